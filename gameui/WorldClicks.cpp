@@ -190,7 +190,7 @@ void CGGameUI::HandleObjectTrackChange(uint64_t guid, uint64_t previous) {
         tooltip->FadeOut();
     }
     if (before != 0) {
-        player->m_localTarget = 0;
+        player->SetLocalTarget(0);
         s.m_currentObjectTrack = 0;
         if (CGObject_C* old = ObjectOf(before)) {
             old->HideHighlightType(HIGHLIGHT_MOUSEOVER);
@@ -204,7 +204,7 @@ void CGGameUI::HandleObjectTrackChange(uint64_t guid, uint64_t previous) {
     object->ShowHighlightType(HIGHLIGHT_MOUSEOVER);
     uint32_t type = object->GetType();
     if (type == (TYPE_OBJECT | TYPE_UNIT) || type == (TYPE_OBJECT | TYPE_UNIT | TYPE_PLAYER)) {
-        player->m_localTarget = guid;
+        player->SetLocalTarget(guid);
         if (IsInitialized()) {
             FrameScript_SignalEvent(EVENT_UPDATE_MOUSEOVER_UNIT);
         }

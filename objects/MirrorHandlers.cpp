@@ -179,8 +179,12 @@ uint32_t ObjectFieldCountOf(const CGObject_C* object) {
 }
 
 /// The handler list of one word of one of an object's blocks, or null.
+/// A block the object's record lacks (a plain unit asked for the player's,
+/// an item for the container's) has none: every bit of the block's mask
+/// must be the object's.
 MIRRORHANDLERLIST* CGObject_C::GetMirrorHandlers(uint32_t block, uint32_t index) {
-    if (!IsA(ObjectTypeMask(block) & ~uint32_t(TYPE_OBJECT)) && block != ID_OBJECT) {
+    const uint32_t blockMask = ObjectTypeMask(block);
+    if (blockMask == 0 || (GetType() & blockMask) != blockMask) {
         return nullptr;
     }
     switch (block) {
@@ -253,7 +257,11 @@ void ClntObjMgrSetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offs
     }
     QASSERT(typeId < NUM_OBJECT_TYPES && "identity < NUM_OBJECT_TYPES");
     uint32_t block = BlockOfType(typeId);
-    QASSERT(object->IsA(ObjectTypeMask(block)) && "object->IsA(type)");
+    // A GUID the server has given to another kind of object takes no handler
+    // of a block that object lacks.
+    if ((object->GetType() & ObjectTypeMask(block)) != ObjectTypeMask(block)) {
+        return;
+    }
     MIRRORHANDLERLIST* list = object->GetMirrorHandlers(block, offset / 4);
     QASSERT(list && "handlerList");
     if (list == nullptr) {

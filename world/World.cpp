@@ -99,8 +99,10 @@ bool CWorld::ClampToMap(C3Vector& p) {
 bool CWorld::LoadMap(const char* mapName, int32_t mapId, const C3Vector& position, const LightGroup* lights) {
     C3Vector p = position;
     ClampToMap(p);
-    gbChunkRectOld = gbChunkRect;
+    // The new area first; the rectangle then starts as its own old one, so
+    // the first frame at the new place sees no jump.
     PrepareAreaOfInterest(p);
+    gbChunkRectOld = gbChunkRect;
     prepareAll = 0;
     bool ok = CMap::Load(mapName, mapId);
     if (lights == nullptr) {

@@ -169,9 +169,9 @@ bool CWorld::Preload(const C3Vector& position) {
     if (!CMap::bActive) {
         return false;
     }
-    // As a map load does: the rectangle left behind is the old one.
-    gbChunkRectOld = gbChunkRect;
+    // As a map load does: the new area, then its rectangle as the old one.
     PrepareAreaOfInterest(position);
+    gbChunkRectOld = gbChunkRect;
     CMap::Preload();
     return true;
 }

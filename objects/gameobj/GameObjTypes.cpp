@@ -622,7 +622,12 @@ void CGGameObject_C_Type_Text::PostInit() {
     }
 }
 
-bool CGGameObject_C_Type_Text::Use(uint64_t) { return GameUISetItemText(m_owner->GetGUID(), 0); }
+/// The page text is asked for; the use is done whether or not a window
+/// shows it.
+bool CGGameObject_C_Type_Text::Use(uint64_t) {
+    GameUISetItemText(m_owner->GetGUID(), 0);
+    return true;
+}
 void CGGameObject_C_Type_Text::StartInteraction() { UpdateAnimState(2); }
 void CGGameObject_C_Type_Text::CloseInteraction() { UpdateAnimState(4); }
 
@@ -689,5 +694,10 @@ int32_t CGGameObject_C_Type_Mailbox::CanChangeCursor() {
 }
 
 /// Opens the mail panel for this mailbox; false when there is none.
-bool CGGameObject_C_Type_Mailbox::Use(uint64_t) { return GameUISetMailObject(m_owner->GetGUID()); }
+/// The mail window is asked for this mailbox; the use is done whether or
+/// not a window shows it.
+bool CGGameObject_C_Type_Mailbox::Use(uint64_t) {
+    GameUISetMailObject(m_owner->GetGUID());
+    return true;
+}
 void CGGameObject_C_Type_Mailbox::StartInteraction() { m_owner->RequestOneShot(2); }

@@ -180,7 +180,11 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
 int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
     CMovementGlobals* g = MovementGetGlobals();
     uint32_t elapsed = now - last;
-    if (g == nullptr || elapsed == 0) {
+    if (g == nullptr) {
+        return 0;
+    }
+    if (elapsed == 0) {
+        DisplayAssertion("elapsedMS > 0", __FILE__, __LINE__);
         return 0;
     }
     if (MoveLogging()) {

@@ -407,7 +407,10 @@ void CMovement::Teleport(const C3Vector& position, float facing) {
     if (!MovePlaceUsable(position)) {
         return;
     }
-    m_transport = 0;
+    // A passenger leaves its transport's list too, or the transport would
+    // carry it on.
+    ForceSetTransport(0);
+    const float movedSq = (position - m_position).SquaredMag();
     m_position = position;
     m_facing = std::isfinite(facing) ? facing : 0.0f;
     m_pitch = 0.0f;
@@ -425,6 +428,10 @@ void CMovement::Teleport(const C3Vector& position, float facing) {
         JoinMovers();
     }
     MovementUpdateCameraYaw(m_owner, 0);
+    // Farther than 30 yards the world around the new place is loaded at once.
+    if (movedSq > 900.0f) {
+        MovementUpdateWorld(m_owner, position);
+    }
 }
 
 // ---------------------------------------------------------------------------

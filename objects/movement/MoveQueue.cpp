@@ -98,7 +98,7 @@ constexpr uint64_t kNoGuid = 0;
 /// range.
 CPlayerMoveEvent* NewEvent(const CMovement& m, uint32_t time, int32_t kind) {
     if (uint32_t(kind) >= NUM_PMOVE_EVTS) {
-        MovementBothLogWrite("0x%016llX: move event of kind %d dropped\n", (unsigned long long)m.m_owner, int(kind));
+        m.DisplayAssertion("uint(eventType) < NUM_PMOVE_EVTS", __FILE__, __LINE__);
         return nullptr;
     }
     CPlayerMoveEvent* e = MoveEventAlloc();

@@ -289,7 +289,11 @@ void CMovement::AddSpline() {
 
 /// The displacement from the anchor at time t along the path.
 int CMovement::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
-    if (out == nullptr || m_spline == nullptr) {
+    if (out == nullptr) {
+        DisplayAssertion("move", __FILE__, __LINE__);
+        return 0;
+    }
+    if (m_spline == nullptr) {
         return 0;
     }
     if ((m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD)) == 0) {
@@ -496,6 +500,7 @@ void CMovement::RemoveSpline(uint32_t kind) {
 
 void CMovement::OnSplineDoneFace(const C3Vector& point) {
     if (!IsSplineActive()) {
+        DisplayAssertion("IsSplineMover()", __FILE__, __LINE__);
         return;
     }
     m_spline->flags |= SPLINEFLAG_FACE_POINT;
@@ -504,6 +509,7 @@ void CMovement::OnSplineDoneFace(const C3Vector& point) {
 
 void CMovement::OnSplineDoneFace(uint64_t target) {
     if (!IsSplineActive()) {
+        DisplayAssertion("IsSplineMover()", __FILE__, __LINE__);
         return;
     }
     m_spline->flags |= SPLINEFLAG_FACE_TARGET;
@@ -511,7 +517,11 @@ void CMovement::OnSplineDoneFace(uint64_t target) {
 }
 
 void CMovement::OnSplineDoneFace(float angle) {
-    if (!IsSplineActive() || !std::isfinite(angle)) {
+    if (!IsSplineActive()) {
+        DisplayAssertion("IsSplineMover()", __FILE__, __LINE__);
+        return;
+    }
+    if (!std::isfinite(angle)) {
         return;
     }
     m_spline->flags |= SPLINEFLAG_FACE_ANGLE;

@@ -528,6 +528,9 @@ NVeltrax::C44Matrix MovementTransportFrame(const NVeltrax::C3Vector& position, f
 // The camera turns with the mover's transport (0: absolute again) when it
 // follows that mover; nothing without an active camera.
 void MovementUpdateCameraYaw(uint64_t mover, uint64_t transport);
+// The world is loaded around a place when the camera follows the mover
+// (a far teleport); nothing without an active camera.
+void MovementUpdateWorld(uint64_t mover, const NVeltrax::C3Vector& position);
 //                      interface: local movement (movelocal)
 // The idle handler of the movement pass (idle event, priority 2.0): moves
 // every mover of the movers list from the previous pass to now.

@@ -2,7 +2,8 @@
 // transport by GUID, attaching to and detaching from a transport with the
 // conversion of every frame-bound field of the movement record, the list of
 // transports the movement pass moves, the wait for a transport's model, and
-// the camera turning with the transport its target rides.
+// the camera turning with the transport its target rides, and the world
+// loaded around the camera's unit after a far teleport.
 
 #include <cmath>
 
@@ -10,6 +11,8 @@
 #include "objects/GameUI.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
+#include "objects/Object_C.h"
+#include "world/World.h"
 
 using namespace NVeltrax;
 
@@ -124,6 +127,16 @@ void MovementUpdateCameraYaw(uint64_t mover, uint64_t transport) {
     if (MovementCameraTarget() == mover) {
         GameUICameraMakeRelativeTo(transport);
     }
+}
+
+/// The world loads around a place the camera's unit was moved to, and every
+/// object's world entity follows; nothing without an active camera.
+void MovementUpdateWorld(uint64_t mover, const C3Vector& position) {
+    if (mover == 0 || !GameUIActiveCamera(nullptr) || MovementCameraTarget() != mover) {
+        return;
+    }
+    CWorld::Preload(position);
+    CGObject_C::UpdateAllWorldObjects();
 }
 
 // ---------------------------------------------------------------------------

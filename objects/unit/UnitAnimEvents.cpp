@@ -292,7 +292,8 @@ void CGUnit_C::CreateRipple(int32_t kindArgument) {
     const C3Vector p = GetPosition();
     const float depth = level - p.z;
     const uint32_t now = EventGetTime();
-    if ((type & 0xF) > 1 || depth >= reach || int32_t(now - m_nextRippleTime) < 0) {
+    // 0 lets a ripple form now, whatever the clock reads.
+    if ((type & 0xF) > 1 || depth >= reach || (m_nextRippleTime != 0 && int32_t(now - m_nextRippleTime) < 0)) {
         return;
     }
     const C3Vector at(p.x, p.y, level);

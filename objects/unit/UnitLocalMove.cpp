@@ -130,10 +130,11 @@ void CGUnit_C::SendMovementUpdate(uint32_t time, uint32_t msgId) {
     ClientServices_Send(&msg);
 }
 
-/// The heartbeat: the active mover's status as message 236, every 500 ms.
+/// The heartbeat: the active mover's status as message 236, every 500 ms,
+/// stamped with the system's millisecond clock.
 int CGUnit_C::MoveHeartBeatHandler(const void*, void*) {
     if (CGUnit_C* u = UnitOf(m_activeMover)) {
-        u->SendMovementUpdate(EventGetTime(), MSG_MOVE_HEARTBEAT);
+        u->SendMovementUpdate(OsGetAsyncTimeMsPrecise(), MSG_MOVE_HEARTBEAT);
         SysMsgAdd("MOVEMENT|Movement heartbeat", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
     }
     StartHeartBeat();

@@ -104,7 +104,7 @@ void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
         }
         m_displayFacing = m_smoothFacing;
         if ((bodyAnim == 11 || bodyAnim == 12) && m_model != nullptr) {
-            ModelSetSequence(m_model, 3, kSpineLow, 0);
+            PlayAnimation(3, ANIMBONE_ANY);
         }
         return;
     }
@@ -160,9 +160,9 @@ void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
                 (m_renderFlags & 0x2) ? r > kZeroAngle : (!(m_renderFlags & 0x1) && std::fabs(w) >= kZeroAngle);
             const int32_t wanted = delta < 0.0f ? 12 : 11;
             if (shuffle && bodyAnim != wanted) {
-                ModelSetSequence(m_model, uint32_t(wanted), kSpineLow, 0);
+                PlayAnimation(uint32_t(wanted), ANIMBONE_ANY);
             } else if (!shuffle && (bodyAnim == 11 || bodyAnim == 12)) {
-                ModelSetSequence(m_model, 3, kSpineLow, 0);
+                PlayAnimation(3, ANIMBONE_ANY);
             }
         }
     }

@@ -4,12 +4,17 @@
 // runs while the mover moves and never while it stands; a facing change
 // is sent only from 0.1 on.
 
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "../events/EngineFixture.h"
 #include "WorldRoad.h"
 
 #include "app/ClientGame.h"
+#include "base/os/Time.h"
 #include "events/EvtContext.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -19,6 +24,7 @@ using namespace nettest;
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000002B11ull;
+constexpr uint64_t kMount = 0xF130000000002B12ull;
 
 float F32At(const Bytes& b, size_t at) {
     float f;
@@ -29,9 +35,10 @@ float F32At(const Bytes& b, size_t at) {
 class MoveHeartbeat : public WorldRoad, protected FakeClockEngine {
 protected:
     // An event context on a fake clock, so that timers fire when the test
-    // dispatches them. Like the client's own clock it never runs back within
-    // the process: the send-time guard keeps the last time sent for the
-    // whole client, so a repeated run starts after the previous run's end.
+    // dispatches them, and a system clock that runs with it kSystemAhead
+    // ms ahead. Like the client's own clocks they never run back within the
+    // process: the send-time guard keeps the last time sent for the whole
+    // client, so a repeated run starts after the previous run's end.
     void SetUp() override {
         NetFixture::SetUp();
         uint32_t start = OsGetAsyncTimeMsPrecise() + 100000u;
@@ -39,50 +46,75 @@ protected:
             start = s_end + 1000u;
         }
         Start(start);
+        s_system = start + kSystemAhead;
+        OsTimeSetMonotonicSource(SystemClock);
     }
     void TearDown() override {
-        s_end = s_now;
+        OsTimeSetMonotonicSource(nullptr);
+        s_end = s_now + kSystemAhead;
         s_ended = true;
         Stop();
         WorldRoad::TearDown();
     }
 
+    static constexpr uint32_t kSystemAhead = 7000;
+    static inline std::atomic<uint32_t> s_system{0};
+    static uint64_t SystemClock() { return uint64_t(s_system.load()) * 1000u; }
     static inline uint32_t s_end = 0;
     static inline bool s_ended = false;
 
     // An idle pass and a timer dispatch `ms` later.
     void Advance(uint32_t ms) {
         s_now += ms;
+        s_system = s_now + kSystemAhead;
         MovementIdleMoveUnits(nullptr, nullptr);
         IEvtTimerDispatch(m_context);
     }
-};
 
-TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Orrin", 9}};
-    objwrite::Movement at = RoadPlace(100.0f, 200.0f, 30.0f, 1.0f);
-    // No map is loaded: without collision the hero moves as plotted and does
-    // not fall.
-    at.flags = MOVEFLAG_NO_COLLISION;
-    {
+    // The login's first update: the hero at its place, then the creatures
+    // given (each with its own movement). No map is loaded: without
+    // collision the hero moves as plotted and does not fall.
+    static WorldServerConfig HeroWorld(const std::vector<std::pair<uint64_t, objwrite::Movement>>& creatures = {}) {
+        WorldServerConfig wc;
+        wc.characters = {{kHero, "Orrin", 9}};
+        objwrite::Movement at = RoadPlace(100.0f, 200.0f, 30.0f, 1.0f);
+        at.flags = MOVEFLAG_NO_COLLISION;
         objwrite::UpdateWriter w;
         w.Create(4, kHero, at,
                  objwrite::Base(kHero, 25,
                                 {{"UNIT_FIELD_HEALTH", 200}, {"UNIT_FIELD_MAXHEALTH", 200}, {"UNIT_FIELD_FLAGS", 0x8}}),
                  1);
+        for (const auto& [guid, move] : creatures) {
+            w.Create(3, guid, move, objwrite::Base(guid, 9, {{"UNIT_FIELD_HEALTH", 90}}));
+        }
         wc.replies[61] = {ServerMsg(169, w.Update())};
+        return wc;
     }
-    RoadServers road(wc);
+    // The movement pass starts at the test's clock; false without movement.
+    static bool StartMovementClock() {
+        CMovementGlobals* g = MovementGetGlobals();
+        if (g == nullptr) {
+            return false;
+        }
+        g->lastUpdateTime = g->currUpdateTime = s_now;
+        return true;
+    }
+    void LeaveTheWorld() {
+        ClientDestroyGame(0, 0, 0);
+        ClientServices_Disconnect();
+        m_world = nullptr;
+    }
+};
+
+TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
+    RoadServers road(HeroWorld());
     m_world = &road.world;
 
     ASSERT_NE(Land(road, kHero, 1), nullptr);
     auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(CGUnit_C::m_activeMover, kHero);
-    CMovementGlobals* g = MovementGetGlobals();
-    ASSERT_NE(g, nullptr);
-    g->lastUpdateTime = g->currUpdateTime = s_now;
+    ASSERT_TRUE(StartMovementClock());
 
     // Standing: no heartbeat however long.
     Advance(1200);
@@ -132,6 +164,67 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
     ClientServices_Disconnect();
     m_world = nullptr;
+}
+
+// A moving mover that leaves range takes its heartbeat with it, and the
+// client moves nothing until it has a mover again.
+TEST_F(MoveHeartbeat, AMoverLeavingRangeTakesItsHeartbeat) {
+    objwrite::Movement trotting = RoadPlace(104.0f, 200.0f, 30.0f, 1.0f);
+    trotting.flags = MOVEFLAG_NO_COLLISION | MOVEFLAG_FORWARD;
+    RoadServers road(HeroWorld({{kMount, trotting}}));
+    m_world = &road.world;
+    ASSERT_NE(Land(road, kHero, 2), nullptr);
+    ASSERT_NE(OBJECT_PTR(kMount), nullptr);
+    ASSERT_TRUE(StartMovementClock());
+
+    // The moving creature becomes the mover: its heartbeat runs.
+    CGUnit_C::SetActiveMover(kMount);
+    EXPECT_NE(CGUnit_C::HeartBeatTimer(), 0u);
+    Advance(500);
+    Settle();
+    const size_t beats = Received(236).size();
+    EXPECT_GE(beats, 1u);
+    // It leaves range: no mover, no heartbeat, no more beats.
+    objwrite::UpdateWriter gone;
+    gone.OutOfRange({kMount});
+    objwrite::Bytes body = gone.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, s_now, &store);
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    EXPECT_EQ(CGUnit_C::HeartBeatTimer(), 0u);
+    Advance(600);
+    Advance(600);
+    Settle();
+    EXPECT_EQ(Received(236).size(), beats);
+    LeaveTheWorld();
+}
+
+// The heartbeat carries the system's millisecond clock at the moment it
+// fires, not the event clock.
+TEST_F(MoveHeartbeat, TheHeartbeatCarriesTheSystemClock) {
+    RoadServers road(HeroWorld());
+    m_world = &road.world;
+    ASSERT_NE(Land(road, kHero, 1), nullptr);
+    auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(StartMovementClock());
+
+    player->OnMoveStartLocal(s_now + 20, 1);
+    std::set<uint32_t> systemTimes;
+    for (int i = 0; i < 6; ++i) {
+        Advance(250);
+        systemTimes.insert(s_system.load());
+    }
+    player->OnMoveStopLocal(s_now + 5);
+    Advance(20);
+    Settle();
+    std::vector<Bytes> beats = Received(236);
+    ASSERT_GE(beats.size(), 2u);
+    for (const Bytes& beat : beats) {
+        ASSERT_GE(beat.size(), 12u);
+        EXPECT_EQ(systemTimes.count(GetU32(beat.data() + 8)), 1u) << GetU32(beat.data() + 8);
+    }
+    LeaveTheWorld();
 }
 
 }  // namespace

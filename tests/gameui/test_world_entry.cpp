@@ -39,6 +39,7 @@ constexpr uint32_t kNext = 600;   // our server answers with the player's change
 constexpr uint32_t kLater = 602;  // ... and with the creature's
 constexpr uint32_t kPing = 604;   // ... and with a ping on the minimap
 constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
+constexpr uint32_t CMSG_SET_LOCAL_TARGET = 0x13C;
 
 std::vector<std::string> s_sounds;
 std::vector<std::string> s_steps;
@@ -240,8 +241,9 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     ASSERT_TRUE(Pump([] { return ItemPushPending() == 1; }));
 
     // The mouse over the gull makes it the "mouseover" unit with its
-    // highlight sound; a click on it targets it: the server is told, the
-    // scripts see the change and the target's unit events.
+    // highlight sound and the player's local target, which the server hears
+    // of; a click on it targets it: the server is told, the scripts see the
+    // change and the target's unit events.
     Forget();
     s_sounds.clear();
     CGGameUI::HandleObjectTrackChange(kGull, 0);
@@ -251,12 +253,20 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(CGGameUI::GetLockedTarget(), kGull);
     EXPECT_TRUE(Saw("PLAYER_TARGET_CHANGED"));
     Settle();
-    std::vector<Bytes> selections = Received(CMSG_SET_SELECTION);
-    ASSERT_EQ(selections.size(), 1u);
-    ASSERT_EQ(selections[0].size(), 12u);
-    uint64_t selected = 0;
-    std::memcpy(&selected, selections[0].data() + 4, 8);
-    EXPECT_EQ(selected, kGull);
+    // The GUIDs the messages of an id carried.
+    auto sentGuids = [this](uint32_t id) {
+        std::vector<uint64_t> guids;
+        for (const Bytes& m : Received(id)) {
+            uint64_t guid = 0;
+            if (m.size() == 12u) {
+                std::memcpy(&guid, m.data() + 4, 8);
+            }
+            guids.push_back(guid);
+        }
+        return guids;
+    };
+    EXPECT_EQ(sentGuids(CMSG_SET_SELECTION), std::vector<uint64_t>{kGull});
+    EXPECT_EQ(sentGuids(CMSG_SET_LOCAL_TARGET), std::vector<uint64_t>{kGull});
     Forget();
     Ask(kLater);
     ASSERT_TRUE(Pump([] { return Saw("UNIT_HEALTH target"); })) << Seen();

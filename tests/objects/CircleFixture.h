@@ -71,9 +71,10 @@ protected:
     }
     // Creates an object of a type standing at `at`, its scale 1, wearing
     // a box whose bounding sphere has a radius of 4 (a circle of radius 2);
-    // null when the manager made none or its model does not load.
+    // null when the manager made none or its model does not load. Create
+    // flags 1 make a player the active one.
     static CGObject_C* PlaceBox(uint8_t typeId, uint32_t typeMask, uint64_t guid, const C3Vector& at,
-                                const std::vector<objwrite::Field>& more) {
+                                const std::vector<objwrite::Field>& more, uint32_t createFlags = 0) {
         objwrite::UpdateWriter w;
         objwrite::Movement place;
         place.x = at.x;
@@ -83,7 +84,7 @@ protected:
         f.push_back({"OBJECT_FIELD_TYPE", typeMask});
         f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
         f.insert(f.end(), more.begin(), more.end());
-        w.Create(typeId, guid, place, f);
+        w.Create(typeId, guid, place, f, createFlags);
         Apply(w.Update());
         CGObject_C* object = OBJECT_PTR(guid);
         if (object == nullptr) {

@@ -44,7 +44,7 @@ inline const std::vector<AnimRow>& AnimRows() {
     static const std::vector<AnimRow> rows = {
         // Stand, walk and run are the mount's while mounted (body flag 0x01).
         {0, 0x01, 1, 0},  {1, 0, 500, 0},    {3, 0, 1, 0},      {4, 0x41, 1, 0},   {5, 0x41, 1, 0},
-        {6, 0, 500, 0},   {13, 0x40, 1, 0},  {16, 0x08, 10, 0}, {17, 0x08, 10, 0}, {41, 0, 1, 0},
+        {6, 0, 500, 0},   {11, 0, 1, 0},     {12, 0, 1, 0},     {13, 0x40, 1, 0},  {16, 0x08, 10, 0}, {17, 0x08, 10, 0}, {41, 0, 1, 0},
         {42, 0x40, 1, 0}, {45, 0x40, 1, 0},  {53, 0, 10, 0x08}, {55, 0x20, 10, 0}, {60, 0x08, 5, 0},
         {66, 0, 20, 0},   {89, 0x02, 10, 0}, {91, 0, 1, 0},     {94, 0x01, 30, 0}, {95, 0, 2, 0x04},
         {96, 0, 20, 0},   {97, 0, 1, 0},     {98, 0, 20, 0},    {119, 0x40, 1, 0}, {120, 0, 1, 0},
@@ -96,7 +96,18 @@ inline void WriteModel(const std::string& path, const std::string& description) 
 
 // The two rigs under a data folder.
 inline void WriteRigs(const std::string& root) {
-    ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Split' '" + root + "Creature/Whole'").c_str()), 0);
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Split' '" + root + "Creature/Whole' '" + root +
+                           "Creature/Turner'")
+                              .c_str()),
+              0);
+    // a split body that shuffles when it turns on the spot
+    WriteModel(root + "Creature/Turner/Turner.mdx",
+               RigDescription("Turner",
+                              {{"Stand", 1000, false},
+                               {"Stop", 400, true},
+                               {"ShuffleLeft", 600, false},
+                               {"ShuffleRight", 600, false}},
+                              true));
     WriteModel(
         root + "Creature/Split/Split.mdx",
         RigDescription("Split",

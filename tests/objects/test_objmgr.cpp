@@ -240,6 +240,37 @@ TEST_F(ObjMgrTest, ValuesReachHandlersWithPreviousValues) {
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, RecordHandler, nullptr);
 }
 
+// A GUID that names another kind of object than its caller thinks has no
+// handler lists of a block its record lacks: a plain unit none of the
+// player's, an item none of the container's; asking for them registers
+// nothing and touches no other class's storage.
+TEST_F(ObjMgrTest, HandlerListsOfABlockTheObjectLacksAreRefused) {
+    CreateWorld();
+    CGObject_C* player = Obj(kPlayer);
+    CGObject_C* beast = Obj(kBeast);
+    CGObject_C* ring = Obj(kRing);
+    ASSERT_TRUE(player != nullptr && beast != nullptr && ring != nullptr);
+    struct Row {
+        const char* name;
+        CGObject_C* object;
+        uint32_t block;
+        bool has;
+    } rows[] = {
+        {"the player's own block", player, ID_PLAYER, true}, {"the player's unit block", player, ID_UNIT, true},
+        {"a unit's own block", beast, ID_UNIT, true},        {"a unit has no player block", beast, ID_PLAYER, false},
+        {"an item's own block", ring, ID_ITEM, true},        {"an item has no container block", ring, ID_CONTAINER, false},
+        {"an item has no unit block", ring, ID_UNIT, false}, {"no block past the table", beast, NUM_CLIENT_OBJECT_TYPES, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.object->GetMirrorHandlers(r.block, 0) != nullptr, r.has) << r.name;
+    }
+    ClntObjMgrSetObjMirrorHandler(kBeast, ID_PLAYER, 0, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetObjMirrorHandler(kRing, ID_CONTAINER, 0, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
+    EXPECT_EQ(beast->m_objHandlerCount, 0u);
+    EXPECT_EQ(ring->m_objHandlerCount, 0u);
+    ClntObjMgrUnsetObjMirrorHandler(kBeast, ID_PLAYER, 0, RecordHandler, nullptr);
+}
+
 TEST_F(ObjMgrTest, MovementReachesTheMovementData) {
     CreateWorld();
     Bytes b;

@@ -88,21 +88,25 @@ TEST_F(WorldStream, ScriptedCameraStreamsAndPurgesAroundTheTarget) {
     EXPECT_EQ(CMap::counts[3], 0u);
 }
 
-// A preload at a new place, as a teleport does: the old guard band is kept
-// as the rectangle left behind, and the new place's chunks are loaded when
-// it returns, without a frame.
-TEST_F(WorldStream, PreloadKeepsTheOldRectangleAndLoadsTheNewPlace) {
+// A map load and a preload at a new place, as a teleport does: the new
+// area is worked out first and its rectangle becomes the old one as well,
+// and the new place's chunks are loaded when it returns, without a frame.
+TEST_F(WorldStream, PreloadMovesBothRectanglesAndLoadsTheNewPlace) {
+    auto same = [](const CiRect& a, const CiRect& b) {
+        return a.minx == b.minx && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy;
+    };
     C3Vector start(17040.0f, 17040.0f, 60.0f);
+    CWorld::gbChunkRect = CiRect();
+    CWorld::gbChunkRectOld = CiRect();
     ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, start, nullptr));
+    EXPECT_TRUE(same(CWorld::gbChunkRectOld, CWorld::gbChunkRect));
+    EXPECT_FALSE(same(CWorld::gbChunkRect, CiRect()));
     Frame(start, start + C3Vector(-30.0f, -18.0f, -20.0f), 1.0f / 30.0f, 1000);
     const CiRect before = CWorld::gbChunkRect;
     const C3Vector away(16200.0f, 16500.0f, 60.0f);
     ASSERT_TRUE(CWorld::Preload(away));
-    EXPECT_EQ(CWorld::gbChunkRectOld.minx, before.minx);
-    EXPECT_EQ(CWorld::gbChunkRectOld.miny, before.miny);
-    EXPECT_EQ(CWorld::gbChunkRectOld.maxx, before.maxx);
-    EXPECT_EQ(CWorld::gbChunkRectOld.maxy, before.maxy);
-    EXPECT_NE(CWorld::gbChunkRect.minx, before.minx);
+    EXPECT_FALSE(same(CWorld::gbChunkRect, before));
+    EXPECT_TRUE(same(CWorld::gbChunkRectOld, CWorld::gbChunkRect));
     EXPECT_TRUE(AllLoaded(CWorld::chunkRect));
     CWorld::UnloadMap();
     AsyncFileReadWaitAll();

@@ -128,7 +128,8 @@ TEST_F(CameraYaw, TheCameraTurnsWithTheLiftItsTargetRides) {
         {"the same lift again", [&] { EXPECT_EQ(m.ForceSetTransport(kLift), 0); }, {}},
         {"leaving", [&] { EXPECT_EQ(m.ForceSetTransport(0), 1); }, {Relative(0)}},
         {"boarding again", [&] { EXPECT_EQ(m.ForceSetTransport(kLift), 1); }, {Relative(kLift)}},
-        {"teleported off", [&] { m.Teleport(NVeltrax::C3Vector(200, 200, 0), 0.0f); }, {Relative(0)}},
+        // The teleport leaves the lift first, and each tells the camera.
+        {"teleported off", [&] { m.Teleport(NVeltrax::C3Vector(200, 200, 0), 0.0f); }, {Relative(0), Relative(0)}},
         // The lift leaves range with the passenger aboard: it is let off.
         {"boarding before the lift goes", [&] { EXPECT_EQ(m.ForceSetTransport(kLift), 1); }, {Relative(kLift)}},
         {"the lift out of range", [&] { OutOfRange(kLift); }, {Relative(0)}},

@@ -275,6 +275,51 @@ TEST_F(GameObjTest, UseRules) {
     GameUISetImports(nullptr);
 }
 
+// A right click on a chest out of reach walks the player to it (with
+// "AutoInteract" on); within reach it is used at once; with the setting off
+// the click says the chest is too far.
+TEST_F(GameObjTest, ARightClickOutOfReachWalksToTheObject) {
+    Record(6150, 3, {});
+    CGPlayer_C* hero = MakeHero(0, 0, 0);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "1", nullptr, 0, false, nullptr);
+    ASSERT_NE(autoInteract, nullptr);
+    static int32_t s_shown = 0;
+    GAMEUIIMPORTS ui;
+    ui.displayError = [](uint32_t e, const char*, va_list*) { s_shown = int32_t(e); };
+    GameUISetImports(&ui);
+    const uint64_t far = 0xF110000000006150ull, near = 0xF110000000006151ull;
+    CGGameObject_C* farChest = Make(far, 3, 6150, 20, 0, 0);
+    CGGameObject_C* nearChest = Make(near, 3, 6150, 1, 0, 0);
+    ASSERT_TRUE(farChest != nullptr && nearChest != nullptr);
+    const struct {
+        const char* what;
+        const char* setting;
+        CGGameObject_C* chest;
+        bool answer;
+        int32_t track;
+        int32_t error;
+    } cases[] = {
+        {"out of reach", "1", farChest, true, CGUnit_C::TRACK_GAMEOBJECT, 0},
+        {"within reach", "1", nearChest, true, CGUnit_C::TRACK_NONE, 0},
+        {"out of reach, the setting off", "0", farChest, false, CGUnit_C::TRACK_NONE, GERR_USE_TOO_FAR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGUnit_C::ResetTracker();
+        s_shown = 0;
+        autoInteract->Set(c.setting, true, false, false);
+        EXPECT_EQ(c.chest->OnRightClick(), c.answer);
+        EXPECT_EQ(CGUnit_C::TrackType(), c.track);
+        EXPECT_EQ(s_shown, c.error);
+    }
+    GameUISetImports(nullptr);
+    CGUnit_C::ResetTracker();
+    CGUnit_C::m_activeMover = 0;
+    CVar::Destroy();  // the suite registers no other setting
+}
+
 TEST_F(GameObjTest, MessagesNamingOtherThingsAreIgnored) {
     Record(6200, 3, {});
     CGGameObject_C* chest = Make(kChest, 3, 6200, 0, 0, 0);
@@ -617,9 +662,9 @@ TEST_F(GameObjTest, KeyLocksNameTheirKey) {
     g_itemDBCache.Clear();
 }
 
-// A sign opens its page text and a mailbox the mail panel; without the
-// panel the use reports that it could not (the page text message too).
-TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsOrSayTheyCannot) {
+// A sign opens its page text and a mailbox the mail panel (the page text
+// message too); the use counts as done even when no panel shows it.
+TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsAndCountAsUsed) {
     Record(6701, 9, {});
     Record(6702, 19, {});
     MakeHero(0, 0, 0);
@@ -628,8 +673,8 @@ TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsOrSayTheyCannot) {
     CGGameObject_C* box = Make(boxGuid, 19, 6702, 2, 2, 0);
     ASSERT_NE(sign, nullptr);
     ASSERT_NE(box, nullptr);
-    EXPECT_FALSE(sign->m_baseObj->Use(kHero));
-    EXPECT_FALSE(box->m_baseObj->Use(kHero));
+    EXPECT_TRUE(sign->m_baseObj->Use(kHero));
+    EXPECT_TRUE(box->m_baseObj->Use(kHero));
     static std::vector<std::string> shown;
     shown.clear();
     GAMEUIIMPORTS imports{};

@@ -409,6 +409,32 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     EXPECT_NEAR(m.m_position.x, 52.0f, 1e-3f);
 }
 
+// A passenger teleported off its lift leaves the lift's passenger list: the
+// lift's later moves and its leaving range no longer carry it.
+TEST_F(TransportTest, ATeleportedPassengerLeavesItsTransport) {
+    Reload(g_transportAnimationDB,
+           {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
+    Record(7001, 11, {});
+    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    ASSERT_NE(lift, nullptr);
+    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    CGPlayer_C* hero = MakeHero(52, 60, 5);
+    ASSERT_NE(hero, nullptr);
+    CMovement& m = hero->m_move;
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
+    ASSERT_EQ(b->Passengers().Head(), &m);
+    m.Teleport(NVeltrax::C3Vector(300, 400, 20), 1.0f);
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_EQ(b->Passengers().Head(), nullptr);
+    EXPECT_FALSE(m.IsAwaitingLoad());
+    lift->m_baseObj->UpdateMovement(4000, 1.0f);
+    OutOfRange(kLift);
+    EXPECT_NEAR(m.m_position.x, 300.0f, 1e-3f);
+    EXPECT_NEAR(m.m_position.y, 400.0f, 1e-3f);
+    EXPECT_NEAR(m.m_facing, 1.0f, 1e-6f);
+}
+
 TEST_F(TransportTest, AReceivedRecordCarriesTheTransportFrame) {
     Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
     Record(7001, 11, {});

@@ -220,41 +220,53 @@ TEST(MovementData, NewRecordsStartWhereTheyStand) {
     EXPECT_FLOAT_EQ(move.m_collisionScale, 1.0f);
 }
 
+// The object manager and the movement module around a record's checks,
+// with every system message kept; both end with the scope.
+struct MovementChecks {
+    explicit MovementChecks(const char* logName) {
+        ClntObjMgrInitializeShared();
+        mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(mgr);
+        EXPECT_TRUE(MovementInitialize(logName));
+        messages.clear();
+        SysMsgEnable(1);
+        SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+        SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+        SysMsgSetFilter(SYSMSG_CAT_ALL);
+        SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { messages.push_back(text); });
+    }
+    ~MovementChecks() {
+        SysMsgSetCallback(nullptr);
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(mgr);
+        ClntObjMgrDestroyShared();
+    }
+    static inline std::vector<std::string> messages;
+    ClntObjMgr* mgr = nullptr;
+};
+
 // A record leaving range tells the fall log that it waits for no
 // transport any more; a failed check reports the mover's state as a
 // system message (a facing of pi shows as 180 degrees) and the client
 // goes on.
 TEST(MovementLogs, DisableAndFailedChecksAreReported) {
-    ClntObjMgrInitializeShared();
-    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-    ClntObjMgrSetCurrent(mgr);
-    ASSERT_TRUE(MovementInitialize("movement_data_logs.txt"));
-    ASSERT_EQ(MovementToggleFallLogging(), 1);
-    static std::vector<std::string> s_messages;
-    s_messages.clear();
-    SysMsgEnable(1);
-    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
-    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
-    SysMsgSetFilter(SYSMSG_CAT_ALL);
-    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages.push_back(text); });
     {
+        MovementChecks checks("movement_data_logs.txt");
+        ASSERT_EQ(MovementToggleFallLogging(), 1);
         CMovement move(NVeltrax::C3Vector(1, 2, 3), 3.14159265f, s_owner);
         move.m_transport = 0x1234;
         move.m_timeMoved = 40;
         move.DisplayAssertion("move", "here.cpp", 12);
         move.Disable();
     }
-    SysMsgSetCallback(nullptr);
-    MovementDestroy();
-    ClntObjMgrDestroy();
-    ClntObjMgrDestruct(mgr);
-    ClntObjMgrDestroyShared();
-    ASSERT_EQ(s_messages.size(), 1u);
-    EXPECT_NE(s_messages[0].find("here.cpp(12): \"move\"\nguid (0xF130000000000777) (not active mover)\n"
+    const std::vector<std::string>& messages = MovementChecks::messages;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("here.cpp(12): \"move\"\nguid (0xF130000000000777) (not active mover)\n"
                                  "loc (1, 2, 3) facing (180 degrees)\ntransport (0x0000000000001234)\n"
                                  "time moved (40), time fallen (0)"),
               std::string::npos)
-        << s_messages[0];
+        << messages[0];
     char name[272];
     MovementFallLogName("movement_data_logs.txt", name, sizeof name);
     std::ifstream file(name);
@@ -262,6 +274,40 @@ TEST(MovementLogs, DisableAndFailedChecksAreReported) {
     text << file.rdbuf();
     EXPECT_NE(text.str().find("\"move\"\nguid (0xF130000000000777)"), std::string::npos);
     EXPECT_NE(text.str().find("0xF130000000000777: done awaiting transport load\n"), std::string::npos);
+}
+
+// The checks of the movement code that input can fail are reported, each
+// with the mover's state, and refused; none of them ends the client: a
+// spline face without a spline, a spline plot without an output, a move
+// event of a kind out of range, and a pass without elapsed time.
+TEST(MovementLogs, FailedChecksOfTheMovementCodeAreReported) {
+    {
+        MovementChecks checks("movement_data_checks.txt");
+        CMovement move(NVeltrax::C3Vector(1, 2, 3), 0.0f, s_owner);
+        move.OnSplineDoneFace(1.5f);
+        move.OnSplineDoneFace(NVeltrax::C3Vector(4, 5, 6));
+        move.OnSplineDoneFace(uint64_t(0x99));
+        EXPECT_EQ(move.m_spline, nullptr);
+        EXPECT_EQ(move.PlotUnitSplineMovement(1000, nullptr), 0);
+        move.AddPlayerMoveEvent(1000, int32_t(NUM_PMOVE_EVTS));
+        move.AddPlayerMoveEvent(1000, -1);
+        EXPECT_FALSE(move.m_moveQueue.HasEntries());
+        EXPECT_EQ(move.MoveLocalPlayer(5000, 5000), 0);
+    }
+    const std::vector<std::string>& messages = MovementChecks::messages;
+    const std::vector<std::string> want = {"\"IsSplineMover()\"",
+                                           "\"IsSplineMover()\"",
+                                           "\"IsSplineMover()\"",
+                                           "\"move\"",
+                                           "\"uint(eventType) < NUM_PMOVE_EVTS\"",
+                                           "\"uint(eventType) < NUM_PMOVE_EVTS\"",
+                                           "\"elapsedMS > 0\""};
+    ASSERT_EQ(messages.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NE(messages[i].find(want[i] + "\nguid (0xF130000000000777) (not active mover)\nloc (1, 2, 3)"),
+                  std::string::npos)
+            << messages[i];
+    }
 }
 
 TEST(MovementLogs, FileNames) {

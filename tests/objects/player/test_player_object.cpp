@@ -191,6 +191,37 @@ TEST_F(PlayerSetUp, TheActivePlayersSetUpRunsItsStepsInOrder) {
     }
 }
 
+// The world's entry ends the loading screen, except on a transport whose
+// object is known: then the transport shows through it while it loads.
+TEST_F(PlayerSetUp, TheLoadingScreenShowsTheTransportTheHeroStandsOn) {
+    const struct {
+        const char* what;
+        uint64_t transport;
+        const char* loading;
+    } cases[] = {
+        {"on the ground", 0, "loading off"},
+        {"on a known transport", kWolf, "loading transparent 1"},
+        {"on a transport not in range", 0xF120000000000D77ull, "loading off"},
+    };
+    CreateHero({}, {kWolf});
+    CGPlayer_C* hero = PlayerAt(kHero);
+    ASSERT_NE(hero, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpRecorder ui;
+        hero->m_move.m_transport = c.transport;
+        hero->ActivePlayerEntersWorld();
+        std::vector<std::string> loading;
+        for (const std::string& line : ui.lines) {
+            if (line.rfind("loading", 0) == 0) {
+                loading.push_back(line);
+            }
+        }
+        EXPECT_EQ(loading, std::vector<std::string>{c.loading});
+    }
+    hero->m_move.m_transport = 0;
+}
+
 // The client moves the hero only while it controls it: a charmed hero
 // gets no mover.
 TEST_F(PlayerSetUp, TheMoverFollowsTheClientControl) {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kSplit = "Creature\\Split\\Split.mdx";
 constexpr const char* kWhole = "Creature\\Whole\\Whole.mdx";
+constexpr const char* kTurner = "Creature\\Turner\\Turner.mdx";
 
 // What a case does: the movement animation of its state, or one request.
 constexpr int32_t kMovement = -1;
@@ -145,6 +146,34 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
 // target whether or not the model has that one ("Walk" and "Stand" are
 // missing from the bare rig), a link that is not final goes on, an id with
 // no link of its own stays.
+// Turning on the spot plays the shuffle toward the turn as the unit's own
+// animation, once, and "Stop" when the body has caught up with the facing.
+TEST_F(UnitAnim, TurningOnTheSpotShufflesThenStops) {
+    CGUnit_C* boar = Make(kBoar, 3, kTurner);
+    ASSERT_NE(boar, nullptr);
+    boar->m_move.m_moveFlags = 0;
+    boar->m_move.m_turnRate = 3.14159265f;
+    boar->m_renderFlags = 0;
+    struct Step {
+        const char* name;
+        float delta;  // smooth facing minus display facing
+        int32_t body;
+    } steps[] = {
+        {"a turn to the left shuffles left", 0.8f, 11},
+        {"the next frame keeps the shuffle", 0.8f, 11},
+        {"a turn to the right shuffles right", -0.8f, 12},
+        {"caught up: the shuffle stops", 0.0f, 3},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        boar->m_turnStopTime = s_now - 100;
+        boar->m_smoothFacing = 1.0f + st.delta;
+        boar->m_displayFacing = 1.0f;
+        boar->UpdateDisplayFacing(s_now);
+        EXPECT_EQ(boar->m_currentAnims[0], st.body);
+    }
+}
+
 TEST_F(UnitAnim, FallbackWalkStopsAtAFinalLink) {
     static const RigSequence kRun[] = {{"Run", 600, false}};
     const std::string path = s_dir->Path() + "/Creature/Bare/Bare.mdx";
@@ -384,6 +413,65 @@ TEST_F(UnitAnim, MountsComeAndGo) {
         EXPECT_EQ(unit->PlayAnimation(16), 1) << display;
         unit->ClearAnimation(16);
     }
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+}
+
+// The active player's flying mount calls out now and then when its "Fly"
+// ends: a forced sound of the mount's first kind on about 46 ends of 100;
+// never for another animation, nor on a mount that does not fly.
+TEST_F(UnitAnim, AFlyingMountCallsOutAtTheEndOfItsFlyNowAndThen) {
+    CreatureSoundDataRec call{};
+    call.m_ID = 5;
+    call.m_SoundAttackID = 77;
+    Reload(g_creatureSoundDataDB, {call});
+    objwrite::UpdateWriter w;
+    w.Create(4, kRider, objwrite::Movement{}, Base(kRider, 25), 1);
+    Apply(w.Update());
+    CGUnit_C* rider = Unit(kRider);
+    ASSERT_NE(rider, nullptr);
+    ASSERT_TRUE(rider->IsActivePlayer());
+    WearRig(rider, kSplit);
+    HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    rider->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 21;
+    rider->CreateUnitMount();
+    ASSERT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    static std::vector<int32_t> s_calls;
+    static const UNITSOUNDCALLS kCalls = {
+        [](SOUNDCATEGORIES, int32_t id, const C3Vector&, int32_t, float) {
+            s_calls.push_back(id);
+            return true;
+        },
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    UnitSoundSetCalls(&kCalls);
+    g_rndSeed.SetSeed(4417);
+    s_now += 100000;  // past the waits a run before this one left
+    const struct {
+        const char* what;
+        uint32_t unitFlags;
+        uint32_t anim;
+        size_t fewest, most;
+    } cases[] = {
+        {"a flying mount's Fly", 0x00100000, 135, 60, 130},
+        {"a flying mount's Run", 0x00100000, 5, 0, 0},
+        {"a mount that does not fly", 0, 135, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_calls.clear();
+        rider->m_unit[UNIT_FIELD_FLAGS] = c.unitFlags;
+        for (int i = 0; i < 200; ++i) {
+            s_now += 10;  // past the kind's wait
+            rider->GenericAnimEndHandler(c.anim);
+        }
+        EXPECT_GE(s_calls.size(), c.fewest);
+        EXPECT_LE(s_calls.size(), c.most);
+        for (int32_t id : s_calls) {
+            EXPECT_EQ(id, 77);
+        }
+    }
+    UnitSoundSetCalls(nullptr);
+    rider->DestroyUnitMount();
     HandleClose(reinterpret_cast<HOBJECT__*>(cached));
 }
 

@@ -13,6 +13,7 @@
 
 #include "objects/CircleFixture.h"
 #include "screen/SysMsg.h"
+#include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace circle_test;
@@ -53,6 +54,56 @@ TEST_F(UnitCircle, TheLoadedModelGivesTheMoverItsCollisionBox) {
         reported = reported || m.rfind("NOCOLLISIONBOX|", 0) == 0;
     }
     EXPECT_TRUE(reported);
+    StopObjects();
+}
+
+// Once its model has loaded, the mover is as wide and as tall as the
+// model's collision box at the unit's scale.
+TEST_F(UnitCircle, TheModelsCollisionBoxSizesTheMoverAtTheUnitsScale) {
+    const std::string desc =
+        "version 800\nmodel Post\nbounds 1 -0.25 -0.25 0 0.25 0.25 1.5\nsequence Stand 0 1000\n"
+        "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+        "geoset material=0 radius=0.1 min=0,0,0 max=0.01,0.01,0.01\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\n"
+        "vertex 0.01 0 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
+        "vertex 0 0.01 0 n=0,0,1 uv=0,1 b=0,0,0,0\n"
+        "batch 3 0 1 2\n"
+        "bone Root geoset=0\npivot 0 0 0\n"
+        "collision-vertex -0.25 -0.25 0\ncollision-vertex 0.25 -0.25 0\ncollision-vertex 0.25 0.25 1.5\n"
+        "collision-vertex -0.25 0.25 1.5\n"
+        "collision-tri 0 1 2\ncollision-tri 0 2 3\n"
+        "collision-normal 0 -0.986394 0.164399\ncollision-normal 0 -0.986394 0.164399\n";
+    MDLDATA data;
+    std::string error;
+    ASSERT_TRUE(MdlDescParse(desc, &data, &error)) << error;
+    std::filesystem::create_directories(DataPath("Creature/Post"));
+    const std::vector<uint8_t> bytes = MdlWriteBinary(data);
+    ASSERT_TRUE(MdlWriteFile(DataPath("Creature/Post/Post.mdx"), bytes.data(), bytes.size()));
+    QFile::RebuildHash();
+    StartObjects("unitcircle_move.txt");
+    const struct {
+        float scale;
+        float radius, height;
+    } cases[] = {{1.0f, 0.25f, 1.5f}, {2.0f, 0.5f, 3.0f}, {0.5f, 0.125f, 0.75f}};
+    uint64_t guid = kBeast;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        objwrite::UpdateWriter w;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+        f.push_back({"OBJECT_FIELD_TYPE", 0x09});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(c.scale)});
+        f.push_back({"UNIT_FIELD_HEALTH", 80});
+        w.Create(ID_UNIT, guid, objwrite::Movement{}, f);
+        Apply(w.Update());
+        auto* unit = static_cast<CGUnit_C*>(OBJECT_PTR(guid));
+        ASSERT_NE(unit, nullptr);
+        unit->SetObjectModel(ObjectModelCreate("Creature\\Post\\Post.mdx", unit->GetType(), MODEL_LOAD_BLOCKING));
+        ASSERT_EQ(unit->UpdateModelLoadStatus(), 1);
+        EXPECT_FLOAT_EQ(unit->m_move.m_collisionScale, c.scale);
+        EXPECT_NEAR(unit->m_move.m_collisionRadius, c.radius, 1e-5f);
+        EXPECT_NEAR(unit->m_move.m_collisionHeight, c.height, 1e-5f);
+        ++guid;
+    }
     StopObjects();
 }
 

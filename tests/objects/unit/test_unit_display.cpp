@@ -288,6 +288,27 @@ TEST_F(UnitDisplay, ADisplayChangeRebuildsOnlyForAnotherModelOrSound) {
     HandleClose(reinterpret_cast<HOBJECT__*>(first));
 }
 
+// A rebuild tells the interface that the unit's model changed, once, and
+// a dead swimmer's rebuilt model lies drowned; a display change that keeps
+// the model tells nothing.
+TEST_F(UnitDisplay, ARebuildTellsTheInterfaceAndDrownsADeadSwimmer) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    static std::vector<uint64_t> s_updated;
+    s_updated.clear();
+    GAMEUIIMPORTS imports{};
+    imports.unitModelUpdate = [](uint64_t guid) { s_updated.push_back(guid); };
+    GameUISetImports(&imports);
+    ChangeDisplay(kBeast, kMossbackPale);
+    EXPECT_TRUE(s_updated.empty());
+    beast->m_move.m_moveFlags = MOVEFLAG_SWIMMING;
+    ChangeDisplay(kBeast, kMossbackElder, 0);
+    GameUISetImports(nullptr);
+    EXPECT_EQ(s_updated, std::vector<uint64_t>{kBeast});
+    EXPECT_EQ(beast->m_currentAnims[0], 131);
+    beast->m_move.m_moveFlags = 0;
+}
+
 // The body is drawn behind the smooth facing by what the spine and head
 // turn; the turn allowance of the time since the turn stopped is taken off
 // once. The mover walking toward a target turns its spine alone; any other

@@ -294,6 +294,23 @@ TEST_F(UnitEvents, AWalkingUnitLeavesFootprintsOnLandAndRipplesInTheRiver) {
     EXPECT_TRUE(m_unit->IsSplashing(C3Vector(kRiver.x, kRiver.y, m_level - 0.66f)));
 }
 
+// A unit that has never rippled may ripple at once, whatever the clock
+// reads: also once it has passed 2^31 ms.
+TEST_F(UnitEvents, AUnitThatNeverRippledRipplesPastHalfTheClock) {
+    const uint32_t saved = s_now;
+    for (uint32_t now : {0x00001000u, 0x80000010u, 0xFFFFFF00u}) {
+        SCOPED_TRACE(now);
+        s_now = now;
+        const uint32_t before = MapRippleLiveCount();
+        PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 0.3f), 0);
+        m_unit->m_nextRippleTime = 0;
+        m_unit->CreateRipple(0);
+        EXPECT_EQ(MapRippleLiveCount(), before + 1);
+        EXPECT_NE(m_unit->m_nextRippleTime, 0u);
+    }
+    s_now = saved;
+}
+
 TEST_F(UnitEvents, StepsRaiseDustOrSpray) {
     UnitSetOneShotEffect(RecordEffect);
     CVar::Register("ShowBreath", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);

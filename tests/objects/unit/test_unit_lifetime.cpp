@@ -605,6 +605,50 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     g_spellDB.Free();
 }
 
+// A channel that keeps its caster on its target walks the active player
+// to the first target not itself while "AutoInteract" is on, and the walk
+// ends with the channel; another channel walks nowhere.
+TEST_F(UnitLifetime, AChannelWalksToItsTargetUntilItEnds) {
+    constexpr uint64_t kHero = 0x0000000000000423ull;
+    constexpr int32_t kTracking = 4100, kPlain = 4101;
+    SpellRec tracking{}, plain{};
+    tracking.m_ID = kTracking;
+    tracking.m_AttributesEx = 0x4000;
+    plain.m_ID = kPlain;
+    Reload(g_spellDB, {tracking, plain});
+    CGUnit_C* hero = MakePlayer(kHero);
+    CGUnit_C* beast = Make(kBeast, 100);
+    ASSERT_TRUE(hero != nullptr && beast != nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    const struct {
+        const char* what;
+        const char* setting;
+        int32_t spell;
+        int32_t during;
+    } cases[] = {
+        {"a channel on its target", "1", kTracking, CGUnit_C::TRACK_CHANNEL},
+        {"another channel", "1", kPlain, CGUnit_C::TRACK_NONE},
+        {"the setting off", "0", kTracking, CGUnit_C::TRACK_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        autoInteract->Set(c.setting, true, false, false);
+        CGUnit_C::ResetTracker();
+        hero->m_chainSpellTargets.SetCount(0);
+        hero->m_chainSpellTargets.Add(1, &kHero);
+        hero->m_chainSpellTargets.Add(1, &kBeast);
+        hero->m_unit[UNIT_CHANNEL_SPELL] = uint32_t(c.spell);
+        hero->OnChannelSpellChanged(0);
+        EXPECT_EQ(CGUnit_C::TrackType(), c.during);
+        hero->m_unit[UNIT_CHANNEL_SPELL] = 0;
+        hero->OnChannelSpellChanged(uint32_t(c.spell));
+        EXPECT_EQ(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_NONE));
+    }
+    autoInteract->Set("0", true, false, false);
+    g_spellDB.Free();
+}
+
 // The bounds toggle shows the sphere of the active player's character
 // model: the rider's while a mount shows.
 TEST_F(UnitLifetime, TheBoundsToggleShowsTheRidersSphere) {
