@@ -39,13 +39,19 @@ public:
     // Runs `shell` (a /bin/sh command line; "$REALM" is the program) so that
     // the realm's parent can be a process other than the test.
     RealmProgram(const std::string& characters, const std::string& shell = "exec \"$REALM\" \"$@\"") {
-        int out[2];
+        int out[2], in[2];
         if (pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        if (pipe2(in, O_CLOEXEC) != 0) {
+            close(out[0]);
+            close(out[1]);
             return;
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         setenv("REALM", SAMPLEREALM_PROGRAM, 1);
         std::vector<std::string> words = {"/bin/sh", "-c", shell, "sh", "--port", "0", "--characters", characters};
         std::vector<char*> argv;
@@ -58,6 +64,8 @@ public:
         }
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
+        close(in[0]);
+        m_release = in[1];
         // A shell that starts the realm says "pid N" first or after it.
         const std::string ready = "samplerealm: ready on 127.0.0.1:";
         for (int line = 0; line < 2 && m_port == 0; ++line) {
@@ -74,7 +82,19 @@ public:
         }
         close(out[0]);
     }
-    ~RealmProgram() { Stop(); }
+    ~RealmProgram() {
+        Release();
+        Stop();
+    }
+
+    // Ends the shell's standard input, which a shell that waits for it
+    // reads as its cue to end.
+    void Release() {
+        if (m_release >= 0) {
+            close(m_release);
+            m_release = -1;
+        }
+    }
 
     uint16_t Port() const { return m_port; }
     pid_t Pid() const { return m_pid; }
@@ -102,6 +122,7 @@ private:
     pid_t m_realm = -1;
     uint16_t m_port = 0;
     int m_status = -1;
+    int m_release = -1;  // the write end of the shell's standard input
 };
 
 bool Accepts(uint16_t port) {
@@ -223,10 +244,12 @@ TEST_F(SampleRealm, KeepsItsCharactersAcrossRuns) {
 
 // The realm ends with the process that started it, whoever that is.
 TEST_F(SampleRealm, StopsWhenItsParentEnds) {
-    RealmProgram realm(CharacterFile(), "\"$REALM\" \"$@\" & echo \"pid $!\"; sleep 0.5");
+    // The shell ends once the realm is serving, however slowly it started.
+    RealmProgram realm(CharacterFile(), "\"$REALM\" \"$@\" & echo \"pid $!\"; read -r go; exit 0");
     ASSERT_NE(realm.Port(), 0);
     ASSERT_GT(realm.Realm(), 0);
     EXPECT_TRUE(Accepts(realm.Port()));
+    realm.Release();
     EXPECT_TRUE(testsupport::ExitedWith(realm.Wait(), 0));  // the shell
     bool closed = false;
     for (int i = 0; i < 300 && !closed; ++i) {

@@ -103,6 +103,9 @@ sigset_t StopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Who started the realm, asked before anything else: a parent that ends
+    // while the realm is still starting shows as a new parent below.
+    const pid_t parent = getppid();
     if (ToolAnswersHelp(argc, argv, kUsage,
                         "Serves the sample realm (login and world server) on loopback until stopped.")) {
         return 0;
@@ -131,7 +134,6 @@ int main(int argc, char** argv) {
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     signal(SIGHUP, SIG_DFL);
-    const pid_t parent = getppid();
     sigset_t stop = StopSignals();
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     signal(SIGPIPE, SIG_IGN);
