@@ -251,6 +251,66 @@ TEST_F(UnitFields, TheNpcStatusQueriesAndTheLocalTarget) {
     g_factionTemplateDB.Free();
 }
 
+// A quest giver whose display changes to another model is asked for its
+// quest status again once its artwork is rebuilt; another creature is not.
+TEST_F(UnitFields, ARebuiltQuestGiverIsAskedForItsStatusAgain) {
+    constexpr uint64_t kGiver = 0xF130000000002C01ull, kBeast = 0xF130000000002C02ull;
+    constexpr uint32_t kReshape = 621, kMark = 622;
+    CreatureModelDataRec split{};
+    split.m_ID = 13;
+    split.m_ModelName = kSplit;
+    Reload(g_creatureModelDataDB, {*g_creatureModelDataDB.GetRecord(11), *g_creatureModelDataDB.GetRecord(12), split});
+    CreatureDisplayInfoRec reshaped{};
+    reshaped.m_ID = 23;
+    reshaped.m_ModelID = 13;
+    Reload(g_creatureDisplayInfoDB,
+           {*g_creatureDisplayInfoDB.GetRecord(21), *g_creatureDisplayInfoDB.GetRecord(22), reshaped});
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    {
+        objwrite::UpdateWriter w;
+        w.Create(4, kHero, objwrite::Movement{},
+                 objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}), 1);
+        w.Create(3, kGiver, objwrite::Movement{},
+                 Creature(kGiver, {{"UNIT_NPC_FLAGS", 0x2}, {"UNIT_FIELD_DISPLAYID", 21}}));
+        w.Create(3, kBeast, objwrite::Movement{}, Creature(kBeast, {{"UNIT_FIELD_DISPLAYID", 21}}));
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    {
+        objwrite::UpdateWriter w;
+        w.Values(3, kGiver, {{"UNIT_FIELD_DISPLAYID", 23}});
+        w.Values(3, kBeast, {{"UNIT_FIELD_DISPLAYID", 23}});
+        wc.replies[kReshape] = {ServerMsg(169, w.Update())};
+    }
+    Connect(std::move(wc));
+    ASSERT_FALSE(HasFatalFailure());
+    StartGame();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 3; }));
+    Ask(kReshape);
+    ASSERT_TRUE(Pump([] { return Unit(kBeast)->GetUnitField(UNIT_FIELD_DISPLAYID) == 23; }));
+    EXPECT_EQ(Unit(kGiver)->m_modelData->m_ID, 13);
+    Ask(kMark);
+    ASSERT_EQ(WaitSent({kMark}, 1).size(), 1u);
+    std::vector<uint64_t> asked;  // the givers asked after the change
+    bool after = false;
+    for (const Bytes& p : Sent({kReshape, kMark, 384})) {
+        const uint32_t id = GetU32(p.data());
+        if (id == kReshape) {
+            after = true;
+        } else if (id == kMark) {
+            break;
+        } else if (after && p.size() >= 12) {
+            uint64_t guid = 0;
+            std::memcpy(&guid, p.data() + 4, 8);
+            asked.push_back(guid);
+        }
+    }
+    EXPECT_EQ(asked, std::vector<uint64_t>{kGiver});
+    StopGame();
+    ClientServices_Disconnect();
+}
+
 constexpr uint64_t kPet = 0xF140000000000A01ull;
 constexpr uint64_t kActiveHero = 0x0000000000000A02ull;
 
