@@ -493,6 +493,26 @@ TEST_F(UnitEffects, AuraWithoutAModelThereLeavesThePointAlone) {
     EXPECT_EQ(unit->m_attachments[UNITEFFECT_ATTACHHEAD].kind, uint32_t(kWard)) << "the earlier equal slot";
 }
 
+// Back in range a unit takes up its procs where they are: the scale held
+// while it was away is drawn again.
+TEST_F(UnitEffects, BackInRangeTheProcsTakeUpWhereTheyAre) {
+    CGUnit_C* unit = FxUnit(kBoar);
+    ASSERT_NE(unit, nullptr);
+    SpellVisualKitRec kit = ProcKit(SPELL_PROCEDURE_SCALE, 1.5f);
+    unit->AddSpellProcAuraEffect(0, &kit);
+    unit->m_auraEffects[0] = &kit;
+    s_now += 300;
+    unit->UpdateUnitEffects(s_now);
+    ASSERT_NEAR(unit->m_scaleModifier, 1.5f, 1e-5f);
+    unit->Disable();
+    unit->m_scaleModifier = 1.0f;
+    unit->Reenable();
+    unit->PostReenable();
+    EXPECT_NEAR(unit->m_scaleModifier, 1.5f, 1e-5f);
+    unit->RemoveSpellProcAuraEffect(0);
+    unit->m_auraEffects[0] = nullptr;
+}
+
 // A display change to another model: the auras still showing are linked to
 // the new model, the auras whose models were gone are put on again, and the
 // shape change's impact kit plays once on the new model.

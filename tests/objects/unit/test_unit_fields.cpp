@@ -4,7 +4,9 @@
 // destroys the mount; a mount display without a model file mounts nothing.
 // Field changes tell the interface what it shows: health, level, faction,
 // charm, pet name, the unit flags' events, the active player's death and
-// revival, and the ranged item a creature holds.
+// revival, and the ranged item a creature holds. A rebuilt quest giver asks
+// for its status again, a channel loops its kit's sound, and a unit back in
+// range looks at its target again.
 
 #include "objects/GameUIRecorder.h"
 #include "objects/WorldGameFixture.h"
@@ -468,6 +470,72 @@ TEST_F(UnitFieldEvents, TheRangedItemFollowsItsDisplayField) {
 
 // A unit's new target (not the active player's) turns its head toward it
 // when it stands in front; lootable sets off the loot tutorial.
+// Back in range a unit turns its head to its target again.
+TEST_F(UnitFieldEvents, BackInRangeTheHeadTurnsToTheTargetAgain) {
+    CGUnit_C* boar = Unit(kBoar);
+    CGUnit_C* heron = Make(kHeron, 3, kSplit);
+    ASSERT_NE(heron, nullptr);
+    const C3Vector up(0.0f, 0.0f, 1.0f);
+    ModelAnimate(boar->m_model, C3Vector(0.0f, 0.0f, 0.0f), 0.0f, up, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(heron->m_model, C3Vector(5.0f, 0.0f, 0.0f), 0.0f, up, 1.0f, C3Vector(), C3Vector(0, 1, 0),
+                 0xFFFFFFFFu);
+    Change(kBoar, 3, objwrite::GuidField("UNIT_FIELD_TARGET", kHeron));
+    ASSERT_TRUE(boar->m_renderFlags & 0x4);
+    objwrite::UpdateWriter away;
+    away.OutOfRange({kBoar});
+    Apply(away.Update());
+    ASSERT_TRUE(boar->IsDisabled());
+    boar->m_renderFlags &= ~0x4u;
+    objwrite::UpdateWriter back;
+    back.Near({kBoar});
+    Apply(back.Update());
+    ASSERT_FALSE(boar->IsDisabled());
+    EXPECT_TRUE(boar->m_renderFlags & 0x4);
+}
+
+// A channel plays its kit's sound as the unit's looping spell sound until
+// the channel ends.
+TEST_F(UnitFieldEvents, AChannelLoopsItsKitsSoundUntilItEnds) {
+    SpellRec drain{};
+    drain.m_ID = 301;
+    drain.m_SpellVisualID = 301;
+    Reload(g_spellDB, {drain});
+    SpellVisualRec visual{};
+    visual.m_ID = 301;
+    visual.m_ChannelKit = 301;
+    Reload(g_spellVisualDB, {visual});
+    SpellVisualKitRec kit{};
+    kit.m_ID = 301;
+    kit.m_AnimID = -1;
+    kit.m_SoundID = 71;
+    for (int32_t& proc : kit.m_charProc) {
+        proc = -1;
+    }
+    Reload(g_spellVisualKitDB, {kit});
+    SoundEntriesRec hum{};
+    hum.m_ID = 71;
+    Reload(g_soundEntriesDB, {hum});
+    static std::vector<std::string> s_loops;
+    s_loops.clear();
+    UNITSOUNDCALLS calls = UnitSoundCalls();
+    calls.sharedRegister = [](int32_t sound, const C3Vector&) {
+        s_loops.push_back("loop " + std::to_string(sound));
+        return int32_t(5);
+    };
+    calls.sharedUnregister = [](int32_t handle) { s_loops.push_back("stop " + std::to_string(handle)); };
+    calls.sharedSetPos = [](int32_t, const C3Vector&) { return true; };
+    UnitSoundSetCalls(&calls);
+    Change(kBoar, 3, {{"UNIT_CHANNEL_SPELL", 301}});
+    EXPECT_EQ(s_loops, std::vector<std::string>{"loop 71"});
+    Change(kBoar, 3, {{"UNIT_CHANNEL_SPELL", 0}});
+    EXPECT_EQ(s_loops, (std::vector<std::string>{"loop 71", "stop 5"}));
+    UnitSoundSetCalls(nullptr);
+    g_soundEntriesDB.Free();
+    g_spellVisualKitDB.Free();
+    g_spellVisualDB.Free();
+    g_spellDB.Free();
+}
+
 TEST_F(UnitFieldEvents, TheHeadFollowsANewTargetAndLootTeaches) {
     CGUnit_C* boar = Unit(kBoar);
     CGUnit_C* heron = Make(kHeron, 3, kSplit);
