@@ -258,15 +258,18 @@ TEST_F(UnitFields, TheNpcStatusQueriesAndTheLocalTarget) {
 TEST_F(UnitFields, ARebuiltQuestGiverIsAskedForItsStatusAgain) {
     constexpr uint64_t kGiver = 0xF130000000002C01ull, kBeast = 0xF130000000002C02ull;
     constexpr uint32_t kReshape = 621, kMark = 622;
-    CreatureModelDataRec split{};
+    CreatureModelDataRec whole{}, split{};
+    whole.m_ID = 11;
+    whole.m_ModelName = "Creature\\Whole\\Whole.mdx";
     split.m_ID = 13;
     split.m_ModelName = kSplit;
-    Reload(g_creatureModelDataDB, {*g_creatureModelDataDB.GetRecord(11), *g_creatureModelDataDB.GetRecord(12), split});
-    CreatureDisplayInfoRec reshaped{};
+    Reload(g_creatureModelDataDB, {whole, split});
+    CreatureDisplayInfoRec first{}, reshaped{};
+    first.m_ID = 21;
+    first.m_ModelID = 11;
     reshaped.m_ID = 23;
     reshaped.m_ModelID = 13;
-    Reload(g_creatureDisplayInfoDB,
-           {*g_creatureDisplayInfoDB.GetRecord(21), *g_creatureDisplayInfoDB.GetRecord(22), reshaped});
+    Reload(g_creatureDisplayInfoDB, {first, reshaped});
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
     {
