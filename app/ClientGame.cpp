@@ -292,11 +292,11 @@ const CLIENTSTEP kGameStart[] = {
     {"SpellTableInitialize", [] { SpellTableInitialize(); }},
     {"CGUnit_C::Initialize",
      [] {
+         UNITMODULEIMPORTS imports;
+         imports.spellInitialize = Spell_C_Initialize;
+         imports.spellDestroy = Spell_C_Destroy;
+         UnitModuleSetImports(&imports);
          CGUnit_C::Initialize();
-         CGUnit_C::InitializeMovementMessages();
-         UnitCombatClientInitialize();
-         ShadowInit();
-         Spell_C_Initialize();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
     {"PlayerClientInitialize",
@@ -360,11 +360,8 @@ const CLIENTSTEP kGameStop[] = {
     {"SpellTableDestroy", [] { SpellTableDestroy(); }},
     {"CGUnit_C::Shutdown",
      [] {
-         Spell_C_Destroy();
-         ShadowDestroy();
-         CGUnit_C::ShutdownMovementMessages();
-         UnitCombatClientShutdown();
          CGUnit_C::Shutdown();
+         UnitModuleSetImports(nullptr);
      }},
     {"CGGameObject_C::Shutdown", [] { CGGameObject_C::Shutdown(); }},
     {"CGObject_C::Shutdown", [] { CGObject_C::Shutdown(); }},

@@ -15,6 +15,7 @@
 #include "gameui/PartyInfo.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/chat/Tooltip.h"
 #include "gameui/models/Models.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
@@ -126,6 +127,21 @@ void FillSpellImports() {
     imports.setCraftType = CGCraftInfo::SetCraftType;
     imports.setSkillLine = CGTradeSkillInfo::SetSkillLine;
     imports.tradeTargetItem = TradeTargetItem;
+    imports.knownSpellBits = CGSpellBook::KnownSpellBits;
+    imports.petSpells = CGSpellBook::PetSpells;
+    imports.gameMinutesOfDay = [](int32_t* minutes) {
+        int32_t hour = -1, minute = -1;
+        if (State().peers.gameTime == nullptr) {
+            return false;
+        }
+        State().peers.gameTime(&hour, &minute);
+        // A clock not yet set holds "any" in its fields: no time of day.
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+            return false;
+        }
+        *minutes = hour * 60 + minute;
+        return true;
+    };
     SpellUISetImports(&imports);
 }
 
@@ -167,6 +183,11 @@ void FillUnitNameImports() {
     imports.unitNameUpdate = CGGameUI::UnitNameUpdate;
     imports.cameraTarget = WorldFrameCameraTarget;
     imports.screenCoordinates = WorldFrameScreenCoordinates;
+    imports.getGlobal = [](const char* name) -> const char* {
+        const char* value = nullptr;
+        return FrameScript_GetVariable(name, &value) ? value : nullptr;
+    };
+    imports.summonedByString = CGTooltip::GetSummonedByString;
     NamePlateFillImports(imports);
     PlayerNameSetImports(imports);
 

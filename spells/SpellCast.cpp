@@ -207,6 +207,13 @@ UNITSPELLIMPORTS UnitImports() {
         return false;
     };
     imports.playerPet = []() -> uint64_t { return s_ui.petGuid != nullptr ? s_ui.petGuid() : 0; };
+    imports.knownSpellBits = [](uint32_t* bitCount) -> const uint8_t* {
+        return s_ui.knownSpellBits != nullptr ? s_ui.knownSpellBits(bitCount) : nullptr;
+    };
+    imports.petSpells = []() -> const int32_t* { return s_ui.petSpells != nullptr ? s_ui.petSpells() : nullptr; };
+    imports.gameMinutesOfDay = [](int32_t* minutes) {
+        return s_ui.gameMinutesOfDay != nullptr && s_ui.gameMinutesOfDay(minutes);
+    };
     return imports;
 }
 
@@ -246,6 +253,9 @@ void Spell_C_Destroy() {
     imports.petTameFailure = nullptr;
     imports.cancels = nullptr;
     imports.playerPet = nullptr;
+    imports.knownSpellBits = nullptr;
+    imports.petSpells = nullptr;
+    imports.gameMinutesOfDay = nullptr;
     UnitSpellSetImports(&imports);
     CGUnit_C::s_trackActions.castSpell = nullptr;
     CGUnit_C::s_trackActions.autoTrackComplete = nullptr;

@@ -130,6 +130,13 @@ struct SPELLUIIMPORTS {
     const char* (*lastErrorString)() = nullptr;
     // A camera shake on the world frame's active camera.
     void (*addCameraShake)(int32_t shake, const NVeltrax::C3Vector& position) = nullptr;
+    // What the unit's spell checks ask of the spell book and the game clock:
+    // the known-spell bits (bit n of byte n / 8 is spell n) and their count,
+    // the pet's spell list, and the clock's minute of the day (false
+    // without a clock).
+    const uint8_t* (*knownSpellBits)(uint32_t* bitCount) = nullptr;
+    const int32_t* (*petSpells)() = nullptr;
+    bool (*gameMinutesOfDay)(int32_t* minutes) = nullptr;
 };
 // Copies the table; null clears it.
 void SpellUISetImports(const SPELLUIIMPORTS* imports);

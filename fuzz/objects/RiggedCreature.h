@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/IModel.h"
+#include "net/ClientServices.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "tools/mdlwrite/MdlWriter.h"
@@ -34,12 +35,25 @@ inline void ApplyUpdate(const objwrite::Bytes& m) {
     ObjectUpdateHandler(nullptr, 169, 1000, &store);
 }
 
-// A fresh manager with movement (its log named) and the unit module.
+// A fresh manager with movement (its log named), the unit names and the
+// unit module, in the game's order; the module's messages go on a world
+// connection of no server, made once and ended at exit.
 inline ClntObjMgr* StartUnits(const char* moveLog) {
+    static ClientConnection* const s_connection = [] {
+        ClientServices_Initialize(nullptr);
+        ClientConnection* connection = ClientServices_GetCurrent();
+        std::atexit([] {
+            ClientServices_SetCurrent(s_connection);
+            ClientServices_Destroy();
+        });
+        return connection;
+    }();
     ClntObjMgrInitializeShared();
     ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
     ClntObjMgrSetCurrent(mgr);
+    ClntObjMgrSetNet(s_connection);
     MovementInitialize(moveLog);
+    PlayerNameInitialize();
     CGUnit_C::Initialize();
     return mgr;
 }
@@ -70,7 +84,9 @@ inline void StopUnits(ClntObjMgr* mgr) {
     CGUnit_C::Shutdown();
     MovementDestroy();
     ClntObjMgrDestroy();
+    CGUnit_C::NamePlateShutdown();
     CGUnit_C::PostShutdown();
+    PlayerNameShutdown();
     ClntObjMgrDestruct(mgr);
     ClntObjMgrDestroyShared();
     CVar::Destroy();

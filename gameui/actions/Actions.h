@@ -149,6 +149,11 @@ public:
     // The spell in a book slot, 0 when free or outside the list.
     static int32_t GetSpell(uint32_t slot, UI_SPELL_TYPE type);
     static bool IsKnown(int32_t spell);
+    // The known spells as bits (bit n of byte n / 8 is spell n) and their
+    // count; null before the game's book is made.
+    static const uint8_t* KnownSpellBits(uint32_t* bitCount);
+    // The pet's list of MAXIMUM_LEARNED_SPELLS entries.
+    static const int32_t* PetSpells();
     static int32_t NumKnownSpells();
     static bool KnowsPetSpells();
     static const int32_t* ShapeshiftForms(uint32_t* count);

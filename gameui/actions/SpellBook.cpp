@@ -505,6 +505,15 @@ bool CGSpellBook::IsKnown(int32_t spell) {
     return InBits(spell) && (s_book.m_knownSpellBits[uint32_t(spell) / 32] & (1u << (uint32_t(spell) % 32))) != 0;
 }
 
+/// The words' bytes in memory order are the bits' bytes on our little-endian
+/// targets.
+const uint8_t* CGSpellBook::KnownSpellBits(uint32_t* bitCount) {
+    *bitCount = s_book.m_knownSpellBits.empty() ? 0 : s_book.bitCount;
+    return s_book.m_knownSpellBits.empty() ? nullptr : reinterpret_cast<const uint8_t*>(s_book.m_knownSpellBits.data());
+}
+
+const int32_t* CGSpellBook::PetSpells() { return s_book.m_petSpells; }
+
 int32_t CGSpellBook::NumKnownSpells() { return s_book.m_knowsSpells; }
 bool CGSpellBook::KnowsPetSpells() { return s_book.m_knowsPetSpells != 0; }
 int32_t CGSpellBook::SkinningSpell() { return s_book.m_skinningSpell; }

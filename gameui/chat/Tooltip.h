@@ -147,7 +147,7 @@ public:
     //                  interface: units, game objects, corpses
     // Always 0; GUID 0 only detaches the health watch and hides the bar.
     int SetUnit(uint64_t guid);
-    static void GetSummonedByString(CGUnit_C* unit, char* buffer, uint32_t size);
+    static void GetSummonedByString(const CGUnit_C* unit, char* buffer, uint32_t size);
     void SetObject(uint64_t guid);
     void SetCorpse(uint64_t guid);
 

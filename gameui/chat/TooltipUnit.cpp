@@ -133,7 +133,7 @@ void LevelLine(char* out, uint32_t size, CGUnit_C* unit, const CGPartyInfo::Remo
 }  // namespace
 
 /// The summoned-by title of a unit; the buffer stays as it was without one.
-void CGTooltip::GetSummonedByString(CGUnit_C* unit, char* buffer, uint32_t size) {
+void CGTooltip::GetSummonedByString(const CGUnit_C* unit, char* buffer, uint32_t size) {
     if (unit == nullptr || buffer == nullptr || size == 0) {
         return;
     }

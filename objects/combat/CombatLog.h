@@ -95,18 +95,14 @@ extern const COMBATLOGSTEM CLSTEM_MISSED, CLSTEM_VSBLOCK, CLSTEM_VSABSORB, CLSTE
     CLSTEM_SPELLLOGCRIT, CLSTEM_SPELLLOG, CLSTEM_IMMUNESPELL;
 
 // What the combat log asks of the player and effect modules beside it,
-// handed over when the game starts. A null entry answers its default.
+// handed over when the game starts (the player module fills the
+// affiliation). A null entry answers its default.
 struct COMBATLOGCALLS {
     // The affiliation of a GUID. Default: 0 for the active player, 1 for a
     // unit it controls, 8 for any other unit, 9 for anything else.
     int32_t (*affiliation)(uint64_t guid) = nullptr;
-    // Whether a unit is the player's pet or one of its totems, and the
-    // floating text kind its damage shows with. Default: its own pet only.
-    bool (*isPetOrTotem)(uint64_t guid, uint32_t* textKind) = nullptr;
     // The visible feedback of damage taken by a unit. Default: none.
     void (*damageFeedback)(CGUnit_C* unit, int32_t damage) = nullptr;
-    // Floating damage text over a unit. Default: none.
-    void (*floatingDamage)(CGUnit_C* unit, int32_t damage, uint32_t textKind) = nullptr;
 };
 void CombatLogSetCalls(const COMBATLOGCALLS* calls);  // null: the defaults
 

@@ -14,8 +14,8 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
+#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
-#include "world/WorldText.h"
 
 namespace {
 
@@ -515,7 +515,6 @@ int PeriodicAuraLogHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     const SpellRec* spell = g_spellDB.GetRecord(spellId);
     const bool periodic = CombatLogPeriodicSpells();
-    const COMBATLOGCALLS& calls = CombatLogCalls();
     // Every entry holds at least its kind: a count beyond the bytes is cut.
     uint32_t entries = count > 0 ? uint32_t(count) : 0;
     if (entries > msg->Remaining() / 4) {
@@ -533,16 +532,11 @@ int PeriodicAuraLogHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
             if (msg->IsOverrun()) {
                 break;
             }
-            if (casterObj != nullptr) {
-                uint32_t textKind = WORLDTEXT_DAMAGE;
-                bool own = caster == ClntObjMgrGetActivePlayer();
-                if (!own) {
-                    own = calls.isPetOrTotem != nullptr ? calls.isPetOrTotem(caster, &textKind)
-                                                        : CombatLogAffiliation(caster) == AFFILIATION_PET;
-                }
-                if (own && calls.floatingDamage != nullptr) {
-                    calls.floatingDamage(targetUnit, damage, textKind);
-                }
+            // The damage of the player's own auras, its pet's and its
+            // totems' floats over the target.
+            int byPlayer = 0;
+            if (casterObj != nullptr && damage > 0 && CGPlayer_C::IsActivePlayerOrPetOrTotem(caster, &byPlayer)) {
+                targetUnit->AddWorldDamageText(byPlayer != 0, uint32_t(damage), false);
             }
             GameUICombatFeedback(target, damage, school, absorbed != 0 ? 0x10000u : 0u);
             if (periodic) {

@@ -14,7 +14,6 @@ using namespace NVeltrax;
 
 namespace {
 
-constexpr uint32_t kSoundEntryLooping = 0x200;
 constexpr uint32_t kInvTypeTwoHand = 17;
 
 struct KITEFFECTCOLUMN {
@@ -42,17 +41,13 @@ bool LetsCastAnimFinish(int32_t spell) {
 }
 
 // The spell's sound: a looping entry of a precast loops at the unit until
-// the cast ends, any other plays once at the unit.
+// the cast ends, any other plays once at the unit (the sound's rule).
 void PlaySpellSound(int32_t soundId, CGUnit_C* unit, int32_t spell, bool precast) {
-    const SoundEntriesRec* entry = g_soundEntriesDB.GetRecord(soundId);
-    if (entry == nullptr) {
-        return;
-    }
-    if (precast && (entry->m_Flags & kSoundEntryLooping)) {
+    const auto play = UnitSoundCalls().playSpellSound;
+    const C3Vector position = unit->GetPosition();
+    if (play != nullptr && play(soundId, &position, precast) == SPELLSOUND_LOOP) {
         unit->PlaySpellLoopedSound(soundId, spell);
-        return;
     }
-    UnitSoundCalls().playSound(soundId, unit->GetPosition(), -1, 1.0f);
 }
 
 }  // namespace

@@ -262,12 +262,10 @@ bool CGUnit_C::CheckAndReportSpellInhibitFlags(const SpellRec* spell, CGItem_C* 
         !(m_unit[UNIT_FIELD_AURASTATE] & QBit32(uint32_t(spell->m_CasterAuraState - 1)))) {
         return fail(SPELL_FAILED_CASTER_AURASTATE);
     }
-    if (IsA(TYPE_PLAYER)) {
-        for (uint32_t e = 0; e < 3; ++e) {
-            if (spell->m_Effect[e] == SPELLEFFECT_APPLY_AURA && spell->m_EffectAura[e] == SPELLAURA_MOUNTED &&
-                !(s_imports.canBeMounted != nullptr ? s_imports.canBeMounted(this) : CanBeMounted() != 0)) {
-                return fail(SPELL_FAILED_NO_MOUNTS_ALLOWED);
-            }
+    for (uint32_t e = 0; e < 3; ++e) {
+        if (spell->m_Effect[e] == SPELLEFFECT_APPLY_AURA && spell->m_EffectAura[e] == SPELLAURA_MOUNTED &&
+            CanBeMounted() == 0) {
+            return fail(SPELL_FAILED_NO_MOUNTS_ALLOWED);
         }
     }
     if ((spell->m_AttributesExB & SPELLATTREXB_TAMING) && IsActivePlayerUnit(*this) &&

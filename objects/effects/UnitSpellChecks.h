@@ -44,8 +44,8 @@ struct UNITSPELLIMPORTS {
     // their number of bits; the pet's 1024 spell list entries.
     const uint8_t* (*knownSpellBits)(uint32_t* bitCount) = nullptr;
     const int32_t* (*petSpells)() = nullptr;
-    // Whether the player could mount where it stands; null: the player's
-    // own answer from the world (`CGPlayer_C::CanBeMounted`).
+    // Whether the player could mount where it stands, asked by the player's
+    // own answer (`CGPlayer_C::CanBeMounted`); null: the world's.
     bool (*canBeMounted)(const CGUnit_C* player) = nullptr;
     // The game clock's hour and minute as minutes of the day (0-1439).
     bool (*gameMinutesOfDay)(int32_t* minutes) = nullptr;

@@ -30,7 +30,6 @@ constexpr uint32_t kAuraSlots = 40;
 constexpr int32_t kItemOpensLikeLoot = 0x4, kItemWrapping = 0x200, kItemPetition = 0x2000;
 
 uint64_t s_bindConfirmItem = 0;
-ITEMUSEACTIONS s_actions;
 
 CGPlayer_C* ActivePlayer() {
     const uint64_t guid = ClntObjMgrGetActivePlayer();
@@ -56,10 +55,6 @@ bool HasCancellableAura(const CGPlayer_C* player, int32_t spell) {
 }
 
 }  // namespace
-
-void ItemUseSetPlayerActions(const ITEMUSEACTIONS* actions) {
-    s_actions = actions != nullptr ? *actions : ITEMUSEACTIONS{};
-}
 
 /// The first record spell that triggers on use.
 int32_t CGItem_C::GetUseSpell() const {
@@ -110,9 +105,7 @@ int CGItem_C::Use(int confirmed) {
         return 0;
     }
     if (stats->m_startQuest != 0) {
-        if (s_actions.queryQuest != nullptr) {
-            s_actions.queryQuest(GetGUID(), stats->m_startQuest);
-        }
+        CGPlayer_C::QueryQuest(GetGUID(), stats->m_startQuest);
         return 0;
     }
     uint32_t error = kNoError;
@@ -129,22 +122,19 @@ int CGItem_C::Use(int confirmed) {
         return 0;
     }
     if (stats->m_flags & kItemOpensLikeLoot) {
-        if (s_actions.openLootItem != nullptr) {
-            s_actions.openLootItem(this);
-        }
+        player->OpenLootItem(GetGUID());
         return 0;
     }
     if (stats->m_flags & kItemWrapping) {
-        auto action = (GetItemFlags() & ITEMFLAG_WRAPPED) ? s_actions.openWrappedItem : s_actions.startGiftWrap;
-        if (action != nullptr) {
-            action(this);
+        if (GetItemFlags() & ITEMFLAG_WRAPPED) {
+            player->OpenWrappedItem(GetGUID());
+        } else {
+            player->StartGiftWrap(GetGUID());
         }
         return 0;
     }
     if (stats->m_flags & kItemPetition) {
-        if (s_actions.requestPetitionSignatures != nullptr) {
-            s_actions.requestPetitionSignatures(GetGUID());
-        }
+        CGPlayer_C::RequestPetitionSignatures(GetGUID());
         return 0;
     }
     const int32_t spell = GetUseSpell();

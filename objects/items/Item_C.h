@@ -114,18 +114,4 @@ public:
 // The item object of a GUID, or null (no object, or not an item).
 CGItem_C* ItemObjectPtr(uint64_t guid);
 
-// What using an item hands to the player module: the quest an item starts,
-// opening a lootable or wrapped item, wrapping a gift, the signatures of a
-// petition. The player module fills the table when it starts; a null entry
-// does nothing.
-struct ITEMUSEACTIONS {
-    void (*queryQuest)(uint64_t item, int32_t quest) = nullptr;
-    void (*openLootItem)(CGItem_C* item) = nullptr;
-    void (*openWrappedItem)(CGItem_C* item) = nullptr;
-    void (*startGiftWrap)(CGItem_C* item) = nullptr;
-    void (*requestPetitionSignatures)(uint64_t item) = nullptr;
-};
-// Copies the table; null clears it.
-void ItemUseSetPlayerActions(const ITEMUSEACTIONS* actions);
-
 #endif

@@ -8,6 +8,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
+#include "objects/combat/CombatLog.h"
 #include "objects/GameErrors.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
@@ -468,6 +469,10 @@ void PlayerClientInitialize() {
         }
     };
     AreaTriggersInitialize(ClntObjMgrGetMapID());
+    // The combat log sorts its parties by the player's own classes.
+    COMBATLOGCALLS log;
+    log.affiliation = CGPlayer_C::GetGUIDAffiliation;
+    CombatLogSetCalls(&log);
 }
 
 /// Called at every game end, after CGPlayer_C::Shutdown.
@@ -483,6 +488,7 @@ void PlayerClientShutdown() {
     s_player.unitNameRenderOwn = nullptr;
     s_player.guildMemberNotify = nullptr;
     AreaTriggersShutdown();
+    CombatLogSetCalls(nullptr);
     for (PENDINGROLL& roll : s_player.rolls) {
         roll.used = false;
     }

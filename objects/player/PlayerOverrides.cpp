@@ -1,7 +1,7 @@
 // The player's overrides of the unit's drawing and sounds: the active
 // player hidden by the camera, the wait for its items' records, its cries,
-// the chest armour's impact kind and foley sound, the worn hand items and
-// the name over its head.
+// the chest armour's impact kind and foley sound, the worn hand items, the
+// name over its head, its idle facing, its ghost and its quest dialog.
 
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
@@ -212,4 +212,14 @@ bool CGPlayer_C::GetComponentAppearance(ComponentData* data) const {
     data->hairColor = FieldByte(player, PLAYER_BYTES, 3);
     data->facialHair = FieldByte(player, PLAYER_BYTES_2, 1);
     return true;
+}
+
+bool CGPlayer_C::FacesTargetWhenIdle() const { return !(m_unit[UNIT_FIELD_FLAGS] & 0x8); }
+
+bool CGPlayer_C::IsGhost() const { return (FieldByte(m_playerData, PLAYER_BYTES_2, 0) & 0x10) != 0; }
+
+void CGPlayer_C::OnQuestGiverGone(uint64_t giver) {
+    if (giver != 0 && PlayerQuestPanel().npc == giver) {
+        PlayerQuestGiverFinished();
+    }
 }

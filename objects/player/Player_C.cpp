@@ -90,6 +90,9 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGUnit_C::PostInit(time, create);
     GetUnitName();
     playerinternal::GuildRefresh(this);
+    // Posed again with its tabard and, made on a mount, seated on it: the
+    // unit's own pose came before the mount.
+    Animate();
     if (IsActivePlayer()) {
         SetActiveMirrorHandlers();
         // error speech in the voice of the player's race and native sex

@@ -109,6 +109,12 @@ public:
     bool KeepsRequestedAnim() const override;
     // Race and sex, skin, face and hair from the player's fields.
     bool GetComponentAppearance(ComponentData* data) const override;
+    // The player's own facing stays while it is idle under unit flag 0x8.
+    bool FacesTargetWhenIdle() const override;
+    // A ghost: bit 0x10 of PLAYER_BYTES_2's first byte.
+    bool IsGhost() const override;
+    // The quest dialog open on a giver that gives no more quests ends.
+    void OnQuestGiverGone(uint64_t giver) override;
     // The name from the name cache (asked for when missing).
     const char* GetUnitName() override;
     // A player never has a name plate.
@@ -135,6 +141,11 @@ public:
     // The hand item of virtual slot 0 to 2 as a creature's two-word entry
     // (class, subclass, inventory type, sheathe type) and its display id.
     bool GetHandItem(uint32_t slot, uint32_t entry[2], int32_t* displayId) const;
+    // A two-handed main-hand item empties no off hand of a player.
+    bool MainHandHidesOffHand() const override;
+    // The quiver worn in a bag slot beside a drawn bow, and its removal.
+    void ShowQuiver(HMODEL__* model) override;
+    void ClearQuiver() override;
     // The worn guild tabard shows the guild's design once the guild cache has it.
     void ApplyGuildTabard();
     // The design preview of the tabard vendor ends: the preview's images go
@@ -452,7 +463,8 @@ public:
     void OnDeathShown() override;
 
     //                  mount, languages, tracking and spell sounds (objects/player/PlayerQueries.cpp)
-    // Whether the world lets the player mount where it stands.
+    // Whether the world lets the player mount where it stands (the spell
+    // checks' own answer when they were handed one).
     int CanBeMounted() const override;
     // The locked target's name line follows the player's mount.
     void OnMount() override;

@@ -245,9 +245,7 @@ void PLAYERNAMEDESC::Render(const C44Matrix& pivotMatrix) {
             m_flags |= PLAYERNAME_SHOWN;
             if (m_flags & PLAYERNAME_RECOLOR) {
                 m_flags &= ~uint32_t(PLAYERNAME_RECOLOR);
-                if (s_names.imports.selectionColor != nullptr) {
-                    s_names.imports.selectionColor(m_unitPtr, m_color);
-                }
+                m_unitPtr->GetSelectionHighlightColor(&m_color);
                 if (m_nameString != nullptr && !(m_flags & PLAYERNAME_REBUILD)) {
                     GxuFontSetStringColor(m_nameString, m_color);
                 }

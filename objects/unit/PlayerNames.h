@@ -37,8 +37,6 @@ struct UNITNAMEIMPORTS {
     const char* (*getGlobal)(const char* name) = nullptr;
     // The "summoned by" line of a unit's tooltip into a buffer (default: none).
     void (*summonedByString)(const CGUnit_C* unit, char* buffer, uint32_t size) = nullptr;
-    // The colour of a unit's name (default: the record's colour as it is).
-    bool (*selectionColor)(const CGUnit_C* unit, NVeltrax::CImVector& color) = nullptr;
     // The GUID of the object the active camera follows (default:
     // CGPlayer_C::GetCameraTarget).
     uint64_t (*cameraTarget)() = nullptr;

@@ -178,7 +178,7 @@ void CGUnit_C::UpdateSmoothFacing(uint32_t now) {
                 m_unit[UNIT_NPC_EMOTESTATE] == 0 && !(m_unit[UNIT_FIELD_FLAGS] & 0x40000);
     if (idle && (m_displayFlags & UNITSTATE_TURN_TO_VICTIM)) {
         t = m_attackStopFacing;
-    } else if (idle && !(IsA(TYPE_PLAYER) && (m_unit[UNIT_FIELD_FLAGS] & 0x8))) {
+    } else if (idle && FacesTargetWhenIdle()) {
         // Its target, else the corpse it loots, else the player talking to it.
         uint64_t guid = GetUnitGUID(UNIT_FIELD_TARGET);
         if (guid == 0) {

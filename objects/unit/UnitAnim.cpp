@@ -143,10 +143,7 @@ uint32_t CGUnit_C::GetStandState() const {
 }
 
 bool CGUnit_C::IsDeadOrGhost() const {
-    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0) {
-        return true;
-    }
-    return IsA(TYPE_PLAYER) && (FieldByte(GetFields() + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
+    return int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0 || IsGhost();
 }
 
 /// While mounted, the rider's model; else the object's model. A handle of

@@ -18,6 +18,7 @@
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
 #include "events/Events.h"
+#include "screen/Screen.h"
 #include "world/World.h"
 
 namespace {
@@ -40,6 +41,12 @@ const char* UnitNameOf(const CGUnit_C* unit) {
     return "";
 }
 
+// A display id the server sent without a display record, among the
+// world's errors.
+void ReportMissingDisplay(const CGUnit_C* unit, int32_t id) {
+    SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_WORLD, "NOUNITDISPLAYID|%d|%s", id, UnitNameOf(unit));
+}
+
 }  // namespace
 
 /// The model path of the unit's display, or "NoName" (logged).
@@ -50,7 +57,11 @@ const char* CGUnit_C::GetModelFileName() const { return CreatureModelFileName(in
 void CGUnit_C::RefreshDataPointers() {
     CreatureDisplayChain chain;
     const int32_t entry = int32_t(m_objectData[OBJECT_FIELD_ENTRY]);
-    if (!CreatureResolveDisplay(int32_t(m_unit[UNIT_FIELD_DISPLAYID]), entry, UnitNameOf(this), &chain)) {
+    const int32_t display = int32_t(m_unit[UNIT_FIELD_DISPLAYID]);
+    if (g_creatureDisplayInfoDB.GetRecord(display) == nullptr) {
+        ReportMissingDisplay(this, display);
+    }
+    if (!CreatureResolveDisplay(display, entry, UnitNameOf(this), &chain)) {
         ConsolePrintf("Error, NO creature display records found");
     }
     m_displayInfo = chain.display;
@@ -96,7 +107,7 @@ void CGUnit_C::UpdateDisplayInfo() {
     const int32_t id = int32_t(m_unit[UNIT_FIELD_DISPLAYID]);
     const CreatureDisplayInfoRec* display = g_creatureDisplayInfoDB.GetRecord(id);
     if (display == nullptr) {
-        ConsolePrintf("NOUNITDISPLAYID|%d|%s", id, UnitNameOf(this));
+        ReportMissingDisplay(this, id);
         return;
     }
     if (display == m_displayInfo) {

@@ -13,7 +13,6 @@
 #include "objects/combat/CombatLog.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/PlayerServices.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
@@ -415,9 +414,10 @@ void CGUnit_C::NPCFlagChanged(uint32_t previous) {
         if ((flags & 0x2) && player != nullptr) {
             SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
         }
-        // A giver that gives no more quests ends the dialog open on it.
-        if (!(flags & 0x2) && GetGUID() != 0 && PlayerQuestPanel().npc == GetGUID()) {
-            PlayerQuestGiverFinished();
+        if (!(flags & 0x2) && GetGUID() != 0) {
+            if (CGUnit_C* active = UnitFromGUID(ClntObjMgrGetActivePlayer())) {
+                active->OnQuestGiverGone(GetGUID());
+            }
         }
     }
     if (changed & 0x8) {

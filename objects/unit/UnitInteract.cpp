@@ -50,10 +50,6 @@ bool Alive(const CGUnit_C* unit) { return int32_t(unit->GetUnitField(UNIT_FIELD_
 void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports) { s_interact = imports; }
 const UNITINTERACTIMPORTS& UnitInteractImports() { return s_interact; }
 
-bool CGUnit_C::IsGhost() const {
-    return IsA(TYPE_PLAYER) && (FieldByte(m_objectData + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
-}
-
 int32_t CGUnit_C::SkinningRequiredSkill(int32_t level) {
     if (level <= 10) {
         return 1;

@@ -5,6 +5,7 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "objects/ObjMgr.h"
+#include "objects/unit/PlayerNames.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
 
@@ -14,6 +15,8 @@ namespace {
 const EmotesRec* s_talkEmotes[TALKANIM_NUMTALKANIMS] = {};
 // The visual kit of each environmental damage type.
 int32_t s_environmentalKits[6] = {};
+// The spells' start and end, which the layer above hands over.
+UNITMODULEIMPORTS s_moduleImports;
 
 }  // namespace
 
@@ -57,14 +60,24 @@ void CGUnit_C::ClientInitialize() {
                    4, false, nullptr);
 }
 
-/// The module's start with each game, before any unit exists. The game's
-/// start registers the unit's messages, the combat messages and the blob
-/// shadow right after it (they need the world connection and the device),
-/// and then the spells, a layer above.
+void UnitModuleSetImports(const UNITMODULEIMPORTS* imports) {
+    s_moduleImports = imports != nullptr ? *imports : UNITMODULEIMPORTS();
+}
+
+/// The module's start with each game, before any unit exists: its movement
+/// messages first, then its parts in order (the spells among them, from the
+/// layer above), then its console variables and a fresh walking state.
+/// The messages go on the world connection, which must exist.
 void CGUnit_C::Initialize() {
+    InitializeMovementMessages();
     UnitSoundInitialize();
+    if (s_moduleImports.spellInitialize != nullptr) {
+        s_moduleImports.spellInitialize();
+    }
     UnitEffectsInitialize();
+    UnitCombatClientInitialize();
     MirrorHandlerInitialize();
+    ShadowInit();
     ClearQuestIconHandles(1);
     InitTalkEmotes();
     CVar::Register("ShowBreath", "Toggle display of unit/player breath", 0, "1", nullptr, 1, false, nullptr);
@@ -85,8 +98,15 @@ void CGUnit_C::Initialize() {
                    nullptr);
 }
 
-/// The module's end, before the objects are destroyed.
+/// The module's end, before the objects are destroyed: everything its
+/// start put on the connection comes off, so the next game starts it anew.
 void CGUnit_C::Shutdown() {
+    if (s_moduleImports.spellDestroy != nullptr) {
+        s_moduleImports.spellDestroy();
+    }
+    ShadowDestroy();
+    ShutdownMovementMessages();
+    UnitCombatClientShutdown();
     UnitSoundShutdown();
     MirrorHandlerShutdown();
     ClearQuestIconHandles(0);

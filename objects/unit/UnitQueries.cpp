@@ -15,7 +15,10 @@ constexpr uint32_t SPELLATTR_RANGED = 0x2;
 
 }  // namespace
 
+/// A creature's rank by its level; a player answers with its own (a fault
+/// of the caller to ask here).
 int32_t CGUnit_C::GetSpellRank(int32_t spell) const {
+    QASSERT(!IsA(TYPE_PLAYER));
     const SpellRec* rec = g_spellDB.GetRecord(spell);
     if (rec == nullptr) {
         return 0;

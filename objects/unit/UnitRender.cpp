@@ -48,6 +48,9 @@ void CGUnit_C::GetWorldMatrix(C44Matrix* out) {
     float completion = -1.0f;
     if (body == 1 || body == 6 || body == 131 || body == 132 || body == 99) {
         completion = m_model != nullptr ? ModelGetPrimarySequenceCompletion(m_model) : 1.0f;
+    } else if (m_move.IsBankingSpline()) {
+        // A server path that banks stands the body upright, swimming or not.
+        completion = 1.0f;
     } else if (body == 100) {
         completion = 1.0f;
     } else if (body == 101) {
@@ -106,8 +109,8 @@ void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
         return;
     }
     const bool dead = int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0;
-    if (dead || m_combat.attackTarget != 0 || m_castingSpell != 0 || m_unit[UNIT_CHANNEL_SPELL] != 0 ||
-        (mf & 0x100000)) {
+    // Attacking, or the active player in combat mode, faces at once.
+    if (dead || IsInMelee() || m_castingSpell != 0 || m_unit[UNIT_CHANNEL_SPELL] != 0 || (mf & 0x100000)) {
         m_displayFacing = m_smoothFacing;
         return;
     }
@@ -132,9 +135,10 @@ void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
             ModelRemoveObjectFaceDir(m_model, kHead);
         }
     } else {
-        const bool activeMover = GetGUID() == m_activeMover;
-        const float share = activeMover ? 1.0f : 0.25f;
-        const float headLimit = activeMover ? 0.0f : kSpineLimit;
+        // The mover walking toward a target turns with its spine alone.
+        const bool tracking = IsAutoTracking();
+        const float share = tracking ? 1.0f : 0.25f;
+        const float headLimit = tracking ? 0.0f : kSpineLimit;
         const float spine = std::fmin(share * r, kSpineLimit);
         if (m_model != nullptr && ModelApplyObjectFaceDir(m_model, kSpineLow, FaceDirection(spine, delta))) {
             u = spine;

@@ -61,6 +61,7 @@ const UNITSOUNDCALLS kSoundInterface = {
     SndInterfaceSharedRegister,
     SharedUnregister,
     SndInterfaceSharedSetPos,
+    SndInterfacePlaySpellSound,
 };
 
 // The value of a column of the creature sound record (0 for a column it

@@ -187,6 +187,8 @@ float CGUnit_C::MountedScale() const {
 /// object's model with the rider linked on it. A mount display without a
 /// display or model record leaves the unit unmounted.
 void CGUnit_C::CreateUnitMount() {
+    // The player's own part comes first, whatever follows.
+    OnMount();
     if (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) {
         PlayMovementAnim();
         return;
@@ -244,6 +246,7 @@ void CGUnit_C::CreateUnitMount() {
 
 /// Dismounts: the rider becomes the object's model again.
 void CGUnit_C::DestroyUnitMount() {
+    OnDismount();
     if (!(m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL)) {
         return;
     }
@@ -470,11 +473,6 @@ int MountDisplayIDUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* p
     }
     if (unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] != 0) {
         unit->CreateUnitMount();
-    }
-    if (unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] != 0) {
-        unit->OnMount();
-    } else {
-        unit->OnDismount();
     }
     if (UNITONESHOTEFFECT poof = UnitOneShotEffect()) {
         poof(unit, kEffectMountPoof, false, nullptr, 0.0f, 1.0f, false);

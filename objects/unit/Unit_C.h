@@ -54,6 +54,9 @@ struct UNITSOUNDCALLS {
     void (*sharedUnregister)(int32_t handle);
     // A shared loop follows its unit.
     bool (*sharedSetPos)(int32_t handle, const NVeltrax::C3Vector& position);
+    // A spell's sound at its unit; a looping entry asked to loop is left to
+    // the unit's own looped sound.
+    SPELLSOUNDRESULT (*playSpellSound)(int32_t soundId, const NVeltrax::C3Vector* position, bool looped);
 };
 // A one-shot unit effect (dust, spray, breath), played by the unit effect
 // code once it installs its player: by effect kind, or (byId) by effect id.
@@ -336,6 +339,8 @@ public:
     // material in bytes 0 to 2); a creature has none.
     virtual const uint32_t* GetDefendingItem() const { return nullptr; }
     static void ClientInitialize();
+    // The module's start with each game (its messages go on the world
+    // connection, which must exist) and its end, which takes all of it off.
     static void Initialize();
     static void Shutdown();
     static void PostShutdown();
@@ -473,6 +478,20 @@ public:
     // Whether an animation request other than "Stop" plays as asked, with
     // no fallback for a model that lacks it.
     virtual bool KeepsRequestedAnim() const { return false; }
+    // Whether the main hand's weapon leaves the off hand empty: a creature's
+    // two-handed weapon does; a player's worn items answer for themselves.
+    virtual bool MainHandHidesOffHand() const;
+    // The quiver worn in a bag slot shows beside a drawn bow, and comes off
+    // with the ranged weapon (the player's; a unit wears none).
+    virtual void ShowQuiver(HMODEL__* /*model*/) {}
+    virtual void ClearQuiver() {}
+    // Whether the unit turns toward its target while it stands idle.
+    virtual bool FacesTargetWhenIdle() const { return true; }
+    // A player's ghost; a unit is never one.
+    virtual bool IsGhost() const { return false; }
+    // A quest giver stopped giving quests: the active player's dialog open on
+    // it ends.
+    virtual void OnQuestGiverGone(uint64_t /*giver*/) {}
     // The race, sex, skin, face and hair a character model without an extra
     // display record takes from the unit's own fields; false without them.
     virtual bool GetComponentAppearance(ComponentData* /*data*/) const { return false; }
@@ -497,8 +516,9 @@ public:
     // A word of the player's own block (0 for a unit, and for the words only
     // the active player sees, on another player).
     virtual uint32_t GetPlayerField(uint32_t) const { return 0; }
-    // Whether the world lets the player mount where it stands.
-    virtual int CanBeMounted() const { return 0; }
+    // Whether the unit may mount where it stands: a unit always may; the
+    // player asks the world.
+    virtual int CanBeMounted() const { return 1; }
     // The rider's scale on a mount (the player's race's; 1 for creatures).
     virtual float GetMountScale() const { return 1.0f; }
     // What the spell effects' render scale is multiplied by: the mount
@@ -733,7 +753,6 @@ public:
     bool CanBeLooted(uint32_t now) const;
     // The skill a skinner needs for a creature of a level.
     static int32_t SkinningRequiredSkill(int32_t level);
-    bool IsGhost() const;
     // unit movement messages: the path of the last monster move, for its display
     NVeltrax::C3Vector m_monsterMoveStart;
     TQGrowableArray<NVeltrax::C3Vector> m_debugPath;
@@ -742,7 +761,8 @@ public:
     void AddDebugCurve(const NVeltrax::C3Vector& here, const NVeltrax::C3Vector* points, uint32_t count);
 
     //                  unit movement messages
-    // Registers and clears the world server's movement message handlers.
+    // Registers and clears the world server's movement message handlers
+    // (the module's start and end do).
     static void InitializeMovementMessages();
     static void ShutdownMovementMessages();
     // Hands a movement message (its body after the id) to the handler its id
@@ -1057,6 +1077,16 @@ struct UNITINTERACTIMPORTS {
 };
 void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports);
 const UNITINTERACTIMPORTS& UnitInteractImports();
+
+// What the unit module's start and end call in the spells, a layer above:
+// the game's start fills it before CGUnit_C::Initialize. A null entry does
+// nothing (the spells then start on their own, as a test's may).
+struct UNITMODULEIMPORTS {
+    void (*spellInitialize)() = nullptr;
+    void (*spellDestroy)() = nullptr;
+};
+// Copies the table; null clears it.
+void UnitModuleSetImports(const UNITMODULEIMPORTS* imports);
 
 // The unit module's field-change handlers, interaction icon models and
 // talk emotes (unit animation).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameTime.h"
 #include "app/SoundImports.h"
 #include "archive/Archive.h"
 #include "gameui/GameUI.h"
@@ -145,6 +146,8 @@ std::vector<ENTRY> UnitNameEntries() {
     return {{"screenCoordinates", u.screenCoordinates != nullptr},
             {"cameraTarget", u.cameraTarget != nullptr},
             {"lockedTarget", u.lockedTarget != nullptr},
+            {"getGlobal", u.getGlobal != nullptr},
+            {"summonedByString", u.summonedByString != nullptr},
             {"plateCreate", u.plateCreate != nullptr},
             {"plateBind", u.plateBind != nullptr},
             {"plateShow", u.plateShow != nullptr},
@@ -199,6 +202,17 @@ std::vector<ENTRY> SpellEntries() {
             {"addCameraShake", s.addCameraShake != nullptr}};
 }
 
+// The unit's spell checks: what the spells, the spell book and the game
+// clock answer (the mount rule is the player's own, from the world).
+std::vector<ENTRY> UnitSpellEntries() {
+    const UNITSPELLIMPORTS& u = UnitSpellImports();
+    return {{"spellOnCooldown", u.spellOnCooldown != nullptr}, {"itemOnCooldown", u.itemOnCooldown != nullptr},
+            {"manaCost", u.manaCost != nullptr},               {"spellFailed", u.spellFailed != nullptr},
+            {"petTameFailure", u.petTameFailure != nullptr},   {"cancels", u.cancels != nullptr},
+            {"playerPet", u.playerPet != nullptr},             {"knownSpellBits", u.knownSpellBits != nullptr},
+            {"petSpells", u.petSpells != nullptr},             {"gameMinutesOfDay", u.gameMinutesOfDay != nullptr}};
+}
+
 std::vector<ENTRY> ChatEntries() {
     const CHATHOOKS& c = ChatHooks();
     return {{"displayError", c.displayError != nullptr}, {"inParty", c.inParty != nullptr},
@@ -239,6 +253,20 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllSet("CHATHOOKS", ChatEntries());
     ExpectAllSet("maps", MapEntries());
     ExpectAllSet("UNITINTERACTIMPORTS", UnitInteractEntries());
+    ExpectAllSet("UNITSPELLIMPORTS", UnitSpellEntries());
+    // The spell checks reach the spell book (which counts the bits of this
+    // install's spells) and the game clock.
+    uint32_t bits = 0xFFFFFFFFu;
+    UnitSpellImports().knownSpellBits(&bits);
+    EXPECT_NE(bits, 0xFFFFFFFFu);
+    EXPECT_NE(UnitSpellImports().petSpells(), nullptr);
+    const ZynTime& clock = g_gameTime.Time();
+    int32_t minutes = -1;
+    const bool set = clock.m_hour >= 0 && clock.m_hour < 24 && clock.m_minute >= 0 && clock.m_minute < 60;
+    EXPECT_EQ(UnitSpellImports().gameMinutesOfDay(&minutes), set);
+    if (set) {
+        EXPECT_EQ(minutes, clock.m_hour * 60 + clock.m_minute);
+    }
     // The objects and spells set the cursor's mode and read its rows by name.
     EXPECT_NE(GameUIImports().setCursorMode, nullptr);
     EXPECT_NE(GameUIImports().cursorFromName, nullptr);
@@ -318,6 +346,7 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllClear("CHATHOOKS", ChatEntries());
     ExpectAllClear("maps", MapEntries());
     ExpectAllClear("UNITINTERACTIMPORTS", UnitInteractEntries());
+    ExpectAllClear("UNITSPELLIMPORTS", UnitSpellEntries());
     // The combat log's script function left with the game.
     FrameScript_Execute("SeamsToggle = type(ToggleCombatLogFileWrite)", "seams");
     EXPECT_EQ(Global("SeamsToggle"), "nil");

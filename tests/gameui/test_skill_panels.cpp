@@ -316,12 +316,12 @@ void StartSpellBook() {
         }
     };
     GameUISetImports(&imports);
-    UNITSPELLIMPORTS spells = UnitSpellImports();
-    spells.knownSpellBits = [](uint32_t* bits) -> const uint8_t* {
-        *bits = 8 * sizeof s_known;
-        return s_known;
-    };
-    UnitSpellSetImports(&spells);
+}
+
+// The book's bits, as the spells hand them to the unit's spell checks.
+const uint8_t* KnownSpellBits(uint32_t* bits) {
+    *bits = 8 * sizeof s_known;
+    return s_known;
 }
 
 class SkillPanels : public PanelRoad {
@@ -355,6 +355,7 @@ protected:
         SPELLUIIMPORTS spells;
         spells.setSkillLine = CGTradeSkillInfo::SetSkillLine;
         spells.setCraftType = CGCraftInfo::SetCraftType;
+        spells.knownSpellBits = KnownSpellBits;
         SpellUISetImports(&spells);
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         Spell_C_Initialize();

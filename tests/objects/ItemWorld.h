@@ -50,7 +50,6 @@ protected:
         CGContainer_C::Initialize();
     }
     void TearDown() override {
-        ItemUseSetPlayerActions(nullptr);
         CGItem_C::Shutdown();
         CGPlayer_C::InventoryMovesShutdown();
         g_itemDBCache.Clear();

@@ -84,6 +84,19 @@ inline const UNITSOUNDCALLS kSoundRecorder = {
         s_sounds.push_back({"unloop", handle});
     },
     [](int32_t, const C3Vector&) { return true; },
+    // The sound's spell rule, on our entries: a looping entry asked to loop
+    // is the unit's, any other plays once.
+    [](int32_t id, const C3Vector*, bool looped) {
+        const SoundEntriesRec* entry = g_soundEntriesDB.GetRecord(id);
+        if (entry == nullptr) {
+            return SPELLSOUND_NONE;
+        }
+        if (looped && (entry->m_Flags & 0x200)) {
+            return SPELLSOUND_LOOP;
+        }
+        s_sounds.push_back({"once", id});
+        return SPELLSOUND_PLAYED;
+    },
 };
 
 inline UNITEFFECTCALLS EffectRecorder() {

@@ -30,7 +30,7 @@ using objwrite::Field;
 
 constexpr int32_t kBladeDisplay = 791, kQuiverDisplay = 792, kPlainTabardDisplay = 793;
 constexpr int32_t kBladeEntry = 7901, kBowEntry = 7902, kQuiverEntry = 7903, kTabardEntry = 7904, kShirtEntry = 7905,
-                  kPlainTabardEntry = 7906;
+                  kPlainTabardEntry = 7906, kGreatBladeEntry = 7907;
 constexpr int32_t kGuild = 41;
 // The hand's attachment point sits right of the body quad; the blade is a
 // bar 100 units long from there.
@@ -119,6 +119,7 @@ protected:
         record(kTabardEntry, 4, 0, 19, kTabard);
         record(kShirtEntry, 4, 0, 4, kTabard);  // the tabard's look on a shirt
         record(kPlainTabardEntry, 4, 0, 19, kPlainTabardDisplay);
+        record(kGreatBladeEntry, 2, 8, 17, kBladeDisplay);
     }
     void TearDown() override {
         CGItem_C::Shutdown();
@@ -294,6 +295,50 @@ TEST_F(UnitEquipment, ACreaturesBladeFollowsItsSheatheAndDisarmFlags) {
     EXPECT_EQ(where(), std::pair(0u, 0u)) << "disarmed";
     change({{"UNIT_FIELD_FLAGS", 0}});
     EXPECT_EQ(where(), std::pair(1u, 0u)) << "armed again";
+    MirrorHandlerShutdown();
+}
+
+// A creature's two-handed main-hand weapon (subclass 8) leaves its off hand
+// empty and a one-handed one (subclass 7) does not; a player's off hand
+// holds what it wears whatever the main hand holds.
+TEST_F(UnitEquipment, OnlyACreaturesTwoHandedWeaponEmptiesTheOffHand) {
+    MirrorHandlerInitialize();
+    struct Case {
+        const char* what;
+        uint32_t mainSubclass;
+        uint32_t offHeld;
+    };
+    const Case cases[] = {{"one-handed", 7, 1}, {"two-handed", 8, 0}};
+    uint64_t guid = 0xF130000000000E01ull;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        objwrite::UpdateWriter w;
+        w.Create(ID_UNIT, guid, objwrite::Movement{},
+                 Base(guid, 0x9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
+        Apply(w);
+        CGUnit_C* guard = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(guid++, __FILE__, __LINE__));
+        ASSERT_NE(guard, nullptr);
+        ASSERT_NE(guard->m_model, nullptr);
+        ModelWaitForLoad(guard->m_model, 1);
+        objwrite::UpdateWriter u;
+        u.Values(ID_UNIT, guard->GetGUID(),
+                 {{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", uint32_t(kBladeDisplay), 0},
+                  {"UNIT_VIRTUAL_ITEM_INFO", 0x11000002u | (c.mainSubclass << 8), 0},
+                  {"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", uint32_t(kBladeDisplay), 1},
+                  {"UNIT_VIRTUAL_ITEM_INFO", 0x0D000702u, 2}});
+        Apply(u);
+        CCharacterComponent::ClearHand(guard->m_model, 1);
+        ASSERT_EQ(Linked(guard->m_model, LINK_HAND_LEFT), 0u);
+        guard->UpdateHandItem(1, false);
+        EXPECT_EQ(Linked(guard->m_model, LINK_HAND_LEFT), c.offHeld);
+    }
+    CGPlayer_C* hero = MakePlayer(0x0000000000000E11ull, {{15, kGreatBladeEntry}, {16, kBladeEntry}});
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->m_model, nullptr);
+    CCharacterComponent::ClearHand(hero->m_model, 1);
+    ASSERT_EQ(Linked(hero->m_model, LINK_HAND_LEFT), 0u);
+    hero->UpdateHandItem(1, false);
+    EXPECT_EQ(Linked(hero->m_model, LINK_HAND_LEFT), 1u);
     MirrorHandlerShutdown();
 }
 

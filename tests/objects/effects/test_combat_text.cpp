@@ -6,6 +6,7 @@
 
 #include "objects/GameUIRecorder.h"
 #include "objects/SpellEffectsFixture.h"
+#include "net/ClientServices.h"
 #include "tools/objwrite/CombatWriter.h"
 
 using namespace spellfx_test;
@@ -57,6 +58,15 @@ protected:
         PlayerNameShutdown();
         SpellEffectsSuite::TearDown();
         UnitBloodShutdown();  // the splats the units gave back
+    }
+    // The unit module as the game starts it, on a connection of no server.
+    static void StartUnitModule() {
+        ASSERT_EQ(ClientServices_Initialize(nullptr), 1);
+        CGUnit_C::Initialize();
+    }
+    static void StopUnitModule() {
+        CGUnit_C::Shutdown();
+        ClientServices_Destroy();
     }
     // The texts rising over a unit, and their end.
     static std::vector<TEXT> Texts(CGUnit_C* unit) {
@@ -284,7 +294,7 @@ TEST_F(CombatText, EnvironmentalDamagePlaysTheKitOfItsType) {
         rows.push_back(r);
     }
     Reload(g_environmentalDamageDB, rows);
-    CGUnit_C::Initialize();
+    StartUnitModule();
     struct Case {
         uint8_t type;
         std::vector<int32_t> effects;
@@ -307,12 +317,12 @@ TEST_F(CombatText, EnvironmentalDamagePlaysTheKitOfItsType) {
         }
         EXPECT_EQ(effects, c.effects) << int(c.type);
     }
-    CGUnit_C::Shutdown();
+    StopUnitModule();
     g_environmentalDamageDB.Free();
 }
 
 TEST_F(CombatText, PetLoyaltyShowsItsEffectsAndLine) {
-    CGUnit_C::Initialize();  // the field-change handlers and the hard-coded effect names
+    StartUnitModule();  // the field-change handlers and the hard-coded effect names
     m_ui.texts["PET_LOYALTY_GAIN"] = "Your pet is more loyal.";
     m_ui.texts["PET_LOYALTY_LOSS"] = "Your pet is less loyal.";
     struct Case {
@@ -329,7 +339,7 @@ TEST_F(CombatText, PetLoyaltyShowsItsEffectsAndLine) {
         Apply(w.Update());
         EXPECT_EQ(m_ui.Matching("chat"), std::vector<std::string>{c.line}) << c.loyalty;
     }
-    CGUnit_C::Shutdown();
+    StopUnitModule();
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // from a bag's slot or the cursor's item (by position, without a container,
 // ammunition by id), swaps within the player and between bags, placing an
 // item that has no container, a move that names an unknown bag (nothing
-// sent), an equip that binds (asked first, sent once confirmed) and the item
-// right click.
+// sent), an equip that binds (asked first, sent once confirmed), the item
+// right click, and the uses the player hands on (quests, loot, presents and
+// charters).
 
 #include "objects/GameUIRecorder.h"
 #include "objects/WorldGameFixture.h"
@@ -169,6 +170,76 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
         {0x05, 0x01, 0, 0, 0x02, 0x02, 0, 0, 0, 0, 0, 0x40},
     };
     EXPECT_EQ(WaitSent({260, 261, 264, 266, 267, 269, 614}, want.size()), want);
+    StopGame();
+    ClientServices_Disconnect();
+}
+
+// Using an item hands it to the player: a quest letter asks about its quest
+// (388), a lootable box and a wrapped present are opened (172, bag and
+// slot), a charter asks for its signatures (444); wrapping paper waits for
+// the item to wrap and sends nothing yet.
+TEST_F(InventoryMoves, ItemUsesReachTheServer) {
+    constexpr uint64_t kLetter = 0x4000000000000211ull, kBox = 0x4000000000000212ull,
+                       kPresent = 0x4000000000000213ull, kPaper = 0x4000000000000214ull,
+                       kCharter = 0x4000000000000215ull;
+    constexpr int32_t kLetterEntry = 7111, kBoxEntry = 7112, kPresentEntry = 7113, kPaperEntry = 7114,
+                      kCharterEntry = 7115;
+    struct Use {
+        uint64_t item;
+        int32_t entry;
+        int32_t flags;
+        int32_t quest;
+    };
+    const Use uses[] = {{kLetter, kLetterEntry, 0, 77},
+                        {kBox, kBoxEntry, 0x4, 0},
+                        {kPresent, kPresentEntry, 0x200, 0},
+                        {kPaper, kPaperEntry, 0x200, 0},
+                        {kCharter, kCharterEntry, 0x2000, 0}};
+    for (const Use& u : uses) {
+        Record(u.entry, 15, 0, 0);
+        ItemStats_C* rec = g_itemDBCache.GetRecord(u.entry);
+        ASSERT_NE(rec, nullptr);
+        rec->m_flags = u.flags;
+        rec->m_startQuest = u.quest;
+    }
+    {
+        objwrite::UpdateWriter w;
+        std::vector<objwrite::Field> f = Guid("OBJECT_FIELD_GUID", kHero);
+        f.push_back({"OBJECT_FIELD_TYPE", 25});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        f.push_back({"UNIT_FIELD_HEALTH", 50});
+        f.push_back({"UNIT_FIELD_LEVEL", 10});
+        uint32_t slot = 23;
+        for (const Use& u : uses) {
+            WriteItem(w, u.item, u.entry, kHero);
+            for (const auto& o : Guid("PLAYER_FIELD_INV_SLOT_HEAD", u.item, 2 * slot++)) {
+                f.push_back(o);
+            }
+        }
+        w.Create(ID_PLAYER, kHero, objwrite::Movement{}, f, 1);
+        Connect(kHero, "Tamsin", w.Update());
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    StartGame();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 6; }));
+    ASSERT_NE(OBJECT_PTR(kHero), nullptr);
+    GameUIRecorder ui;
+    static_cast<CGItem_C*>(OBJECT_PTR(kPresent))->m_block[ITEM_FIELD_FLAGS] |= ITEMFLAG_WRAPPED;
+    for (const Use& u : uses) {
+        CGItem_C* item = static_cast<CGItem_C*>(OBJECT_PTR(u.item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Use(0), 0);
+    }
+    EXPECT_EQ(CGPlayer_C::s_giftWrapItem, kPaper);
+    const std::vector<Bytes> want = {
+        {0x84, 0x01, 0, 0, 0x11, 0x02, 0, 0, 0, 0, 0, 0x40, 77, 0, 0, 0},
+        {0xAC, 0, 0, 0, 255, 24},
+        {0xAC, 0, 0, 0, 255, 25},
+        {0xBC, 0x01, 0, 0, 0x15, 0x02, 0, 0, 0, 0, 0, 0x40},
+    };
+    EXPECT_EQ(WaitSent({172, 388, 444}, want.size()), want);
+    CGPlayer_C::CancelGiftWrap();
     StopGame();
     ClientServices_Disconnect();
 }

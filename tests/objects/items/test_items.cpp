@@ -605,12 +605,21 @@ TEST_F(Items, UseHandsTextsLootAndGiftsOn) {
     GAMEUIIMPORTS imports = GameUIImports();
     imports.setItemText = [](uint64_t item, int32_t) { s_casts.push_back("text " + std::to_string(item & 0xFFF)); };
     GameUISetImports(&imports);
-    ITEMUSEACTIONS actions;
-    actions.openLootItem = [](CGItem_C*) { s_casts.push_back("loot"); };
-    actions.openWrappedItem = [](CGItem_C*) { s_casts.push_back("unwrap"); };
-    actions.startGiftWrap = [](CGItem_C*) { s_casts.push_back("wrap"); };
-    actions.queryQuest = [](uint64_t, int32_t quest) { s_casts.push_back("quest " + std::to_string(quest)); };
-    ItemUseSetPlayerActions(&actions);
+    // What the player did with the use; the messages it sends are the
+    // server's to see (InventoryMoves.ItemUsesReachTheServer).
+    CGPlayer_C* hero = Hero();
+    auto handled = [&]() -> std::vector<std::string> {
+        if (!s_casts.empty()) {
+            return s_casts;
+        }
+        if (hero->m_lootSource == kGem) {
+            return {"loot"};
+        }
+        if (CGPlayer_C::s_giftWrapItem == kGem) {
+            return {"wrap"};
+        }
+        return {"sent"};
+    };
     struct Case {
         int32_t flags;
         int32_t page;
@@ -620,18 +629,21 @@ TEST_F(Items, UseHandsTextsLootAndGiftsOn) {
     };
     const Case cases[] = {{0x4, 0, 0, 0, "loot"},
                           {0x200, 0, 0, 0, "wrap"},
-                          {0x200, 0, 0, ITEMFLAG_WRAPPED, "unwrap"},
+                          {0x200, 0, 0, ITEMFLAG_WRAPPED, "sent"},  // unwrapped by the server
                           {0x4, 12, 0, 0, "text 259"},
-                          {0x4, 0, 77, 0, "quest 77"}};
+                          {0x4, 0, 77, 0, "sent"}};  // the quest asked of the server
     for (const Case& c : cases) {
         s_casts.clear();
+        hero->m_lootSource = 0;
+        CGPlayer_C::CancelGiftWrap();
         gem.m_flags = c.flags;
         gem.m_pageText = c.page;
         gem.m_startQuest = c.quest;
         Item(kGem)->m_block[ITEM_FIELD_FLAGS] = c.itemFlags;
         EXPECT_EQ(Item(kGem)->Use(0), 0);
-        EXPECT_EQ(s_casts, (std::vector<std::string>{c.action})) << c.action;
+        EXPECT_EQ(handled(), (std::vector<std::string>{c.action})) << c.action;
     }
+    CGPlayer_C::CancelGiftWrap();
 }
 
 TEST_F(Items, TimesBeforeTheirItemWaitAndAreAppliedOnce) {

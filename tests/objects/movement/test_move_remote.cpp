@@ -1109,6 +1109,36 @@ TEST_F(Tracking, ATargetAtTheMoversOwnPlaceGivesNoDirection) {
                  hero->m_move.m_moveQueue.Head()->kind == PMOVE_EVT_SET_FACING);
 }
 
+// An idle player under unit flag 0x8 keeps its own facing; the player
+// without the flag, and a creature under it, turn toward their target.
+TEST_F(Tracking, AnIdlePlayerWithUnitFlag8KeepsItsOwnFacing) {
+    CGUnit_C::m_activeMover = 0;
+    Place(kHero, 10, 10);
+    Place(kWolf, 20, 10);
+    struct Case {
+        const char* what;
+        uint64_t mover, target;
+        uint32_t flags;
+        float turned;  // the smoothed facing after one step from 1
+    };
+    const Case cases[] = {
+        {"a player under flag 0x8", kHero, kWolf, 0x8, 1.0f},
+        {"a player", kHero, kWolf, 0, 0.5f},
+        {"a creature under flag 0x8", kWolf, kHero, 0x8, 0.5f * (1.0f + 3.1415927f)},
+    };
+    for (const Case& c : cases) {
+        CGUnit_C* unit = Unit(c.mover);
+        unit->m_move.m_moveFlags = 0;
+        unit->m_move.m_facing = 1.0f;
+        unit->m_unit[UNIT_FIELD_FLAGS] = c.flags;
+        unit->m_unit[UNIT_FIELD_TARGET] = uint32_t(c.target);
+        unit->m_unit[UNIT_FIELD_TARGET + 1] = uint32_t(c.target >> 32);
+        unit->SetSmoothFacing(1.0f);
+        unit->UpdateSmoothFacing();
+        EXPECT_NEAR(unit->GetSmoothFacing(), c.turned, 1e-5f) << c.what;
+    }
+}
+
 TEST_F(Tracking, IdleUnitsTurnHalfTheRemainingAngleTowardTheirTarget) {
     CGUnit_C* wolf = Unit(kWolf);
     wolf->m_move.m_moveFlags = 0;

@@ -10,6 +10,7 @@
 
 #include "db/DbTestUtil.h"
 #include "objects/CombatWorld.h"
+#include "objects/UnitAnimFixture.h"
 #include "objects/player/PlayerServices.h"
 
 using namespace combattest;
@@ -400,6 +401,66 @@ TEST_F(BotCombat, NoAttackBreak) {
     Melee(321, objwrite::AttackPairBytes(kHero, kWolf));
     EXPECT_EQ(Hero()->m_combat.IsAttacking(), kWolf);
     EXPECT_EQ(CGPlayer_C::AttackBreakTimer(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The combat world with the animation rigs on disk, for a hero that wears
+// one with a spine to turn.
+class PlayerCombatRigged : public PlayerCombat {
+protected:
+    static void SetUpTestSuite() {
+        PlayerCombat::SetUpTestSuite();
+        s_dir = new testsupport::TempFolder("playercombat");
+        const std::string root = s_dir->Path() + "/";
+        unitanim_test::WriteRigs(root);
+        QFile::SetBasePath(root.c_str());
+        QFile::RebuildHash();
+    }
+    static void TearDownTestSuite() {
+        QFile::Destroy();
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override {
+        ModelInitialize();
+        unitanim_test::LoadAnimTables();
+        PlayerCombat::SetUp();
+    }
+    void TearDown() override {
+        PlayerCombat::TearDown();
+        ModelDestroy();
+        g_animationDataDB.Free();
+    }
+    static inline testsupport::TempFolder* s_dir = nullptr;
+    modeltest::RecordingDevice m_device;
+};
+
+// Turning in place, the hero's spine takes a quarter of the turn ahead of
+// its body; in combat mode, attacking or not, the body faces at once.
+TEST_F(PlayerCombatRigged, CombatModeTurnsTheBodyAtOnce) {
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    CGPlayer_C* hero = Hero();
+    unitanim_test::WearRig(hero, "Creature\\Split\\Split.mdx");
+    ModelAnimate(hero->m_model, NVeltrax::C44Matrix(), 1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector(0, 1, 0),
+                 0xFFFFFFFFu);
+    for (bool fighting : {false, true}) {
+        SCOPED_TRACE(fighting ? "in combat mode" : "out of it");
+        if (fighting) {
+            hero->CombatModeEnter(kBoar);
+            ASSERT_TRUE(CGPlayer_C::IsInCombatMode());
+        }
+        hero->m_combat.attackTarget = 0;
+        hero->m_move.m_moveFlags = 0;
+        hero->m_renderFlags = 0x1;
+        hero->m_turnStopTime = 0;
+        hero->m_smoothFacing = 1.0f + 30 * kDeg;
+        hero->m_displayFacing = 1.0f;
+        hero->UpdateDisplayFacing(5000);
+        EXPECT_NEAR(hero->m_smoothFacing - hero->m_displayFacing, fighting ? 0.0f : 7.5f * kDeg, 1e-4f);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The player's other answers and requests: party member statistics, item
 // text, proficiency masks, resurrection offers, mirror
-// timers, tickets, vocal macros, the soulstone and the attack command; counts and indices
-// past their tables are dropped.
+// timers, tickets, vocal macros, the soulstone, the attack command and the
+// combat log's parties; counts and indices past their tables are dropped.
 
 #include "objects/CombatWorld.h"
 #include "objects/ItemWorld.h"
@@ -192,6 +192,31 @@ TEST_F(PlayerOther, ATicketWithoutTextIsRefused) {
     EXPECT_EQ(Take(), (std::vector<std::string>{E(ERR_TICKET_NO_TEXT), E(ERR_TICKET_NO_TEXT)}));
     Player()->CreateGMTicket(2, "The bridge is gone.");
     EXPECT_TRUE(Take().empty());
+}
+
+// Once the player module has started, the combat log sorts its parties by
+// the player's classes: the party and its members' pets apart from other
+// players and creatures.
+TEST_F(PlayerOther, TheCombatLogClassifiesPartiesThroughThePlayer) {
+    constexpr uint64_t kAllyWolf = 0xF130000000000E05ull, kBoar = 0xF130000000000E06ull;
+    Create(4, kAlly, {{"UNIT_FIELD_HEALTH", 10}});
+    Create(4, kStranger, {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_FLAGS", 0x8}});
+    std::vector<objwrite::Field> wolf = objwrite::GuidField("UNIT_FIELD_CREATEDBY", kAlly);
+    wolf.push_back({"UNIT_FIELD_HEALTH", 10});
+    Create(3, kAllyWolf, wolf);
+    Create(3, kBoar, {{"UNIT_FIELD_HEALTH", 10}});
+    m_ui->partyMembers = {kAlly};
+    const std::pair<uint64_t, int32_t> cases[] = {
+        {playermsg::kHero, AFFILIATION_SELF},
+        {kAlly, AFFILIATION_PARTY},
+        {kAllyWolf, AFFILIATION_PARTY_PET},
+        {kStranger, AFFILIATION_FRIENDLY_PLAYER},
+        {kBoar, AFFILIATION_CREATURE},
+        {0x4000000000000E07ull, AFFILIATION_NONE},
+    };
+    for (const auto& [guid, affiliation] : cases) {
+        EXPECT_EQ(CombatLogAffiliation(guid), affiliation) << std::hex << guid;
+    }
 }
 
 TEST_F(PlayerOther, VocalMacrosSpeakForThePlayerAndItsParty) {

@@ -441,3 +441,21 @@ TEST_F(PlayerQueries, SpellEventSoundWarnsOfMissingRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The unit's own spell rank and virtual items are a creature's: the player
+// answers with its own, and asking the unit's of a player is a fault of
+// the caller that ends the client.
+using PlayerQueriesDeathTest = PlayerQueries;
+
+TEST_F(PlayerQueriesDeathTest, TheUnitsOwnAnswersAreNeverAskedOfAPlayer) {
+    CGPlayer_C* hero = Hero();
+    EXPECT_DEATH(hero->CGUnit_C::GetSpellRank(kChant), "IsA\\(TYPE_PLAYER\\)");
+    EXPECT_DEATH(hero->CGUnit_C::GetVirtualItem(0, false), "IsA\\(TYPE_PLAYER\\)");
+    EXPECT_EQ(hero->GetSpellRank(kChant), 20);
+    EXPECT_EQ(Unit(kBoar)->GetSpellRank(kCapped), 5);
+    EXPECT_EQ(Unit(kBoar)->GetVirtualItem(0, false), nullptr);
+}
+
+}  // namespace

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "net/NetClient.h"
+#include "screen/SysMsg.h"
 #include "tools/objwrite/ObjWriter.h"
 
 namespace {
@@ -51,6 +54,12 @@ std::string SlotTexture(HMODEL__* model, uint32_t replaceable) {
 
 class UnitDisplay : public CharSuite {
 protected:
+    // The system messages of the world category at error level or above.
+    static void CaptureWorldErrors(std::vector<std::string>* into) {
+        CaptureSystemMessages(into);
+        SysMsgSetFilter(SYSMSG_CAT_WORLD);
+        SysMsgSetMinDisplayLevel(SYSMSG_ERROR);
+    }
     void SetUp() override {
         CharSuite::SetUp();
         s_console.clear();
@@ -104,6 +113,38 @@ protected:
     void SetUp() override {
         m_playerType = PLAYER_NORMAL;
         UnitDisplay::SetUp();
+    }
+    // A unit made at (40, -12, 3) with a model of the display `loaded`
+    // ready at its creation: a first creature of it loads the model file.
+    CGUnit_C* MakeAtPlace(uint32_t typeId, uint64_t guid, uint32_t mask, int32_t loaded, std::vector<Field> fields) {
+        CGUnit_C* first = MakeCreature(kBeast + 1, loaded);
+        EXPECT_NE(first, nullptr);
+        if (first == nullptr) {
+            return nullptr;
+        }
+        ModelWaitForLoad(first->m_model, 0);
+        objwrite::UpdateWriter w;
+        objwrite::Movement move;
+        move.x = 40.0f;
+        move.y = -12.0f;
+        move.z = 3.0f;
+        fields.push_back({"UNIT_FIELD_HEALTH", 100});
+        fields.push_back({"UNIT_FIELD_MAXHEALTH", 100});
+        w.Create(typeId, guid, move, Base(guid, mask, fields));
+        Apply(w);
+        return Unit(guid);
+    }
+    // The placement the model was animated under (no camera: the origin)
+    // is that place.
+    static void ExpectPosedAtPlace(HMODEL__* model) {
+        ASSERT_NE(model, nullptr);
+        ModelWaitForLoad(model, 0);
+        CModelBase* data = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data));
+        ASSERT_NE(data, nullptr);
+        EXPECT_NEAR(data->m_transform.m30, 40.0f, 1e-3f);
+        EXPECT_NEAR(data->m_transform.m31, -12.0f, 1e-3f);
+        EXPECT_NEAR(data->m_transform.m32, 3.0f, 1e-3f);
     }
 };
 
@@ -186,13 +227,16 @@ TEST_F(UnitDisplay, DisplayFallbacks) {
         {kMossback, kMossback, 22, 1, "Creature\\Mossback\\Mossback.mdx", nullptr},  // no blood: the first row
         {kMossbackElder, kMossbackElder, 23, 2, "Creature\\Mossback\\Mossback.mdx", nullptr},
         {0, kPlayerDisplay, 21, 1, "NoName", "Error, unit 77 has displayID 0!"},
-        {9999, kPlayerDisplay, 21, 1, "NoName", "NOUNITDISPLAYID|9999|"},
+        {9999, kPlayerDisplay, 21, 1, "NoName", nullptr},
         {kNoModelDisplay, kNoModelDisplay, 21, 1, "NoName", "INVALIDDISPLAYMODELRECORD|99|405"},
     };
     uint64_t guid = kBeast;
+    std::vector<std::string> worldErrors;
+    CaptureWorldErrors(&worldErrors);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
         s_console.clear();
+        worldErrors.clear();
         CGUnit_C* unit = MakeCreature(++guid, c.display);
         ASSERT_NE(unit, nullptr);
         ASSERT_NE(unit->m_displayInfo, nullptr);
@@ -204,7 +248,12 @@ TEST_F(UnitDisplay, DisplayFallbacks) {
         if (c.line != nullptr) {
             EXPECT_NE(s_console.find(c.line), std::string::npos) << s_console;
         }
+        // Only a display id without a record is a world error.
+        const bool missing = c.display == 0 || c.display == 9999;
+        EXPECT_EQ(worldErrors, missing ? std::vector<std::string>{"NOUNITDISPLAYID|" + std::to_string(c.display) + "|"}
+                                       : std::vector<std::string>{});
     }
+    SysMsgSetCallback(nullptr);
 }
 
 TEST_F(UnitDisplay, ADisplayChangeRebuildsOnlyForAnotherModelOrSound) {
@@ -216,11 +265,14 @@ TEST_F(UnitDisplay, ADisplayChangeRebuildsOnlyForAnotherModelOrSound) {
     ChangeDisplay(kBeast, kMossbackPale);
     EXPECT_EQ(beast->m_displayInfo->m_ID, kMossback);
     EXPECT_EQ(beast->m_model, first);
-    // A display without a record keeps the artwork.
+    // A display without a record keeps the artwork, with a world error.
+    std::vector<std::string> worldErrors;
+    CaptureWorldErrors(&worldErrors);
     ChangeDisplay(kBeast, 9999);
+    SysMsgSetCallback(nullptr);
     EXPECT_EQ(beast->m_displayInfo->m_ID, kMossback);
     EXPECT_EQ(beast->m_model, first);
-    EXPECT_NE(s_console.find("NOUNITDISPLAYID|9999|"), std::string::npos);
+    EXPECT_EQ(worldErrors, std::vector<std::string>{"NOUNITDISPLAYID|9999|"});
     // Another model record: a new model with the new display's records; a
     // dead unit's rebuilt model lies dead.
     ChangeDisplay(kBeast, kMossbackElder, 0);
@@ -238,23 +290,29 @@ TEST_F(UnitDisplay, ADisplayChangeRebuildsOnlyForAnotherModelOrSound) {
 
 // The body is drawn behind the smooth facing by what the spine and head
 // turn; the turn allowance of the time since the turn stopped is taken off
-// once.
+// once. The mover walking toward a target turns its spine alone; any other
+// unit a quarter with the spine and the rest with the head, each within 40
+// degrees.
 TEST_F(UnitDisplay, BodyFacingLagsByWhatTheSpineTurns) {
     constexpr float kDeg = 3.14159265f / 180.0f;
     struct Case {
         const char* name;
         bool activeMover;
+        bool tracking;
         uint32_t renderFlags;
         float delta;
         uint32_t stopTime, now;
         float turnRate;
         float wantLag;
     } cases[] = {
-        {"the active mover turning in place by 30 degrees", true, 0x1, 30 * kDeg, 0, 5000, 3.14159265f, 30 * kDeg},
-        {"by 50 degrees the spine stops at 40", true, 0x1, 50 * kDeg, 0, 5000, 3.14159265f, 40 * kDeg},
-        {"the turn stopped 100 ms ago: 36 degrees allowed, 14 left", true, 0, 50 * kDeg, 4900, 5000, 3.14159265f,
-         14 * kDeg},
-        {"another unit: the allowance covers the whole turn", false, 0, 50 * kDeg, 0, 5000, 3.14159265f, 0},
+        {"the tracking mover turning in place by 30 degrees", true, true, 0x1, 30 * kDeg, 0, 5000, 3.14159265f,
+         30 * kDeg},
+        {"by 50 degrees the spine stops at 40", true, true, 0x1, 50 * kDeg, 0, 5000, 3.14159265f, 40 * kDeg},
+        {"the turn stopped 100 ms ago: 36 degrees allowed, 14 left", true, true, 0, 50 * kDeg, 4900, 5000,
+         3.14159265f, 14 * kDeg},
+        {"the mover walking nowhere: 17.5 with the spine, 40 with the head", true, false, 0x1, 70 * kDeg, 0, 5000,
+         3.14159265f, 57.5f * kDeg},
+        {"another unit: the allowance covers the whole turn", false, false, 0, 50 * kDeg, 0, 5000, 3.14159265f, 0},
     };
     CGUnit_C* beast = MakeCreature(kBeast, kMossback);
     ASSERT_NE(beast, nullptr);
@@ -262,9 +320,16 @@ TEST_F(UnitDisplay, BodyFacingLagsByWhatTheSpineTurns) {
     ModelAnimate(beast->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
     // Standing: a unit made without ground under it has started to fall.
     beast->m_move.m_moveFlags = 0;
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    autoInteract->Set("1", true, false, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGUnit_C::m_activeMover = c.activeMover ? kBeast : 0;
+        CGUnit_C::ResetTracker();
+        if (c.tracking) {
+            ASSERT_TRUE(beast->SetTrackingPosition(beast->GetPosition() + C3Vector(5.0f, 0.0f, 0.0f)));
+        }
+        ASSERT_EQ(beast->IsAutoTracking(), c.tracking);
         beast->m_renderFlags = c.renderFlags;
         beast->m_turnStopTime = c.stopTime;
         beast->m_move.m_turnRate = c.turnRate;
@@ -273,7 +338,46 @@ TEST_F(UnitDisplay, BodyFacingLagsByWhatTheSpineTurns) {
         beast->UpdateDisplayFacing(c.now);
         EXPECT_NEAR(beast->m_smoothFacing - beast->m_displayFacing, c.wantLag, 1e-4f);
     }
+    CGUnit_C::ResetTracker();
+    autoInteract->Set("0", true, false, false);
     CGUnit_C::m_activeMover = 0;
+}
+
+// A swimmer is pitched with its swim; on a server path that banks (0x200,
+// not ended by 0x4) it stands upright instead, its up axis vertical.
+TEST_F(UnitDisplay, AFlyersCurveKeepsTheSwimmerUpright) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    ModelWaitForLoad(beast->m_model, 0);
+    struct Case {
+        const char* name;
+        bool spline;
+        uint32_t splineFlags;
+        bool upright;
+    } cases[] = {
+        {"swimming forward: pitched", false, 0, false},
+        {"on a banking path: upright", true, 0x200, true},
+        {"on a banking path that ended: pitched", true, 0x200 | 0x4, false},
+        {"on a path that does not bank: pitched", true, 0x100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beast->m_move.m_moveFlags = 0x100000 | 0x1;
+        beast->m_move.m_pitch = 0.5f;
+        delete beast->m_move.m_spline;
+        beast->m_move.m_spline = nullptr;
+        if (c.spline) {
+            beast->m_move.m_spline = new CMoveSpline;
+            beast->m_move.m_spline->flags = c.splineFlags;
+        }
+        C44Matrix m;
+        beast->GetWorldMatrix(&m);
+        const bool upright = std::fabs(m.m20) < 1e-4f && std::fabs(m.m21) < 1e-4f && std::fabs(m.m02) < 1e-4f;
+        EXPECT_EQ(upright, c.upright) << m.m20 << " " << m.m21 << " " << m.m02;
+    }
+    delete beast->m_move.m_spline;
+    beast->m_move.m_spline = nullptr;
+    beast->m_move.m_moveFlags = 0;
 }
 
 // A flash holds its colour for its duration and fades back to white over
@@ -424,34 +528,25 @@ namespace {
 // A unit made in a drawing client is posed where it stands at once: its
 // model has its place in the world before the first frame.
 TEST_F(UnitDisplayDrawn, ANewUnitIsPosedWhereItStands) {
-    // The first of its kind loads the model file; the next one's model is
-    // ready at its creation.
-    CGUnit_C* first = MakeCreature(kBeast + 1, kMossback);
-    ASSERT_NE(first, nullptr);
-    ModelWaitForLoad(first->m_model, 0);
-    objwrite::UpdateWriter w;
-    objwrite::Movement move;
-    move.x = 40.0f;
-    move.y = -12.0f;
-    move.z = 3.0f;
-    w.Create(3, kBeast, move,
-             Base(kBeast, 9,
-                  {{"OBJECT_FIELD_ENTRY", 77},
-                   {"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)}}));
-    Apply(w);
-    CGUnit_C* beast = Unit(kBeast);
+    CGUnit_C* beast = MakeAtPlace(3, kBeast, 9, kMossback,
+                                  {{"OBJECT_FIELD_ENTRY", 77}, {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)}});
     ASSERT_NE(beast, nullptr);
-    ASSERT_NE(beast->m_model, nullptr);
-    ModelWaitForLoad(beast->m_model, 0);
-    CModelBase* data = nullptr;
-    ASSERT_TRUE(IModelDerefHandle(beast->m_model, &data));
-    ASSERT_NE(data, nullptr);
-    // The placement the model was animated under (no camera: the origin).
-    EXPECT_NEAR(data->m_transform.m30, 40.0f, 1e-3f);
-    EXPECT_NEAR(data->m_transform.m31, -12.0f, 1e-3f);
-    EXPECT_NEAR(data->m_transform.m32, 3.0f, 1e-3f);
+    ExpectPosedAtPlace(beast->m_model);
+}
+
+// A player made on its mount is posed once more after its set-up: the
+// mount, made after the unit's own pose, has its place before the first
+// frame, with the rider on it.
+TEST_F(UnitDisplayDrawn, AMountedPlayerIsPosedOnItsMount) {
+    CGUnit_C* hero = MakeAtPlace(4, kHero, 0x19, kMossbackSaddled,
+                                 {{"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                                  {"UNIT_FIELD_MOUNTDISPLAYID", uint32_t(kMossbackSaddled)},
+                                  {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                                  {"PLAYER_BYTES", 0}});
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(hero->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    ASSERT_NE(hero->m_model, hero->m_tempCharModel);
+    ExpectPosedAtPlace(hero->m_model);
 }
 
 }  // namespace

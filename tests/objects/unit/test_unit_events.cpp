@@ -68,6 +68,7 @@ const UNITSOUNDCALLS kRecorder = {
         s_asked.push_back({"moveloop", handle, -1, p});
         return true;
     },
+    nullptr,  // spell sounds: the cast's
 };
 
 // The one-shot effects asked for: (effect, by id, z).

@@ -13,7 +13,9 @@
 
 #include "objects/CharFixture.h"
 #include "objects/GameUIRecorder.h"
+#include "objects/ObjMessages.h"
 #include "dbcache/DBCache.h"
+#include "net/ClientServices.h"
 #include "net/NetClient.h"
 #include "screen/SysMsg.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -502,8 +504,48 @@ TEST_F(UnitLifetime, TheActiveMoverChangesHands) {
     autoInteract->Set("0", true, false, false);
 }
 
+// The module's start puts its movement and melee messages on the world
+// connection and starts the spells through its imports, after the movement
+// messages and before the one-shot effects; its end takes all of it off, so
+// a second game's start finds the ids free (a connection of no server).
+TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
+    ASSERT_EQ(ClientServices_Initialize(nullptr), 1);
+    static std::vector<std::string> s_steps;
+    s_steps.clear();
+    UNITMODULEIMPORTS imports;
+    imports.spellInitialize = [] {
+        const bool moves = ClientServices_GetCurrent()->HasMessageHandler(MSG_MOVE_HEARTBEAT);
+        s_steps.push_back(std::string("spells") + (moves ? " after the moves" : "") +
+                          (UnitOneShotEffect() != nullptr ? " after the effects" : ""));
+    };
+    imports.spellDestroy = [] { s_steps.push_back("spells end"); };
+    UnitModuleSetImports(&imports);
+    // movement, monster moves, forced changes, the active status, knockback,
+    // reaction, mount animation, stand-state failure; melee
+    const uint32_t ids[] = {181, 199, 221, 222, 224, 237, 314, 368, 607, 321, 328, 506};
+    for (int game = 0; game < 2; ++game) {
+        SCOPED_TRACE(game);
+        CGUnit_C::Initialize();
+        for (uint32_t id : ids) {
+            EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
+        }
+        CGUnit_C::Shutdown();
+        for (uint32_t id : ids) {
+            EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
+        }
+    }
+    EXPECT_EQ(s_steps,
+              (std::vector<std::string>{"spells after the moves", "spells end", "spells after the moves", "spells end"}));
+    UnitModuleSetImports(nullptr);
+    CGUnit_C::Initialize();
+    CGUnit_C::Shutdown();
+    EXPECT_EQ(s_steps.size(), 4u);
+    ClientServices_Destroy();
+}
+
 // Each game starts with no walk toward a target under way and no mover.
 TEST_F(UnitLifetime, TheUnitModuleStartsWithNoWalk) {
+    ASSERT_EQ(ClientServices_Initialize(nullptr), 1);
     CGUnit_C* beast = Make(kBeast, 100);
     ASSERT_NE(beast, nullptr);
     CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
@@ -514,6 +556,7 @@ TEST_F(UnitLifetime, TheUnitModuleStartsWithNoWalk) {
     EXPECT_EQ(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_NONE));
     EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
     CGUnit_C::Shutdown();
+    ClientServices_Destroy();
     autoInteract->Set("0", true, false, false);
 }
 

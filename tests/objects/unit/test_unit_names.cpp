@@ -366,6 +366,30 @@ TEST_F(UnitNames, NameRecordsDrawAboveThePivot) {
     CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
 }
 
+// A name asked to recolour takes its unit's selection colour: grey once the
+// unit is dead.
+TEST_F(UnitNames, ANameTakesItsUnitsSelectionColour) {
+    CGUnit_C* wolf = Creature(kWolf, 0, 0);
+    wolf->m_creatureStats = Stats("Ashen Wolf", "Den Mother");
+    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
+    ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
+    PLAYERNAMEDESC* record = PlayerNameRecord(wolf->m_playerName);
+    ASSERT_NE(record, nullptr);
+    CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
+    const C44Matrix pivot;
+    for (uint32_t health : {10u, 0u}) {
+        wolf->m_unit[UNIT_FIELD_HEALTH] = health;
+        PlayerNameTriggerColorUpdate(wolf->m_playerName);
+        PlayerNameUpdateEarly();
+        PlayerNameRenderCallback(nullptr, pivot, record);
+        CImVector want;
+        wolf->GetSelectionHighlightColor(&want);
+        EXPECT_EQ(record->m_color.value, want.value) << "health " << health;
+    }
+    EXPECT_EQ(record->m_color.value, 0xFF7F7F7Fu);
+    CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
+}
+
 // The active player the camera hides is not drawn, yet the floating texts
 // of its name go on (and end) as if it were.
 TEST_F(UnitNames, TheHiddenActivePlayersTextsGoOn) {
@@ -614,6 +638,46 @@ TEST_F(UnitNames, PlatesGatherAroundWhatTheGameCameraFollows) {
     ui.cameraTarget = kEye;
     Unit(kNear)->NamePlateUpdate();
     EXPECT_NE(Unit(kNear)->GetNamePlate(), nullptr);
+}
+
+// A player's own mount and dismount handling comes first: the locked
+// target's name is recoloured even when no mount can be shown and when
+// none is shown to take off; a creature has no such part.
+TEST_F(UnitNames, APlayersMountHandlingComesFirst) {
+    GameUIRecorder ui;
+    CGUnit_C* hero = Unit(kHero);
+    CGUnit_C* wolf = Creature(kWolf, 41.0f, 30.0f);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(wolf, nullptr);
+    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
+    ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
+    ui.locked = kWolf;
+    PLAYERNAMEDESC* name = PlayerNameRecord(wolf->m_playerName);
+    ASSERT_NE(name, nullptr);
+    struct Case {
+        const char* name;
+        CGUnit_C* unit;
+        bool mount;
+        bool recoloured;
+    } cases[] = {
+        {"a player gets off no mount", hero, false, true},
+        {"a player gets on a mount of no display", hero, true, true},
+        {"a creature gets off no mount", wolf, false, false},
+        {"a creature gets on a mount of no display", wolf, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        name->m_flags &= ~PLAYERNAME_RECOLOR;
+        if (c.mount) {
+            c.unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 9999;
+            c.unit->CreateUnitMount();
+            c.unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 0;
+        } else {
+            c.unit->DestroyUnitMount();
+        }
+        EXPECT_FALSE(c.unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+        EXPECT_EQ((name->m_flags & PLAYERNAME_RECOLOR) != 0, c.recoloured);
+    }
 }
 
 // The blob's volume: the model's larger horizontal extent around its
