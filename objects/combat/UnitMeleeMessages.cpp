@@ -325,6 +325,6 @@ void CGUnit_C::OnAttackStop(uint64_t victim, int turnFlag) {
     }
     if (CGUnit_C* target = UnitFromGUID(victim)) {
         m_displayFlags |= UNITSTATE_TURN_TO_VICTIM;
-        m_facingTarget[0] = MovementFacingTo(GetPosition(), target->GetPosition());
+        m_attackStopFacing = MovementFacingTo(GetPosition(), target->GetPosition());
     }
 }

@@ -263,6 +263,14 @@ float CGPlayer_C::GetPlayerLootReachSq(uint64_t victim) {
     return reach * reach;
 }
 
+float CGPlayer_C::PlayerReachSq(bool loot, uint64_t victim) const {
+    if (loot) {
+        return GetPlayerLootReachSq(victim);
+    }
+    const float reach = GetPlayerCombatReach(victim);
+    return reach * reach;
+}
+
 uint32_t CGPlayer_C::FindSlotIndex(uint64_t item) const {
     for (uint32_t slot = 0; slot < m_inventory.slotCount; ++slot) {
         if (item != 0 && m_inventory.GetItemGUID(slot) == item) {

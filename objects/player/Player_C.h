@@ -172,6 +172,7 @@ public:
     uint8_t m_readyToDraw = 0;
     uint64_t m_unitBeingLooted = 0;
     uint64_t UnitBeingLooted() const override { return m_unitBeingLooted; }
+    float PlayerReachSq(bool loot, uint64_t victim) const override;
     uint64_t m_lootSource = 0;
     CGBag_C m_inventory;
 

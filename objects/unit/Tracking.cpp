@@ -5,7 +5,6 @@
 // the modules above when it arrives.
 
 #include <cmath>
-#include <cstring>
 
 #include "events/Events.h"
 #include "objects/movement/MoveInternal.h"
@@ -25,6 +24,9 @@ constexpr uint32_t kTrackBusy = 0x2;
 constexpr float kInteractReachSq = 30.8642f;
 constexpr int32_t ERR_AUTOFOLLOW_TOO_FAR = 283;
 constexpr int32_t ERR_TOOBUSYTOFOLLOW = 297;
+constexpr uint32_t kEventAutofollowBegin = 339;
+constexpr uint32_t kEventAutofollowEnd = 340;
+constexpr uint32_t kStandSleep = 3;
 
 struct Tracker {
     int32_t type = CGUnit_C::TRACK_NONE;
@@ -68,25 +70,18 @@ CGUnit_C* UnitOf(uint64_t guid) {
 
 bool Alive(const CGUnit_C* u) { return int32_t(u->GetUnitField(UNIT_FIELD_HEALTH)) > 0; }
 
-float FieldFloat(const CGUnit_C* u, uint32_t index) {
-    uint32_t bits = u->GetUnitField(index);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return std::isfinite(f) ? f : 0.0f;
-}
-
-// The squared distance at which the mover has arrived.
-float KindReachSq(const CGUnit_C* self, int32_t kind) {
+// The squared distance at which the mover has arrived: a fight and a
+// corpse are reached at the player's own combat and loot reach to them.
+float KindReachSq(int32_t kind) {
     switch (kind) {
         case CGUnit_C::TRACK_FOLLOW: return 9.0f;
-        case CGUnit_C::TRACK_COMBAT: {
-            float reach = FieldFloat(self, UNIT_FIELD_COMBATREACH);
-            reach = reach > 0.0f ? reach : 5.0f;
-            return reach * reach;
+        case CGUnit_C::TRACK_COMBAT:
+        case CGUnit_C::TRACK_LOOT: {
+            const CGUnit_C* player = UnitOf(ClntObjMgrGetActivePlayer());
+            return player != nullptr ? player->PlayerReachSq(kind == CGUnit_C::TRACK_LOOT, s_track.guid) : 0.0f;
         }
         case CGUnit_C::TRACK_POSITION: return 0.25f;
-        case CGUnit_C::TRACK_INTERACT:
-        case CGUnit_C::TRACK_LOOT: return kInteractReachSq;
+        case CGUnit_C::TRACK_INTERACT: return kInteractReachSq;
         default: {
             float r = 0.9f * s_track.range;
             return r * r;
@@ -102,6 +97,17 @@ void Busy(F f) {
     s_track.flags |= kTrackBusy;
     f();
     s_track.flags &= ~kTrackBusy;
+}
+
+// The tracker's own turn of the mover; a sleeping mover stands up for it.
+void TurnMover(CGUnit_C& unit, uint32_t now, float facing) {
+    Busy([&] {
+        unit.OnMovementInitiated(true, true);
+        unit.m_move.OnSetFacingLocal(now, facing);
+        if (unit.GetStandState() == kStandSleep) {
+            unit.ChangeStandState(0);
+        }
+    });
 }
 
 bool LockedOut(uint32_t now) { return s_track.nextTime != 0 && int32_t(now - s_track.nextTime) < 0; }
@@ -170,8 +176,18 @@ void CGUnit_C::UpdateSmoothFacing(uint32_t now) {
     float t = f;
     bool idle = (m_move.m_moveFlags & 0xF) == 0 && FieldByte(m_unit, UNIT_FIELD_BYTES_1, 0) == 0 &&
                 m_unit[UNIT_NPC_EMOTESTATE] == 0 && !(m_unit[UNIT_FIELD_FLAGS] & 0x40000);
-    if (idle && FacesTargetWhenIdle()) {
-        CGObject_C* target = ObjectOf(GetUnitGUID(UNIT_FIELD_TARGET));
+    if (idle && (m_displayFlags & UNITSTATE_TURN_TO_VICTIM)) {
+        t = m_attackStopFacing;
+    } else if (idle && FacesTargetWhenIdle()) {
+        // Its target, else the corpse it loots, else the player talking to it.
+        uint64_t guid = GetUnitGUID(UNIT_FIELD_TARGET);
+        if (guid == 0) {
+            guid = UnitBeingLooted();
+        }
+        if (guid == 0 && GetGUID() == GameUIInteractTarget()) {
+            guid = ClntObjMgrGetActivePlayer();
+        }
+        CGObject_C* target = ObjectOf(guid);
         if (target != nullptr && target != this) {
             C3Vector at = target->GetPosition();
             C3Vector here = GetPosition();
@@ -245,6 +261,9 @@ bool CGUnit_C::SetTrackingTarget(uint64_t guid, int32_t kind) {
     const float reach = KindMoves(kind) ? KindRange(kind) : INFINITY;
     if (!StartTrack(*this, now, target->GetPosition(), reach)) {
         return false;
+    }
+    if (kind == TRACK_FOLLOW) {
+        GameUISignalEvent(kEventAutofollowBegin, "%s", target->GetUnitName());
     }
     s_track.guid = guid;
     s_track.type = kind;
@@ -324,17 +343,18 @@ void CGUnit_C::ClearTrackingTarget(bool face, bool noLockout) {
     }
     uint32_t now = OsGetAsyncTimeMsPrecise();
     int32_t kind = s_track.type;
+    if (kind == TRACK_FOLLOW) {
+        if (CGUnit_C* followed = UnitOf(s_track.guid)) {
+            GameUISignalEvent(kEventAutofollowEnd, "%s", followed->GetUnitName());
+        }
+    }
     m_move.OnSetRunModeLocal(now, (s_track.flags & kTrackRan) ? 1 : 0);
     CGObject_C* target = kind == TRACK_POSITION || kind == TRACK_SPELL_POSITION ? nullptr : ObjectOf(s_track.guid);
     if (face && target != nullptr) {
         C3Vector here = GetPosition();
         C3Vector at = target->GetPosition();
         if ((at - here).SquaredMag() >= kMoveFacingEpsilon) {
-            float facing = MovementFacingTo(here, at);
-            Busy([&] {
-                OnMovementInitiated(true, true);
-                m_move.OnSetFacingLocal(now, facing);
-            });
+            TurnMover(*this, now, MovementFacingTo(here, at));
         }
     }
     if (KindMoves(kind)) {
@@ -409,16 +429,12 @@ int CGUnit_C::HandleFollowTarget() {
         float remaining = a > kPi ? kMoveTwoPi - a : a;
         step = std::fmin(step, remaining);
         s_track.turnTime = now;
-        float next = MoveNormalizeFacing(a > kPi ? facing - step : facing + step);
-        Busy([&] {
-            OnMovementInitiated(true, true);
-            m_move.OnSetFacingLocal(now, next);
-        });
+        TurnMover(*this, now, MoveNormalizeFacing(a > kPi ? facing - step : facing + step));
         turned = true;
     }
     int32_t kind = s_track.type;
     if (KindMoves(kind)) {
-        if (distSq <= KindReachSq(this, kind)) {
+        if (distSq <= KindReachSq(kind)) {
             return HandleTrackingMoveThreshold();
         }
         bool moving = m_move.m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD);

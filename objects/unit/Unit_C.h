@@ -529,6 +529,10 @@ public:
     virtual int UpdatePlayerGuildNameText(char*, uint32_t, int) const { return 0; }
     // The unit whose loot window the player has open (0 none).
     virtual uint64_t UnitBeingLooted() const { return 0; }
+    // The squared distance from this client's player at which it has walked
+    // into reach of a victim to fight (loot false) or a corpse to loot; only
+    // the player has a reach.
+    virtual float PlayerReachSq(bool /*loot*/, uint64_t /*victim*/) const { return 0.0f; }
     // The melee messages' steps of the player's own: its auto-attack began
     // or ended, its round was reported, it was struck, and the server's
     // refusals of its swing.
@@ -606,7 +610,7 @@ public:
     uint32_t m_scriptRegistered = 0;
     float m_displayFacing;
     float m_smoothFacing = 0.0f;
-    float m_facingTarget[2] = {};
+    float m_attackStopFacing = 0.0f;  // toward the last victim while UNITSTATE_TURN_TO_VICTIM is set
     uint32_t m_deathTime = 0;
     uint64_t m_localTarget = 0;
     uint32_t m_spellFizzleTimer = 0;

@@ -10,6 +10,7 @@
 #include "PanelRoad.h"
 #include "gameui/GameUI.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/PanelPetition.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -23,6 +24,8 @@ constexpr uint32_t kGuildQuery = 84;
 constexpr uint32_t kGuildReply = 85;
 constexpr uint32_t kSaveTabard = 0x1EF;
 constexpr uint32_t kTabardCanSaveChanged = 348;
+constexpr uint32_t kOpenTabardFrame = 346;
+constexpr uint32_t kCloseTabardFrame = 347;
 
 Bytes World(uint32_t rank) {
     objwrite::UpdateWriter w;
@@ -69,6 +72,8 @@ protected:
             names[slot] = name;
         }
         names[kTabardCanSaveChanged] = "TABARD_CANSAVE_CHANGED";
+        names[kOpenTabardFrame] = "OPEN_TABARD_FRAME";
+        names[kCloseTabardFrame] = "CLOSE_TABARD_FRAME";
         FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
         m_watcher.RegisterScriptEvent("TABARD_CANSAVE_CHANGED");
         StartGame();
@@ -168,6 +173,25 @@ TEST_F(TabardFrame, CyclesTheDesignAndSavesItAtTheVendor) {
     }
     EXPECT_EQ(sent, std::vector<Bytes>{Request(kSaveTabard, design)});
     EXPECT_TRUE(Take().empty());
+}
+
+// The designer's preview shows the plain tabard while it is open; closing
+// it turns the preview off and asks for the chest to be painted again.
+TEST_F(TabardFrame, ClosingTheDesignerTurnsThePreviewOff) {
+    Start(0);
+    auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    ASSERT_EQ(hero->GetCharComponent(), nullptr);  // no model data here: a bare appearance of its own
+    CCharacterComponent* look = CCharacterComponent::AllocComponent();
+    hero->m_component = look;
+    CGTabardCreationFrame::RegisterScriptFunctions();
+    GameUIOpenTabardFrame(kVendor);
+    EXPECT_TRUE(look->IsTabardPurchase());
+    Run("CloseTabardCreation()");
+    EXPECT_FALSE(look->IsTabardPurchase());
+    EXPECT_EQ(look->DirtySections() & ((1u << SECTION_TU) | (1u << SECTION_TL)),
+              (1u << SECTION_TU) | (1u << SECTION_TL));
+    Take();
+    CGTabardCreationFrame::UnregisterScriptFunctions();
 }
 
 TEST_F(TabardFrame, AMemberWhoIsNotTheMasterMayNotSave) {

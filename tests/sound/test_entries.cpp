@@ -2,6 +2,8 @@
 // the entry's volume, pitch, distances and name rules, interface sounds by
 // name, and error speech (four normal lines, then the annoyed one).
 
+#include <algorithm>
+
 #include "SoundTestUtil.h"
 #include "db/DbTestUtil.h"
 #include "sound/Players.h"
@@ -238,6 +240,72 @@ TEST_F(EntriesTest, ErrorSpeechTurnsAnnoyedOnTheFifthTime) {
     SndInterfacePlayVocalUISound(0, 13);
     SndInterfacePlayVocalUISound(2, 12);
     EXPECT_EQ(Sound::ActiveCount(), 0u);
+}
+
+// The active player's macro line: the file it sends goes round the
+// recorded lines as the shuffle does; a line received plays the file sent
+// (clamped to the entry's last) at the speaker, within its cutoff only.
+TEST_F(EntriesTest, VocalMacrosSendTheFileTheyChooseAndPlayTheFileReceived) {
+    Load({Entry(30, "Cheer", {"a.wav", "b.wav", "n1.wav"})});
+    ChrRacesRec race{};
+    race.m_ID = 3;
+    Reload(g_chrRacesDB, {race});
+    SoundCharacterMacroLinesRec line{};
+    line.m_ID = 1;
+    line.m_Category = 9;  // CHEER
+    line.m_Sex = 1;
+    line.m_RaceID = 3;
+    line.m_SoundID = 30;
+    SoundCharacterMacroLinesRec later = line;
+    later.m_ID = 2;
+    later.m_SoundID = 31;  // the first row of a race, kind and sex wins
+    Reload(g_soundCharacterMacroLinesDB, {line, later});
+    SndInterfaceRegisterVocalScriptFunctions();
+    SOUNDIMPORTS imports = {};
+    imports.activePlayer = [](C3Vector* position, int32_t* race, int32_t* sex) {
+        *position = C3Vector();
+        *race = 3;
+        *sex = 1;
+        return true;
+    };
+    SoundSetImports(&imports);
+    g_rndSeed.SetSeed(7);
+    std::vector<int32_t> sent;
+    for (int i = 0; i < 3; ++i) {
+        sent.push_back(SoundInterfaceVocalGetSoundNumber(9));
+    }
+    std::vector<int32_t> sorted = sent;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int32_t>{0, 1, 2})) << "each line once before any comes again";
+    EXPECT_EQ(SoundInterfaceVocalGetSoundNumber(12), -1);
+    EXPECT_EQ(SoundInterfaceVocalGetSoundNumber(0), -1);  // no line for this kind
+    struct Case {
+        int32_t kind, file;
+        C3Vector at;
+        const char* heard;  // null: silent
+    } cases[] = {
+        {9, 1, C3Vector(5.0f, 0.0f, 0.0f), "Sound\\b.wav"},
+        {9, 5, C3Vector(5.0f, 0.0f, 0.0f), "Sound\\n1.wav"},
+        {9, 0, C3Vector(45.0f, 0.0f, 0.0f), nullptr},  // beyond the cutoff of 40
+        {12, 0, C3Vector(5.0f, 0.0f, 0.0f), nullptr},
+    };
+    for (const Case& c : cases) {
+        const uint32_t before = Sound::ActiveCount();
+        const bool shown = SoundInterfaceVocalMacroPlay(3, 1, c.at, c.kind, c.file);
+        EXPECT_EQ(shown, c.kind < 12) << c.file;
+        if (c.heard == nullptr) {
+            EXPECT_EQ(Sound::ActiveCount(), before) << c.file;
+            continue;
+        }
+        ASSERT_EQ(Sound::ActiveCount(), before + 1) << c.file;
+        SoundRunLoaderPass();
+        EXPECT_STREQ(Sound::Newest()->GetFileName(), c.heard);
+        Finish();
+    }
+    SoundSetImports(nullptr);
+    SndInterfaceUnregisterVocalScriptFunctions();
+    g_soundCharacterMacroLinesDB.Free();
+    g_chrRacesDB.Free();
 }
 
 }  // namespace

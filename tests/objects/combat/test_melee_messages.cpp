@@ -281,7 +281,7 @@ TEST_F(MeleeMessages, MessagesChangeTheUnits) {
     EXPECT_EQ(m_wolf->m_combat.IsAttacking(), 0u);
     EXPECT_EQ(m_wolf->m_combat.attackStopSent, 0u);
     EXPECT_TRUE(m_wolf->m_displayFlags & UNITSTATE_TURN_TO_VICTIM);
-    EXPECT_NEAR(m_wolf->m_facingTarget[0], std::atan2(10.0f, -3.0f), 1e-4f);
+    EXPECT_NEAR(m_wolf->m_attackStopFacing, std::atan2(10.0f, -3.0f), 1e-4f);
     m_boar->m_displayFlags &= ~uint32_t(UNITSTATE_TURN_TO_VICTIM);
     Send(321, objwrite::AttackPairBytes(kBoar, kHero));
     Send(322, objwrite::AttackStopBytes(kBoar, kHero, 0));

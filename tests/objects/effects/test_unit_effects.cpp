@@ -1,7 +1,8 @@
 // Unit effects: the scale, colour and glow of spell procs over time, one-shot
 // effects on their attach points with the per-object cap and the standalone
-// limit's pre-emption, aura models chosen by priority with their decay, and
-// the melee attack requests with the ready poses.
+// limit's pre-emption, aura models chosen by priority with their decay and
+// kept across a new model, and the melee attack requests with the ready
+// poses.
 
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitAnimFixture.h"
@@ -490,6 +491,89 @@ TEST_F(UnitEffects, AuraWithoutAModelThereLeavesThePointAlone) {
     EXPECT_EQ(chest.model, glow);
     EXPECT_EQ(Linked(unit, 34), 1u) << "nothing decays at the chest";
     EXPECT_EQ(unit->m_attachments[UNITEFFECT_ATTACHHEAD].kind, uint32_t(kWard)) << "the earlier equal slot";
+}
+
+// Back in range a unit takes up its procs where they are: the scale held
+// while it was away is drawn again.
+TEST_F(UnitEffects, BackInRangeTheProcsTakeUpWhereTheyAre) {
+    CGUnit_C* unit = FxUnit(kBoar);
+    ASSERT_NE(unit, nullptr);
+    SpellVisualKitRec kit = ProcKit(SPELL_PROCEDURE_SCALE, 1.5f);
+    unit->AddSpellProcAuraEffect(0, &kit);
+    unit->m_auraEffects[0] = &kit;
+    s_now += 300;
+    unit->UpdateUnitEffects(s_now);
+    ASSERT_NEAR(unit->m_scaleModifier, 1.5f, 1e-5f);
+    unit->Disable();
+    unit->m_scaleModifier = 1.0f;
+    unit->Reenable();
+    unit->PostReenable();
+    EXPECT_NEAR(unit->m_scaleModifier, 1.5f, 1e-5f);
+    unit->RemoveSpellProcAuraEffect(0);
+    unit->m_auraEffects[0] = nullptr;
+}
+
+// A display change to another model: the auras still showing are linked to
+// the new model, the auras whose models were gone are put on again, and the
+// shape change's impact kit plays once on the new model.
+TEST_F(UnitEffects, ARebuiltModelKeepsItsAurasAndPlaysThePendingShapeKit) {
+    CreatureModelDataRec fx{}, narrow{};
+    fx.m_ID = 13;
+    fx.m_ModelName = kRig;
+    narrow.m_ID = 14;
+    narrow.m_ModelName = kRig;
+    Reload(g_creatureModelDataDB, {fx, narrow});
+    CreatureDisplayInfoRec before{}, after{};
+    before.m_ID = 31;
+    before.m_ModelID = 13;
+    after.m_ID = 32;
+    after.m_ModelID = 14;
+    Reload(g_creatureDisplayInfoDB, {before, after});
+    // The blaze's visual has an impact kit too: the chest spark.
+    std::vector<SpellVisualRec> visuals;
+    for (int32_t id : {kWard, kBlaze, kMirror, kHalo, kCrown}) {
+        SpellVisualRec v{};
+        v.m_ID = id;
+        v.m_StateKit = id;
+        v.m_ImpactKit = id == kBlaze ? kBlaze : 0;
+        visuals.push_back(v);
+    }
+    Reload(g_spellVisualDB, visuals);
+    static std::vector<std::pair<int32_t, int32_t>> s_shots;
+    s_shots.clear();
+    UNITEFFECTCALLS calls = UnitEffectCalls();
+    calls.playOneShotEffect = [](CGObject_C*, int32_t effect, UNITEFFECTATTACHPPOINT point, int32_t, bool) {
+        s_shots.emplace_back(effect, int32_t(point));
+    };
+    UnitEffectSetCalls(&calls);
+    CGUnit_C* unit = FxUnit(kBoar);
+    ASSERT_NE(unit, nullptr);
+    const UNITATTACHMENT& chest = unit->m_attachments[UNITEFFECT_ATTACHCHEST];
+    const UNITATTACHMENT& head = unit->m_attachments[UNITEFFECT_ATTACHHEAD];
+    SetAura(kBoar, 1, kWard);
+    ASSERT_EQ(chest.kind, uint32_t(kWard));
+    HMODEL__* glow = chest.model;
+    unit->RemoveAuraVisual(UNITEFFECT_ATTACHHEAD);  // the head's spark is gone, its aura is not
+    ASSERT_EQ(head.model, nullptr);
+    unit->m_pendingDisplaySpell = g_spellDB.GetRecord(kBlaze);
+    // A reference of our own keeps the old model's handle from being reused.
+    HMODEL__* old = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(unit->m_model)));
+    unit->m_unit[UNIT_FIELD_DISPLAYID] = 32;
+    unit->UpdateDisplayInfo();
+    EXPECT_NE(unit->m_model, old);
+    HandleClose(reinterpret_cast<HOBJECT__*>(old));
+    ASSERT_TRUE(ModelIsLoaded(unit->m_model, 0));  // the rig the unit wore is loaded already
+    EXPECT_EQ(chest.model, glow) << "the chest's glow is kept";
+    EXPECT_EQ(Linked(unit, 34), 1u) << "and hangs on the new model";
+    EXPECT_EQ(head.kind, uint32_t(kWard)) << "the head's spark is put on again";
+    EXPECT_NE(head.model, nullptr);
+    EXPECT_EQ(s_shots, (std::vector<std::pair<int32_t, int32_t>>{{kSpark, UNITEFFECT_ATTACHCHEST}}));
+    EXPECT_EQ(unit->m_pendingDisplaySpell, nullptr);
+    // Once only.
+    unit->m_unit[UNIT_FIELD_DISPLAYID] = 31;
+    unit->UpdateDisplayInfo();
+    EXPECT_EQ(s_shots.size(), 1u);
+    UnitEffectSetCalls(nullptr);
 }
 
 // The attack requests: one start per target, a stop first for a new

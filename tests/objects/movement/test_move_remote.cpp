@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -882,6 +883,141 @@ protected:
     static inline std::vector<uint64_t> s_looted;
 };
 
+// A follow tells the interface whom it follows when it begins and ends;
+// the other kinds say nothing.
+TEST_F(Tracking, AFollowIsAnnouncedWhenItBeginsAndEnds) {
+    static std::vector<std::string> s_events;
+    s_events.clear();
+    GAMEUIIMPORTS ui = GameUIImports();
+    ui.signalEvent = [](uint32_t slot, const char* format, va_list* args) {
+        char text[128] = "";
+        if (format != nullptr && args != nullptr) {
+            va_list copy;
+            va_copy(copy, *args);
+            std::vsnprintf(text, sizeof text, format, copy);
+            va_end(copy);
+        }
+        s_events.push_back(std::to_string(slot) + " " + text);
+    };
+    GameUISetImports(&ui);
+    CGUnit_C* hero = Unit(kHero);
+    Place(kHero, 0, 0);
+    Place(kWolf, 10, 0);
+    Place(kHawk, 15, 0);
+    const std::string wolf = Unit(kWolf)->GetUnitName();
+    ASSERT_TRUE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_FOLLOW));
+    EXPECT_EQ(s_events, std::vector<std::string>{"339 " + wolf});
+    // A new follow ends the old one first.
+    ASSERT_TRUE(hero->SetTrackingTarget(kHawk, CGUnit_C::TRACK_FOLLOW));
+    const std::string hawk = Unit(kHawk)->GetUnitName();
+    EXPECT_EQ(s_events, (std::vector<std::string>{"339 " + wolf, "340 " + wolf, "339 " + hawk}));
+    hero->ClearTrackingTarget(false, true);
+    ASSERT_TRUE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_COMBAT));
+    hero->ClearTrackingTarget(false, true);
+    EXPECT_EQ(s_events, (std::vector<std::string>{"339 " + wolf, "340 " + wolf, "339 " + hawk, "340 " + hawk}));
+}
+
+// The tracker's turns stand a sleeping mover up: the turn toward its
+// target each frame, and the last look at it on arrival.
+TEST_F(Tracking, ItsTurnsWakeASleepingMover) {
+    CGUnit_C* hero = Unit(kHero);
+    Place(kHero, 0, 0);
+    hero->m_move.m_facing = 3.0f;
+    Place(kWolf, 10, 0);
+    hero->m_localStandState = 3;
+    ASSERT_TRUE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_FOLLOW));
+    hero->HandleFollowTarget();
+    EXPECT_EQ(hero->GetStandState(), 0u);
+    CVar::Register("AutoInteract", "", 0, "1", nullptr, 0, false, nullptr);
+    Place(kHero, 5, 0);  // the crate stands at the origin
+    ASSERT_TRUE(hero->SetTrackingGameObj(kCrate, 100.0f));
+    hero->m_localStandState = 3;
+    hero->ClearTrackingTarget(true, true);
+    EXPECT_EQ(hero->GetStandState(), 0u);
+    // Without the last look it sleeps on.
+    ASSERT_TRUE(hero->SetTrackingGameObj(kCrate, 100.0f));
+    hero->m_localStandState = 3;
+    hero->ClearTrackingTarget(false, true);
+    EXPECT_EQ(hero->GetStandState(), 3u);
+}
+
+// A fight and a corpse are reached at the player's reach to them: both
+// combat reaches and a third of a yard, a twentieth more for the corpse.
+TEST_F(Tracking, AFightAndACorpseAreReachedAtThePlayersReach) {
+    CGUnit_C* hero = Unit(kHero);
+    auto setReach = [](uint64_t guid, float reach) {
+        std::memcpy(&Unit(guid)->m_unit[UNIT_FIELD_COMBATREACH], &reach, 4);
+    };
+    setReach(kHero, 1.0f);
+    setReach(kWolf, 2.0f);
+    const float fight = 1.0f + 4.0f / 3.0f + 2.0f;  // 4.33
+    struct Case {
+        int32_t kind;
+        float at;
+        int arrived;
+    } cases[] = {
+        {CGUnit_C::TRACK_COMBAT, fight + 0.05f, 0},
+        {CGUnit_C::TRACK_COMBAT, fight - 0.05f, 1},
+        {CGUnit_C::TRACK_LOOT, fight * 1.05f + 0.05f, 0},
+        {CGUnit_C::TRACK_LOOT, fight * 1.05f - 0.05f, 1},
+    };
+    for (const Case& c : cases) {
+        Place(kHero, 0, 0);
+        hero->m_move.m_facing = 0.0f;
+        Place(kWolf, 10, 0);
+        Unit(kWolf)->m_unit[UNIT_FIELD_HEALTH] = c.kind == CGUnit_C::TRACK_LOOT ? 0 : 50;
+        ASSERT_TRUE(hero->SetTrackingTarget(kWolf, c.kind)) << c.kind;
+        Place(kWolf, c.at, 0);
+        EXPECT_EQ(hero->HandleFollowTarget(), c.arrived) << c.kind << " at " << c.at;
+        hero->ClearTrackingTarget(false, true);
+    }
+}
+
+// An idle unit faces the victim it last stopped fighting, else its target,
+// else the corpse it loots, else the player who talks to it.
+TEST_F(Tracking, IdleUnitsFaceTheirVictimTheirLootOrTheirListener) {
+    CGUnit_C::m_activeMover = 0;
+    static uint64_t s_interact = 0;
+    s_interact = 0;
+    GAMEUIIMPORTS ui = GameUIImports();
+    ui.interactTarget = [] { return s_interact; };
+    GameUISetImports(&ui);
+    CGUnit_C* wolf = Unit(kWolf);
+    CGUnit_C* hero = Unit(kHero);
+    wolf->m_move.m_moveFlags = 0;
+    hero->m_move.m_moveFlags = 0;
+    wolf->m_move.m_facing = 0.0f;
+    hero->m_move.m_facing = 0.0f;
+    Place(kWolf, 20, 10);
+    Place(kHero, 10, 10);  // west of the wolf: pi
+    Place(kHawk, 20, 20);  // north of the wolf: pi / 2, south of the hero's east
+    constexpr float kPi = 3.1415927f;
+    auto faced = [](CGUnit_C* unit) {
+        unit->SetSmoothFacing(0.0f);
+        unit->UpdateSmoothFacing();
+        return 2.0f * unit->GetSmoothFacing();  // half the way per update
+    };
+    // Nothing to face: its own facing.
+    EXPECT_NEAR(faced(wolf), 0.0f, 1e-5f);
+    // The player talking to it.
+    s_interact = kWolf;
+    EXPECT_NEAR(faced(wolf), kPi, 1e-5f);
+    // Its target comes first.
+    wolf->m_unit[UNIT_FIELD_TARGET] = uint32_t(kHawk);
+    wolf->m_unit[UNIT_FIELD_TARGET + 1] = uint32_t(kHawk >> 32);
+    EXPECT_NEAR(faced(wolf), kPi / 2, 1e-5f);
+    // The victim of its last fight before all.
+    wolf->m_attackStopFacing = 1.0f;
+    wolf->m_displayFlags |= UNITSTATE_TURN_TO_VICTIM;
+    EXPECT_NEAR(faced(wolf), 1.0f, 1e-5f);
+    // A player looting the wolf's corpse looks at it.
+    static_cast<CGPlayer_C*>(hero)->m_unitBeingLooted = kWolf;
+    EXPECT_NEAR(faced(hero), 0.0f, 1e-5f);
+    Place(kWolf, 10, 12);
+    EXPECT_NEAR(faced(hero), kPi / 2, 1e-5f);
+    static_cast<CGPlayer_C*>(hero)->m_unitBeingLooted = 0;
+}
+
 TEST_F(Tracking, FollowStartsWithinRangeStopsAtThreeAndGoesOn) {
     CGUnit_C* hero = Unit(kHero);
     Place(kHero, 0, 0);
@@ -917,7 +1053,7 @@ TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {
     Unit(kWolf)->m_unit[UNIT_FIELD_HEALTH] = 0;  // a corpse to loot
     ASSERT_TRUE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_LOOT));
     hero->HandleFollowTarget();
-    Place(kWolf, 4, 0);
+    Place(kWolf, 1, 0);  // within the loot reach of two bare units
     EXPECT_EQ(hero->HandleFollowTarget(), 1);
     EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
     EXPECT_TRUE(s_looted.empty());

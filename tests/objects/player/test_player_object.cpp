@@ -449,6 +449,41 @@ TEST_F(PlayerSetUp, APlayersCriesPlayByThePlayersChances) {
     UnitSoundSetCalls(nullptr);
 }
 
+// The active player's set-up gives its errors the voice of its race: a
+// line of the hero's race speaks once the hero is made, none before.
+TEST_F(PlayerSetUp, TheActivePlayersSetUpVoicesItsErrorsInItsRacesVoice) {
+    SoundUseOutputDevice(false);
+    SoundUseLoaderThread(false);
+    SoundEntriesRec grumble{};
+    grumble.m_ID = 20;
+    grumble.m_Name = "Grumble";
+    grumble.m_FileName[0] = "grumble.wav";
+    grumble.m_FolderName = "Sound";
+    grumble.m_Volume = 1.0f;
+    grumble.m_CutoffDistance = 40.0f;
+    grumble.m_SamplePreferencesID = -1;
+    Reload(g_soundEntriesDB, {grumble});
+    SndInterfaceInitialize();
+    CVar::Lookup("MasterSoundEffects")->Set("1", true, false, false);
+    CVar::Register("EnableErrorSpeech", "", 0, "1", nullptr, 0, false, nullptr);  // the interface's setting
+    VocalUISoundsRec line{};
+    line.m_ID = 1;
+    line.m_VocalUISound = 12;
+    line.m_RaceID = 3;  // the hero's
+    line.m_SoundID[0] = 20;
+    Reload(g_vocalUISoundsDB, {line});
+    SndInterfaceInitializeVocalUISounds(4, 0);  // another race's voice, as before any hero
+    SndInterfacePlayVocalUISound(0, 12);
+    EXPECT_EQ(Sound::ActiveCount(), 0u);
+    CreateHero();
+    ASSERT_EQ(PlayerAt(kHero)->GetNativeSex(), 0);
+    SndInterfacePlayVocalUISound(0, 12);
+    EXPECT_EQ(Sound::ActiveCount(), 1u);
+    SndInterfaceDestroy();
+    g_vocalUISoundsDB.Free();
+    g_soundEntriesDB.Free();
+}
+
 // The gift wrap's cancel unlocks the paper and ends the cursor's wrap mode
 // (that mode ends even with no wrap under way);
 // the new continent is the object manager's map.

@@ -7,8 +7,10 @@
 
 #include "objects/WorldGameFixture.h"
 #include "objects/GameUIRecorder.h"
+#include "db/DbTestUtil.h"
 #include "dbcache/DBCache.h"
 #include "objects/ObjMgrInternal.h"
+#include "sound/Sound.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace nettest;
@@ -297,6 +299,74 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     ASSERT_GE(WaitSent({527}, 1).size(), 1u);
     EXPECT_EQ(Sent({527}), std::vector<Bytes>{Request(527)});
 
+    StopGame();
+    ClientServices_Disconnect();
+}
+
+// A vocal macro sends its kind and the file the sound module chose for the
+// hero's race and native sex; each call takes the next of the recorded
+// lines.
+TEST_F(PlayerRequests, AVocalMacroSendsTheFileItsSoundChose) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    wc.replies[61] = {World()};
+    Connect(std::move(wc));
+    GameUIRecorder ui;
+    StartGame();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(kHero) != nullptr; }));
+    CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    SoundEntriesRec charge{};
+    charge.m_ID = 30;
+    charge.m_Name = "Charge";
+    charge.m_FileName[0] = "c1.wav";
+    charge.m_FileName[1] = "c2.wav";
+    charge.m_FolderName = "Sound";
+    charge.m_SamplePreferencesID = -1;
+    Reload(g_soundEntriesDB, {charge});
+    SoundUseOutputDevice(false);
+    SoundUseLoaderThread(false);
+    SndInterfaceInitialize();
+    ChrRacesRec race{};
+    race.m_ID = 0;  // the hero's
+    Reload(g_chrRacesDB, {race});
+    SoundCharacterMacroLinesRec line{};
+    line.m_Category = 2;  // CHARGE
+    line.m_SoundID = 30;
+    Reload(g_soundCharacterMacroLinesDB, {line});
+    SndInterfaceRegisterVocalScriptFunctions();
+    SOUNDIMPORTS imports = {};
+    imports.activePlayer = [](NVeltrax::C3Vector* position, int32_t* race, int32_t* sex) {
+        const CGPlayer_C* player = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+        *position = player->GetPosition();
+        *race = int32_t(player->GetUnitField(UNIT_FIELD_BYTES_0) & 0xFF);
+        *sex = player->GetNativeSex();
+        return true;
+    };
+    SoundSetImports(&imports);
+    hero->PlayMacroSound(2);
+    hero->PlayMacroSound(2);
+    hero->PlayMacroSound(3);  // no line of that kind: nothing is sent
+    hero->PlayMacroSound(2);
+    ASSERT_GE(WaitSent({481}, 3).size(), 3u);
+    const std::vector<Bytes> sent = Sent({481});
+    ASSERT_EQ(sent.size(), 3u);
+    std::vector<uint16_t> files;
+    for (const Bytes& b : sent) {
+        ASSERT_EQ(b.size(), 8u);
+        EXPECT_EQ(b[4] | b[5] << 8, 2);
+        files.push_back(uint16_t(b[6] | b[7] << 8));
+    }
+    // Two files alternate.
+    EXPECT_LE(files[0], 1u);
+    EXPECT_EQ(files[1], 1u - files[0]);
+    EXPECT_EQ(files[2], files[0]);
+    SoundSetImports(nullptr);
+    SndInterfaceUnregisterVocalScriptFunctions();
+    SndInterfaceDestroy();
+    g_soundCharacterMacroLinesDB.Free();
+    g_chrRacesDB.Free();
+    g_soundEntriesDB.Free();
     StopGame();
     ClientServices_Disconnect();
 }

@@ -4,7 +4,9 @@
 // destroys the mount; a mount display without a model file mounts nothing.
 // Field changes tell the interface what it shows: health, level, faction,
 // charm, pet name, the unit flags' events, the active player's death and
-// revival, and the ranged item a creature holds.
+// revival, and the ranged item a creature holds. A rebuilt quest giver asks
+// for its status again, a channel loops its kit's sound, and a unit back in
+// range looks at its target again.
 
 #include "objects/GameUIRecorder.h"
 #include "objects/WorldGameFixture.h"
@@ -251,6 +253,69 @@ TEST_F(UnitFields, TheNpcStatusQueriesAndTheLocalTarget) {
     g_factionTemplateDB.Free();
 }
 
+// A quest giver whose display changes to another model is asked for its
+// quest status again once its artwork is rebuilt; another creature is not.
+TEST_F(UnitFields, ARebuiltQuestGiverIsAskedForItsStatusAgain) {
+    constexpr uint64_t kGiver = 0xF130000000002C01ull, kBeast = 0xF130000000002C02ull;
+    constexpr uint32_t kReshape = 621, kMark = 622;
+    CreatureModelDataRec whole{}, split{};
+    whole.m_ID = 11;
+    whole.m_ModelName = "Creature\\Whole\\Whole.mdx";
+    split.m_ID = 13;
+    split.m_ModelName = kSplit;
+    Reload(g_creatureModelDataDB, {whole, split});
+    CreatureDisplayInfoRec first{}, reshaped{};
+    first.m_ID = 21;
+    first.m_ModelID = 11;
+    reshaped.m_ID = 23;
+    reshaped.m_ModelID = 13;
+    Reload(g_creatureDisplayInfoDB, {first, reshaped});
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    {
+        objwrite::UpdateWriter w;
+        w.Create(4, kHero, objwrite::Movement{},
+                 objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}), 1);
+        w.Create(3, kGiver, objwrite::Movement{},
+                 Creature(kGiver, {{"UNIT_NPC_FLAGS", 0x2}, {"UNIT_FIELD_DISPLAYID", 21}}));
+        w.Create(3, kBeast, objwrite::Movement{}, Creature(kBeast, {{"UNIT_FIELD_DISPLAYID", 21}}));
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    {
+        objwrite::UpdateWriter w;
+        w.Values(3, kGiver, {{"UNIT_FIELD_DISPLAYID", 23}});
+        w.Values(3, kBeast, {{"UNIT_FIELD_DISPLAYID", 23}});
+        wc.replies[kReshape] = {ServerMsg(169, w.Update())};
+    }
+    Connect(std::move(wc));
+    ASSERT_FALSE(HasFatalFailure());
+    StartGame();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 3; }));
+    Ask(kReshape);
+    ASSERT_TRUE(Pump([] { return Unit(kBeast)->GetUnitField(UNIT_FIELD_DISPLAYID) == 23; }));
+    EXPECT_EQ(Unit(kGiver)->m_modelData->m_ID, 13);
+    Ask(kMark);
+    ASSERT_EQ(WaitSent({kMark}, 1).size(), 1u);
+    std::vector<uint64_t> asked;  // the givers asked after the change
+    bool after = false;
+    for (const Bytes& p : Sent({kReshape, kMark, 384})) {
+        const uint32_t id = GetU32(p.data());
+        if (id == kReshape) {
+            after = true;
+        } else if (id == kMark) {
+            break;
+        } else if (after && p.size() >= 12) {
+            uint64_t guid = 0;
+            std::memcpy(&guid, p.data() + 4, 8);
+            asked.push_back(guid);
+        }
+    }
+    EXPECT_EQ(asked, std::vector<uint64_t>{kGiver});
+    StopGame();
+    ClientServices_Disconnect();
+}
+
 constexpr uint64_t kPet = 0xF140000000000A01ull;
 constexpr uint64_t kActiveHero = 0x0000000000000A02ull;
 
@@ -408,6 +473,72 @@ TEST_F(UnitFieldEvents, TheRangedItemFollowsItsDisplayField) {
 
 // A unit's new target (not the active player's) turns its head toward it
 // when it stands in front; lootable sets off the loot tutorial.
+// Back in range a unit turns its head to its target again.
+TEST_F(UnitFieldEvents, BackInRangeTheHeadTurnsToTheTargetAgain) {
+    CGUnit_C* boar = Unit(kBoar);
+    CGUnit_C* heron = Make(kHeron, 3, kSplit);
+    ASSERT_NE(heron, nullptr);
+    const C3Vector up(0.0f, 0.0f, 1.0f);
+    ModelAnimate(boar->m_model, C3Vector(0.0f, 0.0f, 0.0f), 0.0f, up, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(heron->m_model, C3Vector(5.0f, 0.0f, 0.0f), 0.0f, up, 1.0f, C3Vector(), C3Vector(0, 1, 0),
+                 0xFFFFFFFFu);
+    Change(kBoar, 3, objwrite::GuidField("UNIT_FIELD_TARGET", kHeron));
+    ASSERT_TRUE(boar->m_renderFlags & 0x4);
+    objwrite::UpdateWriter away;
+    away.OutOfRange({kBoar});
+    Apply(away.Update());
+    ASSERT_TRUE(boar->IsDisabled());
+    boar->m_renderFlags &= ~0x4u;
+    objwrite::UpdateWriter back;
+    back.Near({kBoar});
+    Apply(back.Update());
+    ASSERT_FALSE(boar->IsDisabled());
+    EXPECT_TRUE(boar->m_renderFlags & 0x4);
+}
+
+// A channel plays its kit's sound as the unit's looping spell sound until
+// the channel ends.
+TEST_F(UnitFieldEvents, AChannelLoopsItsKitsSoundUntilItEnds) {
+    SpellRec drain{};
+    drain.m_ID = 301;
+    drain.m_SpellVisualID = 301;
+    Reload(g_spellDB, {drain});
+    SpellVisualRec visual{};
+    visual.m_ID = 301;
+    visual.m_ChannelKit = 301;
+    Reload(g_spellVisualDB, {visual});
+    SpellVisualKitRec kit{};
+    kit.m_ID = 301;
+    kit.m_AnimID = -1;
+    kit.m_SoundID = 71;
+    for (int32_t& proc : kit.m_charProc) {
+        proc = -1;
+    }
+    Reload(g_spellVisualKitDB, {kit});
+    SoundEntriesRec hum{};
+    hum.m_ID = 71;
+    Reload(g_soundEntriesDB, {hum});
+    static std::vector<std::string> s_loops;
+    s_loops.clear();
+    UNITSOUNDCALLS calls = UnitSoundCalls();
+    calls.sharedRegister = [](int32_t sound, const C3Vector&) {
+        s_loops.push_back("loop " + std::to_string(sound));
+        return int32_t(5);
+    };
+    calls.sharedUnregister = [](int32_t handle) { s_loops.push_back("stop " + std::to_string(handle)); };
+    calls.sharedSetPos = [](int32_t, const C3Vector&) { return true; };
+    UnitSoundSetCalls(&calls);
+    Change(kBoar, 3, {{"UNIT_CHANNEL_SPELL", 301}});
+    EXPECT_EQ(s_loops, std::vector<std::string>{"loop 71"});
+    Change(kBoar, 3, {{"UNIT_CHANNEL_SPELL", 0}});
+    EXPECT_EQ(s_loops, (std::vector<std::string>{"loop 71", "stop 5"}));
+    UnitSoundSetCalls(nullptr);
+    g_soundEntriesDB.Free();
+    g_spellVisualKitDB.Free();
+    g_spellVisualDB.Free();
+    g_spellDB.Free();
+}
+
 TEST_F(UnitFieldEvents, TheHeadFollowsANewTargetAndLootTeaches) {
     CGUnit_C* boar = Unit(kBoar);
     CGUnit_C* heron = Make(kHeron, 3, kSplit);
