@@ -53,6 +53,13 @@ DrawArraysFn s_drawArrays = nullptr;
 std::atomic<long> s_triangles{0};
 bool s_reported = false;
 
+// SDL's own look-up of a driver function.
+void* RealProc(const char* name) {
+    using GetProc = void* (*)(const char*);
+    static GetProc real = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
+    return real != nullptr ? real(name) : nullptr;
+}
+
 // The frame's occlusion query: begun by the frame's first draw, ended and
 // read just before its swap.
 using GenQueriesFn = void (*)(int, unsigned*);
@@ -69,8 +76,6 @@ struct PixelQuery {
     bool open = false;
 };
 PixelQuery s_query;
-
-void* RealProc(const char* name);
 
 void BeginPixels() {
     if (s_query.open) {
@@ -137,10 +142,7 @@ using ReadPixelsFn = void (*)(int, int, int, int, GLenum, GLenum, void*);
 
 // The driver's glReadPixels, looked up once through SDL; null without one.
 ReadPixelsFn ReadPixels() {
-    using GetProc = void* (*)(const char*);
-    static GetProc realGet = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
-    static ReadPixelsFn readPixels =
-        realGet != nullptr ? reinterpret_cast<ReadPixelsFn>(realGet("glReadPixels")) : nullptr;
+    static ReadPixelsFn readPixels = reinterpret_cast<ReadPixelsFn>(RealProc("glReadPixels"));
     return readPixels;
 }
 
@@ -248,17 +250,6 @@ void Enter(SDL_Window* window, bool loginShown) {
         Click(samplescreens::kEnterWorld);
         s_road = Road::InWorld;
     }
-}
-
-}  // namespace
-
-namespace {
-
-// SDL's own look-up of a driver function.
-void* RealProc(const char* name) {
-    using GetProc = void* (*)(const char*);
-    static GetProc real = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
-    return real != nullptr ? real(name) : nullptr;
 }
 
 }  // namespace
