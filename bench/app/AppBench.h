@@ -6,9 +6,10 @@
 // loopback address of its own), child processes started with variables of
 // their own and read until a line comes, and the bare SDL program they are
 // measured against, which is the benchmark binary itself started again with
-// APP_BENCH_BARE_QUADS set: it opens the kind of window the client's
-// graphics device opens, polls its events once, and presents one frame
-// that draws that many textured quads.
+// APP_BENCH_BARE_QUADS (and APP_BENCH_BARE_PIXELS) set: it opens the kind of
+// window the client's graphics device opens, polls its events once, and
+// presents one frame that draws that many textured quads over that many
+// pixels.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 
 #include "BenchRatio.h"
 #include "platform/Platform.h"
+#include "preload/CpuLine.h"
 
 extern char** environ;
 
@@ -40,6 +43,7 @@ namespace appbench {
 namespace fs = std::filesystem;
 
 constexpr const char* kBareQuads = "APP_BENCH_BARE_QUADS";
+constexpr const char* kBarePixels = "APP_BENCH_BARE_PIXELS";
 constexpr long kMostBareQuads = 4000000;
 
 inline uint64_t NowUs() {
@@ -53,10 +57,15 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
 // The bare program's body: never returns (it waits to be ended, so that its
 // memory can be read). The window is the client's default: an OpenGL
 // drawable of 800 x 600 with its compatibility-profile context. The frame is
-// cleared and draws `quads` quads of a tenth of the window each with one
-// small texture and blending on, spread over the window as an interface's
-// panels, buttons and letters are, then is presented; "drawn" is printed.
-[[noreturn]] inline void BareProgram(long quads) {
+// cleared and draws `quads` quads with one small texture and blending on,
+// spread over the window as an interface's panels, buttons and letters are,
+// then is finished and presented; "drawn P pixels cpu S" is printed, with
+// the pixels its occlusion query counted (the samples that passed) and the
+// process's CPU seconds then (CpuLine.h). With `pixels` above 0 the quads
+// share that many pixels between them (each of about pixels / quads, laid
+// on whole pixels), so that the frame fills what the measured frame fills;
+// otherwise each is a tenth of the window's width and height.
+[[noreturn]] inline void BareProgram(long quads, long pixels = 0) {
     quads = std::max(1L, std::min(kMostBareQuads, quads));
     PlatformVideoInitialize();
     PlatformGLRequest request = {};
@@ -81,6 +90,8 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
     using TexParamFn = void (*)(unsigned, unsigned, int);
     using Float2Fn = void (*)(float, float);
     using VoidFn = void (*)();
+    using QueryFn = void (*)(unsigned, unsigned);
+    using ResultFn = void (*)(unsigned, unsigned, unsigned*);
     auto clearColor = reinterpret_cast<ClearColorFn>(PlatformGLGetProcAddress("glClearColor"));
     auto clear = reinterpret_cast<ClearFn>(PlatformGLGetProcAddress("glClear"));
     auto enable = reinterpret_cast<EnumFn>(PlatformGLGetProcAddress("glEnable"));
@@ -93,9 +104,22 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
     auto vertex = reinterpret_cast<Float2Fn>(PlatformGLGetProcAddress("glVertex2f"));
     auto end = reinterpret_cast<VoidFn>(PlatformGLGetProcAddress("glEnd"));
     auto finish = reinterpret_cast<VoidFn>(PlatformGLGetProcAddress("glFinish"));
+    auto genQueries = reinterpret_cast<GenFn>(PlatformGLGetProcAddress("glGenQueries"));
+    auto beginQuery = reinterpret_cast<QueryFn>(PlatformGLGetProcAddress("glBeginQuery"));
+    auto endQuery = reinterpret_cast<EnumFn>(PlatformGLGetProcAddress("glEndQuery"));
+    auto queryResult = reinterpret_cast<ResultFn>(PlatformGLGetProcAddress("glGetQueryObjectuiv"));
+    long counted = -1;
     if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr && genTextures != nullptr &&
         bindTexture != nullptr && texImage != nullptr && texParam != nullptr && begin != nullptr &&
         texCoord != nullptr && vertex != nullptr && end != nullptr && finish != nullptr) {
+        constexpr unsigned kSamplesPassed = 0x8914, kQueryResult = 0x8866;
+        unsigned query = 0;
+        const bool counting = genQueries != nullptr && beginQuery != nullptr && endQuery != nullptr &&
+                              queryResult != nullptr;
+        if (counting) {
+            genQueries(1, &query);
+            beginQuery(kSamplesPassed, query);
+        }
         clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         clear(0x00004000u | 0x00000100u);  // colour and depth
         constexpr unsigned kTexture2d = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kQuads = 0x0007;
@@ -111,26 +135,49 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
         texImage(kTexture2d, 0, int(kRgba), 4, 4, 0, kRgba, kUnsignedByte, texels);
         enable(kTexture2d);
         enable(kBlend);
+        // Each quad's size in pixels: a tenth of the window's width and
+        // height, or its share of the pixels, its height the share's square
+        // root (no taller than the window) and its width what keeps the
+        // running sum on the pixels.
+        long w = 80, h = 60;
+        if (pixels > 0) {
+            h = std::max(1L, std::min(600L, long(std::sqrt(double(std::max(1L, pixels / quads))))));
+        }
+        // Whole pixels: a corner on a pixel's edge covers exactly w x h.
+        auto nx = [](long x) { return -1.0f + float(x) / 400.0f; };
+        auto ny = [](long y) { return -1.0f + float(y) / 300.0f; };
+        long laid = 0;
         begin(kQuads);
         for (long q = 0; q < quads; ++q) {
-            const float x = -1.0f + float((q * 37) % 180) / 100.0f;
-            const float y = -1.0f + float((q * 53) % 180) / 100.0f;
+            if (pixels > 0) {
+                const long want = long(double(pixels) * double(q + 1) / double(quads)) - laid;
+                w = std::max(1L, std::min(800L, (want + h / 2) / h));
+                laid += w * h;
+            }
+            const long x = pixels > 0 ? (q * 37 * 7) % (800 - w + 1) : (q * 37) % 180 * 4;
+            const long y = pixels > 0 ? (q * 53 * 5) % (600 - h + 1) : (q * 53) % 180 * 3;
             texCoord(0.0f, 0.0f);
-            vertex(x, y);
+            vertex(nx(x), ny(y));
             texCoord(1.0f, 0.0f);
-            vertex(x + 0.2f, y);
+            vertex(nx(x + w), ny(y));
             texCoord(1.0f, 1.0f);
-            vertex(x + 0.2f, y + 0.2f);
+            vertex(nx(x + w), ny(y + h));
             texCoord(0.0f, 1.0f);
-            vertex(x, y + 0.2f);
+            vertex(nx(x), ny(y + h));
         }
         end();
+        if (counting) {
+            endQuery(kSamplesPassed);
+            unsigned samples = 0;
+            queryResult(query, kQueryResult, &samples);
+            counted = long(samples);
+        }
         finish();
         PlatformGLSwap(window);
     }
-    const char drawn[] = "drawn\n";
-    ssize_t written = write(STDOUT_FILENO, drawn, sizeof drawn - 1);
-    (void)written;
+    char drawn[64];
+    std::snprintf(drawn, sizeof drawn, "drawn %ld pixels", counted);
+    cpuline::Say(drawn);
     for (;;) {
         pause();
     }
@@ -142,7 +189,8 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
 inline int BareProgramIfAsked() {
     const char* quads = std::getenv(kBareQuads);
     if (quads != nullptr) {
-        BareProgram(std::atol(quads));
+        const char* pixels = std::getenv(kBarePixels);
+        BareProgram(std::atol(quads), pixels != nullptr ? std::atol(pixels) : 0);
     }
     return 0;
 }
@@ -282,12 +330,28 @@ inline bool RunUntil(const std::vector<std::string>& words, const std::vector<st
 
 // This benchmark binary, started again as the bare program drawing `quads`
 // quads, until it has presented its frame; its resident memory then.
-inline bool RunBare(long quads, long* residentKb = nullptr) {
+// With `pixels`, its quads fill that many pixels; `counted` gets the
+// pixels its query counted and `cpuSeconds` its CPU time at the frame.
+inline bool RunBare(long quads, long* residentKb = nullptr, long pixels = 0, long* counted = nullptr,
+                    double* cpuSeconds = nullptr) {
     char self[4096];
     if (!PlatformExecutablePath(self, sizeof self)) {
         return false;
     }
-    return RunUntil({self}, {std::string(kBareQuads) + "=" + std::to_string(quads)}, "drawn", nullptr, residentKb);
+    std::string rest;
+    if (!RunUntil({self},
+                  {std::string(kBareQuads) + "=" + std::to_string(quads),
+                   std::string(kBarePixels) + "=" + std::to_string(pixels)},
+                  "drawn ", &rest, residentKb)) {
+        return false;
+    }
+    if (counted != nullptr) {
+        *counted = std::atol(rest.c_str());
+    }
+    if (cpuSeconds != nullptr) {
+        *cpuSeconds = cpuline::Read(rest);
+    }
+    return true;
 }
 
 inline fs::path BuildDir() {

@@ -2,24 +2,28 @@
 // sample install against the sample realm, whose account has one character
 // of ours standing at the sample map's start; a library preloaded into it
 // (FrameWatch.cpp) logs in, waits for the character screen, writes
-// "entering" and clicks the enter-world button, and counts the quads of
-// each frame from then on. Ours is the time from "entering" to the client's
-// trace of the first frame presented once the loading screen is gone (the
-// world request to the realm, the game's start-up steps, the game
-// interface, the map and the objects, one frame of all of it), and its
-// resident memory then. Against:
-// - app/first_world_frame: the bare SDL program (AppBench.h) from its start
-//   to its one presented frame drawing as many textured quads as the
-//   client's first world frame drew;
+// "entering" and clicks the enter-world button, and from then on writes
+// the quads and the pixels (an occlusion query's samples) of each frame it
+// shows, each line with the process's CPU time (CpuLine.h). Ours is the
+// client's CPU time from "entering" to the frame it traces as its first
+// world frame once the loading screen is gone (the world request to the
+// realm, the game's start-up steps, the game interface, the map, the
+// objects and the loading screen's progress frames, then one frame of all
+// of it, finished by the renderer), and its resident memory then. Against:
+// - app/first_world_frame: the bare SDL program (AppBench.h), its whole
+//   process's CPU time from its start to its one presented frame, drawing
+//   as many textured quads as the client's first world frame drew over as
+//   many pixels, counted by the same query;
 // - worldframe/first_frame: the world scene alone, this binary started as a
 //   program that opens the client's kind of device and the install's data
 //   archives, then from "loading" loads the sample map at the same start
-//   and draws and presents one frame of it from behind the start (update,
-//   cull, terrain, liquids, buildings, sky), its textures read first;
+//   and draws, finishes and presents one frame of it from behind the start
+//   (update, cull, terrain, liquids, buildings, sky), its textures read
+//   first: its CPU time from "loading" to the frame;
 // - worldframe/resident_memory: that program's resident memory after its
 //   frame, against the client's at its first world frame.
-// Each side runs five times, taking turns; the lines are the ratios of the
-// medians.
+// CPU time leaves out what other programs of a loaded machine take. The
+// three take turns, eleven rounds; the lines are the ratios of the medians.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,7 @@
 
 #include "AppBench.h"
 #include "BenchDevice.h"
+#include "preload/CpuLine.h"
 #include "archive/Archive.h"
 #include "archive/QFile.h"
 #include "gx/Gx.h"
@@ -43,9 +48,14 @@ constexpr const char* kAccount = "newcomer welcome";
 constexpr const char* kCharacters = "character 77 Tamsin 1 1 1 0 0 0 0 0 0 12 2 16200 16990 36.5\n";
 const C3Vector kStart(16200.0f, 16990.0f, 36.5f);
 
-void Say(const char* line) {
-    ssize_t written = write(STDOUT_FILENO, line, std::strlen(line));
-    (void)written;
+constexpr int kRounds = 11;
+
+// The renderer's glFinish, so that the frame's drawing is done within it.
+void FinishFrame() {
+    using FinishFn = void (*)();
+    if (auto finish = reinterpret_cast<FinishFn>(PlatformGLGetProcAddress("glFinish"))) {
+        finish();
+    }
 }
 
 // The world scene alone: never returns.
@@ -56,7 +66,7 @@ void Say(const char* line) {
         AsyncFileReadInitialize();
         TextureInitialize();
         CWorld::Initialize();
-        Say("worldscene: loading\n");
+        cpuline::Say("worldscene: loading");
         if (CWorld::LoadMap("Fixture", 2, kStart, nullptr)) {
             for (int i = 0; i < 1000 && !TextureAllLoaded(); ++i) {
                 AsyncFileReadWaitAll();
@@ -81,7 +91,8 @@ void Say(const char* line) {
             CWorld::RenderAlpha();
             CWorld::RenderAlphaWater();
             GxScenePresent(3);
-            Say("drawn\n");
+            FinishFrame();
+            cpuline::Say("drawn");
         }
     }
     for (;;) {
@@ -100,24 +111,28 @@ appbench::Install& TheInstall() {
 struct Entered {
     double ms = 0.0;
     long quads = 0;
+    long pixels = 0;
     long residentKb = 0;
 };
 
 // One start of the client into the world.
 bool ClientIntoWorld(Entered* out) {
     appbench::Install& install = TheInstall();
-    uint64_t from = 0;
-    long quads = 0;
+    double from = -1.0, at = -1.0;
+    long quads = 0, pixels = 0;
     bool ok = appbench::RunWatching(
         {install.client.string()},
         install.Env({std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY, std::string("FRAME_WATCH_ENTER=") + kAccount}),
         [&](const appbench::Line& line, pid_t pid) {
-            if (line.text == "framewatch: entering") {
-                from = line.atUs;
-            } else if (std::sscanf(line.text.c_str(), "framewatch: frame %ld quads", &quads) == 1) {
-            } else if (line.text == "ClientGame: first world frame" && from != 0) {
-                out->ms = double(line.atUs - from) / 1000.0;
+            const std::string text = cpuline::Text(line.text);
+            if (text == "framewatch: entering") {
+                from = cpuline::Read(line.text);
+            } else if (std::sscanf(text.c_str(), "framewatch: frame %ld quads, %ld pixels", &quads, &pixels) == 2) {
+                at = cpuline::Read(line.text);
+            } else if (line.text == "ClientGame: first world frame" && from >= 0.0 && at >= from) {
+                out->ms = (at - from) * 1000.0;
                 out->quads = quads;
+                out->pixels = pixels;
                 out->residentKb = appbench::ResidentKb(pid);
                 return true;
             }
@@ -126,20 +141,21 @@ bool ClientIntoWorld(Entered* out) {
     return ok && out->quads > 0 && out->residentKb > 0;
 }
 
-// One run of the world scene alone: its time from loading to its frame,
-// and its memory then.
+// One run of the world scene alone: its CPU time from loading to its
+// frame, and its memory then.
 bool SceneFrame(double* ms, long* residentKb) {
     char self[4096];
     if (!PlatformExecutablePath(self, sizeof self)) {
         return false;
     }
-    uint64_t from = 0;
+    double from = -1.0;
     return appbench::RunWatching({self}, {std::string(kSceneFlag) + "=" + (TheInstall().root / "install").string()},
                                  [&](const appbench::Line& line, pid_t pid) {
-                                     if (line.text == "worldscene: loading") {
-                                         from = line.atUs;
-                                     } else if (line.text == "drawn" && from != 0) {
-                                         *ms = double(line.atUs - from) / 1000.0;
+                                     const std::string text = cpuline::Text(line.text);
+                                     if (text == "worldscene: loading") {
+                                         from = cpuline::Read(line.text);
+                                     } else if (text == "drawn" && from >= 0.0) {
+                                         *ms = (cpuline::Read(line.text) - from) * 1000.0;
                                          *residentKb = appbench::ResidentKb(pid);
                                          return true;
                                      }
@@ -160,9 +176,9 @@ void FirstWorldFrame(benchmark::State& state) {
         return;
     }
     std::vector<double> ours, oursKb, bare, scene, sceneKb;
-    long quads = 0;
+    long quads = 0, pixels = 0, barePixels = 0;
     for (auto _ : state) {
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             Entered entered;
             if (!ClientIntoWorld(&entered)) {
                 state.SkipWithError("the client did not draw its first world frame");
@@ -171,12 +187,13 @@ void FirstWorldFrame(benchmark::State& state) {
             ours.push_back(entered.ms);
             oursKb.push_back(double(entered.residentKb));
             quads = entered.quads;
-            const uint64_t start = appbench::NowUs();
-            if (!appbench::RunBare(quads)) {
+            pixels = entered.pixels;
+            double bareCpu = -1.0;
+            if (!appbench::RunBare(quads, nullptr, std::max(1L, pixels), &barePixels, &bareCpu) || bareCpu < 0.0) {
                 state.SkipWithError("the SDL program did not draw");
                 return;
             }
-            bare.push_back(double(appbench::NowUs() - start) / 1000.0);
+            bare.push_back(bareCpu * 1000.0);
             double ms = 0.0;
             long kb = 0;
             if (!SceneFrame(&ms, &kb)) {
@@ -192,11 +209,11 @@ void FirstWorldFrame(benchmark::State& state) {
     ClientBenchReport("app/first_world_frame", a / b, 1.5);
     ClientBenchReport("worldframe/first_frame", a / s, 1.3);
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
-    char text[200];
+    char text[320];
     std::snprintf(text, sizeof text,
-                  "ours %.0f ms to the first world frame (%ld quads), the bare program %.0f ms, "
-                  "the world scene %.0f ms",
-                  a, quads, b, s);
+                  "ours %.0f ms of CPU to the first world frame (%ld quads, %ld pixels), the bare program %.0f ms "
+                  "(%ld pixels), the world scene %.0f ms",
+                  a, quads, pixels, b, barePixels, s);
     ClientBenchNote("app/first_world_frame", text);
     std::snprintf(text, sizeof text, "ours %.1f MB resident in the world, the world scene alone %.1f MB", aKb / 1024.0,
                   sKb / 1024.0);

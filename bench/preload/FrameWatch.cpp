@@ -12,7 +12,12 @@
 // account and the password and presses Return; once the character screen
 // shows (its create button brighter than the panel above it) it writes
 // "framewatch: entering" and clicks the enter-world button; from then on it
-// writes "framewatch: frame N quads" for each frame it shows.
+// writes "framewatch: frame N quads, P pixels" for each frame it shows.
+//
+// Every frame's pixels are counted by an occlusion query (the samples that
+// passed), the same one the bare program counts its own frame with, and
+// each line the watch writes ends in the process's CPU seconds then
+// (CpuLine.h); the frame lines are written once the frame is shown.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuLine.h"
 #include "SampleScreens.h"
 #include "SdlInputEvents.h"
 
@@ -73,12 +79,60 @@ void DrawArrays(GLenum mode, int first, int count) {
 
 using ReadPixelsFn = void (*)(int, int, int, int, GLenum, GLenum, void*);
 
-// The driver's glReadPixels, looked up once through SDL; null without one.
-ReadPixelsFn ReadPixels() {
+// The driver's function of that name, looked up through SDL; null without one.
+template <class FN>
+FN Proc(const char* name) {
     using GetProc = void* (*)(const char*);
     static GetProc realGet = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
-    static ReadPixelsFn readPixels =
-        realGet != nullptr ? reinterpret_cast<ReadPixelsFn>(realGet("glReadPixels")) : nullptr;
+    return realGet != nullptr ? reinterpret_cast<FN>(realGet(name)) : nullptr;
+}
+
+// The samples a frame's draws passed, counted from one swap to the next.
+struct PixelQuery {
+    using GenFn = void (*)(int, unsigned*);
+    using BeginFn = void (*)(GLenum, unsigned);
+    using EndFn = void (*)(GLenum);
+    using ResultFn = void (*)(unsigned, GLenum, unsigned*);
+    static constexpr GLenum kSamplesPassed = 0x8914, kResult = 0x8866;
+    GenFn gen = nullptr;
+    BeginFn begin = nullptr;
+    EndFn end = nullptr;
+    ResultFn result = nullptr;
+    unsigned id = 0;
+    bool running = false;
+
+    void Begin() {
+        if (gen == nullptr) {
+            gen = Proc<GenFn>("glGenQueries");
+            begin = Proc<BeginFn>("glBeginQuery");
+            end = Proc<EndFn>("glEndQuery");
+            result = Proc<ResultFn>("glGetQueryObjectuiv");
+            if (gen != nullptr && begin != nullptr && end != nullptr && result != nullptr) {
+                gen(1, &id);
+            }
+        }
+        if (id != 0) {
+            begin(kSamplesPassed, id);
+            running = true;
+        }
+    }
+    // The frame's pixels, or -1 when none were counted.
+    long End() {
+        if (!running) {
+            return -1;
+        }
+        running = false;
+        end(kSamplesPassed);
+        unsigned samples = 0;
+        result(id, kResult, &samples);
+        return long(samples);
+    }
+};
+PixelQuery s_pixels;
+
+// The driver's glReadPixels, looked up once through SDL; null without one.
+ReadPixelsFn ReadPixels() {
+    static ReadPixelsFn readPixels = Proc<ReadPixelsFn>("glReadPixels");
     return readPixels;
 }
 
@@ -142,12 +196,6 @@ void Key(SDL_Scancode code) {
     sdlinput::Key(false, code);
 }
 
-void Say(const char* line) {
-    if (write(STDOUT_FILENO, line, std::strlen(line)) < 0) {
-        return;
-    }
-}
-
 // The road into the world, one step a frame.
 enum class Road { Off, Login, Typing, CharacterScreen, InWorld };
 Road s_road = Road::Off;
@@ -182,14 +230,11 @@ void Enter(SDL_Window* window, bool loginShown, long triangles) {
             s_road = Road::CharacterScreen;
         }
     } else if (s_road == Road::CharacterScreen) {
-        Say("framewatch: entering\n");
+        cpuline::Say("framewatch: entering");
         Click(samplescreens::kEnterWorld);
         s_road = Road::InWorld;
-    } else if (s_road == Road::InWorld) {
-        char line[96];
-        std::snprintf(line, sizeof line, "framewatch: frame %ld quads\n", (triangles + 1) / 2);
-        Say(line);
     }
+    (void)triangles;
 }
 
 }  // namespace
@@ -220,17 +265,23 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     const long triangles = s_triangles.exchange(0);
+    const long pixels = s_pixels.End();
     const bool loginShown = !s_reported && TitleShown(window);
-    if (loginShown) {
-        s_reported = true;
-        char line[96];
-        int n = std::snprintf(line, sizeof line, "framewatch: login screen drawn, %ld quads\n", (triangles + 1) / 2);
-        if (n > 0 && write(STDOUT_FILENO, line, size_t(n)) < 0) {
-            s_reported = true;
-        }
-    }
+    const bool inWorld = s_road == Road::InWorld;
     Enter(window, loginShown, triangles);
     if (real != nullptr) {
         real(window);
     }
+    char line[128];
+    if (loginShown) {
+        s_reported = true;
+        std::snprintf(line, sizeof line, "framewatch: login screen drawn, %ld quads, %ld pixels", (triangles + 1) / 2,
+                      pixels);
+        cpuline::Say(line);
+    }
+    if (inWorld) {
+        std::snprintf(line, sizeof line, "framewatch: frame %ld quads, %ld pixels", (triangles + 1) / 2, pixels);
+        cpuline::Say(line);
+    }
+    s_pixels.Begin();
 }
