@@ -44,6 +44,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBareQuads = "APP_BENCH_BARE_QUADS";
 constexpr const char* kBarePixels = "APP_BENCH_BARE_PIXELS";
+constexpr const char* kBareCount = "APP_BENCH_BARE_COUNT";
 constexpr long kMostBareQuads = 4000000;
 
 inline uint64_t NowUs() {
@@ -60,12 +61,14 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
 // cleared and draws `quads` quads with one small texture and blending on,
 // spread over the window as an interface's panels, buttons and letters are,
 // then is finished and presented; "drawn P pixels cpu S" is printed, with
-// the pixels its occlusion query counted (the samples that passed) and the
-// process's CPU seconds then (CpuLine.h). With `pixels` above 0 the quads
+// the pixels its occlusion query counted (the samples that passed; -1 when
+// not asked to count: a timed run draws without one, as the software
+// renderer draws far slower while a query is open) and the process's CPU
+// seconds then (CpuLine.h). With `pixels` above 0 the quads
 // share that many pixels between them (each of about pixels / quads, laid
 // on whole pixels), so that the frame fills what the measured frame fills;
 // otherwise each is a tenth of the window's width and height.
-[[noreturn]] inline void BareProgram(long quads, long pixels = 0) {
+[[noreturn]] inline void BareProgram(long quads, long pixels = 0, bool count = false) {
     quads = std::max(1L, std::min(kMostBareQuads, quads));
     PlatformVideoInitialize();
     PlatformGLRequest request = {};
@@ -114,7 +117,7 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
         texCoord != nullptr && vertex != nullptr && end != nullptr && finish != nullptr) {
         constexpr unsigned kSamplesPassed = 0x8914, kQueryResult = 0x8866;
         unsigned query = 0;
-        const bool counting = genQueries != nullptr && beginQuery != nullptr && endQuery != nullptr &&
+        const bool counting = count && genQueries != nullptr && beginQuery != nullptr && endQuery != nullptr &&
                               queryResult != nullptr;
         if (counting) {
             genQueries(1, &query);
@@ -190,7 +193,7 @@ inline int BareProgramIfAsked() {
     const char* quads = std::getenv(kBareQuads);
     if (quads != nullptr) {
         const char* pixels = std::getenv(kBarePixels);
-        BareProgram(std::atol(quads), pixels != nullptr ? std::atol(pixels) : 0);
+        BareProgram(std::atol(quads), pixels != nullptr ? std::atol(pixels) : 0, std::getenv(kBareCount) != nullptr);
     }
     return 0;
 }
@@ -330,8 +333,9 @@ inline bool RunUntil(const std::vector<std::string>& words, const std::vector<st
 
 // This benchmark binary, started again as the bare program drawing `quads`
 // quads, until it has presented its frame; its resident memory then.
-// With `pixels`, its quads fill that many pixels; `counted` gets the
-// pixels its query counted and `cpuSeconds` its CPU time at the frame.
+// With `pixels`, its quads fill that many pixels; with `counted` its query
+// counts them (a run to check, not to time) and `counted` gets the count;
+// `cpuSeconds` gets its CPU time at the frame.
 inline bool RunBare(long quads, long* residentKb = nullptr, long pixels = 0, long* counted = nullptr,
                     double* cpuSeconds = nullptr) {
     char self[4096];
@@ -339,10 +343,12 @@ inline bool RunBare(long quads, long* residentKb = nullptr, long pixels = 0, lon
         return false;
     }
     std::string rest;
-    if (!RunUntil({self},
-                  {std::string(kBareQuads) + "=" + std::to_string(quads),
-                   std::string(kBarePixels) + "=" + std::to_string(pixels)},
-                  "drawn ", &rest, residentKb)) {
+    std::vector<std::string> env = {std::string(kBareQuads) + "=" + std::to_string(quads),
+                                    std::string(kBarePixels) + "=" + std::to_string(pixels)};
+    if (counted != nullptr) {
+        env.push_back(std::string(kBareCount) + "=1");
+    }
+    if (!RunUntil({self}, env, "drawn ", &rest, residentKb)) {
         return false;
     }
     if (counted != nullptr) {

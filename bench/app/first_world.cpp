@@ -3,8 +3,11 @@
 // of ours standing at the sample map's start; a library preloaded into it
 // (FrameWatch.cpp) logs in, waits for the character screen, writes
 // "entering" and clicks the enter-world button, and from then on writes
-// the quads and the pixels (an occlusion query's samples) of each frame it
-// shows, each line with the process's CPU time (CpuLine.h). Ours is the
+// the quads of each frame it shows, each line with the process's CPU time
+// (CpuLine.h). One untimed start first counts the first world frame's
+// pixels too (an occlusion query's samples), and one untimed bare run
+// checks its own count against it: a timed run opens no query, as the
+// software renderer draws far slower while one is open. Ours is the
 // client's CPU time from "entering" to the frame it traces as its first
 // world frame once the loading screen is gone (the world request to the
 // realm, the game's start-up steps, the game interface, the map, the
@@ -115,14 +118,19 @@ struct Entered {
     long residentKb = 0;
 };
 
-// One start of the client into the world.
-bool ClientIntoWorld(Entered* out) {
+// One start of the client into the world; with `count`, its frames'
+// pixels are counted.
+bool ClientIntoWorld(Entered* out, bool count = false) {
     appbench::Install& install = TheInstall();
     double from = -1.0, at = -1.0;
     long quads = 0, pixels = 0;
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY,
+                                    std::string("FRAME_WATCH_ENTER=") + kAccount};
+    if (count) {
+        env.push_back("FRAME_WATCH_PIXELS=1");
+    }
     bool ok = appbench::RunWatching(
-        {install.client.string()},
-        install.Env({std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY, std::string("FRAME_WATCH_ENTER=") + kAccount}),
+        {install.client.string()}, install.Env(env),
         [&](const appbench::Line& line, pid_t pid) {
             const std::string text = cpuline::Text(line.text);
             if (text == "framewatch: entering") {
@@ -176,7 +184,19 @@ void FirstWorldFrame(benchmark::State& state) {
         return;
     }
     std::vector<double> ours, oursKb, bare, scene, sceneKb;
-    long quads = 0, pixels = 0, barePixels = 0;
+    // The first world frame's quads and pixels, and the bare program's own
+    // count of the pixels its quads fill, from untimed runs.
+    Entered counted;
+    long barePixels = 0;
+    if (!ClientIntoWorld(&counted, true) || counted.pixels <= 0) {
+        state.SkipWithError("the client did not draw its first world frame");
+        return;
+    }
+    const long quads = counted.quads, pixels = counted.pixels;
+    if (!appbench::RunBare(quads, nullptr, pixels, &barePixels)) {
+        state.SkipWithError("the SDL program did not draw");
+        return;
+    }
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             Entered entered;
@@ -186,10 +206,8 @@ void FirstWorldFrame(benchmark::State& state) {
             }
             ours.push_back(entered.ms);
             oursKb.push_back(double(entered.residentKb));
-            quads = entered.quads;
-            pixels = entered.pixels;
             double bareCpu = -1.0;
-            if (!appbench::RunBare(quads, nullptr, std::max(1L, pixels), &barePixels, &bareCpu) || bareCpu < 0.0) {
+            if (!appbench::RunBare(quads, nullptr, pixels, nullptr, &bareCpu) || bareCpu < 0.0) {
                 state.SkipWithError("the SDL program did not draw");
                 return;
             }

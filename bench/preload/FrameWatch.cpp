@@ -14,10 +14,13 @@
 // "framewatch: entering" and clicks the enter-world button; from then on it
 // writes "framewatch: frame N quads, P pixels" for each frame it shows.
 //
-// Every frame's pixels are counted by an occlusion query (the samples that
-// passed), the same one the bare program counts its own frame with, and
-// each line the watch writes ends in the process's CPU seconds then
-// (CpuLine.h); the frame lines are written once the frame is shown.
+// With FRAME_WATCH_PIXELS set, every frame's pixels are counted by an
+// occlusion query (the samples that passed), the same one the bare program
+// counts its own frame with; otherwise the pixels are written as -1. The
+// query is for a run that counts, never for one that is timed: the
+// software renderer draws far slower while one is open. Each line the
+// watch writes ends in the process's CPU seconds then (CpuLine.h); the
+// frame lines are written once the frame is shown.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -102,6 +105,10 @@ struct PixelQuery {
     bool running = false;
 
     void Begin() {
+        static const bool s_counting = std::getenv("FRAME_WATCH_PIXELS") != nullptr;
+        if (!s_counting) {
+            return;
+        }
         if (gen == nullptr) {
             gen = Proc<GenFn>("glGenQueries");
             begin = Proc<BeginFn>("glBeginQuery");
