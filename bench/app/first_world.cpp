@@ -22,7 +22,9 @@
 //   archives, then from "loading" loads the sample map at the same start
 //   and draws, finishes and presents one frame of it from behind the start
 //   (update, cull, terrain, liquids, buildings, sky), its textures read
-//   first: its CPU time from "loading" to the frame;
+//   first: its CPU time from "loading" to the frame. Before "loading" its
+//   device has presented one frame of the interface's draws, as the
+//   client's has (many) when it enters;
 // - worldframe/resident_memory: that program's resident memory after its
 //   frame, against the client's at its first world frame.
 // CPU time leaves out what other programs of a loaded machine take. The
@@ -53,14 +55,6 @@ const C3Vector kStart(16200.0f, 16990.0f, 36.5f);
 
 constexpr int kRounds = 11;
 
-// The renderer's glFinish, so that the frame's drawing is done within it.
-void FinishFrame() {
-    using FinishFn = void (*)();
-    if (auto finish = reinterpret_cast<FinishFn>(PlatformGLGetProcAddress("glFinish"))) {
-        finish();
-    }
-}
-
 // The world scene alone: never returns.
 [[noreturn]] void SceneProgram(const char* install) {
     if (BenchDevice() != nullptr) {
@@ -69,6 +63,14 @@ void FinishFrame() {
         AsyncFileReadInitialize();
         TextureInitialize();
         CWorld::Initialize();
+        // The client enters the world from the character screen, its
+        // device long drawing: this device draws and presents an
+        // interface's frame first, so that the renderer's own start is not
+        // charged to the world's first frame.
+        GxSceneClear(3);
+        GxuDevicePrepareInterfaceDraws();
+        GxScenePresent(3);
+        BenchFinishFrame();
         cpuline::Say("worldscene: loading");
         if (CWorld::LoadMap("Fixture", 2, kStart, nullptr)) {
             for (int i = 0; i < 1000 && !TextureAllLoaded(); ++i) {
@@ -94,7 +96,7 @@ void FinishFrame() {
             CWorld::RenderAlpha();
             CWorld::RenderAlphaWater();
             GxScenePresent(3);
-            FinishFrame();
+            BenchFinishFrame();
             cpuline::Say("drawn");
         }
     }

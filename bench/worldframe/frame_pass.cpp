@@ -51,15 +51,6 @@ uint64_t UnitGuid(uint32_t i) { return 0xF130000000000900ull | (i + 1); }
 
 uint32_t s_now = 100000;
 
-// The renderer's glFinish, so that a frame's drawing is done within it.
-void FinishFrame() {
-    using FinishFn = void (*)();
-    static auto finish = reinterpret_cast<FinishFn>(PlatformGLGetProcAddress("glFinish"));
-    if (finish != nullptr) {
-        finish();
-    }
-}
-
 struct Scene {
     bool ready = false;
     std::string why;
@@ -80,7 +71,7 @@ void OurFrame() {
     GxSceneClear(3);
     CGWorldFrame::RenderWorld(CGWorldFrame::s_currentWorldFrame);
     GxScenePresent(3);
-    FinishFrame();
+    BenchFinishFrame();
 }
 
 // The same frame drawn by the world scene and the model library directly.
@@ -125,7 +116,7 @@ void DirectFrame(const Scene& s) {
     CWorld::RenderAlphaWater();
     ModelRenderSceneTransparent(nullptr);
     GxScenePresent(3);
-    FinishFrame();
+    BenchFinishFrame();
 }
 
 Scene& Data() {
