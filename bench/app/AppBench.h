@@ -10,7 +10,9 @@
 // APP_BENCH_BARE_QUADS set (and APP_BENCH_BARE_PIXELS, the pixels they
 // cover): it opens the kind of window the client's graphics device opens,
 // polls its events once, and presents one frame that draws that many
-// textured quads.
+// textured quads. Both sides always run with the same frame watch
+// preloaded (FrameWatch.cpp), which tells of their frames; their pixels are
+// counted in untimed starts only (CountFrame), the timed ones open no query.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -101,7 +103,8 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
 // drawable of 800 x 600 with its compatibility-profile context. The frame is
 // cleared and draws `quads` quads covering `pixels` pixels (BareLayout)
 // with one small texture and blending on, from arrays of indexed triangles
-// as the client's device draws, then is presented; "drawn" is printed.
+// as the client's device draws, then is finished and presented; the frame
+// watch preloaded into it tells of the frame.
 [[noreturn]] inline void BareProgram(long quads, long pixels) {
     quads = std::max(1L, std::min(kMostBareQuads, quads));
     PlatformVideoInitialize();
@@ -182,9 +185,6 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
         finish();
         PlatformGLSwap(window);
     }
-    const char drawn[] = "drawn\n";
-    ssize_t written = write(STDOUT_FILENO, drawn, sizeof drawn - 1);
-    (void)written;
     for (;;) {
         pause();
     }
@@ -317,45 +317,17 @@ inline bool RunWatching(const std::vector<std::string>& words, const std::vector
     return done;
 }
 
-// Runs a program until a line holds `marker` (with `rest`, the rest of that
-// line after it; with `residentKb`, the program's resident memory then).
-inline bool RunUntil(const std::vector<std::string>& words, const std::vector<std::string>& extraEnv,
-                     const char* marker, std::string* rest = nullptr, long* residentKb = nullptr) {
-    return RunWatching(words, extraEnv, [&](const Line& line, pid_t pid) {
-        const size_t at = line.text.find(marker);
-        if (at == std::string::npos) {
-            return false;
-        }
-        if (rest != nullptr) {
-            *rest = line.text.substr(at + std::strlen(marker));
-        }
-        if (residentKb != nullptr) {
-            *residentKb = ResidentKb(pid);
-        }
-        return true;
-    });
-}
-
-// This benchmark binary, started again as the bare program drawing `quads`
-// quads (a tenth of the window each), until it has presented its frame;
-// its resident memory then.
-inline bool RunBare(long quads, long* residentKb = nullptr) {
-    char self[4096];
-    if (!PlatformExecutablePath(self, sizeof self)) {
-        return false;
-    }
-    return RunUntil({self}, {std::string(kBareQuads) + "=" + std::to_string(quads)}, "drawn", nullptr, residentKb);
-}
-
 // What the frame watch (FrameWatch.cpp) told of the frame it reports: its
-// quads, its pixels, and the program's CPU seconds once it was presented.
+// quads, its pixels (-1 when they were not counted), and the program's CPU
+// seconds once it was presented.
 struct Presented {
     long quads = 0;
     long pixels = 0;
     double cpu = 0.0;
 };
 
-// Reads a frame watch line "TAG N quads, P pixels, cpu S s".
+// Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
+// watch's below).
 inline bool ReadPresented(const std::string& line, const char* tag, Presented* out) {
     if (line.rfind(tag, 0) != 0) {
         return false;
@@ -385,31 +357,53 @@ inline bool RunPresented(const std::vector<std::string>& words, std::vector<std:
     });
 }
 
-// The frame watch's line of a program's first presented frame.
+// The frame watch's lines: a program's first presented frame (with
+// kWatchFirst), the client's first login screen frame, and each frame in
+// the world (with FRAME_WATCH_ENTER); and the line it writes as it clicks
+// into the world (its CPU time only).
 constexpr const char* kFirstFrame = "framewatch: first frame presented,";
+constexpr const char* kLoginFrame = "framewatch: login screen drawn,";
+constexpr const char* kWorldFrame = "framewatch: frame";
+constexpr const char* kEntering = "framewatch: entering";
+// The watch's variables: report the first frame; count the pixels (for an
+// untimed start only: the software renderer draws far slower while the
+// query is open).
+constexpr const char* kWatchFirst = "FRAME_WATCH_FIRST=1";
+constexpr const char* kWatchPixels = "FRAME_WATCH_PIXELS=1";
 
 // This benchmark binary started again as the bare program drawing `quads`
 // quads over `pixels` pixels, with the frame watch `watch` preloaded into
-// it as into the client, until it has presented its frame.
-inline bool RunBareWatched(const char* watch, long quads, long pixels, Presented* out, long* residentKb = nullptr) {
+// it as into the client, until it has presented its frame; with `count`
+// the watch counts its pixels.
+inline bool RunBareWatched(const char* watch, long quads, long pixels, bool count, Presented* out,
+                           long* residentKb = nullptr) {
     char self[4096];
     if (!PlatformExecutablePath(self, sizeof self)) {
         return false;
     }
-    return RunPresented({self},
-                        {std::string(kBareQuads) + "=" + std::to_string(quads),
-                         std::string(kBarePixels) + "=" + std::to_string(pixels), "FRAME_WATCH_FIRST=1"},
-                        watch, kFirstFrame, out, residentKb);
+    std::vector<std::string> env = {std::string(kBareQuads) + "=" + std::to_string(quads),
+                                    std::string(kBarePixels) + "=" + std::to_string(pixels), kWatchFirst};
+    if (count) {
+        env.push_back(kWatchPixels);
+    }
+    return RunPresented({self}, env, watch, kFirstFrame, out, residentKb);
 }
+
+// One start of the client to the frame it is measured at, the frame watch
+// preloaded; with `count` (true), an untimed start whose frame's pixels
+// the watch counts. Its frame and its resident memory then.
+using ClientStart = std::function<bool(bool count, Presented*, long* residentKb)>;
 
 // The figures of a comparison of the client against the bare program
 // drawing what the client's frame drew: CPU seconds and resident kilobytes
-// of each start, the client's last frame, and how far apart the two
-// sides' pixel counts came.
+// of each timed start, the client's counted frame, the bare program's
+// count of its own, and how far apart the quads of the client's timed
+// frames came from the counted one's.
 struct Turns {
     std::vector<double> ours, bare, oursKb, bareKb;
     Presented client;
-    long pixelsApart = 0;
+    long barePixels = 0;
+    long quadsApart = 0;
     std::string failed;
 };
 
@@ -417,44 +411,73 @@ struct Turns {
 // layout is exact, so more means the two frames were not counted alike.
 constexpr long kMostPixelsApart = 16;
 
-// One untimed start of the client (`client` runs it to its frame), then
-// `rounds` rounds of one start of each side, alternating which goes first;
-// the bare program, with the frame watch `watch` preloaded, draws what the
-// client's last frame drew. False, with why, when a start failed or the
-// sides' pixels came apart.
-inline bool TakeTurns(int rounds, const char* watch, const std::function<bool(Presented*, long*)>& client,
-                      Turns* turns) {
+// The untimed starts that count: the client's (`client` with count), whose
+// frame's quads and pixels go to turns->client, and the bare program's
+// drawing them, whose count must come within kMostPixelsApart of it.
+// False, with why, when a start failed or the counts came apart.
+inline bool CountFrame(const char* watch, const ClientStart& client, Turns* turns) {
     long kb = 0;
-    if (!client(&turns->client, &kb)) {
+    if (!client(true, &turns->client, &kb) || turns->client.quads <= 0 || turns->client.pixels <= 0) {
         turns->failed = "the client did not present its frame";
         return false;
     }
-    for (int round = 0; round < rounds; ++round) {
-        for (int side = 0; side < 2; ++side) {
-            const bool oursNow = (side == 0) == (round % 2 == 0);
-            Presented frame;
-            if (oursNow) {
-                if (!client(&frame, &kb)) {
-                    turns->failed = "the client did not present its frame";
-                    return false;
-                }
-                turns->client = frame;
-                turns->ours.push_back(frame.cpu);
-                turns->oursKb.push_back(double(kb));
-            } else {
-                if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, &frame, &kb)) {
-                    turns->failed = "the SDL program did not present its frame";
-                    return false;
-                }
-                turns->pixelsApart = std::max(turns->pixelsApart, std::labs(frame.pixels - turns->client.pixels));
-                turns->bare.push_back(frame.cpu);
-                turns->bareKb.push_back(double(kb));
-            }
-        }
-    }
-    if (turns->pixelsApart > kMostPixelsApart) {
-        turns->failed = "the bare program's pixels were " + std::to_string(turns->pixelsApart) + " from the client's";
+    Presented bare;
+    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, true, &bare)) {
+        turns->failed = "the SDL program did not present its frame";
         return false;
+    }
+    turns->barePixels = bare.pixels;
+    if (std::labs(bare.pixels - turns->client.pixels) > kMostPixelsApart) {
+        turns->failed = "the bare program's pixels were " + std::to_string(bare.pixels) + ", the client's " +
+                        std::to_string(turns->client.pixels);
+        return false;
+    }
+    return true;
+}
+
+// The client's timed start in a comparison: its CPU and memory are kept,
+// and how far its frame's quads came from the counted frame's.
+inline bool TimeClient(const ClientStart& client, Turns* turns) {
+    Presented frame;
+    long kb = 0;
+    if (!client(false, &frame, &kb)) {
+        turns->failed = "the client did not present its frame";
+        return false;
+    }
+    turns->quadsApart = std::max(turns->quadsApart, std::labs(frame.quads - turns->client.quads));
+    turns->ours.push_back(frame.cpu);
+    turns->oursKb.push_back(double(kb));
+    return true;
+}
+
+// The bare program's timed start, drawing the client's counted frame.
+inline bool TimeBare(const char* watch, Turns* turns) {
+    Presented frame;
+    long kb = 0;
+    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, false, &frame, &kb)) {
+        turns->failed = "the SDL program did not present its frame";
+        return false;
+    }
+    turns->bare.push_back(frame.cpu);
+    turns->bareKb.push_back(double(kb));
+    return true;
+}
+
+// The untimed starts that count (CountFrame), then `rounds` rounds of one
+// timed start of each side, alternating which goes first, neither opening
+// a query; the bare program, with the frame watch `watch` preloaded as it
+// is into the client, draws what the client's counted frame drew. False,
+// with why, when a start failed or the sides' pixels came apart.
+inline bool TakeTurns(int rounds, const char* watch, const ClientStart& client, Turns* turns) {
+    if (!CountFrame(watch, client, turns)) {
+        return false;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        if (!(oursFirst ? TimeClient(client, turns) && TimeBare(watch, turns)
+                        : TimeBare(watch, turns) && TimeClient(client, turns))) {
+            return false;
+        }
     }
     return true;
 }

@@ -4,21 +4,22 @@
 // presented frame: the same kind of window, one poll of its events, and as
 // many textured quads covering as many pixels as the client's login frame
 // drew. The frame watch (FrameWatch.cpp), preloaded into both programs,
-// counts their quads and their pixels with the same occlusion query and
-// tells each program's CPU time once its frame is presented: both sides are
-// timed on the CPU of their whole process (every thread, the software
-// renderer's too), which the other processes of a loaded machine do not
-// move as they move the wall clock. One untimed start of the client first;
-// then 15 turns of each side, alternating which goes first; the line is the
-// ratio of the medians (AppBench.h, TakeTurns).
+// counts their quads, counts their pixels with the same occlusion query in
+// one untimed start of each (the client's first, then the bare program's
+// drawing them, the two counts within 16 pixels), and tells each program's
+// CPU time once its frame is presented: both sides are timed on the CPU of
+// their whole process (every thread, the software renderer's too), which
+// the other processes of a loaded machine do not move as they move the
+// wall clock, and neither opens a query in a timed start, as the software
+// renderer draws far slower while one is open. Then 15 turns of each side,
+// alternating which goes first; the line is the ratio of the medians
+// (AppBench.h, TakeTurns).
 
 #include <cstdio>
 
 #include "AppBench.h"
 
 namespace {
-
-constexpr const char* kDrawnTag = "framewatch: login screen drawn,";
 
 const int s_bareProgram = appbench::BareProgramIfAsked();
 
@@ -30,10 +31,14 @@ void LoginScreen(benchmark::State& state) {
         ClientBenchFailed("app/login_screen", 1.5, install.why);
         return;
     }
-    auto client = [&install](appbench::Presented* frame, long* residentKb) {
-        return appbench::RunPresented({install.client.string()}, install.Env(), FRAME_WATCH_LIBRARY, kDrawnTag, frame,
-                                      residentKb) &&
-               frame->quads > 0 && frame->pixels > 0;
+    auto client = [&install](bool count, appbench::Presented* frame, long* residentKb) {
+        std::vector<std::string> watch;
+        if (count) {
+            watch.push_back(appbench::kWatchPixels);
+        }
+        return appbench::RunPresented({install.client.string()}, install.Env(watch), FRAME_WATCH_LIBRARY,
+                                      appbench::kLoginFrame, frame, residentKb) &&
+               frame->quads > 0;
     };
     appbench::Turns turns;
     for (auto _ : state) {
@@ -44,11 +49,11 @@ void LoginScreen(benchmark::State& state) {
     }
     const double a = appbench::Median(turns.ours), b = appbench::Median(turns.bare);
     ClientBenchReport("app/login_screen", a / b, 1.5);
-    char text[200];
+    char text[300];
     std::snprintf(text, sizeof text,
-                  "CPU to the presented frame: ours %.0f ms, the bare program %.0f ms (%ld quads, %ld pixels, "
-                  "counted at most %ld apart)",
-                  a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.pixelsApart);
+                  "CPU to the presented frame: ours %.0f ms, the bare program %.0f ms (%ld quads, %ld pixels, the "
+                  "bare program's %ld; timed frames' quads at most %ld apart)",
+                  a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.barePixels, turns.quadsApart);
     ClientBenchNote("app/login_screen", text);
 }
 

@@ -3,16 +3,18 @@
 // from its start to its first presented frame: the same kind of window (an
 // OpenGL window of the client's default size with its context), one poll
 // of its events and one frame drawing as many textured quads, covering as
-// many pixels, as the client's first frame drew (the client's last start
-// before it tells how many). The frame watch (FrameWatch.cpp), preloaded
-// into both, counts the quads and the pixels alike and tells each
-// program's own CPU time (every thread of it) once its first frame is
-// presented: the other processes of a loaded machine do not move it as
-// they move the wall clock. Both run as child processes of this benchmark:
-// one untimed start of the client, then 15 rounds, alternating which side
-// goes first; the line is the ratio of the medians. And the resident
-// memory of each at that frame, the ratio of the medians of the same
-// starts.
+// many pixels, as the client's first frame drew. The frame watch
+// (FrameWatch.cpp), preloaded into both, counts the quads alike, counts
+// the pixels alike in one untimed start of each (the client's first, then
+// the bare program's drawing them, the two counts within 16 pixels), and
+// tells each program's own CPU time (every thread of it) once its first
+// frame is presented: the other processes of a loaded machine do not move
+// it as they move the wall clock, and no timed start opens a query, as the
+// software renderer draws far slower while one is open. Both run as child
+// processes of this benchmark: after the counting starts, 15 rounds,
+// alternating which side goes first; the line is the ratio of the medians.
+// And the resident memory of each at that frame, the ratio of the medians
+// of the same starts.
 
 #include <cstdio>
 
@@ -30,9 +32,13 @@ void Startup(benchmark::State& state) {
         ClientBenchFailed("app/startup", 1.5, install.why);
         return;
     }
-    auto client = [&install](appbench::Presented* frame, long* residentKb) {
-        return appbench::RunPresented({install.client.string()}, install.Env({"FRAME_WATCH_FIRST=1"}),
-                                      FRAME_WATCH_LIBRARY, appbench::kFirstFrame, frame, residentKb) &&
+    auto client = [&install](bool count, appbench::Presented* frame, long* residentKb) {
+        std::vector<std::string> watch = {appbench::kWatchFirst};
+        if (count) {
+            watch.push_back(appbench::kWatchPixels);
+        }
+        return appbench::RunPresented({install.client.string()}, install.Env(watch), FRAME_WATCH_LIBRARY,
+                                      appbench::kFirstFrame, frame, residentKb) &&
                *residentKb > 0;
     };
     appbench::Turns turns;
@@ -46,11 +52,11 @@ void Startup(benchmark::State& state) {
     const double aKb = appbench::Median(turns.oursKb), bKb = appbench::Median(turns.bareKb);
     ClientBenchReport("app/startup", a / b, 1.5);
     ClientBenchReport("app/startup_rss", aKb / bKb, 1.3);
-    char text[240];
+    char text[320];
     std::snprintf(text, sizeof text,
                   "CPU to the first presented frame: ours %.0f ms, the bare program %.0f ms (%ld quads, %ld pixels, "
-                  "counted at most %ld apart); children %s",
-                  a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.pixelsApart,
+                  "the bare program's %ld; timed frames' quads at most %ld apart); children %s",
+                  a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.barePixels, turns.quadsApart,
                   appbench::Headless() ? "on SDL's offscreen driver (no display)" : "on the display");
     ClientBenchNote("app/startup", text);
     std::snprintf(text, sizeof text, "%.1f MB resident at the first frame, the bare program %.1f MB", aKb / 1024.0,

@@ -1,11 +1,16 @@
 // Preloaded into the programs the app benchmarks start (LD_PRELOAD): the
-// client, and the bare SDL program they are measured against. Counts the
-// quads each frame draws, by the triangles of the OpenGL draw calls the
-// program asks SDL for, and the pixels it draws, by one occlusion query
-// around each frame's draws (the samples that pass, every layer of
-// overlapping quads counted); both programs are counted by this same code.
-// The lines it writes end with the program's CPU time then (CpuLine.h),
-// taken once the frame has been presented:
+// client, and the bare SDL program they are measured against, so that both
+// sides of a comparison carry the same watch. Counts the quads each frame
+// draws, by the triangles of the OpenGL draw calls the program asks SDL
+// for, and, with FRAME_WATCH_PIXELS set, the pixels it draws, by one
+// occlusion query around each frame's draws (the samples that pass, every
+// layer of overlapping quads counted); both programs are counted by this
+// same code. The query is for a run that counts, never for one that is
+// timed: the software renderer draws far slower while one is open, so
+// without FRAME_WATCH_PIXELS none is opened and the pixels are written as
+// -1. Each line it writes ends with the program's CPU time then
+// (CpuLine.h); the frame lines are written once the frame has been
+// presented, all in one form, "framewatch: WHAT N quads, P pixels, cpu S s":
 // - with FRAME_WATCH_FIRST set, "framewatch: first frame presented, N quads,
 //   P pixels, cpu S s" after the first frame, once;
 // - otherwise, when a frame about to be shown carries the login screen's
@@ -19,13 +24,12 @@
 // queue: on the login screen it dismisses the first run's notice, types the
 // account and the password and presses Return; once the character screen
 // shows (its create button brighter than the panel above it) it writes
-// "framewatch: entering" and clicks the enter-world button; from then on it
-// writes "framewatch: frame N quads, P pixels, cpu S s" for each frame it
-// shows.
+// "framewatch: entering, cpu S s" and clicks the enter-world button; from
+// then on it writes "framewatch: frame N quads, P pixels, cpu S s" for each
+// frame it shows.
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -60,8 +64,8 @@ void* RealProc(const char* name) {
     return real != nullptr ? real(name) : nullptr;
 }
 
-// The frame's occlusion query: begun by the frame's first draw, ended and
-// read just before its swap.
+// The frame's occlusion query, when FRAME_WATCH_PIXELS asks for one: begun
+// by the frame's first draw, ended and read just before its swap.
 using GenQueriesFn = void (*)(int, unsigned*);
 using QueryFn = void (*)(GLenum, unsigned);
 using EndQueryFn = void (*)(GLenum);
@@ -77,8 +81,13 @@ struct PixelQuery {
 };
 PixelQuery s_query;
 
+bool Counting() {
+    static const bool s_counting = std::getenv("FRAME_WATCH_PIXELS") != nullptr;
+    return s_counting;
+}
+
 void BeginPixels() {
-    if (s_query.open) {
+    if (s_query.open || !Counting()) {
         return;
     }
     if (s_query.gen == nullptr) {
@@ -97,10 +106,11 @@ void BeginPixels() {
     }
 }
 
-// The pixels the frame's draws put down (0 for a frame that drew nothing).
+// The pixels the frame's draws put down (0 for a frame that drew nothing),
+// or -1 when they are not counted.
 long EndPixels() {
     if (!s_query.open) {
-        return 0;
+        return Counting() ? 0 : -1;
     }
     s_query.end(kSamplesPassed);
     s_query.open = false;
@@ -206,12 +216,6 @@ void Key(SDL_Scancode code) {
     sdlinput::Key(false, code);
 }
 
-void Say(const char* line) {
-    if (write(STDOUT_FILENO, line, std::strlen(line)) < 0) {
-        return;
-    }
-}
-
 // The road into the world, one step a frame.
 enum class Road { Off, Login, Typing, CharacterScreen, InWorld };
 Road s_road = Road::Off;
@@ -246,7 +250,7 @@ void Enter(SDL_Window* window, bool loginShown) {
             s_road = Road::CharacterScreen;
         }
     } else if (s_road == Road::CharacterScreen) {
-        Say("framewatch: entering\n");
+        cpuline::Say("framewatch: entering");
         Click(samplescreens::kEnterWorld);
         s_road = Road::InWorld;
     }
