@@ -331,6 +331,7 @@ const CLIENTSTEP kGameStart[] = {
          CVar::Register("violenceLevel", "Sets the violence level of the game", 0, "2", nullptr, 5, false, nullptr);
      }},
     {"CWorld::LoadMap", [] { LoadMapAt(s_startMapId, s_startPosition); }},
+    {"ShadowPrepare", [] { WorldFramePrepareShadows(s_startPosition); }},
 };
 
 // Game exit, in order.

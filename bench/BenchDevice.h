@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gx/Gx.h"
+#include "platform/Platform.h"
 
 inline CGxDevice* BenchDevice() {
     if (std::getenv("DISPLAY") == nullptr) {
@@ -20,6 +21,16 @@ inline CGxDevice* BenchDevice() {
                     CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
     }
     return g_theGxDevicePtr;
+}
+
+// The renderer's glFinish, so that a frame's drawing is done (and its time
+// taken) before the caller goes on.
+inline void BenchFinishFrame() {
+    using FinishFn = void (*)();
+    static auto finish = reinterpret_cast<FinishFn>(PlatformGLGetProcAddress("glFinish"));
+    if (finish != nullptr) {
+        finish();
+    }
 }
 
 #endif

@@ -305,12 +305,14 @@ void Recompute() {
     s_screen.progress = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
 }
 
-void DrawQuad(HTEXTURE__* texture, float x0, float y0, float x1, float y1) {
+// A picture over the area, drawn with `blend`.
+void DrawQuad(HTEXTURE__* texture, float x0, float y0, float x1, float y1, EGxBlend blend) {
     CGxTex* tex = texture != nullptr ? TextureGetGxTex(texture, 1, nullptr) : nullptr;
     if (tex == nullptr) {
         return;
     }
     GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+    GxRsSet(GxRs_BlendingMode, int32_t(blend));
     C3Vector v[4] = {C3Vector(x0, y0, 0.0f), C3Vector(x1, y0, 0.0f), C3Vector(x0, y1, 0.0f), C3Vector(x1, y1, 0.0f)};
     C2Vector uv[4] = {C2Vector(0.0f, 1.0f), C2Vector(1.0f, 1.0f), C2Vector(0.0f, 0.0f), C2Vector(1.0f, 0.0f)};
     CImVector white(0xFFFFFFFFu);
@@ -343,12 +345,14 @@ void LoadBackground() {
     }
 }
 
+// One tile of the world map picture, opaque: it is the screen's background.
 void DrawStrip(HTEXTURE__* texture, const C3Vector* pos, const C2Vector* tex) {
     CGxTex* gx = texture != nullptr ? TextureGetGxTex(texture, 1, nullptr) : nullptr;
     if (gx == nullptr) {
         return;
     }
     GxRsSet(GxRs_Texture0, static_cast<void*>(gx));
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
     CImVector white(0xFFFFFFFFu);
     static const uint16_t indices[4] = {0, 1, 2, 3};
     GxPrimLockVertexPtrs(4, pos, sizeof(C3Vector), nullptr, 0, &white, 0, nullptr, 0, tex, sizeof(C2Vector), nullptr, 0);
@@ -420,7 +424,6 @@ void LoadingScreenPaint(void*, const RECTF*, const RECTF*, float) {
     GxRsSet(GxRs_Fogging, int32_t(0));
     GxRsSet(GxRs_DepthTest, int32_t(0));
     GxRsSet(GxRs_DepthWrite, int32_t(0));
-    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     if (s_route.Count() != 0) {
         for (int k = 0; k < 12; ++k) {
             DrawStrip(s_worldTextures[k], s_worldTiles[k].pos, s_worldTiles[k].tex);
@@ -428,14 +431,16 @@ void LoadingScreenPaint(void*, const RECTF*, const RECTF*, float) {
         DrawRoute();
     } else {
         LoadBackground();
+        // The background covers the screen: what was drawn before it
+        // does not show through, whatever blending was in force.
         if (s_screen.mapId >= 0) {
-            DrawQuad(s_screen.background, 0.0f, 0.0f, 1.0f, 1.0f);
+            DrawQuad(s_screen.background, 0.0f, 0.0f, 1.0f, 1.0f, GxBlend_Opaque);
         }
         for (int i = 0; i < 2; ++i) {
             const BARELEMENT& e = kBar[i];
             float x0 = e.x - e.width / 2.0f;
             float x1 = e.fill ? x0 + s_screen.progress * e.width : e.x + e.width / 2.0f;
-            DrawQuad(s_screen.bar[i], x0, e.y - e.height / 2.0f, x1, e.y + e.height / 2.0f);
+            DrawQuad(s_screen.bar[i], x0, e.y - e.height / 2.0f, x1, e.y + e.height / 2.0f, GxBlend_Alpha);
         }
     }
     GxRsPop();
@@ -456,7 +461,11 @@ void PaintAndPresent() {
     }
 }
 
+// A loader's value is kept between 0 and 1: a fraction past the end (the
+// interface loader counts its comment lines as read too) is the end, and
+// once a loader is at its end its further reports paint nothing.
 void Report(float& slot, float fraction) {
+    fraction = fraction > 1.0f ? 1.0f : fraction;
     if (!(fraction > slot)) {
         return;
     }

@@ -18,6 +18,7 @@
 struct FT_FaceRec_;
 struct FT_LibraryRec_;
 class CGxTex;
+class CGxTexFlags;
 
 enum EGxFontFlags : uint32_t {
     EGxFontFlags_Outline = 0x1,
@@ -301,14 +302,19 @@ const char* GxuFontStripEscapeCodes(const char* text, uint32_t length, uint32_t 
 // The window rectangle in pixels (0, 0, 480, 640 when there is no window).
 void GxuFontDeviceWindowRect(NVeltrax::CRect& rect);
 int GxuFontDevicePixelCenterOnTexel();
-void GxuFontDeviceCreatePage(TEXTURECACHE& page, bool filtered);
+// The device texture flags of the glyph pages of a font of `fontFlags`
+// (EGxFontFlags): filtered or not, as the font asks.
+CGxTexFlags GxuFontPageTexFlags(uint32_t fontFlags);
+void GxuFontDeviceCreatePage(TEXTURECACHE& page, uint32_t fontFlags);
 void GxuFontDeviceUpdatePage(TEXTURECACHE& page);
 void GxuFontDeviceDestroyPage(TEXTURECACHE& page);
 // Draws one empty primitive in each draw state of the interface (panel
 // textures, glyph pages, untextured quads), so that the driver builds the
-// programs of those states before the first frame needs them; returns the
-// number of states drawn (0 without a device). Nothing reaches the screen
-// and the render states are left as they were.
+// programs of those states before the first frame needs them (each texture
+// as the state's own are made: the glyph page's as the interface's fonts'
+// pages, which are not filtered); returns the number of states drawn (0
+// without a device). Nothing reaches the screen and the render states are
+// left as they were.
 uint32_t GxuDevicePrepareInterfaceDraws();
 // The page's update callback: hands the page's pixels over, pasting glyphs
 // that wait for their cells first.

@@ -39,7 +39,7 @@ bool TEXTLINETEXTURE::PreparePage(uint32_t page, CGxFont* face) {
     TEXTURECACHE& cache = face->m_textureCache[page];
     if (!cache.m_texture && cache.InUse()) {
         // A page laid out before the device existed gets its texture now.
-        GxuFontDeviceCreatePage(cache, (face->m_flags & EGxFontFlags_Filtered) != 0);
+        GxuFontDeviceCreatePage(cache, face->m_flags);
         cache.m_dirty = 1;
     }
     QASSERT(cache.m_texture);

@@ -493,7 +493,7 @@ CHARCODEDESC* CGxFont::PlaceCode(uint32_t code) {
     if (!desc && freePage >= 0) {
         TEXTURECACHE& page = m_textureCache[freePage];
         page.Initialize(this, uint32_t(freePage), m_cellHeight);
-        GxuFontDeviceCreatePage(page, (m_flags & EGxFontFlags_Filtered) != 0);
+        GxuFontDeviceCreatePage(page, m_flags);
         desc = page.AllocateNewGlyph(glyph);
         if (desc) {
             desc->textureNumber = uint32_t(freePage);

@@ -69,14 +69,17 @@ void GxuFontDeviceWindowRect(NVeltrax::CRect& rect) {
 
 int GxuFontDevicePixelCenterOnTexel() { return g_theGxDevicePtr ? int(GxCaps().m_pixelCenterOnTexelCenter) : 1; }
 
-void GxuFontDeviceCreatePage(TEXTURECACHE& page, bool filtered) {
+CGxTexFlags GxuFontPageTexFlags(uint32_t fontFlags) {
+    return CGxTexFlags((fontFlags & EGxFontFlags_Filtered) != 0 ? GxTex_Linear : GxTex_Nearest, 0, 0, 0, 0, 0, 1);
+}
+
+void GxuFontDeviceCreatePage(TEXTURECACHE& page, uint32_t fontFlags) {
     QASSERT(!page.m_texture);
     if (!g_theGxDevicePtr) {
         return;
     }
-    CGxTexFlags flags(filtered ? GxTex_Linear : GxTex_Nearest, 0, 0, 0, 0, 0, 1);
     int success = GxTexCreate(GxTex_2d, GXU_FONT_PAGE_SIDE, GXU_FONT_PAGE_SIDE, 0, GxTex_Argb4444, GxTex_Argb8888,
-                              flags, &page, PageCallback, page.m_texture);
+                              GxuFontPageTexFlags(fontFlags), &page, PageCallback, page.m_texture);
     QASSERT(success);
 }
 
@@ -105,8 +108,8 @@ uint32_t GxuDevicePrepareInterfaceDraws() {
     CGxTex* glyphs = nullptr;
     GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb8888, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr,
                 WhiteTexels, panel);
-    GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb4444, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr,
-                WhiteTexels, glyphs);
+    GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb4444, GxTex_Argb8888, GxuFontPageTexFlags(0), nullptr, WhiteTexels,
+                glyphs);
     uint32_t states = 0;
     GxRsPush();
     GxRsSet(GxRs_Lighting, int32_t(0));

@@ -233,6 +233,29 @@ void WorldFrameRegisterFactory() {
     MinimapFrameRegisterFactory();
 }
 
+bool WorldFramePrepareShadows(const C3Vector& place) {
+    HTEXTURE__* blob = ShadowGetBlobTexture();
+    if (g_theGxDevicePtr == nullptr || ShadowGetLOD() != 1 || blob == nullptr) {
+        return false;
+    }
+    CGxTex* texture = TextureGetGxTex(blob, 1, nullptr);
+    if (texture == nullptr) {
+        return false;
+    }
+    // A unit's blob under the place, with the states ShadowRender draws it
+    // with; the loading screen's next paint covers the screen again.
+    const CAaBox box(place - C3Vector(0.5f, 0.5f, 2.0f), place + C3Vector(0.5f, 0.5f, 1.0f));
+    GxRsPush();
+    GxRsSet(GxRs_Texture0, static_cast<void*>(texture));
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    GxRsSet(GxRs_Lighting, 0);
+    ProjectTex2d(box, CImVector(0xFFFFFFFFu), nullptr, 0.5f, 0x122);
+    GxRsPop();
+    const bool drawn = ProjectTexLastBatches() != 0;
+    GxSceneClear(3);
+    return drawn;
+}
+
 void WorldFrameEnterGame() {
     if (CGWorldFrame::s_currentWorldFrame == nullptr && CSimpleTop::s_instance != nullptr) {
         s_madeAtEntry = new CGWorldFrame(nullptr);

@@ -337,6 +337,13 @@ void WorldFrameRegisterFactory();
 // deletes only the frame made here.
 void WorldFrameEnterGame();
 void WorldFrameLeaveGame();
+// While the loading screen is up, once the map is in: the blob shadow's
+// texture read and sent to the device, and one blob projected under
+// `place` and cleared away, so that the driver builds the programs the
+// frame's shadows draw with then, not in the first world frame. False when
+// there was nothing to prepare (no device, shadows off, no blob texture,
+// no ground under the place).
+bool WorldFramePrepareShadows(const NVeltrax::C3Vector& place);
 // The unit names' entries (UNITNAMEIMPORTS' screenCoordinates and
 // cameraTarget): a world position on the screen through the world frame's
 // camera, and the GUID the camera follows (0 without a camera).

@@ -4,11 +4,15 @@
 // What the client-program benchmarks share: a copy of the sample install
 // with the client in it (and, when asked, the sample realm serving it on a
 // loopback address of its own), child processes started with variables of
-// their own and read until a line comes, and the bare SDL program they are
+// their own and read until a line comes (the frame watch's lines, with the
+// program's CPU time, among them), and the bare SDL program they are
 // measured against, which is the benchmark binary itself started again with
-// APP_BENCH_BARE_QUADS set: it opens the kind of window the client's
-// graphics device opens, polls its events once, and presents one frame
-// that draws that many textured quads.
+// APP_BENCH_BARE_QUADS set (and APP_BENCH_BARE_PIXELS, the pixels they
+// cover): it opens the kind of window the client's graphics device opens,
+// polls its events once, and presents one frame that draws that many
+// textured quads. Both sides always run with the same frame watch
+// preloaded (FrameWatch.cpp), which tells of their frames; their pixels are
+// counted in untimed starts only (CountFrame), the timed ones open no query.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "preload/CpuLine.h"
 #include "platform/Platform.h"
 
 extern char** environ;
@@ -40,7 +46,11 @@ namespace appbench {
 namespace fs = std::filesystem;
 
 constexpr const char* kBareQuads = "APP_BENCH_BARE_QUADS";
+constexpr const char* kBarePixels = "APP_BENCH_BARE_PIXELS";
 constexpr long kMostBareQuads = 4000000;
+// The pixels of a quad a tenth of the window across and down, each quad's
+// share when no pixel count is asked for.
+constexpr long kTenthOfWindow = 80 * 60;
 
 inline uint64_t NowUs() {
     return uint64_t(
@@ -50,13 +60,52 @@ inline uint64_t NowUs() {
 
 inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr; }
 
+// Where the bare program's quads lie: `quads` rectangles on whole pixels
+// of the 800 x 600 window whose areas add up to `pixels` (each layer of an
+// overlap counted, as the occlusion query counts them), of about equal size
+// and spread over the window as an interface's panels, buttons and letters
+// are. The last one is one pixel high and takes what the others' sizes
+// leave over, so that the sum is exact for any count that fits.
+struct BareRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+inline std::vector<BareRect> BareLayout(long quads, long pixels) {
+    constexpr long kW = 800, kH = 600;
+    quads = std::max(1L, quads);
+    pixels = std::max(0L, std::min(pixels, quads * kW * kH));
+    std::vector<BareRect> rects(static_cast<size_t>(quads));
+    const long h = std::max(1L, std::min(kH, std::lround(std::sqrt(double(pixels) / double(quads)))));
+    long left = pixels % h;  // the last one's, one pixel high
+    if (quads == 1) {
+        left = 0;
+    } else if (left == 0 && pixels >= h) {
+        left = h;
+    }
+    const long rows = quads == 1 ? 1 : quads - 1;
+    const long columns = (pixels - left) / h;  // the widths of the others together
+    for (long i = 0; i < quads; ++i) {
+        BareRect& r = rects[size_t(i)];
+        if (quads > 1 && i == quads - 1) {
+            r.w = int(std::min(kW, left));
+            r.h = 1;
+        } else {
+            r.w = int(std::min(kW, columns / rows + (i < columns % rows ? 1 : 0)));
+            r.h = int(r.w > 0 ? h : 0);
+        }
+        r.x = int((i * 37) % (kW - r.w + 1));
+        r.y = int((i * 53) % (kH - r.h + 1));
+    }
+    return rects;
+}
+
 // The bare program's body: never returns (it waits to be ended, so that its
 // memory can be read). The window is the client's default: an OpenGL
 // drawable of 800 x 600 with its compatibility-profile context. The frame is
-// cleared and draws `quads` quads of a tenth of the window each with one
-// small texture and blending on, spread over the window as an interface's
-// panels, buttons and letters are, then is presented; "drawn" is printed.
-[[noreturn]] inline void BareProgram(long quads) {
+// cleared and draws `quads` quads covering `pixels` pixels (BareLayout)
+// with one small texture and blending on, from arrays of indexed triangles
+// as the client's device draws, then is finished and presented; the frame
+// watch preloaded into it tells of the frame.
+[[noreturn]] inline void BareProgram(long quads, long pixels) {
     quads = std::max(1L, std::min(kMostBareQuads, quads));
     PlatformVideoInitialize();
     PlatformGLRequest request = {};
@@ -79,27 +128,30 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
     using BindFn = void (*)(unsigned, unsigned);
     using TexImageFn = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
     using TexParamFn = void (*)(unsigned, unsigned, int);
-    using Float2Fn = void (*)(float, float);
+    using PointerFn = void (*)(int, unsigned, int, const void*);
+    using DrawElementsFn = void (*)(unsigned, int, unsigned, const void*);
     using VoidFn = void (*)();
-    auto clearColor = reinterpret_cast<ClearColorFn>(PlatformGLGetProcAddress("glClearColor"));
-    auto clear = reinterpret_cast<ClearFn>(PlatformGLGetProcAddress("glClear"));
-    auto enable = reinterpret_cast<EnumFn>(PlatformGLGetProcAddress("glEnable"));
-    auto genTextures = reinterpret_cast<GenFn>(PlatformGLGetProcAddress("glGenTextures"));
-    auto bindTexture = reinterpret_cast<BindFn>(PlatformGLGetProcAddress("glBindTexture"));
-    auto texImage = reinterpret_cast<TexImageFn>(PlatformGLGetProcAddress("glTexImage2D"));
-    auto texParam = reinterpret_cast<TexParamFn>(PlatformGLGetProcAddress("glTexParameteri"));
-    auto begin = reinterpret_cast<EnumFn>(PlatformGLGetProcAddress("glBegin"));
-    auto texCoord = reinterpret_cast<Float2Fn>(PlatformGLGetProcAddress("glTexCoord2f"));
-    auto vertex = reinterpret_cast<Float2Fn>(PlatformGLGetProcAddress("glVertex2f"));
-    auto end = reinterpret_cast<VoidFn>(PlatformGLGetProcAddress("glEnd"));
-    auto finish = reinterpret_cast<VoidFn>(PlatformGLGetProcAddress("glFinish"));
-    if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr && genTextures != nullptr &&
-        bindTexture != nullptr && texImage != nullptr && texParam != nullptr && begin != nullptr &&
-        texCoord != nullptr && vertex != nullptr && end != nullptr && finish != nullptr) {
+    auto proc = [](const char* name) { return PlatformGLGetProcAddress(name); };
+    auto clearColor = reinterpret_cast<ClearColorFn>(proc("glClearColor"));
+    auto clear = reinterpret_cast<ClearFn>(proc("glClear"));
+    auto enable = reinterpret_cast<EnumFn>(proc("glEnable"));
+    auto enableArray = reinterpret_cast<EnumFn>(proc("glEnableClientState"));
+    auto genTextures = reinterpret_cast<GenFn>(proc("glGenTextures"));
+    auto bindTexture = reinterpret_cast<BindFn>(proc("glBindTexture"));
+    auto texImage = reinterpret_cast<TexImageFn>(proc("glTexImage2D"));
+    auto texParam = reinterpret_cast<TexParamFn>(proc("glTexParameteri"));
+    auto vertexPointer = reinterpret_cast<PointerFn>(proc("glVertexPointer"));
+    auto texCoordPointer = reinterpret_cast<PointerFn>(proc("glTexCoordPointer"));
+    auto drawElements = reinterpret_cast<DrawElementsFn>(proc("glDrawElements"));
+    auto finish = reinterpret_cast<VoidFn>(proc("glFinish"));
+    if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr && enableArray != nullptr &&
+        genTextures != nullptr && bindTexture != nullptr && texImage != nullptr && texParam != nullptr &&
+        vertexPointer != nullptr && texCoordPointer != nullptr && drawElements != nullptr && finish != nullptr) {
         clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         clear(0x00004000u | 0x00000100u);  // colour and depth
-        constexpr unsigned kTexture2d = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kQuads = 0x0007;
-        constexpr unsigned kMinFilter = 0x2801, kLinear = 0x2601, kBlend = 0x0BE2;
+        constexpr unsigned kTexture2d = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kTriangles = 0x0004;
+        constexpr unsigned kMinFilter = 0x2801, kLinear = 0x2601, kBlend = 0x0BE2, kFloat = 0x1406;
+        constexpr unsigned kUnsignedInt = 0x1405, kVertexArray = 0x8074, kTexCoordArray = 0x8078;
         uint32_t texels[16];
         for (uint32_t i = 0; i < 16; ++i) {
             texels[i] = 0xFF000000u | (i * 0x00101010u);
@@ -111,26 +163,28 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
         texImage(kTexture2d, 0, int(kRgba), 4, 4, 0, kRgba, kUnsignedByte, texels);
         enable(kTexture2d);
         enable(kBlend);
-        begin(kQuads);
-        for (long q = 0; q < quads; ++q) {
-            const float x = -1.0f + float((q * 37) % 180) / 100.0f;
-            const float y = -1.0f + float((q * 53) % 180) / 100.0f;
-            texCoord(0.0f, 0.0f);
-            vertex(x, y);
-            texCoord(1.0f, 0.0f);
-            vertex(x + 0.2f, y);
-            texCoord(1.0f, 1.0f);
-            vertex(x + 0.2f, y + 0.2f);
-            texCoord(0.0f, 1.0f);
-            vertex(x, y + 0.2f);
+        // Window pixels to the device's -1..1, corner by corner.
+        std::vector<float> corners, texCoords;
+        std::vector<uint32_t> indices;
+        corners.reserve(size_t(quads) * 8);
+        texCoords.reserve(size_t(quads) * 8);
+        indices.reserve(size_t(quads) * 6);
+        for (const BareRect& r : BareLayout(quads, pixels)) {
+            const float x0 = float(r.x) / 400.0f - 1.0f, x1 = float(r.x + r.w) / 400.0f - 1.0f;
+            const float y0 = float(r.y) / 300.0f - 1.0f, y1 = float(r.y + r.h) / 300.0f - 1.0f;
+            const uint32_t first = uint32_t(corners.size() / 2);
+            corners.insert(corners.end(), {x0, y0, x1, y0, x1, y1, x0, y1});
+            texCoords.insert(texCoords.end(), {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f});
+            indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
         }
-        end();
+        enableArray(kVertexArray);
+        enableArray(kTexCoordArray);
+        vertexPointer(2, kFloat, 0, corners.data());
+        texCoordPointer(2, kFloat, 0, texCoords.data());
+        drawElements(kTriangles, int(indices.size()), kUnsignedInt, indices.data());
         finish();
         PlatformGLSwap(window);
     }
-    const char drawn[] = "drawn\n";
-    ssize_t written = write(STDOUT_FILENO, drawn, sizeof drawn - 1);
-    (void)written;
     for (;;) {
         pause();
     }
@@ -142,7 +196,9 @@ inline bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv
 inline int BareProgramIfAsked() {
     const char* quads = std::getenv(kBareQuads);
     if (quads != nullptr) {
-        BareProgram(std::atol(quads));
+        const char* pixels = std::getenv(kBarePixels);
+        const long count = std::atol(quads);
+        BareProgram(count, pixels != nullptr ? std::atol(pixels) : count * kTenthOfWindow);
     }
     return 0;
 }
@@ -261,17 +317,38 @@ inline bool RunWatching(const std::vector<std::string>& words, const std::vector
     return done;
 }
 
-// Runs a program until a line holds `marker` (with `rest`, the rest of that
-// line after it; with `residentKb`, the program's resident memory then).
-inline bool RunUntil(const std::vector<std::string>& words, const std::vector<std::string>& extraEnv,
-                     const char* marker, std::string* rest = nullptr, long* residentKb = nullptr) {
+// What the frame watch (FrameWatch.cpp) told of the frame it reports: its
+// quads, its pixels (-1 when they were not counted), and the program's CPU
+// seconds once it was presented.
+struct Presented {
+    long quads = 0;
+    long pixels = 0;
+    double cpu = 0.0;
+};
+
+// Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
+// watch's below).
+inline bool ReadPresented(const std::string& line, const char* tag, Presented* out) {
+    if (line.rfind(tag, 0) != 0) {
+        return false;
+    }
+    Presented p;
+    if (std::sscanf(line.c_str() + std::strlen(tag), " %ld quads, %ld pixels", &p.quads, &p.pixels) != 2 ||
+        !cpuline::Read(line, &p.cpu)) {
+        return false;
+    }
+    *out = p;
+    return true;
+}
+
+// Runs a program with the frame watch library `watch` preloaded until the
+// watch's line `tag` comes; what it told, and the resident memory then.
+inline bool RunPresented(const std::vector<std::string>& words, std::vector<std::string> extraEnv, const char* watch,
+                         const char* tag, Presented* out, long* residentKb = nullptr) {
+    extraEnv.push_back(std::string("LD_PRELOAD=") + watch);
     return RunWatching(words, extraEnv, [&](const Line& line, pid_t pid) {
-        const size_t at = line.text.find(marker);
-        if (at == std::string::npos) {
+        if (!ReadPresented(line.text, tag, out)) {
             return false;
-        }
-        if (rest != nullptr) {
-            *rest = line.text.substr(at + std::strlen(marker));
         }
         if (residentKb != nullptr) {
             *residentKb = ResidentKb(pid);
@@ -280,14 +357,129 @@ inline bool RunUntil(const std::vector<std::string>& words, const std::vector<st
     });
 }
 
-// This benchmark binary, started again as the bare program drawing `quads`
-// quads, until it has presented its frame; its resident memory then.
-inline bool RunBare(long quads, long* residentKb = nullptr) {
+// The frame watch's lines: a program's first presented frame (with
+// kWatchFirst), the client's first login screen frame, and each frame in
+// the world (with FRAME_WATCH_ENTER); and the line it writes as it clicks
+// into the world (its CPU time only).
+constexpr const char* kFirstFrame = "framewatch: first frame presented,";
+constexpr const char* kLoginFrame = "framewatch: login screen drawn,";
+constexpr const char* kWorldFrame = "framewatch: frame";
+constexpr const char* kEntering = "framewatch: entering";
+// The watch's variables: report the first frame; count the pixels (for an
+// untimed start only: the software renderer draws far slower while the
+// query is open).
+constexpr const char* kWatchFirst = "FRAME_WATCH_FIRST=1";
+constexpr const char* kWatchPixels = "FRAME_WATCH_PIXELS=1";
+
+// This benchmark binary started again as the bare program drawing `quads`
+// quads over `pixels` pixels, with the frame watch `watch` preloaded into
+// it as into the client, until it has presented its frame; with `count`
+// the watch counts its pixels.
+inline bool RunBareWatched(const char* watch, long quads, long pixels, bool count, Presented* out,
+                           long* residentKb = nullptr) {
     char self[4096];
     if (!PlatformExecutablePath(self, sizeof self)) {
         return false;
     }
-    return RunUntil({self}, {std::string(kBareQuads) + "=" + std::to_string(quads)}, "drawn", nullptr, residentKb);
+    std::vector<std::string> env = {std::string(kBareQuads) + "=" + std::to_string(quads),
+                                    std::string(kBarePixels) + "=" + std::to_string(pixels), kWatchFirst};
+    if (count) {
+        env.push_back(kWatchPixels);
+    }
+    return RunPresented({self}, env, watch, kFirstFrame, out, residentKb);
+}
+
+// One start of the client to the frame it is measured at, the frame watch
+// preloaded; with `count` (true), an untimed start whose frame's pixels
+// the watch counts. Its frame and its resident memory then.
+using ClientStart = std::function<bool(bool count, Presented*, long* residentKb)>;
+
+// The figures of a comparison of the client against the bare program
+// drawing what the client's frame drew: CPU seconds and resident kilobytes
+// of each timed start, the client's counted frame, the bare program's
+// count of its own, and how far apart the quads of the client's timed
+// frames came from the counted one's.
+struct Turns {
+    std::vector<double> ours, bare, oursKb, bareKb;
+    Presented client;
+    long barePixels = 0;
+    long quadsApart = 0;
+    std::string failed;
+};
+
+// The most the bare program's pixels may differ from the client's: its
+// layout is exact, so more means the two frames were not counted alike.
+constexpr long kMostPixelsApart = 16;
+
+// The untimed starts that count: the client's (`client` with count), whose
+// frame's quads and pixels go to turns->client, and the bare program's
+// drawing them, whose count must come within kMostPixelsApart of it.
+// False, with why, when a start failed or the counts came apart.
+inline bool CountFrame(const char* watch, const ClientStart& client, Turns* turns) {
+    long kb = 0;
+    if (!client(true, &turns->client, &kb) || turns->client.quads <= 0 || turns->client.pixels <= 0) {
+        turns->failed = "the client did not present its frame";
+        return false;
+    }
+    Presented bare;
+    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, true, &bare)) {
+        turns->failed = "the SDL program did not present its frame";
+        return false;
+    }
+    turns->barePixels = bare.pixels;
+    if (std::labs(bare.pixels - turns->client.pixels) > kMostPixelsApart) {
+        turns->failed = "the bare program's pixels were " + std::to_string(bare.pixels) + ", the client's " +
+                        std::to_string(turns->client.pixels);
+        return false;
+    }
+    return true;
+}
+
+// The client's timed start in a comparison: its CPU and memory are kept,
+// and how far its frame's quads came from the counted frame's.
+inline bool TimeClient(const ClientStart& client, Turns* turns) {
+    Presented frame;
+    long kb = 0;
+    if (!client(false, &frame, &kb)) {
+        turns->failed = "the client did not present its frame";
+        return false;
+    }
+    turns->quadsApart = std::max(turns->quadsApart, std::labs(frame.quads - turns->client.quads));
+    turns->ours.push_back(frame.cpu);
+    turns->oursKb.push_back(double(kb));
+    return true;
+}
+
+// The bare program's timed start, drawing the client's counted frame.
+inline bool TimeBare(const char* watch, Turns* turns) {
+    Presented frame;
+    long kb = 0;
+    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, false, &frame, &kb)) {
+        turns->failed = "the SDL program did not present its frame";
+        return false;
+    }
+    turns->bare.push_back(frame.cpu);
+    turns->bareKb.push_back(double(kb));
+    return true;
+}
+
+// The untimed starts that count (CountFrame), then `rounds` rounds of one
+// timed start of each side, alternating which goes first, neither opening
+// a query; the bare program, with the frame watch `watch` preloaded as it
+// is into the client, draws what the client's counted frame drew. False,
+// with why, when a start failed or the sides' pixels came apart.
+inline bool TakeTurns(int rounds, const char* watch, const ClientStart& client, Turns* turns) {
+    if (!CountFrame(watch, client, turns)) {
+        return false;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        if (!(oursFirst ? TimeClient(client, turns) && TimeBare(watch, turns)
+                        : TimeBare(watch, turns) && TimeClient(client, turns))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 inline fs::path BuildDir() {

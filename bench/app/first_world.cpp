@@ -2,24 +2,36 @@
 // sample install against the sample realm, whose account has one character
 // of ours standing at the sample map's start; a library preloaded into it
 // (FrameWatch.cpp) logs in, waits for the character screen, writes
-// "entering" and clicks the enter-world button, and counts the quads of
-// each frame from then on. Ours is the time from "entering" to the client's
-// trace of the first frame presented once the loading screen is gone (the
-// world request to the realm, the game's start-up steps, the game
-// interface, the map and the objects, one frame of all of it), and its
-// resident memory then. Against:
-// - app/first_world_frame: the bare SDL program (AppBench.h) from its start
-//   to its one presented frame drawing as many textured quads as the
-//   client's first world frame drew;
+// "entering" and clicks the enter-world button, and from then on writes
+// the quads of each frame it shows, each line with the process's CPU time
+// (CpuLine.h). The same watch is preloaded into the programs it is
+// measured against. One untimed start first counts the first world
+// frame's pixels too (an occlusion query's samples), and one untimed bare
+// run checks its own count against it (within 16 pixels): a timed run
+// opens no query, as the software renderer draws far slower while one is
+// open. Ours is the
+// client's CPU time from "entering" to the frame it traces as its first
+// world frame once the loading screen is gone (the world request to the
+// realm, the game's start-up steps, the game interface, the map, the
+// objects and the loading screen's progress frames, then one frame of all
+// of it, finished by the renderer), and its resident memory then. Against:
+// - app/first_world_frame: the bare SDL program (AppBench.h), its whole
+//   process's CPU time from its start to its one presented frame, drawing
+//   as many textured quads as the client's first world frame drew over as
+//   many pixels, counted by the same watch;
 // - worldframe/first_frame: the world scene alone, this binary started as a
 //   program that opens the client's kind of device and the install's data
 //   archives, then from "loading" loads the sample map at the same start
-//   and draws and presents one frame of it from behind the start (update,
-//   cull, terrain, liquids, buildings, sky), its textures read first;
+//   and draws, finishes and presents one frame of it from behind the start
+//   (update, cull, terrain, liquids, buildings, sky), its textures read
+//   first: its CPU time from "loading" to the frame. Before "loading" its
+//   device has presented one frame of the interface's draws, as the
+//   client's has (many) when it enters;
 // - worldframe/resident_memory: that program's resident memory after its
 //   frame, against the client's at its first world frame.
-// Each side runs five times, taking turns; the lines are the ratios of the
-// medians.
+// CPU time leaves out what other programs of a loaded machine take. The
+// three take turns, eleven rounds, a different one first each round; the
+// lines are the ratios of the medians.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +40,7 @@
 
 #include "AppBench.h"
 #include "BenchDevice.h"
+#include "preload/CpuLine.h"
 #include "archive/Archive.h"
 #include "archive/QFile.h"
 #include "gx/Gx.h"
@@ -43,10 +56,7 @@ constexpr const char* kAccount = "newcomer welcome";
 constexpr const char* kCharacters = "character 77 Tamsin 1 1 1 0 0 0 0 0 0 12 2 16200 16990 36.5\n";
 const C3Vector kStart(16200.0f, 16990.0f, 36.5f);
 
-void Say(const char* line) {
-    ssize_t written = write(STDOUT_FILENO, line, std::strlen(line));
-    (void)written;
-}
+constexpr int kRounds = 11;
 
 // The world scene alone: never returns.
 [[noreturn]] void SceneProgram(const char* install) {
@@ -56,7 +66,15 @@ void Say(const char* line) {
         AsyncFileReadInitialize();
         TextureInitialize();
         CWorld::Initialize();
-        Say("worldscene: loading\n");
+        // The client enters the world from the character screen, its
+        // device long drawing: this device draws and presents an
+        // interface's frame first, so that the renderer's own start is not
+        // charged to the world's first frame.
+        GxSceneClear(3);
+        GxuDevicePrepareInterfaceDraws();
+        GxScenePresent(3);
+        BenchFinishFrame();
+        cpuline::Say("worldscene: loading");
         if (CWorld::LoadMap("Fixture", 2, kStart, nullptr)) {
             for (int i = 0; i < 1000 && !TextureAllLoaded(); ++i) {
                 AsyncFileReadWaitAll();
@@ -81,7 +99,8 @@ void Say(const char* line) {
             CWorld::RenderAlpha();
             CWorld::RenderAlphaWater();
             GxScenePresent(3);
-            Say("drawn\n");
+            BenchFinishFrame();
+            cpuline::Say("drawn");
         }
     }
     for (;;) {
@@ -97,55 +116,69 @@ appbench::Install& TheInstall() {
     return install;
 }
 
-struct Entered {
-    double ms = 0.0;
-    long quads = 0;
-    long residentKb = 0;
-};
-
-// One start of the client into the world.
-bool ClientIntoWorld(Entered* out) {
+// One start of the client into the world, the frame watch preloaded; with
+// `count`, its frames' pixels are counted. Its first world frame's quads
+// and pixels, its CPU seconds from "entering" to that frame, and its
+// resident memory then.
+bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
     appbench::Install& install = TheInstall();
-    uint64_t from = 0;
-    long quads = 0;
-    bool ok = appbench::RunWatching(
-        {install.client.string()},
-        install.Env({std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY, std::string("FRAME_WATCH_ENTER=") + kAccount}),
-        [&](const appbench::Line& line, pid_t pid) {
-            if (line.text == "framewatch: entering") {
-                from = line.atUs;
-            } else if (std::sscanf(line.text.c_str(), "framewatch: frame %ld quads", &quads) == 1) {
-            } else if (line.text == "ClientGame: first world frame" && from != 0) {
-                out->ms = double(line.atUs - from) / 1000.0;
-                out->quads = quads;
-                out->residentKb = appbench::ResidentKb(pid);
+    double from = -1.0;
+    appbench::Presented frame;
+    bool framed = false;
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY,
+                                    std::string("FRAME_WATCH_ENTER=") + kAccount};
+    if (count) {
+        env.push_back(appbench::kWatchPixels);
+    }
+    bool ok =
+        appbench::RunWatching({install.client.string()}, install.Env(env), [&](const appbench::Line& line, pid_t pid) {
+            if (cpuline::Text(line.text) == appbench::kEntering) {
+                framed = false;
+                cpuline::Read(line.text, &from);
+            } else if (appbench::ReadPresented(line.text, appbench::kWorldFrame, &frame)) {
+                framed = true;
+            } else if (line.text == "ClientGame: first world frame" && from >= 0.0 && framed && frame.cpu >= from) {
+                *out = frame;
+                out->cpu = frame.cpu - from;
+                *residentKb = appbench::ResidentKb(pid);
                 return true;
             }
             return false;
         });
-    return ok && out->quads > 0 && out->residentKb > 0;
+    return ok && out->quads > 0 && *residentKb > 0;
 }
 
-// One run of the world scene alone: its time from loading to its frame,
-// and its memory then.
-bool SceneFrame(double* ms, long* residentKb) {
+// One run of the world scene alone, with the frame watch preloaded as it
+// is into the client (telling of the scene's first, interface frame only):
+// its CPU seconds from loading to its frame, and its memory then.
+bool SceneFrame(double* seconds, long* residentKb) {
     char self[4096];
     if (!PlatformExecutablePath(self, sizeof self)) {
         return false;
     }
-    uint64_t from = 0;
-    return appbench::RunWatching({self}, {std::string(kSceneFlag) + "=" + (TheInstall().root / "install").string()},
+    double from = -1.0;
+    return appbench::RunWatching({self},
+                                 {std::string(kSceneFlag) + "=" + (TheInstall().root / "install").string(),
+                                  std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY, appbench::kWatchFirst},
                                  [&](const appbench::Line& line, pid_t pid) {
-                                     if (line.text == "worldscene: loading") {
-                                         from = line.atUs;
-                                     } else if (line.text == "drawn" && from != 0) {
-                                         *ms = double(line.atUs - from) / 1000.0;
+                                     const std::string text = cpuline::Text(line.text);
+                                     double at = 0.0;
+                                     if (text == "worldscene: loading") {
+                                         cpuline::Read(line.text, &from);
+                                     } else if (text == "drawn" && from >= 0.0 && cpuline::Read(line.text, &at)) {
+                                         *seconds = at - from;
                                          *residentKb = appbench::ResidentKb(pid);
                                          return true;
                                      }
                                      return false;
                                  }) &&
            *residentKb > 0;
+}
+
+void Failed(const std::string& why) {
+    ClientBenchFailed("app/first_world_frame", 1.5, why);
+    ClientBenchFailed("worldframe/first_frame", 1.3, why);
+    ClientBenchFailed("worldframe/resident_memory", 1.3, why);
 }
 
 void FirstWorldFrame(benchmark::State& state) {
@@ -157,46 +190,54 @@ void FirstWorldFrame(benchmark::State& state) {
     appbench::Install& install = TheInstall();
     if (!install.ready) {
         state.SkipWithError(install.why.c_str());
+        Failed(install.why);
         return;
     }
-    std::vector<double> ours, oursKb, bare, scene, sceneKb;
-    long quads = 0;
+    // The first world frame's quads and pixels, and the bare program's own
+    // count of the pixels its quads fill, from untimed runs; then each
+    // round one timed start of each of the three, the first of them a
+    // different one each round.
+    appbench::Turns turns;
+    std::vector<double> scene, sceneKb;
+    const appbench::ClientStart client = ClientIntoWorld;
+    bool ok = appbench::CountFrame(FRAME_WATCH_LIBRARY, client, &turns);
     for (auto _ : state) {
-        for (int round = 0; round < 5; ++round) {
-            Entered entered;
-            if (!ClientIntoWorld(&entered)) {
-                state.SkipWithError("the client did not draw its first world frame");
-                return;
+        for (int round = 0; ok && round < kRounds; ++round) {
+            for (int turn = 0; ok && turn < 3; ++turn) {
+                const int side = (round + turn) % 3;
+                if (side == 0) {
+                    ok = appbench::TimeClient(client, &turns);
+                } else if (side == 1) {
+                    ok = appbench::TimeBare(FRAME_WATCH_LIBRARY, &turns);
+                } else {
+                    double seconds = 0.0;
+                    long kb = 0;
+                    ok = SceneFrame(&seconds, &kb);
+                    scene.push_back(seconds);
+                    sceneKb.push_back(double(kb));
+                    if (!ok) {
+                        turns.failed = "the world scene did not draw";
+                    }
+                }
             }
-            ours.push_back(entered.ms);
-            oursKb.push_back(double(entered.residentKb));
-            quads = entered.quads;
-            const uint64_t start = appbench::NowUs();
-            if (!appbench::RunBare(quads)) {
-                state.SkipWithError("the SDL program did not draw");
-                return;
-            }
-            bare.push_back(double(appbench::NowUs() - start) / 1000.0);
-            double ms = 0.0;
-            long kb = 0;
-            if (!SceneFrame(&ms, &kb)) {
-                state.SkipWithError("the world scene did not draw");
-                return;
-            }
-            scene.push_back(ms);
-            sceneKb.push_back(double(kb));
         }
     }
-    const double a = appbench::Median(ours), b = appbench::Median(bare), s = appbench::Median(scene);
-    const double aKb = appbench::Median(oursKb), sKb = appbench::Median(sceneKb);
+    if (!ok) {
+        state.SkipWithError(turns.failed.c_str());
+        Failed(turns.failed);
+        return;
+    }
+    const double a = appbench::Median(turns.ours), b = appbench::Median(turns.bare), s = appbench::Median(scene);
+    const double aKb = appbench::Median(turns.oursKb), sKb = appbench::Median(sceneKb);
     ClientBenchReport("app/first_world_frame", a / b, 1.5);
     ClientBenchReport("worldframe/first_frame", a / s, 1.3);
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
-    char text[200];
+    char text[320];
     std::snprintf(text, sizeof text,
-                  "ours %.0f ms to the first world frame (%ld quads), the bare program %.0f ms, "
-                  "the world scene %.0f ms",
-                  a, quads, b, s);
+                  "ours %.0f ms of CPU to the first world frame (%ld quads, %ld pixels; timed frames' quads at most "
+                  "%ld apart), the bare program %.0f ms (%ld pixels), the world scene %.0f ms",
+                  a * 1000.0, turns.client.quads, turns.client.pixels, turns.quadsApart, b * 1000.0, turns.barePixels,
+                  s * 1000.0);
     ClientBenchNote("app/first_world_frame", text);
     std::snprintf(text, sizeof text, "ours %.1f MB resident in the world, the world scene alone %.1f MB", aKb / 1024.0,
                   sKb / 1024.0);

@@ -1,87 +1,62 @@
 // The client's start on the sample install, with its realm list pointing at
-// the sample realm on loopback, from process start to the first frame that
-// shows the login screen (its title), against the bare SDL program
-// (AppBench.h) from its start to its one presented frame: the same kind of
-// window, one poll of its events, and as many textured quads as the
-// client's login frame drew. A small library preloaded into the client
-// (FrameWatch.cpp) counts the quads and spots the title. Each iteration is
-// one start; the parent spins while it waits, so that the benchmark's clock
-// and the wall clock agree.
+// the sample realm on loopback, to the first frame that shows the login
+// screen (its title), against the bare SDL program (AppBench.h) to its one
+// presented frame: the same kind of window, one poll of its events, and as
+// many textured quads covering as many pixels as the client's login frame
+// drew. The frame watch (FrameWatch.cpp), preloaded into both programs,
+// counts their quads, counts their pixels with the same occlusion query in
+// one untimed start of each (the client's first, then the bare program's
+// drawing them, the two counts within 16 pixels), and tells each program's
+// CPU time once its frame is presented: both sides are timed on the CPU of
+// their whole process (every thread, the software renderer's too), which
+// the other processes of a loaded machine do not move as they move the
+// wall clock, and neither opens a query in a timed start, as the software
+// renderer draws far slower while one is open. Then 15 turns of each side,
+// alternating which goes first; the line is the ratio of the medians
+// (AppBench.h, TakeTurns).
 
-#include <cstdlib>
-#include <string>
+#include <cstdio>
 
 #include "AppBench.h"
 
 namespace {
 
-constexpr const char* kDrawnMarker = "framewatch: login screen drawn, ";
-
 const int s_bareProgram = appbench::BareProgramIfAsked();
 
-appbench::Install& TheInstall() {
+void LoginScreen(benchmark::State& state) {
     (void)s_bareProgram;
-    static appbench::Install install(false, true, SAMPLEREALM_PROGRAM);
-    return install;
-}
-
-// One start of the client to its login frame; the quads that frame drew.
-bool ClientToLogin(int* quads) {
-    appbench::Install& install = TheInstall();
-    std::string rest;
-    if (!appbench::RunUntil({install.client.string()}, install.Env({std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY}),
-                            kDrawnMarker, &rest)) {
-        return false;
-    }
-    *quads = std::atoi(rest.c_str());
-    return *quads > 0;
-}
-
-// The quads of the client's login frame, from one untimed start.
-int LoginQuads() {
-    static int s_quads = [] {
-        int quads = 0;
-        return TheInstall().ready && ClientToLogin(&quads) ? quads : 0;
-    }();
-    return s_quads;
-}
-
-void Client(benchmark::State& state) {
-    appbench::Install& install = TheInstall();
+    appbench::Install install(false, true, SAMPLEREALM_PROGRAM);
     if (!install.ready) {
         state.SkipWithError(install.why.c_str());
+        ClientBenchFailed("app/login_screen", 1.5, install.why);
         return;
     }
-    if (LoginQuads() == 0) {
-        state.SkipWithError("the client did not draw its login screen");
-        return;
-    }
+    auto client = [&install](bool count, appbench::Presented* frame, long* residentKb) {
+        std::vector<std::string> watch;
+        if (count) {
+            watch.push_back(appbench::kWatchPixels);
+        }
+        return appbench::RunPresented({install.client.string()}, install.Env(watch), FRAME_WATCH_LIBRARY,
+                                      appbench::kLoginFrame, frame, residentKb) &&
+               frame->quads > 0;
+    };
+    appbench::Turns turns;
     for (auto _ : state) {
-        int quads = 0;
-        if (!ClientToLogin(&quads)) {
-            state.SkipWithError("the client did not draw its login screen");
+        if (!appbench::TakeTurns(15, FRAME_WATCH_LIBRARY, client, &turns)) {
+            ClientBenchFailed("app/login_screen", 1.5, turns.failed);
             return;
         }
     }
-    state.counters["quads"] = double(LoginQuads());
-}
-
-void BareSdl(benchmark::State& state) {
-    const int quads = TheInstall().ready ? LoginQuads() : 0;
-    if (quads == 0) {
-        state.SkipWithError("no quad count of the client's login frame");
-        return;
-    }
-    for (auto _ : state) {
-        if (!appbench::RunBare(quads)) {
-            state.SkipWithError("the SDL program did not draw");
-            return;
-        }
-    }
+    const double a = appbench::Median(turns.ours), b = appbench::Median(turns.bare);
+    ClientBenchReport("app/login_screen", a / b, 1.5);
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "CPU to the presented frame: ours %.0f ms, the bare program %.0f ms (%ld quads, %ld pixels, the "
+                  "bare program's %ld; timed frames' quads at most %ld apart)",
+                  a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.barePixels, turns.quadsApart);
+    ClientBenchNote("app/login_screen", text);
 }
 
 }  // namespace
 
-// Single starts swing by a factor of two on a loaded machine: the line is
-// the ratio of the median of five runs of each side.
-CLIENT_BENCH_PAIR_MEDIAN("app/login_screen", 1.5, 5, Client, BareSdl);
+BENCHMARK(LoginScreen)->Iterations(1)->Unit(benchmark::kMillisecond);

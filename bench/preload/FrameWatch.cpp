@@ -1,22 +1,35 @@
-// Preloaded into the client program by the login-screen benchmark
-// (LD_PRELOAD): counts the quads each frame draws, by the triangles of the
-// OpenGL draw calls the program asks SDL for, and when a frame about to be
-// shown carries the login screen's title (its yellow letters at the top
-// middle) writes "framewatch: login screen drawn, N quads" on the standard
-// output, once. Nothing in the client changes; the title is looked for in a
-// small strip read back just before each swap.
+// Preloaded into the programs the app benchmarks start (LD_PRELOAD): the
+// client, and the bare SDL program they are measured against, so that both
+// sides of a comparison carry the same watch. Counts the quads each frame
+// draws, by the triangles of the OpenGL draw calls the program asks SDL
+// for, and, with FRAME_WATCH_PIXELS set, the pixels it draws, by one
+// occlusion query around each frame's draws (the samples that pass, every
+// layer of overlapping quads counted); both programs are counted by this
+// same code. The query is for a run that counts, never for one that is
+// timed: the software renderer draws far slower while one is open, so
+// without FRAME_WATCH_PIXELS none is opened and the pixels are written as
+// -1. Each line it writes ends with the program's CPU time then
+// (CpuLine.h); the frame lines are written once the frame has been
+// presented, all in one form, "framewatch: WHAT N quads, P pixels, cpu S s":
+// - with FRAME_WATCH_FIRST set, "framewatch: first frame presented, N quads,
+//   P pixels, cpu S s" after the first frame, once;
+// - otherwise, when a frame about to be shown carries the login screen's
+//   title (its yellow letters at the top middle), "framewatch: login screen
+//   drawn, N quads, P pixels, cpu S s", once. Nothing in the client
+//   changes; the title is looked for in a small strip read back just before
+//   each swap.
 //
 // With FRAME_WATCH_ENTER="ACCOUNT PASSWORD" it goes on into the world the
 // way a person does, one input a frame through the program's SDL event
 // queue: on the login screen it dismisses the first run's notice, types the
 // account and the password and presses Return; once the character screen
 // shows (its create button brighter than the panel above it) it writes
-// "framewatch: entering" and clicks the enter-world button; from then on it
-// writes "framewatch: frame N quads" for each frame it shows.
+// "framewatch: entering, cpu S s" and clicks the enter-world button; from
+// then on it writes "framewatch: frame N quads, P pixels, cpu S s" for each
+// frame it shows.
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -27,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuLine.h"
 #include "SampleScreens.h"
 #include "SdlInputEvents.h"
 
@@ -43,7 +57,70 @@ DrawArraysFn s_drawArrays = nullptr;
 std::atomic<long> s_triangles{0};
 bool s_reported = false;
 
+// SDL's own look-up of a driver function.
+void* RealProc(const char* name) {
+    using GetProc = void* (*)(const char*);
+    static GetProc real = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
+    return real != nullptr ? real(name) : nullptr;
+}
+
+// The frame's occlusion query, when FRAME_WATCH_PIXELS asks for one: begun
+// by the frame's first draw, ended and read just before its swap.
+using GenQueriesFn = void (*)(int, unsigned*);
+using QueryFn = void (*)(GLenum, unsigned);
+using EndQueryFn = void (*)(GLenum);
+using GetQueryFn = void (*)(unsigned, GLenum, unsigned*);
+constexpr GLenum kSamplesPassed = 0x8914, kQueryResult = 0x8866;
+struct PixelQuery {
+    GenQueriesFn gen = nullptr;
+    QueryFn begin = nullptr;
+    EndQueryFn end = nullptr;
+    GetQueryFn get = nullptr;
+    unsigned id = 0;
+    bool open = false;
+};
+PixelQuery s_query;
+
+bool Counting() {
+    static const bool s_counting = std::getenv("FRAME_WATCH_PIXELS") != nullptr;
+    return s_counting;
+}
+
+void BeginPixels() {
+    if (s_query.open || !Counting()) {
+        return;
+    }
+    if (s_query.gen == nullptr) {
+        s_query.gen = reinterpret_cast<GenQueriesFn>(RealProc("glGenQueries"));
+        s_query.begin = reinterpret_cast<QueryFn>(RealProc("glBeginQuery"));
+        s_query.end = reinterpret_cast<EndQueryFn>(RealProc("glEndQuery"));
+        s_query.get = reinterpret_cast<GetQueryFn>(RealProc("glGetQueryObjectuiv"));
+        if (s_query.gen == nullptr || s_query.begin == nullptr || s_query.end == nullptr || s_query.get == nullptr) {
+            return;
+        }
+        s_query.gen(1, &s_query.id);
+    }
+    if (s_query.begin != nullptr && s_query.id != 0) {
+        s_query.begin(kSamplesPassed, s_query.id);
+        s_query.open = true;
+    }
+}
+
+// The pixels the frame's draws put down (0 for a frame that drew nothing),
+// or -1 when they are not counted.
+long EndPixels() {
+    if (!s_query.open) {
+        return Counting() ? 0 : -1;
+    }
+    s_query.end(kSamplesPassed);
+    s_query.open = false;
+    unsigned samples = 0;
+    s_query.get(s_query.id, kQueryResult, &samples);
+    return long(samples);
+}
+
 void Count(GLenum mode, int count) {
+    BeginPixels();
     constexpr GLenum kTriangles = 0x0004, kStrip = 0x0005, kFan = 0x0006, kQuads = 0x0007;
     long triangles = 0;
     if (mode == kTriangles) {
@@ -75,10 +152,7 @@ using ReadPixelsFn = void (*)(int, int, int, int, GLenum, GLenum, void*);
 
 // The driver's glReadPixels, looked up once through SDL; null without one.
 ReadPixelsFn ReadPixels() {
-    using GetProc = void* (*)(const char*);
-    static GetProc realGet = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
-    static ReadPixelsFn readPixels =
-        realGet != nullptr ? reinterpret_cast<ReadPixelsFn>(realGet("glReadPixels")) : nullptr;
+    static ReadPixelsFn readPixels = reinterpret_cast<ReadPixelsFn>(RealProc("glReadPixels"));
     return readPixels;
 }
 
@@ -142,18 +216,12 @@ void Key(SDL_Scancode code) {
     sdlinput::Key(false, code);
 }
 
-void Say(const char* line) {
-    if (write(STDOUT_FILENO, line, std::strlen(line)) < 0) {
-        return;
-    }
-}
-
 // The road into the world, one step a frame.
 enum class Road { Off, Login, Typing, CharacterScreen, InWorld };
 Road s_road = Road::Off;
 std::deque<std::function<void()>> s_inputs;
 
-void Enter(SDL_Window* window, bool loginShown, long triangles) {
+void Enter(SDL_Window* window, bool loginShown) {
     if (s_road == Road::Off) {
         const char* words = std::getenv("FRAME_WATCH_ENTER");
         if (words == nullptr) {
@@ -182,22 +250,16 @@ void Enter(SDL_Window* window, bool loginShown, long triangles) {
             s_road = Road::CharacterScreen;
         }
     } else if (s_road == Road::CharacterScreen) {
-        Say("framewatch: entering\n");
+        cpuline::Say("framewatch: entering");
         Click(samplescreens::kEnterWorld);
         s_road = Road::InWorld;
-    } else if (s_road == Road::InWorld) {
-        char line[96];
-        std::snprintf(line, sizeof line, "framewatch: frame %ld quads\n", (triangles + 1) / 2);
-        Say(line);
     }
 }
 
 }  // namespace
 
 extern "C" void* SDL_GL_GetProcAddress(const char* name) {
-    using GetProc = void* (*)(const char*);
-    static GetProc real = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
-    void* proc = real != nullptr ? real(name) : nullptr;
+    void* proc = RealProc(name);
     if (proc == nullptr || name == nullptr) {
         return proc;
     }
@@ -219,18 +281,25 @@ extern "C" void* SDL_GL_GetProcAddress(const char* name) {
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+    static const bool s_first = std::getenv("FRAME_WATCH_FIRST") != nullptr;
     const long triangles = s_triangles.exchange(0);
-    const bool loginShown = !s_reported && TitleShown(window);
-    if (loginShown) {
-        s_reported = true;
-        char line[96];
-        int n = std::snprintf(line, sizeof line, "framewatch: login screen drawn, %ld quads\n", (triangles + 1) / 2);
-        if (n > 0 && write(STDOUT_FILENO, line, size_t(n)) < 0) {
-            s_reported = true;
-        }
-    }
-    Enter(window, loginShown, triangles);
+    const long pixels = EndPixels();
+    const bool loginShown = !s_first && !s_reported && TitleShown(window);
+    const Road road = s_road;
+    Enter(window, loginShown);
     if (real != nullptr) {
         real(window);
+    }
+    const char* said = nullptr;
+    if (s_first ? !s_reported : loginShown) {
+        s_reported = true;
+        said = s_first ? "framewatch: first frame presented," : "framewatch: login screen drawn,";
+    } else if (road == Road::InWorld) {
+        said = "framewatch: frame";
+    }
+    if (said != nullptr) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels", said, (triangles + 1) / 2, pixels);
+        cpuline::Say(line);
     }
 }

@@ -7,7 +7,12 @@
 // animation and the model drawing called directly for the same frame: the
 // world's update from the frame's camera, its render and alpha passes, and
 // each unit's model advanced, animated at its place and drawn through the
-// model scene, presented. llvmpipe's rasterisation is part of both.
+// model scene, and its blob shadow projected on the ground under it, as
+// the frame draws one for every unit it placed, presented. Each frame is
+// finished by the renderer before its time is taken, and the two sides
+// take turns one frame at a time, timed on the process's CPU (every
+// thread, llvmpipe's rasterisers too), so that neither side's frame is
+// charged to the other and another program's load is not charged to either.
 
 #include <cmath>
 #include <cstdio>
@@ -66,6 +71,7 @@ void OurFrame() {
     GxSceneClear(3);
     CGWorldFrame::RenderWorld(CGWorldFrame::s_currentWorldFrame);
     GxScenePresent(3);
+    BenchFinishFrame();
 }
 
 // The same frame drawn by the world scene and the model library directly.
@@ -99,12 +105,18 @@ void DirectFrame(const Scene& s) {
         relative.Rotate(unit->GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
         ModelAnimate(model, relative, 1.0f, eye, facing, 0xFFFFFFFFu);
         ModelAddToScene(model, 0);
+        C44Matrix placed;
+        placed.m30 = at.x;
+        placed.m31 = at.y;
+        placed.m32 = at.z;
+        ShadowRender(model, placed, nullptr);
     }
     ModelRenderSceneOpaque(nullptr);
     CWorld::RenderAlpha();
     CWorld::RenderAlphaWater();
     ModelRenderSceneTransparent(nullptr);
     GxScenePresent(3);
+    BenchFinishFrame();
 }
 
 Scene& Data() {
@@ -246,4 +258,5 @@ CLIENT_BENCH_PAIR_INTERLEAVED(
         if (Data().ready) {
             DirectFrame(Data());
         }
-    });
+    },
+    BenchClock::ProcessCpu);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,10 @@ Scene& Data() {
         const std::string root = ClientBenchTempFolder("minimap") + "/";
         std::string names = "dir: Bench\r\n";
         const uint32_t colours[4] = {0xFF806040u, 0xFF408040u, 0xFF406080u, 0xFF808080u};
-        bool ok = std::system(("mkdir -p '" + root + "Textures/Minimap' '" + root + "Interface/Minimap'").c_str()) == 0;
+        std::error_code made;
+        std::filesystem::create_directories(root + "Textures/Minimap", made);
+        std::filesystem::create_directories(root + "Interface/Minimap", made);
+        bool ok = !made;
         for (int i = 0; i < 4; ++i) {
             char plain[64], stored[32];
             std::snprintf(plain, sizeof plain, "Bench\\map%d_%d.ztx", i % 2, i / 2);
@@ -98,6 +102,9 @@ Scene& Data() {
         CMap::mapId = 1;
 
         s.objects = new BenchObjectManager("bench_minimap.txt");
+        // The minimap takes its continent from the map the object manager
+        // was told, as the client's world entry tells it.
+        ClntObjMgrSetMapID(map.m_ID);
         CGUnit_C::ClientInitialize();
         objwrite::UpdateWriter w;
         objwrite::Movement m;

@@ -280,6 +280,22 @@ protected:
     }
     void Click(Point p) { Click(p.x, p.y); }
     void RightClick(int x, int y) { Click(x, y, "right"); }
+    // A right click on the world that the realm or the watcher answers with
+    // a new `answer` line. The world takes a right press and release as a
+    // click only when they come less than 800 ms apart, which the two
+    // frames that carry them can pass on a loaded machine: when no answer
+    // comes, the click is made again, up to three times more, as a person
+    // would click again.
+    bool RightClickHeard(int x, int y, const std::string& answer) {
+        for (int click = 0; click < 4; ++click) {
+            const size_t before = apptest::CountOf(Said(), answer);
+            RightClick(x, y);
+            if (WaitFor([&] { return apptest::CountOf(Said(), answer) > before; }, click < 3 ? 20 : 120)) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Finds a unit on the screen the way a person does, by pointing: the
     // pointer goes along rows of the world's middle band, each point held
     // for two drawn frames (the world looks under the pointer once a frame),
@@ -547,8 +563,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     int x = 0, y = 0;
     ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
     ASSERT_TRUE(Heard("watch tooltip Olessa Brightwater")) << "the tooltip over her\n" << Said();
-    RightClick(x, y);
-    ASSERT_TRUE(Heard("watch quest detail Bristles at the Hedge")) << Said();
+    ASSERT_TRUE(RightClickHeard(x, y, "watch quest detail Bristles at the Hedge")) << Said();
     Click(83, 352);
     ASSERT_TRUE(Heard("watch quest finished")) << Said();
 
@@ -568,8 +583,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(PointAt("Hall Door", &x, &y, "watch tooltip Hall Door")) << Said();
     const Frame closed = Shot();
     WritePicture(closed, "door");
-    RightClick(x, y);
-    ASSERT_TRUE(Heard("Wren opens the door")) << Said();
+    ASSERT_TRUE(RightClickHeard(x, y, "Wren opens the door")) << Said();
     const Frame opened =
         ShotWhen([&](const Frame& f) { return f.Changed(closed, 0.3, 0.3, 0.7, 0.65) > 0.12; }, 30);
     EXPECT_FALSE(opened.Empty()) << "the door turned open";
@@ -602,8 +616,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // Its loot: a right click on the body opens the loot window; a click on
     // each of its buttons takes the hide and the coins.
     ASSERT_TRUE(PointAt("Bristleback Boar", &x, &y)) << Said();
-    RightClick(x, y);
-    ASSERT_TRUE(Heard("watch loot ")) << Said();
+    ASSERT_TRUE(RightClickHeard(x, y, "watch loot ")) << Said();
     // The coins' and the hide's icons in their own textures.
     Frame loot = ShotWhen([](const Frame& f) { return MissingTextureShare(f) < 0.001; }, 60);
     EXPECT_FALSE(loot.Empty()) << "the loot window's icons";
@@ -620,8 +633,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     EXPECT_LT(std::hypot(back[0] - 16203.0f, back[1] - 16988.0f), 5.5f) << back[0] << " " << back[1];
     ASSERT_TRUE(Face(0.0f)) << Said();
     ASSERT_TRUE(PointAt("Marda Quillfeather", &x, &y)) << Said();
-    RightClick(x, y);
-    ASSERT_TRUE(Heard("watch merchant_show")) << Said();
+    ASSERT_TRUE(RightClickHeard(x, y, "watch merchant_show")) << Said();
     // The vendor's window opens the backpack beside it.
     EXPECT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.83, 0.66, 0.97, 0.69); }, 60).Empty())
         << "the backpack's title";
@@ -634,8 +646,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
 
     // The quest handed in: the warden's progress, then her reward.
     ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
-    RightClick(x, y);
-    ASSERT_TRUE(Heard("watch quest progress Bristles at the Hedge")) << Said();
+    ASSERT_TRUE(RightClickHeard(x, y, "watch quest progress Bristles at the Hedge")) << Said();
     Click(83, 352);
     ASSERT_TRUE(Heard("watch quest complete Bristles at the Hedge")) << Said();
     Click(83, 352);

@@ -1,7 +1,9 @@
 // The loading screen's background in the drawn frame, on the offscreen
 // device over images and table rows of our own: a map's own loading image,
 // and the default image for a map whose loading-screen row names no file
-// or a file the install lacks.
+// or a file the install lacks; the background drawn opaque over whatever
+// was there and whatever blending was in force; and the frames the
+// loaders' progress paints.
 
 #include <sys/stat.h>
 
@@ -20,6 +22,9 @@ namespace {
 
 constexpr uint32_t kDefaultImage = 0xFF2060A0u;  // "Interface\Glues\loading"
 constexpr uint32_t kMapImage = 0xFFA06020u;
+// A picture whose texels are half transparent: drawn opaque, its colour
+// covers the screen as it is.
+constexpr uint32_t kHalfClearImage = 0x8040C0A0u;
 
 void PutImage(const std::string& root, const std::string& path, uint32_t argb) {
     for (size_t i = 0; i < path.size(); ++i) {
@@ -33,6 +38,7 @@ void PutImage(const std::string& root, const std::string& path, uint32_t argb) {
     image.argb.assign(64 * 64, argb);
     ZtxWriteOptions options;
     options.mips = true;
+    options.alphaDepth = (argb >> 24) == 0xFF ? 0 : 8;  // a plane of alpha only where it is not all opaque
     ASSERT_TRUE(WriteFileBytes(root + path, ZtxWrite(image, options)));
 }
 
@@ -54,6 +60,7 @@ protected:
         const std::string d = s_dir->Path() + "/";
         PutImage(d, "Interface/Glues/loading.ztx", kDefaultImage);
         PutImage(d, "Interface/Glues/LoadingScreens/Meadow.ztx", kMapImage);
+        PutImage(d, "Interface/Glues/LoadingScreens/Mist.ztx", kHalfClearImage);
         QFile::SetBasePath(d.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();
@@ -69,10 +76,14 @@ protected:
         MapRec missing = map;
         missing.m_ID = 3;
         missing.m_LoadingScreenID = 13;
-        Reload(g_mapDB, {map, none, missing});
+        MapRec mist = map;
+        mist.m_ID = 4;
+        mist.m_LoadingScreenID = 14;
+        Reload(g_mapDB, {map, none, missing, mist});
         Reload(g_loadingScreensDB, {{11, "Meadow", "Interface\\Glues\\LoadingScreens\\Meadow.ztx"},
                                     {12, "Nowhere", ""},
-                                    {13, "Lost", "Interface\\Glues\\LoadingScreens\\Lost.ztx"}});
+                                    {13, "Lost", "Interface\\Glues\\LoadingScreens\\Lost.ztx"},
+                                    {14, "Mist", "Interface\\Glues\\LoadingScreens\\Mist.ztx"}});
     }
     static void TearDownTestSuite() {
         g_loadingScreensDB.Free();
@@ -86,12 +97,14 @@ protected:
     }
 
     // The middle of the screen (above the bar) once the screen for the map
-    // is up and its images have loaded.
-    uint32_t Background(int32_t mapId) {
+    // is up and its images have loaded, painted over a screen cleared to
+    // `under` with `blend` in force.
+    uint32_t Background(int32_t mapId, uint32_t under = 0xFF000000u, EGxBlend blend = GxBlend_Alpha) {
         LoadingScreenEnable(mapId);
         AsyncFileReadWaitAll();
-        GxSceneSetClearColor(CImVector(0xFF000000u));
+        GxSceneSetClearColor(CImVector(under));
         GxSceneClear(3);
+        GxRsSet(GxRs_BlendingMode, int32_t(blend));
         LoadingScreenPaint(nullptr, nullptr, nullptr, 0.0f);
         const uint32_t pixel = Pixel(kWidth / 2, kHeight / 3);
         LoadingScreenDisable();
@@ -112,6 +125,53 @@ TEST_F(GlueLoadingFrame, AMapWithoutAnImageOfItsOwnShowsTheDefaultOne) {
         const uint32_t pixel = Background(c.map);
         EXPECT_TRUE(Near(pixel, c.color)) << "map " << c.map << ": " << std::hex << pixel;
     }
+}
+
+// A half-clear picture over a red screen shows its own colour, not a mix
+// with the red under it.
+TEST_F(GlueLoadingFrame, TheBackgroundCoversTheScreenInsteadOfBlendingOverIt) {
+    for (uint32_t under : {0xFFFF0000u, 0xFF000000u, 0xFFFFFFFFu}) {
+        const uint32_t pixel = Background(4, under);
+        EXPECT_TRUE(Near(pixel, kHalfClearImage)) << "over " << std::hex << under << ": " << pixel;
+    }
+}
+
+// Whatever blending the stage before it left in force, the background is
+// its image: multiplied into black it would vanish, added to white it
+// would be white.
+TEST_F(GlueLoadingFrame, TheBackgroundShowsItsImageWhateverTheBlendInForce) {
+    const struct {
+        EGxBlend blend;
+        uint32_t under;
+    } cases[] = {{GxBlend_Mod, 0xFF000000u}, {GxBlend_Add, 0xFFFFFFFFu}, {GxBlend_Opaque, 0xFFFF0000u},
+                 {GxBlend_AlphaKey, 0xFF00FF00u}};
+    for (const auto& c : cases) {
+        const uint32_t pixel = Background(1, c.under, c.blend);
+        EXPECT_TRUE(Near(pixel, kMapImage)) << "blend " << int(c.blend) << ": " << std::hex << pixel;
+    }
+}
+
+// Each larger value of a loader paints and presents one frame; a value
+// past the end is the end, so the interface loader's fractions past 1 (its
+// comment lines count as read) paint nothing more, and neither do values
+// that do not grow.
+TEST_F(GlueLoadingFrame, OnlyAGrowingProgressWithinItsEndPaintsAFrame) {
+    LoadingScreenEnable(1);
+    AsyncFileReadWaitAll();
+    auto presents = [] { return GxPerfCounter(GxPerf_FrameNumber); };
+    const struct {
+        float xml;
+        bool paints;
+    } steps[] = {{1.0f / 13.0f, true}, {1.0f / 13.0f, false}, {0.5f, true},        {0.25f, false},
+                 {1.0f, true},         {14.0f / 13.0f, false}, {16.0f / 13.0f, false}};
+    for (const auto& step : steps) {
+        const uint32_t before = presents();
+        LoadingScreenXMLCallback(step.xml, nullptr);
+        EXPECT_EQ(presents() - before, step.paints ? 1u : 0u) << "xml " << step.xml;
+    }
+    // World 0, asynchronous 0, interface at its end: the bar is half full.
+    EXPECT_FLOAT_EQ(LoadingScreenProgress(), 0.5f);
+    LoadingScreenDisable();
 }
 
 }  // namespace

@@ -665,3 +665,25 @@ TEST_F(WorldFrameTest, TheLightAndTheSkyFollowTheGameClock) {
 }
 
 }  // namespace
+
+// While the loading screen is up, once the map is in, the blob shadow's
+// texture is sent to the device and one blob is drawn under the start
+// place and cleared away: nothing of it stays on the screen. Nothing is
+// prepared over empty air or with the shadows switched off.
+TEST_F(WorldFrameTest, TheBlobShadowIsPreparedUnderTheStartPlace) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, 0.0f));
+    const C3Vector place(x0, y, Ground(x0, y));
+    HTEXTURE__* blob = ShadowGetBlobTexture();
+    ASSERT_NE(blob, nullptr);
+    EXPECT_TRUE(WorldFramePrepareShadows(place));
+    CGxTex* texture = TextureGetGxTex(blob, 0, nullptr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->m_needsCreation, 0u) << "the blob's texture is on the device";
+    const std::vector<uint32_t> screen = Capture();
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), screen.front()), std::ptrdiff_t(screen.size()));
+    EXPECT_FALSE(WorldFramePrepareShadows(place + C3Vector(0.0f, 0.0f, 500.0f)));
+    ConsoleCommand_ShadowLOD("shadowLOD", "0");
+    EXPECT_FALSE(WorldFramePrepareShadows(place));
+    ConsoleCommand_ShadowLOD("shadowLOD", "1");
+}
