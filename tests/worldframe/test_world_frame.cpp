@@ -744,4 +744,42 @@ TEST_F(WorldFrameTest, TheWorldUpdateRetargetsTheCameraPlacesTheListenerAndSitsT
     top->m_lastInputTime = Now();
 }
 
+// The tutorials of the first steps: tutorial 1 is triggered once ninety
+// seconds have passed since the movement input started afresh and not
+// before, never once shown; moving forward flags tutorial 1 and mouse look
+// flags tutorial 2.
+TEST_F(WorldFrameTest, TheFirstTutorialsFollowTheClockAndTheFirstMoves) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CSimpleTop::s_instance->m_lastInputTime = Now();
+    static std::vector<uint32_t> s_triggered, s_flagged;
+    static bool s_shown = false;
+    s_triggered.clear();
+    s_flagged.clear();
+    s_shown = false;
+    m_imports.triggerTutorial = [](uint32_t t) { s_triggered.push_back(t); };
+    m_imports.flagTutorial = [](uint32_t t) { s_flagged.push_back(t); };
+    m_imports.tutorialShown = [](uint32_t) { return s_shown; };
+    WorldFrameSetImports(&m_imports);
+    CGInputControl* control = CGInputControl::GetActive();
+    ASSERT_NE(control, nullptr);
+    control->Reset();
+    Step(89999);
+    CSimpleTop::s_instance->m_lastInputTime = Now();
+    EXPECT_TRUE(s_triggered.empty()) << "not before ninety seconds";
+    Step(1);
+    EXPECT_EQ(s_triggered, std::vector<uint32_t>{1});
+    s_shown = true;
+    Step(20);
+    EXPECT_EQ(s_triggered.size(), 1u) << "not once shown";
+
+    FrameScript_Execute("MoveForwardStart()", "test");
+    FrameScript_Execute("MoveForwardStop()", "test");
+    FrameScript_Execute("CameraOrSelectOrMoveStart()", "test");
+    FrameScript_Execute("CameraOrSelectOrMoveStop()", "test");
+    EXPECT_EQ(s_flagged, (std::vector<uint32_t>{1, 2}));
+    CSimpleTop::s_instance->m_lastInputTime = Now();
+}
+
 }  // namespace
