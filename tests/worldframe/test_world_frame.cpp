@@ -782,4 +782,39 @@ TEST_F(WorldFrameTest, TheFirstTutorialsFollowTheClockAndTheFirstMoves) {
     CSimpleTop::s_instance->m_lastInputTime = Now();
 }
 
+// The world is queued behind the frame's own draw layer 0 only, and its
+// render callback hands the interface back the projection and view it had.
+TEST_F(WorldFrameTest, OnlyDrawLayerZeroQueuesTheWorldWhichRestoresTheInterfacesTransforms) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    Step(20);
+    for (uint32_t layer = 0; layer < 5; ++layer) {
+        SCOPED_TRACE(layer);
+        CRenderBatch batch;
+        m_frame->OnFrameRender(&batch, layer);
+        size_t worlds = 0;
+        for (const CRenderBatch::CALLBACKNODE& node : batch.Callbacks()) {
+            worlds += node.function == &CGWorldFrame::RenderWorld && node.param == m_frame;
+        }
+        EXPECT_EQ(worlds, layer == 0 ? 1u : 0u);
+    }
+    C44Matrix projection, view;
+    projection.m00 = 2.0f;
+    projection.m32 = 0.25f;
+    view.m11 = 3.0f;
+    view.m30 = -7.0f;
+    GxXformSetProjection(projection);
+    GxXformSetView(view);
+    const uint32_t updated = m_frame->UpdateTime();
+    Now() += 20;
+    CGWorldFrame::RenderWorld(m_frame);
+    EXPECT_NE(m_frame->UpdateTime(), updated) << "the world was updated";
+    C44Matrix after, afterView;
+    GxXformProjection(after);
+    GxXformView(afterView);
+    EXPECT_EQ(std::memcmp(&after, &projection, sizeof after), 0);
+    EXPECT_EQ(std::memcmp(&afterView, &view, sizeof afterView), 0);
+}
+
 }  // namespace
