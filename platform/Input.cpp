@@ -214,6 +214,8 @@ void HandleFocusLost(const PlatformInputSink& sink) {
     }
     s_simulatedRightButtonClick = false;
     sink.post(PLATFORM_INPUT_RELEASE_ALL, 0, 0, 0, sink.param);
+    // The game hears of it too: mouse look and relative mouse end with the focus.
+    sink.post(PLATFORM_INPUT_FOCUS, 0, 0, 0, sink.param);
 }
 
 void HandleWindow(const SDL_WindowEvent& window, const PlatformInputSink& sink) {
@@ -225,7 +227,10 @@ void HandleWindow(const SDL_WindowEvent& window, const PlatformInputSink& sink) 
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             sink.post(PLATFORM_INPUT_SIZE, window.data1, window.data2, 0, sink.param);
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: s_active = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            s_active = true;
+            sink.post(PLATFORM_INPUT_FOCUS, 1, 0, 0, sink.param);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST: HandleFocusLost(sink); break;
         default: break;
     }

@@ -17,6 +17,7 @@ enum : int32_t {
     PLATFORM_INPUT_RELEASE_ALL = 0,
     PLATFORM_INPUT_SIZE = 4,
     PLATFORM_INPUT_QUIT = 5,
+    PLATFORM_INPUT_FOCUS = 6,  // v1: 1 gained, 0 lost (after the release of everything held)
     PLATFORM_INPUT_KEY_DOWN = 7,
     PLATFORM_INPUT_KEY_UP = 8,
     PLATFORM_INPUT_MOUSE_DOWN = 9,

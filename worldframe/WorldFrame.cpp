@@ -509,24 +509,35 @@ void CGWorldFrame::RenderWorld(void* param) {
 // The world update
 // ---------------------------------------------------------------------------
 
-void CGWorldFrame::OnWorldUpdate() {
-    const uint32_t now = EventGetTime();
-    CGUnit_C* player = AsUnit(Lookup(ClntObjMgrGetActivePlayer()));
-    if (CSimpleTop::s_instance != nullptr && player != nullptr) {
-        const uint32_t idle = now - CSimpleTop::s_instance->m_lastInputTime;
-        if (idle >= kIdleLogoutMs && int32_t(idle) >= 0) {
-            if (!ClientServices_CharacterLoggingOut()) {
-                if (s_imports.addChatMessage != nullptr) {
-                    s_imports.addChatMessage(FrameScript_GetText("IDLE_MESSAGE", -1, FRAMESCRIPT_GENDER_NONE), 9);
-                }
-                ClientServices_CharacterLogout(false);
+/// Without a connection there is no character to log out: the idle notice
+/// waits for one instead of reaching a logout that has no server.
+void CGWorldFrame::UpdateIdle(uint32_t now) {
+    if (CSimpleTop::s_instance == nullptr) {
+        return;
+    }
+    const uint32_t idle = now - CSimpleTop::s_instance->m_lastInputTime;
+    if (int32_t(idle) < 0) {
+        return;  // input stamped after now
+    }
+    if (idle >= kIdleLogoutMs) {
+        if (ClientServices_GetCurrent() != nullptr && !ClientServices_CharacterLoggingOut()) {
+            if (s_imports.addChatMessage != nullptr) {
+                s_imports.addChatMessage(FrameScript_GetText("IDLE_MESSAGE", -1, FRAMESCRIPT_GENDER_NONE), 9);
             }
-        } else if (idle >= kIdleSitMs && int32_t(idle) >= 0) {
-            if (player->GetStandState() == 0 && !player->IsAutoTracking()) {
-                player->ChangeStandState(1);
-            }
+            ClientServices_CharacterLogout(false);
+        }
+    } else if (idle >= kIdleSitMs) {
+        CGUnit_C* player = AsUnit(Lookup(ClntObjMgrGetActivePlayer()));
+        if (player != nullptr && player->GetStandState() == 0 && !player->IsAutoTracking()) {
+            player->ChangeStandState(1);
         }
     }
+}
+
+void CGWorldFrame::OnWorldUpdate() {
+    const uint32_t now = EventGetTime();
+    UpdateIdle(now);
+    CGUnit_C* player = AsUnit(Lookup(ClntObjMgrGetActivePlayer()));
     if (CGInputControl* control = CGInputControl::GetActive()) {
         if (s_imports.tutorialShown != nullptr && !s_imports.tutorialShown(1) &&
             now - control->m_resetTime >= kTutorialMs && s_imports.triggerTutorial != nullptr) {

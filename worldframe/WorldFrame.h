@@ -241,6 +241,9 @@ public:
     int OnLayerMouseWheel(const CMouseEvent& event) override;
     int OnLayerMouseMoveRelative(const CMouseEvent& event) override;
     static void RenderWorld(void* frame);
+    // The world update's first step: a player idle five minutes sits, one
+    // idle thirty is told so and logged out (once while that logout runs).
+    void UpdateIdle(uint32_t now);
     void OnWorldUpdate();
     void OnWorldRender();
 

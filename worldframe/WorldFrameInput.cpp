@@ -65,8 +65,8 @@ void CursorTrackUnit(const CGUnit_C* unit, uint32_t now) {
     const bool alive = int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) > 0;
     if (player->IsA(TYPE_PLAYER) && (static_cast<const CGPlayer_C*>(player)->m_playerFlags & 0x2)) {
         const CGUnit_C* possessed = static_cast<const CGPlayer_C*>(player)->GetPossessedUnit();
-        if (alive && possessed != nullptr && int32_t(possessed->GetUnitField(UNIT_FIELD_HEALTH)) > 0 &&
-            !possessed->IsMounted() && possessed->CanAttack(unit)) {
+        if (alive && possessed != nullptr && !possessed->IsDeadOrGhost() && !possessed->IsMounted() &&
+            possessed->CanAttack(unit)) {
             SetCursor(CURSOR_ATTACK);
         } else {
             ResetCursor();
@@ -110,8 +110,8 @@ void CursorTrackUnit(const CGUnit_C* unit, uint32_t now) {
         SetCursor(Unable(CURSOR_SKIN, d2 > kSkinNearSquared));
         return;
     }
-    if (alive && int32_t(player->GetUnitField(UNIT_FIELD_HEALTH)) > 0 && !player->IsMounted() &&
-        player->CanAttack(unit)) {
+    // A ghost keeps its health but attacks nothing.
+    if (alive && !player->IsDeadOrGhost() && !player->IsMounted() && player->CanAttack(unit)) {
         SetCursor(Unable(CURSOR_ATTACK, d2 > kAttackNearSquared));
         return;
     }

@@ -141,14 +141,15 @@ TEST_F(SdlInput, WindowEventsAndRelativeMoves) {
     motion.motion.xrel = 3;
     motion.motion.yrel = -2;
     SDL_PushEvent(&motion);
-    Window(SDL_WINDOWEVENT_FOCUS_LOST);  // relative mode ends, Alt is released
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);  // relative mode ends, Alt is released, the game hears of it
     SDL_PushEvent(&motion);              // a normal move now
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
     Window(SDL_WINDOWEVENT_CLOSE);
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);  // follows the close: not a second quit
     const std::vector<std::string> expected = {
-        "4:800,600,0", "7:2,0,0", "12:0,3,-2", "8:2,0,0", "0:0,0,0", "10:0,100,50", "5:0,0,0",
+        "4:800,600,0", "7:2,0,0", "12:0,3,-2", "8:2,0,0", "0:0,0,0", "6:0,0,0", "10:0,100,50", "6:1,0,0", "5:0,0,0",
     };
     EXPECT_EQ(Drain(), expected);
     EXPECT_FALSE(PlatformInputIsRelativeMouse());

@@ -298,4 +298,38 @@ TEST_F(InputRoad, JoystickButtonsTurnAndThrottleDriveThePlayer) {
     ClientServices_Disconnect();
 }
 
+// Thirty minutes without a key or the mouse: the world update tells the
+// player and asks our world server to log the character out, once while
+// that logout runs, and the server's answer ends the game.
+TEST_F(InputRoad, ThirtyIdleMinutesLogTheCharacterOutOnce) {
+    WorldServerConfig wc = TamsinOnTheFloor();
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
+    CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(CSimpleTop::s_instance, nullptr);
+    static std::vector<uint32_t> s_told;
+    s_told.clear();
+    const WORLDFRAMEIMPORTS game = WorldFrameImports();
+    WORLDFRAMEIMPORTS imports = game;
+    imports.addChatMessage = [](const char*, uint32_t chatType) { s_told.push_back(chatType); };
+    WorldFrameSetImports(&imports);
+
+    CSimpleTop::s_instance->m_lastInputTime = EventGetTime() - 1800000u;
+    frame->UpdateIdle(EventGetTime());
+    frame->UpdateIdle(EventGetTime());
+    EXPECT_EQ(s_told, std::vector<uint32_t>{9}) << "one system message";
+    EXPECT_TRUE(ClientServices_CharacterLoggingOut());
+    WorldFrameSetImports(&game);
+    NETIMPORTS net = NetImports();
+    net.destroyGame = ClientDestroyGame;
+    NetSetImports(&net);
+    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    EXPECT_EQ(Received(75).size(), 1u) << "one logout request";
+    ClientServices_Disconnect();
+}
+
 }  // namespace

@@ -125,6 +125,48 @@ TEST_F(WorldFadeTest, ASkinnableCorpseShowsTheSkinningCursorByItsDistance) {
     }
 }
 
+// A creature the player can attack shows the attack cursor within 10.45
+// units and its unable form beyond; a ghost attacks nothing and sees the
+// default cursor.
+TEST_F(WorldFadeTest, AnAttackableCreatureShowsTheAttackCursorByDistanceButNotToAGhost) {
+    CGUnit_C* hero = Hero();
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C* nearby = MakeUnit(kBoar, Ahead(8.0f, 0.0f), 3.0f, false);
+    CGUnit_C* distant = MakeUnit(kBoar + 1, Ahead(12.0f, 0.0f), 3.0f, false);
+    ASSERT_NE(nearby, nullptr);
+    ASSERT_NE(distant, nullptr);
+    ASSERT_TRUE(hero->CanAttack(nearby));
+    struct Case {
+        const char* name;
+        bool far;
+        bool ghost;
+        uint32_t cursor;  // ~0u: the default cursor
+    };
+    const Case cases[] = {
+        {"alive, near", false, false, CURSOR_ATTACK},
+        {"alive, far", true, false, CURSOR_ATTACK + CURSOR_UNABLE},
+        {"a ghost, near", false, true, ~0u},
+    };
+    auto* player = static_cast<CGPlayer_C*>(hero);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ghost) {
+            player->m_playerData[PLAYER_BYTES_2] |= 0x10u;
+        } else {
+            player->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+        }
+        ASSERT_EQ(hero->IsGhost(), c.ghost);
+        ASSERT_GT(int32_t(hero->GetUnitField(UNIT_FIELD_HEALTH)), 0);
+        HitTestResult hit;
+        hit.guid = (c.far ? distant : nearby)->GetGUID();
+        Cursors().clear();
+        m_frame->OnLayerTrackObject(hit, 0.5f, 0.5f);
+        ASSERT_FALSE(Cursors().empty());
+        EXPECT_EQ(Cursors().back(), c.cursor);
+    }
+    player->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+}
+
 TEST_F(WorldFadeTest, AnObjectThatLeavesTheWorldFadesOutOverTwoSeconds) {
     ASSERT_NE(Hero(), nullptr);
     GAMEUIIMPORTS imports;
@@ -308,6 +350,7 @@ TEST_F(WorldFadeTest, AGhostSeesTheWorldTintedUntilTheEffectIsSwitchedOff) {
 
 TEST_F(WorldFadeTest, AnEffectThatCannotRunIsNotInstalled) {
     static int s_calls = 0;
+    s_calls = 0;
     auto refusing = [](int* query) {
         if (query != nullptr) {
             *query = 0;

@@ -664,6 +664,159 @@ TEST_F(WorldFrameTest, TheLightAndTheSkyFollowTheGameClock) {
     s_minute = -1;
 }
 
+// The world update's own rules, each frame: a camera whose target left the
+// world follows the active player again in the same frame, far sight ended
+// first; the listener stands at the active mover's head when the sound asks
+// for it, else at the camera; a standing player idle for five minutes sits.
+TEST_F(WorldFrameTest, TheWorldUpdateRetargetsTheCameraPlacesTheListenerAndSitsTheIdlePlayer) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 6.0f, y + 1.0f, Ground(x0 + 6.0f, y + 1.0f)), 3.0f, false);
+    ASSERT_NE(boar, nullptr);
+    CSimpleTop* top = CSimpleTop::s_instance;
+    top->m_lastInputTime = Now();
+    Step(20);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+
+    camera->SetTarget(boar);
+    Step(20);
+    ASSERT_EQ(camera->GetTarget(), kBoar);
+    camera->m_target = 0xF130000000000999ull;  // a creature that has left range
+    auto* me = static_cast<CGPlayer_C*>(hero);
+    me->m_playerFlags |= 0x2u;  // far sight on
+    Step(20);
+    EXPECT_EQ(camera->GetTarget(), kHero) << "back on the player in the same frame";
+    EXPECT_EQ(me->m_playerFlags & 0x2u, 0u) << "far sight ended first";
+
+    struct Listen {
+        const char* setting;
+        uint64_t mover;
+        uint64_t at;  // whose head the listener is at (0: the camera)
+    };
+    const Listen listens[] = {
+        {"1", kHero, kHero},
+        {"1", kBoar, kBoar},                    // the active mover, not the player
+        {"1", 0xF130000000000999ull, kHero},    // no such mover: the player
+        {"0", kHero, 0},
+    };
+    CVar* atCharacter = CVar::Register("SoundListenerAtCharacter", "lock listener at character", 0, "1", nullptr,
+                                       CATEGORY_DEFAULT, false, nullptr);
+    ASSERT_NE(atCharacter, nullptr);
+    for (const Listen& l : listens) {
+        SCOPED_TRACE(std::string(l.setting) + " " + std::to_string(l.at));
+        atCharacter->Set(l.setting, true, false, false);
+        CGUnit_C::m_activeMover = l.mover;
+        Step(20);
+        C3Vector want = camera->m_position;
+        if (l.at != 0) {
+            const auto* unit = static_cast<CGUnit_C*>(OBJECT_PTR(l.at));
+            want = unit->GetPosition() + C3Vector(0.0f, 0.0f, unit->m_objectHeight * unit->GetScale());
+        }
+        C3Vector listener;
+        Sound::GetListenerPosition(listener);
+        EXPECT_NEAR(listener.x, want.x, 1e-3f);
+        EXPECT_NEAR(listener.y, want.y, 1e-3f);
+        EXPECT_NEAR(listener.z, want.z, 1e-3f);
+    }
+    atCharacter->Set("0", true, false, false);
+    CGUnit_C::m_activeMover = kHero;
+
+    // Five minutes without a key or the mouse: the standing player sits.
+    top->m_lastInputTime = Now() - 299999u;
+    Step(0);
+    EXPECT_EQ(hero->GetStandState(), 0u);
+    top->m_lastInputTime = Now() - 300000u;
+    Step(0);
+    EXPECT_EQ(hero->GetStandState(), 1u);
+    // Thirty minutes, with no connection to log out of: no notice, and the
+    // frames go on.
+    static int s_told = 0;
+    s_told = 0;
+    m_imports.addChatMessage = [](const char*, uint32_t) { ++s_told; };
+    WorldFrameSetImports(&m_imports);
+    top->m_lastInputTime = Now() - 1800000u;
+    Step(20);
+    Step(20);
+    EXPECT_EQ(s_told, 0);
+    top->m_lastInputTime = Now();
+}
+
+// The tutorials of the first steps: tutorial 1 is triggered once ninety
+// seconds have passed since the movement input started afresh and not
+// before, never once shown; moving forward flags tutorial 1 and mouse look
+// flags tutorial 2.
+TEST_F(WorldFrameTest, TheFirstTutorialsFollowTheClockAndTheFirstMoves) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CSimpleTop::s_instance->m_lastInputTime = Now();
+    static std::vector<uint32_t> s_triggered, s_flagged;
+    static bool s_shown = false;
+    s_triggered.clear();
+    s_flagged.clear();
+    s_shown = false;
+    m_imports.triggerTutorial = [](uint32_t t) { s_triggered.push_back(t); };
+    m_imports.flagTutorial = [](uint32_t t) { s_flagged.push_back(t); };
+    m_imports.tutorialShown = [](uint32_t) { return s_shown; };
+    WorldFrameSetImports(&m_imports);
+    CGInputControl* control = CGInputControl::GetActive();
+    ASSERT_NE(control, nullptr);
+    control->Reset();
+    Step(89999);
+    CSimpleTop::s_instance->m_lastInputTime = Now();
+    EXPECT_TRUE(s_triggered.empty()) << "not before ninety seconds";
+    Step(1);
+    EXPECT_EQ(s_triggered, std::vector<uint32_t>{1});
+    s_shown = true;
+    Step(20);
+    EXPECT_EQ(s_triggered.size(), 1u) << "not once shown";
+
+    FrameScript_Execute("MoveForwardStart()", "test");
+    FrameScript_Execute("MoveForwardStop()", "test");
+    FrameScript_Execute("CameraOrSelectOrMoveStart()", "test");
+    FrameScript_Execute("CameraOrSelectOrMoveStop()", "test");
+    EXPECT_EQ(s_flagged, (std::vector<uint32_t>{1, 2}));
+    CSimpleTop::s_instance->m_lastInputTime = Now();
+}
+
+// The world is queued behind the frame's own draw layer 0 only, and its
+// render callback hands the interface back the projection and view it had.
+TEST_F(WorldFrameTest, OnlyDrawLayerZeroQueuesTheWorldWhichRestoresTheInterfacesTransforms) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    Step(20);
+    for (uint32_t layer = 0; layer < 5; ++layer) {
+        SCOPED_TRACE(layer);
+        CRenderBatch batch;
+        m_frame->OnFrameRender(&batch, layer);
+        size_t worlds = 0;
+        for (const CRenderBatch::CALLBACKNODE& node : batch.Callbacks()) {
+            worlds += node.function == &CGWorldFrame::RenderWorld && node.param == m_frame;
+        }
+        EXPECT_EQ(worlds, layer == 0 ? 1u : 0u);
+    }
+    C44Matrix projection, view;
+    projection.m00 = 2.0f;
+    projection.m32 = 0.25f;
+    view.m11 = 3.0f;
+    view.m30 = -7.0f;
+    GxXformSetProjection(projection);
+    GxXformSetView(view);
+    const uint32_t updated = m_frame->UpdateTime();
+    Now() += 20;
+    CGWorldFrame::RenderWorld(m_frame);
+    EXPECT_NE(m_frame->UpdateTime(), updated) << "the world was updated";
+    C44Matrix after, afterView;
+    GxXformProjection(after);
+    GxXformView(afterView);
+    EXPECT_EQ(std::memcmp(&after, &projection, sizeof after), 0);
+    EXPECT_EQ(std::memcmp(&afterView, &view, sizeof afterView), 0);
+}
+
 }  // namespace
 
 // While the loading screen is up, once the map is in, the blob shadow's
