@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "events/Events.h"
-#include "objects/movement/MoveInternal.h"
+#include "objects/movement/MoveShared.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
