@@ -7,6 +7,7 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/combat/SpellFeedback.h"
+#include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
 
 namespace {

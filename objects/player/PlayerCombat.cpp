@@ -7,6 +7,7 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/combat/SpellFeedback.h"
 #include "objects/player/Player_C.h"
 #include "objects/player/PlayerServices.h"
 #include "objects/unit/UnitAnim.h"
@@ -310,4 +311,14 @@ int OnCancelCombat(void*, uint32_t, uint32_t, CDataStore*) {
         static_cast<CGPlayer_C*>(object)->CombatModeLeave();
     }
     return 1;
+}
+
+/// Shows the miss and the damage that waited for the player's swing.
+void CGPlayer_C::ProcessDeferredSpellFeedback() { ShowDeferredSpellFeedback(); }
+
+/// The swing's feedback is due: the active player shows what waited for it.
+void CGPlayer_C::OnSwingFeedbackDue() {
+    if (IsActivePlayer()) {
+        ProcessDeferredSpellFeedback();
+    }
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "objects/ObjMessages.h"
-#include "objects/combat/SpellFeedback.h"
 #include "objects/items/Container_C.h"
 #include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
@@ -246,12 +245,8 @@ public:
 
     //                  deferred spell feedback (SpellFeedback.cpp)
     // Shows the miss and the damage that waited for the player's swing.
-    void ProcessDeferredSpellFeedback() override { ShowDeferredSpellFeedback(); }
-    void OnSwingFeedbackDue() override {
-        if (IsActivePlayer()) {
-            ProcessDeferredSpellFeedback();
-        }
-    }
+    void ProcessDeferredSpellFeedback() override;
+    void OnSwingFeedbackDue() override;
 
     //                  known spells and skills (PlayerSpells.cpp)
     // Records a spell the player now knows; refresh renews the trainer and
