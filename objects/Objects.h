@@ -24,5 +24,6 @@
 #include "objects/GameErrors.h"
 #include "objects/player/PlayerServices.h"
 #include "objects/combat/CombatLog.h"
+#include "objects/combat/SpellFeedback.h"
 
 #endif
