@@ -14,7 +14,6 @@
 #include "objects/ObjMgr.h"
 #include "objects/combat/SpellFeedback.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 
 namespace {
 

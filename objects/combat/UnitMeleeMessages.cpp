@@ -11,7 +11,6 @@
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "objects/ObjMgr.h"
 #include "objects/effects/UnitEffects.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 #include "screen/SysMsg.h"
 #include "world/World.h"
 

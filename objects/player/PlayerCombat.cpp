@@ -10,7 +10,7 @@
 #include "objects/combat/SpellFeedback.h"
 #include "objects/player/Player_C.h"
 #include "objects/player/PlayerServices.h"
-#include "objects/unit/UnitAnim.h"
+#include "objects/unit/Unit_C.h"
 
 namespace {
 

@@ -1066,6 +1066,16 @@ void ViolenceLevelsShutdown();
 // violence level: the level the blood effects may show (0 to 2).
 int32_t ViolenceGetLevel();
 
+//                      interface: the unit's animation, for the other rooms
+// The unit of a GUID, or null (defined with the unit's animation).
+CGUnit_C* UnitFromGUID(uint64_t guid);
+// The bow animations of the upper body: shooting, loading and holding.
+constexpr int32_t ANIM_ATTACK_BOW = 46, ANIM_LOAD_BOW = 105, ANIM_HOLD_BOW = 109;
+bool UnitAnimIsBow(int32_t anim);
+// The ranged poses: loading, holding and shooting a bow, gun or crossbow,
+// and throwing (46, 49, 105 to 107, 109 to 112).
+bool UnitAnimIsRanged(int32_t anim);
+
 //                      interface: what the unit asks of the player module
 // far sight: an object that came into range takes the focus when the
 // active player's far-sight field names it (defined with far sight).
