@@ -59,26 +59,19 @@ CGPlayer_C* ActiveCombatPlayer() {
 
 }  // namespace
 
-/// The unit module's combat-mode timer calls back into the player.
-void PlayerCombatInitialize() {
-    UNITCOMBATMODEHOOKS hooks;
-    hooks.leave = [] {
-        if (CGPlayer_C* player = ActiveCombatPlayer()) {
-            player->CombatModeLeave();
-        }
-    };
-    hooks.resetTimer = [] {
-        if (CGPlayer_C* player = ActiveCombatPlayer()) {
-            player->ResetCombatModeTimer(false);
-        }
-    };
-    UnitCombatModeSetHooks(&hooks);
+void PlayerCombatModeLeave() {
+    if (CGPlayer_C* player = ActiveCombatPlayer()) {
+        player->CombatModeLeave();
+    }
 }
 
-void PlayerCombatShutdown() {
-    CGPlayer_C::KillCombatTimers();
-    UnitCombatModeSetHooks(nullptr);
+void PlayerCombatModeResetTimer() {
+    if (CGPlayer_C* player = ActiveCombatPlayer()) {
+        player->ResetCombatModeTimer(false);
+    }
 }
+
+void PlayerCombatShutdown() { CGPlayer_C::KillCombatTimers(); }
 
 bool CGPlayer_C::IsInCombatMode() { return s_combatModeTarget != 0; }
 

@@ -208,7 +208,6 @@ void CGPlayer_C::Initialize() {
     InitializeWeaponSubclassSpells();
     PlayerEquipmentInitialize();
     SpellFeedbackInitialize();
-    PlayerCombatInitialize();
     PlayerFieldsInitialize();
 }
 

@@ -468,9 +468,7 @@ struct CTerrainClickEvent {
     NVeltrax::C3Vector point;
 };
 
-// Combat mode's start and end with the player module: the unit module's
-// combat-mode timer reaches the active player.
-void PlayerCombatInitialize();
+// Combat mode's end with the player module: its timers are killed.
 void PlayerCombatShutdown();
 // Combat mode's timers: the parameter is the player's GUID.
 int PlayerCombatModeHandler(const void* data, uint64_t player, void* param);

@@ -147,14 +147,17 @@ void UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
 
 // ---- melee (UnitMelee.cpp) ----
 // The active player's combat mode, which the melee's combat-mode timer ends
-// and runs again. The player module fills it when it starts and clears it
-// when it stops; nothing above the objects touches it, so filling the unit
-// effects' imports from above leaves it as it is. A null entry does nothing.
+// and runs again (defined with the player's combat; nothing without an
+// active player).
+void PlayerCombatModeLeave();
+void PlayerCombatModeResetTimer();
+// What the timer calls: the two above unless a caller puts others in (as
+// the tests do with a recorder). A null entry does nothing.
 struct UNITCOMBATMODEHOOKS {
     void (*leave)() = nullptr;
     void (*resetTimer)() = nullptr;
 };
-// Copies the table; null clears it.
+// Copies the table; null restores the player's calls.
 void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks);
 
 // ---- melee combat messages (UnitMeleeMessages.cpp) ----
