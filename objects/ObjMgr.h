@@ -42,6 +42,17 @@ CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line);
 // Asks early for what a lookup of the GUID will read: for passes that
 // know the next objects they look up.
 void ClntObjMgrPrefetch(uint64_t guid);
+// Asks for the cache line of an address ahead of its use; never faults.
+// Written out: g++ 12 at -O3 drops a __builtin_prefetch under some guards.
+inline void ObjPrefetch(const void* address) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#elif defined(__aarch64__)
+    asm volatile("prfm pldl1keep, %0" : : "Q"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
 uint64_t ClntObjMgrGetActivePlayer();
 PLAYER_TYPE ClntObjMgrGetPlayerType();
 uint32_t ClntObjMgrGetMapID();

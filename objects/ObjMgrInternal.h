@@ -14,18 +14,6 @@ class ClientConnection;
 
 using OBJECTTABLE = TQHashTable<CGObject_C, CHashKeyGUID>;
 
-// Asks for the cache line of an address ahead of its use; never faults.
-// Written out: g++ 12 at -O3 drops a __builtin_prefetch under some guards.
-inline void ObjPrefetch(const void* address) {
-#if defined(__x86_64__)
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#elif defined(__aarch64__)
-    asm volatile("prfm pldl1keep, %0" : : "Q"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address);
-#endif
-}
-
 // What an update needs of an active object, kept beside its slot in the
 // index: the field block, where the saved area starts, the type id, and
 // whether the object's changes take the general walk of handlers. An

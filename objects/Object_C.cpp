@@ -10,7 +10,7 @@
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "objects/GameUI.h"
-#include "objects/movement/MoveInternal.h"
+#include "objects/movement/MoveShared.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"

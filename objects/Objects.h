@@ -4,6 +4,16 @@
 // The object manager and the objects: field blocks, the update messages,
 // lifetime, field-change handlers, the base object, units, players and the
 // movement records. Code outside objects/ includes this header only.
+//
+// Inside objects/, a room (movement/, unit/, effects/, combat/, player/,
+// items/, appearance/, gameobj/) includes another room's header only when it
+// is one of the headers below or one of the named seams:
+// - ObjMessages.h: the message ids and the {id, handler} rows of every table;
+// - movement/MoveShared.h: the angle rules and message checks the unit's side
+//   of movement and the melee share with movement;
+// - effects/UnitEffectRecords.h: the effect records a unit holds, and the
+//   effects' interface.
+// Every other header of a room is that room's own.
 
 #include "objects/ObjectFields.h"
 #include "objects/movement/Movement.h"
@@ -24,5 +34,6 @@
 #include "objects/GameErrors.h"
 #include "objects/player/PlayerServices.h"
 #include "objects/combat/CombatLog.h"
+#include "objects/combat/SpellFeedback.h"
 
 #endif

@@ -122,7 +122,7 @@ void SpellVisualsInitialize() {
     }
     VisualObjectsInitialize();
     s_visuals.previousTick = 0xFFFFFFFFu;
-    UNITEFFECTIMPORTS imports = UnitEffectImports();
+    UNITEFFECTSPELLIMPORTS imports;
     imports.getLightning = SpellVisualGetLightning;
     imports.clearLightning = SpellVisualClearLightning;
     imports.spellInitiatesCombat = SpellInitiatesCombat;
@@ -130,7 +130,7 @@ void SpellVisualsInitialize() {
     imports.fishingLineCreate = SpellVisualsFishingLineCreate;
     imports.fishingLineDestroy = SpellVisualsFishingLineDestroy;
     imports.eclipse = SpellVisualsHandleEclipse;
-    UnitEffectSetImports(&imports);
+    UnitEffectSetSpellImports(&imports);
     // The kits' and the missiles' camera shakes go through the shake table.
     UNITEFFECTCALLS calls = UnitEffectCalls();
     calls.playCameraShake = [](uint32_t shake, const NVeltrax::C3Vector& position) {
@@ -140,15 +140,7 @@ void SpellVisualsInitialize() {
 }
 
 void SpellVisualsShutdown() {
-    UNITEFFECTIMPORTS imports = UnitEffectImports();
-    imports.getLightning = nullptr;
-    imports.clearLightning = nullptr;
-    imports.spellInitiatesCombat = nullptr;
-    imports.isShapeshiftSpell = nullptr;
-    imports.fishingLineCreate = nullptr;
-    imports.fishingLineDestroy = nullptr;
-    imports.eclipse = nullptr;
-    UnitEffectSetImports(&imports);
+    UnitEffectSetSpellImports(nullptr);
     UNITEFFECTCALLS calls = UnitEffectCalls();
     calls.playCameraShake = nullptr;
     UnitEffectSetCalls(&calls);

@@ -190,10 +190,10 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     // The world hands this frame the objects it places and asks it which game objects collide.
     CWorld::SetObjectHandler(ObjectEnumProc, this);
     CWorld::SetObjectCollisionHandler(ObjectCollisionProc);
-    UNITEFFECTIMPORTS effects = UnitEffectImports();
-    effects.setTelescope = SetCameraTelescope;
-    effects.cameraReference = CameraReference;
-    UnitEffectSetImports(&effects);
+    UNITEFFECTCAMERAIMPORTS camera;
+    camera.setTelescope = SetCameraTelescope;
+    camera.cameraReference = CameraReference;
+    UnitEffectSetCameraImports(&camera);
 }
 
 CGWorldFrame::~CGWorldFrame() {
@@ -206,10 +206,7 @@ CGWorldFrame::~CGWorldFrame() {
         s_currentWorldFrame = nullptr;
         CWorld::SetObjectHandler(nullptr, nullptr);
         CWorld::SetObjectCollisionHandler(nullptr);
-        UNITEFFECTIMPORTS effects = UnitEffectImports();
-        effects.setTelescope = nullptr;
-        effects.cameraReference = nullptr;
-        UnitEffectSetImports(&effects);
+        UnitEffectSetCameraImports(nullptr);
     }
     if (s_currentWorldFrame == nullptr) {
         for (HTEXTURE__*& texture : s_spellShadowTexture) {

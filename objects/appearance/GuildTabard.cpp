@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kSaveTabardMessage = 495;
-
 // The section's half of a design image name: "TU" or "TL", or null for
 // sections a tabard does not cover.
 const char* TabardHalf(int32_t section) {
@@ -180,7 +178,7 @@ int32_t CGPlayer_C::SaveTabard(int32_t emblemStyle, int32_t emblemColor, int32_t
         return Refuse(31);  // ERR_NOT_ENOUGH_MONEY
     }
     CDataStore msg;
-    msg.Put(kSaveTabardMessage).Put(vendor);
+    msg.Put(uint32_t(CMSG_SAVE_GUILD_EMBLEM)).Put(vendor);
     for (int32_t v : values) {
         msg.Put(v);
     }

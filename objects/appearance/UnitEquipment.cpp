@@ -13,7 +13,6 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 
 namespace {
 

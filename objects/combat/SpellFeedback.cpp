@@ -7,7 +7,7 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/combat/SpellFeedback.h"
-#include "objects/unit/UnitAnim.h"
+#include "objects/unit/Unit_C.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
-#include "objects/unit/Unit_C.h"
+#include "base/containers/List.h"
+
+class CDataStore;
+struct SpellRec;
 
 // Spell damage waiting for the caster's swing; empty while target is 0.
 struct DEFERREDSPELLDAMAGE {

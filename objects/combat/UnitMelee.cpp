@@ -9,7 +9,6 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 
 namespace {
 
@@ -49,7 +48,8 @@ bool CastBlocksMelee(const CGUnit_C& unit) {
     return channel != nullptr && (channel->m_ChannelInterruptFlags & 0x4);
 }
 
-UNITCOMBATMODEHOOKS s_combatMode;
+constexpr UNITCOMBATMODEHOOKS kPlayerCombatMode = {PlayerCombatModeLeave, PlayerCombatModeResetTimer};
+UNITCOMBATMODEHOOKS s_combatMode = kPlayerCombatMode;
 
 bool SpellStartsCombat(const SpellRec* spell) {
     const UNITEFFECTIMPORTS& imports = UnitEffectImports();
@@ -73,7 +73,7 @@ void StopWhenAttacking(CGUnit_C& unit) {
 }  // namespace
 
 void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks) {
-    s_combatMode = hooks != nullptr ? *hooks : UNITCOMBATMODEHOOKS{};
+    s_combatMode = hooks != nullptr ? *hooks : kPlayerCombatMode;
 }
 
 void UnitSendAttack(uint64_t target) {

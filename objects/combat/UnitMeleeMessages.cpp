@@ -7,11 +7,10 @@
 #include "net/NetClient.h"
 #include "objects/combat/CombatLog.h"
 #include "objects/GameUI.h"
-#include "objects/movement/MoveInternal.h"
+#include "objects/movement/MoveShared.h"
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 
 namespace {
 

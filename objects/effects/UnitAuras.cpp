@@ -13,7 +13,6 @@
 #include "objects/combat/CombatLog.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 #include "screen/SysMsg.h"
 #include "world/World.h"
 

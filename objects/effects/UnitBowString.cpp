@@ -11,7 +11,6 @@
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 
 namespace {
 

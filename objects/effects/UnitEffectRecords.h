@@ -97,12 +97,10 @@ struct SPELLEFFECTDESC {
 };
 using SPELLEFFECTLIST = TQList<SPELLEFFECTDESC>;
 
-// What the unit effects need of the spell visuals and the camera above the
-// objects; every entry may be null (no camera target, no lightning, no
-// fishing line, no eclipse, no telescope).
-struct UNITEFFECTIMPORTS {
-    // The point standalone effects are ranked by: the camera's target, else the camera.
-    bool (*cameraReference)(NVeltrax::C3Vector* out) = nullptr;
+// What the unit effects need of the spell visuals above the objects. The
+// spells fill it, whole, when they start and clear it when they stop; every
+// entry may be null (no lightning, no fishing line, no eclipse).
+struct UNITEFFECTSPELLIMPORTS {
     // Bolts from a caster to targets; up to max handles kept when out is given.
     void (*getLightning)(CGUnit_C* caster, int32_t effect, int32_t bolts, bool flag, int32_t spell,
                          const uint64_t* targets, uint32_t count, void** out, uint32_t max) = nullptr;
@@ -111,13 +109,26 @@ struct UNITEFFECTIMPORTS {
                                NVeltrax::CImVector color) = nullptr;
     void (*fishingLineDestroy)(void* line) = nullptr;
     void (*eclipse)(NVeltrax::CImVector color, float amount, int32_t spell) = nullptr;
-    void (*setTelescope)(float value) = nullptr;
     // Whether a spell starts combat (default: it does).
     bool (*spellInitiatesCombat)(const SpellRec* spell) = nullptr;
     // Whether a spell changes its caster's shape (default: no).
     bool (*isShapeshiftSpell)(const SpellRec* spell) = nullptr;
 };
-// Copies the table; null clears it.
+// What they need of the camera. The world frame fills it, whole, while it is
+// the current frame; a null entry means no camera target or no telescope.
+struct UNITEFFECTCAMERAIMPORTS {
+    // The point standalone effects are ranked by: the camera's target, else the camera.
+    bool (*cameraReference)(NVeltrax::C3Vector* out) = nullptr;
+    void (*setTelescope)(float value) = nullptr;
+};
+// Both tables as the effects read them. Each has one filler, so neither
+// start nor stop of one layer touches the other's entries.
+struct UNITEFFECTIMPORTS : UNITEFFECTSPELLIMPORTS, UNITEFFECTCAMERAIMPORTS {};
+// Each copies its own table; null clears it.
+void UnitEffectSetSpellImports(const UNITEFFECTSPELLIMPORTS* imports);
+void UnitEffectSetCameraImports(const UNITEFFECTCAMERAIMPORTS* imports);
+// Copies both tables at once, for a driver that stands in for both layers
+// (a test, a fuzzer); null clears both.
 void UnitEffectSetImports(const UNITEFFECTIMPORTS* imports);
 const UNITEFFECTIMPORTS& UnitEffectImports();
 

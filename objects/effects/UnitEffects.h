@@ -1,12 +1,13 @@
 #ifndef OBJECTS_UNITEFFECTS_H
 #define OBJECTS_UNITEFFECTS_H
 
-// Internal to objects/: the pools of the unit-effects module that its cast,
+// Internal to effects/: the pools of the unit-effects module that its cast,
 // impact, missile and storage files share.
 
 #include <cstdint>
 
-#include "objects/unit/Unit_C.h"
+#include "math/Math.h"
+#include "objects/effects/UnitEffectRecords.h"
 
 //                      interface
 // An impact record from its pool (filled with 0xEE), and its return (0xDD).

@@ -21,7 +21,6 @@
 #include "objects/ObjMgr.h"
 #include "objects/effects/UnitEffects.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 #include "screen/SysMsg.h"
 #include "world/World.h"
 
@@ -385,6 +384,14 @@ void PlayUnitEventEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vect
 }
 
 }  // namespace
+
+void UnitEffectSetSpellImports(const UNITEFFECTSPELLIMPORTS* imports) {
+    static_cast<UNITEFFECTSPELLIMPORTS&>(s_fx.imports) = imports != nullptr ? *imports : UNITEFFECTSPELLIMPORTS();
+}
+
+void UnitEffectSetCameraImports(const UNITEFFECTCAMERAIMPORTS* imports) {
+    static_cast<UNITEFFECTCAMERAIMPORTS&>(s_fx.imports) = imports != nullptr ? *imports : UNITEFFECTCAMERAIMPORTS();
+}
 
 void UnitEffectSetImports(const UNITEFFECTIMPORTS* imports) {
     s_fx.imports = imports != nullptr ? *imports : UNITEFFECTIMPORTS();

@@ -15,7 +15,6 @@
 #include "model/IModel.h"
 #include "objects/effects/UnitEffects.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 
 using namespace NVeltrax;
 

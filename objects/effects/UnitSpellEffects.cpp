@@ -11,7 +11,6 @@
 #include "events/Events.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
-#include "objects/unit/UnitAnim.h"
 #include "objects/effects/UnitEffects.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"

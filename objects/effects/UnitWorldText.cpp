@@ -10,7 +10,6 @@
 #include "objects/unit/PlayerNames.h"
 #include "objects/combat/SpellFeedback.h"
 #include "objects/unit/Unit_C.h"
-#include "objects/unit/UnitAnim.h"
 
 using namespace NVeltrax;
 

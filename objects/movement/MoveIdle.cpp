@@ -12,7 +12,6 @@
 #include "objects/movement/MoveInternal.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
-#include "objects/ObjMgrInternal.h"
 #include "world/World.h"
 
 using namespace NVeltrax;

@@ -11,7 +11,7 @@
 #include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
-#include "objects/movement/MoveQueue.h"
+#include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 #include "objects/player/PlayerInternal.h"

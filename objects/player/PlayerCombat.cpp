@@ -7,9 +7,10 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/combat/SpellFeedback.h"
 #include "objects/player/Player_C.h"
 #include "objects/player/PlayerServices.h"
-#include "objects/unit/UnitAnim.h"
+#include "objects/unit/Unit_C.h"
 
 namespace {
 
@@ -58,26 +59,19 @@ CGPlayer_C* ActiveCombatPlayer() {
 
 }  // namespace
 
-/// The unit module's combat-mode timer calls back into the player.
-void PlayerCombatInitialize() {
-    UNITCOMBATMODEHOOKS hooks;
-    hooks.leave = [] {
-        if (CGPlayer_C* player = ActiveCombatPlayer()) {
-            player->CombatModeLeave();
-        }
-    };
-    hooks.resetTimer = [] {
-        if (CGPlayer_C* player = ActiveCombatPlayer()) {
-            player->ResetCombatModeTimer(false);
-        }
-    };
-    UnitCombatModeSetHooks(&hooks);
+void PlayerCombatModeLeave() {
+    if (CGPlayer_C* player = ActiveCombatPlayer()) {
+        player->CombatModeLeave();
+    }
 }
 
-void PlayerCombatShutdown() {
-    CGPlayer_C::KillCombatTimers();
-    UnitCombatModeSetHooks(nullptr);
+void PlayerCombatModeResetTimer() {
+    if (CGPlayer_C* player = ActiveCombatPlayer()) {
+        player->ResetCombatModeTimer(false);
+    }
 }
+
+void PlayerCombatShutdown() { CGPlayer_C::KillCombatTimers(); }
 
 bool CGPlayer_C::IsInCombatMode() { return s_combatModeTarget != 0; }
 
@@ -310,4 +304,14 @@ int OnCancelCombat(void*, uint32_t, uint32_t, CDataStore*) {
         static_cast<CGPlayer_C*>(object)->CombatModeLeave();
     }
     return 1;
+}
+
+/// Shows the miss and the damage that waited for the player's swing.
+void CGPlayer_C::ProcessDeferredSpellFeedback() { ShowDeferredSpellFeedback(); }
+
+/// The swing's feedback is due: the active player shows what waited for it.
+void CGPlayer_C::OnSwingFeedbackDue() {
+    if (IsActivePlayer()) {
+        ProcessDeferredSpellFeedback();
+    }
 }

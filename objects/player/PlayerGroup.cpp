@@ -537,7 +537,7 @@ int CGPlayer_C::InviteToGroup(uint64_t guid) {
     }
     GameUIFlagTutorial(17);
     CDataStore msg;
-    msg.Put(uint32_t(110)).PutString(unit->GetUnitName());
+    msg.Put(uint32_t(CMSG_GROUP_INVITE)).PutString(unit->GetUnitName());
     return Send(msg);
 }
 
@@ -548,9 +548,9 @@ int CGPlayer_C::DeclineGroup() { return SendBare(115); }
 int CGPlayer_C::Uninvite(uint64_t guid) {
     CDataStore msg;
     if (CGUnit_C* unit = UnitOf(guid)) {
-        msg.Put(uint32_t(117)).PutString(unit->GetUnitName());
+        msg.Put(uint32_t(CMSG_GROUP_UNINVITE)).PutString(unit->GetUnitName());
     } else {
-        msg.Put(uint32_t(118)).Put(guid);
+        msg.Put(uint32_t(CMSG_GROUP_UNINVITE_GUID)).Put(guid);
     }
     return Send(msg);
 }
@@ -566,13 +566,13 @@ int CGPlayer_C::SetNewLeader(uint64_t guid) {
         return 0;
     }
     CDataStore msg;
-    msg.Put(uint32_t(120)).PutString(name);
+    msg.Put(uint32_t(CMSG_GROUP_SET_LEADER)).PutString(name);
     return Send(msg);
 }
 
 int CGPlayer_C::SetLootMethod(uint32_t method, uint64_t masterLooter) {
     CDataStore msg;
-    msg.Put(uint32_t(122)).Put(method).Put(masterLooter);
+    msg.Put(uint32_t(CMSG_LOOT_METHOD)).Put(method).Put(masterLooter);
     return Send(msg);
 }
 
@@ -584,7 +584,7 @@ int CGPlayer_C::DeclineGuild() { return SendBare(133); }
 
 int CGPlayer_C::BuyPetition(uint64_t registrar, const CGPetition& petition) {
     CDataStore msg;
-    msg.Put(uint32_t(443)).Put(registrar);
+    msg.Put(uint32_t(CMSG_PETITION_BUY)).Put(registrar);
     petition.Pack(msg);
     return Send(msg);
 }
@@ -594,7 +594,7 @@ int CGPlayer_C::RequestPetitionSignatures(uint64_t charter) {
         return 0;
     }
     CDataStore msg;
-    msg.Put(uint32_t(444)).Put(charter);
+    msg.Put(uint32_t(CMSG_PETITION_SHOW_SIGNATURES)).Put(charter);
     return Send(msg);
 }
 
@@ -632,7 +632,7 @@ int CGPlayer_C::TurnInGuildCharter() {
         }
         if (petition->IsGuildCharter()) {
             CDataStore msg;
-            msg.Put(uint32_t(450)).Put(slots[i]);
+            msg.Put(uint32_t(CMSG_TURN_IN_PETITION)).Put(slots[i]);
             return Send(msg);
         }
     }
@@ -655,6 +655,6 @@ int CGPlayer_C::TalkToTabardVendor(uint64_t vendor) {
         return 0;
     }
     CDataStore msg;
-    msg.Put(uint32_t(496)).Put(vendor);
+    msg.Put(uint32_t(CMSG_TABARDVENDOR_ACTIVATE)).Put(vendor);
     return Send(msg);
 }

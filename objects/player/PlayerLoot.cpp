@@ -383,19 +383,19 @@ bool CGPlayer_C::GetPackAndSlot(uint64_t item, uint8_t* bag, uint8_t* slot) cons
 
 void CGPlayer_C::SellItem(uint64_t vendor, uint64_t item, uint8_t count) {
     CDataStore msg;
-    msg.Put(uint32_t(414)).Put(vendor).Put(item).Put(count);
+    msg.Put(uint32_t(CMSG_SELL_ITEM)).Put(vendor).Put(item).Put(count);
     Send(msg);
 }
 
 void CGPlayer_C::XBuyItem(uint64_t vendor, uint32_t itemId, uint8_t count, uint8_t flag) {
     CDataStore msg;
-    msg.Put(uint32_t(416)).Put(vendor).Put(itemId).Put(count).Put(flag);
+    msg.Put(uint32_t(CMSG_BUY_ITEM)).Put(vendor).Put(itemId).Put(count).Put(flag);
     Send(msg);
 }
 
 void CGPlayer_C::XBuyItemInSlot(uint64_t vendor, uint32_t itemId, uint8_t count, uint64_t bag, uint8_t slot) {
     CDataStore msg;
-    msg.Put(uint32_t(417)).Put(vendor).Put(itemId).Put(bag).Put(slot).Put(count);
+    msg.Put(uint32_t(CMSG_BUY_ITEM_IN_SLOT)).Put(vendor).Put(itemId).Put(bag).Put(slot).Put(count);
     Send(msg);
 }
 
@@ -421,7 +421,7 @@ void CGPlayer_C::LootUnit(uint64_t unit, int rangeFlag) {
     }
     GameUICloseLoot(1, 0);
     CDataStore msg;
-    msg.Put(uint32_t(347)).Put(unit);
+    msg.Put(uint32_t(CMSG_LOOT)).Put(unit);
     Send(msg);
     m_lootSource = unit;
     PlayAnimation(kLootAnim);
@@ -432,25 +432,25 @@ void CGPlayer_C::LootMoney() const {
         return;
     }
     CDataStore msg;
-    msg.Put(uint32_t(348));
+    msg.Put(uint32_t(CMSG_LOOT_MONEY));
     Send(msg);
 }
 
 void CGPlayer_C::LootRelease(uint64_t object) {
     CDataStore msg;
-    msg.Put(uint32_t(349)).Put(object);
+    msg.Put(uint32_t(CMSG_LOOT_RELEASE)).Put(object);
     Send(msg);
 }
 
 void CGPlayer_C::AutoStoreLootItem(uint8_t lootSlot) {
     CDataStore msg;
-    msg.Put(uint32_t(262)).Put(lootSlot);
+    msg.Put(uint32_t(CMSG_AUTOSTORE_LOOT_ITEM)).Put(lootSlot);
     Send(msg);
 }
 
 void CGPlayer_C::PutLootInSlot(uint64_t bag, uint8_t slot, uint8_t lootSlot) const {
     CDataStore msg;
-    msg.Put(uint32_t(263)).Put(GetBagIndex(bag)).Put(slot).Put(lootSlot);
+    msg.Put(uint32_t(CMSG_STORE_LOOT_IN_SLOT)).Put(GetBagIndex(bag)).Put(slot).Put(lootSlot);
     Send(msg);
 }
 
@@ -467,7 +467,7 @@ void CGPlayer_C::OpenLootItem(uint64_t item) {
     GetPackAndSlot(item, &bag, &slot);
     m_lootSource = item;
     CDataStore msg;
-    msg.Put(uint32_t(172)).Put(bag).Put(slot);
+    msg.Put(uint32_t(CMSG_OPEN_ITEM)).Put(bag).Put(slot);
     Send(msg);
 }
 
@@ -476,7 +476,7 @@ void CGPlayer_C::OpenWrappedItem(uint64_t item) const {
     GetPackAndSlot(item, &bag, &slot);
     SndInterfacePlayInterfaceSound("UnwrapGift");
     CDataStore msg;
-    msg.Put(uint32_t(172)).Put(bag).Put(slot);
+    msg.Put(uint32_t(CMSG_OPEN_ITEM)).Put(bag).Put(slot);
     Send(msg);
 }
 
@@ -506,7 +506,7 @@ void CGPlayer_C::GiftWrap(uint64_t item) {
     GetPackAndSlot(paper, &paperBag, &paperSlot);
     GetPackAndSlot(item, &itemBag, &itemSlot);
     CDataStore msg;
-    msg.Put(uint32_t(465)).Put(paperBag).Put(paperSlot).Put(itemBag).Put(itemSlot);
+    msg.Put(uint32_t(CMSG_WRAP_ITEM)).Put(paperBag).Put(paperSlot).Put(itemBag).Put(itemSlot);
     Send(msg);
     GameUIUnlockItem(paper);
     s_giftWrapItem = 0;
@@ -519,7 +519,7 @@ void CGPlayer_C::SplitItem(uint64_t srcBag, uint8_t srcSlot, uint64_t dstBag, ui
         return;
     }
     CDataStore msg;
-    msg.Put(uint32_t(268)).Put(GetBagIndex(srcBag)).Put(srcSlot).Put(GetBagIndex(dstBag)).Put(dstSlot).Put(count);
+    msg.Put(uint32_t(CMSG_SPLIT_ITEM)).Put(GetBagIndex(srcBag)).Put(srcSlot).Put(GetBagIndex(dstBag)).Put(dstSlot).Put(count);
     Send(msg);
 }
 
@@ -534,6 +534,6 @@ void CGPlayer_C::AutoStoreItemInBag(uint64_t srcBag, uint8_t srcSlot, uint64_t d
         return;
     }
     CDataStore msg;
-    msg.Put(uint32_t(265)).Put(GetBagIndex(srcBag)).Put(srcSlot).Put(dst);
+    msg.Put(uint32_t(CMSG_AUTOSTORE_BAG_ITEM)).Put(GetBagIndex(srcBag)).Put(srcSlot).Put(dst);
     Send(msg);
 }

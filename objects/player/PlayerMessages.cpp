@@ -12,6 +12,7 @@
 #include "objects/GameErrors.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/combat/SpellFeedback.h"
 #include "objects/player/Player_C.h"
 #include "objects/player/PlayerInternal.h"
 #include "objects/player/PlayerServices.h"

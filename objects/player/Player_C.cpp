@@ -10,6 +10,7 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/combat/SpellFeedback.h"
 #include "objects/player/PlayerInternal.h"
 #include "objects/player/PlayerServices.h"
 #include "model/IModel.h"
@@ -210,7 +211,6 @@ void CGPlayer_C::Initialize() {
     InitializeWeaponSubclassSpells();
     PlayerEquipmentInitialize();
     SpellFeedbackInitialize();
-    PlayerCombatInitialize();
     PlayerFieldsInitialize();
 }
 

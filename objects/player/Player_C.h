@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "objects/ObjMessages.h"
-#include "objects/combat/SpellFeedback.h"
 #include "objects/items/Container_C.h"
 #include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
@@ -258,12 +257,8 @@ public:
 
     //                  deferred spell feedback (SpellFeedback.cpp)
     // Shows the miss and the damage that waited for the player's swing.
-    void ProcessDeferredSpellFeedback() override { ShowDeferredSpellFeedback(); }
-    void OnSwingFeedbackDue() override {
-        if (IsActivePlayer()) {
-            ProcessDeferredSpellFeedback();
-        }
-    }
+    void ProcessDeferredSpellFeedback() override;
+    void OnSwingFeedbackDue() override;
 
     //                  known spells and skills (PlayerSpells.cpp)
     // Records a spell the player now knows; refresh renews the trainer and
@@ -486,9 +481,7 @@ struct CTerrainClickEvent {
     NVeltrax::C3Vector point;
 };
 
-// Combat mode's start and end with the player module: the unit module's
-// combat-mode timer reaches the active player.
-void PlayerCombatInitialize();
+// Combat mode's end with the player module: its timers are killed.
 void PlayerCombatShutdown();
 // Combat mode's timers: the parameter is the player's GUID.
 int PlayerCombatModeHandler(const void* data, uint64_t player, void* param);

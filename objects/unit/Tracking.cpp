@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "events/Events.h"
-#include "objects/movement/MoveInternal.h"
+#include "objects/movement/MoveShared.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"

@@ -1,8 +1,9 @@
 #ifndef OBJECTS_UNITANIM_H
 #define OBJECTS_UNITANIM_H
 
-// Internal to objects/: the helpers the unit's animation, stand-state,
-// mount and anim-end code share.
+// Internal to unit/: the helpers the unit's animation, stand-state, mount
+// and anim-end code share. What other rooms ask of the unit's animation is
+// in Unit_C.h.
 
 #include <cstdint>
 
@@ -24,15 +25,8 @@ void UnitAnimScaleToGroundSpeed(CGUnit_C& unit);
 const CreatureModelDataRec* UnitMountModelData(const CGUnit_C& unit);
 // The root animation (a valid id).
 uint32_t UnitRootAnim(const CGUnit_C& unit);
-CGUnit_C* UnitFromGUID(uint64_t guid);
 // Death (1), Dead (6), Drown (131) or Drowned (132).
 bool UnitAnimIsDeathPose(uint32_t anim);
-// The bow animations of the upper body: shooting, loading and holding.
-constexpr int32_t ANIM_ATTACK_BOW = 46, ANIM_LOAD_BOW = 105, ANIM_HOLD_BOW = 109;
-bool UnitAnimIsBow(int32_t anim);
-// The ranged poses: loading, holding and shooting a bow, gun or crossbow,
-// and throwing (46, 49, 105 to 107, 109 to 112).
-bool UnitAnimIsRanged(int32_t anim);
 
 // Makes the unit's body model report its sequence ends to the unit.
 void UnitInstallAnimEnd(CGUnit_C& unit);

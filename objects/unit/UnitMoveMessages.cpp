@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "net/NetClient.h"
-#include "objects/movement/MoveInternal.h"
+#include "objects/movement/MoveShared.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"

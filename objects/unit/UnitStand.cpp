@@ -322,12 +322,7 @@ HMODEL__* CGUnit_C::GetRangedWeaponModel() {
 
 /// Draws the ranged weapon back over the pull time (0 lets it go).
 void CGUnit_C::SetRangedWeaponPullAnim(uint32_t pullMs) {
-    static const uint32_t kRangedRoots[] = {46, 49, 105, 106, 107, 109, 110, 111, 112};
-    bool ranged = false;
-    for (uint32_t anim : kRangedRoots) {
-        ranged = ranged || m_currentAnims[0] == int32_t(anim);
-    }
-    HMODEL__* weapon = ranged ? GetRangedWeaponModel() : nullptr;
+    HMODEL__* weapon = IsInRangedAnim() ? GetRangedWeaponModel() : nullptr;
     if (weapon == nullptr) {
         return;
     }

@@ -150,14 +150,17 @@ void UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
 
 // ---- melee (UnitMelee.cpp) ----
 // The active player's combat mode, which the melee's combat-mode timer ends
-// and runs again. The player module fills it when it starts and clears it
-// when it stops; nothing above the objects touches it, so filling the unit
-// effects' imports from above leaves it as it is. A null entry does nothing.
+// and runs again (defined with the player's combat; nothing without an
+// active player).
+void PlayerCombatModeLeave();
+void PlayerCombatModeResetTimer();
+// What the timer calls: the two above unless a caller puts others in (as
+// the tests do with a recorder). A null entry does nothing.
 struct UNITCOMBATMODEHOOKS {
     void (*leave)() = nullptr;
     void (*resetTimer)() = nullptr;
 };
-// Copies the table; null clears it.
+// Copies the table; null restores the player's calls.
 void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks);
 
 // ---- melee combat messages (UnitMeleeMessages.cpp) ----
@@ -1099,6 +1102,16 @@ void InitTalkEmotes();
 void ViolenceLevelsShutdown();
 // violence level: the level the blood effects may show (0 to 2).
 int32_t ViolenceGetLevel();
+
+//                      interface: the unit's animation, for the other rooms
+// The unit of a GUID, or null (defined with the unit's animation).
+CGUnit_C* UnitFromGUID(uint64_t guid);
+// The bow animations of the upper body: shooting, loading and holding.
+constexpr int32_t ANIM_ATTACK_BOW = 46, ANIM_LOAD_BOW = 105, ANIM_HOLD_BOW = 109;
+bool UnitAnimIsBow(int32_t anim);
+// The ranged poses: loading, holding and shooting a bow, gun or crossbow,
+// and throwing (46, 49, 105 to 107, 109 to 112).
+bool UnitAnimIsRanged(int32_t anim);
 
 //                      interface: what the unit asks of the player module
 // far sight: an object that came into range takes the focus when the

@@ -638,3 +638,30 @@ TEST_F(UnitEffects, MeleeRequestsAndReadyPoses) {
     // Behind the stand of higher priority the pose waits its turn.
     EXPECT_TRUE(boar->m_currentAnims[0] == 25 || boar->m_queuedAnim == 25) << boar->m_queuedAnim;
 }
+
+// The spells and the world frame each fill and clear a table of their own:
+// either one's start or stop leaves the other's entries in place.
+TEST(UnitEffectImports, EachLayerFillsAndClearsOnlyItsOwnTable) {
+    UNITEFFECTSPELLIMPORTS spells;
+    spells.spellInitiatesCombat = [](const SpellRec*) { return false; };
+    UNITEFFECTCAMERAIMPORTS camera;
+    camera.setTelescope = [](float) {};
+    camera.cameraReference = [](C3Vector*) { return true; };
+    UnitEffectSetCameraImports(&camera);
+    UnitEffectSetSpellImports(&spells);
+    EXPECT_NE(UnitEffectImports().spellInitiatesCombat, nullptr);
+    EXPECT_NE(UnitEffectImports().setTelescope, nullptr);
+    // The spells stop and start again: the camera stays.
+    UnitEffectSetSpellImports(nullptr);
+    EXPECT_EQ(UnitEffectImports().spellInitiatesCombat, nullptr);
+    EXPECT_NE(UnitEffectImports().setTelescope, nullptr);
+    EXPECT_NE(UnitEffectImports().cameraReference, nullptr);
+    UnitEffectSetSpellImports(&spells);
+    // The world frame goes: the spells' entries stay.
+    UnitEffectSetCameraImports(nullptr);
+    EXPECT_EQ(UnitEffectImports().setTelescope, nullptr);
+    EXPECT_EQ(UnitEffectImports().cameraReference, nullptr);
+    EXPECT_NE(UnitEffectImports().spellInitiatesCombat, nullptr);
+    UnitEffectSetImports(nullptr);
+    EXPECT_EQ(UnitEffectImports().spellInitiatesCombat, nullptr);
+}
