@@ -11,7 +11,7 @@
 #include "model/IModel.h"
 #include "objects/GameUI.h"
 #include "objects/movement/MoveInternal.h"
-#include "objects/ObjMgr.h"
+#include "objects/ObjMgrInternal.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
@@ -47,9 +47,7 @@ CGObject_C::~CGObject_C() {
         HandleClose(reinterpret_cast<HOBJECT__*>(m_model));
         m_model = nullptr;
     }
-    for (MIRRORHANDLERLIST& list : m_fieldHandlers) {
-        list.UnlinkAll();
-    }
+    FreeMirrorHandlerLists(this);
     m_listLink.Unlink();
     m_reenableLink.Unlink();
     m_slotLink.Unlink();

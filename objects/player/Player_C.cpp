@@ -60,9 +60,6 @@ CGPlayer_C::~CGPlayer_C() {
     if (m_activeHandlers != nullptr) {
         ActivePlayerDestruct();
     }
-    for (MIRRORHANDLERLIST& list : m_playerHandlers) {
-        list.UnlinkAll();
-    }
 }
 
 /// The object with the private handler lists is the active player's; the

@@ -151,7 +151,6 @@ public:
     //                  members, in declaration order
     uint32_t* m_playerData;
     uint32_t* m_playerSaved;
-    MIRRORHANDLERLIST m_playerHandlers[PLAYER_REMOTE_WORDS];
     MIRRORHANDLERLIST* m_activeHandlers;  // PLAYER_LOCAL_WORDS lists; the active player only
     uint32_t m_playerFlags = 0;
     int32_t m_craftActivators[4] = {};

@@ -553,7 +553,6 @@ public:
     uint32_t* m_unit;
     uint32_t* m_unitSaved;
     CMovement m_move;
-    MIRRORHANDLERLIST m_unitHandlers[UNIT_BLOCK_WORDS];
     float m_lastLiquidDepth = 0.0f;
     uint32_t m_customAttackSound = 0xFFFFFFFFu;
     NVeltrax::C3Vector m_customAttackSoundPos;
