@@ -197,7 +197,9 @@ uint32_t FadeClock(uint32_t eventNow) {
 }  // namespace
 
 /// The fade and the render-scale ease of a frame.
-void CGObject_C::PreAnimate() { PreAnimateAt(EventGetTime()); }
+void CGObject_C::PreAnimate(uint32_t now) { PreAnimateAt(now); }
+
+void CGObject_C::PreAnimate() { PreAnimate(EventGetTime()); }
 
 void CGObject_C::PreAnimateAt(uint32_t eventNow) {
     const uint64_t guid = GetGUID();
@@ -219,10 +221,9 @@ void CGObject_C::PreAnimateAt(uint32_t eventNow) {
         if (elapsed > int32_t(m_fadeDuration)) {
             m_fadeStartTime = 0;
         } else {
-            float t = float(elapsed < 0 ? 0 : elapsed) / float(m_fadeDuration);
-            float v = (float(m_fadeStartAlpha) + t * (float(m_fadeTargetAlpha) - float(m_fadeStartAlpha))) / 255.0f;
-            v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-            value = uint8_t(v * 255.0f);
+            // Between the two alphas, so within a byte.
+            const float t = float(elapsed < 0 ? 0 : elapsed) / float(m_fadeDuration);
+            value = uint8_t(float(m_fadeStartAlpha) + t * (float(m_fadeTargetAlpha) - float(m_fadeStartAlpha)));
         }
     }
     uint8_t alpha = value < m_maxAlpha ? value : m_maxAlpha;

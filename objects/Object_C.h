@@ -120,7 +120,10 @@ public:
     // (the frame's millisecond time and elapsed seconds); the base object
     // has nothing to do then.
     virtual void PreRender(uint32_t /*time*/, float /*elapsed*/) {}
-    virtual void PreAnimate();
+    // Per frame before the model animates, at the frame's event time (the
+    // same for every object of the frame); without one, at the event clock's.
+    virtual void PreAnimate(uint32_t now);
+    void PreAnimate();
     virtual float GetRenderFacing() const;
     virtual bool ShouldFadeIn() const;
     virtual bool IsReadyToDraw() const;

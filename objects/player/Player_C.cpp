@@ -157,9 +157,9 @@ void CGPlayer_C::Reenable() {
     }
 }
 
-void CGPlayer_C::PreAnimate() {
-    CGUnit_C::PreAnimate();
-    UpdateIdleEmote(EventGetTime());
+void CGPlayer_C::PreAnimate(uint32_t now) {
+    CGUnit_C::PreAnimate(now);
+    UpdateIdleEmote(now);
     if (IsActivePlayer()) {
         ProcessDeferredSpellMissList();
     }

@@ -79,7 +79,8 @@ public:
     // and the world left (but for a bot), the pending item times, and its
     // private handler lists emptied.
     void ActivePlayerDestruct();
-    void PreAnimate() override;
+    void PreAnimate(uint32_t now) override;
+    using CGUnit_C::PreAnimate;
     void* GetBag() override { return &m_inventory; }
     //                  drawing and sounds (PlayerOverrides.cpp)
     bool ShouldRender(uint32_t flags) override;
