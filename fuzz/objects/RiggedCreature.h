@@ -40,6 +40,7 @@ inline ClntObjMgr* StartUnits(const char* moveLog) {
     ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
     ClntObjMgrSetCurrent(mgr);
     MovementInitialize(moveLog);
+    PlayerNameInitialize();
     CGUnit_C::Initialize();
     return mgr;
 }
@@ -68,6 +69,7 @@ inline CGUnit_C* MakeRiggedCreature(uint64_t guid, const char* rig) {
 // Everything StartUnits started, and the console variables, gone.
 inline void StopUnits(ClntObjMgr* mgr) {
     CGUnit_C::Shutdown();
+    PlayerNameShutdown();
     MovementDestroy();
     ClntObjMgrDestroy();
     CGUnit_C::PostShutdown();
