@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "objects/ObjMgrInternal.h"
@@ -178,41 +179,70 @@ uint32_t ObjectFieldCountOf(const CGObject_C* object) {
     return counts[typeId];
 }
 
-/// The handler list of one word of one of an object's blocks, or null.
-/// A block the object's record lacks (a plain unit asked for the player's,
-/// an item for the container's) has none: every bit of the block's mask
-/// must be the object's.
-MIRRORHANDLERLIST* CGObject_C::GetMirrorHandlers(uint32_t block, uint32_t index) {
-    const uint32_t blockMask = ObjectTypeMask(block);
-    if (blockMask == 0 || (GetType() & blockMask) != blockMask) {
+namespace {
+
+// The handler list of one word of one of an object's blocks; null for a
+// word outside its blocks, and, unless `make` asks for them, while the
+// object has no lists. The lists are made in raw memory and ended in
+// FreeMirrorHandlerLists.
+MIRRORHANDLERLIST* HandlerList(CGObject_C* object, uint32_t block, uint32_t index, bool make) {
+    // A block the object's record lacks (a plain unit asked for the
+    // player's, an item for the container's) has none: every bit of the
+    // block's mask must be the object's.
+    if (block >= NUM_CLIENT_OBJECT_TYPES || index >= BlockWords(block)) {
         return nullptr;
     }
-    switch (block) {
-        case ID_OBJECT: return index < OBJECT_BLOCK_WORDS ? &m_fieldHandlers[index] : nullptr;
-        case ID_ITEM: return index < ITEM_BLOCK_WORDS ? &static_cast<CGItem_C*>(this)->m_blockHandlers[index] : nullptr;
-        case ID_CONTAINER:
-            return index < CONTAINER_BLOCK_WORDS ? &static_cast<CGContainer_C*>(this)->m_containerHandlers[index]
-                                                 : nullptr;
-        case ID_UNIT: return index < UNIT_BLOCK_WORDS ? &static_cast<CGUnit_C*>(this)->m_unitHandlers[index] : nullptr;
-        case ID_PLAYER: {
-            CGPlayer_C* player = static_cast<CGPlayer_C*>(this);
-            if (index < PLAYER_REMOTE_WORDS) {
-                return &player->m_playerHandlers[index];
-            }
-            return (player->m_activeHandlers != nullptr && index < PLAYER_BLOCK_WORDS)
-                       ? &player->m_activeHandlers[index - PLAYER_REMOTE_WORDS]
-                       : nullptr;
-        }
-        case ID_GAMEOBJECT:
-            return index < GAMEOBJECT_BLOCK_WORDS ? &static_cast<CGGameObject_C*>(this)->m_blockHandlers[index]
-                                                  : nullptr;
-        case ID_DYNAMICOBJECT:
-            return index < DYNAMICOBJECT_BLOCK_WORDS ? &static_cast<CGDynamicObject_C*>(this)->m_blockHandlers[index]
-                                                     : nullptr;
-        case ID_CORPSE:
-            return index < CORPSE_BLOCK_WORDS ? &static_cast<CGCorpse_C*>(this)->m_blockHandlers[index] : nullptr;
-        default: return nullptr;
+    const uint32_t blockMask = ObjectTypeMask(block);
+    if (blockMask == 0 || (object->GetType() & blockMask) != blockMask) {
+        return nullptr;
     }
+    if (block == ID_PLAYER && index >= PLAYER_REMOTE_WORDS) {
+        auto* player = static_cast<CGPlayer_C*>(object);
+        return player->m_activeHandlers != nullptr ? &player->m_activeHandlers[index - PLAYER_REMOTE_WORDS] : nullptr;
+    }
+    if (object->m_handlerLists == nullptr) {
+        if (!make) {
+            return nullptr;
+        }
+        const uint32_t count = ObjectFieldCount(object->GetType(), false);
+        auto* lists = static_cast<MIRRORHANDLERLIST*>(
+            QMemAlloc(uint32_t(count * sizeof(MIRRORHANDLERLIST)), "MirrorHandlers", __LINE__, 0));
+        if (lists == nullptr) {
+            return nullptr;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            new (&lists[i]) MIRRORHANDLERLIST();
+        }
+        object->m_handlerLists = lists;
+        object->m_handlerListCount = count;
+    }
+    const uint32_t word = BlockStartWord(block) + index;
+    return word < object->m_handlerListCount ? &object->m_handlerLists[word] : nullptr;
+}
+
+}  // namespace
+
+MIRRORHANDLERLIST* CGObject_C::GetMirrorHandlers(uint32_t block, uint32_t index) {
+    return HandlerList(this, block, index, false);
+}
+
+MIRRORHANDLERLIST* CGObject_C::MakeMirrorHandlers(uint32_t block, uint32_t index) {
+    return HandlerList(this, block, index, true);
+}
+
+/// Unlinks and ends an object's handler lists and frees their memory.
+void FreeMirrorHandlerLists(CGObject_C* object) {
+    MIRRORHANDLERLIST* lists = object->m_handlerLists;
+    if (lists == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < object->m_handlerListCount; ++i) {
+        lists[i].UnlinkAll();
+        lists[i].~MIRRORHANDLERLIST();
+    }
+    object->m_handlerLists = nullptr;
+    object->m_handlerListCount = 0;
+    QMemFree(lists, "MirrorHandlers", __LINE__, 0);
 }
 
 /// Registers a handler of a byte range of every object of a type.
@@ -262,7 +292,7 @@ void ClntObjMgrSetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offs
     if ((object->GetType() & ObjectTypeMask(block)) != ObjectTypeMask(block)) {
         return;
     }
-    MIRRORHANDLERLIST* list = object->GetMirrorHandlers(block, offset / 4);
+    MIRRORHANDLERLIST* list = object->MakeMirrorHandlers(block, offset / 4);
     QASSERT(list && "handlerList");
     if (list == nullptr) {
         return;

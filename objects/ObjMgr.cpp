@@ -144,6 +144,7 @@ void SetupLists(ClntObjMgr* mgr) {
         list.ChangeLinkOffset(listOffset);
     }
     mgr->visible.ChangeLinkOffset(listOffset);
+    mgr->activeOrder.ChangeLinkOffset(OBJ_LINK_OFFSET(CGObject_C, m_nodeLink));
     mgr->reenabled.ChangeLinkOffset(OBJ_LINK_OFFSET(CGObject_C, m_reenableLink));
 }
 
@@ -229,7 +230,7 @@ void ClntObjMgrDestroy() {
     ClntObjMgr* mgr = s_curMgr;
     QASSERT(mgr);
     mgr->activeIndex.Clear();
-    while (CGObject_C* object = mgr->active.Head()) {
+    while (CGObject_C* object = mgr->activeOrder.Head()) {
         UnlinkFromTable(object);
         object->m_listLink.Unlink();
         object->m_reenableLink.Unlink();
@@ -261,7 +262,6 @@ void ClntObjMgrDestruct(ClntObjMgr* mgr) {
     if (mgr->connection != nullptr) {
         mgr->connection->SetObjMgr(nullptr);
     }
-    mgr->active.Destroy();
     mgr->waiting.Destroy();
     delete mgr;
 }
@@ -307,7 +307,13 @@ void CActiveIndex::Grow() {
     m_mask = size - 1;
     m_shift = 64 - uint32_t(__builtin_ctz(size));
     m_count = 0;
+    // The entries land at random in the new table: the slots of those a
+    // few entries on are asked for while each one is placed.
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < old.size(); ++i) {
+        if (i + kAhead < old.size() && old[i + kAhead].guid != 0) {
+            PrefetchWithInfo(old[i + kAhead].guid);
+        }
         if (old[i].guid != 0) {
             Place(old[i], oldInfo[i]);
         }
@@ -535,7 +541,7 @@ void ClntObjMgrPrepareForCrashLog() {
     }
 }
 
-uint32_t ClntObjMgrActiveCount() { return s_curMgr != nullptr ? CountTable(s_curMgr->active) : 0; }
+uint32_t ClntObjMgrActiveCount() { return s_curMgr != nullptr ? s_curMgr->activeIndex.Count() : 0; }
 
 uint32_t ClntObjMgrVisibleCount() {
     uint32_t n = 0;
@@ -676,8 +682,8 @@ void FillSavedFromFields(const uint32_t* fields, uint32_t* saved, uint32_t typeI
 /// Inserts a new object into the active table and shows it.
 void InsertActive(CGObject_C* object) {
     uint64_t guid = object->GetGUID();
-    s_curMgr->active.Insert(object, CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
     s_curMgr->activeIndex.Insert(guid, object);
+    s_curMgr->activeOrder.LinkNode(object, LINK_BEFORE, nullptr);
     s_curMgr->visible.LinkNode(object, LINK_BEFORE, nullptr);
 }
 
@@ -728,8 +734,8 @@ CGObject_C* GetWaitingUpdateObject(uint64_t guid, bool* cameBack) {
     }
     UnlinkFromTable(object);
     object->m_listLink.Unlink();
-    mgr->active.Insert(object, CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
     mgr->activeIndex.Insert(guid, object);
+    mgr->activeOrder.LinkNode(object, LINK_BEFORE, nullptr);
     mgr->visible.LinkNode(object, LINK_BEFORE, nullptr);
     mgr->reenabled.LinkNode(object, LINK_BEFORE, nullptr);
     *cameBack = true;

@@ -54,6 +54,7 @@ public:
     void Insert(uint64_t guid, CGObject_C* object);
     void Remove(uint64_t guid);
     void Clear();
+    uint32_t Count() const { return m_count; }
     // Marks whether an active object holds handlers of its own.
     void SetOwnHandlers(uint64_t guid, bool own);
     // Grows with every removal: an object found while it stays the same is
@@ -140,9 +141,13 @@ inline void CActiveIndex::PrefetchWithInfo(uint64_t guid) const {
 
 using OBJECTLIST = TQExplicitList<CGObject_C, QLIST_OFFSET_UNSET>;
 
+// The active table is the flat index for lookups and a list of the active
+// objects in the order they became active (linked through the node link the
+// waiting table uses while an object waits): growing it rehashes only the
+// index, and no record is touched but the one that joins.
 struct ClntObjMgr {
-    OBJECTTABLE active;
     CActiveIndex activeIndex;
+    OBJECTLIST activeOrder;
     OBJECTTABLE waiting;
     OBJECTLIST waitingLists[NUM_CLIENT_OBJECT_TYPES];  // index = type id; 0 unused
     OBJECTLIST visible;
@@ -247,6 +252,8 @@ uint32_t MirrorHandlerEpoch();
 // handlers of its own, while the registrations are what they were then.
 void CallNotedMirrorHandlers(CGObject_C* object, uint64_t guid, uint32_t typeId, const uint32_t* fields,
                              const uint32_t* saved, const uint8_t* maskBytes, uint32_t maskWords, uint64_t changed);
+// Ends an object's handler lists (their records are the caller's).
+void FreeMirrorHandlerLists(CGObject_C* object);
 // Whether an object has any handler that could see a change.
 bool ObjectHasMirrorHandlers(const CGObject_C* object);
 void DestroyTypeMirrorHandlers();

@@ -4,6 +4,7 @@
 // anything is applied. Then a leading out-of-range block, up to three passes
 // over the blocks, and the objects that came back get PostReenable.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -249,8 +250,10 @@ void SkipBlockValues(Cursor& c, uint32_t block) {
 // The whole-message check: every block's length by the skip readers, known
 // block types, type ids 1 to 7, an out-of-range block only first, non-empty
 // GUID lists. Returns null when the message holds together, else why not.
-// With `notes` (one per block), each values part's set bits are kept there.
-const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock, std::vector<BlockNote>* notes) {
+// With `notes` (one per block), each values part's set bits are kept there;
+// `creates` counts the create blocks.
+const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock, std::vector<BlockNote>* notes,
+                         uint32_t* creates) {
     const uint8_t* base = c.p;
     for (uint32_t i = 0; i < blockCount; ++i) {
         *badBlock = i;
@@ -313,6 +316,7 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock, std:
                 if (typeId < ID_ITEM || typeId > ID_CORPSE) {
                     return "bad object type";
                 }
+                ++*creates;
                 if (!SkipCreateRest(c)) {
                     return "bad create record";
                 }
@@ -662,7 +666,9 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
         mgr->activeIndex.Find(guid, &info);
         NoteAgain(info, object, block);
         if (BlockNote* note = NoteOf(block)) {
-            note->object = object;  // so a later values block of the object finds this one
+            note->object = object;  // so a later values block of the object finds this one, and pass 3 this
+            note->fields = object->m_objectData;
+            note->removals = mgr->activeIndex.Removals();
         }
         if (object->IsA(TYPE_UNIT)) {
             CClientObjCreate create;
@@ -697,6 +703,11 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
     ApplyValues(c, rec.storage.fields, rec.fieldCount, typeId, Apply::Creation, KnownBits(block));
     object = InitObject(time, rec, create);
     InsertActive(object);
+    if (BlockNote* note = NoteOf(block)) {
+        note->object = object;  // pass 3 takes it from here
+        note->fields = object->m_objectData;
+        note->removals = mgr->activeIndex.Removals();
+    }
     CreateMessage(typeId);
 }
 
@@ -718,30 +729,70 @@ void NearObjectsBlock(Cursor& c, bool firstPass) {
     }
 }
 
-// How many blocks ahead a pass asks for the index entry of the object a
-// values block names, and for the lines of its fields the block changes:
-// with many objects each is a fetch from memory, and asked early the
-// fetches of several blocks overlap.
-constexpr uint32_t kEntryAhead = 12;
-constexpr uint32_t kFieldsAhead = 6;
+// The look-aheads of the passes. With many objects each index entry, page
+// and line of an object is a fetch from memory; asked for early, the
+// fetches of several blocks overlap. The index entries of the blocks ahead
+// are asked for a batch at a time, then the pages of the next values
+// blocks' objects together (so their page walks overlap too), and last the
+// lines each block will change. With few objects all of it is in the cache
+// already, and nothing is asked ahead.
+constexpr uint32_t kEntryAhead = 16;
+constexpr uint32_t kEntryBatch = 8;
+constexpr uint32_t kPageAhead = 8;
+constexpr uint32_t kPageBatch = 4;
+constexpr uint32_t kFieldsAhead = 4;
+// Objects below which nothing is asked ahead: the larger of the live
+// objects and those the message makes.
+constexpr uint32_t kAheadFrom = 1024;
+constexpr uint32_t kThirdAhead = 8;
 
-// The GUID of block `block` when it is a values block of the pass, else 0.
-uint64_t AheadGuid(uint32_t block, bool firstPass) {
+// Whether the message being applied looks ahead (set by ApplyUpdate).
+bool s_lookAhead = false;
+
+// The GUID of block `block` when it is a values block of the pass (or,
+// with `creates`, a create block of it), else 0.
+uint64_t AheadGuid(uint32_t block, bool firstPass, bool creates) {
     const uint8_t* p = s_noteBase + (*s_notes)[block].offset;
-    if (*p != UPDATETYPE_VALUES) {
+    if (*p != UPDATETYPE_VALUES && !(creates && *p == UPDATETYPE_CREATE)) {
         return 0;
     }
     const uint64_t guid = QLoadU64(p + 1);
     return OtherPass(guid, firstPass) ? 0 : guid;
 }
 
+// The opening of the pages' and the lines' look-aheads: the active object
+// of a values block of the pass, with its info; null for any other block.
+CGObject_C* FindAheadValues(uint32_t block, bool firstPass, CActiveInfo** info) {
+    const uint64_t guid = AheadGuid(block, firstPass, false);
+    *info = nullptr;
+    return guid != 0 ? s_curMgr->activeIndex.Find(guid, info) : nullptr;
+}
+
+// Asks for the pages of the objects of blocks [from, to) that are values
+// blocks of the pass (the first line of the fields each changes).
+void PrefetchPages(uint32_t from, uint32_t to, bool firstPass) {
+    for (uint32_t block = from; block < to; ++block) {
+        CActiveInfo* info = nullptr;
+        if (FindAheadValues(block, firstPass, &info) != nullptr) {
+            const uint8_t* p = s_noteBase + (*s_notes)[block].offset + 9;
+            uint32_t first = 0;
+            for (uint32_t w = 0; w < *p && w < MAX_UPDATE_MASK_WORDS; ++w) {
+                if (const uint32_t bits = QLoadU32(p + 1 + 4 * w)) {
+                    first = 32 * w + uint32_t(__builtin_ctz(bits));
+                    break;
+                }
+            }
+            ObjPrefetch(info->fields + first);
+        }
+    }
+}
+
 // Asks for the lines a values block will change: its object's field words
 // and the saved copies of the watched ones (only the object itself for one
 // that takes the general steps).
 void PrefetchFields(uint32_t block, bool firstPass) {
-    const uint64_t guid = AheadGuid(block, firstPass);
     CActiveInfo* info = nullptr;
-    CGObject_C* object = guid != 0 ? s_curMgr->activeIndex.Find(guid, &info) : nullptr;
+    CGObject_C* object = FindAheadValues(block, firstPass, &info);
     if (object == nullptr) {
         return;
     }
@@ -780,18 +831,31 @@ void PrefetchFields(uint32_t block, bool firstPass) {
     }
 }
 
+// The look-aheads of pass 1 or 2 before block `i` (counted `n` from the
+// pass's first block).
+void LookAhead(uint32_t i, uint32_t n, uint32_t blockCount, bool firstPass) {
+    if (n % kEntryBatch == 0) {
+        const uint32_t from = n == 0 ? i : i + kEntryAhead;
+        const uint32_t to = std::min(i + kEntryAhead + kEntryBatch, blockCount);
+        for (uint32_t block = from; block < to; ++block) {
+            if (const uint64_t guid = AheadGuid(block, firstPass, true)) {
+                s_curMgr->activeIndex.PrefetchWithInfo(guid);
+            }
+        }
+    }
+    if (n % kPageBatch == 0 && i + kPageAhead < blockCount) {
+        PrefetchPages(i + kPageAhead, std::min(i + kPageAhead + kPageBatch, blockCount), firstPass);
+    }
+    if (i + kFieldsAhead < blockCount) {
+        PrefetchFields(i + kFieldsAhead, firstPass);
+    }
+}
+
 void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint32_t time) {
-    const bool ahead = s_notes != nullptr && blockCount <= s_notes->size();
+    const bool ahead = s_lookAhead && s_notes != nullptr && blockCount <= s_notes->size();
     for (uint32_t i = first; i < blockCount; ++i) {
         if (ahead) {
-            if (i + kEntryAhead < blockCount) {
-                if (const uint64_t guid = AheadGuid(i + kEntryAhead, firstPass)) {
-                    s_curMgr->activeIndex.PrefetchWithInfo(guid);
-                }
-            }
-            if (i + kFieldsAhead < blockCount) {
-                PrefetchFields(i + kFieldsAhead, firstPass);
-            }
+            LookAhead(i, i - first, blockCount, firstPass);
         }
         switch (c.U8()) {
             case UPDATETYPE_VALUES: UpdateObjectBlock(c, firstPass, i); break;
@@ -805,17 +869,24 @@ void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint
 
 void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
     ClntObjMgr* mgr = s_curMgr;
-    // The objects a few blocks ahead are fetched while this one is handled.
-    constexpr uint32_t kAhead = 4;
     const std::vector<BlockNote>* notes = s_notes;
     const uint32_t applies = s_applies;
+    const bool lookAhead = s_lookAhead;
     for (uint32_t i = 0; i < blockCount; ++i) {
-        if (notes != nullptr && i + kAhead < notes->size()) {
-            // The comparing walk reads the saved copies (a walk of what a
-            // copy noted does not).
-            const BlockNote& ahead = (*notes)[i + kAhead];
+        if (lookAhead && notes != nullptr && i + kThirdAhead < notes->size()) {
+            // The objects a few blocks ahead are fetched while this one is
+            // handled: the comparing walk reads the saved copies (a walk of
+            // what a copy noted does not), a new object's set-up its record,
+            // fields and index entry.
+            const BlockNote& ahead = (*notes)[i + kThirdAhead];
             if (ahead.saved != nullptr && !ahead.kept) {
-                __builtin_prefetch(ahead.saved);
+                ObjPrefetch(ahead.saved);
+            } else if (ahead.saved == nullptr && ahead.object != nullptr) {
+                ObjPrefetch(ahead.object);
+                ObjPrefetch(&ahead.object->m_listLink);
+                ObjPrefetch(&ahead.object->m_objectFlags);
+                ObjPrefetch(ahead.fields);
+                mgr->activeIndex.Prefetch(QLoadU64(s_noteBase + ahead.offset + 1));
             }
         }
         switch (c.U8()) {
@@ -862,13 +933,19 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                 c.Skip(1);
                 CClientObjCreate create;
                 ReadCreate(c, create);
-                if (notes != nullptr && i < notes->size()) {
-                    SkipCountedValues(c, (*notes)[i].bits);
+                const BlockNote* note = notes != nullptr && i < notes->size() ? &(*notes)[i] : nullptr;
+                if (note != nullptr) {
+                    SkipCountedValues(c, note->bits);
                 } else {
                     SkipValues(c);
                 }
-                // Not built in this message (its pass did not run): nothing to do.
-                CGObject_C* object = ObjMgrFind(mgr, guid);
+                // The object its pass noted while the active table lost none
+                // since; else looked up (none when it was not built in this
+                // message: nothing to do).
+                CGObject_C* object = note != nullptr && note->object != nullptr &&
+                                             note->removals == mgr->activeIndex.Removals()
+                                         ? note->object
+                                         : ObjMgrFind(mgr, guid);
                 if (object == nullptr) {
                     break;
                 }
@@ -948,7 +1025,8 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     }
     ++s_applies;
     uint32_t badBlock = 0;
-    if (const char* why = CheckMessage(c, blockCount, &badBlock, mine)) {
+    uint32_t creates = 0;
+    if (const char* why = CheckMessage(c, blockCount, &badBlock, mine, &creates)) {
         Refuse(msgId, why, badBlock);
         return;
     }
@@ -956,10 +1034,12 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
         return;
     }
     std::vector<BlockNote>* outer = s_notes;
+    const bool outerLookAhead = s_lookAhead;
     s_notes = mine;
     if (mine != nullptr) {
         s_noteBase = c.p;
     }
+    s_lookAhead = mine != nullptr && std::max(mgr->activeIndex.Count(), creates) >= kAheadFrom;
     ++depth;
     Cursor blocks = c;
     uint32_t start = 0;
@@ -980,6 +1060,7 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     mgr->inPass3 = false;
     --depth;
     s_notes = outer;
+    s_lookAhead = outerLookAhead;
     // Out-of-range requests made by handlers run now that the pass is over.
     for (uint32_t i = 0; i < mgr->deferredOutOfRange.Count(); ++i) {
         ClntObjMgrObjectOutOfRange(mgr->deferredOutOfRange[i]);

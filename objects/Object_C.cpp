@@ -12,6 +12,7 @@
 #include "objects/GameUI.h"
 #include "objects/movement/MoveShared.h"
 #include "objects/ObjMgr.h"
+#include "objects/ObjMgrInternal.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
@@ -47,9 +48,7 @@ CGObject_C::~CGObject_C() {
         HandleClose(reinterpret_cast<HOBJECT__*>(m_model));
         m_model = nullptr;
     }
-    for (MIRRORHANDLERLIST& list : m_fieldHandlers) {
-        list.UnlinkAll();
-    }
+    FreeMirrorHandlerLists(this);
     m_listLink.Unlink();
     m_reenableLink.Unlink();
     m_slotLink.Unlink();
@@ -199,7 +198,9 @@ uint32_t FadeClock(uint32_t eventNow) {
 }  // namespace
 
 /// The fade and the render-scale ease of a frame.
-void CGObject_C::PreAnimate() { PreAnimateAt(EventGetTime()); }
+void CGObject_C::PreAnimate(uint32_t now) { PreAnimateAt(now); }
+
+void CGObject_C::PreAnimate() { PreAnimate(EventGetTime()); }
 
 void CGObject_C::PreAnimateAt(uint32_t eventNow) {
     const uint64_t guid = GetGUID();
@@ -221,10 +222,9 @@ void CGObject_C::PreAnimateAt(uint32_t eventNow) {
         if (elapsed > int32_t(m_fadeDuration)) {
             m_fadeStartTime = 0;
         } else {
-            float t = float(elapsed < 0 ? 0 : elapsed) / float(m_fadeDuration);
-            float v = (float(m_fadeStartAlpha) + t * (float(m_fadeTargetAlpha) - float(m_fadeStartAlpha))) / 255.0f;
-            v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-            value = uint8_t(v * 255.0f);
+            // Between the two alphas, so within a byte.
+            const float t = float(elapsed < 0 ? 0 : elapsed) / float(m_fadeDuration);
+            value = uint8_t(float(m_fadeStartAlpha) + t * (float(m_fadeTargetAlpha) - float(m_fadeStartAlpha)));
         }
     }
     uint8_t alpha = value < m_maxAlpha ? value : m_maxAlpha;

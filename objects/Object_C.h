@@ -120,7 +120,10 @@ public:
     // (the frame's millisecond time and elapsed seconds); the base object
     // has nothing to do then.
     virtual void PreRender(uint32_t /*time*/, float /*elapsed*/) {}
-    virtual void PreAnimate();
+    // Per frame before the model animates, at the frame's event time (the
+    // same for every object of the frame); without one, at the event clock's.
+    virtual void PreAnimate(uint32_t now);
+    void PreAnimate();
     virtual float GetRenderFacing() const;
     virtual bool ShouldFadeIn() const;
     virtual bool IsReadyToDraw() const;
@@ -181,8 +184,11 @@ public:
                                    const char* modelName) const;
     int ObjectModelLockObjectSequence(HMODEL__* model, uint32_t bone, int lock) const;
 
-    // The per-object handler list of one word of a block, or null.
+    // The per-object handler list of one word of a block, or null (also
+    // while the object never had a handler of its own).
     MIRRORHANDLERLIST* GetMirrorHandlers(uint32_t block, uint32_t index);
+    // The same, making the object's lists at their first use.
+    MIRRORHANDLERLIST* MakeMirrorHandlers(uint32_t block, uint32_t index);
 
     //                  interface: the selection circle (Object_C.cpp; corpses in Corpse_C.cpp)
     // Draws the circle under the object while it is the locked target; the
@@ -203,7 +209,11 @@ public:
     uint32_t m_heapHandle = 0;
     bool m_generalHeap = false;      // the record came from the general heap
     uint32_t m_objHandlerCount = 0;  // per-object handlers registered
-    MIRRORHANDLERLIST m_fieldHandlers[OBJECT_BLOCK_WORDS];
+    // The per-object handler lists, one per word of the type's field block
+    // (the active player's own words excepted): made at the object's first
+    // handler, so a record carries none until then.
+    MIRRORHANDLERLIST* m_handlerLists = nullptr;
+    uint32_t m_handlerListCount = 0;
     float m_scaleModifier = 1.0f;
     float m_renderScale = 1.0f;
     uint32_t m_scaleChangeTime = 0;
@@ -260,7 +270,6 @@ public:
 
     uint32_t* m_block;
     uint32_t* m_blockSaved;
-    MIRRORHANDLERLIST m_blockHandlers[WORDS];
 };
 
 class CGGameObject_C_TypeBase;

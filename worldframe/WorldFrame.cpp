@@ -683,7 +683,7 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
     if (unit != nullptr && !unit->ShouldRender(renderArg)) {
         return;
     }
-    object->PreAnimate();
+    object->PreAnimate(m_updateTime);
     C44Matrix world;
     if (unit != nullptr) {
         unit->GetWorldMatrix(&world);

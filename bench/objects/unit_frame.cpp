@@ -1,13 +1,15 @@
 // A frame of 300 animated units: each unit's work before its model animates
-// (fade, scale ease, emote queue) and, for a tenth of them each frame, a
-// change of movement that picks their new animation on four anim bones;
-// against the model library's own work for the same 300 models: the same
-// sequence changes set directly, and every model advanced and animated.
-// A second line times the units' own part alone against a plain loop over
-// records of the same state.
+// (fade, scale ease, emote queue, the ripple's liquid) and, for a tenth of
+// them each frame, a change of movement that picks their new animation on
+// four anim bones; against a plain loop over records of the same state that
+// makes the same model and world calls (the fade's alpha, the sequence
+// checks, the split body on the four anim bones, the liquid under each
+// unit), and every model advanced and animated on both sides. A second line
+// times the units' own part alone against the same plain loop.
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
+#include "events/Events.h"
 #include "model/IModel.h"
 #include "model/anim/AnimApi.h"
 #include "model/anim/ModelAnimate.h"
@@ -24,6 +27,7 @@
 #include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "world/World.h"
 
 using namespace NVeltrax;
 
@@ -95,7 +99,9 @@ bool Setup() {
             return false;
         }
         std::string root = ClientBenchTempFolder("unitframe") + "/";
-        if (std::system(("mkdir -p '" + root + "Creature/Stalker'").c_str()) != 0) {
+        std::error_code error;
+        std::filesystem::create_directories(root + "Creature/Stalker", error);
+        if (error) {
             return false;
         }
         if (!BenchWriteModel(root + "Creature/Stalker/Stalker.mdx", RigDescription())) {
@@ -175,9 +181,11 @@ void UnitsFrame(benchmark::State& state, bool animate) {
     }
     for (auto _ : state) {
         Next();
+        // The frame's time, read once as the world frame reads it.
+        const uint32_t now = EventGetTime();
         for (uint32_t i = 0; i < kUnits; ++i) {
             CGUnit_C* unit = units[i];
-            unit->PreAnimate();
+            unit->PreAnimate(now);
             if (i % 10 == s_frame % 10) {
                 unit->m_move.m_moveFlags ^= MOVEFLAG_FORWARD;
                 unit->PlayMovementAnim();
@@ -194,19 +202,24 @@ void UnitsFrame(benchmark::State& state, bool animate) {
 
 void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
 
-// The plain loop over the same records: each unit's fade (the units are
-// fading in, as new units do) and scale ease stepped, and for a tenth of them each frame the movement flipped and the
-// new animation (stand or run) set on its model's four anim bones as a unit
-// must set it: a random variant on the body with the spine held, then the
-// spine and the shoulders matched to the body (the model calls a unit's play
-// makes; one whole-model call would do less than a split body needs).
-void OwnWorkReference(benchmark::State& state) {
+// The plain loop over records of the same state, making the model and world
+// calls the units make: each unit's fade (the units are fading in, as new
+// units do) and scale ease stepped, the liquid under it asked for (a unit
+// ripples where it stands in shallow water), and for a tenth of them each
+// frame the movement flipped and the new animation (stand or run) set as a
+// unit must set it: the model's checks that it has the sequence and a split
+// body, then on its four anim bones a random variant on the body with the
+// spine held, and the spine and the shoulders matched to the body (one
+// whole-model call would do less than a split body needs). `animate` adds
+// the models' own work, as on our side.
+void PlainFrame(benchmark::State& state, bool animate) {
     if (!Setup()) {
         state.SkipWithError("no graphics device");
         return;
     }
     struct Record {
         HMODEL__* model;
+        C3Vector position;
         uint32_t moveFlags;
         uint32_t fadeStart, fadeDuration;
         uint8_t fadeFrom, fadeTo, maxAlpha, alpha;
@@ -214,12 +227,16 @@ void OwnWorkReference(benchmark::State& state) {
         float scaleFrom, scale, renderScale;
     };
     std::vector<Record> units;
+    std::vector<HMODEL__*> models;
     for (uint32_t i = 0; i < kUnits; ++i) {
         HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
         ModelSetSequence(model, 0, 0);
         // Fading in from nothing over two seconds, as a unit does once created.
-        units.push_back({model, 0, OsGetAsyncTimeMsPrecise(), 2000, 0, 255, 255, 0, 0, 1.0f, 1.0f, 1.0f});
+        units.push_back(
+            {model, C3Vector(0.0f, 0.0f, 0.0f), 0, OsGetAsyncTimeMsPrecise(), 2000, 0, 255, 255, 0, 0, 1.0f, 1.0f, 1.0f});
+        models.push_back(model);
     }
+    float liquid = 0.0f;
     for (auto _ : state) {
         Next();
         const uint32_t now = OsGetAsyncTimeMsPrecise();
@@ -243,46 +260,31 @@ void OwnWorkReference(benchmark::State& state) {
             if (r.scaleChangeTime != 0) {
                 r.renderScale = r.scaleFrom + 0.5f * (r.scale - r.scaleFrom);
             }
+            uint32_t type = 0;
+            float level = 0.0f;
+            C3Vector flow;
+            if (CWorld::QueryLiquidStatus(r.position, type, level, flow)) {
+                liquid += level;
+            }
             if (i % 10 == s_frame % 10) {
                 r.moveFlags ^= MOVEFLAG_FORWARD;
                 const uint32_t anim = (r.moveFlags & 0xF) ? 5 : 0;
-                ModelLockObjectSequence(r.model, kSpineLow, 1);
-                ModelSetRandomSequenceFidget(r.model, anim, 0);
-                ModelLockObjectSequence(r.model, kSpineLow, 0);
-                ModelMatchPrimarySequence(r.model, kSpineLow, 0);
-                ModelMatchPrimarySequence(r.model, kShoulderR, 0);
-                ModelMatchPrimarySequence(r.model, kShoulderL, 0);
+                if (ModelHasSequenceId(r.model, anim) && ModelAnimHasObjectId(r.model, kSpineLow)) {
+                    ModelLockObjectSequence(r.model, kSpineLow, 1);
+                    ModelSetRandomSequenceFidget(r.model, anim, 0);
+                    ModelLockObjectSequence(r.model, kSpineLow, 0);
+                    ModelMatchPrimarySequence(r.model, kSpineLow, 0);
+                    ModelMatchPrimarySequence(r.model, kShoulderR, 0);
+                    ModelMatchPrimarySequence(r.model, kShoulderL, 0);
+                }
             }
+        }
+        if (animate) {
+            AnimateAll(models);
         }
         benchmark::DoNotOptimize(units.data());
     }
-    for (Record& r : units) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(r.model));
-    }
-}
-
-void FrameReference(benchmark::State& state) {
-    if (!Setup()) {
-        state.SkipWithError("no graphics device");
-        return;
-    }
-    std::vector<HMODEL__*> models;
-    std::vector<bool> running(kUnits, false);
-    for (uint32_t i = 0; i < kUnits; ++i) {
-        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
-        ModelSetSequence(model, 0, 0);
-        models.push_back(model);
-    }
-    for (auto _ : state) {
-        Next();
-        for (uint32_t i = 0; i < kUnits; ++i) {
-            if (i % 10 == s_frame % 10) {
-                running[i] = !running[i];
-                ModelSetSequence(models[i], running[i] ? 5 : 0, 0);
-            }
-        }
-        AnimateAll(models);
-    }
+    benchmark::DoNotOptimize(liquid);
     for (HMODEL__* model : models) {
         HandleClose(reinterpret_cast<HOBJECT__*>(model));
     }
@@ -290,7 +292,9 @@ void FrameReference(benchmark::State& state) {
 
 }  // namespace
 
-CLIENT_BENCH_PAIR_MEDIAN("objects/unit_frame_300", 1.3, 5, FrameOurs, FrameReference);
+CLIENT_BENCH_PAIR_MEDIAN(
+    "objects/unit_frame_300", 1.3, 5, FrameOurs, [](benchmark::State& s) { PlainFrame(s, true); });
 // The units' own part of that frame, with no model animated on either side.
 CLIENT_BENCH_PAIR_MEDIAN(
-    "objects/unit_frame_own_work_300", 1.3, 5, [](benchmark::State& s) { UnitsFrame(s, false); }, OwnWorkReference);
+    "objects/unit_frame_own_work_300", 1.3, 5, [](benchmark::State& s) { UnitsFrame(s, false); },
+    [](benchmark::State& s) { PlainFrame(s, false); });

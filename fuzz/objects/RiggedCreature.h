@@ -82,6 +82,7 @@ inline CGUnit_C* MakeRiggedCreature(uint64_t guid, const char* rig) {
 // Everything StartUnits started, and the console variables, gone.
 inline void StopUnits(ClntObjMgr* mgr) {
     CGUnit_C::Shutdown();
+    PlayerNameShutdown();
     MovementDestroy();
     ClntObjMgrDestroy();
     CGUnit_C::NamePlateShutdown();

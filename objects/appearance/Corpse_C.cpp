@@ -77,9 +77,6 @@ CGCorpse_C::~CGCorpse_C() {
         CCharacterComponent::FreeComponent(m_charComponent);
         m_charComponent = nullptr;
     }
-    for (MIRRORHANDLERLIST& list : m_blockHandlers) {
-        list.UnlinkAll();
-    }
 }
 
 void CGCorpse_C::Initialize() {

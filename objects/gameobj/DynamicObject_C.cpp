@@ -53,9 +53,6 @@ CGDynamicObject_C::~CGDynamicObject_C() {
     GameUIDestroyShardVisual(m_shardVisual);
     m_shardVisual = nullptr;
     StopKitSound();
-    for (MIRRORHANDLERLIST& list : m_blockHandlers) {
-        list.UnlinkAll();
-    }
 }
 
 void CGDynamicObject_C::Initialize() {}

@@ -102,11 +102,7 @@ CGContainer_C::CGContainer_C(uint32_t time, const CClientObjCreate* create, cons
     m_bag.flag = 0;
 }
 
-CGContainer_C::~CGContainer_C() {
-    for (MIRRORHANDLERLIST& list : m_containerHandlers) {
-        list.UnlinkAll();
-    }
-}
+CGContainer_C::~CGContainer_C() {}
 
 void CGContainer_C::Initialize() {}
 

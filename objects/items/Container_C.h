@@ -88,7 +88,6 @@ public:
     uint32_t NumSlots() const { return m_bag.slotCount; }
 
     uint32_t* m_container;
-    MIRRORHANDLERLIST m_containerHandlers[CONTAINER_BLOCK_WORDS];
     CGBag_C m_bag;
 };
 

@@ -107,11 +107,7 @@ CGItem_C* ItemObjectPtr(uint64_t guid) {
 CGItem_C::CGItem_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
     : TGObjectBlock(time, create, storage) {}
 
-CGItem_C::~CGItem_C() {
-    for (MIRRORHANDLERLIST& list : m_blockHandlers) {
-        list.UnlinkAll();
-    }
-}
+CGItem_C::~CGItem_C() {}
 
 /// Post-initialises with the record now, or once the cache has it (the
 /// owner then waits for it before it draws).

@@ -61,9 +61,6 @@ CGPlayer_C::~CGPlayer_C() {
     if (m_activeHandlers != nullptr) {
         ActivePlayerDestruct();
     }
-    for (MIRRORHANDLERLIST& list : m_playerHandlers) {
-        list.UnlinkAll();
-    }
 }
 
 /// The object with the private handler lists is the active player's; the
@@ -164,9 +161,9 @@ void CGPlayer_C::Reenable() {
     }
 }
 
-void CGPlayer_C::PreAnimate() {
-    CGUnit_C::PreAnimate();
-    UpdateIdleEmote(EventGetTime());
+void CGPlayer_C::PreAnimate(uint32_t now) {
+    CGUnit_C::PreAnimate(now);
+    UpdateIdleEmote(now);
     if (IsActivePlayer()) {
         ProcessDeferredSpellMissList();
     }

@@ -78,7 +78,8 @@ public:
     // and the world left (but for a bot), the pending item times, and its
     // private handler lists emptied.
     void ActivePlayerDestruct();
-    void PreAnimate() override;
+    void PreAnimate(uint32_t now) override;
+    using CGUnit_C::PreAnimate;
     void* GetBag() override { return &m_inventory; }
     //                  drawing and sounds (PlayerOverrides.cpp)
     bool ShouldRender(uint32_t flags) override;
@@ -161,7 +162,6 @@ public:
     //                  members, in declaration order
     uint32_t* m_playerData;
     uint32_t* m_playerSaved;
-    MIRRORHANDLERLIST m_playerHandlers[PLAYER_REMOTE_WORDS];
     MIRRORHANDLERLIST* m_activeHandlers;  // PLAYER_LOCAL_WORDS lists; the active player only
     uint32_t m_playerFlags = 0;
     int32_t m_craftActivators[4] = {};

@@ -477,9 +477,8 @@ void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 /// Per frame before the model animates: drawn this frame, the name plate,
 /// the locked target's pulse, the blood splats, the tint, the base object's
 /// fade and scale, the auto-track cursor, the emote queue and the ripples.
-void CGUnit_C::PreAnimate() {
+void CGUnit_C::PreAnimate(uint32_t now) {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
-    const uint32_t now = EventGetTime();
     NamePlateUpdate();
     UpdateLockedTargetPulse(now);
     ExpireBloodSplats(now);
@@ -489,7 +488,7 @@ void CGUnit_C::PreAnimate() {
         UpdateAutoTrackCursor(now);
     }
     ProcessEmoteQueue();
-    CreateRipple(0);
+    CreateRipple(0, now);
 }
 
 /// The mount's model data record, or null when the mount display id names

@@ -271,7 +271,17 @@ int32_t CGUnit_C::DetermineBreathEffect() const {
     return -1;
 }
 
-void CGUnit_C::CreateRipple(int32_t kindArgument) {
+void CGUnit_C::CreateRipple(int32_t kindArgument) { CreateRipple(kindArgument, EventGetTime()); }
+
+/// A ripple where the unit stands in shallow liquid, when one is due (a
+/// next time of 0 is due at once, whatever the clock reads). The frame's
+/// ripple asks for the liquid only then; a kind's ripple resets the time
+/// first when there is liquid.
+void CGUnit_C::CreateRipple(int32_t kindArgument, uint32_t now) {
+    auto due = [&] { return m_nextRippleTime == 0 || int32_t(now - m_nextRippleTime) >= 0; };
+    if (kindArgument == 0 && !due()) {
+        return;
+    }
     uint32_t type = 0;
     float level = 0.0f;
     if (!QueryUnitLiquid(&type, &level)) {
@@ -291,9 +301,7 @@ void CGUnit_C::CreateRipple(int32_t kindArgument) {
     const float reach = 3.0f * m_objectHeight > 1.0f ? 3.0f * m_objectHeight : 1.0f;
     const C3Vector p = GetPosition();
     const float depth = level - p.z;
-    const uint32_t now = EventGetTime();
-    // 0 lets a ripple form now, whatever the clock reads.
-    if ((type & 0xF) > 1 || depth >= reach || (m_nextRippleTime != 0 && int32_t(now - m_nextRippleTime) < 0)) {
+    if ((type & 0xF) > 1 || depth >= reach || !due()) {
         return;
     }
     const C3Vector at(p.x, p.y, level);

@@ -108,9 +108,6 @@ CGUnit_C::~CGUnit_C() {
     }
     CCharacterComponent::FreeComponent(GetCharComponent());
     m_component = nullptr;
-    for (MIRRORHANDLERLIST& list : m_unitHandlers) {
-        list.UnlinkAll();
-    }
 }
 
 /// Third pass of the message that created the unit.

@@ -300,7 +300,8 @@ public:
     void OnSpecialMountAnim();
     // The spell-proc kinds in use take their per-frame update.
     void PreRender(uint32_t time, float elapsed) override;
-    void PreAnimate() override;
+    void PreAnimate(uint32_t now) override;
+    using CGObject_C::PreAnimate;
     HMODEL__* GetCharacterModel() override;
     // A copy of the character model of the caller's own (null without one),
     // for pictures of the unit outside the world (portraits, model frames).
@@ -580,7 +581,6 @@ public:
     uint32_t* m_unit;
     uint32_t* m_unitSaved;
     CMovement m_move;
-    MIRRORHANDLERLIST m_unitHandlers[UNIT_BLOCK_WORDS];
     float m_lastLiquidDepth = 0.0f;
     uint32_t m_customAttackSound = 0xFFFFFFFFu;
     NVeltrax::C3Vector m_customAttackSoundPos;
@@ -682,8 +682,10 @@ public:
     bool IsSplashing(const NVeltrax::C3Vector& position) const;
     // Size class 0 to 4 (a table value out of range is clamped).
     int32_t GetUnitSize() const;
-    // 0 each frame, 201 on entering water.
+    // 0 each frame, 201 on entering water; at the event clock's time or at
+    // `now`.
     void CreateRipple(int32_t kind);
+    void CreateRipple(int32_t kind, uint32_t now);
     // The breath effect kind, or -1.
     int32_t DetermineBreathEffect() const;
     // Plays the unit's sound of a kind; force skips the kind's chance.

@@ -276,7 +276,8 @@ TEST_F(UnitFunctions, AWatchedUnitKeepsItsEventsAcrossLeavingRange) {
     };
     auto watched = [] {
         auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
-        return wolf != nullptr && wolf->m_unitHandlers[UNIT_FIELD_HEALTH].Head() != nullptr;
+        return wolf != nullptr && wolf->GetMirrorHandlers(ID_UNIT, UNIT_FIELD_HEALTH) != nullptr &&
+               wolf->GetMirrorHandlers(ID_UNIT, UNIT_FIELD_HEALTH)->Head() != nullptr;
     };
     // No token names the wolf: the watch fires no events here. The road's
     // own imports take the interface's in-range call.

@@ -617,4 +617,176 @@ TEST_F(ObjMgrTest, ValuesReachTheirUnitsAfterTheIndexGrowsAndShrinks) {
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, RecordHandler, nullptr);
 }
 
+// A message of more blocks than the object passes take without looking
+// ahead: creations, values of ordinary and first-pass units (some named
+// twice, one unit with a handler of its own), movement, values for a GUID
+// nobody knows and new items between them. Every block is applied, and each
+// unit's watched word is reported once with its previous value.
+TEST_F(ObjMgrTest, ACrowdMessageAppliesEveryBlock) {
+    constexpr uint32_t kUnits = 1300;
+    constexpr uint32_t kFlags = 6 + UNIT_FIELD_FLAGS;
+    auto guid = [](uint32_t i) {
+        // Every eleventh unit is applied in the first pass.
+        return (i % 11 == 0 ? 0x6000000000000000ull : 0xF130000000000000ull) | (0x10000u + 13u * i);
+    };
+    auto item = [](uint32_t i) { return 0x4000000000000000ull | (0x900000u + i); };
+    Bytes b;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        CreateBlock(b, guid(i), ID_UNIT, GuidFields(guid(i), 9, {{kHealth, 100 + i}}), 0, float(i));
+    }
+    Send169(Message(kUnits, b, 1));
+    ASSERT_EQ(ClntObjMgrActiveCount(), kUnits);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetObjMirrorHandler(guid(500), ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, RecordHandler, nullptr,
+                                  HANDLER_PRIORITY_LOW);
+    Bytes v;
+    uint32_t blocks = 0;
+    uint32_t items = 0;
+    auto twice = [](uint32_t i) { return i % 97 == 3; };
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        U8(v, 0);
+        U64(v, guid(i));
+        Values(v, {{kHealth, 500 + i}, {kFlags, 7 + i}});
+        ++blocks;
+        if (i % 5 == 0) {
+            U8(v, 1);
+            U64(v, guid(i));
+            Move(v, float(i), 40.0f, 1.0f, 0.25f);
+            ++blocks;
+        }
+        if (i % 50 == 7) {
+            U8(v, 0);
+            U64(v, 0xF130000000FFFF00ull | i);  // nobody's
+            Values(v, {{kHealth, 1}});
+            ++blocks;
+        }
+        if (i % 100 == 9) {
+            CreateBlock(v, item(items), ID_ITEM, GuidFields(item(items), 3, {{6 + ITEM_FIELD_STACK_COUNT, 4}}));
+            ++items;
+            ++blocks;
+        }
+        if (i >= 8 && twice(i - 8)) {
+            U8(v, 0);
+            U64(v, guid(i - 8));
+            Values(v, {{kHealth, 900 + i - 8}});
+            ++blocks;
+        }
+    }
+    Send169(Message(blocks, v, 1));
+    EXPECT_EQ(ClntObjMgrActiveCount(), kUnits + items);
+    std::vector<uint32_t> healthCalls(kUnits, 0);
+    uint32_t flagCalls = 0;
+    for (const HandlerCall& call : s_calls) {
+        if (call.offset == 4 * UNIT_FIELD_FLAGS) {
+            EXPECT_EQ(call.guid, guid(500));
+            EXPECT_EQ(call.previous, 0u);
+            ++flagCalls;
+            continue;
+        }
+        const uint32_t i = uint32_t(call.guid & 0xFFFFFFu) - 0x10000u;
+        ASSERT_EQ(i % 13, 0u);
+        ASSERT_LT(i / 13, kUnits);
+        if (!twice(i / 13)) {
+            EXPECT_EQ(call.previous, 100 + i / 13) << i / 13;
+        }
+        ++healthCalls[i / 13];
+    }
+    EXPECT_EQ(flagCalls, 1u);
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        auto* unit = static_cast<CGUnit_C*>(Obj(guid(i)));
+        ASSERT_NE(unit, nullptr) << i;
+        EXPECT_EQ(unit->GetUnitField(UNIT_FIELD_HEALTH), twice(i) ? 900 + i : 500 + i) << i;
+        EXPECT_EQ(unit->GetUnitField(UNIT_FIELD_FLAGS), 7 + i) << i;
+        EXPECT_FLOAT_EQ(unit->m_move.m_position.y, i % 5 == 0 ? 40.0f : 2.0f) << i;
+        if (!twice(i)) {
+            EXPECT_EQ(healthCalls[i], 1u) << i;
+        } else {
+            EXPECT_GE(healthCalls[i], 1u) << i;
+        }
+    }
+    for (uint32_t k = 0; k < items; ++k) {
+        auto* ring = static_cast<CGItem_C*>(Obj(item(k)));
+        ASSERT_NE(ring, nullptr) << k;
+        EXPECT_EQ(ring->m_block[ITEM_FIELD_STACK_COUNT], 4u);
+        EXPECT_TRUE(ring->IsPostInited());
+    }
+    ClntObjMgrUnsetObjMirrorHandler(guid(500), ID_UNIT, 4 * UNIT_FIELD_FLAGS, RecordHandler, nullptr);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, RecordHandler, nullptr);
+}
+
+// Handlers of an object's own on a word of each of its blocks, for every
+// kind of object (the lists are made at the first one): each is called for
+// its word, and once the object leaves range and comes back none is left.
+TEST_F(ObjMgrTest, OwnHandlersOfEveryKindOfObject) {
+    struct Kind {
+        uint64_t guid;
+        uint8_t type;
+        uint32_t mask;
+        std::vector<std::pair<uint32_t, uint32_t>> words;  // (block, word in it)
+    };
+    // The last word of a block (below `below`) that keeps a previous value.
+    auto last = [](uint32_t block, uint32_t below) {
+        uint32_t word = below;
+        while (word-- > 0 && BlockSavedIndex(block, word) < 0) {
+        }
+        return std::pair<uint32_t, uint32_t>{block, word};
+    };
+    const Kind kinds[] = {
+        {0xF130000000000D01ull, ID_UNIT, 9, {last(ID_OBJECT, OBJECT_BLOCK_WORDS), {ID_UNIT, UNIT_FIELD_HEALTH}}},
+        {0x0000000000000D02ull, ID_PLAYER, 25, {{ID_UNIT, UNIT_FIELD_LEVEL}, last(ID_PLAYER, PLAYER_REMOTE_WORDS)}},
+        {0x4000000000000D03ull, ID_ITEM, 3, {last(ID_ITEM, ITEM_BLOCK_WORDS)}},
+        {0x4000000000000D04ull, ID_CONTAINER, 7, {last(ID_ITEM, ITEM_BLOCK_WORDS), last(ID_CONTAINER, CONTAINER_BLOCK_WORDS)}},
+        {0xF110000000000D05ull, ID_GAMEOBJECT, 33, {last(ID_GAMEOBJECT, GAMEOBJECT_BLOCK_WORDS)}},
+        {0xF140000000000D06ull, ID_DYNAMICOBJECT, 65, {last(ID_OBJECT, OBJECT_BLOCK_WORDS)}},  // its own keep none
+        {0xF150000000000D07ull, ID_CORPSE, 129, {last(ID_CORPSE, CORPSE_BLOCK_WORDS)}},
+    };
+    Bytes b;
+    for (const Kind& k : kinds) {
+        CreateBlock(b, k.guid, k.type, GuidFields(k.guid, k.mask));
+    }
+    Send169(Message(uint32_t(std::size(kinds)), b));
+    ASSERT_EQ(ClntObjMgrActiveCount(), uint32_t(std::size(kinds)));
+    for (const Kind& k : kinds) {
+        CGObject_C* object = Obj(k.guid);
+        ASSERT_NE(object, nullptr) << int(k.type);
+        EXPECT_EQ(object->GetMirrorHandlers(k.words[0].first, k.words[0].second), nullptr) << int(k.type);
+        for (const auto& [block, word] : k.words) {
+            ClntObjMgrSetObjMirrorHandler(k.guid, block, 4 * word, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
+        }
+        // A word past the block has no list.
+        EXPECT_EQ(object->GetMirrorHandlers(k.words[0].first, BlockWords(k.words[0].first)), nullptr);
+    }
+    auto change = [&](uint32_t value) {
+        Bytes v;
+        for (const Kind& k : kinds) {
+            U8(v, 0);
+            U64(v, k.guid);
+            std::vector<std::pair<uint32_t, uint32_t>> fields;
+            for (const auto& [block, word] : k.words) {
+                fields.push_back({BlockStartWord(block) + word, value});
+            }
+            Values(v, fields);
+        }
+        s_calls.clear();
+        Send169(Message(uint32_t(std::size(kinds)), v));
+    };
+    change(77);
+    size_t at = 0;
+    for (const Kind& k : kinds) {
+        for (const auto& [block, word] : k.words) {
+            ASSERT_LT(at, s_calls.size()) << int(k.type);
+            EXPECT_EQ(s_calls[at].guid, k.guid) << int(k.type);
+            EXPECT_EQ(s_calls[at].offset, 4 * word) << int(k.type) << " block " << block;
+            ++at;
+        }
+    }
+    EXPECT_EQ(at, s_calls.size());
+    for (const Kind& k : kinds) {
+        ClntObjMgrObjectOutOfRange(k.guid);
+        ClntObjMgrObjectInRange(k.guid);
+    }
+    change(78);
+    EXPECT_TRUE(s_calls.empty());
+}
+
 }  // namespace

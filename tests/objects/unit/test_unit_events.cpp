@@ -311,6 +311,22 @@ TEST_F(UnitEvents, AUnitThatNeverRippledRipplesPastHalfTheClock) {
     s_now = saved;
 }
 
+// The frame's ripple runs at the time the frame gives PreAnimate, whatever
+// the event clock reads, and the first one comes at once even on a clock
+// past half its range (just below the wrap).
+TEST_F(UnitEvents, TheFramesRippleComesAtTheFramesTimeTheFirstAtOnce) {
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 0.3f), MOVEFLAG_FORWARD);
+    const uint32_t frame = 0xFFFFFF00u;
+    m_unit->PreAnimate(frame);
+    ASSERT_EQ(MapRippleLiveCount(), 1u);
+    // Running at 7 the next ring is due 89 ms on, by the frame's clock.
+    m_unit->PreAnimate(frame + 88);
+    EXPECT_EQ(MapRippleLiveCount(), 1u);
+    m_unit->PreAnimate(frame + 89);
+    EXPECT_EQ(MapRippleLiveCount(), 2u);
+    EXPECT_EQ(m_unit->m_nextRippleTime, frame + 89 + 89);
+}
+
 TEST_F(UnitEvents, StepsRaiseDustOrSpray) {
     UnitSetOneShotEffect(RecordEffect);
     CVar::Register("ShowBreath", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
