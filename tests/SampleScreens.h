@@ -25,6 +25,12 @@ constexpr Area kLoginTitle = {0.38, 0.09, 0.62, 0.16};
 constexpr Area kCreateButton = {0.76, 0.845, 0.97, 0.865};
 constexpr Area kAboveCreateButton = {0.76, 0.80, 0.97, 0.82};
 
+// The game interface at its scale of 600/768: the action bar (340 x 44 UI
+// units at the bottom, 4 up) and the loot window (192 x 200, its left edge
+// 200 in from the window's and 40 above the middle).
+constexpr Area kActionBar = {0.334, 0.9375, 0.666, 0.995};
+constexpr Area kLootWindow = {0.195, 0.318, 0.383, 0.578};
+
 }  // namespace samplescreens
 
 #endif

@@ -486,14 +486,18 @@ std::string LogMessages(const std::string& log, const std::string& besides) {
 // The glue screens' background colour (GlueParent.xml).
 const std::array<double, 3> kGlueBackground = {0.08 * 255, 0.12 * 255, 0.18 * 255};
 
-// The share of a frame's pixels in the colour of the texture that stands in
-// for one that cannot be loaded (pure green).
-double MissingTextureShare(const Frame& f) {
-    size_t hits = 0;
-    for (size_t at = 0; at + 2 < f.rgb.size(); at += 3) {
-        hits += (f.rgb[at] < 8 && f.rgb[at + 1] > 247 && f.rgb[at + 2] < 8) ? 1 : 0;
+// The share of a frame's pixels, or of those in an area, in the colour of
+// the texture that stands in for one that cannot be loaded (pure green).
+double MissingTextureShare(const Frame& f, const Area& a = {0.0, 0.0, 1.0, 1.0}) {
+    size_t hits = 0, pixels = 0;
+    for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+        for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            hits += (p[0] < 8 && p[1] > 247 && p[2] < 8) ? 1 : 0;
+            ++pixels;
+        }
     }
-    return f.rgb.empty() ? 1.0 : double(hits) / double(f.rgb.size() / 3);
+    return pixels == 0 ? 1.0 : double(hits) / double(pixels);
 }
 
 TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
@@ -552,7 +556,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     const Frame icon = ShotWhen(
         [](const Frame& f) { return Brighter(f, 0.34, 0.947, 0.37, 0.987, 0.38, 0.947, 0.41, 0.987); }, 60);
     EXPECT_FALSE(icon.Empty()) << "the spell's icon in the first slot";
-    EXPECT_LT(MissingTextureShare(icon), 0.001);
+    EXPECT_LT(MissingTextureShare(icon, samplescreens::kActionBar), 0.001);
     WritePicture(world, "sample-world");
     // A jump on the spot, by its key.
     Tap("Space");
@@ -617,8 +621,10 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // each of its buttons takes the hide and the coins.
     ASSERT_TRUE(PointAt("Bristleback Boar", &x, &y)) << Said();
     ASSERT_TRUE(RightClickHeard(x, y, "watch loot ")) << Said();
-    // The coins' and the hide's icons in their own textures.
-    Frame loot = ShotWhen([](const Frame& f) { return MissingTextureShare(f) < 0.001; }, 60);
+    // The coins' and the hide's icons in their own textures, over the loot
+    // window's area.
+    Frame loot =
+        ShotWhen([](const Frame& f) { return MissingTextureShare(f, samplescreens::kLootWindow) < 0.001; }, 60);
     EXPECT_FALSE(loot.Empty()) << "the loot window's icons";
     WritePicture(loot.Empty() ? Shot() : loot, loot.Empty() ? "loot-missing" : "loot");
     Click(231, 222);

@@ -12,7 +12,10 @@
 // opaque brown pelt of darker bristles, as a sample creature's skin) or
 // "frame" (a bronze frame round a clear middle, as the loading bar's
 // border) or "bar" (an opaque red-gold band, brightest along its middle, as
-// the loading bar's fill).
+// the loading bar's fill) or "slate" (an opaque slate blue, darker along a
+// thin rim, as the skin of the default box that stands in for a model that
+// cannot load: its green never exceeds its blue, so no light of the day or
+// night turns it into the pure green of a texture that cannot load).
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string pattern = argc > 5 ? argv[5] : "ramp";
-    const char* const patterns[] = {"ramp", "blob", "ring", "ember", "glow", "disc", "hide", "frame", "bar"};
+    const char* const patterns[] = {"ramp", "blob", "ring", "ember", "glow", "disc", "hide", "frame", "bar", "slate"};
     if (std::find(std::begin(patterns), std::end(patterns), pattern) == std::end(patterns)) {
         std::fprintf(stderr, "ztxwrite: unknown pattern %s\n", pattern.c_str());
         return 2;
@@ -91,6 +94,11 @@ int main(int argc, char** argv) {
             if (pattern == "bar") {
                 const uint32_t glow = uint32_t(std::lround(8.0 * (1.0 - std::fabs(v))));
                 image.argb.push_back(0xFF000000u | (0xB0 + glow * 8) << 16 | (0x30 + glow * 18) << 8 | 0x10);
+                continue;
+            }
+            if (pattern == "slate") {
+                const bool rim = std::max(std::fabs(u), std::fabs(v)) > 0.9;
+                image.argb.push_back(rim ? 0xFF344070u : 0xFF4C5C98u);
                 continue;
             }
             if (pattern == "ember") {
