@@ -262,7 +262,8 @@ TEST_F(ObjMgrTest, HandlerListsOfABlockTheObjectLacksAreRefused) {
         {"an item has no unit block", ring, ID_UNIT, false}, {"no block past the table", beast, NUM_CLIENT_OBJECT_TYPES, false},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(r.object->GetMirrorHandlers(r.block, 0) != nullptr, r.has) << r.name;
+        // Lists are made at an object's first handler: ask as a registration does.
+        EXPECT_EQ(r.object->MakeMirrorHandlers(r.block, 0) != nullptr, r.has) << r.name;
     }
     ClntObjMgrSetObjMirrorHandler(kBeast, ID_PLAYER, 0, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
     ClntObjMgrSetObjMirrorHandler(kRing, ID_CONTAINER, 0, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
