@@ -20,11 +20,6 @@ using NVeltrax::CImVector;
 namespace {
 
 template <class T>
-T* This(lua_State* L) {
-    return FrameScript_GetObjectThis<T>(L);
-}
-
-template <class T>
 int Region_GetName(lua_State* L) {
     T* region = This<T>(L);
     if (region->GetName() != nullptr) {
