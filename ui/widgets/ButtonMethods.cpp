@@ -50,15 +50,17 @@ int Button_GetButtonState(lua_State* L) {
 }
 
 int Button_SetButtonState(lua_State* L) {
+    static const char kUsage[] = "Usage: SetButtonState(\"state\", lock)";
     CSimpleButton* button = This<CSimpleButton>(L);
-    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    for (uint32_t state = 0; name != nullptr && state < NUM_BUTTONSTATES; ++state) {
+    FrameScript_NeedString(L, 2, kUsage);
+    const char* name = lua_tostring(L, 2);
+    for (uint32_t state = 0; state < NUM_BUTTONSTATES; ++state) {
         if (!QStrCmpI(name, kStateNames[state])) {
             button->SetButtonState(CSimpleButtonState(state), ScriptFlag(L, 3));
             return 0;
         }
     }
-    FrameScript_DisplayError(L, "Usage: SetButtonState(\"state\", lock)");
+    FrameScript_DisplayError(L, "%s", kUsage);
 }
 
 int Button_SetText(lua_State* L) {
@@ -231,14 +233,7 @@ int Check_SetChecked(lua_State* L) {
     return 0;
 }
 
-int Check_GetChecked(lua_State* L) {
-    if (This<CSimpleCheckbox>(L)->GetChecked()) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
+int Check_GetChecked(lua_State* L) { return FrameScript_PushFlag(L, This<CSimpleCheckbox>(L)->GetChecked()); }
 
 int Check_SetCheckedTexture(lua_State* L) {
     CSimpleCheckbox* box = This<CSimpleCheckbox>(L);

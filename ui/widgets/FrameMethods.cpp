@@ -435,9 +435,9 @@ const FrameScript_Method kFrameMethods[] = {
 }  // namespace
 
 int WidgetScriptSetPoint(lua_State* L, CLayoutFrame* self, const CLayoutFrame* anchorSelf) {
-    if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 3) != LUA_TSTRING) {
-        FrameScript_DisplayError(L, "Usage: SetPoint(\"point\" \"frame\" [, relativePoint] [, offsetX, offsetY])");
-    }
+    static const char kUsage[] = "Usage: SetPoint(\"point\" \"frame\" [, relativePoint] [, offsetX, offsetY])";
+    FrameScript_NeedString(L, 2, kUsage);
+    FrameScript_NeedString(L, 3, kUsage);
     FRAMEPOINT point = FRAMEPOINT_TOPLEFT;
     if (!StringToFramePoint(lua_tostring(L, 2), point)) {
         FrameScript_DisplayError(L, "Unknown frame point");

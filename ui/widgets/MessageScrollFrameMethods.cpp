@@ -91,14 +91,7 @@ int SMF_SetScrollFromBottom(lua_State* L) {
     return 0;
 }
 
-int SMF_AtBottom(lua_State* L) {
-    if (This<CSimpleMessageScrollFrame>(L)->AtBottom()) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
+int SMF_AtBottom(lua_State* L) { return FrameScript_PushFlag(L, This<CSimpleMessageScrollFrame>(L)->AtBottom()); }
 
 int SMF_UpdateColorByID(lua_State* L) {
     CSimpleMessageScrollFrame* frame = This<CSimpleMessageScrollFrame>(L);

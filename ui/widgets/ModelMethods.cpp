@@ -93,11 +93,7 @@ int Model_SetLight(lua_State* L) {
     if (!light.m_isEnabled) {
         return 0;
     }
-    for (int i = 3; i <= 7; ++i) {
-        if (!lua_isnumber(L, i)) {
-            FrameScript_DisplayError(L, "%s", kUsage);
-        }
-    }
+    FrameScript_NeedNumbers(L, 3, 5, kUsage);
     light.m_positional = lua_tonumber(L, 3) != 0.0 ? 1 : 0;
     C3Vector dir(Number(L, 4), Number(L, 5), Number(L, 6));
     float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
@@ -111,9 +107,7 @@ int Model_SetLight(lua_State* L) {
         light.m_ambColor = CImVector(WidgetScriptColor(L, 8).value | 0xFF000000u);
         next = 11;
     }
-    if (!lua_isnumber(L, next)) {
-        FrameScript_DisplayError(L, "%s", kUsage);
-    }
+    FrameScript_NeedNumbers(L, next, 1, kUsage);
     light.m_dirIntensity = Number(L, next);
     if (std::fabs(light.m_dirIntensity) >= kModelFrameEpsilon && lua_isnumber(L, next + 1) &&
         lua_isnumber(L, next + 2) && lua_isnumber(L, next + 3)) {

@@ -10,10 +10,11 @@ namespace {
 
 template <class T>
 int SetMinMax(lua_State* L) {
+    static const char kUsage[] = "Usage: SetMinMaxValues(min, max)";
     T* frame = This<T>(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3) ||
-        !frame->SetMinMaxValues(float(lua_tonumber(L, 2)), float(lua_tonumber(L, 3)))) {
-        FrameScript_DisplayError(L, "Usage: SetMinMaxValues(min, max)");
+    FrameScript_NeedNumbers(L, 2, 2, kUsage);
+    if (!frame->SetMinMaxValues(float(lua_tonumber(L, 2)), float(lua_tonumber(L, 3)))) {
+        FrameScript_DisplayError(L, "%s", kUsage);
     }
     return 0;
 }
@@ -41,9 +42,11 @@ int GetValueOf(lua_State* L) {
 }
 
 int Slider_SetValueStep(lua_State* L) {
+    static const char kUsage[] = "Usage: SetValueStep(value)";
     auto* slider = This<CSimpleSlider>(L);
-    if (!lua_isnumber(L, 2) || !slider->SetValueStep(float(lua_tonumber(L, 2)))) {
-        FrameScript_DisplayError(L, "Usage: SetValueStep(value)");
+    FrameScript_NeedNumbers(L, 2, 1, kUsage);
+    if (!slider->SetValueStep(float(lua_tonumber(L, 2)))) {
+        FrameScript_DisplayError(L, "%s", kUsage);
     }
     return 0;
 }
