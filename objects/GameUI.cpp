@@ -1,5 +1,6 @@
 #include "objects/GameUI.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "base/String.h"
@@ -9,8 +10,9 @@ namespace {
 
 GAMEUIIMPORTS s_imports;
 
-// The wrappers below are one line each: an entry the interface left empty
-// does nothing (Call) or answers the wrapper's default (Ask).
+// Every wrapper below goes through these: an entry the interface left empty
+// does nothing (Call) or answers the wrapper's default (Ask), and no wrapper
+// tests an entry itself.
 template <typename T>
 struct EntryResult;
 template <typename R, typename... A>
@@ -30,10 +32,45 @@ bool Call(Args&&... args) {
     return false;
 }
 
-template <auto Entry, typename... Args>
-EntryResultOf<Entry> Ask(EntryResultOf<Entry> fallback, Args&&... args) {
-    auto entry = s_imports.*Entry;
-    return entry != nullptr ? entry(std::forward<Args>(args)...) : fallback;
+// Whether the interface set an entry.
+template <auto Entry>
+bool Filled() {
+    return s_imports.*Entry != nullptr;
+}
+
+// The answer of an entry the interface set; otherwise the fallback, a value
+// or a function that works the default out from the same arguments (called
+// only when the entry is empty).
+template <auto Entry, typename Fallback, typename... Args>
+EntryResultOf<Entry> Ask(Fallback&& fallback, Args&&... args) {
+    if (auto entry = s_imports.*Entry; entry != nullptr) {
+        return entry(args...);
+    }
+    if constexpr (std::is_invocable_v<Fallback, Args...>) {
+        return fallback(args...);
+    } else {
+        return fallback;
+    }
+}
+
+// The defaults worked out without the interface: a key's text for gender 0
+// only; an opening spell's skill (its base dice plus base points, limited to
+// 32 bits) and its reach (the range record's maximum) from the spell tables.
+const char* GenderTextOfRecord(const char* key, int gender) { return gender == 0 ? GameUIFindText(key) : nullptr; }
+
+int32_t SpellMinPointsOfRecord(int32_t spell, uint32_t effect) {
+    const SpellRec* rec = g_spellDB.GetRecord(spell);
+    if (rec == nullptr || effect >= 3) {
+        return 0;
+    }
+    int64_t points = int64_t(rec->m_EffectBaseDice[effect]) + int64_t(rec->m_EffectBasePoints[effect]);
+    return int32_t(points < INT32_MIN ? INT32_MIN : points > INT32_MAX ? INT32_MAX : points);
+}
+
+float SpellMaxRangeOfRecord(int32_t spell) {
+    const SpellRec* rec = g_spellDB.GetRecord(spell);
+    const SpellRangeRec* range = rec != nullptr ? g_spellRangeDB.GetRecord(rec->m_RangeIndex) : nullptr;
+    return range != nullptr ? range->m_RangeMax : 0.0f;
 }
 
 }  // namespace
@@ -45,12 +82,9 @@ const GAMEUIIMPORTS& GameUIImports() { return s_imports; }
 void GameUISignalEvent(uint32_t slot) { Call<&GAMEUIIMPORTS::signalEvent>(slot, nullptr, nullptr); }
 
 void GameUISignalEvent(uint32_t slot, const char* format, ...) {
-    if (s_imports.signalEvent == nullptr) {
-        return;
-    }
     va_list args;
     va_start(args, format);
-    s_imports.signalEvent(slot, format, &args);
+    Call<&GAMEUIIMPORTS::signalEvent>(slot, format, &args);
     va_end(args);
 }
 
@@ -59,12 +93,9 @@ void GameUISendUnitSignal(uint64_t guid, uint32_t unitSlot) { Call<&GAMEUIIMPORT
 void GameUIDisplayError(uint32_t error) { Call<&GAMEUIIMPORTS::displayError>(error, nullptr, nullptr); }
 
 void GameUIDisplayError(uint32_t error, const char* format, ...) {
-    if (s_imports.displayError == nullptr) {
-        return;
-    }
     va_list args;
     va_start(args, format);
-    s_imports.displayError(error, format, &args);
+    Call<&GAMEUIIMPORTS::displayError>(error, format, &args);
     va_end(args);
 }
 
@@ -74,7 +105,7 @@ void GameUIAddChatMessage(const char* text, uint32_t chatType, uint64_t sender, 
 }
 
 const char* GameUIGetText(const char* key) {
-    const char* text = s_imports.getText != nullptr ? s_imports.getText(key) : nullptr;
+    const char* text = GameUIFindText(key);
     return text != nullptr ? text : key;
 }
 
@@ -272,7 +303,7 @@ uint32_t GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot,
     *container = 0;
     *slot = 0;
     *itemId = 0;
-    return s_imports.getCursorItem != nullptr ? s_imports.getCursorItem(item, container, slot, itemId) : CURSOR_EMPTY;
+    return Ask<&GAMEUIIMPORTS::getCursorItem>(CURSOR_EMPTY, item, container, slot, itemId);
 }
 
 void GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot) {
@@ -298,8 +329,8 @@ uint64_t GameUIBanker() { return Ask<&GAMEUIIMPORTS::banker>(0); }
 void GameUISetActiveCorpse(uint64_t corpse) { Call<&GAMEUIIMPORTS::setActiveCorpse>(corpse); }
 
 void GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha) {
-    if (s_imports.registerFadeoutModel != nullptr && model != nullptr) {
-        s_imports.registerFadeoutModel(object, model, alpha);
+    if (model != nullptr) {
+        Call<&GAMEUIIMPORTS::registerFadeoutModel>(object, model, alpha);
     }
 }
 
@@ -324,8 +355,8 @@ void* GameUICreateShardVisual(const float position[3], float radius, int32_t spe
 }
 
 void GameUIDestroyShardVisual(void* visual) {
-    if (s_imports.destroyShardVisual != nullptr && visual != nullptr) {
-        s_imports.destroyShardVisual(visual);
+    if (visual != nullptr) {
+        Call<&GAMEUIIMPORTS::destroyShardVisual>(visual);
     }
 }
 
@@ -394,17 +425,14 @@ void GameUIDisplayItemText(uint64_t item, int translated) { Call<&GAMEUIIMPORTS:
 
 void GameUITargetNearestEnemy(int flag) { Call<&GAMEUIIMPORTS::targetNearestEnemy>(flag); }
 
-bool GameUIHasControl() { return s_imports.hasControl == nullptr || s_imports.hasControl(); }
+bool GameUIHasControl() { return Ask<&GAMEUIIMPORTS::hasControl>(true); }
 
 void GameUIAddTextEmote(uint64_t speaker, int32_t textEmote, const char* target) {
     Call<&GAMEUIIMPORTS::addTextEmote>(speaker, textEmote, target);
 }
 
 const char* GameUIFindGenderText(const char* key, int gender) {
-    if (s_imports.getGenderText != nullptr) {
-        return s_imports.getGenderText(key, gender);
-    }
-    return gender == 0 ? GameUIFindText(key) : nullptr;
+    return Ask<&GAMEUIIMPORTS::getGenderText>(GenderTextOfRecord, key, gender);
 }
 
 // object manager
@@ -421,29 +449,14 @@ void GameUIEnablePartyMember(uint64_t guid, int enable) { Call<&GAMEUIIMPORTS::e
 
 const int32_t* GameUIUnlockSpells(uint32_t* count) {
     *count = 0;
-    return s_imports.unlockSpells != nullptr ? s_imports.unlockSpells(count) : nullptr;
+    return Ask<&GAMEUIIMPORTS::unlockSpells>(nullptr, count);
 }
 
 int32_t GameUISpellMinPoints(int32_t spell, uint32_t effect) {
-    if (s_imports.spellMinPoints != nullptr) {
-        return s_imports.spellMinPoints(spell, effect);
-    }
-    const SpellRec* rec = g_spellDB.GetRecord(spell);
-    if (rec == nullptr || effect >= 3) {
-        return 0;
-    }
-    int64_t points = int64_t(rec->m_EffectBaseDice[effect]) + int64_t(rec->m_EffectBasePoints[effect]);
-    return int32_t(points < INT32_MIN ? INT32_MIN : points > INT32_MAX ? INT32_MAX : points);
+    return Ask<&GAMEUIIMPORTS::spellMinPoints>(SpellMinPointsOfRecord, spell, effect);
 }
 
-float GameUISpellMaxRange(int32_t spell) {
-    if (s_imports.spellMaxRange != nullptr) {
-        return s_imports.spellMaxRange(spell);
-    }
-    const SpellRec* rec = g_spellDB.GetRecord(spell);
-    const SpellRangeRec* range = rec != nullptr ? g_spellRangeDB.GetRecord(rec->m_RangeIndex) : nullptr;
-    return range != nullptr ? range->m_RangeMax : 0.0f;
-}
+float GameUISpellMaxRange(int32_t spell) { return Ask<&GAMEUIIMPORTS::spellMaxRange>(SpellMaxRangeOfRecord, spell); }
 
 void GameUISpellTargetObject(uint64_t object) { Call<&GAMEUIIMPORTS::spellTargetObject>(object); }
 
@@ -451,7 +464,7 @@ void GameUISpellTargetObject(uint64_t object) { Call<&GAMEUIIMPORTS::spellTarget
 
 bool GameUIActiveCamera(uint64_t* target) {
     uint64_t followed = 0;
-    if (s_imports.activeCamera == nullptr || !s_imports.activeCamera(&followed)) {
+    if (!Ask<&GAMEUIIMPORTS::activeCamera>(false, &followed)) {
         return false;
     }
     if (target != nullptr) {
@@ -460,9 +473,10 @@ bool GameUIActiveCamera(uint64_t* target) {
     return true;
 }
 
+// The camera is asked only when the interface can take a new target.
 void GameUISetCameraTarget(uint64_t guid) {
-    if (s_imports.setCameraTarget != nullptr && GameUIActiveCamera(nullptr)) {
-        s_imports.setCameraTarget(guid);
+    if (Filled<&GAMEUIIMPORTS::setCameraTarget>() && GameUIActiveCamera(nullptr)) {
+        Call<&GAMEUIIMPORTS::setCameraTarget>(guid);
     }
 }
 
@@ -478,23 +492,19 @@ void GameUIDeleteCursorItem() { Call<&GAMEUIIMPORTS::deleteCursorItem>(); }
 
 const int32_t* GameUILanguageSpells(uint32_t* count) {
     *count = 0;
-    const int32_t* spells = s_imports.languageSpells != nullptr ? s_imports.languageSpells(count) : nullptr;
+    const int32_t* spells = Ask<&GAMEUIIMPORTS::languageSpells>(nullptr, count);
     if (spells == nullptr) {
         *count = 0;
     }
     return spells;
 }
 
-void GameUIActivePlayerInWorld(int entered) {
-    if (s_imports.activePlayerInWorld != nullptr) {
-        s_imports.activePlayerInWorld(entered);
-    }
-}
+void GameUIActivePlayerInWorld(int entered) { Call<&GAMEUIIMPORTS::activePlayerInWorld>(entered); }
 
 void GameUIUnitScriptInRange(uint64_t guid, int inRange) { Call<&GAMEUIIMPORTS::unitScriptInRange>(guid, inRange); }
 void GameUICancelChannelSpell(int reason) { Call<&GAMEUIIMPORTS::cancelChannelSpell>(reason); }
-bool GameUICameraCanTurnPlayer() { return s_imports.cameraCanTurnPlayer != nullptr && s_imports.cameraCanTurnPlayer(); }
-bool GameUIMouseDragMoving() { return s_imports.mouseDragMoving != nullptr && s_imports.mouseDragMoving(); }
+bool GameUICameraCanTurnPlayer() { return Ask<&GAMEUIIMPORTS::cameraCanTurnPlayer>(false); }
+bool GameUIMouseDragMoving() { return Ask<&GAMEUIIMPORTS::mouseDragMoving>(false); }
 void GameUIInputUpdatePlayer(uint32_t time, int allowed) { Call<&GAMEUIIMPORTS::inputUpdatePlayer>(time, allowed); }
 void GameUIUnitTooltipUpdate(uint64_t guid) { Call<&GAMEUIIMPORTS::unitTooltipUpdate>(guid); }
 void GameUILoadingScreenSetTransparent(int transparent) {
@@ -503,8 +513,6 @@ void GameUILoadingScreenSetTransparent(int transparent) {
 
 void GameUILoadingScreenDisable() { Call<&GAMEUIIMPORTS::loadingScreenDisable>(); }
 
-bool GameUILoadingScreenDrawing() {
-    return s_imports.loadingScreenDrawing != nullptr && s_imports.loadingScreenDrawing();
-}
+bool GameUILoadingScreenDrawing() { return Ask<&GAMEUIIMPORTS::loadingScreenDrawing>(false); }
 
 void GameUIRefreshPlayerAlpha() { Call<&GAMEUIIMPORTS::refreshPlayerAlpha>(); }

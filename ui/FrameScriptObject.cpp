@@ -285,7 +285,6 @@ void FrameScript_Object::SetEventScript(int32_t& slot, const char* script, const
     }
 }
 
-/// The object of a method call, checked to be a live object.
 void FrameScript_NeedNumbers(lua_State* L, int first, int count, const char* usage) {
     for (int i = first; i < first + count; ++i) {
         if (!lua_isnumber(L, i)) {
@@ -309,6 +308,7 @@ int FrameScript_PushFlag(lua_State* L, bool yes) {
     return 1;
 }
 
+/// The object of a method call, checked to be a live object.
 FrameScript_Object* FrameScript_GetObjectArg(lua_State* L) {
     if (lua_type(L, 1) != LUA_TTABLE) {
         FrameScript_DisplayError(L, "Attempt to find 'this' in non-table object (used '.' instead of ':' ?)");

@@ -167,6 +167,7 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
         {"Log(tostring(Anchor:GetTextWidth() > 0), tostring(Anchor:GetTextHeight() > 0))", "true true"},
         {"Anchor:Disable() Log(Anchor:IsEnabled(), Anchor:GetButtonState()) Anchor:Enable()", "0 DISABLED"},
         {"Anchor:SetButtonState('SIDEWAYS')", "error Usage: SetButtonState(\"state\", lock)"},
+        {"Anchor:SetButtonState(2)", "error Usage: SetButtonState(\"state\", lock)"},
         {"Anchor:SetText()", "error Usage: SetText(\"text\")"},
         {"Anchor:SetNormalTexture(nil) Log(Anchor:GetButtonState())", "NORMAL"},
         {"Anchor:RegisterForClicks() Anchor:Click('MiddleButton')", "click MiddleButton NORMAL"},
@@ -461,6 +462,8 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         {"Tide:SetValueStep(0) Tide:SetMinMaxValues(2, 4) Log(Tide:GetValue())", "tide 4 4"},
         {"Tide:SetMinMaxValues(5, 1)", "error Usage: SetMinMaxValues(min, max)"},
         {"Tide:SetValueStep(-1)", "error Usage: SetValueStep(value)"},
+        {"Tide:SetMinMaxValues(1)", "error Usage: SetMinMaxValues(min, max)"},
+        {"Tide:SetValueStep('fine')", "error Usage: SetValueStep(value)"},
         {"Tide:SetValue('x')", "error Usage: SetValue(value)"},
         // No maximum in the document: no range, so no step and no value.
         {"Log(Depth:GetValue(), Depth:GetValueStep()) Depth:SetValue(3) Log(Depth:GetValue())", "0 0 0"},

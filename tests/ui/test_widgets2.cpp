@@ -497,6 +497,7 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
             {"Figurehead:SetAlpha(300) Log(math.floor(Figurehead:GetAlpha() * 255 + 0.5))", "44"},
             {"Figurehead:SetAlpha()", "error Usage: SetAlpha(alpha)"},
             {"Figurehead:SetLight(1, 0, 0, 0)", "error Usage: SetLight(enabled"},
+            {"Figurehead:SetLight(1, 0, 0, 0, 1, 0)", "error Usage: SetLight(enabled"},
             {"Figurehead:SetLight(1, 1, 0, 0, 2, 0.5, 1, 0, 0, 0.25) Log('lit')", "lit"},
             {"Figurehead:SetFogNear('x')", "error Usage: SetFogNear(value)"},
             {"Figurehead:SetFogFar()", "error Usage: SetFogFar(value)"},
@@ -789,6 +790,8 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"Buoy:SetPoint('TOPLEFT', 'Nowhere')", "error Couldn't find frame named 'Nowhere'"},
         {"Buoy:SetPoint('TOPLEFT', 'Buoy')", "error Error: Buoy is anchored to itself"},
         {"Buoy:SetPoint(1)", "error Usage: SetPoint(\"point\" \"frame\" [, relativePoint] [, offsetX, offsetY])"},
+        {"Buoy:SetPoint('TOPLEFT', 4)",
+         "error Usage: SetPoint(\"point\" \"frame\" [, relativePoint] [, offsetX, offsetY])"},
         {"Buoy:SetPoint('TOPLEFT', 'Dock', 'BOTTOMRIGHT', 10, -20) Layout() Log(math.floor(Buoy:GetLeft() - Dock:GetRight() + "
          "0.5), math.floor(Dock:GetBottom() - Buoy:GetTop() + 0.5))",
          "10 20"},
@@ -813,6 +816,8 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"DockPlank:SetGradient('DIAGONAL', 0, 0, 0, 1, 1, 1)",
          "error Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)"},
         {"DockPlank:SetGradientAlpha(1)", "error Usage: SetGradientAlpha(\"orientation\""},
+        {"DockPlank:SetGradientAlpha('DIAGONAL')", "error Usage: SetGradientAlpha(\"orientation\""},
+        {"DockPlank:SetGradient()", "error Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)"},
         {"DockPlank:SetGradient('VERTICAL', 0, 0, 0, 1, 1, 1) DockPlank:SetGradientAlpha('horizontal', 0, 0, 0, 0, "
          "1, 1, 1, 1) Log('gradient')",
          "gradient"},
@@ -832,6 +837,7 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"DockSign:SetText('Moor') Log(DockSign:GetName(), DockSign:IsVisible())", "DockSign 1"},
         {"DockSign:SetVertexColor(1, 0, 0, 0.5) DockSign:SetTextColor(1, 0, 0) Log('colour')", "colour"},
         {"Log(DockSign:SetAlphaGradient(0, 2), DockSign:SetAlphaGradient(-1, 2))", "1 nil"},
+        {"Log(DockSign:SetAlphaGradient(3e9, 2), DockSign:SetAlphaGradient(0, 0/0))", "nil nil"},
         {"DockSign:SetAlphaGradient('a')", "error Usage: SetAlphaGradient(start, length)"},
         {"DockSign:SetTextHeight('big')", "error Usage: SetTextHeight(pixelHeight)"},
         {"DockSign:SetTextHeight(0) DockSign:SetTextHeight(-4) Log(tostring(DockSign:GetStringWidth() > 0))", "true"},

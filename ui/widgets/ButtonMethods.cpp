@@ -9,12 +9,9 @@
 #include "ui/FrameScript.h"
 #include "ui/XMLTree.h"
 #include "ui/widgets/CSimpleButton.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
-
-CSimpleButton* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleButton>(L); }
-
-CSimpleCheckbox* Check(lua_State* L) { return FrameScript_GetObjectThis<CSimpleCheckbox>(L); }
 
 // A boolean of a script: numbers by their value, strings by the text rule.
 int ScriptFlag(lua_State* L, int index) {
@@ -32,40 +29,42 @@ float ToInterfaceUnits(float length) { return DDCToNDCWidth(length * 1024.0f * C
 const char* const kStateNames[NUM_BUTTONSTATES] = {"DISABLED", "NORMAL", "PUSHED"};
 
 int Button_Enable(lua_State* L) {
-    This(L)->Enable(1);
+    This<CSimpleButton>(L)->Enable(1);
     return 0;
 }
 
 int Button_Disable(lua_State* L) {
-    This(L)->Enable(0);
+    This<CSimpleButton>(L)->Enable(0);
     return 0;
 }
 
 int Button_IsEnabled(lua_State* L) {
-    lua_pushnumber(L, This(L)->IsEnabled() ? 1 : 0);
+    lua_pushnumber(L, This<CSimpleButton>(L)->IsEnabled() ? 1 : 0);
     return 1;
 }
 
 int Button_GetButtonState(lua_State* L) {
-    uint32_t state = This(L)->GetButtonState();
+    uint32_t state = This<CSimpleButton>(L)->GetButtonState();
     lua_pushstring(L, state < NUM_BUTTONSTATES ? kStateNames[state] : "UNKNOWN");
     return 1;
 }
 
 int Button_SetButtonState(lua_State* L) {
-    CSimpleButton* button = This(L);
-    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    for (uint32_t state = 0; name != nullptr && state < NUM_BUTTONSTATES; ++state) {
+    static const char kUsage[] = "Usage: SetButtonState(\"state\", lock)";
+    CSimpleButton* button = This<CSimpleButton>(L);
+    FrameScript_NeedString(L, 2, kUsage);
+    const char* name = lua_tostring(L, 2);
+    for (uint32_t state = 0; state < NUM_BUTTONSTATES; ++state) {
         if (!QStrCmpI(name, kStateNames[state])) {
             button->SetButtonState(CSimpleButtonState(state), ScriptFlag(L, 3));
             return 0;
         }
     }
-    FrameScript_DisplayError(L, "Usage: SetButtonState(\"state\", lock)");
+    FrameScript_DisplayError(L, "%s", kUsage);
 }
 
 int Button_SetText(lua_State* L) {
-    CSimpleButton* button = This(L);
+    CSimpleButton* button = This<CSimpleButton>(L);
     if (!lua_isstring(L, 2)) {
         FrameScript_DisplayError(L, "Usage: SetText(\"text\")");
     }
@@ -77,22 +76,22 @@ int Button_SetText(lua_State* L) {
 }
 
 int Button_SetTextColor(lua_State* L) {
-    This(L)->SetTextColor(WidgetScriptColor(L, 2));
+    This<CSimpleButton>(L)->SetTextColor(WidgetScriptColor(L, 2));
     return 0;
 }
 
 int Button_SetDisabledTextColor(lua_State* L) {
-    This(L)->SetDisabledTextColor(WidgetScriptColor(L, 2));
+    This<CSimpleButton>(L)->SetDisabledTextColor(WidgetScriptColor(L, 2));
     return 0;
 }
 
 int Button_SetHighlightTextColor(lua_State* L) {
-    This(L)->SetHighlightTextColor(WidgetScriptColor(L, 2));
+    This<CSimpleButton>(L)->SetHighlightTextColor(WidgetScriptColor(L, 2));
     return 0;
 }
 
 int SetTextureOfState(lua_State* L, CSimpleButtonState state) {
-    CSimpleButton* button = This(L);
+    CSimpleButton* button = This<CSimpleButton>(L);
     if (lua_type(L, 2) == LUA_TSTRING) {
         button->SetStateTexture(state, lua_tostring(L, 2));
     } else {
@@ -108,7 +107,7 @@ int Button_SetPushedTexture(lua_State* L) { return SetTextureOfState(L, BUTTONST
 int Button_SetDisabledTexture(lua_State* L) { return SetTextureOfState(L, BUTTONSTATE_DISABLED); }
 
 int Button_SetHighlightTexture(lua_State* L) {
-    CSimpleButton* button = This(L);
+    CSimpleButton* button = This<CSimpleButton>(L);
     if (lua_type(L, 2) != LUA_TSTRING) {
         return 0;
     }
@@ -125,7 +124,7 @@ int Button_SetHighlightTexture(lua_State* L) {
 }
 
 int Button_GetText(lua_State* L) {
-    CSimpleFontString* text = This(L)->GetNormalText();
+    CSimpleFontString* text = This<CSimpleButton>(L)->GetNormalText();
     if (text == nullptr || *text->GetText() == '\0') {
         lua_pushnil(L);
     } else {
@@ -135,13 +134,13 @@ int Button_GetText(lua_State* L) {
 }
 
 int Button_GetTextWidth(lua_State* L) {
-    CSimpleFontString* text = This(L)->GetNormalText();
+    CSimpleFontString* text = This<CSimpleButton>(L)->GetNormalText();
     lua_pushnumber(L, text != nullptr ? ToInterfaceUnits(text->GetWidth()) : 0.0);
     return 1;
 }
 
 int Button_GetTextHeight(lua_State* L) {
-    CSimpleFontString* text = This(L)->GetNormalText();
+    CSimpleFontString* text = This<CSimpleButton>(L)->GetNormalText();
     lua_pushnumber(L, text != nullptr ? ToInterfaceUnits(text->GetHeight()) : 0.0);
     return 1;
 }
@@ -158,7 +157,7 @@ const CLICKNAME kClickNames[] = {
 };
 
 int Button_RegisterForClicks(lua_State* L) {
-    CSimpleButton* button = This(L);
+    CSimpleButton* button = This<CSimpleButton>(L);
     uint32_t mask = 0;
     for (int i = 2; i <= lua_gettop(L); ++i) {
         if (!lua_isstring(L, i)) {
@@ -176,7 +175,7 @@ int Button_RegisterForClicks(lua_State* L) {
 }
 
 int Button_Click(lua_State* L) {
-    CSimpleButton* button = This(L);
+    CSimpleButton* button = This<CSimpleButton>(L);
     uint32_t which = MOUSE_BUTTON_LEFT;
     if (lua_type(L, 2) == LUA_TSTRING) {
         const char* name = lua_tostring(L, 2);
@@ -190,12 +189,12 @@ int Button_Click(lua_State* L) {
 }
 
 int Button_LockHighlight(lua_State* L) {
-    This(L)->LockHighlight(1);
+    This<CSimpleButton>(L)->LockHighlight(1);
     return 0;
 }
 
 int Button_UnlockHighlight(lua_State* L) {
-    This(L)->LockHighlight(0);
+    This<CSimpleButton>(L)->LockHighlight(0);
     return 0;
 }
 
@@ -223,7 +222,7 @@ const FrameScript_Method kButtonMethods[] = {
 };
 
 int Check_SetChecked(lua_State* L) {
-    CSimpleCheckbox* box = Check(L);
+    CSimpleCheckbox* box = This<CSimpleCheckbox>(L);
     int value = 0;
     if (lua_type(L, 2) == LUA_TNUMBER) {
         value = int(lua_tonumber(L, 2));
@@ -234,24 +233,17 @@ int Check_SetChecked(lua_State* L) {
     return 0;
 }
 
-int Check_GetChecked(lua_State* L) {
-    if (Check(L)->GetChecked()) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
+int Check_GetChecked(lua_State* L) { return FrameScript_PushFlag(L, This<CSimpleCheckbox>(L)->GetChecked()); }
 
 int Check_SetCheckedTexture(lua_State* L) {
-    CSimpleCheckbox* box = Check(L);
+    CSimpleCheckbox* box = This<CSimpleCheckbox>(L);
     FrameScript_NeedString(L, 2, "Usage: SetCheckedTexture(\"texture\")");
     box->SetCheckedTexture(lua_tostring(L, 2));
     return 0;
 }
 
 int Check_SetDisabledCheckedTexture(lua_State* L) {
-    CSimpleCheckbox* box = Check(L);
+    CSimpleCheckbox* box = This<CSimpleCheckbox>(L);
     FrameScript_NeedString(L, 2, "Usage: SetDisabledCheckedTexture(\"texture\")");
     box->SetDisabledCheckedTexture(lua_tostring(L, 2));
     return 0;

@@ -4,21 +4,20 @@
 
 #include "ui/FrameScript.h"
 #include "ui/widgets/CSimpleColorSelect.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
-
-CSimpleColorSelect* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleColorSelect>(L); }
 
 float Number(lua_State* L, int index) { return lua_isnumber(L, index) ? float(lua_tonumber(L, index)) : 0.0f; }
 
 int Color_SetColorHSV(lua_State* L) {
-    This(L)->SetColorHSV(Number(L, 2), Number(L, 3), Number(L, 4));
+    This<CSimpleColorSelect>(L)->SetColorHSV(Number(L, 2), Number(L, 3), Number(L, 4));
     return 0;
 }
 
 int Color_GetColorHSV(lua_State* L) {
     float h = 0.0f, s = 0.0f, v = 0.0f;
-    This(L)->GetColorHSV(h, s, v);
+    This<CSimpleColorSelect>(L)->GetColorHSV(h, s, v);
     lua_pushnumber(L, h);
     lua_pushnumber(L, s);
     lua_pushnumber(L, v);
@@ -26,12 +25,12 @@ int Color_GetColorHSV(lua_State* L) {
 }
 
 int Color_SetColorRGB(lua_State* L) {
-    This(L)->SetColorRGB(WidgetScriptColor(L, 2));
+    This<CSimpleColorSelect>(L)->SetColorRGB(WidgetScriptColor(L, 2));
     return 0;
 }
 
 int Color_GetColorRGB(lua_State* L) {
-    CImVector c = This(L)->GetColorRGB();
+    CImVector c = This<CSimpleColorSelect>(L)->GetColorRGB();
     lua_pushnumber(L, double(c.r()) / 255.0);
     lua_pushnumber(L, double(c.g()) / 255.0);
     lua_pushnumber(L, double(c.b()) / 255.0);

@@ -7,10 +7,9 @@
 #include "ui/FrameScript.h"
 #include "ui/widgets/CSimpleButton.h"
 #include "ui/widgets/CSimpleEditBox.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
-
-CSimpleEditBox* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleEditBox>(L); }
 
 float ToLayoutUnits(double length) {
     return NDCToDDCWidth(float(length)) / (1024.0f * CoordinateGetAspectCompensation());
@@ -27,7 +26,7 @@ int32_t ScriptInteger(double value) {
 }
 
 int EditBox_Insert(lua_State* L) {
-    CSimpleEditBox* box = This(L);
+    CSimpleEditBox* box = This<CSimpleEditBox>(L);
     if (lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER) {
         box->Insert(lua_tostring(L, 2), 1, 0);
     }
@@ -35,7 +34,7 @@ int EditBox_Insert(lua_State* L) {
 }
 
 int EditBox_SetText(lua_State* L) {
-    CSimpleEditBox* box = This(L);
+    CSimpleEditBox* box = This<CSimpleEditBox>(L);
     if (lua_gettop(L) != 2 || !(lua_isstring(L, 2) || lua_isnil(L, 2))) {
         FrameScript_DisplayError(L, "Usage: SetText(\"text\")");
     }
@@ -44,12 +43,12 @@ int EditBox_SetText(lua_State* L) {
 }
 
 int EditBox_GetText(lua_State* L) {
-    lua_pushstring(L, This(L)->GetText());
+    lua_pushstring(L, This<CSimpleEditBox>(L)->GetText());
     return 1;
 }
 
 int EditBox_HighlightText(lua_State* L) {
-    CSimpleEditBox* box = This(L);
+    CSimpleEditBox* box = This<CSimpleEditBox>(L);
     int32_t start = lua_isnumber(L, 2) ? ScriptInteger(lua_tonumber(L, 2)) : 0;
     int32_t end = lua_isnumber(L, 3) ? ScriptInteger(lua_tonumber(L, 3)) : -1;
     box->HighlightText(start, end);
@@ -57,12 +56,12 @@ int EditBox_HighlightText(lua_State* L) {
 }
 
 int EditBox_SetTextColor(lua_State* L) {
-    This(L)->SetTextColor(WidgetScriptColor(L, 2));
+    This<CSimpleEditBox>(L)->SetTextColor(WidgetScriptColor(L, 2));
     return 0;
 }
 
 int EditBox_AddHistoryLine(lua_State* L) {
-    CSimpleEditBox* box = This(L);
+    CSimpleEditBox* box = This<CSimpleEditBox>(L);
     if (lua_gettop(L) != 2 || !lua_isstring(L, 2)) {
         FrameScript_DisplayError(L, "Usage: AddHistoryLine(\"text\")");
     }
@@ -71,7 +70,7 @@ int EditBox_AddHistoryLine(lua_State* L) {
 }
 
 int EditBox_SetTextInsets(lua_State* L) {
-    CSimpleEditBox* box = This(L);
+    CSimpleEditBox* box = This<CSimpleEditBox>(L);
     FrameScript_NeedNumbers(L, 2, 4, "Usage: SetTextInsets(l, r, t, b)");
     box->SetEditTextInsets(ToLayoutUnits(lua_tonumber(L, 2)), ToLayoutUnits(lua_tonumber(L, 3)),
                            ToLayoutUnits(lua_tonumber(L, 4)), ToLayoutUnits(lua_tonumber(L, 5)));
@@ -79,17 +78,17 @@ int EditBox_SetTextInsets(lua_State* L) {
 }
 
 int EditBox_SetFocus(lua_State* L) {
-    CSimpleEditBox::SetKeyboardFocus(This(L));
+    CSimpleEditBox::SetKeyboardFocus(This<CSimpleEditBox>(L));
     return 0;
 }
 
 int EditBox_ClearFocus(lua_State* L) {
-    CSimpleEditBox::ClearKeyboardFocus(This(L));
+    CSimpleEditBox::ClearKeyboardFocus(This<CSimpleEditBox>(L));
     return 0;
 }
 
 int EditBox_SetMaxLetters(lua_State* L) {
-    CSimpleEditBox* box = This(L);
+    CSimpleEditBox* box = This<CSimpleEditBox>(L);
     if (lua_gettop(L) != 2 || !lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "Usage: SetMaxLetters(max)");
     }
@@ -98,7 +97,7 @@ int EditBox_SetMaxLetters(lua_State* L) {
 }
 
 int EditBox_SetMaxBytes(lua_State* L) {
-    CSimpleEditBox* box = This(L);
+    CSimpleEditBox* box = This<CSimpleEditBox>(L);
     if (lua_gettop(L) != 2 || !lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "Usage: SetMaxBytes(max)");
     }

@@ -18,8 +18,6 @@
 
 namespace {
 
-CSimpleFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleFrame>(L); }
-
 // A whole number of a script number, limited to the 32-bit range.
 int32_t Whole(double v) {
     if (!(v == v)) {
@@ -46,7 +44,7 @@ bool ScriptBool(lua_State* L, int index, bool& ok) {
 const char* NameOf(const CSimpleFrame* frame) { return frame->GetName() != nullptr ? frame->GetName() : ""; }
 
 int Frame_GetParent(lua_State* L) {
-    CSimpleFrame* parent = This(L)->GetParent();
+    CSimpleFrame* parent = This<CSimpleFrame>(L)->GetParent();
     if (parent != nullptr && parent->GetName() != nullptr) {
         lua_getglobal(L, parent->GetName());
     } else {
@@ -56,7 +54,7 @@ int Frame_GetParent(lua_State* L) {
 }
 
 int Frame_GetName(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     if (frame->GetName() != nullptr) {
         lua_pushstring(L, frame->GetName());
     } else {
@@ -66,13 +64,13 @@ int Frame_GetName(lua_State* L) {
 }
 
 int Frame_GetFrameLevel(lua_State* L) {
-    lua_pushnumber(L, This(L)->GetFrameLevel());
+    lua_pushnumber(L, This<CSimpleFrame>(L)->GetFrameLevel());
     return 1;
 }
 
 // A negative level is ignored.
 int Frame_SetFrameLevel(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetFrameLevel(level)");
     int32_t level = Whole(lua_tonumber(L, 2));
     if (level >= 0) {
@@ -83,7 +81,7 @@ int Frame_SetFrameLevel(lua_State* L) {
 
 // An empty event name is ignored.
 int Frame_RegisterEvent(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedString(L, 2, "Usage: RegisterEvent(\"event\")");
     if (*lua_tostring(L, 2) != '\0') {
         frame->RegisterScriptEvent(lua_tostring(L, 2));
@@ -92,7 +90,7 @@ int Frame_RegisterEvent(lua_State* L) {
 }
 
 int Frame_UnregisterEvent(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedString(L, 2, "Usage: UnregisterEvent(\"event\")");
     if (*lua_tostring(L, 2) != '\0') {
         frame->UnregisterScriptEvent(lua_tostring(L, 2));
@@ -101,7 +99,7 @@ int Frame_UnregisterEvent(lua_State* L) {
 }
 
 int Frame_SetAlpha(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetAlpha(alpha)");
     double alpha = lua_tonumber(L, 2);
     if (!(alpha >= 0.0 && alpha <= 1.0)) {
@@ -112,17 +110,17 @@ int Frame_SetAlpha(lua_State* L) {
 }
 
 int Frame_GetAlpha(lua_State* L) {
-    lua_pushnumber(L, double(This(L)->GetAlpha()) / 255.0);
+    lua_pushnumber(L, double(This<CSimpleFrame>(L)->GetAlpha()) / 255.0);
     return 1;
 }
 
 int Frame_GetScale(lua_State* L) {
-    lua_pushnumber(L, This(L)->GetLayoutScale());
+    lua_pushnumber(L, This<CSimpleFrame>(L)->GetLayoutScale());
     return 1;
 }
 
 int Frame_SetScale(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetScale(scale)");
     double scale = lua_tonumber(L, 2);
     if (!(scale > 0.0) || !std::isfinite(scale)) {
@@ -133,14 +131,14 @@ int Frame_SetScale(lua_State* L) {
 }
 
 int Frame_SetID(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetID(ID)");
     frame->SetID(Whole(lua_tonumber(L, 2)));
     return 0;
 }
 
 int Frame_GetID(lua_State* L) {
-    lua_pushnumber(L, This(L)->GetID());
+    lua_pushnumber(L, This<CSimpleFrame>(L)->GetID());
     return 1;
 }
 
@@ -153,49 +151,49 @@ uint32_t LayerArgument(lua_State* L) {
 }
 
 int Frame_EnableDrawLayer(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     frame->EnableDrawLayer(LayerArgument(L));
     return 0;
 }
 
 int Frame_DisableDrawLayer(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     frame->DisableDrawLayer(LayerArgument(L));
     return 0;
 }
 
 int Frame_Show(lua_State* L) {
-    This(L)->Show();
+    This<CSimpleFrame>(L)->Show();
     return 0;
 }
 
 int Frame_Hide(lua_State* L) {
-    This(L)->Hide();
+    This<CSimpleFrame>(L)->Hide();
     return 0;
 }
 
 int Frame_IsVisible(lua_State* L) {
-    FrameScript_PushFlag(L, This(L)->IsVisible());
+    FrameScript_PushFlag(L, This<CSimpleFrame>(L)->IsVisible());
     return 1;
 }
 
 int Frame_IsShown(lua_State* L) {
-    FrameScript_PushFlag(L, This(L)->IsShown());
+    FrameScript_PushFlag(L, This<CSimpleFrame>(L)->IsShown());
     return 1;
 }
 
 int Frame_Raise(lua_State* L) {
-    This(L)->Raise();
+    This<CSimpleFrame>(L)->Raise();
     return 0;
 }
 
 int Frame_Lower(lua_State* L) {
-    This(L)->Lower();
+    This<CSimpleFrame>(L)->Lower();
     return 0;
 }
 
 int Frame_SetMinResize(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedNumbers(L, 2, 2, "Usage: SetMinResize(minWidth, minHeight)");
     frame->SetResizeBounds(PixelsToDDC(float(lua_tonumber(L, 2))), PixelsToDDC(float(lua_tonumber(L, 3))),
                            frame->m_maxResize[1], frame->m_maxResize[0]);
@@ -203,7 +201,7 @@ int Frame_SetMinResize(lua_State* L) {
 }
 
 int Frame_SetMaxResize(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedNumbers(L, 2, 2, "Usage: SetMaxResize(maxWidth, maxHeight)");
     frame->SetResizeBounds(frame->m_minResize[1], frame->m_minResize[0], PixelsToDDC(float(lua_tonumber(L, 2))),
                            PixelsToDDC(float(lua_tonumber(L, 3))));
@@ -211,7 +209,7 @@ int Frame_SetMaxResize(lua_State* L) {
 }
 
 int Frame_StartMoving(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     if (!(frame->GetFrameFlags() & FRAME_FLAG_MOVABLE)) {
         FrameScript_DisplayError(L, "Frame %s is not movable", NameOf(frame));
     }
@@ -226,7 +224,7 @@ int Frame_StartMoving(lua_State* L) {
 }
 
 int Frame_StartSizing(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     if (!(frame->GetFrameFlags() & FRAME_FLAG_RESIZABLE)) {
         FrameScript_DisplayError(L, "Frame %s is not resizable", NameOf(frame));
     }
@@ -245,7 +243,7 @@ int Frame_StartSizing(lua_State* L) {
 }
 
 int Frame_StopMovingOrSizing(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     if (CSimpleTop* top = CSimpleTop::s_instance) {
         if (top->GetMoveResizeFrame() == frame) {
             top->StopMoveOrResizeFrame();
@@ -255,13 +253,13 @@ int Frame_StopMovingOrSizing(lua_State* L) {
 }
 
 int Frame_IsUserPlaced(lua_State* L) {
-    FrameScript_PushFlag(L, (This(L)->GetFrameFlags() & FRAME_FLAG_USER_PLACED) != 0);
+    FrameScript_PushFlag(L, (This<CSimpleFrame>(L)->GetFrameFlags() & FRAME_FLAG_USER_PLACED) != 0);
     return 1;
 }
 
 // An edge of the resolved rectangle over the scale, in interface units.
 int PushEdge(lua_State* L, float (*edge)(const CRect&)) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     CRect rect;
     if (frame->GetRect(&rect) && frame->GetLayoutScale() != 0.0f) {
         lua_pushnumber(L, DDCToPixels(edge(rect) / frame->GetLayoutScale()));
@@ -293,21 +291,23 @@ int Frame_GetBottom(lua_State* L) {
     return PushEdge(L, [](const CRect& r) { return r.miny; });
 }
 
-int Frame_GetWidth(lua_State* L) { return WidgetScriptGetWidth(L, This(L)); }
+int Frame_GetWidth(lua_State* L) { return WidgetScriptGetWidth(L, This<CSimpleFrame>(L)); }
 
-int Frame_SetWidth(lua_State* L) { return WidgetScriptSetWidth(L, This(L), "Usage: SetWidth(width)"); }
+int Frame_SetWidth(lua_State* L) { return WidgetScriptSetWidth(L, This<CSimpleFrame>(L), "Usage: SetWidth(width)"); }
 
-int Frame_GetHeight(lua_State* L) { return WidgetScriptGetHeight(L, This(L)); }
+int Frame_GetHeight(lua_State* L) { return WidgetScriptGetHeight(L, This<CSimpleFrame>(L)); }
 
-int Frame_SetHeight(lua_State* L) { return WidgetScriptSetHeight(L, This(L), "Usage: SetHeight(height)"); }
+int Frame_SetHeight(lua_State* L) {
+    return WidgetScriptSetHeight(L, This<CSimpleFrame>(L), "Usage: SetHeight(height)");
+}
 
 int Frame_SetPoint(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     return WidgetScriptSetPoint(L, frame, frame);
 }
 
 int Frame_SetAllPoints(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     FrameScript_NeedString(L, 2, "Usage: SetAllPoints(\"frame\")");
     const char* name = lua_tostring(L, 2);
     CLayoutFrame* relative = frame->GetLayoutFrameByName(name);
@@ -319,12 +319,12 @@ int Frame_SetAllPoints(lua_State* L) {
 }
 
 int Frame_ClearAllPoints(lua_State* L) {
-    This(L)->ClearAllPoints(1);
+    This<CSimpleFrame>(L)->ClearAllPoints(1);
     return 0;
 }
 
 int Frame_RegisterForDrag(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     uint32_t buttons = 0;
     for (int i = 2; i <= lua_gettop(L); ++i) {
         const char* name = lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : nullptr;
@@ -339,7 +339,7 @@ int Frame_RegisterForDrag(lua_State* L) {
 }
 
 int Frame_EnableMouse(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     bool ok = false;
     bool enable = ScriptBool(L, 2, ok);
     if (!ok) {
@@ -354,7 +354,7 @@ int Frame_EnableMouse(lua_State* L) {
 }
 
 int Frame_EnableKeyboard(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     bool ok = false;
     bool enable = ScriptBool(L, 2, ok);
     if (!ok) {
@@ -371,7 +371,7 @@ int Frame_EnableKeyboard(lua_State* L) {
 }
 
 int Frame_SetBackdropColor(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     if (CBackdropGenerator* backdrop = frame->GetBackdrop()) {
         backdrop->SetVertexColor(WidgetScriptColor(L, 2));
     }
@@ -379,7 +379,7 @@ int Frame_SetBackdropColor(lua_State* L) {
 }
 
 int Frame_SetBackdropBorderColor(lua_State* L) {
-    CSimpleFrame* frame = This(L);
+    CSimpleFrame* frame = This<CSimpleFrame>(L);
     if (CBackdropGenerator* backdrop = frame->GetBackdrop()) {
         backdrop->SetBorderVertexColor(WidgetScriptColor(L, 2));
     }
@@ -435,9 +435,9 @@ const FrameScript_Method kFrameMethods[] = {
 }  // namespace
 
 int WidgetScriptSetPoint(lua_State* L, CLayoutFrame* self, const CLayoutFrame* anchorSelf) {
-    if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 3) != LUA_TSTRING) {
-        FrameScript_DisplayError(L, "Usage: SetPoint(\"point\" \"frame\" [, relativePoint] [, offsetX, offsetY])");
-    }
+    static const char kUsage[] = "Usage: SetPoint(\"point\" \"frame\" [, relativePoint] [, offsetX, offsetY])";
+    FrameScript_NeedString(L, 2, kUsage);
+    FrameScript_NeedString(L, 3, kUsage);
     FRAMEPOINT point = FRAMEPOINT_TOPLEFT;
     if (!StringToFramePoint(lua_tostring(L, 2), point)) {
         FrameScript_DisplayError(L, "Unknown frame point");

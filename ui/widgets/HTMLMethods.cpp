@@ -4,14 +4,13 @@
 
 #include "ui/FrameScript.h"
 #include "ui/widgets/CSimpleHTML.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
 
-CSimpleHTML* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleHTML>(L); }
-
 // A number counts as its text; any other value empties the frame.
 int HTML_SetText(lua_State* L) {
-    CSimpleHTML* frame = This(L);
+    CSimpleHTML* frame = This<CSimpleHTML>(L);
     if (lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER) {
         frame->SetText(lua_tostring(L, 2), nullptr);
     } else {
@@ -21,7 +20,7 @@ int HTML_SetText(lua_State* L) {
 }
 
 int HTML_SetTextColor(lua_State* L) {
-    This(L)->SetTextColor(WidgetScriptColor(L, 2));
+    This<CSimpleHTML>(L)->SetTextColor(WidgetScriptColor(L, 2));
     return 0;
 }
 

@@ -4,11 +4,12 @@
 
 #include "ui/FrameScript.h"
 #include "ui/widgets/CSimpleMessageFrame.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
 
 int MessageFrame_AddMessage(lua_State* L) {
-    auto* frame = FrameScript_GetObjectThis<CSimpleMessageFrame>(L);
+    auto* frame = This<CSimpleMessageFrame>(L);
     if (lua_type(L, 2) != LUA_TSTRING && lua_type(L, 2) != LUA_TNUMBER) {
         return 0;
     }

@@ -7,10 +7,9 @@
 #include "ui/Coordinate.h"
 #include "ui/FrameScript.h"
 #include "ui/widgets/CSimpleMessageScrollFrame.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
-
-CSimpleMessageScrollFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleMessageScrollFrame>(L); }
 
 uint8_t Byte(lua_State* L, int index) {
     double x = lua_tonumber(L, index);
@@ -27,7 +26,7 @@ CImVector Color(lua_State* L, int first, double alpha) {
 // The sixth argument: a number up to 1 is the colour's alpha (and, truncated,
 // the id), a larger number is the id alone with an opaque colour.
 int SMF_AddMessage(lua_State* L) {
-    CSimpleMessageScrollFrame* frame = This(L);
+    CSimpleMessageScrollFrame* frame = This<CSimpleMessageScrollFrame>(L);
     if (lua_type(L, 2) != LUA_TSTRING) {
         return 0;
     }
@@ -56,32 +55,32 @@ int SMF_AddMessage(lua_State* L) {
 }
 
 int SMF_ScrollUp(lua_State* L) {
-    This(L)->ScrollUp();
+    This<CSimpleMessageScrollFrame>(L)->ScrollUp();
     return 0;
 }
 int SMF_ScrollDown(lua_State* L) {
-    This(L)->ScrollDown();
+    This<CSimpleMessageScrollFrame>(L)->ScrollDown();
     return 0;
 }
 int SMF_PageUp(lua_State* L) {
-    This(L)->PageUp();
+    This<CSimpleMessageScrollFrame>(L)->PageUp();
     return 0;
 }
 int SMF_PageDown(lua_State* L) {
-    This(L)->PageDown();
+    This<CSimpleMessageScrollFrame>(L)->PageDown();
     return 0;
 }
 int SMF_ScrollToTop(lua_State* L) {
-    This(L)->ScrollToTop();
+    This<CSimpleMessageScrollFrame>(L)->ScrollToTop();
     return 0;
 }
 int SMF_ScrollToBottom(lua_State* L) {
-    This(L)->ScrollToBottom();
+    This<CSimpleMessageScrollFrame>(L)->ScrollToBottom();
     return 0;
 }
 
 int SMF_SetScrollFromBottom(lua_State* L) {
-    CSimpleMessageScrollFrame* frame = This(L);
+    CSimpleMessageScrollFrame* frame = This<CSimpleMessageScrollFrame>(L);
     if (lua_isnumber(L, 2)) {
         double offset = lua_tonumber(L, 2);
         if (std::isfinite(offset)) {
@@ -92,17 +91,10 @@ int SMF_SetScrollFromBottom(lua_State* L) {
     return 0;
 }
 
-int SMF_AtBottom(lua_State* L) {
-    if (This(L)->AtBottom()) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
+int SMF_AtBottom(lua_State* L) { return FrameScript_PushFlag(L, This<CSimpleMessageScrollFrame>(L)->AtBottom()); }
 
 int SMF_UpdateColorByID(lua_State* L) {
-    CSimpleMessageScrollFrame* frame = This(L);
+    CSimpleMessageScrollFrame* frame = This<CSimpleMessageScrollFrame>(L);
     if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3) || !lua_isnumber(L, 4) || !lua_isnumber(L, 5)) {
         return 0;
     }
@@ -115,34 +107,34 @@ int SMF_UpdateColorByID(lua_State* L) {
 }
 
 int SMF_GetFontHeight(lua_State* L) {
-    lua_pushnumber(L, DDCToPixels(This(L)->DefaultAttributes().m_textHeight));
+    lua_pushnumber(L, DDCToPixels(This<CSimpleMessageScrollFrame>(L)->DefaultAttributes().m_textHeight));
     return 1;
 }
 
 int SMF_SetFontHeight(lua_State* L) {
-    CSimpleMessageScrollFrame* frame = This(L);
+    CSimpleMessageScrollFrame* frame = This<CSimpleMessageScrollFrame>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetFontHeight(pixelHeight)");
     frame->SetFontHeight(PixelsToDDC(float(lua_tonumber(L, 2))));
     return 0;
 }
 
 int SMF_GetNumMessages(lua_State* L) {
-    lua_pushnumber(L, This(L)->GetNumMessages());
+    lua_pushnumber(L, This<CSimpleMessageScrollFrame>(L)->GetNumMessages());
     return 1;
 }
 
 int SMF_GetNumLinesDisplayed(lua_State* L) {
-    lua_pushnumber(L, This(L)->GetNumDisplayed());
+    lua_pushnumber(L, This<CSimpleMessageScrollFrame>(L)->GetNumDisplayed());
     return 1;
 }
 
 int SMF_GetCurrentScroll(lua_State* L) {
-    lua_pushnumber(L, This(L)->GetCurrentScroll());
+    lua_pushnumber(L, This<CSimpleMessageScrollFrame>(L)->GetCurrentScroll());
     return 1;
 }
 
 int SMF_GetCurrentLine(lua_State* L) {
-    lua_pushnumber(L, This(L)->GetNewest());
+    lua_pushnumber(L, This<CSimpleMessageScrollFrame>(L)->GetNewest());
     return 1;
 }
 

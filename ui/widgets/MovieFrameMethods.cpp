@@ -4,11 +4,12 @@
 
 #include "ui/FrameScript.h"
 #include "ui/widgets/CSimpleMovieFrame.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
 
 int Movie_StopMovie(lua_State* L) {
-    FrameScript_GetObjectThis<CSimpleMovieFrame>(L)->StopMovie();
+    This<CSimpleMovieFrame>(L)->StopMovie();
     return 0;
 }
 

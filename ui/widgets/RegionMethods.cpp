@@ -20,11 +20,6 @@ using NVeltrax::CImVector;
 namespace {
 
 template <class T>
-T* This(lua_State* L) {
-    return FrameScript_GetObjectThis<T>(L);
-}
-
-template <class T>
 int Region_GetName(lua_State* L) {
     T* region = This<T>(L);
     if (region->GetName() != nullptr) {
@@ -117,14 +112,13 @@ CImVector ColorAt(lua_State* L, int first, int alphaIndex) {
 
 int Gradient(lua_State* L, bool withAlpha) {
     auto* texture = This<CSimpleTexture>(L);
+    const char* usage = withAlpha
+                            ? "Usage: SetGradientAlpha(\"orientation\", minR, minG, minB, minA, maxR, maxG, maxB, maxA)"
+                            : "Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)";
+    FrameScript_NeedString(L, 2, usage);
     ORIENTATION orientation = ORIENTATION_HORIZONTAL;
-    if (lua_type(L, 2) != LUA_TSTRING || !StringToOrientation(lua_tostring(L, 2), orientation)) {
-        if (withAlpha) {
-            FrameScript_DisplayError(L,
-                                     "Usage: SetGradientAlpha(\"orientation\", minR, minG, minB, minA, maxR, "
-                                     "maxG, maxB, maxA)");
-        }
-        FrameScript_DisplayError(L, "Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)");
+    if (!StringToOrientation(lua_tostring(L, 2), orientation)) {
+        FrameScript_DisplayError(L, "%s", usage);
     }
     CImVector low = withAlpha ? ColorAt(L, 3, 6) : ColorAt(L, 3, 0);
     CImVector high = withAlpha ? ColorAt(L, 7, 10) : ColorAt(L, 6, 0);
@@ -201,13 +195,9 @@ int FontString_SetAlphaGradient(lua_State* L) {
     FrameScript_NeedNumbers(L, 2, 2, "Usage: SetAlphaGradient(start, length)");
     double start = lua_tonumber(L, 2);
     double length = lua_tonumber(L, 3);
-    if (!(start >= 0.0) || !(length >= 0.0) || start > 2147483647.0 || length > 2147483647.0 ||
-        !string->SetAlphaGradient(int32_t(start), int32_t(length))) {
-        lua_pushnil(L);
-    } else {
-        lua_pushnumber(L, 1);
-    }
-    return 1;
+    bool set = start >= 0.0 && length >= 0.0 && start <= 2147483647.0 && length <= 2147483647.0 &&
+               string->SetAlphaGradient(int32_t(start), int32_t(length));
+    return FrameScript_PushFlag(L, set);
 }
 
 int FontString_SetText(lua_State* L) {
@@ -267,8 +257,9 @@ int FontString_GetStringWidth(lua_State* L) {
 
 int Justify(lua_State* L, uint32_t mask, const char* usage) {
     auto* string = This<CSimpleFontString>(L);
+    FrameScript_NeedString(L, 2, usage);
     uint32_t justify = 0;
-    if (lua_type(L, 2) != LUA_TSTRING || !StringToJustify(lua_tostring(L, 2), justify)) {
+    if (!StringToJustify(lua_tostring(L, 2), justify)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
     string->SetStringFlags((string->GetStringFlags() & ~mask) | (justify & mask));

@@ -5,47 +5,46 @@
 #include "ui/Coordinate.h"
 #include "ui/FrameScript.h"
 #include "ui/widgets/CSimpleScrollFrame.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
 
-CSimpleScrollFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleScrollFrame>(L); }
-
 int Scroll_SetHorizontalScroll(lua_State* L) {
-    CSimpleScrollFrame* frame = This(L);
+    CSimpleScrollFrame* frame = This<CSimpleScrollFrame>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetHorizontalScroll(offset)");
     frame->SetHorizontalScroll(PixelsToDDC(float(lua_tonumber(L, 2))));
     return 0;
 }
 
 int Scroll_SetVerticalScroll(lua_State* L) {
-    CSimpleScrollFrame* frame = This(L);
+    CSimpleScrollFrame* frame = This<CSimpleScrollFrame>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetVerticalScroll(offset)");
     frame->SetVerticalScroll(PixelsToDDC(float(lua_tonumber(L, 2))));
     return 0;
 }
 
 int Scroll_GetHorizontalScroll(lua_State* L) {
-    lua_pushnumber(L, DDCToPixels(This(L)->GetHorizontalScroll()));
+    lua_pushnumber(L, DDCToPixels(This<CSimpleScrollFrame>(L)->GetHorizontalScroll()));
     return 1;
 }
 
 int Scroll_GetVerticalScroll(lua_State* L) {
-    lua_pushnumber(L, DDCToPixels(This(L)->GetVerticalScroll()));
+    lua_pushnumber(L, DDCToPixels(This<CSimpleScrollFrame>(L)->GetVerticalScroll()));
     return 1;
 }
 
 int Scroll_GetHorizontalScrollRange(lua_State* L) {
-    lua_pushnumber(L, DDCToPixels(This(L)->GetHorizontalScrollRange()));
+    lua_pushnumber(L, DDCToPixels(This<CSimpleScrollFrame>(L)->GetHorizontalScrollRange()));
     return 1;
 }
 
 int Scroll_GetVerticalScrollRange(lua_State* L) {
-    lua_pushnumber(L, DDCToPixels(This(L)->GetVerticalScrollRange()));
+    lua_pushnumber(L, DDCToPixels(This<CSimpleScrollFrame>(L)->GetVerticalScrollRange()));
     return 1;
 }
 
 int Scroll_UpdateScrollChildRect(lua_State* L) {
-    This(L)->RequestUpdate();
+    This<CSimpleScrollFrame>(L)->RequestUpdate();
     return 0;
 }
 

@@ -10,8 +10,9 @@
 // RegisterScriptMethods/UnregisterScriptMethods live in KindMethods.cpp
 // beside its class file (FrameMethods.cpp and RegionMethods.cpp for the
 // frame and the two region kinds); the class file keeps the class and its
-// LookupScriptMethod. A method finds its object with
-// FrameScript_GetObjectThis and checks its arguments with FrameScript_Need*.
+// LookupScriptMethod. A method finds its object with This<Kind>(L) of
+// WidgetScript.h, checks its arguments with FrameScript_Need* and answers a
+// yes or no with FrameScript_PushFlag.
 
 #include "ui/widgets/CSimpleButton.h"
 #include "ui/widgets/CSimpleColorSelect.h"

@@ -4,22 +4,24 @@
 
 #include "ui/FrameScript.h"
 #include "ui/widgets/CSimpleSlider.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
 
 template <class T>
 int SetMinMax(lua_State* L) {
-    T* frame = FrameScript_GetObjectThis<T>(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3) ||
-        !frame->SetMinMaxValues(float(lua_tonumber(L, 2)), float(lua_tonumber(L, 3)))) {
-        FrameScript_DisplayError(L, "Usage: SetMinMaxValues(min, max)");
+    static const char kUsage[] = "Usage: SetMinMaxValues(min, max)";
+    T* frame = This<T>(L);
+    FrameScript_NeedNumbers(L, 2, 2, kUsage);
+    if (!frame->SetMinMaxValues(float(lua_tonumber(L, 2)), float(lua_tonumber(L, 3)))) {
+        FrameScript_DisplayError(L, "%s", kUsage);
     }
     return 0;
 }
 
 template <class T>
 int GetMinMax(lua_State* L) {
-    T* frame = FrameScript_GetObjectThis<T>(L);
+    T* frame = This<T>(L);
     lua_pushnumber(L, frame->GetMin());
     lua_pushnumber(L, frame->GetMax());
     return 2;
@@ -27,7 +29,7 @@ int GetMinMax(lua_State* L) {
 
 template <class T>
 int SetValueOf(lua_State* L) {
-    T* frame = FrameScript_GetObjectThis<T>(L);
+    T* frame = This<T>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetValue(value)");
     frame->SetValue(float(lua_tonumber(L, 2)));
     return 0;
@@ -35,25 +37,27 @@ int SetValueOf(lua_State* L) {
 
 template <class T>
 int GetValueOf(lua_State* L) {
-    lua_pushnumber(L, FrameScript_GetObjectThis<T>(L)->GetValue());
+    lua_pushnumber(L, This<T>(L)->GetValue());
     return 1;
 }
 
 int Slider_SetValueStep(lua_State* L) {
-    auto* slider = FrameScript_GetObjectThis<CSimpleSlider>(L);
-    if (!lua_isnumber(L, 2) || !slider->SetValueStep(float(lua_tonumber(L, 2)))) {
-        FrameScript_DisplayError(L, "Usage: SetValueStep(value)");
+    static const char kUsage[] = "Usage: SetValueStep(value)";
+    auto* slider = This<CSimpleSlider>(L);
+    FrameScript_NeedNumbers(L, 2, 1, kUsage);
+    if (!slider->SetValueStep(float(lua_tonumber(L, 2)))) {
+        FrameScript_DisplayError(L, "%s", kUsage);
     }
     return 0;
 }
 
 int Slider_GetValueStep(lua_State* L) {
-    lua_pushnumber(L, FrameScript_GetObjectThis<CSimpleSlider>(L)->GetValueStep());
+    lua_pushnumber(L, This<CSimpleSlider>(L)->GetValueStep());
     return 1;
 }
 
 int StatusBar_SetStatusBarColor(lua_State* L) {
-    FrameScript_GetObjectThis<CSimpleStatusBar>(L)->SetStatusBarColor(WidgetScriptColor(L, 2));
+    This<CSimpleStatusBar>(L)->SetStatusBarColor(WidgetScriptColor(L, 2));
     return 0;
 }
 

@@ -1,12 +1,18 @@
 #ifndef UI_WIDGETS_WIDGETSCRIPT_H
 #define UI_WIDGETS_WIDGETSCRIPT_H
 
-// Script-method helpers that frames and regions share: anchoring by name,
-// sizes in interface units, and the method rows of the plain frame, the
-// texture and the font string.
+// Script-method helpers that every widget kind shares: the object a method
+// is called on, anchoring by name and sizes in interface units.
 
 #include "ui/CLayoutFrame.h"
 #include "ui/FrameScriptHost.h"
+
+// The object of a script method: its first argument, checked to be a live
+// object of kind T; anything else raises the script error.
+template <class T>
+T* This(lua_State* L) {
+    return FrameScript_GetObjectThis<T>(L);
+}
 
 // SetPoint(point, frame [, relativePoint [, offsetX, offsetY]]) on `self`;
 // `anchorSelf` names the object for the anchored-to-itself check (none skips
