@@ -193,6 +193,14 @@ void FillUnitNameImports() {
         return FrameScript_GetVariable(name, &value) ? value : nullptr;
     };
     imports.summonedByString = CGTooltip::GetSummonedByString;
+    // the interface's localised text; a key it lacks keeps the built-in one
+    imports.getText = [](const char* key) -> const char* {
+        if (!FrameScript_HasContext()) {
+            return nullptr;
+        }
+        const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);
+        return text != nullptr && text[0] != '\0' ? text : nullptr;
+    };
     NamePlateFillImports(imports);
     PlayerNameSetImports(imports);
 

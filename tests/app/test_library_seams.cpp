@@ -151,6 +151,7 @@ std::vector<ENTRY> UnitNameEntries() {
             {"lockedTarget", u.lockedTarget != nullptr},
             {"getGlobal", u.getGlobal != nullptr},
             {"summonedByString", u.summonedByString != nullptr},
+            {"getText", u.getText != nullptr},
             {"plateCreate", u.plateCreate != nullptr},
             {"plateBind", u.plateBind != nullptr},
             {"plateShow", u.plateShow != nullptr},
@@ -309,6 +310,11 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     NetImports().signalEvent("PLAYER_CAMPING");
     ASSERT_TRUE(Pump([] { return Global("SeamsCamped") != "<none>"; }));
     EXPECT_EQ(Global("SeamsCamped"), "PLAYER_CAMPING");
+    // A unit's title takes the interface's own template; a key the
+    // interface lacks keeps the built-in text.
+    FrameScript_Execute("UNITNAME_TITLE = \"[%s]\"", "seams");
+    EXPECT_STREQ(PlayerNameText("UNITNAME_TITLE"), "[%s]");
+    EXPECT_STREQ(PlayerNameText("XP"), "XP");
     // The objects see the world frame's camera, which follows the player.
     uint64_t followed = 0;
     EXPECT_TRUE(GameUIActiveCamera(&followed));
