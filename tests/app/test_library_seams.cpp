@@ -4,7 +4,8 @@
 // frame's, the spells' and chat's tables from the game interface, runs
 // chat's and the guild roster's steps in the interface's life, gives the
 // network the interface's script events and errors, and empties
-// every table again when the game ends.
+// every table again when the game ends; an add-on's own key binding is
+// read as the interface loads.
 
 #include "WorldRoad.h"
 
@@ -49,6 +50,11 @@ protected:
                "<OnEvent>SeamsHeard = event .. \" \" .. arg1</OnEvent></Scripts></Frame>"
                "<Frame name=\"SeamsCamper\"><Scripts><OnLoad>this:RegisterEvent(\"PLAYER_CAMPING\")</OnLoad>"
                "<OnEvent>SeamsCamped = event</OnEvent></Scripts></Frame></Ui>\n";
+        // An add-on that brings a key binding of its own.
+        const std::string addOn = m_root.Path() + "/Interface/AddOns/SeamsBinder";
+        std::filesystem::create_directories(addOn);
+        std::ofstream(addOn + "/SeamsBinder.toc") << "## Interface: 26\n## Title: Seams binder\n";
+        std::ofstream(addOn + "/Bindings.xml") << "<Bindings><Binding name=\"SEAMS_WAVE\">SeamsWaved = 1</Binding></Bindings>\n";
         QFile::SetBasePath(m_root.Path().c_str());
         QFile::SetDataPath("Data\\");
         QFile::RebuildHash();
@@ -315,6 +321,11 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     FrameScript_Execute("UNITNAME_TITLE = \"[%s]\"", "seams");
     EXPECT_STREQ(PlayerNameText("UNITNAME_TITLE"), "[%s]");
     EXPECT_STREQ(PlayerNameText("XP"), "XP");
+    // The add-on loader read the add-on's own key binding.
+    FrameScript_Execute("SeamsBound = 'no' for i = 1, GetNumBindings() do "
+                        "if GetBinding(i) == 'SEAMS_WAVE' then SeamsBound = 'yes' end end",
+                        "seams");
+    EXPECT_EQ(Global("SeamsBound"), "yes");
     // The objects see the world frame's camera, which follows the player.
     uint64_t followed = 0;
     EXPECT_TRUE(GameUIActiveCamera(&followed));
