@@ -5,7 +5,8 @@
 // chat's (errors, the party, the target, the zone and the active player's
 // words) and the unit names' (the world frame's camera and projection, the
 // name plates), and the maps' (the minimap, the world map, the flight map),
-// and the unit's right click (the pet's attack, skinning).
+// the unit's right click (the pet's attack, skinning) and the network's
+// logout answer (its script event, its refusal).
 
 #include <cstring>
 
@@ -161,6 +162,10 @@ void FillChatHooks() {
     hooks.closestPlayer = [](const char* name) { return CGGameUI::ClosestObjectMatch(name, TYPE_PLAYER); };
     hooks.zoneText = ZoneText;
     hooks.areaID = [] { return State().m_areaID; };
+    hooks.isDeadOrGhost = [] {
+        CGPlayer_C* player = Player();
+        return player != nullptr && player->IsDeadOrGhost();
+    };
     hooks.drunkenness = []() -> uint32_t {
         CGPlayer_C* player = Player();
         return player != nullptr ? (player->GetPlayerField(PLAYER_BYTES_3) >> 8) & 0xFFu : 0u;
@@ -188,6 +193,14 @@ void FillUnitNameImports() {
         return FrameScript_GetVariable(name, &value) ? value : nullptr;
     };
     imports.summonedByString = CGTooltip::GetSummonedByString;
+    // the interface's localised text; a key it lacks keeps the built-in one
+    imports.getText = [](const char* key) -> const char* {
+        if (!FrameScript_HasContext()) {
+            return nullptr;
+        }
+        const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);
+        return text != nullptr && text[0] != '\0' ? text : nullptr;
+    };
     NamePlateFillImports(imports);
     PlayerNameSetImports(imports);
 
@@ -227,6 +240,21 @@ void DisplayErrorByKey(const char* key, int32_t value) {
             return;
         }
     }
+}
+
+// The network's logout answer: the camping or quitting event, or the refusal.
+void FillNetImports() {
+    NETIMPORTS imports = NetImports();
+    imports.signalEvent = SignalEventByName;
+    imports.displayError = [](uint32_t errorType) { CGGameUI::DisplayError(errorType); };
+    NetSetImports(&imports);
+}
+
+void ClearNetImports() {
+    NETIMPORTS imports = NetImports();
+    imports.signalEvent = nullptr;
+    imports.displayError = nullptr;
+    NetSetImports(&imports);
 }
 
 void FillMapImports() {
@@ -334,6 +362,7 @@ void GameUIFillLibraryImports() {
     FillUnitNameImports();
     FillMapImports();
     FillUnitInteractImports();
+    FillNetImports();
 }
 
 /// Empties them: nothing below reaches a game interface that has ended.
@@ -348,4 +377,5 @@ void GameUIClearLibraryImports() {
     WorldMapSetImports(nullptr);
     TaxiMapSetImports(nullptr);
     UnitInteractSetImports(UNITINTERACTIMPORTS());
+    ClearNetImports();
 }

@@ -754,11 +754,7 @@ int ClientConnection::CharacterLogout(bool quit, bool force) {
         m_worldRequested = 0;
         return 1;
     }
-    if (NetImports().accountDataFlush) {
-        NetImports().accountDataFlush();
-    } else {
-        AccountDataFlush();
-    }
+    AccountDataFlush();
     m_quitAfterLogout = quit;
     if (!force) {
         m_loggingOut = true;

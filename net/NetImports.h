@@ -31,8 +31,6 @@ struct NETIMPORTS {
     void (*displayError)(uint32_t errorType);
     // Leaves the game world (ClientDestroyGame).
     void (*destroyGame)(int a, int b, int c);
-    // Writes changed account data files before a logout request.
-    void (*accountDataFlush)();
     // Checks a character name; 0 to 8 as the name rules define.
     int (*validateName)(const char* name);
     // The object manager current on the main thread, and switching it.

@@ -101,8 +101,6 @@ struct COMBATLOGCALLS {
     // The affiliation of a GUID. Default: 0 for the active player, 1 for a
     // unit it controls, 8 for any other unit, 9 for anything else.
     int32_t (*affiliation)(uint64_t guid) = nullptr;
-    // The visible feedback of damage taken by a unit. Default: none.
-    void (*damageFeedback)(CGUnit_C* unit, int32_t damage) = nullptr;
 };
 void CombatLogSetCalls(const COMBATLOGCALLS* calls);  // null: the defaults
 

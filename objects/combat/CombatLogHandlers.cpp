@@ -405,9 +405,7 @@ void UnitCombatLog(uint64_t guid, uint32_t environmentalType, int32_t damage) {
     if (!ShouldLogSingle(guid, &affiliation, &object, false) || (victim = AsUnit(object)) == nullptr) {
         return;
     }
-    if (CombatLogCalls().damageFeedback != nullptr) {
-        CombatLogCalls().damageFeedback(victim, damage);
-    }
+    victim->TriggerDamageFeedback();
     bool self = affiliation == AFFILIATION_SELF;
     char key[128];
     QStrPrintf(key, sizeof key, "VSENVIRONMENTALDAMAGE_%s_%s", kTypes[environmentalType], self ? "SELF" : "OTHER");

@@ -273,8 +273,8 @@ void UnitCombatLogSpellDamage(uint64_t target, uint64_t caster, int32_t spellId,
     if (!p.Check(caster, target)) {
         return;
     }
-    if (damage != 0 && p.target != nullptr && CombatLogCalls().damageFeedback != nullptr) {
-        CombatLogCalls().damageFeedback(p.target, damage);
+    if (damage != 0 && p.target != nullptr) {
+        p.target->TriggerDamageFeedback();
     }
     if (damage == 0 && blocked != 0) {
         ShowBlockMessage(caster, target);

@@ -2,8 +2,10 @@
 // start over our own servers with a small interface (its root, its tooltip
 // and a declared world frame) fills the objects', the unit names', the world
 // frame's, the spells' and chat's tables from the game interface, runs
-// chat's and the guild roster's steps in the interface's life, and empties
-// every table again when the game ends.
+// chat's and the guild roster's steps in the interface's life, gives the
+// network the interface's script events and errors, and empties
+// every table again when the game ends; an add-on's own key binding is
+// read as the interface loads.
 
 #include "WorldRoad.h"
 
@@ -45,7 +47,14 @@ protected:
             << "<Ui><Frame name=\"UIParent\"/><Frame name=\"GameTooltip\" parent=\"UIParent\"/>"
                "<WorldFrame name=\"WorldFrame\" parent=\"UIParent\"/>"
                "<Frame name=\"SeamsListener\"><Scripts><OnLoad>this:RegisterEvent(\"CHAT_MSG_SYSTEM\")</OnLoad>"
-               "<OnEvent>SeamsHeard = event .. \" \" .. arg1</OnEvent></Scripts></Frame></Ui>\n";
+               "<OnEvent>SeamsHeard = event .. \" \" .. arg1</OnEvent></Scripts></Frame>"
+               "<Frame name=\"SeamsCamper\"><Scripts><OnLoad>this:RegisterEvent(\"PLAYER_CAMPING\")</OnLoad>"
+               "<OnEvent>SeamsCamped = event</OnEvent></Scripts></Frame></Ui>\n";
+        // An add-on that brings a key binding of its own.
+        const std::string addOn = m_root.Path() + "/Interface/AddOns/SeamsBinder";
+        std::filesystem::create_directories(addOn);
+        std::ofstream(addOn + "/SeamsBinder.toc") << "## Interface: 26\n## Title: Seams binder\n";
+        std::ofstream(addOn + "/Bindings.xml") << "<Bindings><Binding name=\"SEAMS_WAVE\">SeamsWaved = 1</Binding></Bindings>\n";
         QFile::SetBasePath(m_root.Path().c_str());
         QFile::SetDataPath("Data\\");
         QFile::RebuildHash();
@@ -148,6 +157,7 @@ std::vector<ENTRY> UnitNameEntries() {
             {"lockedTarget", u.lockedTarget != nullptr},
             {"getGlobal", u.getGlobal != nullptr},
             {"summonedByString", u.summonedByString != nullptr},
+            {"getText", u.getText != nullptr},
             {"plateCreate", u.plateCreate != nullptr},
             {"plateBind", u.plateBind != nullptr},
             {"plateShow", u.plateShow != nullptr},
@@ -218,7 +228,15 @@ std::vector<ENTRY> ChatEntries() {
     return {{"displayError", c.displayError != nullptr}, {"inParty", c.inParty != nullptr},
             {"lockedTarget", c.lockedTarget != nullptr}, {"closestPlayer", c.closestPlayer != nullptr},
             {"zoneText", c.zoneText != nullptr},         {"areaID", c.areaID != nullptr},
-            {"drunkenness", c.drunkenness != nullptr},   {"guildOf", c.guildOf != nullptr}};
+            {"drunkenness", c.drunkenness != nullptr},   {"guildOf", c.guildOf != nullptr},
+            {"isDeadOrGhost", c.isDeadOrGhost != nullptr}};
+}
+
+// The network's answer to a logout request reaches the scripts and the
+// game's errors.
+std::vector<ENTRY> NetEntries() {
+    const NETIMPORTS& n = NetImports();
+    return {{"signalEvent", n.signalEvent != nullptr}, {"displayError", n.displayError != nullptr}};
 }
 
 // The unit's right click: the entries whose owners are above the objects.
@@ -254,6 +272,7 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllSet("maps", MapEntries());
     ExpectAllSet("UNITINTERACTIMPORTS", UnitInteractEntries());
     ExpectAllSet("UNITSPELLIMPORTS", UnitSpellEntries());
+    ExpectAllSet("NETIMPORTS", NetEntries());
     // The spell checks reach the spell book (which counts the bits of this
     // install's spells) and the game clock.
     uint32_t bits = 0xFFFFFFFFu;
@@ -291,6 +310,22 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     GameUIAddChatMessage("The seams hold.", CHAT_MSG_SYSTEM);
     ASSERT_TRUE(Pump([] { return Global("SeamsHeard") != "<none>"; }));
     EXPECT_EQ(Global("SeamsHeard"), "CHAT_MSG_SYSTEM The seams hold.");
+    // The chat knows whether the player is dead, and a camping answer of
+    // the server reaches the scripts by its event's name.
+    EXPECT_FALSE(ChatHooks().isDeadOrGhost());
+    NetImports().signalEvent("PLAYER_CAMPING");
+    ASSERT_TRUE(Pump([] { return Global("SeamsCamped") != "<none>"; }));
+    EXPECT_EQ(Global("SeamsCamped"), "PLAYER_CAMPING");
+    // A unit's title takes the interface's own template; a key the
+    // interface lacks keeps the built-in text.
+    FrameScript_Execute("UNITNAME_TITLE = \"[%s]\"", "seams");
+    EXPECT_STREQ(PlayerNameText("UNITNAME_TITLE"), "[%s]");
+    EXPECT_STREQ(PlayerNameText("XP"), "XP");
+    // The add-on loader read the add-on's own key binding.
+    FrameScript_Execute("SeamsBound = 'no' for i = 1, GetNumBindings() do "
+                        "if GetBinding(i) == 'SEAMS_WAVE' then SeamsBound = 'yes' end end",
+                        "seams");
+    EXPECT_EQ(Global("SeamsBound"), "yes");
     // The objects see the world frame's camera, which follows the player.
     uint64_t followed = 0;
     EXPECT_TRUE(GameUIActiveCamera(&followed));
@@ -347,6 +382,7 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllClear("maps", MapEntries());
     ExpectAllClear("UNITINTERACTIMPORTS", UnitInteractEntries());
     ExpectAllClear("UNITSPELLIMPORTS", UnitSpellEntries());
+    ExpectAllClear("NETIMPORTS", NetEntries());
     // The combat log's script function left with the game.
     FrameScript_Execute("SeamsToggle = type(ToggleCombatLogFileWrite)", "seams");
     EXPECT_EQ(Global("SeamsToggle"), "nil");

@@ -683,6 +683,33 @@ TEST_F(CombatLogTest, OtherLines) {
     EXPECT_TRUE(Lines().empty());
 }
 
+// Environmental and spell damage flash the victim's name plate; no damage,
+// or a victim without a plate, flashes nothing.
+TEST_F(CombatLogTest, DamageFlashesTheVictimsNamePlate) {
+    Place(kCast);
+    Unit(kBoar)->NamePlateAddOrUpdate();
+    ASSERT_NE(Unit(kBoar)->GetNamePlate(), nullptr);
+    ASSERT_EQ(Unit(kWolf)->GetNamePlate(), nullptr);
+    const std::vector<std::string> flash = {"plateflash f130000000000101"};
+    struct Case {
+        const char* name;
+        void (*event)();
+        std::vector<std::string> flashes;
+    };
+    const Case cases[] = {
+        {"lava", [] { UnitCombatLog(kBoar, 3, 12); }, flash},
+        {"no environmental damage", [] { UnitCombatLog(kBoar, 3, 0); }, {}},
+        {"a spell's damage", [] { UnitCombatLogSpellDamage(kBoar, kHero, kEmberDart, 25, 2, 0, 0, 0); }, flash},
+        {"a spell wholly blocked", [] { UnitCombatLogSpellDamage(kBoar, kHero, kEmberDart, 0, 2, 0, 9, 0); }, {}},
+        {"a victim without a plate", [] { UnitCombatLog(kWolf, 3, 12); }, {}},
+    };
+    for (const Case& c : cases) {
+        Take("plateflash ");
+        c.event();
+        EXPECT_EQ(Take("plateflash "), c.flashes) << c.name;
+    }
+}
+
 // Experience of a kill at rest state 1 (multiplier exactly 1): the plain line.
 TEST_F(CombatLogTest, ExperienceWithoutBonusUsesThePlainLine) {
     Place(kCast);
