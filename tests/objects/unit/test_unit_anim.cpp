@@ -441,7 +441,7 @@ TEST_F(UnitAnim, AFlyingMountCallsOutAtTheEndOfItsFlyNowAndThen) {
             s_calls.push_back(id);
             return true;
         },
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     };
     UnitSoundSetCalls(&kCalls);
     g_rndSeed.SetSeed(4417);
