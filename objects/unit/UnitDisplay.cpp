@@ -190,8 +190,13 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     if (ModelGetExtents(model, &box)) {
         m_objectHeight = box.t.z - box.b.z;
     }
-    if (mounted && ModelHasLinkPoint(m_model, ATTACH_MOUNTMAIN)) {
-        ModelAddLink(m_model, ATTACH_MOUNTMAIN, model, 1.0f);
+    if (mounted) {
+        // A mount still being read takes the link once it has loaded. One
+        // without a seat (reported when it loaded) keeps its place: the
+        // rider's model is kept unseated rather than replacing the mount.
+        if (!ModelIsLoaded(m_model, 0) || ModelHasLinkPoint(m_model, ATTACH_MOUNTMAIN)) {
+            ModelAddLink(m_model, ATTACH_MOUNTMAIN, model, 1.0f);
+        }
         CloseModel(m_tempCharModel);
         m_tempCharModel = model;
     } else {

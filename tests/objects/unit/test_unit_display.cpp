@@ -182,6 +182,27 @@ TEST_F(UnitDisplay, AMountWearsTheSkinsOfItsDisplay) {
     rider->DestroyUnitMount();
 }
 
+// A display change while the mount's model is still being read puts the
+// new model on the mount, as once the mount has loaded: the mount stays.
+TEST_F(UnitDisplay, ADisplayChangeOnALoadingMountSeatsTheNewModel) {
+    CGUnit_C* rider = MakeCreature(kBeast, kMossbackPale);
+    ASSERT_NE(rider, nullptr);
+    rider->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = uint32_t(kMossbackSaddled);
+    rider->CreateUnitMount();
+    ASSERT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    HMODEL__* mount = rider->m_model;
+    const bool loading = !ModelIsLoaded(mount, 0);
+    ChangeDisplay(kBeast, kMossbackElder);
+    EXPECT_EQ(rider->m_model, mount) << (loading ? "loading" : "loaded");
+    ASSERT_NE(rider->m_tempCharModel, nullptr);
+    EXPECT_NE(rider->m_tempCharModel, mount);
+    ModelWaitForLoad(mount, 1);
+    uint32_t seated = 0;
+    ModelGetNumLinkedAtPoint(mount, ATTACH_MOUNTMAIN, &seated);
+    EXPECT_EQ(seated, 1u) << "the new model alone sits on the mount";
+    rider->DestroyUnitMount();
+}
+
 TEST_F(UnitDisplay, APlayerGetsItsComposedBodyTexture) {
     objwrite::UpdateWriter w;
     w.Create(4, kHero, objwrite::Movement{},
