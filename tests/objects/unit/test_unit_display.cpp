@@ -275,6 +275,23 @@ TEST_F(UnitDisplay, DisplayFallbacks) {
         EXPECT_EQ(worldErrors, missing ? std::vector<std::string>{"NOUNITDISPLAYID|" + std::to_string(c.display) + "|"}
                                        : std::vector<std::string>{});
     }
+    // The model file of a display without its records warns of the
+    // missing one, among the world's or the models' messages.
+    std::vector<std::string> warnings;
+    CaptureSystemMessages(&warnings);
+    SysMsgSetFilter(SYSMSG_CAT_WORLD | SYSMSG_CAT_MODELS);
+    SysMsgSetMinDisplayLevel(SYSMSG_WARNING);
+    const struct {
+        int32_t display;
+        const char* warning;
+    } missing[] = {{9999, "NOCREATUREDISPLAYIDFOUND|9999"}, {kNoModelDisplay, "INVALIDDISPLAYMODELRECORD|99|405"}};
+    for (const auto& m : missing) {
+        CGUnit_C* unit = MakeCreature(++guid, m.display);
+        ASSERT_NE(unit, nullptr);
+        warnings.clear();
+        EXPECT_STREQ(unit->GetModelFileName(), "NoName");
+        EXPECT_EQ(warnings, std::vector<std::string>{m.warning});
+    }
     SysMsgSetCallback(nullptr);
 }
 
