@@ -256,6 +256,7 @@ void GameUIFillImports() {
     imports.deleteCursorItem = [] { CursorDeleteCursorItem(); };
     imports.lockItem = [](uint64_t item) { CGGameUI::LockItem(item); };
     imports.unlockItem = [](uint64_t item) { CGGameUI::UnlockItem(item); };
+    imports.unlockAllItems = CGGameUI::UnlockAllItems;
     imports.onItemPush = [](uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count, uint32_t randomProperty,
                             int32_t pushed, int32_t announce) {
         CGGameUI::OnItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);

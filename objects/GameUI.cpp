@@ -280,6 +280,7 @@ void GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* sub
 void GameUISetMinimapZoneText(const char* text) { Call<&GAMEUIIMPORTS::setMinimapZoneText>(text); }
 
 void GameUIUnlockItem(uint64_t guid) { Call<&GAMEUIIMPORTS::unlockItem>(guid); }
+void GameUIUnlockAllItems() { Call<&GAMEUIIMPORTS::unlockAllItems>(); }
 
 void GameUIOnClientControlChanged(int controlled) { Call<&GAMEUIIMPORTS::onClientControlChanged>(controlled); }
 

@@ -127,6 +127,8 @@ struct GAMEUIIMPORTS {
                             int inside) = nullptr;
     void (*setMinimapZoneText)(const char* text) = nullptr;
     void (*unlockItem)(uint64_t guid) = nullptr;
+    // Every item of the player's bags loses its lock (a revived player's).
+    void (*unlockAllItems)() = nullptr;
     void (*onClientControlChanged)(int controlled) = nullptr;
     // The player's zone channels follow its zone again (a cinematic playing holds them).
     void (*chatZoneUpdate)() = nullptr;
@@ -381,6 +383,7 @@ void GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* sub
                            int inside);
 void GameUISetMinimapZoneText(const char* text);
 void GameUIUnlockItem(uint64_t guid);
+void GameUIUnlockAllItems();
 void GameUIOnClientControlChanged(int controlled);
 void GameUIChatZoneUpdate();
 void GameUIClearQuest(int32_t questId);

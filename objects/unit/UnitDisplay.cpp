@@ -49,8 +49,18 @@ void ReportMissingDisplay(const CGUnit_C* unit, int32_t id) {
 
 }  // namespace
 
-/// The model path of the unit's display, or "NoName" (logged).
-const char* CGUnit_C::GetModelFileName() const { return CreatureModelFileName(int32_t(m_unit[UNIT_FIELD_DISPLAYID])); }
+/// The model path of the unit's display, or "NoName" with a warning of
+/// the record that is missing.
+const char* CGUnit_C::GetModelFileName() const {
+    const int32_t id = int32_t(m_unit[UNIT_FIELD_DISPLAYID]);
+    const CreatureDisplayInfoRec* display = g_creatureDisplayInfoDB.GetRecord(id);
+    if (display == nullptr) {
+        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_WORLD, "NOCREATUREDISPLAYIDFOUND|%d", id);
+    } else if (g_creatureModelDataDB.GetRecord(display->m_ModelID) == nullptr) {
+        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "INVALIDDISPLAYMODELRECORD|%d|%d", display->m_ModelID, id);
+    }
+    return CreatureModelFileName(id);
+}
 
 /// Fills the display records; an id without a display row (0 among them)
 /// takes the first row with a message instead of ending the client.
@@ -190,8 +200,13 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     if (ModelGetExtents(model, &box)) {
         m_objectHeight = box.t.z - box.b.z;
     }
-    if (mounted && ModelHasLinkPoint(m_model, ATTACH_MOUNTMAIN)) {
-        ModelAddLink(m_model, ATTACH_MOUNTMAIN, model, 1.0f);
+    if (mounted) {
+        // A mount still being read takes the link once it has loaded. One
+        // without a seat (reported when it loaded) keeps its place: the
+        // rider's model is kept unseated rather than replacing the mount.
+        if (!ModelIsLoaded(m_model, 0) || ModelHasLinkPoint(m_model, ATTACH_MOUNTMAIN)) {
+            ModelAddLink(m_model, ATTACH_MOUNTMAIN, model, 1.0f);
+        }
         CloseModel(m_tempCharModel);
         m_tempCharModel = model;
     } else {

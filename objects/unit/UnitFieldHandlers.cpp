@@ -251,6 +251,7 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
         unit->PlayMovementAnim();
         if (IsActive(*unit)) {
             unit->RefreshQuestStatus();
+            GameUIUnlockAllItems();
             GameUISignalEvent(EVENT_PLAYER_ALIVE);
         }
     }

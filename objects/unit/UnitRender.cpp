@@ -143,8 +143,10 @@ void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
         if (m_model != nullptr && ModelApplyObjectFaceDir(m_model, kSpineLow, FaceDirection(spine, delta))) {
             u = spine;
         }
-        const float head = std::fmin(r - u, headLimit);
-        if (head > 0.0f && m_model != nullptr && ModelApplyObjectFaceDir(m_model, kHead, FaceDirection(head, delta))) {
+        // The head is set even with no share, so a turn it took earlier
+        // does not stay on it.
+        const float head = std::fmax(0.0f, std::fmin(r - u, headLimit));
+        if (m_model != nullptr && ModelApplyObjectFaceDir(m_model, kHead, FaceDirection(head, delta))) {
             u += head;
         }
         r -= u;

@@ -820,6 +820,10 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     EXPECT_FALSE(CGGameUI::IsItemLocked(kBag));
     EXPECT_TRUE(CGGameUI::IsItemLocked(kElsewhere));
     CGGameUI::UnlockItem(kElsewhere);
+    // A revived player's units ask for the same through the interface.
+    CGGameUI::LockItem(kGem);
+    GameUIUnlockAllItems();
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
 
     // The gem makes its own sound as it comes onto the cursor and as it
     // leaves it; an empty cursor makes none.

@@ -57,6 +57,7 @@ public:
             Line("quantity %llx %u %d", U(v), slot, n);
         };
         imports.lockItem = [](uint64_t i) { Line("lock %llx", U(i)); };
+        imports.unlockAllItems = [] { s_current->lines.push_back("unlockAllItems"); };
         imports.setCursorMode = [](int32_t m) { Line("cursorMode %d", m); };
         imports.startCinematic = [](int32_t id) { Line("cinematic %d", id); };
         imports.openContainer = [](uint64_t c) { Line("container %llx", U(c)); };

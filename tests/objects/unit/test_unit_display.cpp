@@ -15,6 +15,7 @@
 
 #include "objects/CharFixture.h"
 #include "objects/GameUIRecorder.h"
+#include "model/anim/Anim.h"
 #include "model/build/Model.h"
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
@@ -181,6 +182,27 @@ TEST_F(UnitDisplay, AMountWearsTheSkinsOfItsDisplay) {
     rider->DestroyUnitMount();
 }
 
+// A display change while the mount's model is still being read puts the
+// new model on the mount, as once the mount has loaded: the mount stays.
+TEST_F(UnitDisplay, ADisplayChangeOnALoadingMountSeatsTheNewModel) {
+    CGUnit_C* rider = MakeCreature(kBeast, kMossbackPale);
+    ASSERT_NE(rider, nullptr);
+    rider->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = uint32_t(kMossbackSaddled);
+    rider->CreateUnitMount();
+    ASSERT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    HMODEL__* mount = rider->m_model;
+    const bool loading = !ModelIsLoaded(mount, 0);
+    ChangeDisplay(kBeast, kMossbackElder);
+    EXPECT_EQ(rider->m_model, mount) << (loading ? "loading" : "loaded");
+    ASSERT_NE(rider->m_tempCharModel, nullptr);
+    EXPECT_NE(rider->m_tempCharModel, mount);
+    ModelWaitForLoad(mount, 1);
+    uint32_t seated = 0;
+    ModelGetNumLinkedAtPoint(mount, ATTACH_MOUNTMAIN, &seated);
+    EXPECT_EQ(seated, 1u) << "the new model alone sits on the mount";
+    rider->DestroyUnitMount();
+}
+
 TEST_F(UnitDisplay, APlayerGetsItsComposedBodyTexture) {
     objwrite::UpdateWriter w;
     w.Create(4, kHero, objwrite::Movement{},
@@ -252,6 +274,23 @@ TEST_F(UnitDisplay, DisplayFallbacks) {
         const bool missing = c.display == 0 || c.display == 9999;
         EXPECT_EQ(worldErrors, missing ? std::vector<std::string>{"NOUNITDISPLAYID|" + std::to_string(c.display) + "|"}
                                        : std::vector<std::string>{});
+    }
+    // The model file of a display without its records warns of the
+    // missing one, among the world's or the models' messages.
+    std::vector<std::string> warnings;
+    CaptureSystemMessages(&warnings);
+    SysMsgSetFilter(SYSMSG_CAT_WORLD | SYSMSG_CAT_MODELS);
+    SysMsgSetMinDisplayLevel(SYSMSG_WARNING);
+    const struct {
+        int32_t display;
+        const char* warning;
+    } missing[] = {{9999, "NOCREATUREDISPLAYIDFOUND|9999"}, {kNoModelDisplay, "INVALIDDISPLAYMODELRECORD|99|405"}};
+    for (const auto& m : missing) {
+        CGUnit_C* unit = MakeCreature(++guid, m.display);
+        ASSERT_NE(unit, nullptr);
+        warnings.clear();
+        EXPECT_STREQ(unit->GetModelFileName(), "NoName");
+        EXPECT_EQ(warnings, std::vector<std::string>{m.warning});
     }
     SysMsgSetCallback(nullptr);
 }
@@ -359,6 +398,62 @@ TEST_F(UnitDisplay, BodyFacingLagsByWhatTheSpineTurns) {
         beast->UpdateDisplayFacing(c.now);
         EXPECT_NEAR(beast->m_smoothFacing - beast->m_displayFacing, c.wantLag, 1e-4f);
     }
+    CGUnit_C::ResetTracker();
+    autoInteract->Set("0", true, false, false);
+    CGUnit_C::m_activeMover = 0;
+}
+
+// The head's share of a turn is set every frame, none included: a mover
+// that starts walking toward a target turns its spine alone, and the head
+// it had turned looks straight ahead again.
+TEST_F(UnitDisplay, AHeadWithNoShareOfTheTurnLooksAhead) {
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    constexpr uint32_t kHead = 6;
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    ModelWaitForLoad(beast->m_model, 0);
+    ModelAnimate(beast->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    beast->m_move.m_moveFlags = 0;
+    // The direction the head is turned to, when one is set.
+    const auto headTurn = [&](C3Vector* dir) {
+        CModelBase* data = nullptr;
+        if (!IModelDerefHandle(beast->m_model, &data) || data == nullptr) {
+            return false;
+        }
+        CAnim* anim = AnimFromHandle(data->m_anim);
+        CAnimData* shared = anim != nullptr ? anim->Data() : nullptr;
+        if (shared == nullptr || kHead >= shared->objectOrder.Count()) {
+            return false;
+        }
+        const uint32_t index = shared->objectOrder[kHead];
+        if (index >= anim->status.Count() || anim->status[index] == nullptr ||
+            !(anim->status[index]->base.flags & STATUS_FACEDIR)) {
+            return false;
+        }
+        *dir = anim->lookAtTarget[anim->status[index]->base.lookAtIndex];
+        return true;
+    };
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    autoInteract->Set("1", true, false, false);
+    CGUnit_C::m_activeMover = kBeast;
+    CGUnit_C::ResetTracker();
+    beast->m_renderFlags = 0x1;
+    beast->m_smoothFacing = 1.0f + 70 * kDeg;
+    beast->m_displayFacing = 1.0f;
+    beast->UpdateDisplayFacing(5000);
+    C3Vector dir;
+    ASSERT_TRUE(headTurn(&dir));
+    EXPECT_NEAR(dir.x, std::cos(40 * kDeg), 1e-4f) << "the head takes 40 degrees";
+
+    ASSERT_TRUE(beast->SetTrackingPosition(beast->GetPosition() + C3Vector(5.0f, 0.0f, 0.0f)));
+    beast->m_smoothFacing = 1.0f + 30 * kDeg;
+    beast->m_displayFacing = 1.0f;
+    beast->UpdateDisplayFacing(5000);
+    ASSERT_TRUE(headTurn(&dir));
+    EXPECT_NEAR(dir.x, 1.0f, 1e-4f) << "the tracking mover's head looks ahead";
+    EXPECT_NEAR(dir.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(beast->m_smoothFacing - beast->m_displayFacing, 30 * kDeg, 1e-4f);
+
     CGUnit_C::ResetTracker();
     autoInteract->Set("0", true, false, false);
     CGUnit_C::m_activeMover = 0;
