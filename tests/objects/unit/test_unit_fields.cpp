@@ -11,6 +11,7 @@
 #include "objects/GameUIRecorder.h"
 #include "objects/WorldGameFixture.h"
 #include "objects/UnitAnimFixture.h"
+#include "model/build/Model.h"
 
 using namespace nettest;
 using namespace unitanim_test;
@@ -52,6 +53,9 @@ protected:
     }
     void TearDown() override {
         ModelDestroy();
+        // No read finishes here (the file loader does not run), so a model
+        // left waiting for one would outlive the cache with its copies.
+        EXPECT_EQ(ModelLiveCount(), 0u);
         QFile::Destroy();
         WorldGame::TearDown();
     }
@@ -290,6 +294,10 @@ TEST_F(UnitFields, ARebuiltQuestGiverIsAskedForItsStatusAgain) {
     Connect(std::move(wc));
     ASSERT_FALSE(HasFatalFailure());
     StartGame();
+    // The cache holds both files already, so the units' models are loaded
+    // copies (their own loads are asynchronous).
+    HMODEL__* cached[] = {ObjectModelCreate(whole.m_ModelName, TYPE_UNIT, MODEL_LOAD_BLOCKING),
+                          ObjectModelCreate(kSplit, TYPE_UNIT, MODEL_LOAD_BLOCKING)};
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 3; }));
     Ask(kReshape);
@@ -312,6 +320,9 @@ TEST_F(UnitFields, ARebuiltQuestGiverIsAskedForItsStatusAgain) {
         }
     }
     EXPECT_EQ(asked, std::vector<uint64_t>{kGiver});
+    for (HMODEL__* model : cached) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
     StopGame();
     ClientServices_Disconnect();
 }
