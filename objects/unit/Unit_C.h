@@ -154,14 +154,6 @@ void UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
 // active player).
 void PlayerCombatModeLeave();
 void PlayerCombatModeResetTimer();
-// What the timer calls: the two above unless a caller puts others in (as
-// the tests do with a recorder). A null entry does nothing.
-struct UNITCOMBATMODEHOOKS {
-    void (*leave)() = nullptr;
-    void (*resetTimer)() = nullptr;
-};
-// Copies the table; null restores the player's calls.
-void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks);
 
 // ---- melee combat messages (UnitMeleeMessages.cpp) ----
 // What a melee round did to its victim.
