@@ -239,8 +239,8 @@ struct TAXINODES {
 const TAXINODES& PlayerTaxiNodes();
 
 // Fills the hooks of the catch-all handler that these modules serve (taxi
-// nodes and statuses, the spirit healer, vocal macros) and the tracker's
-// arrival at an NPC; before the player's client start.
+// nodes and statuses, the spirit healer, vocal macros); before the player's
+// client start.
 void PlayerNpcInstallHooks();
 
 int OnQuestGiverEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
