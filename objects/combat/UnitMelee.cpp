@@ -48,18 +48,9 @@ bool CastBlocksMelee(const CGUnit_C& unit) {
     return channel != nullptr && (channel->m_ChannelInterruptFlags & 0x4);
 }
 
-constexpr UNITCOMBATMODEHOOKS kPlayerCombatMode = {PlayerCombatModeLeave, PlayerCombatModeResetTimer};
-UNITCOMBATMODEHOOKS s_combatMode = kPlayerCombatMode;
-
 bool SpellStartsCombat(const SpellRec* spell) {
     const UNITEFFECTIMPORTS& imports = UnitEffectImports();
     return imports.spellInitiatesCombat == nullptr || imports.spellInitiatesCombat(spell);
-}
-
-void LeaveCombatMode() {
-    if (s_combatMode.leave != nullptr) {
-        s_combatMode.leave();
-    }
 }
 
 // Asks for a stop when an attack runs or was asked for.
@@ -71,10 +62,6 @@ void StopWhenAttacking(CGUnit_C& unit) {
 }
 
 }  // namespace
-
-void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks) {
-    s_combatMode = hooks != nullptr ? *hooks : kPlayerCombatMode;
-}
 
 void UnitSendAttack(uint64_t target) {
     CDataStore msg;
@@ -131,13 +118,13 @@ void CGUnit_C::StopAttack() {
 void CGUnit_C::OnCombatModeTimer() {
     CGUnit_C* target = UnitFromGUID(GameUILockedTarget());
     if (target == nullptr) {
-        LeaveCombatMode();
+        PlayerCombatModeLeave();
         return;
     }
     const bool canFight =
         !IsDeadOrGhost() && !IsMounted() && int32_t(target->m_unit[UNIT_FIELD_HEALTH]) >= 1 && CanAttack(target);
     if (!canFight) {
-        LeaveCombatMode();
+        PlayerCombatModeLeave();
         StopWhenAttacking(*this);
         return;
     }
@@ -151,9 +138,7 @@ void CGUnit_C::OnCombatModeTimer() {
     } else {
         StopWhenAttacking(*this);
     }
-    if (s_combatMode.resetTimer != nullptr) {
-        s_combatMode.resetTimer();
-    }
+    PlayerCombatModeResetTimer();
 }
 
 /// The ready pose while in melee (-1 out of it), played when forced or

@@ -407,8 +407,7 @@ void CGPlayer_C::LootUnit(uint64_t unit, int rangeFlag) {
         return;
     }
     CGUnit_C* target = static_cast<CGUnit_C*>(object);
-    const PLAYERSERVICEHOOKS& hooks = PlayerServicesHooks();
-    if ((hooks.canLoot != nullptr && !hooks.canLoot(this, unit)) || !target->CanBeLooted(OsGetAsyncTimeMsPrecise()) ||
+    if (!CanLoot(target) || !target->CanBeLooted(OsGetAsyncTimeMsPrecise()) ||
         (m_move.m_moveFlags & kMovingMask) != 0) {
         return;
     }
@@ -425,6 +424,13 @@ void CGPlayer_C::LootUnit(uint64_t unit, int rangeFlag) {
     Send(msg);
     m_lootSource = unit;
     PlayAnimation(kLootAnim);
+}
+
+// A walk to a corpse ends in the loot request.
+void PlayerLootOnArrival(uint64_t unit) {
+    if (CGPlayer_C* player = ActivePlayer()) {
+        player->LootUnit(unit, 0);
+    }
 }
 
 void CGPlayer_C::LootMoney() const {

@@ -463,12 +463,6 @@ void PlayerClientInitialize() {
     s_player.guildMemberNotify = CVar::Register(
         "guildMemberNotify", "Receive notification when guild members log on/off", 0, "1", nullptr, 4, false, nullptr);
     PlayerInitializeSounds();
-    // A walk to a corpse ends in the loot request.
-    CGUnit_C::s_trackActions.loot = [](uint64_t unit) {
-        if (CGPlayer_C* player = ActivePlayer()) {
-            player->LootUnit(unit, 0);
-        }
-    };
     AreaTriggersInitialize(ClntObjMgrGetMapID());
     // The combat log sorts its parties by the player's own classes.
     COMBATLOGCALLS log;
@@ -483,8 +477,6 @@ void PlayerClientShutdown() {
         CGPlayer_C::KillCombatTimers();
     }
     PlayerShutdownSounds();
-    CGUnit_C::s_trackActions.loot = nullptr;
-    CGUnit_C::s_trackActions.interact = nullptr;
     // The console variables may go before the next start: hold none of them.
     s_player.unitNameRenderOwn = nullptr;
     s_player.guildMemberNotify = nullptr;

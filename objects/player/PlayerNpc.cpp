@@ -129,14 +129,15 @@ void PlayerNpcInstallHooks() {
         speaker->PlayVocalMacro(category, variation);
     };
     PlayerServicesSetHooks(&hooks);
-    // The walk to an NPC ends in talking to it.
-    CGUnit_C::s_trackActions.interact = [](uint64_t guid) {
-        CGPlayer_C* player = ActivePlayer();
-        CGUnit_C* unit = ObjectOf<CGUnit_C>(guid, TYPE_UNIT);
-        if (player != nullptr && unit != nullptr) {
-            player->HandleInteraction(unit, false);
-        }
-    };
+}
+
+// The walk to an NPC ends in talking to it.
+void PlayerInteractOnArrival(uint64_t guid) {
+    CGPlayer_C* player = ActivePlayer();
+    CGUnit_C* unit = ObjectOf<CGUnit_C>(guid, TYPE_UNIT);
+    if (player != nullptr && unit != nullptr) {
+        player->HandleInteraction(unit, false);
+    }
 }
 
 // --- interaction -------------------------------------------------------------

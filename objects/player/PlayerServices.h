@@ -49,7 +49,7 @@ constexpr uint32_t MAX_PETITION_SIGNERS = 10;
 constexpr uint32_t MAX_GUILD_RANKS = 10;
 
 // What the player's handlers call in the modules built beside them (taxis,
-// the spirit healer, vocal macros, far sight, the loot rule); those modules
+// the spirit healer, vocal macros, far sight); those modules
 // fill the entries. A null entry does nothing.
 struct PLAYERSERVICEHOOKS {
     void (*showTaxiNodes)(CGPlayer_C* player, CDataStore* msg) = nullptr;
@@ -57,7 +57,6 @@ struct PLAYERSERVICEHOOKS {
     void (*talkToSpiritHealer)(CGPlayer_C* player, uint64_t healer) = nullptr;
     void (*playVocalMacro)(CGPlayer_C* player, uint16_t macro, uint16_t variant) = nullptr;
     void (*toggleFarSight)(CGPlayer_C* player) = nullptr;
-    bool (*canLoot)(CGPlayer_C* player, uint64_t unit) = nullptr;  // null: every unit
 };
 void PlayerServicesSetHooks(const PLAYERSERVICEHOOKS* hooks);  // null clears
 const PLAYERSERVICEHOOKS& PlayerServicesHooks();
@@ -240,8 +239,8 @@ struct TAXINODES {
 const TAXINODES& PlayerTaxiNodes();
 
 // Fills the hooks of the catch-all handler that these modules serve (taxi
-// nodes and statuses, the spirit healer, vocal macros) and the tracker's
-// arrival at an NPC; before the player's client start.
+// nodes and statuses, the spirit healer, vocal macros); before the player's
+// client start.
 void PlayerNpcInstallHooks();
 
 int OnQuestGiverEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);

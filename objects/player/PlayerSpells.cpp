@@ -449,14 +449,9 @@ int CGPlayer_C::OnPetSpells(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
-/// The loot rule the player's loot request asks and the far-sight toggle;
-/// the other modules' entries stay.
+/// The far-sight toggle; the other modules' entries stay.
 void PlayerStateInstallHooks() {
     PLAYERSERVICEHOOKS hooks = PlayerServicesHooks();
-    hooks.canLoot = [](CGPlayer_C* player, uint64_t unit) {
-        CGUnit_C* target = playerinternal::ObjectOf<CGUnit_C>(unit, TYPE_UNIT);
-        return target != nullptr && player->CanLoot(target);
-    };
     hooks.toggleFarSight = [](CGPlayer_C* player) { player->ToggleFarSight(); };
     PlayerServicesSetHooks(&hooks);
 }

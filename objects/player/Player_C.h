@@ -496,8 +496,8 @@ void PlayerFieldsShutdown();
 void InitializeWeaponSubclassSpells();
 void PlayerSpellsShutdown();
 void BotClientAddKnownSpell(CGPlayer_C* player, int32_t spell);
-// Fills the player message handlers' loot hook (before the player's client
-// start).
+// Fills the player message handlers' far-sight hook (before the player's
+// client start).
 void PlayerStateInstallHooks();
 // far sight: the game's end forgets the focus.
 void FarSightReset();

@@ -473,8 +473,8 @@ int CGUnit_C::HandleTrackingMoveThreshold() {
         case TRACK_COMBAT: Busy([&] { m_move.OnMoveStopLocal(now); }); return 1;
         case TRACK_POSITION: break;
         case TRACK_INTERACT:
-            if (UnitOf(s_track.guid) != nullptr && s_trackActions.interact != nullptr) {
-                s_trackActions.interact(s_track.guid);
+            if (UnitOf(s_track.guid) != nullptr) {
+                PlayerInteractOnArrival(s_track.guid);
             }
             break;
         case TRACK_LOOT: s_track.pendingLoot = s_track.guid; break;
@@ -501,8 +501,8 @@ void CGUnit_C::HandlePendingTrackEvents() {
     if (t.pendingLoot != 0) {
         uint64_t guid = t.pendingLoot;
         t.pendingLoot = 0;
-        if (UnitOf(guid) != nullptr && s_trackActions.loot != nullptr) {
-            s_trackActions.loot(guid);
+        if (UnitOf(guid) != nullptr) {
+            PlayerLootOnArrival(guid);
         }
     } else if (t.pendingCastSpell != 0) {
         int32_t spell = t.pendingCastSpell;

@@ -154,14 +154,13 @@ void UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
 // active player).
 void PlayerCombatModeLeave();
 void PlayerCombatModeResetTimer();
-// What the timer calls: the two above unless a caller puts others in (as
-// the tests do with a recorder). A null entry does nothing.
-struct UNITCOMBATMODEHOOKS {
-    void (*leave)() = nullptr;
-    void (*resetTimer)() = nullptr;
-};
-// Copies the table; null restores the player's calls.
-void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks);
+
+// ---- tracking arrivals (Tracking.cpp) ----
+// The active player's step at the end of a walk: talking to the unit it
+// walked up to, looting the corpse (defined with the player's services;
+// nothing without an active player).
+void PlayerInteractOnArrival(uint64_t unit);
+void PlayerLootOnArrival(uint64_t unit);
 
 // ---- melee combat messages (UnitMeleeMessages.cpp) ----
 // What a melee round did to its victim.
@@ -799,10 +798,8 @@ public:
         TRACK_NONE = 12,
     };
     // What the tracker hands to the modules above it on arrival (null: not
-    // there yet); the game's start fills them.
+    // there yet); their start fills them.
     struct TRACKACTIONS {
-        void (*interact)(uint64_t unit) = nullptr;
-        void (*loot)(uint64_t unit) = nullptr;
         void (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
         void (*autoTrackComplete)(int32_t spell) = nullptr;
         void (*useGameObject)(uint64_t object) = nullptr;

@@ -6,6 +6,7 @@
 
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitAnimFixture.h"
+#include "objects/player/Player_C.h"
 
 using namespace unitanim_test;
 
@@ -75,7 +76,6 @@ float Ease(float a, float b, float c, float s, float w) {
 }
 
 C3Vector s_cameraTarget;
-std::vector<std::string> s_calls;
 
 }  // namespace
 
@@ -146,16 +146,10 @@ protected:
             return true;
         };
         UnitEffectSetImports(&imports);
-        UNITCOMBATMODEHOOKS combatMode;
-        combatMode.leave = [] { s_calls.push_back("leave combat"); };
-        combatMode.resetTimer = [] { s_calls.push_back("combat timer"); };
-        UnitCombatModeSetHooks(&combatMode);
         s_cameraTarget = C3Vector();
-        s_calls.clear();
     }
     void TearDown() override {
         UnitEffectSetImports(nullptr);
-        UnitCombatModeSetHooks(nullptr);
         MirrorHandlerShutdown();
         UnitEffectsShutdown();
         UnitEffectSetModelLoadFlags(0);
@@ -602,10 +596,14 @@ TEST_F(UnitEffects, MeleeRequestsAndReadyPoses) {
     player->m_combat = CCombat();
     player->AttackUnit(heron);
     EXPECT_EQ(player->m_combat.IsAttacking(), kHeron);
-    // No locked target: the timer leaves combat mode.
+    // No locked target: the timer leaves combat mode (the combat spell is
+    // cancelled and the asked-for attack stopped) and runs no further.
     ui.locked = 0;
+    ui.lines.clear();
     player->OnCombatModeTimer();
-    EXPECT_EQ(s_calls, (std::vector<std::string>{"leave combat"}));
+    EXPECT_EQ(ui.Matching("cancelCombatSpell").size(), 1u);
+    EXPECT_EQ(player->m_combat.attackStopSent, 1u);
+    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
 
     struct Case {
         const char* name;

@@ -861,11 +861,9 @@ protected:
         CGUnit_C::ResetTracker();
         CGUnit_C::m_activeMover = kHero;
         s_errors.clear();
-        s_looted.clear();
         GAMEUIIMPORTS ui;
         ui.displayError = [](uint32_t e, const char*, va_list*) { s_errors.push_back(int32_t(e)); };
         GameUISetImports(&ui);
-        CGUnit_C::s_trackActions.loot = [](uint64_t g) { s_looted.push_back(g); };
     }
     void TearDown() override {
         CGUnit_C::s_trackActions = CGUnit_C::TRACKACTIONS();
@@ -880,7 +878,6 @@ protected:
         m.m_position = m.m_anchorPosition = C3Vector(x, y, 0);
     }
     static inline std::vector<int32_t> s_errors;
-    static inline std::vector<uint64_t> s_looted;
 };
 
 // A follow tells the interface whom it follows when it begins and ends;
@@ -1050,17 +1047,27 @@ TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {
     CGUnit_C* hero = Unit(kHero);
     Place(kHero, 0, 0);
     Place(kWolf, 10, 0);
-    Unit(kWolf)->m_unit[UNIT_FIELD_HEALTH] = 0;  // a corpse to loot
+    // A corpse to loot, its death shown.
+    CGUnit_C* wolf = Unit(kWolf);
+    wolf->m_unit[UNIT_FIELD_HEALTH] = 0;
+    wolf->m_unit[UNIT_DYNAMIC_FLAGS] = 0x1;
+    wolf->m_renderFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
+    wolf->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
+    auto* player = static_cast<CGPlayer_C*>(hero);
     ASSERT_TRUE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_LOOT));
     hero->HandleFollowTarget();
     Place(kWolf, 1, 0);  // within the loot reach of two bare units
     EXPECT_EQ(hero->HandleFollowTarget(), 1);
     EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
-    EXPECT_TRUE(s_looted.empty());
+    EXPECT_EQ(player->m_lootSource, 0u);
+    // The player asks for the loot once, standing (the empty world has no
+    // ground to stop its fall).
+    hero->m_move.m_moveFlags = 0;
     CGUnit_C::HandlePendingTrackEvents();
-    EXPECT_EQ(s_looted, std::vector<uint64_t>{kWolf});
+    EXPECT_EQ(player->m_lootSource, kWolf);
+    player->m_lootSource = 0;
     CGUnit_C::HandlePendingTrackEvents();
-    EXPECT_EQ(s_looted.size(), 1u);
+    EXPECT_EQ(player->m_lootSource, 0u);
 }
 
 // A game object out of reach is walked to and used on arrival; only with

@@ -262,17 +262,15 @@ TEST_F(PlayerLoot, ArrivingAtACorpseAsksForItsLoot) {
     boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
     Player()->m_move.m_moveFlags = 0;
     PlayerClientInitialize();
-    ASSERT_NE(CGUnit_C::s_trackActions.loot, nullptr);
-    CGUnit_C::s_trackActions.loot(kBoar);
+    PlayerLootOnArrival(kBoar);
     EXPECT_EQ(Player()->m_lootSource, kBoar);
     EXPECT_EQ(Take(), std::vector<std::string>{"closeLoot 1 0"});
     // A mover in motion does not loot.
     Player()->m_lootSource = 0;
     Player()->m_move.m_moveFlags = 0x1;
-    CGUnit_C::s_trackActions.loot(kBoar);
+    PlayerLootOnArrival(kBoar);
     EXPECT_EQ(Player()->m_lootSource, 0u);
     PlayerClientShutdown();
-    EXPECT_EQ(CGUnit_C::s_trackActions.loot, nullptr);
 }
 
 TEST_F(PlayerLoot, WithoutAnActivePlayerNothingIsTaken) {

@@ -43,7 +43,6 @@ protected:
     }
     void TearDown() override {
         PlayerNpcReset();
-        CGUnit_C::s_trackActions.interact = nullptr;
         g_taxiNodesDB.Free();
         PlayerWorld::TearDown();
     }
@@ -235,8 +234,7 @@ TEST_F(PlayerNpc, InteractionRefusesShapeshiftsAndWalksToFarNpcs) {
     EXPECT_EQ(PlayerLastTrainerRequest(), kTrainer);
     // The tracker's arrival talks to the unit.
     PlayerNpcReset();
-    ASSERT_NE(CGUnit_C::s_trackActions.interact, nullptr);
-    CGUnit_C::s_trackActions.interact(kTrainer);
+    PlayerInteractOnArrival(kTrainer);
     EXPECT_EQ(PlayerLastTrainerRequest(), kTrainer);
     CGUnit_C::ResetTracker();
 }

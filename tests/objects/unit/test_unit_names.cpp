@@ -763,20 +763,15 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
     imports.skinningSkill = Skill;
     UnitInteractSetImports(imports);
     GameUIRecorder ui;
-    // The player may loot whatever the unit offers (its own rule is the
-    // player's), and stands still rather than falling through the empty
-    // world.
-    const PLAYERSERVICEHOOKS saved = PlayerServicesHooks();
-    PLAYERSERVICEHOOKS hooks = saved;
-    hooks.canLoot = [](CGPlayer_C*, uint64_t) { return true; };
-    PlayerServicesSetHooks(&hooks);
+    // The player stands still rather than falling through the empty world,
+    // and the corpse lies within its reach.
     CGUnit_C* hero = Unit(kHero);
     hero->m_move.m_moveFlags = 0;
     CGUnit_C* vendor = Creature(kWolf, 0, 0, {{"UNIT_NPC_FLAGS", 0x10}});
     vendor->m_creatureStats = Stats("Mossy Trader", nullptr);
     CGUnit_C* ghostly = Creature(kOwl, 0, 0, {{"UNIT_NPC_FLAGS", 0x1000}});
     CGUnit_C* corpse =
-        Creature(kPet, 0, 0, {{"UNIT_FIELD_LEVEL", 15}, {"UNIT_DYNAMIC_FLAGS", 1}, {"UNIT_FIELD_FLAGS", 0x4000000}});
+        Creature(kPet, 40, 30, {{"UNIT_FIELD_LEVEL", 15}, {"UNIT_DYNAMIC_FLAGS", 1}, {"UNIT_FIELD_FLAGS", 0x4000000}});
     objwrite::UpdateWriter w;
     w.Values(3, kPet, {{"UNIT_FIELD_HEALTH", 0}});
     Apply(w.Update());
@@ -830,7 +825,6 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
     EXPECT_EQ(Actions(ui), (std::vector<std::string>{"interact"}));
     EXPECT_TRUE(vendor->CanHighlight());
     UnitInteractSetImports({});
-    PlayerServicesSetHooks(&saved);
     // The skill skinning needs, by level.
     for (auto [level, skill] : {std::pair{1, 1}, {10, 1}, {11, 10}, {15, 50}, {19, 90}, {20, 100}, {60, 300}}) {
         EXPECT_EQ(CGUnit_C::SkinningRequiredSkill(level), skill) << level;
