@@ -708,6 +708,8 @@ TEST_F(CombatLogTest, DamageFlashesTheVictimsNamePlate) {
         c.event();
         EXPECT_EQ(Take("plateflash "), c.flashes) << c.name;
     }
+    Unit(kBoar)->NamePlateRelease();
+    CGUnit_C::NamePlateShutdown();
 }
 
 // Experience of a kill at rest state 1 (multiplier exactly 1): the plain line.
