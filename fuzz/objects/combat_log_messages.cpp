@@ -99,7 +99,7 @@ void SetUpOnce() {
         GAMEUIIMPORTS imports;
         imports.getText = Text;
         GameUISetImports(&imports);
-        static const COMBATLOGCALLS calls = {Affiliation, nullptr};
+        static const COMBATLOGCALLS calls = {Affiliation};
         CombatLogSetCalls(&calls);
         return true;
     }();
