@@ -87,11 +87,8 @@ inline std::string RigDescription(const char* name, const std::vector<RigSequenc
 }
 
 inline void WriteModel(const std::string& path, const std::string& description) {
-    MDLDATA model;
     std::string error;
-    ASSERT_TRUE(MdlDescParse(description, &model, &error)) << error;
-    std::vector<uint8_t> bytes = MdlWriteBinary(model);
-    ASSERT_TRUE(MdlWriteFile(path, bytes.data(), bytes.size()));
+    ASSERT_TRUE(MdlWriteDescBinary(path, description, &error)) << error;
 }
 
 // The two rigs under a data folder.
@@ -180,6 +177,30 @@ inline void LoadAnimTables() {
     tree.m_ID = 2;
     tree.m_Flags = 1;
     Reload(g_spellShapeshiftFormDB, {cat, tree});
+}
+
+// Display records, each on a model record of its own, in place of the
+// tables' rows.
+struct DisplayOnModel {
+    int32_t display;
+    int32_t model;
+    const char* file;
+};
+inline void ReloadDisplaysOnModels(const std::vector<DisplayOnModel>& rows) {
+    std::vector<CreatureModelDataRec> models;
+    std::vector<CreatureDisplayInfoRec> displays;
+    for (const DisplayOnModel& row : rows) {
+        CreatureModelDataRec model{};
+        model.m_ID = row.model;
+        model.m_ModelName = row.file;
+        models.push_back(model);
+        CreatureDisplayInfoRec display{};
+        display.m_ID = row.display;
+        display.m_ModelID = row.model;
+        displays.push_back(display);
+    }
+    Reload(g_creatureModelDataDB, models);
+    Reload(g_creatureDisplayInfoDB, displays);
 }
 
 // Dresses a unit in a rig loaded at once (the display records of the unit

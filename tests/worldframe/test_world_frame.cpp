@@ -498,12 +498,9 @@ TEST_F(WorldFrameTest, AGameObjectShowsItsCollisionMeshAfterItIsPlaced) {
         "collision-vertex 0 -1.5 3\n"
         "collision-tri 0 1 2\ncollision-tri 0 2 3\ncollision-tri 2 1 0\ncollision-tri 3 2 0\n"
         "collision-normal -1 0 0\ncollision-normal -1 0 0\ncollision-normal 1 0 0\ncollision-normal 1 0 0\n";
-    MDLDATA data;
     std::string error;
-    ASSERT_TRUE(MdlDescParse(desc, &data, &error)) << error;
     std::filesystem::create_directories(DataPath("World"));
-    const std::vector<uint8_t> bytes = MdlWriteBinary(data);
-    ASSERT_TRUE(MdlWriteFile(DataPath("World/Crate.mdx"), bytes.data(), bytes.size()));
+    ASSERT_TRUE(MdlWriteDescBinary(DataPath("World/Crate.mdx"), desc, &error)) << error;
     QFile::RebuildHash();
 
     constexpr uint64_t kCrate = 0xF110000000000711ull;

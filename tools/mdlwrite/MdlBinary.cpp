@@ -586,3 +586,16 @@ bool MdlWriteFile(const std::string& path, const void* bytes, size_t size) {
     bool ok = std::fwrite(bytes, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
 }
+
+bool MdlWriteDescBinary(const std::string& path, const std::string& description, std::string* error) {
+    MDLDATA model;
+    if (!MdlDescParse(description, &model, error)) {
+        return false;
+    }
+    const std::vector<uint8_t> bytes = MdlWriteBinary(model);
+    if (!MdlWriteFile(path, bytes.data(), bytes.size())) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}

@@ -36,5 +36,8 @@ std::vector<uint8_t> MdlDamageBinary(const std::vector<uint8_t>& file, MdlDamage
 // The 64-bit form of a unit rotation.
 uint64_t MdlCompressQuat(const C4Quaternion& q);
 bool MdlWriteFile(const std::string& path, const void* bytes, size_t size);
+// A description written as a binary model file at `path`; false with a
+// message when it does not parse or the file cannot be written.
+bool MdlWriteDescBinary(const std::string& path, const std::string& description, std::string* error);
 
 #endif

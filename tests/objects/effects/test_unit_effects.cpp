@@ -511,18 +511,7 @@ TEST_F(UnitEffects, BackInRangeTheProcsTakeUpWhereTheyAre) {
 // the new model, the auras whose models were gone are put on again, and the
 // shape change's impact kit plays once on the new model.
 TEST_F(UnitEffects, ARebuiltModelKeepsItsAurasAndPlaysThePendingShapeKit) {
-    CreatureModelDataRec fx{}, narrow{};
-    fx.m_ID = 13;
-    fx.m_ModelName = kRig;
-    narrow.m_ID = 14;
-    narrow.m_ModelName = kRig;
-    Reload(g_creatureModelDataDB, {fx, narrow});
-    CreatureDisplayInfoRec before{}, after{};
-    before.m_ID = 31;
-    before.m_ModelID = 13;
-    after.m_ID = 32;
-    after.m_ModelID = 14;
-    Reload(g_creatureDisplayInfoDB, {before, after});
+    ReloadDisplaysOnModels({{31, 13, kRig}, {32, 14, kRig}});
     // The blaze's visual has an impact kit too: the chest spark.
     std::vector<SpellVisualRec> visuals;
     for (int32_t id : {kWard, kBlaze, kMirror, kHalo, kCrown}) {

@@ -73,12 +73,9 @@ TEST_F(UnitCircle, TheModelsCollisionBoxSizesTheMoverAtTheUnitsScale) {
         "collision-vertex -0.25 0.25 1.5\n"
         "collision-tri 0 1 2\ncollision-tri 0 2 3\n"
         "collision-normal 0 -0.986394 0.164399\ncollision-normal 0 -0.986394 0.164399\n";
-    MDLDATA data;
     std::string error;
-    ASSERT_TRUE(MdlDescParse(desc, &data, &error)) << error;
     std::filesystem::create_directories(DataPath("Creature/Post"));
-    const std::vector<uint8_t> bytes = MdlWriteBinary(data);
-    ASSERT_TRUE(MdlWriteFile(DataPath("Creature/Post/Post.mdx"), bytes.data(), bytes.size()));
+    ASSERT_TRUE(MdlWriteDescBinary(DataPath("Creature/Post/Post.mdx"), desc, &error)) << error;
     QFile::RebuildHash();
     StartObjects("unitcircle_move.txt");
     const struct {

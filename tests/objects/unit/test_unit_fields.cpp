@@ -262,18 +262,8 @@ TEST_F(UnitFields, TheNpcStatusQueriesAndTheLocalTarget) {
 TEST_F(UnitFields, ARebuiltQuestGiverIsAskedForItsStatusAgain) {
     constexpr uint64_t kGiver = 0xF130000000002C01ull, kBeast = 0xF130000000002C02ull;
     constexpr uint32_t kReshape = 621, kMark = 622;
-    CreatureModelDataRec whole{}, split{};
-    whole.m_ID = 11;
-    whole.m_ModelName = "Creature\\Whole\\Whole.mdx";
-    split.m_ID = 13;
-    split.m_ModelName = kSplit;
-    Reload(g_creatureModelDataDB, {whole, split});
-    CreatureDisplayInfoRec first{}, reshaped{};
-    first.m_ID = 21;
-    first.m_ModelID = 11;
-    reshaped.m_ID = 23;
-    reshaped.m_ModelID = 13;
-    Reload(g_creatureDisplayInfoDB, {first, reshaped});
+    constexpr const char* kWhole = "Creature\\Whole\\Whole.mdx";
+    ReloadDisplaysOnModels({{21, 11, kWhole}, {23, 13, kSplit}});
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
     {
@@ -296,7 +286,7 @@ TEST_F(UnitFields, ARebuiltQuestGiverIsAskedForItsStatusAgain) {
     StartGame();
     // The cache holds both files already, so the units' models are loaded
     // copies (their own loads are asynchronous).
-    HMODEL__* cached[] = {ObjectModelCreate(whole.m_ModelName, TYPE_UNIT, MODEL_LOAD_BLOCKING),
+    HMODEL__* cached[] = {ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING),
                           ObjectModelCreate(kSplit, TYPE_UNIT, MODEL_LOAD_BLOCKING)};
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 3; }));
