@@ -18,7 +18,6 @@
 #include "model/IModel.h"
 #include "model/scene/ModelScene.h"
 #include "objects/effects/UnitEffectRecords.h"
-#include "objects/effects/UnitEffects.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Texture.h"
 #include "tools/mdlwrite/MdlWriter.h"
@@ -74,7 +73,9 @@ protected:
         AsyncFileReadInitialize();
     }
     static void TearDownTestSuite() {
-        UnitEffectDestroyMissiles();
+        // A test that stopped before leaving the world leaves its effects
+        // holding models: they go before the model system does.
+        UnitEffectsShutdown();
         AsyncFileReadWaitAll();
         AsyncModelPollHandler();
         AsyncFileReadDestroy();
