@@ -16,6 +16,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/TooltipInternal.h"
 #include "ui/CSimpleFontString.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace NVeltrax;
 
@@ -490,8 +491,6 @@ void CGTooltip::HideTooltip() { Hide(); }
 
 CGTooltip* CGTooltip::GetGameTooltip() { return dynamic_cast<CGTooltip*>(gameui::State().m_gameTooltip); }
 
-CGTooltip* CGTooltip::GetThis(lua_State* L) { return FrameScript_GetObjectThis<CGTooltip>(L); }
-
 CGTooltip* CGTooltip::FromCallbackParam(void* param) {
     return param != nullptr ? dynamic_cast<CGTooltip*>(FrameScript_Object::FindLive(param)) : nullptr;
 }
@@ -522,25 +521,20 @@ CLayoutFrame* FrameArg(lua_State* L, int index, const char* usage) {
 }
 
 int CGTooltip_SetPadding(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     const float padding = lua_isnumber(L, 2) ? float(lua_tonumber(L, 2)) : 0.0f;
     tooltip->SetPadding(ReferencePixelsToDDC(padding));
     return 0;
 }
 
 int CGTooltip_IsOwned(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     CLayoutFrame* frame = FrameArg(L, 2, "Usage: IsOwned(frame)");
-    if (frame == tooltip->GetOwner()) {
-        lua_pushnumber(L, 1.0);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
+    return FrameScript_PushFlag(L, frame == tooltip->GetOwner());
 }
 
 int CGTooltip_SetOwner(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     CLayoutFrame* owner = FrameArg(L, 2, "Usage: SetOwner(frame [, \"anchor\" [, offset]])");
     TOOLTIP_ANCHORPOINT anchor = ANCHOR_LEFT;
     if (lua_isstring(L, 3)) {
@@ -559,12 +553,12 @@ int CGTooltip_SetOwner(lua_State* L) {
 }
 
 int CGTooltip_ClearLines(lua_State* L) {
-    CGTooltip::GetThis(L)->ClearLines();
+    This<CGTooltip>(L)->ClearLines();
     return 0;
 }
 
 int CGTooltip_AddLine(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     int k = 2;
     const char* left = nullptr;
     const char* right = nullptr;
@@ -584,7 +578,7 @@ int CGTooltip_AddLine(lua_State* L) {
 }
 
 int CGTooltip_SetText(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (!lua_isstring(L, 2)) {
         luaL_error(L, "Usage: SetText(\"text\" [, color])");
     }
@@ -599,7 +593,7 @@ int CGTooltip_SetText(lua_State* L) {
 }
 
 int CGTooltip_AppendText(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (!lua_isstring(L, 2)) {
         luaL_error(L, "Usage: AppendText(\"text\")");
     }
@@ -615,12 +609,12 @@ int CGTooltip_AppendText(lua_State* L) {
 }
 
 int CGTooltip_FadeOut(lua_State* L) {
-    CGTooltip::GetThis(L)->FadeOut();
+    This<CGTooltip>(L)->FadeOut();
     return 0;
 }
 
 int CGTooltip_SetHyperlink(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (!lua_isstring(L, 2)) {
         luaL_error(L, "Usage: SetHyperlink(link)");
     }
@@ -643,12 +637,12 @@ int CGTooltip_SetHyperlink(lua_State* L) {
 }
 
 int CGTooltip_NumLines(lua_State* L) {
-    lua_pushnumber(L, double(CGTooltip::GetThis(L)->NumLines()));
+    lua_pushnumber(L, double(This<CGTooltip>(L)->NumLines()));
     return 1;
 }
 
 int CGTooltip_SetMoneyWidth(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (!lua_isnumber(L, 2)) {
         luaL_error(L, "Usage: SetMoneyWidth(width)");
     }

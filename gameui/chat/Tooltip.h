@@ -171,9 +171,6 @@ public:
     static void UnregisterScriptMethods();
     // The main tooltip of the game interface, or null.
     static CGTooltip* GetGameTooltip();
-    // The tooltip of a script method's first argument; raises the script
-    // error of a non-table.
-    static CGTooltip* GetThis(lua_State* L);
     // The live tooltip a cache callback's parameter names, or null (the
     // tooltip may be gone by the time the record arrives).
     static CGTooltip* FromCallbackParam(void* param);

@@ -14,6 +14,7 @@
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
+#include "ui/widgets/WidgetScript.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ constexpr int32_t kAmmoSlot = -1;
 constexpr int32_t kBackpackOffset = INVSLOT_PACK_FIRST;
 constexpr int32_t kNumBags = 4;      // the player's bags: inventory slots 19 to 22
 constexpr int32_t kNumBankBags = 6;  // the bank's: inventory slots 63 to 68
-
-void PushResult(lua_State* L, bool yes) {
-    if (yes) {
-        lua_pushnumber(L, 1.0);
-    } else {
-        lua_pushnil(L);
-    }
-}
 
 // The milliseconds a running cooldown of an item has left, 0 for none.
 uint32_t CooldownLeft(int32_t itemId) {
@@ -85,7 +78,7 @@ bool ValidInventorySlot(int32_t slot) {
 }
 
 int CGTooltip_SetInventoryItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (!lua_isstring(L, 2)) {
         luaL_error(L, "Usage: SetInventoryItem(unit, slot [, nameOnly])");
     }
@@ -125,12 +118,12 @@ int CGTooltip_SetInventoryItem(lua_State* L) {
     bool countsDown = false;
     ShowItemObject(tooltip, item, player->GetGUID(), nameOnly, false, &countsDown);
     lua_pushnumber(L, 1.0);
-    PushResult(L, countsDown);
+    FrameScript_PushFlag(L, countsDown);
     return 2;
 }
 
 int CGTooltip_SetBagItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     CGPlayer_C* player = gameui::ActivePlayer();
     if (player == nullptr || !lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
         luaL_error(L, "Invalid bag slot in SetBagItem");
@@ -169,12 +162,12 @@ int CGTooltip_SetBagItem(lua_State* L) {
     }
     bool countsDown = false;
     const int result = ShowItemObject(tooltip, item, item->GetGUID(), 0, true, &countsDown);
-    PushResult(L, result == 1);
+    FrameScript_PushFlag(L, result == 1);
     return 1;
 }
 
 int CGTooltip_SetLootItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     const int32_t slot = IndexArg(L, 2, "Usage: SetLootItem(slot)");
     if (slot < 0) {
         return 0;
@@ -191,7 +184,7 @@ int CGTooltip_SetLootItem(lua_State* L) {
 
 int CGTooltip_SetQuestItem(lua_State* L) {
     static const char kInvalid[] = "Invalid quest item in SetQuestItem(\"type\", index)";
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
         luaL_error(L, "%s", kInvalid);
     }
@@ -204,7 +197,7 @@ int CGTooltip_SetQuestItem(lua_State* L) {
 }
 
 int CGTooltip_SetMerchantItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     const int32_t id = CGMerchantInfo::GetItemID(IndexArg(L, 2, "Invalid merchant slot in SetMerchantItem"));
     if (id != 0) {
         tooltip->SetItem(id, CGMerchantInfo::Merchant(), 0, 0, 0, 0, 0);
@@ -219,7 +212,7 @@ int32_t TradeSlot(lua_State* L, const char* invalid) {
 }
 
 int CGTooltip_SetTradePlayerItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     const int32_t slot = TradeSlot(L, "Invalid trade slot in SetTradePlayerItem");
     CGObject_C* object = slot >= 0 ? OBJECT_PTR(CGTradeInfo::PlayerItem(uint32_t(slot))) : nullptr;
     if (object == nullptr || !object->IsA(TYPE_ITEM)) {
@@ -236,7 +229,7 @@ int CGTooltip_SetTradePlayerItem(lua_State* L) {
 }
 
 int CGTooltip_SetTradeTargetItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     const int32_t slot = TradeSlot(L, "Invalid trade slot in SetTradeTargetItem");
     const int32_t id = slot >= 0 ? int32_t(CGTradeInfo::m_targetItems[slot]) : 0;
     if (id <= 0) {
@@ -256,7 +249,7 @@ int CGTooltip_SetTradeTargetItem(lua_State* L) {
 
 int CGTooltip_SetQuestLogItem(lua_State* L) {
     static const char kInvalid[] = "Invalid quest item in SetQuestLogItem(\"type\", index)";
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
         luaL_error(L, "%s", kInvalid);
     }
@@ -313,7 +306,7 @@ bool ShowRecipeItem(CGTooltip* tooltip, lua_State* L, int32_t (*skillSpell)(uint
 }
 
 int CGTooltip_SetTradeSkillItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (!ShowRecipeItem(tooltip, L, CGTradeSkillInfo::SkillSpell, CGTradeSkillInfo::NumSkills(), false)) {
         luaL_error(L, "Invalid trade skill item in SetTradeSkillItem(index [,reagent])");
     }
@@ -321,7 +314,7 @@ int CGTooltip_SetTradeSkillItem(lua_State* L) {
 }
 
 int CGTooltip_SetCraftItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (!ShowRecipeItem(tooltip, L, CGCraftInfo::SkillSpell, CGCraftInfo::NumSkills(), true)) {
         luaL_error(L, "Invalid craft item in SetCraftItem(index, reagent)");
     }
@@ -352,31 +345,31 @@ int ShowListedItem(CGTooltip* tooltip, uint32_t itemId, uint32_t enchantment, ui
 }
 
 int CGTooltip_SetSendMailItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
-    PushResult(L, ShowHeldItem(tooltip, CGMailInfo::SendItem()) == 1);
+    CGTooltip* tooltip = This<CGTooltip>(L);
+    FrameScript_PushFlag(L, ShowHeldItem(tooltip, CGMailInfo::SendItem()) == 1);
     return 1;
 }
 
 int CGTooltip_SetInboxItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     const int32_t index = IndexArg(L, 2, "Usage: SetInboxItem(index)");
     const CGMailInfo::MailboxItemInfo* mail = index >= 0 ? CGMailInfo::InboxItem(uint32_t(index)) : nullptr;
     const int result =
         mail != nullptr
             ? ShowListedItem(tooltip, mail->itemId, mail->enchantmentId, mail->spellCharges, mail->randomPropertyId)
             : 0;
-    PushResult(L, result == 1);
+    FrameScript_PushFlag(L, result == 1);
     return 1;
 }
 
 int CGTooltip_SetAuctionSellItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
-    PushResult(L, ShowHeldItem(tooltip, CGAuctionHouse::SellItem()) == 1);
+    CGTooltip* tooltip = This<CGTooltip>(L);
+    FrameScript_PushFlag(L, ShowHeldItem(tooltip, CGAuctionHouse::SellItem()) == 1);
     return 1;
 }
 
 int CGTooltip_SetAuctionItem(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
         luaL_error(L, "Usage: SetAuctionItem(\"type\", index)");
     }
@@ -398,7 +391,7 @@ int CGTooltip_SetAuctionItem(lua_State* L) {
         entry != nullptr
             ? ShowListedItem(tooltip, entry->itemId, entry->enchantmentId, entry->spellCharges, entry->randomPropertyId)
             : 0;
-    PushResult(L, result == 1);
+    FrameScript_PushFlag(L, result == 1);
     return 1;
 }
 

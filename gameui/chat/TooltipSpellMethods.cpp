@@ -16,6 +16,7 @@
 #include "objects/Objects.h"
 #include "objects/player/PlayerServices.h"
 #include "spells/Spells.h"
+#include "ui/widgets/WidgetScript.h"
 
 using NVeltrax::CImVector;
 
@@ -68,7 +69,7 @@ int ShowActionItem(CGTooltip* tip, int32_t itemId, uint32_t start, uint32_t dura
 }
 
 int Script_SetAction(lua_State* L) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     if (!lua_isnumber(L, 2)) {
         luaL_error(L, "Usage: SetAction(slot)");
         return 0;
@@ -110,7 +111,7 @@ int Script_SetAction(lua_State* L) {
 }
 
 int Script_SetPlayerBuff(lua_State* L) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     if (!lua_isnumber(L, 2)) {
         luaL_error(L, "Usage: SetPlayerBuff(buffIndex)");
         return 0;
@@ -138,7 +139,7 @@ int Script_SetPlayerBuff(lua_State* L) {
 }
 
 int Script_SetSpell(lua_State* L) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     const double number = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
     if (!(number >= 1 && number < 1 + double(kBookSlots)) || !lua_isstring(L, 3)) {
         luaL_error(L, "Invalid spell slot in SetSpell");
@@ -181,7 +182,7 @@ bool ShowTaught(CGTooltip* tip, const SpellRec* spell, int32_t first, int32_t se
 }
 
 int Script_SetTrainerService(lua_State* L) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     const double number = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
     const TRAINERLIST& list = PlayerTrainerServices();
     const SpellRec* spell = number >= 1 && number < 1 + double(list.count)
@@ -198,7 +199,7 @@ int Script_SetTrainerService(lua_State* L) {
 }
 
 int Script_SetCraftSpell(lua_State* L) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     const double number = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
     const int32_t id = number >= 1 && number < 1e6 ? spelltip::CraftSpell(uint32_t(number) - 1) : 0;
     const SpellRec* spell = id != 0 ? g_spellDB.GetRecord(id) : nullptr;
@@ -225,7 +226,7 @@ int Script_SetCraftSpell(lua_State* L) {
 
 /// The index-th shown aura among a unit's slots from `first` on.
 int UnitAura(lua_State* L, const char* usage, uint32_t first, uint32_t slots) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     if (!lua_isstring(L, 2) || !lua_isnumber(L, 3)) {
         luaL_error(L, "%s", usage);
         return 0;
@@ -265,7 +266,7 @@ int Script_SetUnitDebuff(lua_State* L) {
 }
 
 int Script_SetTalent(lua_State* L) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
         luaL_error(L, "Usage: SetTalent(tabIndex, talentIndex)");
         return 0;
@@ -287,7 +288,7 @@ int Script_SetTalent(lua_State* L) {
 }
 
 int Script_SetQuestRewardSpell(lua_State* L) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     const int32_t spell = PlayerQuestPanel().rewardSpell;
     if (tip != nullptr && spell > 0) {
         tip->SetSpell(uint32_t(spell), 0, 0, 0, nullptr);
@@ -296,7 +297,7 @@ int Script_SetQuestRewardSpell(lua_State* L) {
 }
 
 int Script_SetQuestLogRewardSpell(lua_State* L) {
-    CGTooltip* tip = CGTooltip::GetThis(L);
+    CGTooltip* tip = This<CGTooltip>(L);
     const int32_t quest = CGQuestLog::SelectedQuest();
     const QuestCache* rec = quest != 0 ? g_questDBCache.GetRecord(quest) : nullptr;
     if (tip != nullptr && rec != nullptr && rec->m_rewardSpell > 0) {

@@ -18,6 +18,7 @@
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/CBackdropGenerator.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace NVeltrax;
 using tooltip::Format;
@@ -458,7 +459,7 @@ void TooltipCorpseNameCallback(int32_t, const uint64_t&, void* param, bool found
 namespace {
 
 int CGTooltip_SetUnit(lua_State* L) {
-    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGTooltip* tooltip = This<CGTooltip>(L);
     if (!lua_isstring(L, 2)) {
         luaL_error(L, "Usage: SetUnit(\"unit\")");
     }

@@ -15,6 +15,7 @@
 #include "model/IModel.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace gameui;
 using NVeltrax::C3Vector;
@@ -201,10 +202,8 @@ void CGCharacterModelBase::UpdateModel() {
 
 namespace {
 
-CGCharacterModelBase* This(lua_State* L) { return FrameScript_GetObjectThis<CGCharacterModelBase>(L); }
-
 int CharacterModel_SetUnit(lua_State* L) {
-    CGCharacterModelBase* frame = This(L);
+    CGCharacterModelBase* frame = This<CGCharacterModelBase>(L);
     if (!lua_isstring(L, 2)) {
         FrameScript_DisplayError(L, "Usage: SetUnit(\"unit\")");
     }
@@ -213,15 +212,13 @@ int CharacterModel_SetUnit(lua_State* L) {
 }
 
 int CharacterModel_UpdateModel(lua_State* L) {
-    This(L)->UpdateModel();
+    This<CGCharacterModelBase>(L)->UpdateModel();
     return 0;
 }
 
 int CharacterModel_SetRotation(lua_State* L) {
-    CGCharacterModelBase* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetRotation(rotation (in radians))");
-    }
+    CGCharacterModelBase* frame = This<CGCharacterModelBase>(L);
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetRotation(rotation (in radians))");
     frame->SetRotation(float(lua_tonumber(L, 2)));
     return 0;
 }

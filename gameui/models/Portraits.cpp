@@ -27,6 +27,7 @@
 #include "textures/Textures.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace gameui;
 using NVeltrax::C3Vector;
@@ -426,7 +427,7 @@ int Script_SetPortraitTexture(lua_State* L) {
     if (lua_type(L, 1) != LUA_TTABLE) {
         luaL_error(L, "Attempt to find 'this' in non-table object (used '.' instead of ':' ?)");
     }
-    CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L);
+    CSimpleTexture* texture = This<CSimpleTexture>(L);
     if (!lua_isstring(L, 2)) {
         luaL_error(L, "Usage: SetPortraitTexture(texture, \"unit\")");
     }

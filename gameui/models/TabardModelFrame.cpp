@@ -19,6 +19,7 @@
 #include "textures/Textures.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace gameui;
 using NVeltrax::CImVector;
@@ -180,26 +181,17 @@ void CGTabardModelFrame::Save() {
 
 namespace {
 
-CGTabardModelFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CGTabardModelFrame>(L); }
-
 int Tabard_InitializeTabardColors(lua_State* L) {
-    This(L)->InitializeTabardColors(ActivePlayer());
+    This<CGTabardModelFrame>(L)->InitializeTabardColors(ActivePlayer());
     return 0;
 }
 
 int Tabard_Save(lua_State* L) {
-    This(L)->Save();
+    This<CGTabardModelFrame>(L)->Save();
     return 0;
 }
 
-int Tabard_CanSave(lua_State* L) {
-    if (This(L)->CanSave()) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
+int Tabard_CanSave(lua_State* L) { return FrameScript_PushFlag(L, This<CGTabardModelFrame>(L)->CanSave()); }
 
 // A script number as an integer, truncated (0 for one out of range).
 int32_t Whole(lua_State* L, int index) {
@@ -208,10 +200,8 @@ int32_t Whole(lua_State* L, int index) {
 }
 
 int Tabard_CycleVariation(lua_State* L) {
-    CGTabardModelFrame* frame = This(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
-        FrameScript_DisplayError(L, "Usage: CycleVariation(variationIndex, delta)");
-    }
+    CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
+    FrameScript_NeedNumbers(L, 2, 2, "Usage: CycleVariation(variationIndex, delta)");
     double delta = lua_tonumber(L, 3);
     // A step past any variation's count changes nothing, as one equal to it.
     int32_t step = std::isfinite(delta) && std::fabs(delta) < 1000.0 ? int32_t(delta) : 1000;
@@ -228,19 +218,19 @@ int PushName(lua_State* L, const char* name) {
 
 int Tabard_GetUpperBackgroundFileName(lua_State* L) {
     char name[kFileNameChars];
-    CCharacterComponent::GetTabardBackgroundFileName(SECTION_TU, This(L)->Variation(4), name, kFileNameChars);
+    CCharacterComponent::GetTabardBackgroundFileName(SECTION_TU, This<CGTabardModelFrame>(L)->Variation(4), name, kFileNameChars);
     return PushName(L, name);
 }
 
 int Tabard_GetLowerBackgroundFileName(lua_State* L) {
     char name[kFileNameChars];
-    CCharacterComponent::GetTabardBackgroundFileName(SECTION_TL, This(L)->Variation(4), name, kFileNameChars);
+    CCharacterComponent::GetTabardBackgroundFileName(SECTION_TL, This<CGTabardModelFrame>(L)->Variation(4), name, kFileNameChars);
     return PushName(L, name);
 }
 
 int Tabard_GetUpperEmblemFileName(lua_State* L) {
     char name[kFileNameChars];
-    CGTabardModelFrame* frame = This(L);
+    CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
     CCharacterComponent::GetTabardEmblemFileName(SECTION_TU, frame->Variation(0), frame->Variation(1), name,
                                                  kFileNameChars);
     return PushName(L, name);
@@ -248,7 +238,7 @@ int Tabard_GetUpperEmblemFileName(lua_State* L) {
 
 int Tabard_GetLowerEmblemFileName(lua_State* L) {
     char name[kFileNameChars];
-    CGTabardModelFrame* frame = This(L);
+    CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
     CCharacterComponent::GetTabardEmblemFileName(SECTION_TL, frame->Variation(0), frame->Variation(1), name,
                                                  kFileNameChars);
     return PushName(L, name);
@@ -258,7 +248,7 @@ int Tabard_GetLowerEmblemFileName(lua_State* L) {
 // alpha) and puts a texture of it on the named region. An image of another
 // size than the half's is refused: the buffer keeps what it held.
 int EmblemTexture(lua_State* L, bool upper) {
-    CGTabardModelFrame* frame = This(L);
+    CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
     if (!lua_isstring(L, 2)) {
         FrameScript_DisplayError(
             L, upper ? "Usage: GetUpperEmblemTexture(textureName)" : "Usage: GetLowerEmblemTexture(textureName)");

@@ -21,6 +21,7 @@
 #include "spells/Spells.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace panelinternal;
 
@@ -561,7 +562,7 @@ int Script_ShowInventorySellCursor(lua_State* L) {
 /// The item's icon as a portrait; the ammunition slot shows the first
 /// ammunition item in the bags.
 int Script_SetInventoryPortaitTexture(lua_State* L) {
-    CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L);
+    CSimpleTexture* texture = This<CSimpleTexture>(L);
     if (!lua_isstring(L, 2) || !lua_isnumber(L, 3)) {
         FrameScript_DisplayError(L, "%s", "Usage: SetInventoryPortaitTexture(texure, unit, slot)");
     }

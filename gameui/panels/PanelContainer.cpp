@@ -16,6 +16,7 @@
 #include "spells/Spells.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace panelinternal;
 
@@ -575,7 +576,7 @@ int Script_SetBagPortaitTexture(lua_State* L) {
     if (!lua_istable(L, 1) || !lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "%s", "Usage: SetBagPortaitTexture(texture, slot)");
     }
-    CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L);
+    CSimpleTexture* texture = This<CSimpleTexture>(L);
     const int32_t id = ToSigned(lua_tonumber(L, 2));
     if (id < 1 || texture == nullptr) {
         return 0;

@@ -17,6 +17,7 @@
 #include "sound/Sound.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace panelinternal;
 
@@ -346,7 +347,7 @@ int CGLootInfo::Script_GetLootSlotInfo(lua_State* L) {
 
 /// A unit's portrait; anything else leaves the texture empty.
 int CGLootInfo::Script_SetLootPortrait(lua_State* L) {
-    CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L);
+    CSimpleTexture* texture = This<CSimpleTexture>(L);
     CGObject_C* object = m_object != 0 ? OBJECT_PTR(m_object) : nullptr;
     if (texture == nullptr) {
         return 0;
@@ -458,10 +459,8 @@ void CLootButton::OnClick(uint32_t button, int fromScript) {
 
 struct LootButtonMethods {
     static int SetSlot(lua_State* L) {
-        CLootButton* button = FrameScript_GetObjectThis<CLootButton>(L);
-        if (!lua_isnumber(L, 2)) {
-            FrameScript_DisplayError(L, "%s", "Usage: SetSlot(index)");
-        }
+        CLootButton* button = This<CLootButton>(L);
+        FrameScript_NeedNumbers(L, 2, 1, "Usage: SetSlot(index)");
         if (button != nullptr) {
             button->m_slot = ToSigned(lua_tonumber(L, 2) - 1.0);
         }

@@ -23,6 +23,7 @@
 #include "ui/Coordinate.h"
 #include "ui/XMLTree.h"
 #include "ui/SimpleRegistry.h"
+#include "ui/widgets/WidgetScript.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -121,30 +122,27 @@ C2Vector PingOffset(const C2Vector& ping, const C3Vector& player) {
 //                      script methods
 
 int Minimap_GetZoomLevels(lua_State* L) {
-    FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    This<CGMinimapFrame>(L);
     lua_pushnumber(L, MinimapGetZoomLevels());
     return 1;
 }
 
 int Minimap_GetZoom(lua_State* L) {
-    FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    This<CGMinimapFrame>(L);
     lua_pushnumber(L, MinimapGetZoom());
     return 1;
 }
 
 int Minimap_SetZoom(lua_State* L) {
-    FrameScript_GetObjectThis<CGMinimapFrame>(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetZoom(level)");
-        return 0;
-    }
+    This<CGMinimapFrame>(L);
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetZoom(level)");
     const double level = lua_tonumber(L, 2);
     MinimapSetZoom(level > 0.0 ? uint32_t(level < 100.0 ? level : 100.0) : 0u);
     return 0;
 }
 
 int CGMinimapFrame_PingLocation(lua_State* L) {
-    CGMinimapFrame* frame = FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    CGMinimapFrame* frame = This<CGMinimapFrame>(L);
     CGUnit_C* player = ActivePlayer();
     if (frame == nullptr || player == nullptr) {
         return 0;
@@ -174,7 +172,7 @@ int CGMinimapFrame_PingLocation(lua_State* L) {
 }
 
 int CGMinimapFrame_GetPingPosition(lua_State* L) {
-    FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    This<CGMinimapFrame>(L);
     const C2Vector offset = CGMinimapFrame::GetPingOffset();
     lua_pushnumber(L, offset.x);
     lua_pushnumber(L, offset.y);

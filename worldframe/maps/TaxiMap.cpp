@@ -23,6 +23,7 @@
 #include "ui/FrameScript.h"
 #include "ui/SimpleRegistry.h"
 #include "ui/widgets/CSimpleModel.h"
+#include "ui/widgets/WidgetScript.h"
 
 using namespace NVeltrax;
 
@@ -278,7 +279,7 @@ int Script_SetTaxiRoute(lua_State*) {
 
 // SetTaxiMap(texture): the texture object shows the taxi map's picture.
 int Script_SetTaxiMap(lua_State* L) {
-    if (CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L)) {
+    if (CSimpleTexture* texture = This<CSimpleTexture>(L)) {
         texture->SetTexture(s_taxi.texture);
     }
     return 0;
