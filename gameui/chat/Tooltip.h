@@ -78,9 +78,10 @@ extern const NVeltrax::CImVector ITEM_QUALITY_COLOR[NUM_ITEM_QUALITIES];
 // The colour of a skill value against the value a task requires.
 NVeltrax::CImVector GetDifficultyColor(int32_t skill, int32_t required);
 
-// A run of script method rows. The spell, buff, talent and action methods
-// come from their own file as one such run (g_tooltipSpellMethods); the
-// method table is this file's rows plus that run.
+// A run of script method rows. The item, unit and spell methods each come
+// from their own methods file as one such run (g_tooltipSpellMethods and
+// the two of TooltipInternal.h); the method table is the general rows of
+// TooltipMethods.cpp plus those runs.
 struct TOOLTIPMETHODROWS {
     const FrameScript_Method* rows;
     int count;

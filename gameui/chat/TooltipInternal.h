@@ -16,6 +16,10 @@ extern const TOOLTIPMETHODROWS g_tooltipUnitMethods;
 
 namespace tooltip {
 
+// A script's width or padding, from pixels of a 1024-pixel-wide reference
+// screen to layout units.
+float ReferencePixelsToDDC(float pixels);
+
 // A localised interface text ("" when missing or without a script state).
 const char* Text(const char* key, int ordinal = -1);
 

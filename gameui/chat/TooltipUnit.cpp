@@ -1,6 +1,6 @@
 // Unit, game object and corpse tooltips: the unit filler with its health
 // watch, the summoned-by title, the game object filler with its lock lines,
-// the corpse filler, their cache callbacks and the script method SetUnit.
+// the corpse filler and their cache callbacks.
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +18,6 @@
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/CBackdropGenerator.h"
-#include "ui/widgets/WidgetScript.h"
 
 using namespace NVeltrax;
 using tooltip::Format;
@@ -455,29 +454,3 @@ void TooltipCorpseNameCallback(int32_t, const uint64_t&, void* param, bool found
     }
     tooltip->SetCorpse(tooltip->m_corpseGUID);
 }
-
-namespace {
-
-int CGTooltip_SetUnit(lua_State* L) {
-    CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!lua_isstring(L, 2)) {
-        luaL_error(L, "Usage: SetUnit(\"unit\")");
-    }
-    const uint64_t guid = Script_GetGUIDFromName(lua_tostring(L, 2));
-    if (guid == 0) {
-        return 0;
-    }
-    if (tooltip->SetUnit(guid) != 0) {
-        lua_pushnumber(L, 1.0);
-        return 1;
-    }
-    return 0;
-}
-
-const FrameScript_Method kUnitMethods[] = {
-    {"SetUnit", CGTooltip_SetUnit},
-};
-
-}  // namespace
-
-const TOOLTIPMETHODROWS g_tooltipUnitMethods = {kUnitMethods, int(sizeof kUnitMethods / sizeof kUnitMethods[0])};

@@ -67,6 +67,8 @@ private:
 
 //                      interface: the tabard model frame
 constexpr uint32_t TABARDVARS_NUMVARS = 5;
+// The size of a buffer for one of the design's file names.
+constexpr uint32_t TABARD_FILENAME_CHARS = 260;
 
 class CGTabardModelFrame : public CGCharacterModelBase {
 public:
@@ -80,6 +82,12 @@ public:
     void Save();
     int32_t Variation(uint32_t index) const { return index < TABARDVARS_NUMVARS ? m_variations[index] : 0; }
     void ApplyDesign();
+    // The design's background and emblem file names, for the upper or lower
+    // half of the tabard.
+    void GetBackgroundFileName(bool upper, char* name, uint32_t size) const;
+    void GetEmblemFileName(bool upper, char* name, uint32_t size) const;
+    // Shows the design's emblem half on a texture region.
+    void ShowEmblem(bool upper, CSimpleTexture* region);
 
     static CSimpleFrame* Create(CSimpleFrame* parent);
     static void RegisterScriptMethods();

@@ -19,12 +19,9 @@
 #include "textures/Textures.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
-#include "ui/widgets/WidgetScript.h"
 
 using namespace gameui;
 using NVeltrax::CImVector;
-
-FRAMESCRIPTMETHODTABLE CGTabardModelFrame::s_scriptMethods;
 
 namespace {
 
@@ -33,7 +30,6 @@ constexpr uint32_t UPPER_EMBLEM_TEXTURE_WIDTH = 128;
 constexpr uint32_t UPPER_EMBLEM_TEXTURE_HEIGHT = 64;
 constexpr uint32_t LOWER_EMBLEM_TEXTURE_WIDTH = 128;
 constexpr uint32_t LOWER_EMBLEM_TEXTURE_HEIGHT = 32;
-constexpr uint32_t kFileNameChars = 260;
 
 // The values of each variation, in design order.
 constexpr int32_t kVariationValues[TABARDVARS_NUMVARS] = {170, 17, 6, 17, 51};
@@ -176,93 +172,26 @@ void CGTabardModelFrame::Save() {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Script methods
-
-namespace {
-
-int Tabard_InitializeTabardColors(lua_State* L) {
-    This<CGTabardModelFrame>(L)->InitializeTabardColors(ActivePlayer());
-    return 0;
+/// The file name of the design's background for the upper or lower half.
+void CGTabardModelFrame::GetBackgroundFileName(bool upper, char* name, uint32_t size) const {
+    CCharacterComponent::GetTabardBackgroundFileName(upper ? SECTION_TU : SECTION_TL, Variation(4), name,
+                                                     int32_t(size));
 }
 
-int Tabard_Save(lua_State* L) {
-    This<CGTabardModelFrame>(L)->Save();
-    return 0;
+/// The file name of the design's emblem for the upper or lower half.
+void CGTabardModelFrame::GetEmblemFileName(bool upper, char* name, uint32_t size) const {
+    CCharacterComponent::GetTabardEmblemFileName(upper ? SECTION_TU : SECTION_TL, Variation(0), Variation(1), name,
+                                                 int32_t(size));
 }
 
-int Tabard_CanSave(lua_State* L) { return FrameScript_PushFlag(L, This<CGTabardModelFrame>(L)->CanSave()); }
-
-// A script number as an integer, truncated (0 for one out of range).
-int32_t Whole(lua_State* L, int index) {
-    double v = lua_tonumber(L, index);
-    return std::isfinite(v) && std::fabs(v) < 2147483648.0 ? int32_t(v) : 0;
-}
-
-int Tabard_CycleVariation(lua_State* L) {
-    CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
-    FrameScript_NeedNumbers(L, 2, 2, "Usage: CycleVariation(variationIndex, delta)");
-    double delta = lua_tonumber(L, 3);
-    // A step past any variation's count changes nothing, as one equal to it.
-    int32_t step = std::isfinite(delta) && std::fabs(delta) < 1000.0 ? int32_t(delta) : 1000;
-    if (!frame->CycleVariation(Whole(L, 2), step)) {
-        FrameScript_DisplayError(L, "Invalid variationIndex in CycleVariation");
-    }
-    return 0;
-}
-
-int PushName(lua_State* L, const char* name) {
-    lua_pushstring(L, name);
-    return 1;
-}
-
-int Tabard_GetUpperBackgroundFileName(lua_State* L) {
-    char name[kFileNameChars];
-    CCharacterComponent::GetTabardBackgroundFileName(SECTION_TU, This<CGTabardModelFrame>(L)->Variation(4), name, kFileNameChars);
-    return PushName(L, name);
-}
-
-int Tabard_GetLowerBackgroundFileName(lua_State* L) {
-    char name[kFileNameChars];
-    CCharacterComponent::GetTabardBackgroundFileName(SECTION_TL, This<CGTabardModelFrame>(L)->Variation(4), name, kFileNameChars);
-    return PushName(L, name);
-}
-
-int Tabard_GetUpperEmblemFileName(lua_State* L) {
-    char name[kFileNameChars];
-    CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
-    CCharacterComponent::GetTabardEmblemFileName(SECTION_TU, frame->Variation(0), frame->Variation(1), name,
-                                                 kFileNameChars);
-    return PushName(L, name);
-}
-
-int Tabard_GetLowerEmblemFileName(lua_State* L) {
-    char name[kFileNameChars];
-    CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
-    CCharacterComponent::GetTabardEmblemFileName(SECTION_TL, frame->Variation(0), frame->Variation(1), name,
-                                                 kFileNameChars);
-    return PushName(L, name);
-}
-
-// Reads the emblem half into the shared buffer (white with the image's
-// alpha) and puts a texture of it on the named region. An image of another
-// size than the half's is refused: the buffer keeps what it held.
-int EmblemTexture(lua_State* L, bool upper) {
-    CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
-    if (!lua_isstring(L, 2)) {
-        FrameScript_DisplayError(
-            L, upper ? "Usage: GetUpperEmblemTexture(textureName)" : "Usage: GetLowerEmblemTexture(textureName)");
-    }
-    auto* region = dynamic_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry(lua_tostring(L, 2), 0));
-    if (region == nullptr) {
-        FrameScript_DisplayError(L, upper ? "Invalid texture name in GetUpperEmblemTexture"
-                                          : "Invalid texture name in GetLowerEmblemTexture");
-    }
+/// Reads the emblem half into the shared buffer (white with the image's
+/// alpha) and puts a texture of it on the region. An image of another size
+/// than the half's is refused: the buffer keeps what it held.
+void CGTabardModelFrame::ShowEmblem(bool upper, CSimpleTexture* region) {
     EMBLEMBUFFER& buffer = Emblem(upper);
-    char name[kFileNameChars];
-    CCharacterComponent::GetTabardEmblemFileName(upper ? SECTION_TU : SECTION_TL, frame->Variation(0),
-                                                 frame->Variation(1), name, kFileNameChars);
-    char file[kFileNameChars + 8];
+    char name[TABARD_FILENAME_CHARS];
+    GetEmblemFileName(upper, name, TABARD_FILENAME_CHARS);
+    char file[TABARD_FILENAME_CHARS + 8];
     std::snprintf(file, sizeof file, "%s.ZTX", name);
     CZTXFile image;
     if (name[0] != 0 && image.Open(file)) {
@@ -283,7 +212,7 @@ int EmblemTexture(lua_State* L, bool upper) {
         image.Close();
     }
     if (g_theGxDevicePtr == nullptr) {
-        return 0;
+        return;
     }
     CGxTexFlags flags(EGxTexFilter(1), 0, 0, 0, 0, 0, 1);
     HTEXTURE__* texture =
@@ -296,31 +225,4 @@ int EmblemTexture(lua_State* L, bool upper) {
         region->SetTexture(texture);
         HandleClose(reinterpret_cast<HOBJECT__*>(texture));
     }
-    return 0;
 }
-
-int Tabard_GetUpperEmblemTexture(lua_State* L) { return EmblemTexture(L, true); }
-
-int Tabard_GetLowerEmblemTexture(lua_State* L) { return EmblemTexture(L, false); }
-
-const FrameScript_Method kTabardMethods[] = {
-    {"InitializeTabardColors", Tabard_InitializeTabardColors},
-    {"Save", Tabard_Save},
-    {"CanSave", Tabard_CanSave},
-    {"CycleVariation", Tabard_CycleVariation},
-    {"GetUpperBackgroundFileName", Tabard_GetUpperBackgroundFileName},
-    {"GetLowerBackgroundFileName", Tabard_GetLowerBackgroundFileName},
-    {"GetUpperEmblemFileName", Tabard_GetUpperEmblemFileName},
-    {"GetLowerEmblemFileName", Tabard_GetLowerEmblemFileName},
-    {"GetUpperEmblemTexture", Tabard_GetUpperEmblemTexture},
-    {"GetLowerEmblemTexture", Tabard_GetLowerEmblemTexture},
-};
-
-}  // namespace
-
-void CGTabardModelFrame::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(kTabardMethods, int(sizeof kTabardMethods / sizeof kTabardMethods[0]),
-                                              s_scriptMethods);
-}
-
-void CGTabardModelFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

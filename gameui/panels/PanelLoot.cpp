@@ -10,7 +10,6 @@
 #include "gameui/GameUI.h"
 #include "gameui/cursor/Cursor.h"
 #include "gameui/models/Models.h"
-#include "gameui/panels/LootButton.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -431,46 +430,3 @@ void CGLootInfo::UnregisterScriptFunctions() {
         FrameScript_UnregisterFunction(name);
     }
 }
-
-// ---------------------------------------------------------------------------
-// The loot slot button
-
-FRAMESCRIPTMETHODTABLE CLootButton::s_scriptMethods;
-
-CLootButton::CLootButton(CSimpleFrame* parent) : CSimpleButton(parent) {}
-CLootButton::~CLootButton() = default;
-
-CSimpleFrame* CLootButton::Create(CSimpleFrame* parent) { return new CLootButton(parent); }
-
-int CLootButton::LookupScriptMethod(lua_State* L, const char* name) {
-    if (FrameScript_Object::LookupScriptMethod(L, name, s_scriptMethods)) {
-        return 1;
-    }
-    return CSimpleButton::LookupScriptMethod(L, name);
-}
-
-void CLootButton::OnClick(uint32_t button, int fromScript) {
-    if (fromScript != 0) {
-        return;
-    }
-    CSimpleButton::OnClick(button, fromScript);
-    CGLootInfo::LootSlot(uint32_t(m_slot), false);
-}
-
-struct LootButtonMethods {
-    static int SetSlot(lua_State* L) {
-        CLootButton* button = This<CLootButton>(L);
-        FrameScript_NeedNumbers(L, 2, 1, "Usage: SetSlot(index)");
-        if (button != nullptr) {
-            button->m_slot = ToSigned(lua_tonumber(L, 2) - 1.0);
-        }
-        return 0;
-    }
-};
-
-void CLootButton::RegisterScriptMethods() {
-    static const FrameScript_Method kMethods[] = {{"SetSlot", LootButtonMethods::SetSlot}};
-    FrameScript_Object::FillScriptMethodTable(kMethods, 1, s_scriptMethods);
-}
-
-void CLootButton::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

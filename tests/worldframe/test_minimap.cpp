@@ -1,8 +1,9 @@
 // The minimap over the fixture map: the tile names read from the
 // translation file, the 2 x 2 block of tiles around the player drawn inside
 // the minimap frame with the player's own tile under its centre, a point of
-// interest drawn at its place, blips of staged units, the zoom and the ping,
-// and the conversions between world positions and minimap points.
+// interest drawn at its place, blips of staged units, the zoom and the ping
+// (also through the frame's script methods), and the conversions between
+// world positions and minimap points.
 
 #include "WorldFrameFixture.h"
 
@@ -10,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "db/DbTestUtil.h"
+#include "ui/Coordinate.h"
 #include "ui/FrameXML.h"
 #include "ui/SimpleRegions.h"
 #include "ui/XMLTree.h"
@@ -605,6 +608,76 @@ TEST_F(MinimapTest, ZoomAndPing) {
     const C2Vector offset = CGMinimapFrame::GetPingOffset();
     EXPECT_NEAR(offset.x, 0.0f, 1e-5f);
     EXPECT_NEAR(offset.y, 0.375f, 1e-5f);
+}
+
+// The frame's script methods: the zoom, its usage error, and a ping at an
+// offset from the centre (in the script's reference pixels) kept as that
+// fraction of the minimap, or sent to the party instead.
+TEST_F(MinimapTest, ScriptsZoomAndPingThroughTheFramesMethods) {
+    const float x = 16440.0f, y = 16520.0f;
+    Enter(C3Vector(x, y, Ground(x, y)));
+    const uint32_t zoom = MinimapGetZoom();
+    CGMinimapFrame::RegisterScriptMethods();
+    m_minimap->RegisterScriptObject("TestMinimap");
+    FrameScript_Execute("function _ERRORMESSAGE(m) Err = m end", "test");
+    const auto global = [](const char* name) {
+        const char* value = nullptr;
+        return FrameScript_GetVariable(name, &value) ? std::string(value) : std::string("nil");
+    };
+
+    const struct {
+        const char* script;
+        const char* error;
+        uint32_t zoom;
+    } zooms[] = {
+        {"TestMinimap:SetZoom(3)", "nil", 3},    {"TestMinimap:SetZoom('deep')", "Usage: SetZoom(level)", 3},
+        {"TestMinimap:SetZoom(250)", "nil", 5},  {"TestMinimap:SetZoom(-4)", "nil", 0},
+        {"TestMinimap:SetZoom(2.75)", "nil", 2},
+    };
+    for (const auto& c : zooms) {
+        FrameScript_Execute("Err = nil", "test");
+        FrameScript_Execute(c.script, "case");
+        EXPECT_EQ(global("Err"), c.error) << c.script;
+        EXPECT_EQ(MinimapGetZoom(), c.zoom) << c.script;
+    }
+    FrameScript_Execute("A = TestMinimap:GetZoom() B = TestMinimap:GetZoomLevels()", "test");
+    EXPECT_EQ(global("A") + "," + global("B"), "2,6");
+
+    // Half the frame's width in the script's pixels: the rim, half the
+    // minimap from the player.
+    const float rim = DDCToNDCWidth(0.5f * m_minimap->GetWidth()) * 1024.0f * CoordinateGetAspectCompensation();
+    const struct {
+        float across, up;
+        float x, y;
+    } pings[] = {{rim, 0.0f, 0.5f, 0.0f}, {0.0f, rim, 0.0f, 0.5f}, {-0.5f * rim, 0.0f, -0.25f, 0.0f}};
+    for (const auto& c : pings) {
+        char script[96];
+        std::snprintf(script, sizeof script, "TestMinimap:PingLocation(%.9g, %.9g)", double(c.across), double(c.up));
+        FrameScript_Execute(script, "case");
+        const C2Vector offset = CGMinimapFrame::GetPingOffset();
+        EXPECT_NEAR(offset.x, c.x, 1e-4f) << script;
+        EXPECT_NEAR(offset.y, c.y, 1e-4f) << script;
+    }
+    FrameScript_Execute("TestMinimap:PingLocation()", "test");
+    EXPECT_NEAR(CGMinimapFrame::GetPingOffset().x, 0.0f, 1e-5f) << "no offset: the player's own place";
+    EXPECT_NEAR(CGMinimapFrame::GetPingOffset().y, 0.0f, 1e-5f);
+
+    // In a party the ping goes to the server; the kept one stays.
+    static std::vector<C2Vector> s_sent;
+    s_sent.clear();
+    MINIMAPIMPORTS imports;
+    imports.partyMember = [](uint32_t i) -> uint64_t { return i == 0 ? kPet : 0; };
+    imports.sendPing = [](float px, float py) { s_sent.push_back(C2Vector(px, py)); };
+    MinimapSetImports(&imports);
+    FrameScript_Execute("TestMinimap:PingLocation(0, 0)", "test");
+    ASSERT_EQ(s_sent.size(), 1u);
+    EXPECT_NEAR(s_sent[0].x, x, 1e-3f);
+    EXPECT_NEAR(s_sent[0].y, y, 1e-3f);
+    EXPECT_NEAR(CGMinimapFrame::GetPingOffset().x, 0.0f, 1e-5f);
+
+    m_minimap->UnregisterScriptObject("TestMinimap");
+    CGMinimapFrame::UnregisterScriptMethods();
+    MinimapSetZoom(zoom);  // the level outlives the frame
 }
 
 TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {

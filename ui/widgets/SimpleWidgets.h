@@ -6,13 +6,8 @@
 // frames, sliders, SimpleHTML frames, status bars, colour selects and movie
 // frames, with their XML readers and script methods.
 //
-// Each kind's script methods, their method table and the kind's
-// RegisterScriptMethods/UnregisterScriptMethods live in KindMethods.cpp
-// beside its class file (FrameMethods.cpp and RegionMethods.cpp for the
-// frame and the two region kinds); the class file keeps the class and its
-// LookupScriptMethod. A method finds its object with This<Kind>(L) of
-// WidgetScript.h, checks its arguments with FrameScript_Need* and answers a
-// yes or no with FrameScript_PushFlag.
+// Their script methods follow the rule of WidgetScript.h (FrameMethods.cpp
+// and RegionMethods.cpp for the frame and the two region kinds).
 
 #include "ui/widgets/CSimpleButton.h"
 #include "ui/widgets/CSimpleColorSelect.h"

@@ -3,6 +3,16 @@
 
 // Script-method helpers that every widget kind shares: the object a method
 // is called on, anchoring by name and sizes in interface units.
+//
+// Where a frame kind's script methods live, here and in the layers above:
+// its methods, their method table and its RegisterScriptMethods and
+// UnregisterScriptMethods are in KindMethods.cpp beside its class file
+// (a kind with many methods splits them by concern, KindConcernMethods.cpp,
+// each file giving its rows to the one table); the class file keeps the
+// class and its LookupScriptMethod. A method finds its object with
+// This<Kind>(L), checks its arguments with FrameScript_Need* where their
+// usage error is the whole message, and answers a yes or no with
+// FrameScript_PushFlag.
 
 #include "ui/CLayoutFrame.h"
 #include "ui/FrameScriptHost.h"

@@ -1,5 +1,5 @@
 // The minimap frame: its life, its drawing each frame (tiles, point of
-// interest icons, blips), the zoom and ping script methods and the ping.
+// interest icons, blips) and the ping.
 
 #include "worldframe/maps/MinimapFrame.h"
 
@@ -23,12 +23,10 @@
 #include "ui/Coordinate.h"
 #include "ui/XMLTree.h"
 #include "ui/SimpleRegistry.h"
-#include "ui/widgets/WidgetScript.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
 
-FRAMESCRIPTMETHODTABLE CGMinimapFrame::s_scriptMethods;
 CGMinimapFrame* CGMinimapFrame::s_live = nullptr;
 C2Vector CGMinimapFrame::m_pingPosition;
 MinimapTexParams CGMinimapFrame::s_minimapTexParams;
@@ -118,74 +116,6 @@ C2Vector PingOffset(const C2Vector& ping, const C3Vector& player) {
     const float dx = (ping.x - player.x) / span, dy = (ping.y - player.y) / span;
     return C2Vector(-dy, dx);
 }
-
-//                      script methods
-
-int Minimap_GetZoomLevels(lua_State* L) {
-    This<CGMinimapFrame>(L);
-    lua_pushnumber(L, MinimapGetZoomLevels());
-    return 1;
-}
-
-int Minimap_GetZoom(lua_State* L) {
-    This<CGMinimapFrame>(L);
-    lua_pushnumber(L, MinimapGetZoom());
-    return 1;
-}
-
-int Minimap_SetZoom(lua_State* L) {
-    This<CGMinimapFrame>(L);
-    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetZoom(level)");
-    const double level = lua_tonumber(L, 2);
-    MinimapSetZoom(level > 0.0 ? uint32_t(level < 100.0 ? level : 100.0) : 0u);
-    return 0;
-}
-
-int CGMinimapFrame_PingLocation(lua_State* L) {
-    CGMinimapFrame* frame = This<CGMinimapFrame>(L);
-    CGUnit_C* player = ActivePlayer();
-    if (frame == nullptr || player == nullptr) {
-        return 0;
-    }
-    const float r = MinimapGetViewRadius();
-    float dx = 0.0f, dy = 0.0f;
-    if (lua_isnumber(L, 2) && lua_isnumber(L, 3)) {
-        const float compensation = 1024.0f * CoordinateGetAspectCompensation();
-        const float x = NDCToDDCWidth(float(lua_tonumber(L, 2)) / compensation);
-        const float y = NDCToDDCWidth(float(lua_tonumber(L, 3)) / compensation);
-        const float width = frame->GetWidth(), height = frame->GetHeight();
-        if (width > 0.0f && height > 0.0f) {
-            dx = 2.0f * r * y / width;
-            dy = -2.0f * r * x / height;
-        }
-    }
-    const C3Vector p = player->GetPosition();
-    const C2Vector target(p.x + dx, p.y + dy);
-    const MINIMAPIMPORTS& imports = MinimapImports();
-    const bool inParty = imports.partyMember != nullptr && imports.partyMember(0) != 0;
-    if (!inParty) {
-        CGMinimapFrame::SetPingPosition(player->GetGUID(), target);
-    } else if (imports.sendPing != nullptr) {
-        imports.sendPing(target.x, target.y);
-    }
-    return 0;
-}
-
-int CGMinimapFrame_GetPingPosition(lua_State* L) {
-    This<CGMinimapFrame>(L);
-    const C2Vector offset = CGMinimapFrame::GetPingOffset();
-    lua_pushnumber(L, offset.x);
-    lua_pushnumber(L, offset.y);
-    return 2;
-}
-
-const FrameScript_Method kMinimapMethods[] = {
-    {"GetZoomLevels", Minimap_GetZoomLevels},
-    {"GetZoom", Minimap_GetZoom},
-    {"SetZoom", Minimap_SetZoom},
-    {"PingLocation", CGMinimapFrame_PingLocation},
-    {"GetPingPosition", CGMinimapFrame_GetPingPosition},
-};
 
 }  // namespace
 
@@ -448,12 +378,34 @@ void CGMinimapFrame::OnLayerCursorExit(int reason) {
     CSimpleFrame::OnLayerCursorExit(reason);
 }
 
-void CGMinimapFrame::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(kMinimapMethods, int(sizeof kMinimapMethods / sizeof kMinimapMethods[0]),
-                                              s_scriptMethods);
+/// A ping at an offset from the minimap's centre, in pixels of the
+/// 1024-pixel-wide reference screen (none: the player's own place): kept
+/// here when the player is in no party, else sent for the party to see.
+void CGMinimapFrame::PingLocation(float x, float y) {
+    CGUnit_C* player = ActivePlayer();
+    if (player == nullptr) {
+        return;
+    }
+    const float r = MinimapGetViewRadius();
+    float dx = 0.0f, dy = 0.0f;
+    const float compensation = 1024.0f * CoordinateGetAspectCompensation();
+    const float across = NDCToDDCWidth(x / compensation);
+    const float up = NDCToDDCWidth(y / compensation);
+    const float width = GetWidth(), height = GetHeight();
+    if (width > 0.0f && height > 0.0f) {
+        dx = 2.0f * r * up / width;
+        dy = -2.0f * r * across / height;
+    }
+    const C3Vector p = player->GetPosition();
+    const C2Vector target(p.x + dx, p.y + dy);
+    const MINIMAPIMPORTS& imports = MinimapImports();
+    const bool inParty = imports.partyMember != nullptr && imports.partyMember(0) != 0;
+    if (!inParty) {
+        SetPingPosition(player->GetGUID(), target);
+    } else if (imports.sendPing != nullptr) {
+        imports.sendPing(target.x, target.y);
+    }
 }
-
-void CGMinimapFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }
 
 void CGMinimapFrame::Initialize(int32_t mapId) {
     s_frame.initialized = true;

@@ -56,6 +56,9 @@ public:
     static void SetPingPosition(uint64_t guid, const NVeltrax::C2Vector& position);
     // The last ping's offset from the player in fractions of the minimap.
     static NVeltrax::C2Vector GetPingOffset();
+    // A ping at an offset from the minimap's centre, in pixels of the
+    // 1024-pixel-wide reference screen; (0, 0) pings the player's place.
+    void PingLocation(float x, float y);
 
     static void RegisterScriptMethods();
     static void UnregisterScriptMethods();
