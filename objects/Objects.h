@@ -13,7 +13,8 @@
 //   of movement and the melee share with movement;
 // - effects/UnitEffectRecords.h: the effect records a unit holds, and the
 //   effects' interface.
-// Every other header of a room is that room's own.
+// Every other header of a room is that room's own. scripts/rooms checks
+// both rules.
 
 #include "objects/ObjectFields.h"
 #include "objects/movement/Movement.h"
