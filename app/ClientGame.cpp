@@ -299,12 +299,7 @@ const CLIENTSTEP kGameStart[] = {
          CGUnit_C::Initialize();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
-    {"PlayerClientInitialize",
-     [] {
-         PlayerStateInstallHooks();
-         PlayerNpcInstallHooks();
-         PlayerClientInitialize();
-     }},
+    {"PlayerClientInitialize", [] { PlayerClientInitialize(); }},
     {"CGPlayer_C::Initialize", [] { CGPlayer_C::Initialize(); }},
     {"CGItem_C::Initialize", [] { CGItem_C::Initialize(); }},
     {"CGContainer_C::Initialize", [] { CGContainer_C::Initialize(); }},

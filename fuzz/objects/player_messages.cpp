@@ -54,12 +54,6 @@ void InstallInterface() {
         }
     };
     GameUISetImports(&imports);
-    PLAYERSERVICEHOOKS hooks;
-    hooks.showTaxiNodes = [](CGPlayer_C*, CDataStore* msg) {
-        uint32_t n = 0;
-        msg->Get(n);
-    };
-    PlayerServicesSetHooks(&hooks);
 }
 
 void CacheName(uint64_t guid, const char* name) {

@@ -97,8 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)once;
-    PlayerServicesSetHooks(nullptr);
-    PlayerNpcInstallHooks();
     CGPlayer_C::Initialize();
     CacheRecords();
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));

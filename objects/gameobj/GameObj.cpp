@@ -88,6 +88,17 @@ CGGameObject_C* GameObjectPtr(uint64_t guid) {
     return static_cast<CGGameObject_C*>(object);
 }
 
+/// The tracker's walk to a game object ends in using it, when it can be
+/// used now.
+void GameObjectUseOnArrival(uint64_t guid) {
+    if (CGGameObject_C* object = GameObjectPtr(guid)) {
+        int32_t error = 0;
+        if (object->m_baseObj->CanUse() && object->m_baseObj->CanUseNow(&error, nullptr)) {
+            object->m_baseObj->Use(ClntObjMgrGetActivePlayer());
+        }
+    }
+}
+
 CGUnit_C* GameObjectActivePlayer() {
     uint64_t guid = ClntObjMgrGetActivePlayer();
     CGObject_C* object = guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr;
@@ -175,15 +186,6 @@ void CGGameObject_C::Initialize() {
         ObjMessagesSet(kGameObjectMessages);
     }
     ClntObjMgrSetTypeMirrorHandler(ID_GAMEOBJECT, kStateOffset, 4, OnUpdateState, nullptr, HANDLER_PRIORITY_LOW);
-    // A game object the player walked up to is used on arrival.
-    CGUnit_C::s_trackActions.useGameObject = [](uint64_t guid) {
-        if (CGGameObject_C* object = GameObjectPtr(guid)) {
-            int32_t error = 0;
-            if (object->m_baseObj->CanUse() && object->m_baseObj->CanUseNow(&error, nullptr)) {
-                object->m_baseObj->Use(ClntObjMgrGetActivePlayer());
-            }
-        }
-    };
 }
 
 void CGGameObject_C::Shutdown() {
@@ -191,7 +193,6 @@ void CGGameObject_C::Shutdown() {
         ObjMessagesClear(kGameObjectMessages);
     }
     ClntObjMgrUnsetTypeMirrorHandler(ID_GAMEOBJECT, kStateOffset, OnUpdateState, nullptr);
-    CGUnit_C::s_trackActions.useGameObject = nullptr;
 }
 
 /// Out of range: the behaviour lets go (passengers, world object, its lock).

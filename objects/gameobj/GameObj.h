@@ -300,5 +300,8 @@ int DespawnAnimHandler(void* param, uint32_t msgId, uint32_t time, CDataStore* m
 CGGameObject_C* GameObjectPtr(uint64_t guid);
 // The active player's unit, or null.
 CGUnit_C* GameObjectActivePlayer();
+// The end of the tracker's walk to a game object: the active player uses it
+// when it can now (a GUID that names no game object is ignored).
+void GameObjectUseOnArrival(uint64_t guid);
 
 #endif

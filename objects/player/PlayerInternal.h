@@ -75,6 +75,10 @@ void PlayerGhostPresentation(const CGPlayer_C& player);
 // worn tabard's design: a player's set-up and its guild handlers.
 void GuildRefresh(CGPlayer_C* player);
 
+// Asks every friendly flight master in sight for its node status (a new
+// taxi path learned); nothing without an active player.
+void TaxiUpdateAll();
+
 }  // namespace playerinternal
 
 #endif

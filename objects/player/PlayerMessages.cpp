@@ -45,7 +45,6 @@ struct PENDINGROLL {
 constexpr uint32_t kPendingRolls = 16;
 
 struct PLAYERMODULE {
-    PLAYERSERVICEHOOKS hooks;
     uint32_t proficiency[16] = {};
     uint64_t resurrectOfferer = 0;
     uint32_t resurrectOfferSickness = 0;
@@ -396,13 +395,7 @@ void ShowTableError(const uint32_t (&errors)[N], uint32_t code) {
 
 }  // namespace
 
-// --- hooks and module state -------------------------------------------------
-
-void PlayerServicesSetHooks(const PLAYERSERVICEHOOKS* hooks) {
-    s_player.hooks = hooks != nullptr ? *hooks : PLAYERSERVICEHOOKS{};
-}
-
-const PLAYERSERVICEHOOKS& PlayerServicesHooks() { return s_player.hooks; }
+// --- module state ------------------------------------------------------------
 
 const PLAYERMESSAGEROW* PlayerMessageTable(uint32_t* count) {
     *count = kPlayerMessageCount;
@@ -677,11 +670,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          if (player == nullptr) {
              return 1;
          }
-         if (s_player.hooks.showTaxiNodes != nullptr) {
-             s_player.hooks.showTaxiNodes(player, msg);
-         } else {
-             SkipRest(msg);
-         }
+         player->ShowTaxiNodes(msg);
          return 1;
      }},
     {SMSG_TAXINODE_STATUS,
@@ -722,9 +711,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
     {SMSG_NEW_TAXI_PATH,
      [](uint32_t, CDataStore*) -> int {
          GameUIDisplayError(ERR_NEWTAXIPATH);
-         if (s_player.hooks.taxiUpdateAll != nullptr) {
-             s_player.hooks.taxiUpdateAll();
-         }
+         TaxiUpdateAll();
          GameUISetGossip(0);
          return 1;
      }},
@@ -781,8 +768,8 @@ const PLAYEREVENTROW kPlayerEvents[] = {
              return 1;
          }
          CGObject_C* object = OBJECT_PTR(guid);
-         if (object != nullptr && object->IsA(TYPE_PLAYER) && s_player.hooks.playVocalMacro != nullptr) {
-             s_player.hooks.playVocalMacro(static_cast<CGPlayer_C*>(object), macro, variant);
+         if (object != nullptr && object->IsA(TYPE_PLAYER)) {
+             static_cast<CGPlayer_C*>(object)->PlayVocalMacro(macro, variant);
          }
          return 1;
      }},
@@ -811,8 +798,8 @@ const PLAYEREVENTROW kPlayerEvents[] = {
     {SMSG_FAR_SIGHT_END,
      [](uint32_t, CDataStore*) -> int {
          CGPlayer_C* player = ActivePlayer();
-         if (player != nullptr && (player->m_playerFlags & 0x2) != 0 && s_player.hooks.toggleFarSight != nullptr) {
-             s_player.hooks.toggleFarSight(player);
+         if (player != nullptr && (player->m_playerFlags & 0x2) != 0) {
+             player->ToggleFarSight();
          }
          return 1;
      }},
@@ -860,8 +847,8 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          uint64_t healer = 0;
          msg->Get(healer);
          CGPlayer_C* player = ActivePlayer();
-         if (!msg->IsOverrun() && player != nullptr && s_player.hooks.talkToSpiritHealer != nullptr) {
-             s_player.hooks.talkToSpiritHealer(player, healer);
+         if (!msg->IsOverrun() && player != nullptr) {
+             player->TalkToSpiritHealer(healer);
          }
          return 1;
      }},

@@ -116,19 +116,11 @@ void PlayerNpcReset() {
     s_npc.taxi = TAXINODES{};
 }
 
-void PlayerNpcInstallHooks() {
-    PLAYERSERVICEHOOKS hooks = PlayerServicesHooks();
-    hooks.showTaxiNodes = [](CGPlayer_C* player, CDataStore* msg) { player->ShowTaxiNodes(msg); };
-    hooks.taxiUpdateAll = [] {
-        if (CGPlayer_C* player = ActivePlayer()) {
-            ClntObjMgrEnumVisibleObjects(TaxiUpdateProc, player);
-        }
-    };
-    hooks.talkToSpiritHealer = [](CGPlayer_C* player, uint64_t healer) { player->TalkToSpiritHealer(healer); };
-    hooks.playVocalMacro = [](CGPlayer_C* speaker, uint16_t category, uint16_t variation) {
-        speaker->PlayVocalMacro(category, variation);
-    };
-    PlayerServicesSetHooks(&hooks);
+/// A new path learned: every friendly flight master in sight is asked again.
+void playerinternal::TaxiUpdateAll() {
+    if (CGPlayer_C* player = ActivePlayer()) {
+        ClntObjMgrEnumVisibleObjects(TaxiUpdateProc, player);
+    }
 }
 
 // The walk to an NPC ends in talking to it.

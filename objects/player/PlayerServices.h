@@ -10,8 +10,6 @@
 #include "net/NetClient.h"
 #include "objects/ObjMessages.h"
 
-class CGPlayer_C;
-
 // One entry of a vendor's list (slot 0: an empty entry).
 struct VendorItem {
     uint32_t slot;
@@ -47,19 +45,6 @@ constexpr uint32_t MAX_PARTY_MEMBERS = 5;
 constexpr uint32_t MAX_PETITION_ITEMS = 10;
 constexpr uint32_t MAX_PETITION_SIGNERS = 10;
 constexpr uint32_t MAX_GUILD_RANKS = 10;
-
-// What the player's handlers call in the modules built beside them (taxis,
-// the spirit healer, vocal macros, far sight); those modules
-// fill the entries. A null entry does nothing.
-struct PLAYERSERVICEHOOKS {
-    void (*showTaxiNodes)(CGPlayer_C* player, CDataStore* msg) = nullptr;
-    void (*taxiUpdateAll)() = nullptr;
-    void (*talkToSpiritHealer)(CGPlayer_C* player, uint64_t healer) = nullptr;
-    void (*playVocalMacro)(CGPlayer_C* player, uint16_t macro, uint16_t variant) = nullptr;
-    void (*toggleFarSight)(CGPlayer_C* player) = nullptr;
-};
-void PlayerServicesSetHooks(const PLAYERSERVICEHOOKS* hooks);  // null clears
-const PLAYERSERVICEHOOKS& PlayerServicesHooks();
 
 // Module start and stop (each game start and end).
 void PlayerClientInitialize();
@@ -237,11 +222,6 @@ struct TAXINODES {
     uint64_t secondMask = 0;
 };
 const TAXINODES& PlayerTaxiNodes();
-
-// Fills the hooks of the catch-all handler that these modules serve (taxi
-// nodes and statuses, the spirit healer, vocal macros); before the player's
-// client start.
-void PlayerNpcInstallHooks();
 
 int OnQuestGiverEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int OnQuestUpdate(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);

@@ -448,10 +448,3 @@ int CGPlayer_C::OnPetSpells(void*, uint32_t, uint32_t, CDataStore* msg) {
     GameUIRefresh(GAMEUIREFRESH_CLASS_TRAINER);
     return 1;
 }
-
-/// The far-sight toggle; the other modules' entries stay.
-void PlayerStateInstallHooks() {
-    PLAYERSERVICEHOOKS hooks = PlayerServicesHooks();
-    hooks.toggleFarSight = [](CGPlayer_C* player) { player->ToggleFarSight(); };
-    PlayerServicesSetHooks(&hooks);
-}

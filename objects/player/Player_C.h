@@ -496,9 +496,6 @@ void PlayerFieldsShutdown();
 void InitializeWeaponSubclassSpells();
 void PlayerSpellsShutdown();
 void BotClientAddKnownSpell(CGPlayer_C* player, int32_t spell);
-// Fills the player message handlers' far-sight hook (before the player's
-// client start).
-void PlayerStateInstallHooks();
 // far sight: the game's end forgets the focus.
 void FarSightReset();
 // The lowest set bit of mask (-1 for 0); true when exactly one is set.

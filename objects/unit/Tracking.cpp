@@ -8,6 +8,7 @@
 
 #include "events/Events.h"
 #include "objects/movement/MoveShared.h"
+#include "objects/gameobj/GameObj.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
@@ -520,9 +521,6 @@ void CGUnit_C::HandlePendingTrackEvents() {
     } else if (t.pendingGameObject != 0) {
         uint64_t guid = t.pendingGameObject;
         t.pendingGameObject = 0;
-        CGObject_C* o = ObjectOf(guid);
-        if (o != nullptr && o->IsA(TYPE_GAMEOBJECT) && s_trackActions.useGameObject != nullptr) {
-            s_trackActions.useGameObject(guid);
-        }
+        GameObjectUseOnArrival(guid);
     }
 }

@@ -797,12 +797,11 @@ public:
         TRACKTYPE_NUMTRACKTYPES = 11,
         TRACK_NONE = 12,
     };
-    // What the tracker hands to the modules above it on arrival (null: not
+    // What the tracker hands to the spells above it on arrival (null: not
     // there yet); their start fills them.
     struct TRACKACTIONS {
         void (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
         void (*autoTrackComplete)(int32_t spell) = nullptr;
-        void (*useGameObject)(uint64_t object) = nullptr;
     };
     static TRACKACTIONS s_trackActions;
     // now: the display clock of UpdateDisplayFacing (the turn stop time).

@@ -208,7 +208,6 @@ protected:
         StartObjects(log.c_str());
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
-        PlayerStateInstallHooks();
         PlayerClientInitialize();
         CGPlayer_C::Initialize();
         Spell_C_Initialize();
@@ -221,7 +220,6 @@ protected:
         Spell_C_Destroy();
         CGPlayer_C::Shutdown();
         PlayerClientShutdown();
-        PlayerServicesSetHooks(nullptr);
         CGUnit_C::Shutdown();
         StopObjects();
         CGUnit_C::PostShutdown();

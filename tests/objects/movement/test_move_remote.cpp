@@ -3,7 +3,8 @@
 // transport frame), the remote movement events and their edge cases, the
 // catch-up of late records, the unit's movement messages with the monster
 // move's decoding, a table of malformed messages that change nothing, and
-// the tracker with the smoothed facing.
+// the tracker with the smoothed facing (its use of a game object it arrives
+// at, at our own world server).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "objects/WorldGameFixture.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using NVeltrax::C2Vector;
@@ -1070,13 +1072,10 @@ TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {
     EXPECT_EQ(player->m_lootSource, 0u);
 }
 
-// A game object out of reach is walked to and used on arrival; only with
-// "AutoInteract" on and within 80 yards.
-TEST_F(Tracking, AGameObjectOutOfReachIsWalkedToAndUsed) {
+// A game object out of reach is walked to; only with "AutoInteract" on and
+// within 80 yards. (Its use on arrival is checked at our world server below.)
+TEST_F(Tracking, AGameObjectOutOfReachIsWalkedTo) {
     CGUnit_C* hero = Unit(kHero);
-    static std::vector<uint64_t> s_used;
-    s_used.clear();
-    CGUnit_C::s_trackActions.useGameObject = [](uint64_t g) { s_used.push_back(g); };
     CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
     Place(kHero, 20, 0);
     EXPECT_FALSE(hero->SetTrackingGameObj(kCrate, 5.0f));  // silently: auto-interaction is off
@@ -1094,7 +1093,6 @@ TEST_F(Tracking, AGameObjectOutOfReachIsWalkedToAndUsed) {
     Place(kHero, 4, 0);
     EXPECT_EQ(hero->HandleFollowTarget(), 1);
     CGUnit_C::HandlePendingTrackEvents();
-    EXPECT_EQ(s_used, std::vector<uint64_t>{kCrate});
 }
 
 TEST_F(Tracking, ATargetAtTheMoversOwnPlaceGivesNoDirection) {
@@ -1168,6 +1166,74 @@ TEST_F(Tracking, IdleUnitsTurnHalfTheRemainingAngleTowardTheirTarget) {
     wolf->SetSmoothFacing(0.5f - 0.004f);
     wolf->UpdateSmoothFacing();
     EXPECT_NEAR(wolf->GetSmoothFacing(), 0.5f, 1e-5f);
+}
+
+// The tracker arriving at a game object uses it: the world server receives
+// the use request.
+class TrackingAtOurServer : public worldgame::WorldGame {
+protected:
+    void TearDown() override {
+        if (m_started) {
+            CGUnit_C::ResetTracker();
+            CGGameObject_C::Shutdown();
+            CGPlayer_C::Shutdown();
+            CGUnit_C::Shutdown();
+            StopObjects();
+            CGUnit_C::PostShutdown();
+            ClientServices_Disconnect();
+            CGUnit_C::m_activeMover = 0;
+        }
+        WorldGame::TearDown();
+    }
+    bool m_started = false;
+};
+
+TEST_F(TrackingAtOurServer, ArrivingAtAGameObjectUsesIt) {
+    constexpr uint64_t kWalker = 0x0000000000000311ull;
+    constexpr uint64_t kChest = 0xF110000000000E11ull;  // three yards east
+    constexpr uint32_t kMark = 0x3FE;                   // a message our server keeps and ignores
+    {
+        objwrite::UpdateWriter w;
+        w.Create(4, kWalker, objwrite::Movement{},
+                 Base(kWalker, 25, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_FLAGS", 0x8}}), 1);
+        objwrite::Movement chestAt;
+        chestAt.x = 3.0f;
+        w.Create(5, kChest, chestAt,
+                 Base(kChest, 0x21,
+                      {{"OBJECT_FIELD_ENTRY", 6210},
+                       {"GAMEOBJECT_TYPE_ID", GAMEOBJECT_TYPE_CHEST},
+                       {"GAMEOBJECT_STATE", GO_STATE_READY},
+                       {"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3}}));
+        Connect(kWalker, "Ysolde", w.Update());
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    StartObjects("trackingatourserver_move.txt");
+    m_started = true;
+    CGUnit_C::ClientInitialize();
+    CGUnit_C::Initialize();
+    CGPlayer_C::Initialize();
+    CGGameObject_C::Initialize();
+    ClientServices_CharacterLogin(kWalker, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(kChest) != nullptr && OBJECT_PTR(kWalker) != nullptr; }));
+    CGUnit_C::ResetTracker();
+    CGUnit_C::m_activeMover = kWalker;
+    CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr)->Set("1", true, false, false);
+    CGUnit_C* walker = static_cast<CGUnit_C*>(OBJECT_PTR(kWalker));
+    walker->m_move.m_moveFlags = 0;
+
+    ASSERT_TRUE(walker->SetTrackingGameObj(kChest, 5.0f));
+    EXPECT_EQ(walker->HandleFollowTarget(), 1);  // in reach already
+    CGUnit_C::HandlePendingTrackEvents();
+    CDataStoreCache<16> mark;
+    mark.Put(kMark);
+    mark.Finalize();
+    ClientServices_Send(&mark);
+    WaitSent({kMark}, 1);
+    Bytes use = {177, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        use.push_back(uint8_t(kChest >> (8 * i)));
+    }
+    EXPECT_EQ(Sent({177}), std::vector<Bytes>{use});
 }
 
 }  // namespace

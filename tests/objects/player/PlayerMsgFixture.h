@@ -57,12 +57,10 @@ protected:
         s_console.clear();
         ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
         m_ui = std::make_unique<GameUIRecorder>();
-        PlayerServicesSetHooks(nullptr);
         CGPlayer_C::Initialize();
     }
     void TearDown() override {
         CGPlayer_C::Shutdown();
-        PlayerServicesSetHooks(nullptr);
         m_ui.reset();
         ConsoleSetOutput(nullptr);
         g_nameDBCache.Clear();

@@ -87,7 +87,6 @@ protected:
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
         if (playerClient) {
-            PlayerStateInstallHooks();
             PlayerClientInitialize();
         }
         CGPlayer_C::Initialize();
@@ -103,7 +102,6 @@ protected:
         CGPlayer_C::Shutdown();
         if (m_playerClient) {
             PlayerClientShutdown();
-            PlayerServicesSetHooks(nullptr);
         }
         CGUnit_C::Shutdown();
         StopObjects();

@@ -64,14 +64,12 @@ protected:
         StartObjects("farsight_move.txt");
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
-        PlayerStateInstallHooks();
         PlayerClientInitialize();
         CGPlayer_C::Initialize();
     }
     void StopGame() {
         CGPlayer_C::Shutdown();
         PlayerClientShutdown();
-        PlayerServicesSetHooks(nullptr);
         CGUnit_C::Shutdown();
         StopObjects();
         CGUnit_C::PostShutdown();

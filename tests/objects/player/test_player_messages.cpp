@@ -1,10 +1,15 @@
 // The player module's message table and its catch-all handler: each answer
 // as a server sends it, and what the player keeps, what the interface is
 // told and what the console shows; short and malformed bodies drop quietly.
+// The answers that the player's own steps serve (taxis, the spirit healer,
+// vocal macros, far sight) are also played at our own world server, which
+// sees the requests they send.
 
 #include <set>
 
 #include "PlayerMsgFixture.h"
+#include "objects/WorldGameFixture.h"
+#include "sound/Sound.h"
 #include "tools/dbc/DBCImage.h"
 #include "db/DbTestUtil.h"
 
@@ -215,36 +220,8 @@ TEST_F(PlayerMessages, BindPointBinderAndCinematicAreKept) {
     CGPlayer_C::Initialize();
 }
 
-TEST_F(PlayerMessages, HooksServeTheCallsOfNeighbouringModules) {
-    static std::vector<std::string> calls;
-    calls.clear();
-    PLAYERSERVICEHOOKS hooks;
-    hooks.showTaxiNodes = [](CGPlayer_C*, CDataStore* msg) {
-        uint32_t n = 0;
-        msg->Get(n);
-        calls.push_back("taxi " + std::to_string(n));
-    };
-    hooks.taxiUpdateAll = [] { calls.push_back("taxiUpdate"); };
-    hooks.talkToSpiritHealer = [](CGPlayer_C*, uint64_t g) { calls.push_back("healer " + std::to_string(g)); };
-    hooks.playVocalMacro = [](CGPlayer_C*, uint16_t m, uint16_t v) {
-        calls.push_back("vocal " + std::to_string(m) + "," + std::to_string(v));
-    };
-    hooks.toggleFarSight = [](CGPlayer_C* p) {
-        p->m_playerFlags &= ~0x2u;
-        calls.push_back("farSight");
-    };
-    PlayerServicesSetHooks(&hooks);
-
-    Deliver(OnPlayerEvent, 423, Msg().U32(6));
-    Deliver(OnPlayerEvent, 429, Msg());
-    Deliver(OnPlayerEvent, 544, Msg().U64(0x55));
-    Deliver(OnPlayerEvent, 482, Msg().U64(kHero).U16(4).U16(2));
-    Deliver(OnPlayerEvent, 482, Msg().U64(kStranger).U16(4).U16(2));  // nobody there
-    Deliver(OnPlayerEvent, 523, Msg());                               // not in far sight
-    Player()->m_playerFlags |= 0x2;
-    Deliver(OnPlayerEvent, 523, Msg());
+TEST_F(PlayerMessages, InventoryFailuresReadTheirOwnFieldsAndUnlockTheItems) {
     EXPECT_EQ(Deliver(OnPlayerEvent, 513, Msg().U16(1337)).remaining, 0u);  // a spell not known
-    EXPECT_EQ(calls, (std::vector<std::string>{"taxi 6", "taxiUpdate", "healer 85", "vocal 4,2", "farSight"}));
     Take();
 
     // Inventory failures: result 0 reads only its byte; result 1 shows the
@@ -256,11 +233,6 @@ TEST_F(PlayerMessages, HooksServeTheCallsOfNeighbouringModules) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"error 1 20", "unlock 65"}));
     Deliver(OnPlayerEvent, 272, Msg().U8(14).U64(0x41).U64(0x42).U8(255));
     EXPECT_EQ(Take(), (std::vector<std::string>{"error 11", "unlock 65", "unlock 66"}));
-
-    // Without the taxi module the node list is still read to its end.
-    PlayerServicesSetHooks(nullptr);
-    d = Deliver(OnPlayerEvent, 423, Msg().U32(6).U32(1).U32(2));
-    EXPECT_EQ(d.remaining, 0u);
 }
 
 TEST_F(PlayerMessages, AWrongBagNamesTheBagsKind) {
@@ -360,6 +332,212 @@ TEST_F(PlayerMessages, ModuleStartRegistersItsSettingsAndResetsItsState) {
     EXPECT_EQ(Player_C_TogglePlayerRender(), 0);
     EXPECT_EQ(Player_C_TogglePlayerRender(), 1);
     PlayerClientShutdown();
+}
+
+// The answers the player's own steps serve, at our own world server: the
+// hero is a ghost of race 3 beside a spirit healer, with a flight master in
+// sight and an object to look through.
+constexpr uint64_t kTraveller = 0x0000000000005A01ull;
+constexpr uint64_t kPostMaster = 0xF130000000005A10ull;
+constexpr uint64_t kHealer = 0xF130000000005A11ull;  // half a yard off
+constexpr uint64_t kEye = 0xF130000000005A12ull;
+constexpr uint64_t kNobody = 0x0000000000005A7Full;
+constexpr uint32_t kMark = 0x3FE;  // a message our server keeps and ignores
+constexpr int32_t kCheerSound = 40;
+
+nettest::Bytes Request(uint32_t id, uint64_t value, int width) {
+    nettest::Bytes b;
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(id >> (8 * i)));
+    }
+    for (int i = 0; i < width; ++i) {
+        b.push_back(uint8_t(value >> (8 * i)));
+    }
+    return b;
+}
+
+class PlayerServiceAnswers : public worldgame::WorldGame {
+protected:
+    void SetUp() override {
+        WorldGame::SetUp();
+        SoundUseOutputDevice(false);
+        SoundUseLoaderThread(false);
+        SoundEntriesRec cheer{};
+        cheer.m_ID = kCheerSound;
+        cheer.m_Name = "Cheer";
+        cheer.m_FileName[0] = "cheer.wav";
+        cheer.m_FolderName = "Sound";
+        cheer.m_Volume = 1.0f;
+        cheer.m_CutoffDistance = 40.0f;
+        cheer.m_SamplePreferencesID = -1;
+        Reload(g_soundEntriesDB, {cheer});
+        ChrRacesRec race{};
+        race.m_ID = 3;
+        race.m_ClientPrefix = "Fn";
+        Reload(g_chrRacesDB, {race});
+        SoundCharacterMacroLinesRec line{};
+        line.m_ID = 1;
+        line.m_Category = 9;
+        line.m_RaceID = 3;
+        line.m_SoundID = kCheerSound;
+        Reload(g_soundCharacterMacroLinesDB, {line});
+        SndInterfaceInitialize();
+        SndInterfaceRegisterVocalScriptFunctions();
+        CVar::Lookup("MasterSoundEffects")->Set("1", true, false, false);
+        CVar::Register("EnableGroupSpeech", "", 0, "1", nullptr, 0, false, nullptr);
+    }
+    void TearDown() override {
+        if (m_entered) {
+            Leave();
+        }
+        SndInterfaceUnregisterVocalScriptFunctions();
+        SndInterfaceDestroy();
+        g_soundCharacterMacroLinesDB.Free();
+        g_chrRacesDB.Free();
+        g_soundEntriesDB.Free();
+        // A ghost's death sky is a model: the sky and the file names its
+        // lookup gathered.
+        DayNightSetOverrideLight(nullptr);
+        DayNightDestroy();
+        QFile::Destroy();
+        WorldGame::TearDown();
+    }
+
+    void Enter() {
+        objwrite::UpdateWriter w;
+        objwrite::Movement travellerAt;
+        travellerAt.x = 1.5f;
+        w.Create(4, kTraveller, travellerAt,
+                 objwrite::Base(kTraveller, 25,
+                                {{"UNIT_FIELD_HEALTH", 1},
+                                 {"UNIT_FIELD_MAXHEALTH", 100},
+                                 {"UNIT_FIELD_FLAGS", 0x8},
+                                 {"UNIT_FIELD_BYTES_0", 3},
+                                 {"PLAYER_BYTES_2", 0x10},
+                                 {"PLAYER_NEXT_LEVEL_XP", 2000}}),
+                 1);
+        w.Create(3, kPostMaster, objwrite::Movement{},
+                 objwrite::Base(kPostMaster, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_NPC_FLAGS", 0x8}}));
+        objwrite::Movement healerAt;
+        healerAt.x = 2.0f;
+        w.Create(3, kHealer, healerAt,
+                 objwrite::Base(kHealer, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_NPC_FLAGS", 0x20}}));
+        w.Create(3, kEye, objwrite::Movement{}, objwrite::Base(kEye, 9, {{"UNIT_FIELD_HEALTH", 100}}));
+        Connect(kTraveller, "Ysolde", w.Update());
+        ASSERT_FALSE(HasFatalFailure());
+        StartObjects("playerserviceanswers_move.txt");
+        m_entered = true;
+        CGUnit_C::ClientInitialize();
+        CGUnit_C::Initialize();
+        PlayerClientInitialize();
+        CGPlayer_C::Initialize();
+        ClientServices_CharacterLogin(kTraveller, 0, nullptr);
+        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kEye) != nullptr; }));
+        ASSERT_NE(Traveller(), nullptr);
+        ASSERT_TRUE(Traveller()->IsActivePlayer());
+        CGUnit_C::m_activeMover = kTraveller;
+    }
+    void Leave() {
+        m_entered = false;
+        CGPlayer_C::Shutdown();
+        PlayerClientShutdown();
+        CGUnit_C::Shutdown();
+        StopObjects();
+        CGUnit_C::PostShutdown();
+        ClientServices_Disconnect();
+        CGUnit_C::m_activeMover = 0;
+    }
+
+    static CGPlayer_C* Traveller() { return static_cast<CGPlayer_C*>(OBJECT_PTR(kTraveller)); }
+
+    static void Answer(uint32_t id, const Msg& body) {
+        CDataStore store(body.bytes.data(), uint32_t(body.bytes.size()));
+        OnPlayerEvent(nullptr, id, OsGetAsyncTimeMsPrecise(), &store);
+    }
+
+    // The requests among `ids` the client sent since the last call: a marker
+    // closes the span, and the server has everything once it has the marker.
+    std::vector<nettest::Bytes> SentSinceLast(std::set<uint32_t> ids) {
+        CDataStoreCache<16> msg;
+        msg.Put(kMark).Put(++m_marks);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+        ids.insert(kMark);
+        std::vector<nettest::Bytes> out;
+        WaitSent({kMark}, m_marks);
+        uint32_t marks = 0;
+        for (const nettest::Bytes& p : Sent(ids)) {
+            if (nettest::GetU32(p.data()) == kMark) {
+                ++marks;
+            } else if (marks + 1 == m_marks) {
+                out.push_back(p);
+            }
+        }
+        return out;
+    }
+
+    uint32_t m_marks = 0;
+    bool m_entered = false;
+};
+
+TEST_F(PlayerServiceAnswers, EachAnswerReachesItsStep) {
+    GameUIRecorder ui;
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SentSinceLast({});
+    ui.lines.clear();
+    auto take = [&ui] {
+        std::vector<std::string> out = ui.lines;
+        ui.lines.clear();
+        return out;
+    };
+
+    // The flight master's nodes open its map.
+    Answer(423, Msg().U32(1).U64(kPostMaster).U32(3).U64(0x5).U64(0x1));
+    EXPECT_EQ(take(), std::vector<std::string>{"taxiMap f130000000005a10 3 5 1"});
+    EXPECT_EQ(PlayerTaxiNodes().knownMask, 0x5u);
+
+    // A new path asks the flight master in sight for its status again.
+    Answer(429, Msg());
+    EXPECT_EQ(take(), (std::vector<std::string>{"error 232", "gossip 0"}));
+    EXPECT_EQ(SentSinceLast({424}), std::vector<nettest::Bytes>{Request(424, kPostMaster, 8)});
+
+    // The healer's confirmation asks the ghost to accept 5 % of 2000.
+    Answer(544, Msg().U64(kHealer));
+    EXPECT_EQ(take(), std::vector<std::string>{"event 368 100"});
+    EXPECT_EQ(PlayerSpiritHealer(), kHealer);
+
+    // A vocal macro plays the race's line for it; nobody's macro plays nothing.
+    const int32_t sounds = Sound::ActiveInCategory(SOUNDCATEGORY_1);
+    Answer(482, Msg().U64(kNobody).U16(9).U16(0));
+    EXPECT_EQ(Sound::ActiveInCategory(SOUNDCATEGORY_1), sounds);
+    Answer(482, Msg().U64(kTraveller).U16(9).U16(0));
+    ASSERT_EQ(Sound::ActiveInCategory(SOUNDCATEGORY_1), sounds + 1);
+    EXPECT_FLOAT_EQ(Sound::Newest()->GetPosition().x, 1.5f);  // at the speaker
+    take();
+
+    // The end of far sight brings the camera back and tells the server; out
+    // of far sight it does nothing.
+    ui.camera = true;
+    {
+        objwrite::UpdateWriter w;
+        w.Values(4, kTraveller, objwrite::GuidField("PLAYER_FARSIGHT", kEye));
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, OsGetAsyncTimeMsPrecise(), &store);
+    }
+    ASSERT_EQ(CGPlayer_C::GetCameraTarget(), kEye);
+    SentSinceLast({});
+    take();
+    Answer(523, Msg());
+    EXPECT_EQ(CGPlayer_C::GetCameraTarget(), kTraveller);
+    EXPECT_EQ(Traveller()->m_playerFlags & 0x2, 0u);
+    EXPECT_EQ(ui.Matching("camera target"), std::vector<std::string>{"camera target 0"});
+    take();
+    EXPECT_EQ(SentSinceLast({632}), std::vector<nettest::Bytes>{Request(632, 0, 1)});
+    Answer(523, Msg());
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(SentSinceLast({632}).empty());
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ protected:
     void SetUp() override {
         PlayerWorld::SetUp();
         PlayerNpcReset();
-        PlayerNpcInstallHooks();
     }
     void TearDown() override {
         PlayerNpcReset();

@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         PlayerWorld::SetUp();
         PlayerOtherRequestsReset();
-        PlayerNpcInstallHooks();
         PlayerClientInitialize();
         Take();
         TakeConsole();
