@@ -56,6 +56,12 @@ void PinDispatches(EvtContext* context, EVENTID id) {
     }
 }
 
+// Whether the event changes the held keys and buttons (UpdateSyncState).
+inline bool ChangesSyncState(EVENTID id) {
+    return id == EVENT_ID_FOCUS || id == EVENT_ID_KEYDOWN || id == EVENT_ID_KEYUP || id == EVENT_ID_MOUSEDOWN ||
+           id == EVENT_ID_MOUSEUP;
+}
+
 void FreeHandler(EvtHandler* handler) {
     handler->m_link.Unlink();
     QMemFree(handler, "", -2, 0);
@@ -132,7 +138,9 @@ void IEvtQueueDispatch(EvtContext* context, EVENTID id, const void* data) {
     if (!CheckInternal(context, id, __LINE__)) {
         return;
     }
-    UpdateSyncState(context, id, data);
+    if (ChangesSyncState(id)) {
+        UpdateSyncState(context, id, data);
+    }
     if (QErrIsDisplayingError()) {
         return;
     }
@@ -147,21 +155,23 @@ void IEvtQueueDispatch(EvtContext* context, EVENTID id, const void* data) {
     frame.m_cursor.m_priority = 0.0f;
     frame.m_cursor.m_cursor = 1;
     context->m_dispatchFrames = &frame;
+    // The walk reads each record's own link rather than asking the list for
+    // its link offset at every step (a handler may have changed memory).
     EvtHandler* record = list.Head();
     while (record != nullptr) {
         if (record->m_cursor) {
-            record = list.Next(record);
+            record = record->m_link.Next();
             continue;
         }
         frame.m_current = record;
         int result = record->m_handler(data, record->m_param);
         EvtHandler* next;
         if (frame.m_linked) {
-            next = list.Next(&frame.m_cursor);
+            next = frame.m_cursor.m_link.Next();
             frame.m_cursor.m_link.Unlink();
             frame.m_linked = false;
         } else {
-            next = list.Next(record);
+            next = record->m_link.Next();
         }
         if (result == 0) {
             break;

@@ -77,6 +77,13 @@ struct PropContext {
     void* values[PROPERTIES];
 };
 
+// The calling thread's value of a slot. The property reads of every engine
+// operation come through here, so they take the cached record directly.
+inline void* SlotValue(uint32_t slot) {
+    TLSData* data = t_record != nullptr ? t_record : ThreadRecord();
+    return slot < data->m_values.Count() ? data->m_values[slot] : nullptr;
+}
+
 }  // namespace
 
 /// Hands out the next slot index; slot indexes are never reused.
@@ -89,10 +96,7 @@ uint32_t OsTlsAlloc() {
 }
 
 /// The calling thread's value of a slot; null when the thread never set it.
-void* OsTlsGetValue(uint32_t slot) {
-    TLSData* data = ThreadRecord();
-    return slot < data->m_values.Count() ? data->m_values[slot] : nullptr;
-}
+void* OsTlsGetValue(uint32_t slot) { return SlotValue(slot); }
 
 /// Stores the calling thread's value of a slot, growing its array as needed.
 void OsTlsSetValue(uint32_t slot, void* value) {
@@ -135,11 +139,11 @@ void PropDeleteContext(HPROPCONTEXT context) {
 void PropSelectContext(HPROPCONTEXT context) { OsTlsSetValue(s_propertySlot, context); }
 
 /// The calling thread's selected property context, or null.
-HPROPCONTEXT PropGetSelectedContext() { return static_cast<HPROPCONTEXT>(OsTlsGetValue(s_propertySlot)); }
+HPROPCONTEXT PropGetSelectedContext() { return static_cast<HPROPCONTEXT>(SlotValue(s_propertySlot)); }
 
 /// A value of the selected property context; null when none is selected.
 void* PropGet(PROPERTY id) {
-    PropContext* context = reinterpret_cast<PropContext*>(PropGetSelectedContext());
+    PropContext* context = static_cast<PropContext*>(SlotValue(s_propertySlot));
     if (context == nullptr || id < 0 || id >= PROPERTIES) {
         return nullptr;
     }
@@ -148,7 +152,7 @@ void* PropGet(PROPERTY id) {
 
 /// Stores a value in the selected property context; nothing without one.
 void PropSet(PROPERTY id, void* value) {
-    PropContext* context = reinterpret_cast<PropContext*>(PropGetSelectedContext());
+    PropContext* context = static_cast<PropContext*>(SlotValue(s_propertySlot));
     if (context == nullptr || id < 0 || id >= PROPERTIES) {
         return;
     }

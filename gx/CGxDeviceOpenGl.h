@@ -159,6 +159,8 @@ private:
     // The viewport, depth range and scissor box OpenGL has now.
     int32_t m_sentViewport[4] = {-1, -1, -1, -1};
     float m_sentDepthRange[2] = {-1.0f, -1.0f};
+    // The clear colour OpenGL has now (0xAARRGGBB), -1 before the first clear.
+    int64_t m_sentClearColor = -1;
     // Render target: a framebuffer object with colour and depth storage of
     // the target texture's size; the image is copied into the texture when
     // the target changes.

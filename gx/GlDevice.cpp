@@ -347,6 +347,7 @@ void CGxDeviceOpenGl::IDevRemoveGlContext() {
     }
     m_sentViewport[0] = m_sentViewport[1] = m_sentViewport[2] = m_sentViewport[3] = -1;
     m_sentDepthRange[0] = m_sentDepthRange[1] = -1.0f;
+    m_sentClearColor = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -368,10 +369,13 @@ void CGxDeviceOpenGl::SceneClear(uint32_t mask) {
         return;
     }
     CImVector c = MasterEnable(GxMasterEnable_NormalView) ? m_clearColor : CImVector(0xFFFF0000u);
-    GXGL(ClearColor)
-    (c.r() * (1.0f / 255.0f), c.g() * (1.0f / 255.0f), c.b() * (1.0f / 255.0f), c.a() * (1.0f / 255.0f));
+    if (int64_t(c.value) != m_sentClearColor) {
+        GXGL(ClearColor)
+        (c.r() * (1.0f / 255.0f), c.g() * (1.0f / 255.0f), c.b() * (1.0f / 255.0f), c.a() * (1.0f / 255.0f));
+        m_sentClearColor = int64_t(c.value);
+    }
     uint32_t depthMask = DsGet(Ds_DepthMask);
-    DsSet(Ds_DepthMask, 1, 1);
+    DsSet(Ds_DepthMask, 1);
     IStateSyncViewport();
     GLbitfield bits = 0;
     if (mask & 1) {
@@ -383,7 +387,7 @@ void CGxDeviceOpenGl::SceneClear(uint32_t mask) {
     if (bits != 0) {
         GXGL(Clear)(bits);
     }
-    DsSet(Ds_DepthMask, depthMask, 1);
+    DsSet(Ds_DepthMask, depthMask);
 }
 
 /// Shows the frame, serves size changes and screenshots, clears for the next.
@@ -495,6 +499,7 @@ void CGxDeviceOpenGl::IStateSetContextDefaults() {
     GXGL(PixelStorei)(GL_PACK_ALIGNMENT, 1);
     m_sentViewport[0] = m_sentViewport[1] = m_sentViewport[2] = m_sentViewport[3] = -1;
     m_sentDepthRange[0] = m_sentDepthRange[1] = -1.0f;
+    m_sentClearColor = -1;
     m_primVertexDirty = 0x1FFF;
     m_primIndexDirty = 1;
 }

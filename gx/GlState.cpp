@@ -502,8 +502,8 @@ void CGxDeviceOpenGl::IStateSyncXforms() {
     }
 }
 
-/// Sends the viewport of the current fractions.
-void CGxDeviceOpenGl::IStateSyncViewport() { SendViewport(true); }
+/// Sends the viewport of the current fractions where OpenGL has another.
+void CGxDeviceOpenGl::IStateSyncViewport() { SendViewport(false); }
 
 /// Computes the viewport, depth range and scissor box from the fractions
 /// and the render area; sends them when they differ from what OpenGL has

@@ -66,6 +66,18 @@ void CloseLog() {
     }
 }
 
+// Copies at most `limit` bytes of a text into a queued line's string; null
+// or empty leaves it empty.
+void AssignOrClear(std::string& to, const char* text, size_t limit) {
+    if (text == nullptr || text[0] == '\0') {
+        to.clear();
+    } else if (limit == std::string::npos) {
+        to.assign(text);
+    } else {
+        to.assign(text, strnlen(text, limit));
+    }
+}
+
 bool IsMonsterType(uint32_t type) {
     return type == CHAT_MSG_MONSTER_SAY || type == CHAT_MSG_MONSTER_YELL || type == CHAT_MSG_MONSTER_EMOTE ||
            type == CHAT_MSG_MONSTER_WHISPER;
@@ -308,13 +320,15 @@ void CGChat::QueueChatText(uint32_t type, uint64_t speaker, const char* text, ui
     PENDINGCHAT& line = chat.pending.back();
     line.type = type;
     line.speaker = speaker;
-    line.text.assign(text != nullptr ? text : "");
+    // A spare line keeps its strings' storage; an absent string is cleared
+    // rather than assigned.
+    AssignOrClear(line.text, text, std::string::npos);
     line.language = language;
     line.deferred = deferred;
-    line.channel.assign(channel != nullptr ? channel : "", channel != nullptr ? strnlen(channel, 127) : 0);
+    AssignOrClear(line.channel, channel, 127);
     line.second = second;
-    line.tag.assign(tag != nullptr ? tag : "", tag != nullptr ? strnlen(tag, 4) : 0);
-    line.creature.assign(creature != nullptr ? creature : "");
+    AssignOrClear(line.tag, tag, 4);
+    AssignOrClear(line.creature, creature, std::string::npos);
 }
 
 /// Shows the lines held while the player was out of the world, oldest first;
@@ -484,6 +498,21 @@ void ChatGetString(CDataStore* msg, char* text, uint32_t size) {
     std::memcpy(text, data, kept);
     text[kept] = '\0';
     msg->GetDataInSitu(consumed, length + 1);
+}
+
+const char* ChatGetStringInPlace(CDataStore* msg, char* text, uint32_t size) {
+    if (!msg->IsOverrun() && msg->IsReadOnly() && msg->Remaining() > 0 && size > 0) {
+        const uint8_t* data = msg->Buffer() + msg->Tell();
+        const uint32_t left = msg->Remaining();
+        const void* end = std::memchr(data, 0, left < size ? left : size);
+        if (end != nullptr) {
+            const void* consumed = nullptr;
+            msg->GetDataInSitu(consumed, uint32_t(static_cast<const uint8_t*>(end) - data) + 1);
+            return reinterpret_cast<const char*>(data);
+        }
+    }
+    ChatGetString(msg, text, size);
+    return text;
 }
 
 void ChatSendStrings(uint32_t id, const char* first, const char* second) {

@@ -150,6 +150,10 @@ void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text);
 // Reads a zero-terminated string, keeping at most size - 1 bytes; the
 // remainder of a longer string is skipped. An unterminated string overruns.
 void ChatGetString(CDataStore* msg, char* text, uint32_t size);
+// The same read, but a string of a read-only message that fits in size
+// bytes is returned where it lies (valid while the message is); any other
+// is copied into text, which is returned.
+const char* ChatGetStringInPlace(CDataStore* msg, char* text, uint32_t size);
 // Sends a message of the id with the strings after it.
 void ChatSendStrings(uint32_t id, const char* first, const char* second = nullptr);
 

@@ -111,10 +111,14 @@ void CGChat::TranslateMessage(uint32_t language, uint32_t skill, const char* tex
     if (text == nullptr || buffer == nullptr || size == 0) {
         return;
     }
-    // A language without word lists leaves every word as it is.
+    // A language the listener knows fully, or one without word lists,
+    // leaves every word as it is; the word lists are searched last.
+    if (language == 0 || skill >= kSkillLimit || ChatActivePlayer() == 0) {
+        QStrCopy(buffer, text, size);
+        return;
+    }
     const auto lists = s_wordList.lower_bound({language, 0});
-    if (language == 0 || ChatActivePlayer() == 0 || skill >= kSkillLimit || lists == s_wordList.end() ||
-        lists->first.first != language) {
+    if (lists == s_wordList.end() || lists->first.first != language) {
         QStrCopy(buffer, text, size);
         return;
     }

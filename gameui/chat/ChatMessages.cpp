@@ -154,6 +154,7 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     uint64_t guid = 0;
     char text[kIncomingTextBytes];
+    const char* said = text;
     uint8_t tagByte = 0;
     const char* sender = nullptr;
     char channel[kChannelBytes];
@@ -194,7 +195,7 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
         ChatGetString(msg, channel, sizeof channel);
     }
     msg->Get(guid);
-    ChatGetString(msg, text, sizeof text);
+    said = ChatGetStringInPlace(msg, text, sizeof text);
     msg->Get(tagByte);
     if (msg->IsOverrun()) {
         return 1;
@@ -212,16 +213,16 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (guid != 0) {
         sender = ChatCachedName(guid, true);
         if (sender == nullptr) {
-            CGChat::QueueChatText(type, guid, text, language, false, channel, 0, tag);
+            CGChat::QueueChatText(type, guid, said, language, false, channel, 0, tag);
             return 1;
         }
-        SpeakerAnimationInView(type, guid, text);
+        SpeakerAnimationInView(type, guid, said);
     }
     if (!msg->IsRead()) {
         return 1;
     }
     if (ChatState().paused) {
-        CGChat::QueueChatText(type, guid, text, language, true, channel, 0, tag);
+        CGChat::QueueChatText(type, guid, said, language, true, channel, 0, tag);
         return 1;
     }
     char senderName[NAMECACHE_NAME_BYTES];
@@ -229,7 +230,7 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (sender != nullptr) {
         QStrCopy(senderName, sender, sizeof senderName);
     }
-    CGChat::AddChatMessage(text, type, sender != nullptr ? senderName : nullptr, language,
+    CGChat::AddChatMessage(said, type, sender != nullptr ? senderName : nullptr, language,
                            channel[0] != '\0' ? channel : nullptr, nullptr, tag);
     return 1;
 }

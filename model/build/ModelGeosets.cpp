@@ -145,19 +145,14 @@ void CopyGeoset(const MDLBINGEOSET& src, uint32_t loadFlags, CGeosetShared& geos
     geoset.numBatches = src.numBatches;
     geoset.numPrimitiveIndices = src.numIndices;
     PlaceArrays(geoset, cursor);
+    // Decoded straight into place: a vertex copied through a stored-vertex
+    // record on the stack costs a stalled reload per vertex.
     for (uint32_t v = 0; v < geoset.numVertices; ++v) {
-        MDLBINVERTEX vertex;
-        src.Vertex(v, &vertex);
-        if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
-            BindToRoot(vertex.weights, vertex.bones);
-        }
         ModelVertex& out = geoset.vertices[v];
-        out.position = vertex.position;
-        std::memcpy(out.weights, vertex.weights, 4);
-        std::memcpy(out.bones, vertex.bones, 4);
-        out.normal = vertex.normal;
-        out.texCoords[0] = vertex.texCoords[0];
-        out.texCoords[1] = vertex.texCoords[1];
+        src.Vertex(v, &out);
+        if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
+            BindToRoot(out.weights, out.bones);
+        }
     }
     for (uint32_t b = 0; b < geoset.numBatches; ++b) {
         geoset.batches[b] = src.Batch(b);

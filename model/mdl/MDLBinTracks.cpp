@@ -85,7 +85,7 @@ struct Unpacked {
     float x, y, z, s;
 };
 
-Unpacked Unpack(uint64_t bits) {
+inline Unpacked Unpack(uint64_t bits) {
     int64_t v = int64_t(bits);
     int64_t X = v >> 42;
     int64_t Y = int64_t(bits << 22) >> 43;
@@ -98,7 +98,12 @@ Unpacked Unpack(uint64_t bits) {
     return u;
 }
 
-bool UnitOrShorter(float s) { return std::fabs(s - 1.0f) < 1.0f / 1048576.0f || s <= 1.0f; }
+// A squared length within 2^-20 of 1 or below it. The one comparison is
+// exact: s - 1 has no rounding for s in [1, 2], and 1 + 2^-20 is a float.
+inline bool UnitOrShorter(float s) { return s < 1.0f + 1.0f / 1048576.0f; }
+
+// Whether a compressed rotation has a fourth component.
+inline bool QuatInRange(uint64_t bits) { return UnitOrShorter(Unpack(bits).s); }
 
 }  // namespace
 
@@ -112,7 +117,7 @@ bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q) {
     return true;
 }
 
-bool MDLCheckQuat(uint64_t bits) { return UnitOrShorter(Unpack(bits).s); }
+bool MDLCheckQuat(uint64_t bits) { return QuatInRange(bits); }
 
 int ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count) {
     return ReadValueTrack(track, buf, count, 4);
@@ -147,7 +152,7 @@ int ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint
         for (uint32_t i = 0; i < keys; ++i) {
             const uint8_t* values = first + size_t(i) * keySize + 4;
             for (uint32_t j = 0; j < perKey; ++j) {
-                valid &= MDLCheckQuat(QLoadU64(values + 8 * j));
+                valid &= QuatInRange(QLoadU64(values + 8 * j));
             }
         }
         track.m_image = first;

@@ -107,14 +107,18 @@ struct MDLBINGEOSET {
     uint32_t numIndices = 0;
     const uint8_t* data = nullptr;
 
-    void Vertex(uint32_t v, MDLBINVERTEX* out) const;
+    // Decodes vertex v into a record with the members of MDLBINVERTEX
+    // (the stored vertex itself, or a builder's own vertex record).
+    template <class VERTEX>
+    void Vertex(uint32_t v, VERTEX* out) const;
     MDLBATCH Batch(uint32_t b) const;
     uint16_t Index(uint32_t i) const;
 };
 
 // The geoset chunk: opened whole (every header's counts checked against the
 // payload before anything is read from them), then walked geoset by geoset.
-inline void MDLBINGEOSET::Vertex(uint32_t v, MDLBINVERTEX* out) const {
+template <class VERTEX>
+inline void MDLBINGEOSET::Vertex(uint32_t v, VERTEX* out) const {
     const uint8_t* p = data + size_t(v) * MDL_BIN_VERTEX_BYTES;
     out->position = C3Vector(QLoadF32(p), QLoadF32(p + 4), QLoadF32(p + 8));
     std::memcpy(out->weights, p + 12, 4);

@@ -92,6 +92,45 @@ TEST_F(GxDeviceTest, UnchangedStatesReachOpenGlOnce) {
     FreeQuad(q);
 }
 
+TEST_F(GxDeviceTest, FrameClearSendsOnlyWhatChanged) {
+    QuadBuffers q = MakeQuad();
+    auto callsOfPresent = [] {
+        uint64_t before = GxGlCallCount();
+        GxScenePresent(3);
+        return GxGlCallCount() - before;
+    };
+    Draw(q);
+    callsOfPresent();
+    // Same clear colour, viewport and depth mask as the frame before: the
+    // clear alone.
+    EXPECT_EQ(callsOfPresent(), 1u);
+    // A new clear colour is sent once and is what OpenGL clears with.
+    GxSceneSetClearColor(CImVector(0xFF336699u));
+    EXPECT_EQ(callsOfPresent(), 2u);
+    EXPECT_EQ(callsOfPresent(), 1u);
+    EXPECT_EQ(Pixel(400, 300), 0xFF336699u);
+    // Depth writes off: the clear turns them on for itself and off again.
+    GxRsSet(GxRs_DepthWrite, 0);
+    Draw(q);
+    EXPECT_EQ(callsOfPresent(), 3u);
+    EXPECT_EQ(GlEnabled(GL_DEPTH_WRITEMASK), 0);
+    // A caller's smaller viewport is widened for the clear and comes back
+    // for the next draw.
+    GxRsSet(GxRs_DepthWrite, 1);
+    GxXformSetViewport(0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 1.0f);
+    Draw(q);
+    callsOfPresent();
+    GLint box[4] = {};
+    g_gxGl.GetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(box[2], 800);
+    Draw(q);
+    g_gxGl.GetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(box[2], 400);
+    g_gxGl.GetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[3], 300);
+    FreeQuad(q);
+}
+
 TEST_F(GxDeviceTest, MasterEnablesMaskStatesUntilSwitchedBack) {
     QuadBuffers q = MakeQuad();
     GxRsSet(GxRs_DepthTest, 1);

@@ -135,6 +135,16 @@ TEST_F(MdlReaderTest, CompressedRotationEdges) {
     // x and y both near 1 lie outside the unit sphere: no fourth component.
     uint64_t outside = (uint64_t((1u << 21) - 1) << 42) | (uint64_t((1u << 20) - 1) << 21);
     EXPECT_FALSE(MDLDecompressQuat(outside, &q));
+    // y just below 1 and a small x: a squared length past 1 by less than
+    // 2^-20 still has a fourth component (0); past it by 2^-20 it has none.
+    const uint64_t nearOne = uint64_t((1u << 20) - 1) << 21;
+    const uint64_t within = (uint64_t(2942) << 42) | nearOne;
+    const uint64_t beyond = (uint64_t(3511) << 42) | nearOne;
+    ASSERT_TRUE(MDLDecompressQuat(within, &q));
+    EXPECT_EQ(q.w, 0.0f);
+    EXPECT_TRUE(MDLCheckQuat(within));
+    EXPECT_FALSE(MDLDecompressQuat(beyond, &q));
+    EXPECT_FALSE(MDLCheckQuat(beyond));
 }
 
 std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
