@@ -240,12 +240,11 @@ protected:
         std::ofstream out(m_hands, std::ios::app);
         out << line << "\n";
     }
-    // A key held down for a while.
-    void Hold(const std::string& key, int milliseconds) {
-        Hands("key down " + key);
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        Hands("key up " + key);
-    }
+    // A key held down for a while of the client's own frames: the hands
+    // put it down and up as frames end, so the client's clock, read as it
+    // takes each key, sees the hold however slow its frames or this
+    // process are.
+    void Hold(const std::string& key, int milliseconds) { Hands("hold " + key + " " + std::to_string(milliseconds)); }
     void Tap(const std::string& key) {
         Hands("key down " + key);
         Hands("key up " + key);
@@ -272,29 +271,22 @@ protected:
         }
         return f;
     }
-    // A click of a button ("left" or "right") at a window point.
+    // A click of a button ("left" or "right") at a window point. The world
+    // takes a press and release as a click only when its clock has them
+    // less than 800 ms apart: the hands put both in the client's queue at
+    // once, so that one frame takes them, whatever the load.
     void Click(int x, int y, const std::string& button = "left") {
-        const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
-        Hands("press " + button + at);
-        Hands("release " + button + at);
+        Hands("click " + button + " " + std::to_string(x) + " " + std::to_string(y));
     }
     void Click(Point p) { Click(p.x, p.y); }
-    void RightClick(int x, int y) { Click(x, y, "right"); }
-    // A right click on the world that the realm or the watcher answers with
-    // a new `answer` line. The world takes a right press and release as a
-    // click only when they come less than 800 ms apart, which the two
-    // frames that carry them can pass on a loaded machine: when no answer
-    // comes, the click is made again, up to three times more, as a person
-    // would click again.
+    // One right click on the world, which the realm or the watcher answers
+    // with a new `answer` line. It is not made again: a use toggles the
+    // door, and a click the client refuses says why in the watcher's
+    // "watch error" lines.
     bool RightClickHeard(int x, int y, const std::string& answer) {
-        for (int click = 0; click < 4; ++click) {
-            const size_t before = apptest::CountOf(Said(), answer);
-            RightClick(x, y);
-            if (WaitFor([&] { return apptest::CountOf(Said(), answer) > before; }, click < 3 ? 20 : 120)) {
-                return true;
-            }
-        }
-        return false;
+        const size_t before = apptest::CountOf(Said(), answer);
+        Click(x, y, "right");
+        return WaitFor([&] { return apptest::CountOf(Said(), answer) > before; });
     }
     // Finds a unit on the screen the way a person does, by pointing: the
     // pointer goes along rows of the world's middle band, each point held
@@ -370,41 +362,46 @@ protected:
         return facing;
     }
     // Turns the character toward a facing (radians, counter-clockwise from
-    // +x) by the turn keys held for what is left of the turn. A key is held
-    // for whole frames of the client's, so on a busy machine a turn ends a
-    // frame's worth short or long: what is left (or overshot) is turned
-    // again, until the realm hears it within about eleven degrees (a slow
-    // build draws few frames in a short key hold, so a finer aim may never
-    // settle; the walks correct what is left and the pointer searches the
-    // view).
+    // +x) by the turn keys held for what is left of the turn. A hold ends
+    // with one of the client's frames, so on a busy machine a turn ends up
+    // to half a frame's worth short or long: what is left (or overshot) is
+    // turned again, each turn once the realm has heard the last one end,
+    // until the realm hears the facing within about eleven degrees. The
+    // time limit only ends a road that would hang.
     bool Face(float facing) {
         constexpr float kTurnRate = 3.14159265f;  // radians a second
         constexpr float kNear = 0.2f;
-        for (int step = 0; step < 12; ++step) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        for (;;) {
             const float left = std::remainder(facing - LastFacing(), 6.2831853f);
             if (std::fabs(left) < kNear) {
                 return true;
             }
-            // A turn the realm does not hear of within a while is taken
-            // as lost and turned again from where the realm last heard.
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
             const size_t before = apptest::CountOf(Said(), "Wren turns to ");
             Hold(left > 0.0f ? "A" : "D", std::max(40, int(std::fabs(left) / kTurnRate * 1000.0f)));
-            WaitFor([&] { return apptest::CountOf(Said(), "Wren turns to ") > before; }, 15);
+            if (!WaitFor([&] { return apptest::CountOf(Said(), "Wren turns to ") > before; }, 60)) {
+                return false;
+            }
         }
-        return std::fabs(std::remainder(facing - LastFacing(), 6.2831853f)) < kNear;
     }
-    // Walks the character to within a yard and a half of a point: turned
+    // Walks the character to within `within` yards of a point: turned
     // toward it, the forward key held for the way at the running speed,
-    // and what is left walked again from where the realm heard it stop.
-    bool WalkTo(float x, float y, std::array<float, 3>* at) {
+    // and what is left walked again from where the realm heard it stop,
+    // until the realm hears it stop near enough (the time limit only ends
+    // a road that would hang).
+    bool WalkTo(float x, float y, std::array<float, 3>* at, float within = 1.5f) {
         constexpr float kRunSpeed = 7.0f;  // yards a second
-        for (int step = 0; step < 5; ++step) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(360);
+        for (;;) {
             const float dx = x - (*at)[0], dy = y - (*at)[1];
             const float way = std::hypot(dx, dy);
-            if (way < 1.5f) {
+            if (way < within) {
                 return true;
             }
-            if (!Face(std::atan2(dy, dx))) {
+            if (std::chrono::steady_clock::now() > end || !Face(std::atan2(dy, dx))) {
                 return false;
             }
             const size_t before = apptest::CountOf(Said(), "Wren stops at ");
@@ -414,7 +411,6 @@ protected:
             }
             *at = LastStop();
         }
-        return std::hypot(x - (*at)[0], y - (*at)[1]) < 1.5f;
     }
     std::string Realm(const char* file) { return apptest::ReadText(m_root / "realm" / file); }
     // With ROAD_PICTURES set to a folder, a frame goes there as NAME.ppm
@@ -572,12 +568,17 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(Heard("watch quest finished")) << Said();
 
     // Up the slope to the hall's door, turned about and walked along the
-    // line the realm hears, to a few steps before the door; the realm hears
+    // line the realm hears, to a few steps before the door, within its
+    // reach (a door is used from five yards and nearer: the walk ends
+    // within a yard of three and a half yards before it); the realm hears
     // the walk stop twenty yards and more uphill.
+    constexpr float kDoorAt[2] = {16172.0f, 16990.0f};
+    constexpr float kDoorReach = 5.0f;
     std::array<float, 3> stop = {16200.0f, 16990.0f, 36.5f};
-    ASSERT_TRUE(WalkTo(16176.5f, 16990.0f, &stop)) << stop[0] << " " << stop[1] << "\n" << Said();
+    ASSERT_TRUE(WalkTo(kDoorAt[0] + 3.5f, kDoorAt[1], &stop, 1.0f)) << stop[0] << " " << stop[1] << "\n" << Said();
     EXPECT_GT(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f), 20.0f) << stop[0] << " " << stop[1];
     EXPECT_GT(stop[2], 36.5f) << "uphill";
+    ASSERT_LT(std::hypot(stop[0] - kDoorAt[0], stop[1] - kDoorAt[1]), kDoorReach) << stop[0] << " " << stop[1];
 
     // The door, faced, drawn from its own model: its tooltip under the
     // pointer, and a right click on it opens it on the realm, whose new
