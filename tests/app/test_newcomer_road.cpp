@@ -277,8 +277,13 @@ protected:
     // once, so that one frame takes them, whatever the load.
     void Click(int x, int y, const std::string& button = "left") {
         Hands("click " + button + " " + std::to_string(x) + " " + std::to_string(y));
+        m_pointer = {x, y};
     }
     void Click(Point p) { Click(p.x, p.y); }
+    void Move(int x, int y) {
+        Hands("move " + std::to_string(x) + " " + std::to_string(y));
+        m_pointer = {x, y};
+    }
     // One right click on the world, which the realm or the watcher answers
     // with a new `answer` line. It is not made again: a use toggles the
     // door, and a click the client refuses says why in the watcher's
@@ -290,46 +295,46 @@ protected:
     }
     // Finds a unit on the screen the way a person does, by pointing: the
     // pointer goes along rows of the world's middle band, each point held
-    // for two drawn frames (the world looks under the pointer once a frame),
-    // until the watcher says the unit is under it; the point is then tried
-    // again from the sky (the watcher hears of a unit only when the pointer
-    // comes onto it), and its left neighbours too, as the watcher's word may
-    // come late on a busy machine. A game object is found by another line
-    // of the watcher's, its tooltip's.
+    // until the watcher says the pointer has stood still there for a few
+    // of the client's frames (the world looks under the pointer once a
+    // frame, and what the watcher hears of it comes before), until the
+    // watcher says the unit is under it; the point is then tried again from
+    // the sky (the watcher hears of a unit only when the pointer comes onto
+    // it). A game object is found by another line of the watcher's, its
+    // tooltip's.
     bool PointAt(const std::string& name, int* x, int* y, const std::string& said = "") {
         const std::string line = said.empty() ? "watch over " + name : said;
         auto hold = [&](int px, int py) {
-            Hands("move " + std::to_string(px) + " " + std::to_string(py));
-            Shot();
-            Shot();
+            if (m_pointer.x == px && m_pointer.y == py) {
+                return true;
+            }
+            const size_t before = apptest::CountOf(Said(), "watch pointer still");
+            Move(px, py);
+            return WaitFor([&] { return apptest::CountOf(Said(), "watch pointer still") > before; }, 60);
         };
-        auto onto = [&](int px, int py, int ms, bool fromSky) {
-            if (fromSky) {
-                hold(400, 60);
+        auto onto = [&](int px, int py, bool fromSky) {
+            if (fromSky && !hold(400, 60)) {
+                return false;
             }
             const size_t before = apptest::CountOf(Said(), line);
-            hold(px, py);
-            return WaitForMs([&] { return apptest::CountOf(Said(), line) > before; }, ms);
+            return hold(px, py) && apptest::CountOf(Said(), line) > before;
         };
+        // From the sky first: a unit already under the pointer would not
+        // come under it again.
+        if (!hold(400, 60)) {
+            return false;
+        }
         for (int row : {370, 350, 390, 330, 410, 310}) {
             for (int column = 12; column < 800; column += 24) {
-                if (!onto(column, row, 150, false)) {
+                if (!onto(column, row, false)) {
                     continue;
                 }
-                if (!said.empty()) {
-                    // A game object's tooltip fades rather than going at
-                    // once: the first place that shows it is taken.
+                // A game object's tooltip fades rather than going at once:
+                // the first place that shows it is taken.
+                if (!said.empty() || onto(column, row, true)) {
                     *x = column;
                     *y = row;
                     return true;
-                }
-                for (int back = 0; back < 5; ++back) {
-                    const int candidate = column - 24 * back;
-                    if (candidate > 0 && onto(candidate, row, 3000, true)) {
-                        *x = candidate;
-                        *y = row;
-                        return true;
-                    }
                 }
             }
         }
@@ -435,6 +440,7 @@ protected:
     pid_t m_realm = -1;
     pid_t m_client = -1;
     int m_shots = 0;
+    Point m_pointer = {-1, -1};  // where the hands last put the pointer
 };
 
 bool Yellowish(const Frame& f, double x0, double y0, double x1, double y1) {
@@ -646,7 +652,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << "the backpack's title";
     // The bread's tooltip beside its slot, the backpack's first; the hide
     // sold by a click on its slot, the second.
-    Hands("move 672 428");
+    Move(672, 428);
     ASSERT_TRUE(Heard("watch tooltip Hearthloaf")) << Said();
     Click(703, 428);
     ASSERT_TRUE(Heard("watch money 52")) << Said();
