@@ -538,8 +538,11 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << "the realm keeps the new character";
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen again";
 
-    // Into the world: the watcher hears it, the player's model stands in
-    // the lower middle, unlike the ground beside it.
+    // Into the world, by its button once it is lit (the realm's list of
+    // characters has come): the watcher hears it, the player's model
+    // stands in the lower middle, unlike the ground beside it.
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty())
+        << "the enter-world button lit";
     Click(samplescreens::kEnterWorld);
     const bool entered = WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); });
     if (!ClientRunning() &&
@@ -728,11 +731,15 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
 
-    // The character deleted from the character screen: its button asks
-    // first, and only the question's own button deletes it.
+    // The character deleted from the character screen: its button, lit
+    // once the realm's list of characters has come, asks first (the
+    // question's own button shows), and only the question's button deletes
+    // it.
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.83, 0.895, 0.98, 0.925); }, 60).Empty())
+        << "the delete button lit";
     Click(725, 545);
-    Shot();
-    Shot();
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.34, 0.53, 0.49, 0.56); }, 60).Empty())
+        << "the question's delete button";
     EXPECT_NE(Realm("characters.txt").find(" Wren "), std::string::npos) << "deleted before the question";
     Click(333, 327);
     EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") == std::string::npos; }))
