@@ -7,13 +7,23 @@
 // just before they are shown.
 //
 //   key down NAME | key up NAME     a key by its SDL scancode name ("W", "Return")
+//   hold NAME MS                    a key held for MS milliseconds of the program's frames
 //   text WORDS                      typed text (the rest of the line)
 //   move X Y                        the pointer to a window point
 //   press left|right X Y            a button down at a point
 //   release left|right X Y          ... and up
+//   click left|right X Y            a quick click there: move, press and release at once
 //   shot PATH                       the next frame, as a binary PPM, to PATH
 //
 // The file is read as it grows; a command line is taken once it is whole.
+// A hold keeps the commands after it waiting until its key is up again.
+//
+// The program's input step drains its event queue once a frame and reads
+// its own clock as it handles each event, so the time it sees between two
+// events is the time between the frames that take them, not the time
+// between their pushes: a click (whose press and release the program must
+// see less than 800 ms apart) goes in at once, and a hold is timed by the
+// frames that take its key down and up.
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -21,6 +31,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +48,20 @@ namespace {
 std::mutex s_lock;
 std::string s_shotPath;  // the frame asked for, taken by the next swap
 
+// The key of a hold, moved on by the swaps: it goes down as one frame ends,
+// so that the next frame's input step takes it, and up as the frame ends
+// whose end is nearest to the wanted time after that.
+struct Hold {
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    Uint32 ms = 0;
+    bool wanted = false;  // a hold is asked for and not over
+    bool down = false;    // its key is down, since `since`
+    Uint32 since = 0;     // the end of the frame that put it down
+    Uint32 lastEnd = 0;   // the end of the frame before this one
+};
+Hold s_hold;
+std::condition_variable s_holdOver;
+
 void Key(bool down, const std::string& name) {
     SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
     if (code == SDL_SCANCODE_UNKNOWN) {
@@ -46,9 +71,48 @@ void Key(bool down, const std::string& name) {
     sdlinput::Key(down, code);
 }
 
+Uint8 ButtonOf(const std::string& which) { return which == "right" ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT; }
+
 void Button(bool down, const std::string& which, int x, int y) {
     sdlinput::Move(x, y);
-    sdlinput::Button(down, which == "right" ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT, x, y);
+    sdlinput::Button(down, ButtonOf(which), x, y);
+}
+
+// Holds a key for a time of the program's frames; returns once it is up.
+void HoldKey(const std::string& name, int ms) {
+    SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
+    if (code == SDL_SCANCODE_UNKNOWN || ms < 0) {
+        std::fprintf(stderr, "roadhands: no hold of %s for %d ms\n", name.c_str(), ms);
+        return;
+    }
+    std::unique_lock<std::mutex> g(s_lock);
+    s_hold = Hold{code, Uint32(ms), true, false, 0, 0};
+    s_holdOver.wait(g, [] { return !s_hold.wanted; });
+}
+
+// Moves a hold on as a frame ends (on the drawing thread, after the swap).
+void HoldAtFrameEnd() {
+    std::lock_guard<std::mutex> g(s_lock);
+    if (!s_hold.wanted) {
+        return;
+    }
+    const Uint32 now = SDL_GetTicks();
+    if (!s_hold.down) {
+        sdlinput::Key(true, s_hold.code);
+        s_hold.down = true;
+        s_hold.since = now;
+    } else {
+        // The next frame is taken to end a frame like this one later: the
+        // key goes up now when this end is the nearer of the two.
+        const Uint32 held = now - s_hold.since;
+        const Uint32 frame = now - s_hold.lastEnd;
+        if (held + frame / 2 >= s_hold.ms) {
+            sdlinput::Key(false, s_hold.code);
+            s_hold.wanted = false;
+            s_holdOver.notify_all();
+        }
+    }
+    s_hold.lastEnd = now;
 }
 
 void Run(const std::string& line) {
@@ -56,6 +120,10 @@ void Run(const std::string& line) {
     int x = 0, y = 0;
     if (std::sscanf(line.c_str(), "key %15s %255s", word, arg) == 2) {
         Key(std::strcmp(word, "down") == 0, arg);
+    } else if (std::sscanf(line.c_str(), "hold %255s %d", arg, &x) == 2) {
+        HoldKey(arg, x);
+    } else if (std::sscanf(line.c_str(), "click %15s %d %d", word, &x, &y) == 3) {
+        sdlinput::Click(ButtonOf(word), x, y);
     } else if (line.rfind("text ", 0) == 0) {
         sdlinput::Text(line.substr(5));
     } else if (std::sscanf(line.c_str(), "move %d %d", &x, &y) == 2) {
@@ -153,4 +221,5 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     if (real != nullptr) {
         real(window);
     }
+    HoldAtFrameEnd();
 }

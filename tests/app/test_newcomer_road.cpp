@@ -240,12 +240,11 @@ protected:
         std::ofstream out(m_hands, std::ios::app);
         out << line << "\n";
     }
-    // A key held down for a while.
-    void Hold(const std::string& key, int milliseconds) {
-        Hands("key down " + key);
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        Hands("key up " + key);
-    }
+    // A key held down for a while of the client's own frames: the hands
+    // put it down and up as frames end, so the client's clock, read as it
+    // takes each key, sees the hold however slow its frames or this
+    // process are.
+    void Hold(const std::string& key, int milliseconds) { Hands("hold " + key + " " + std::to_string(milliseconds)); }
     void Tap(const std::string& key) {
         Hands("key down " + key);
         Hands("key up " + key);
@@ -272,72 +271,70 @@ protected:
         }
         return f;
     }
-    // A click of a button ("left" or "right") at a window point.
+    // A click of a button ("left" or "right") at a window point. The world
+    // takes a press and release as a click only when its clock has them
+    // less than 800 ms apart: the hands put both in the client's queue at
+    // once, so that one frame takes them, whatever the load.
     void Click(int x, int y, const std::string& button = "left") {
-        const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
-        Hands("press " + button + at);
-        Hands("release " + button + at);
+        Hands("click " + button + " " + std::to_string(x) + " " + std::to_string(y));
+        m_pointer = {x, y};
     }
     void Click(Point p) { Click(p.x, p.y); }
-    void RightClick(int x, int y) { Click(x, y, "right"); }
-    // A right click on the world that the realm or the watcher answers with
-    // a new `answer` line. The world takes a right press and release as a
-    // click only when they come less than 800 ms apart, which the two
-    // frames that carry them can pass on a loaded machine: when no answer
-    // comes, the click is made again, up to three times more, as a person
-    // would click again.
+    void Move(int x, int y) {
+        Hands("move " + std::to_string(x) + " " + std::to_string(y));
+        m_pointer = {x, y};
+    }
+    // One right click on the world, which the realm or the watcher answers
+    // with a new `answer` line. It is not made again: a use toggles the
+    // door, and a click the client refuses says why in the watcher's
+    // "watch error" lines.
     bool RightClickHeard(int x, int y, const std::string& answer) {
-        for (int click = 0; click < 4; ++click) {
-            const size_t before = apptest::CountOf(Said(), answer);
-            RightClick(x, y);
-            if (WaitFor([&] { return apptest::CountOf(Said(), answer) > before; }, click < 3 ? 20 : 120)) {
-                return true;
-            }
-        }
-        return false;
+        const size_t before = apptest::CountOf(Said(), answer);
+        Click(x, y, "right");
+        return WaitFor([&] { return apptest::CountOf(Said(), answer) > before; });
     }
     // Finds a unit on the screen the way a person does, by pointing: the
     // pointer goes along rows of the world's middle band, each point held
-    // for two drawn frames (the world looks under the pointer once a frame),
-    // until the watcher says the unit is under it; the point is then tried
-    // again from the sky (the watcher hears of a unit only when the pointer
-    // comes onto it), and its left neighbours too, as the watcher's word may
-    // come late on a busy machine. A game object is found by another line
-    // of the watcher's, its tooltip's.
+    // until the watcher says the pointer has stood still there for a few
+    // of the client's frames (the world looks under the pointer once a
+    // frame, and what the watcher hears of it comes before), until the
+    // watcher says the unit is under it; the point is then tried again from
+    // the sky (the watcher hears of a unit only when the pointer comes onto
+    // it). A game object is found by another line of the watcher's, its
+    // tooltip's.
     bool PointAt(const std::string& name, int* x, int* y, const std::string& said = "") {
         const std::string line = said.empty() ? "watch over " + name : said;
         auto hold = [&](int px, int py) {
-            Hands("move " + std::to_string(px) + " " + std::to_string(py));
-            Shot();
-            Shot();
+            if (m_pointer.x == px && m_pointer.y == py) {
+                return true;
+            }
+            const size_t before = apptest::CountOf(Said(), "watch pointer still");
+            Move(px, py);
+            return WaitFor([&] { return apptest::CountOf(Said(), "watch pointer still") > before; }, 60);
         };
-        auto onto = [&](int px, int py, int ms, bool fromSky) {
-            if (fromSky) {
-                hold(400, 60);
+        auto onto = [&](int px, int py, bool fromSky) {
+            if (fromSky && !hold(400, 60)) {
+                return false;
             }
             const size_t before = apptest::CountOf(Said(), line);
-            hold(px, py);
-            return WaitForMs([&] { return apptest::CountOf(Said(), line) > before; }, ms);
+            return hold(px, py) && apptest::CountOf(Said(), line) > before;
         };
+        // From the sky first: a unit already under the pointer would not
+        // come under it again.
+        if (!hold(400, 60)) {
+            return false;
+        }
         for (int row : {370, 350, 390, 330, 410, 310}) {
             for (int column = 12; column < 800; column += 24) {
-                if (!onto(column, row, 150, false)) {
+                if (!onto(column, row, false)) {
                     continue;
                 }
-                if (!said.empty()) {
-                    // A game object's tooltip fades rather than going at
-                    // once: the first place that shows it is taken.
+                // A game object's tooltip fades rather than going at once:
+                // the first place that shows it is taken.
+                if (!said.empty() || onto(column, row, true)) {
                     *x = column;
                     *y = row;
                     return true;
-                }
-                for (int back = 0; back < 5; ++back) {
-                    const int candidate = column - 24 * back;
-                    if (candidate > 0 && onto(candidate, row, 3000, true)) {
-                        *x = candidate;
-                        *y = row;
-                        return true;
-                    }
                 }
             }
         }
@@ -370,41 +367,46 @@ protected:
         return facing;
     }
     // Turns the character toward a facing (radians, counter-clockwise from
-    // +x) by the turn keys held for what is left of the turn. A key is held
-    // for whole frames of the client's, so on a busy machine a turn ends a
-    // frame's worth short or long: what is left (or overshot) is turned
-    // again, until the realm hears it within about eleven degrees (a slow
-    // build draws few frames in a short key hold, so a finer aim may never
-    // settle; the walks correct what is left and the pointer searches the
-    // view).
+    // +x) by the turn keys held for what is left of the turn. A hold ends
+    // with one of the client's frames, so on a busy machine a turn ends up
+    // to half a frame's worth short or long: what is left (or overshot) is
+    // turned again, each turn once the realm has heard the last one end,
+    // until the realm hears the facing within about eleven degrees. The
+    // time limit only ends a road that would hang.
     bool Face(float facing) {
         constexpr float kTurnRate = 3.14159265f;  // radians a second
         constexpr float kNear = 0.2f;
-        for (int step = 0; step < 12; ++step) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        for (;;) {
             const float left = std::remainder(facing - LastFacing(), 6.2831853f);
             if (std::fabs(left) < kNear) {
                 return true;
             }
-            // A turn the realm does not hear of within a while is taken
-            // as lost and turned again from where the realm last heard.
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
             const size_t before = apptest::CountOf(Said(), "Wren turns to ");
             Hold(left > 0.0f ? "A" : "D", std::max(40, int(std::fabs(left) / kTurnRate * 1000.0f)));
-            WaitFor([&] { return apptest::CountOf(Said(), "Wren turns to ") > before; }, 15);
+            if (!WaitFor([&] { return apptest::CountOf(Said(), "Wren turns to ") > before; }, 60)) {
+                return false;
+            }
         }
-        return std::fabs(std::remainder(facing - LastFacing(), 6.2831853f)) < kNear;
     }
-    // Walks the character to within a yard and a half of a point: turned
+    // Walks the character to within `within` yards of a point: turned
     // toward it, the forward key held for the way at the running speed,
-    // and what is left walked again from where the realm heard it stop.
-    bool WalkTo(float x, float y, std::array<float, 3>* at) {
+    // and what is left walked again from where the realm heard it stop,
+    // until the realm hears it stop near enough (the time limit only ends
+    // a road that would hang).
+    bool WalkTo(float x, float y, std::array<float, 3>* at, float within = 1.5f) {
         constexpr float kRunSpeed = 7.0f;  // yards a second
-        for (int step = 0; step < 5; ++step) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(360);
+        for (;;) {
             const float dx = x - (*at)[0], dy = y - (*at)[1];
             const float way = std::hypot(dx, dy);
-            if (way < 1.5f) {
+            if (way < within) {
                 return true;
             }
-            if (!Face(std::atan2(dy, dx))) {
+            if (std::chrono::steady_clock::now() > end || !Face(std::atan2(dy, dx))) {
                 return false;
             }
             const size_t before = apptest::CountOf(Said(), "Wren stops at ");
@@ -414,7 +416,6 @@ protected:
             }
             *at = LastStop();
         }
-        return std::hypot(x - (*at)[0], y - (*at)[1]) < 1.5f;
     }
     std::string Realm(const char* file) { return apptest::ReadText(m_root / "realm" / file); }
     // With ROAD_PICTURES set to a folder, a frame goes there as NAME.ppm
@@ -439,6 +440,7 @@ protected:
     pid_t m_realm = -1;
     pid_t m_client = -1;
     int m_shots = 0;
+    Point m_pointer = {-1, -1};  // where the hands last put the pointer
 };
 
 bool Yellowish(const Frame& f, double x0, double y0, double x1, double y1) {
@@ -536,8 +538,11 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << "the realm keeps the new character";
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen again";
 
-    // Into the world: the watcher hears it, the player's model stands in
-    // the lower middle, unlike the ground beside it.
+    // Into the world, by its button once it is lit (the realm's list of
+    // characters has come): the watcher hears it, the player's model
+    // stands in the lower middle, unlike the ground beside it.
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty())
+        << "the enter-world button lit";
     Click(samplescreens::kEnterWorld);
     const bool entered = WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); });
     if (!ClientRunning() &&
@@ -572,12 +577,17 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(Heard("watch quest finished")) << Said();
 
     // Up the slope to the hall's door, turned about and walked along the
-    // line the realm hears, to a few steps before the door; the realm hears
+    // line the realm hears, to a few steps before the door, within its
+    // reach (a door is used from five yards and nearer: the walk ends
+    // within a yard of three and a half yards before it); the realm hears
     // the walk stop twenty yards and more uphill.
+    constexpr float kDoorAt[2] = {16172.0f, 16990.0f};
+    constexpr float kDoorReach = 5.0f;
     std::array<float, 3> stop = {16200.0f, 16990.0f, 36.5f};
-    ASSERT_TRUE(WalkTo(16176.5f, 16990.0f, &stop)) << stop[0] << " " << stop[1] << "\n" << Said();
+    ASSERT_TRUE(WalkTo(kDoorAt[0] + 3.5f, kDoorAt[1], &stop, 1.0f)) << stop[0] << " " << stop[1] << "\n" << Said();
     EXPECT_GT(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f), 20.0f) << stop[0] << " " << stop[1];
     EXPECT_GT(stop[2], 36.5f) << "uphill";
+    ASSERT_LT(std::hypot(stop[0] - kDoorAt[0], stop[1] - kDoorAt[1]), kDoorReach) << stop[0] << " " << stop[1];
 
     // The door, faced, drawn from its own model: its tooltip under the
     // pointer, and a right click on it opens it on the realm, whose new
@@ -645,7 +655,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << "the backpack's title";
     // The bread's tooltip beside its slot, the backpack's first; the hide
     // sold by a click on its slot, the second.
-    Hands("move 672 428");
+    Move(672, 428);
     ASSERT_TRUE(Heard("watch tooltip Hearthloaf")) << Said();
     Click(703, 428);
     ASSERT_TRUE(Heard("watch money 52")) << Said();
@@ -721,11 +731,15 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
 
-    // The character deleted from the character screen: its button asks
-    // first, and only the question's own button deletes it.
+    // The character deleted from the character screen: its button, lit
+    // once the realm's list of characters has come, asks first (the
+    // question's own button shows), and only the question's button deletes
+    // it.
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.83, 0.895, 0.98, 0.925); }, 60).Empty())
+        << "the delete button lit";
     Click(725, 545);
-    Shot();
-    Shot();
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.34, 0.53, 0.49, 0.56); }, 60).Empty())
+        << "the question's delete button";
     EXPECT_NE(Realm("characters.txt").find(" Wren "), std::string::npos) << "deleted before the question";
     Click(333, 327);
     EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") == std::string::npos; }))
