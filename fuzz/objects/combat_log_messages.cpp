@@ -1,8 +1,10 @@
 // Fuzzes the combat log: the input chooses a combat-log message (462, 468,
 // 469, 499, 588, 606, 608), a melee round, environmental damage, a spell
-// log producer or the item cache's answer, the affiliations of the world's
-// units and the text every key looks up (any format an add-on could set),
-// then gives the rest as the message body or the producer's values.
+// log producer or the item cache's answer, what the player's classes read
+// the affiliations of the world's objects from (the party's members, the
+// creature's owner and flags) and the text every key looks up (any format an
+// add-on could set), then gives the rest as the message body or the
+// producer's values.
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,17 +48,43 @@ struct Input {
 };
 
 ClientConnection* s_connection = nullptr;
-int32_t s_affiliations[4];
+bool s_party[4];
 std::string s_text;
 bool s_textMissing = false;
 
-int32_t Affiliation(uint64_t guid) {
+bool IsPartyMember(uint64_t guid) {
     for (int i = 0; i < 4; ++i) {
         if (guid == kGuids[i]) {
-            return s_affiliations[i];
+            return s_party[i];
         }
     }
-    return AFFILIATION_NONE;
+    return false;
+}
+
+// One byte a world object: bit 0 puts it in the party; for the creature,
+// bit 1 makes the player its owner, bit 2 its charmer, bit 3 sets the flag
+// of a player-controlled unit.
+void Relate(Input& in) {
+    uint8_t bits[4];
+    for (int i = 0; i < 4; ++i) {
+        bits[i] = in.U8();
+        s_party[i] = bits[i] & 1;
+    }
+    CGObject_C* object = ClntObjMgrObjectPtr(kGuids[1], __FILE__, __LINE__);
+    if (object == nullptr || !object->IsA(TYPE_UNIT)) {
+        return;
+    }
+    CGUnit_C* creature = static_cast<CGUnit_C*>(object);
+    const uint64_t player = kGuids[0];
+    const struct {
+        uint32_t field;
+        bool set;
+    } owners[] = {{UNIT_FIELD_CREATEDBY, (bits[1] & 2) != 0}, {UNIT_FIELD_CHARMEDBY, (bits[1] & 4) != 0}};
+    for (const auto& o : owners) {
+        creature->m_unit[o.field] = o.set ? uint32_t(player) : 0;
+        creature->m_unit[o.field + 1] = o.set ? uint32_t(player >> 32) : 0;
+    }
+    creature->m_unit[UNIT_FIELD_FLAGS] = (bits[1] & 8) ? 0x8u : 0u;
 }
 
 const char* Text(const char*) { return s_textMissing ? nullptr : s_text.c_str(); }
@@ -98,9 +126,8 @@ void SetUpOnce() {
         DBCReloadTable(g_spellItemEnchantmentDB, {enchantment});
         GAMEUIIMPORTS imports;
         imports.getText = Text;
+        imports.isPartyMember = IsPartyMember;
         GameUISetImports(&imports);
-        static const COMBATLOGCALLS calls = {Affiliation};
-        CombatLogSetCalls(&calls);
         return true;
     }();
     (void)once;
@@ -117,9 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CVar::Lookup("CombatLogPeriodicSpells")->Set("1", true, false, false);
     Input in{data, size};
     uint8_t selector = in.U8();
-    for (int32_t& a : s_affiliations) {
-        a = int32_t(in.U8() % 12) - 1;  // -1 and 10 are out of range
-    }
+    Relate(in);
     uint8_t textLength = in.U8();
     s_textMissing = textLength == 0xFF;
     s_text.assign(reinterpret_cast<const char*>(in.p), textLength < in.n && !s_textMissing ? textLength : 0);

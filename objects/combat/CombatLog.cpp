@@ -15,6 +15,7 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
+#include "objects/player/Player_C.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/unit/Unit_C.h"
 
@@ -67,7 +68,6 @@ const char kLogFile[] = "Logs\\PlayerCombatLog.txt";
 const char kLogWorkFile[] = "Logs\\PlayerCombatLog.txt.new";
 
 struct COMBATLOGSTATE {
-    COMBATLOGCALLS calls;
     HQLOG__* file = nullptr;
     HQLOG__* debugLog = nullptr;  // while the debug output is on
     bool debugOutput = false;
@@ -91,19 +91,14 @@ float DistanceSquared(const CGObject_C* a, const CGObject_C* b) {
     return DistanceSquared(a->GetPosition(), b->GetPosition());
 }
 
-// The default classification of a GUID and its object: the player, what
-// it controls, other units.
-int32_t DefaultAffiliation(uint64_t guid, CGObject_C* object) {
-    uint64_t active = ClntObjMgrGetActivePlayer();
-    if (guid != 0 && guid == active) {
-        return AFFILIATION_SELF;
+// The affiliation of a GUID whose object is looked up already. The
+// player's rule would call a player-controlled unit friendly even with no
+// player to be its friend: without one, every unit counts as a creature.
+int32_t AffiliationOf(uint64_t guid, CGObject_C* object) {
+    if (ClntObjMgrGetActivePlayer() == 0) {
+        return AsUnit(object) != nullptr ? AFFILIATION_CREATURE : AFFILIATION_NONE;
     }
-    CGUnit_C* unit = AsUnit(object);
-    if (unit == nullptr) {
-        return AFFILIATION_NONE;
-    }
-    uint64_t controller = unit->GetCharmedBy() != 0 ? unit->GetCharmedBy() : unit->GetCreatedBy();
-    return (controller != 0 && controller == active) ? AFFILIATION_PET : AFFILIATION_CREATURE;
+    return CGPlayer_C::GetGUIDAffiliation(guid);
 }
 
 void CloseLogFile() {
@@ -130,10 +125,6 @@ const char* const kAuraAddedKeys[2][2] = {{"AURAADDEDSELFHELPFUL", "AURAADDEDOTH
 
 void CombatLogCloseFile() { CloseLogFile(); }
 
-void CombatLogSetCalls(const COMBATLOGCALLS* calls) { s_log.calls = calls != nullptr ? *calls : COMBATLOGCALLS{}; }
-
-const COMBATLOGCALLS& CombatLogCalls() { return s_log.calls; }
-
 // ---- text selection ----
 
 /// Range of an affiliation in world units.
@@ -152,18 +143,7 @@ float CombatLogRange(int32_t affiliation) {
     return var != nullptr ? var->GetFloat() : 0.0f;
 }
 
-int32_t CombatLogAffiliation(uint64_t guid) {
-    return s_log.calls.affiliation != nullptr ? s_log.calls.affiliation(guid) : DefaultAffiliation(guid, Object(guid));
-}
-
-namespace {
-
-// The affiliation of a GUID whose object is looked up already.
-int32_t AffiliationOf(uint64_t guid, CGObject_C* object) {
-    return s_log.calls.affiliation != nullptr ? s_log.calls.affiliation(guid) : DefaultAffiliation(guid, object);
-}
-
-}  // namespace
+int32_t CombatLogAffiliation(uint64_t guid) { return AffiliationOf(guid, Object(guid)); }
 
 /// Logged when either participant lies within the range of its own
 /// affiliation; an absent actor is measured at the subject's place.

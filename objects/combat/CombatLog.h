@@ -94,16 +94,6 @@ extern const COMBATLOGSTEM CLSTEM_MISSED, CLSTEM_VSBLOCK, CLSTEM_VSABSORB, CLSTE
     CLSTEM_PROCRESIST, CLSTEM_HEALED, CLSTEM_SIMPLEPERFORM, CLSTEM_SIMPLECAST, CLSTEM_SPELLLOGABSORB,
     CLSTEM_SPELLLOGCRIT, CLSTEM_SPELLLOG, CLSTEM_IMMUNESPELL;
 
-// What the combat log asks of the player and effect modules beside it,
-// handed over when the game starts (the player module fills the
-// affiliation). A null entry answers its default.
-struct COMBATLOGCALLS {
-    // The affiliation of a GUID. Default: 0 for the active player, 1 for a
-    // unit it controls, 8 for any other unit, 9 for anything else.
-    int32_t (*affiliation)(uint64_t guid) = nullptr;
-};
-void CombatLogSetCalls(const COMBATLOGCALLS* calls);  // null: the defaults
-
 // A melee round as the combat log reads it; parts the message did not carry
 // have school -1.
 struct COMBATLOGROUND {
@@ -125,6 +115,9 @@ struct COMBATLOGROUND {
 
 //                      interface: text selection
 float CombatLogRange(int32_t affiliation);
+// The affiliation of a GUID by the player's own classes; without an active
+// player there is nobody to relate to: a unit is a creature, anything else
+// none.
 int32_t CombatLogAffiliation(uint64_t guid);
 // The two-party rule; the outputs are set whatever the result.
 bool ShouldLog(uint64_t actor, int32_t* actorAff, CGObject_C** actorObj, CGUnit_C** actorUnit, uint64_t subject,

@@ -34,7 +34,6 @@ private:
 constexpr uint32_t kCombatLogMessageCount = 5;
 extern const OBJMESSAGEROW kCombatLogMessages[kCombatLogMessageCount];
 
-const COMBATLOGCALLS& CombatLogCalls();
 // The form of two affiliations.
 uint32_t CombatLogForm(int32_t actor, int32_t subject);
 // Closes the combat-log file (it takes its name).

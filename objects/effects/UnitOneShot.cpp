@@ -79,6 +79,8 @@ struct UnitEffectState {
     bool sweepPending = false;
     std::unordered_map<uint64_t, uint64_t> missingReported;  // link points reported, per object
     UNITEFFECTIMPORTS imports;
+    bool running = false;                  // between the module's start and its end
+    UNITONESHOTEFFECT recorder = nullptr;  // a test's, in place of the unit's effects
 };
 UnitEffectState s_fx;
 
@@ -369,10 +371,12 @@ uint32_t PreloadSpell(int32_t spellId, uint32_t depth, std::unordered_map<int32_
     return loaded;
 }
 
-// The players' sprays, breaths and bubbles of the unit's animation events.
+// The players' sprays, breaths and bubbles of the unit's animation events,
+// and the mount's poof; nothing outside the module's run, whose end has
+// emptied the pools a new effect would go into.
 void PlayUnitEventEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vector* position, float facing, float scale,
                          bool mounted) {
-    if (unit == nullptr) {
+    if (!s_fx.running || unit == nullptr) {
         return;
     }
     const uint64_t guid = unit->GetGUID();
@@ -401,14 +405,32 @@ const UNITEFFECTIMPORTS& UnitEffectImports() { return s_fx.imports; }
 
 void UnitEffectSetModelLoadFlags(uint32_t extra) { s_fx.extraLoadFlags = extra; }
 
-/// The module's start with each game: the limit's console variable, the
+void UnitPlayOneShotEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vector* position, float facing,
+                           float scale, bool mounted) {
+    if (s_fx.recorder != nullptr) {
+        s_fx.recorder(unit, effect, byId, position, facing, scale, mounted);
+        return;
+    }
+    PlayUnitEventEffect(unit, effect, byId, position, facing, scale, mounted);
+}
+
+void UnitSetOneShotEffect(UNITONESHOTEFFECT recorder) { s_fx.recorder = recorder; }
+
+UNITONESHOTEFFECT UnitOneShotEffect() {
+    if (s_fx.recorder != nullptr) {
+        return s_fx.recorder;
+    }
+    return s_fx.running ? PlayUnitEventEffect : nullptr;
+}
+
+/// The module's start with each game: the limit's console variable and the
 /// hard-coded effect records (a missing one is reported and stays null, its
-/// effect then plays nothing) and the unit's effect player.
+/// effect then plays nothing); the unit's one-shot effects play from here on.
 void UnitEffectsInitialize() {
     CVar::Register("maxOneShotUnitEffects", "maximum number of one shot unit effects allowed to play at once", 1, "64",
                    nullptr, 1, false, nullptr);
     LoadUnitEffectNames(s_fx.hardcoded);
-    UnitSetOneShotEffect(PlayUnitEventEffect);
+    s_fx.running = true;
 }
 
 /// Destroys every standalone and attached effect and empties the pools.
@@ -429,7 +451,7 @@ void UnitEffectsShutdown() {
     s_fx.missingReported.clear();
     s_fx.sweepPending = false;
     UnitAuraDecaysFinish(0);
-    UnitSetOneShotEffect(nullptr);
+    s_fx.running = false;
     for (const SpellVisualEffectNameRec*& rec : s_fx.hardcoded) {
         rec = nullptr;
     }

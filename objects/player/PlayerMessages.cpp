@@ -457,10 +457,6 @@ void PlayerClientInitialize() {
         "guildMemberNotify", "Receive notification when guild members log on/off", 0, "1", nullptr, 4, false, nullptr);
     PlayerInitializeSounds();
     AreaTriggersInitialize(ClntObjMgrGetMapID());
-    // The combat log sorts its parties by the player's own classes.
-    COMBATLOGCALLS log;
-    log.affiliation = CGPlayer_C::GetGUIDAffiliation;
-    CombatLogSetCalls(&log);
 }
 
 /// Called at every game end, after CGPlayer_C::Shutdown.
@@ -474,7 +470,6 @@ void PlayerClientShutdown() {
     s_player.unitNameRenderOwn = nullptr;
     s_player.guildMemberNotify = nullptr;
     AreaTriggersShutdown();
-    CombatLogSetCalls(nullptr);
     for (PENDINGROLL& roll : s_player.rolls) {
         roll.used = false;
     }

@@ -56,13 +56,6 @@ bool CVarOn(const char* name) {
     return var != nullptr && var->GetInt() != 0;
 }
 
-void PlayEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vector* position, float facing, float scale,
-                bool mounted) {
-    if (UNITONESHOTEFFECT player = UnitOneShotEffect(); player != nullptr) {
-        player(unit, effect, byId, position, facing, scale, mounted);
-    }
-}
-
 }  // namespace
 
 void CGUnit_C::AnimEventCallback(const char* name, const C3Vector& position, void* unit, uint32_t param) {
@@ -139,8 +132,8 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
             if (CVarOn("ShowBreath")) {
                 const int32_t effect = DetermineBreathEffect();
                 if (effect != -1) {
-                    PlayEffect(this, effect, false, nullptr, 0.0f, 1.0f,
-                               int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0);
+                    UnitPlayOneShotEffect(this, effect, false, nullptr, 0.0f, 1.0f,
+                                          int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0);
                 }
             }
             return;
@@ -216,14 +209,14 @@ void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
         }
         C3Vector surface = position;
         surface.z += depth;
-        PlayEffect(this, slow ? UNITEFFECT_WATER_WALK_SPRAY : UNITEFFECT_WATER_RUN_SPRAY, false, &surface, GetFacing(),
-                   scale, mounted);
+        UnitPlayOneShotEffect(this, slow ? UNITEFFECT_WATER_WALK_SPRAY : UNITEFFECT_WATER_RUN_SPRAY, false, &surface,
+                              GetFacing(), scale, mounted);
         return;
     }
     const TerrainTypeRec* terrain = m_groundType >= 0 ? g_terrainTypeDB.GetRecord(m_groundType) : nullptr;
     if (terrain != nullptr) {
-        PlayEffect(this, slow ? terrain->m_FootstepSprayWalk : terrain->m_FootstepSprayRun, true, &position,
-                   GetFacing(), scale, mounted);
+        UnitPlayOneShotEffect(this, slow ? terrain->m_FootstepSprayWalk : terrain->m_FootstepSprayRun, true, &position,
+                              GetFacing(), scale, mounted);
     }
 }
 

@@ -45,7 +45,6 @@ struct UNITSOUNDSTATE {
     std::vector<DEATHTHUDSOUNDINFO> deathThuds[kSizeClasses];
     UNITSOUNDCALLS calls = {};
     bool callsSet = false;
-    UNITONESHOTEFFECT oneShot = nullptr;
 };
 
 UNITSOUNDSTATE s_unitSound;
@@ -176,10 +175,6 @@ void UnitSoundSetCalls(const UNITSOUNDCALLS* calls) {
 }
 
 const UNITSOUNDCALLS& UnitSoundCalls() { return s_unitSound.callsSet ? s_unitSound.calls : kSoundInterface; }
-
-void UnitSetOneShotEffect(UNITONESHOTEFFECT player) { s_unitSound.oneShot = player; }
-
-UNITONESHOTEFFECT UnitOneShotEffect() { return s_unitSound.oneShot; }
 
 // ---------------------------------------------------------------------------
 // A unit's sounds

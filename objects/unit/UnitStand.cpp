@@ -469,8 +469,6 @@ int MountDisplayIDUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* p
     if (unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] != 0) {
         unit->CreateUnitMount();
     }
-    if (UNITONESHOTEFFECT poof = UnitOneShotEffect()) {
-        poof(unit, kEffectMountPoof, false, nullptr, 0.0f, 1.0f, false);
-    }
+    UnitPlayOneShotEffect(unit, kEffectMountPoof, false, nullptr, 0.0f, 1.0f, false);
     return 1;
 }

@@ -58,8 +58,8 @@ struct UNITSOUNDCALLS {
     // the unit's own looped sound.
     SPELLSOUNDRESULT (*playSpellSound)(int32_t soundId, const NVeltrax::C3Vector* position, bool looped);
 };
-// A one-shot unit effect (dust, spray, breath), played by the unit effect
-// code once it installs its player: by effect kind, or (byId) by effect id.
+// A player of one-shot unit effects (dust, spray, breath, the mount's
+// poof): by effect kind, or (byId) by effect id.
 using UNITONESHOTEFFECT = void (*)(CGUnit_C* unit, int32_t effect, bool byId, const NVeltrax::C3Vector* position,
                                    float facing, float scale, bool mounted);
 
@@ -1135,7 +1135,15 @@ int32_t GetSoundID(const CreatureSoundDataRec* record, uint32_t soundType);
 int32_t UnitDeathThudSound(int32_t sizeClass, uint32_t terrainSound, bool inLiquid);
 void UnitSoundSetCalls(const UNITSOUNDCALLS* calls);  // null: the sound interface
 const UNITSOUNDCALLS& UnitSoundCalls();
-void UnitSetOneShotEffect(UNITONESHOTEFFECT player);  // null: none
+// A one-shot unit effect, played by the unit effects (defined with them)
+// while they run; before their start and after their end nothing plays.
+void UnitPlayOneShotEffect(CGUnit_C* unit, int32_t effect, bool byId, const NVeltrax::C3Vector* position, float facing,
+                           float scale, bool mounted);
+// A test's recorder hears the one-shot effects in place of the unit
+// effects; null gives them back.
+void UnitSetOneShotEffect(UNITONESHOTEFFECT recorder);
+// The player one-shot effects go to now: the recorder, else the unit
+// effects' own while they run, else null (none).
 UNITONESHOTEFFECT UnitOneShotEffect();
 
 // Sends message 319 (attack) or 320 (stop).

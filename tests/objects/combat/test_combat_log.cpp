@@ -50,13 +50,7 @@ enum : int32_t {
     kSparkTouch = 507,  // helpful by implicit target 1
 };
 
-std::map<uint64_t, int32_t> s_affiliations;
 std::map<std::string, std::string> s_texts;
-
-int32_t TestAffiliation(uint64_t guid) {
-    auto it = s_affiliations.find(guid);
-    return it != s_affiliations.end() ? it->second : AFFILIATION_NONE;
-}
 
 const char* TestText(const char* key) {
     auto it = s_texts.find(key);
@@ -230,18 +224,16 @@ protected:
         imports.getText = TestText;
         GameUISetImports(&imports);
         s_texts = kTexts;
-        s_affiliations.clear();
         m_ui.lines.clear();
-        COMBATLOGCALLS calls;
-        calls.affiliation = TestAffiliation;
-        CombatLogSetCalls(&calls);
+        m_ui.partyMembers.clear();
         UnitCombatLogInitialize();
-        Place({{kHero, 0, "Ilsa", AFFILIATION_SELF}});
+        if (m_withHero) {
+            Place({{kHero, 0, "Ilsa", AFFILIATION_SELF}});
+        }
         CGUnit_C::m_activeMover = kHero;
     }
     void TearDown() override {
         UnitCombatLogShutdown();
-        CombatLogSetCalls(nullptr);
         ClientServices_Destroy();
         MovementDestroy();
         ClntObjMgrDestroy();
@@ -253,7 +245,9 @@ protected:
         CGUnit_C::m_activeMover = 0;
     }
 
-    // Creates units along the x axis; names and affiliations as given.
+    // Creates units along the x axis with the names given, and with what the
+    // player's classes read each affiliation from: the party's members, a
+    // pet's owner, a rival's flag of a player-controlled unit.
     void Place(const std::vector<Placed>& units) {
         for (const Placed& u : units) {
             const bool player = (u.guid >> 32) == 0;
@@ -261,10 +255,19 @@ protected:
             objwrite::Movement at;
             at.x = u.x;
             std::vector<Field> more = {{"UNIT_FIELD_HEALTH", 100}};
-            if (u.guid == kPet) {
-                for (const Field& f : objwrite::GuidField("UNIT_FIELD_CREATEDBY", kHero)) {
+            const uint64_t owner = u.affiliation == AFFILIATION_PET                  ? kHero
+                                   : u.affiliation == AFFILIATION_HOSTILE_PLAYER_PET ? kRival
+                                                                                     : 0;
+            if (owner != 0) {
+                for (const Field& f : objwrite::GuidField("UNIT_FIELD_CREATEDBY", owner)) {
                     more.push_back(f);
                 }
+            }
+            if (u.affiliation == AFFILIATION_HOSTILE_PLAYER) {
+                more.push_back({"UNIT_FIELD_FLAGS", 0x8});
+            }
+            if (u.affiliation == AFFILIATION_PARTY) {
+                m_ui.partyMembers.push_back(u.guid);
             }
             if (player) {
                 more.push_back({"PLAYER_BYTES_2", 0x02000000u});  // rest state 2
@@ -280,7 +283,7 @@ protected:
             } else if (CGUnit_C* unit = Unit(u.guid)) {
                 unit->m_creatureStats = Stats(u.name);
             }
-            s_affiliations[u.guid] = u.affiliation;
+            EXPECT_EQ(CombatLogAffiliation(u.guid), u.affiliation) << u.name;
         }
     }
     void Apply(const objwrite::Bytes& m) {
@@ -322,6 +325,13 @@ protected:
     GameUIRecorder m_ui;
     ClntObjMgr* m_mgr = nullptr;
     std::vector<std::unique_ptr<CreatureStats_C>> m_stats;
+    bool m_withHero = true;  // the active player, placed at the start
+};
+
+// A world the client's own player has not entered yet.
+class CombatLogWithoutPlayer : public CombatLogTest {
+protected:
+    CombatLogWithoutPlayer() { m_withHero = false; }
 };
 
 const std::vector<Placed> kCast = {
@@ -467,6 +477,21 @@ TEST_F(CombatLogTest, RangeVariablesDecide) {
     EXPECT_TRUE(Lines().empty());
     UnitCombatLogUnitDead(kHero);
     EXPECT_EQ(Lines(), std::vector<std::string>{"chat 43 You die."});
+}
+
+// Without an active player nobody is of its party, its pets or its rivals:
+// every unit is a creature, even a party member that is player-controlled.
+TEST_F(CombatLogWithoutPlayer, EveryUnitIsACreature) {
+    ASSERT_EQ(ClntObjMgrGetActivePlayer(), 0u);
+    m_ui.partyMembers = {kMate};
+    objwrite::UpdateWriter w;
+    w.Create(ID_PLAYER, kMate, objwrite::Movement{}, Base(kMate, 0x19u, {{"UNIT_FIELD_FLAGS", 0x8}}));
+    w.Create(ID_UNIT, kBoar, objwrite::Movement{}, Base(kBoar, 0x9u, {}));
+    Apply(w.Update());
+    ASSERT_NE(Unit(kMate), nullptr);
+    EXPECT_EQ(CombatLogAffiliation(kMate), AFFILIATION_CREATURE);
+    EXPECT_EQ(CombatLogAffiliation(kBoar), AFFILIATION_CREATURE);
+    EXPECT_EQ(CombatLogAffiliation(kGone), AFFILIATION_NONE);
 }
 
 // Routing families and key forms over every affiliation.

@@ -1,12 +1,13 @@
 // Unit effects: the scale, colour and glow of spell procs over time, one-shot
 // effects on their attach points with the per-object cap and the standalone
-// limit's pre-emption, aura models chosen by priority with their decay and
-// kept across a new model, and the melee attack requests with the ready
-// poses.
+// limit's pre-emption, a footstep's dust while the effects run, aura models
+// chosen by priority with their decay and kept across a new model, and the
+// melee attack requests with the ready poses.
 
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitAnimFixture.h"
 #include "objects/player/Player_C.h"
+#include "world/World.h"
 
 using namespace unitanim_test;
 
@@ -377,6 +378,31 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
     EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
     EXPECT_EQ(unit->m_displayFlags & UNITSTATE_LOOT_ART, 0u);
     EXPECT_TRUE(unit->m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED);
+}
+
+// A unit's footstep raises its ground's dust through the unit effects while
+// they run; once they have ended the same step raises nothing.
+TEST_F(UnitEffects, AFootstepRaisesItsDustWhileTheEffectsRun) {
+    CGUnit_C* unit = FxUnit(kBoar);
+    ASSERT_NE(unit, nullptr);
+    TerrainTypeRec mud{};
+    mud.m_FootstepSprayWalk = kGround;  // stands alone at the step
+    Reload(g_terrainTypeDB, {mud});
+    CVar::Register("showfootprintparticles", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
+    CreatureModelDataRec model{};
+    unit->m_modelData = &model;
+    unit->m_groundType = 0;
+    unit->m_footprintScale = 1.0f;
+    const C3Vector camera = CWorldScene::camPos;
+    CWorldScene::camPos = unit->GetPosition() + C3Vector(3.0f, 0.0f, 0.0f);
+    unit->HandleAnimEvent("$FL0", unit->GetPosition(), 0);
+    EXPECT_EQ(UnitEffectStandaloneCount(), 1u);
+    UnitEffectsShutdown();
+    unit->HandleAnimEvent("$FL0", unit->GetPosition(), 0);
+    EXPECT_EQ(UnitEffectStandaloneCount(), 0u);
+    CWorldScene::camPos = camera;
+    unit->m_modelData = nullptr;
+    g_terrainTypeDB.Free();
 }
 
 // At the standalone limit a new effect nearer the camera's target than the
