@@ -130,20 +130,15 @@ void SpellVisualsInitialize() {
     imports.fishingLineCreate = SpellVisualsFishingLineCreate;
     imports.fishingLineDestroy = SpellVisualsFishingLineDestroy;
     imports.eclipse = SpellVisualsHandleEclipse;
-    UnitEffectSetSpellImports(&imports);
     // The kits' and the missiles' camera shakes go through the shake table.
-    UNITEFFECTCALLS calls = UnitEffectCalls();
-    calls.playCameraShake = [](uint32_t shake, const NVeltrax::C3Vector& position) {
+    imports.playCameraShake = [](uint32_t shake, const NVeltrax::C3Vector& position) {
         SpellVisualsPlayCameraShakeID(int32_t(shake), position);
     };
-    UnitEffectSetCalls(&calls);
+    UnitEffectSetSpellImports(&imports);
 }
 
 void SpellVisualsShutdown() {
     UnitEffectSetSpellImports(nullptr);
-    UNITEFFECTCALLS calls = UnitEffectCalls();
-    calls.playCameraShake = nullptr;
-    UnitEffectSetCalls(&calls);
     ChainLightningShutdown();
     ShardsShutdown();
     VisualObjectsShutdown();

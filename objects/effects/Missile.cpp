@@ -412,10 +412,7 @@ void CGUnit_C::CheckPendingMissileRelease(const C3Vector* position) {
         m_pendingMissileSound = 0;
     }
     if (m_pendingMissileShake != 0) {
-        if (UnitEffectCalls().playCameraShake != nullptr) {
-            UnitEffectCalls().playCameraShake(uint32_t(m_pendingMissileShake),
-                                              position != nullptr ? *position : GetPosition());
-        }
+        UnitEffectPlayCameraShake(uint32_t(m_pendingMissileShake), position != nullptr ? *position : GetPosition());
         m_pendingMissileShake = 0;
     }
     if (m_missiles.Count() == 0) {

@@ -147,8 +147,8 @@ void CGUnit_C::PlayCastVisual(bool precast, int32_t spell, const SpellVisualKitR
     PlayCastAnim(precast, kit);
     PlaySpellSound(kit->m_SoundID, this, spell, precast);
     const UNITEFFECTCALLS& calls = UnitEffectCalls();
-    if (kit->m_ShakeID != 0 && calls.playCameraShake != nullptr) {
-        calls.playCameraShake(uint32_t(kit->m_ShakeID), GetPosition());
+    if (kit->m_ShakeID != 0) {
+        UnitEffectPlayCameraShake(uint32_t(kit->m_ShakeID), GetPosition());
     }
     if (calls.addSpellProcOneShotEffects != nullptr) {
         calls.addSpellProcOneShotEffects(this, spell, kit);

@@ -113,6 +113,9 @@ struct UNITEFFECTSPELLIMPORTS {
     bool (*spellInitiatesCombat)(const SpellRec* spell) = nullptr;
     // Whether a spell changes its caster's shape (default: no).
     bool (*isShapeshiftSpell)(const SpellRec* spell) = nullptr;
+    // A kit's, a missile's or a death thud's camera shake at a place (the
+    // shake table sits with the spell visuals; default: no shake).
+    void (*playCameraShake)(uint32_t shakeId, const NVeltrax::C3Vector& position) = nullptr;
 };
 // What they need of the camera. The world frame fills it, whole, while it is
 // the current frame; a null entry means no camera target or no telescope.
@@ -182,14 +185,12 @@ struct MISSILESTRUCT {
 };
 // The calls of the cast, impact and missile code into the one-shot effects
 // and the proc effects: the one-shot module's own unless a caller puts
-// others in (as the tests do with a recorder). A null camera shake shakes
-// nothing (the camera sits above the objects).
+// others in (as the tests do with a recorder).
 struct UNITEFFECTCALLS {
     void (*playOneShotEffect)(CGObject_C* object, int32_t effectId, UNITEFFECTATTACHPPOINT point, int32_t spell,
                               bool removeAtEnd);
     void (*clearSpellPrecast)(const uint64_t& guid, int32_t spell);
     void (*addSpellProcOneShotEffects)(CGUnit_C* unit, int32_t spell, const SpellVisualKitRec* kit);
-    void (*playCameraShake)(uint32_t shakeId, const NVeltrax::C3Vector& position);
 };
 // Copies the table; null restores the one-shot module's calls.
 void UnitEffectSetCalls(const UNITEFFECTCALLS* calls);

@@ -156,8 +156,8 @@ void CGUnit_C::PlayImpactKit(int32_t spell, const SpellVisualKitRec* kit, bool p
             }
         }
     }
-    if (kit->m_ShakeID != 0 && calls.playCameraShake != nullptr) {
-        calls.playCameraShake(uint32_t(kit->m_ShakeID), GetPosition());
+    if (kit->m_ShakeID != 0) {
+        UnitEffectPlayCameraShake(uint32_t(kit->m_ShakeID), GetPosition());
     }
     if (playAnim && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
         PlayAnimation(uint32_t(kit->m_AnimID));
@@ -284,9 +284,8 @@ void CGUnit_C::HandleCombatAnimEvent(const char*, uint32_t code, const C3Vector&
         }
         case Code("$DTH"):
             PlayDeathThud();
-            if (m_modelData != nullptr && m_modelData->m_DeathThudShakeID != 0 &&
-                UnitEffectCalls().playCameraShake != nullptr) {
-                UnitEffectCalls().playCameraShake(uint32_t(m_modelData->m_DeathThudShakeID), GetPosition());
+            if (m_modelData != nullptr && m_modelData->m_DeathThudShakeID != 0) {
+                UnitEffectPlayCameraShake(uint32_t(m_modelData->m_DeathThudShakeID), GetPosition());
             }
             if (!(m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED)) {
                 MaybeTriggerLootEffect(false);

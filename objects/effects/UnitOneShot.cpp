@@ -403,6 +403,12 @@ void UnitEffectSetImports(const UNITEFFECTIMPORTS* imports) {
 
 const UNITEFFECTIMPORTS& UnitEffectImports() { return s_fx.imports; }
 
+void UnitEffectPlayCameraShake(uint32_t shakeId, const C3Vector& position) {
+    if (s_fx.imports.playCameraShake != nullptr) {
+        s_fx.imports.playCameraShake(shakeId, position);
+    }
+}
+
 void UnitEffectSetModelLoadFlags(uint32_t extra) { s_fx.extraLoadFlags = extra; }
 
 void UnitPlayOneShotEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vector* position, float facing,

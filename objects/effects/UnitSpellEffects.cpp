@@ -43,7 +43,7 @@ void AddProcOneShots(CGUnit_C* unit, int32_t spell, const SpellVisualKitRec* kit
 }
 
 // The one-shot module's calls.
-const UNITEFFECTCALLS kOneShotCalls = {PlayOneShotEffect, UnitEffectClearSpellPrecast, AddProcOneShots, nullptr};
+const UNITEFFECTCALLS kOneShotCalls = {PlayOneShotEffect, UnitEffectClearSpellPrecast, AddProcOneShots};
 
 // The module's file-scope state.
 struct UNITEFFECTSTATE {

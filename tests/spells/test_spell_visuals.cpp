@@ -250,12 +250,12 @@ TEST_F(SpellVisualsTest, TheUnitsCameraShakesReachTheCamera) {
     SPELLUIIMPORTS ui = SpellUIImports();
     ui.addCameraShake = [](int32_t shake, const NVeltrax::C3Vector&) { s_shakes.push_back(shake); };
     SpellUISetImports(&ui);
-    ASSERT_NE(UnitEffectCalls().playCameraShake, nullptr);
-    UnitEffectCalls().playCameraShake(5, NVeltrax::C3Vector(1.0f, 2.0f, 3.0f));
-    UnitEffectCalls().playCameraShake(6, NVeltrax::C3Vector(1.0f, 2.0f, 3.0f));  // no row: nothing
+    ASSERT_NE(UnitEffectImports().playCameraShake, nullptr);
+    UnitEffectImports().playCameraShake(5, NVeltrax::C3Vector(1.0f, 2.0f, 3.0f));
+    UnitEffectImports().playCameraShake(6, NVeltrax::C3Vector(1.0f, 2.0f, 3.0f));  // no row: nothing
     EXPECT_EQ(s_shakes, (std::vector<int32_t>{11, 12}));
     SpellVisualsShutdown();
-    EXPECT_EQ(UnitEffectCalls().playCameraShake, nullptr);
+    EXPECT_EQ(UnitEffectImports().playCameraShake, nullptr);
     SpellVisualsInitialize();
     ui.addCameraShake = nullptr;
     SpellUISetImports(&ui);
