@@ -205,9 +205,13 @@ public:
     // they stand (the record carries both frames); false when it names no
     // transport the client knows.
     bool TakeTransportFromStatus(const CMovementStatus& status);
-    // The place and facing in world coordinates.
-    NVeltrax::C3Vector GetWorldPosition() const;
+    // The place and facing in world coordinates; a mover on no transport is
+    // in the world's frame already (its place is asked per unit and frame).
+    NVeltrax::C3Vector GetWorldPosition() const { return m_transport != 0 ? TransportWorldPosition() : m_position; }
     float GetWorldFacing() const;
+    // The place of a passenger carried into the world's frame (its own
+    // place while its transport is unknown).
+    NVeltrax::C3Vector TransportWorldPosition() const;
 
     const uint64_t& m_owner;
     // The unit this record is part of (set by the unit itself); null for a

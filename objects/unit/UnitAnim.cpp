@@ -477,18 +477,36 @@ void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 /// Per frame before the model animates: drawn this frame, the name plate,
 /// the locked target's pulse, the blood splats, the tint, the base object's
 /// fade and scale, the auto-track cursor, the emote queue and the ripples.
+/// The locked target and the active player are asked once for every step,
+/// and a step is entered only while it has work: most units have no splat,
+/// tint, queued emote or ripple due in a frame.
 void CGUnit_C::PreAnimate(uint32_t now) {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
-    NamePlateUpdate();
-    UpdateLockedTargetPulse(now);
-    ExpireBloodSplats(now);
-    UpdateVertexColor(now);
-    CGObject_C::PreAnimateAt(now);
-    if (IsActivePlayer()) {
+    if (NamePlatesShown()) {
+        NamePlateUpdate();
+    }
+    const uint64_t guid = GetGUID();
+    const bool locked = guid != 0 && guid == GameUILockedTarget();
+    const bool active = guid != 0 && guid == ClntObjMgrGetActivePlayer();
+    if (locked || (m_displayFlags & UNITSTATE_LOCKED_TARGET)) {
+        UpdateLockedTargetPulse(now);
+    }
+    if (m_bloodSplats.Head() != nullptr) {
+        ExpireBloodSplats(now);
+    }
+    if (!VertexColorSettled()) {
+        UpdateVertexColor(now);
+    }
+    CGObject_C::PreAnimateAt(now, locked, active);
+    if (active) {
         UpdateAutoTrackCursor(now);
     }
-    ProcessEmoteQueue();
-    CreateRipple(0, now);
+    if (m_emoteQueue[0][1] != -1) {
+        ProcessEmoteQueue();
+    }
+    if (RippleDue(now)) {
+        CreateRipple(0, now);
+    }
 }
 
 /// The mount's model data record, or null when the mount display id names

@@ -260,7 +260,9 @@ public:
     void UnregisterScript();
     // A bot client's hook for a unit leaving range: nothing here.
     void BotClientLoseTarget() const {}
-    NVeltrax::C3Vector GetPosition() const override { return m_move.GetWorldPosition(); }
+    // A unit stands where its mover does, whatever its subtype: final, so a
+    // unit's own per-frame asks make no virtual call.
+    NVeltrax::C3Vector GetPosition() const final { return m_move.GetWorldPosition(); }
     float GetFacing() const override { return m_move.GetWorldFacing(); }
     float GetDisplayFacing() const { return m_displayFacing; }
     const char* GetModelFileName() const override;
@@ -387,6 +389,11 @@ public:
     void UpdateRenderFacing(uint32_t now);
     void UpdateDisplayFacing(uint32_t now);
     void UpdateVertexColor(uint32_t now);
+    // The tint has nothing to do: no flash, no colour proc, the model white.
+    bool VertexColorSettled() const {
+        return m_flashStart == 0 && m_spellProcEffects[SPELL_PROCEDURE_COLOR].Tail() == nullptr &&
+               (m_lastVertexColor & 0xFFFFFF) == 0xFFFFFF;
+    }
     // Always 1; the circle colour by reaction, death and the owner rules.
     int GetSelectionHighlightColor(NVeltrax::CImVector* out) const;
     void CheckRendering();
@@ -685,6 +692,10 @@ public:
     // `now`.
     void CreateRipple(int32_t kind);
     void CreateRipple(int32_t kind, uint32_t now);
+    // The ripple itself, once the unit stands in liquid of a type and level.
+    void CreateRippleInLiquid(int32_t kind, uint32_t type, float level, uint32_t now);
+    // A ripple is due at `now` (a next time of 0 is due at once).
+    bool RippleDue(uint32_t now) const { return m_nextRippleTime == 0 || int32_t(now - m_nextRippleTime) >= 0; }
     // The breath effect kind, or -1.
     int32_t DetermineBreathEffect() const;
     // Plays the unit's sound of a kind; force skips the kind's chance.
