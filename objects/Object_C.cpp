@@ -206,15 +206,16 @@ void CGObject_C::PreAnimate(uint32_t now) {
 void CGObject_C::PreAnimate() { PreAnimate(EventGetTime()); }
 
 void CGObject_C::PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer) {
-    if (lockedTarget && !activePlayer && s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
-        RenderTargetSelection();
-    }
-    // The path of the locked target, or of an active player the server moves.
-    if ((lockedTarget || activePlayer) && s_debugTargetPath != nullptr && s_debugTargetPath->GetInt() != 0 &&
-        IsA(TYPE_UNIT)) {
-        auto* unit = static_cast<CGUnit_C*>(this);
-        if (lockedTarget || !unit->IsClientControlled()) {
-            unit->RenderDebugPathing();
+    if (lockedTarget || activePlayer) [[unlikely]] {
+        if (lockedTarget && !activePlayer && s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
+            RenderTargetSelection();
+        }
+        // The path of the locked target, or of an active player the server moves.
+        if (s_debugTargetPath != nullptr && s_debugTargetPath->GetInt() != 0 && IsA(TYPE_UNIT)) {
+            auto* unit = static_cast<CGUnit_C*>(this);
+            if (lockedTarget || !unit->IsClientControlled()) {
+                unit->RenderDebugPathing();
+            }
         }
     }
     // Only a running fade or scale ease reads the clock; most objects have neither.
