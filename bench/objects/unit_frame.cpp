@@ -4,8 +4,9 @@
 // four anim bones; against a plain loop over records of the same state that
 // makes the same model and world calls (the fade's alpha, the sequence
 // checks, the split body on the four anim bones, the liquid under each
-// unit), and every model advanced and animated on both sides. A second line
-// times the units' own part alone against the same plain loop.
+// unit) and looks at the same state a unit's frame must look at, and every
+// model advanced and animated on both sides. A second line times the units'
+// own part alone against the same plain loop.
 
 #include <cstdint>
 #include <cstdio>
