@@ -214,11 +214,14 @@ public:
     NVeltrax::C3Vector TransportWorldPosition() const;
 
     const uint64_t& m_owner;
+    // The transport beside the place: the world position reads both, for
+    // every unit in every frame.
+    uint64_t m_transport = 0;
+    NVeltrax::C3Vector m_position;
+    float m_facing;
     // The unit this record is part of (set by the unit itself); null for a
     // standalone mover, whose end of pass goes through its owner's GUID.
     CGUnit_C* m_unit = nullptr;
-    NVeltrax::C3Vector m_position;
-    float m_facing;
     float m_pitch = 0.0f;
     uint32_t m_moveFlags = 0;
     NVeltrax::C3Vector m_anchorPosition;
@@ -235,7 +238,6 @@ public:
     float m_swimSpeed = 0.0f;
     float m_swimBackSpeed = 0.0f;
     float m_turnRate = 0.0f;
-    uint64_t m_transport = 0;
     uint32_t m_lastStatusLocalTime = 0;
     uint32_t m_lastStatusServerTime = 0;
     CMoveSpline* m_spline = nullptr;

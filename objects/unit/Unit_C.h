@@ -602,7 +602,6 @@ public:
     void* m_auraEffects[UNIT_AURA_SLOTS] = {};
     HMODEL__* m_tempCharModel = nullptr;
     int32_t m_localStandState = -1;
-    int32_t m_emoteQueue[4][2] = {};
     HMODEL__* m_interactIcon = nullptr;
     uint32_t m_bloodPool = 0;
     CCombat m_combat;
@@ -652,6 +651,12 @@ public:
     uint32_t m_flashColor = 0xFFFFFFFFu;
     uint32_t m_flashDuration = 0;
     uint32_t m_lastVertexColor = 0xFFFFFFFFu;
+    // Beside the flags and the tint, the rest the frame of every unit looks
+    // at: the ripple's next time, the emote queue (UnitStand.cpp) and the
+    // blood splats (UnitBlood.cpp).
+    uint32_t m_nextRippleTime = 0;
+    int32_t m_emoteQueue[4][2] = {};
+    BLOODSPLATLIST m_bloodSplats;
     float m_selectionRadius = 0.0f;
     // unit names and name plates
     HPLAYERNAME__* m_playerName = nullptr;
@@ -670,7 +675,6 @@ public:
     float m_mountFootprintSize[2] = {};
     // unit sounds and animation events
     int32_t m_creatureLoopSound = 0;
-    uint32_t m_nextRippleTime = 0;
     uint32_t m_bowReleaseTime = 0;
     // movement animations (UnitLocalMove.cpp): a stored one-shot animation
     int32_t m_oneShotAnim = -1;        // -1 none
@@ -1030,7 +1034,6 @@ public:
     void HandleBloodPool(uint32_t now);
     // Plays the visual kit of an environmental damage type (below 6).
     void PlayEnvironmentalDamageKit(uint32_t type);
-    BLOODSPLATLIST m_bloodSplats;
     //                  bow strings (UnitBowString.cpp)
     // The post-animation of the frame, given the camera position: the bow
     // string while the upper body loads, holds or shoots a bow.
