@@ -62,29 +62,6 @@ bool IsAnyOf(uint32_t id, std::initializer_list<uint32_t> ids) {
 
 }  // namespace
 
-/// The record of an animation id; a missing record (or an id past the
-/// table) reads as a plain whole-body animation of priority 0.
-const AnimationDataRec& UnitAnimRecord(uint32_t anim) {
-    static const AnimationDataRec kNone = {};
-    const AnimationDataRec* rec =
-        anim <= MAXID_ANIMATIONDATAENUM ? g_animationDataDB.GetRecord(int32_t(anim)) : nullptr;
-    return rec != nullptr ? *rec : kNone;
-}
-
-/// The anim bone an animation belongs to by its body flags.
-int UnitAnimBone(const AnimationDataRec& rec) {
-    if (rec.m_Flags & 0x08) {
-        return ANIMBONE_UPPER;
-    }
-    if (rec.m_Flags & 0x02) {
-        return ANIMBONE_ARM_R;
-    }
-    if (rec.m_Flags & 0x04) {
-        return ANIMBONE_ARM_L;
-    }
-    return ANIMBONE_ROOT;
-}
-
 /// The speed of a mover's current movement.
 float UnitCurrentSpeed(const CMovement& move) {
     uint32_t flags = move.m_moveFlags;
