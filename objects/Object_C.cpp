@@ -198,26 +198,31 @@ uint32_t FadeClock(uint32_t eventNow) {
 }  // namespace
 
 /// The fade and the render-scale ease of a frame.
-void CGObject_C::PreAnimate(uint32_t now) { PreAnimateAt(now); }
+void CGObject_C::PreAnimate(uint32_t now) {
+    const uint64_t guid = GetGUID();
+    PreAnimateAt(now, guid != 0 && guid == GameUILockedTarget(), guid != 0 && guid == ClntObjMgrGetActivePlayer());
+}
 
 void CGObject_C::PreAnimate() { PreAnimate(EventGetTime()); }
 
-void CGObject_C::PreAnimateAt(uint32_t eventNow) {
-    const uint64_t guid = GetGUID();
-    if (guid != 0 && guid == GameUILockedTarget() && guid != ClntObjMgrGetActivePlayer() &&
-        s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
-        RenderTargetSelection();
-    }
-    // The path of the locked target, or of an active player the server moves.
-    if (guid != 0 && s_debugTargetPath != nullptr && s_debugTargetPath->GetInt() != 0 && IsA(TYPE_UNIT)) {
-        auto* unit = static_cast<CGUnit_C*>(this);
-        if (guid == GameUILockedTarget() || (guid == ClntObjMgrGetActivePlayer() && !unit->IsClientControlled())) {
-            unit->RenderDebugPathing();
+void CGObject_C::PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer) {
+    if (lockedTarget || activePlayer) [[unlikely]] {
+        if (lockedTarget && !activePlayer && s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
+            RenderTargetSelection();
+        }
+        // The path of the locked target, or of an active player the server moves.
+        if (s_debugTargetPath != nullptr && s_debugTargetPath->GetInt() != 0 && IsA(TYPE_UNIT)) {
+            auto* unit = static_cast<CGUnit_C*>(this);
+            if (lockedTarget || !unit->IsClientControlled()) {
+                unit->RenderDebugPathing();
+            }
         }
     }
-    const uint32_t now = FadeClock(eventNow);
+    // Only a running fade or scale ease reads the clock; most objects have neither.
+    const bool fading = m_fadeStartTime != 0 && m_fadeDuration != 0;
+    const uint32_t now = (fading || m_scaleChangeTime != 0) ? FadeClock(eventNow) : 0;
     uint8_t value = m_fadeTargetAlpha;
-    if (m_fadeStartTime != 0 && m_fadeDuration != 0) {
+    if (fading) {
         int32_t elapsed = int32_t(now - m_fadeStartTime);
         if (elapsed > int32_t(m_fadeDuration)) {
             m_fadeStartTime = 0;

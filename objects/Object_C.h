@@ -234,8 +234,9 @@ protected:
     // Creates the model from GetModelFileName (none for an empty name).
     void CreateModel(uint32_t flags);
     // The base part of PreAnimate at the event time `eventNow`, read once
-    // by the caller.
-    void PreAnimateAt(uint32_t eventNow);
+    // by the caller, which also asked once whether the object is the locked
+    // target and the active player.
+    void PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer);
 };
 
 // The handler of OBJECT_FIELD_SCALE_X: starts the render-scale ease.

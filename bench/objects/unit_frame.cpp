@@ -4,8 +4,9 @@
 // four anim bones; against a plain loop over records of the same state that
 // makes the same model and world calls (the fade's alpha, the sequence
 // checks, the split body on the four anim bones, the liquid under each
-// unit), and every model advanced and animated on both sides. A second line
-// times the units' own part alone against the same plain loop.
+// unit) and looks at the same state a unit's frame must look at, and every
+// model advanced and animated on both sides. A second line times the units'
+// own part alone against the same plain loop.
 
 #include <cstdint>
 #include <cstdio>
@@ -212,6 +213,14 @@ void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
 // spine held, and the spine and the shoulders matched to the body (one
 // whole-model call would do less than a split body needs). `animate` adds
 // the models' own work, as on our side.
+//
+// The record also keeps the state a unit's frame must look at even when it
+// finds nothing to do, and the loop looks at it as a unit does: whether the
+// unit is the locked target or the active player (both asked once a frame),
+// its blood splats, tint and emote queue, whether its ripple is due, and for
+// the new animation its health, stand state, emote state, stealth and mount
+// and the priority of the animation its body holds (a unit plays nothing
+// over a stronger one).
 void PlainFrame(benchmark::State& state, bool animate) {
     if (!Setup()) {
         state.SkipWithError("no graphics device");
@@ -219,12 +228,20 @@ void PlainFrame(benchmark::State& state, bool animate) {
     }
     struct Record {
         HMODEL__* model;
+        uint64_t guid;
         C3Vector position;
         uint32_t moveFlags;
         uint32_t fadeStart, fadeDuration;
         uint8_t fadeFrom, fadeTo, maxAlpha, alpha;
         uint32_t scaleChangeTime;
         float scaleFrom, scale, renderScale;
+        uint32_t renderFlags;
+        bool splats, colorProcs, emotes;
+        uint32_t flashStart, lastColor, nextRipple;
+        int32_t health;
+        uint8_t standState, stealth;
+        uint32_t emoteState, mountDisplay;
+        int32_t bodyAnim;
     };
     std::vector<Record> units;
     std::vector<HMODEL__*> models;
@@ -232,16 +249,34 @@ void PlainFrame(benchmark::State& state, bool animate) {
         HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
         ModelSetSequence(model, 0, 0);
         // Fading in from nothing over two seconds, as a unit does once created.
-        units.push_back(
-            {model, C3Vector(0.0f, 0.0f, 0.0f), 0, OsGetAsyncTimeMsPrecise(), 2000, 0, 255, 255, 0, 0, 1.0f, 1.0f, 1.0f});
+        Record r{};
+        r.model = model;
+        r.guid = UnitGuid(i);
+        r.fadeStart = OsGetAsyncTimeMsPrecise();
+        r.fadeDuration = 2000;
+        r.fadeTo = 255;
+        r.maxAlpha = 255;
+        r.scaleFrom = r.scale = r.renderScale = 1.0f;
+        r.lastColor = 0xFFFFFFFFu;
+        r.health = 50;
+        units.push_back(r);
         models.push_back(model);
     }
     float liquid = 0.0f;
     for (auto _ : state) {
         Next();
         const uint32_t now = OsGetAsyncTimeMsPrecise();
+        const uint64_t locked = GameUILockedTarget();
+        const uint64_t active = ClntObjMgrGetActivePlayer();
         for (uint32_t i = 0; i < kUnits; ++i) {
             Record& r = units[i];
+            r.renderFlags |= 0x10;
+            if (r.guid == locked || r.guid == active) {
+                r.renderFlags |= 0x20;
+            }
+            if (r.splats || r.colorProcs || r.flashStart != 0 || (r.lastColor & 0xFFFFFF) != 0xFFFFFF) {
+                r.lastColor = 0xFFFFFFFFu;
+            }
             uint8_t value = r.fadeTo;
             if (r.fadeStart != 0 && r.fadeDuration != 0) {
                 const int32_t elapsed = int32_t(now - r.fadeStart);
@@ -260,15 +295,33 @@ void PlainFrame(benchmark::State& state, bool animate) {
             if (r.scaleChangeTime != 0) {
                 r.renderScale = r.scaleFrom + 0.5f * (r.scale - r.scaleFrom);
             }
-            uint32_t type = 0;
-            float level = 0.0f;
-            C3Vector flow;
-            if (CWorld::QueryLiquidStatus(r.position, type, level, flow)) {
-                liquid += level;
+            if (r.emotes) {
+                r.emotes = false;
+            }
+            if (r.nextRipple == 0 || int32_t(now - r.nextRipple) >= 0) {
+                uint32_t type = 0;
+                float level = 0.0f;
+                C3Vector flow;
+                if (CWorld::QueryLiquidStatus(r.position, type, level, flow)) {
+                    liquid += level;
+                }
             }
             if (i % 10 == s_frame % 10) {
                 r.moveFlags ^= MOVEFLAG_FORWARD;
-                const uint32_t anim = (r.moveFlags & 0xF) ? 5 : 0;
+                const bool stealthed = r.stealth & 0x02;
+                uint32_t anim = 0;
+                if (r.moveFlags & 0xF) {
+                    anim = stealthed ? 119 : (r.moveFlags & MOVEFLAG_WALK_MODE) ? 4 : 5;
+                } else if (r.health <= 0 || r.standState != 0 || (r.emoteState != 0 && r.mountDisplay == 0)) {
+                    continue;
+                } else {
+                    anim = stealthed ? 120 : 0;
+                }
+                const AnimationDataRec* wanted = g_animationDataDB.GetRecord(int32_t(anim));
+                const AnimationDataRec* held = g_animationDataDB.GetRecord(r.bodyAnim);
+                if (wanted != nullptr && held != nullptr && held->m_Priority > wanted->m_Priority) {
+                    continue;
+                }
                 if (ModelHasSequenceId(r.model, anim) && ModelAnimHasObjectId(r.model, kSpineLow)) {
                     ModelLockObjectSequence(r.model, kSpineLow, 1);
                     ModelSetRandomSequenceFidget(r.model, anim, 0);
@@ -276,6 +329,7 @@ void PlainFrame(benchmark::State& state, bool animate) {
                     ModelMatchPrimarySequence(r.model, kSpineLow, 0);
                     ModelMatchPrimarySequence(r.model, kShoulderR, 0);
                     ModelMatchPrimarySequence(r.model, kShoulderL, 0);
+                    r.bodyAnim = int32_t(anim);
                 }
             }
         }

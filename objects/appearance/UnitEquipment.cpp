@@ -153,6 +153,10 @@ void CGUnit_C::UpdateWeaponVisibility() {
     m_renderFlags &= ~0x800u;
     const AnimationDataRec* rec = g_animationDataDB.GetRecord(anim);
     const uint32_t flags = rec != nullptr ? rec->m_WeaponFlags : 0;
+    // Most animations leave the weapons as they are: no model is taken then.
+    if (!(flags & (0x4 | 0x10 | 0x20))) {
+        return;
+    }
     HMODEL__* model = GetCharacterModel();
     if (model == nullptr) {
         return;

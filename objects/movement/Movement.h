@@ -205,16 +205,23 @@ public:
     // they stand (the record carries both frames); false when it names no
     // transport the client knows.
     bool TakeTransportFromStatus(const CMovementStatus& status);
-    // The place and facing in world coordinates.
-    NVeltrax::C3Vector GetWorldPosition() const;
+    // The place and facing in world coordinates; a mover on no transport is
+    // in the world's frame already (its place is asked per unit and frame).
+    NVeltrax::C3Vector GetWorldPosition() const { return m_transport != 0 ? TransportWorldPosition() : m_position; }
     float GetWorldFacing() const;
+    // The place of a passenger carried into the world's frame (its own
+    // place while its transport is unknown).
+    NVeltrax::C3Vector TransportWorldPosition() const;
 
     const uint64_t& m_owner;
+    // The transport beside the place: the world position reads both, for
+    // every unit in every frame.
+    uint64_t m_transport = 0;
+    NVeltrax::C3Vector m_position;
+    float m_facing;
     // The unit this record is part of (set by the unit itself); null for a
     // standalone mover, whose end of pass goes through its owner's GUID.
     CGUnit_C* m_unit = nullptr;
-    NVeltrax::C3Vector m_position;
-    float m_facing;
     float m_pitch = 0.0f;
     uint32_t m_moveFlags = 0;
     NVeltrax::C3Vector m_anchorPosition;
@@ -231,7 +238,6 @@ public:
     float m_swimSpeed = 0.0f;
     float m_swimBackSpeed = 0.0f;
     float m_turnRate = 0.0f;
-    uint64_t m_transport = 0;
     uint32_t m_lastStatusLocalTime = 0;
     uint32_t m_lastStatusServerTime = 0;
     CMoveSpline* m_spline = nullptr;

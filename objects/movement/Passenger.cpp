@@ -152,7 +152,7 @@ void CMovement::UnMarkAwaitingLoad() {
     MovementFallLogWrite("0x%016llX: done awaiting transport load\n", (unsigned long long)m_owner);
 }
 
-C3Vector CMovement::GetWorldPosition() const {
+C3Vector CMovement::TransportWorldPosition() const {
     C44Matrix m;
     if (m_transport != 0 && MovementGetTransportMtx(m_transport, m)) {
         return m_position * m;

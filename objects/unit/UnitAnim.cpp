@@ -62,29 +62,6 @@ bool IsAnyOf(uint32_t id, std::initializer_list<uint32_t> ids) {
 
 }  // namespace
 
-/// The record of an animation id; a missing record (or an id past the
-/// table) reads as a plain whole-body animation of priority 0.
-const AnimationDataRec& UnitAnimRecord(uint32_t anim) {
-    static const AnimationDataRec kNone = {};
-    const AnimationDataRec* rec =
-        anim <= MAXID_ANIMATIONDATAENUM ? g_animationDataDB.GetRecord(int32_t(anim)) : nullptr;
-    return rec != nullptr ? *rec : kNone;
-}
-
-/// The anim bone an animation belongs to by its body flags.
-int UnitAnimBone(const AnimationDataRec& rec) {
-    if (rec.m_Flags & 0x08) {
-        return ANIMBONE_UPPER;
-    }
-    if (rec.m_Flags & 0x02) {
-        return ANIMBONE_ARM_R;
-    }
-    if (rec.m_Flags & 0x04) {
-        return ANIMBONE_ARM_L;
-    }
-    return ANIMBONE_ROOT;
-}
-
 /// The speed of a mover's current movement.
 float UnitCurrentSpeed(const CMovement& move) {
     uint32_t flags = move.m_moveFlags;
@@ -477,18 +454,36 @@ void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 /// Per frame before the model animates: drawn this frame, the name plate,
 /// the locked target's pulse, the blood splats, the tint, the base object's
 /// fade and scale, the auto-track cursor, the emote queue and the ripples.
+/// The locked target and the active player are asked once for every step,
+/// and a step is entered only while it has work: most units have no splat,
+/// tint, queued emote or ripple due in a frame.
 void CGUnit_C::PreAnimate(uint32_t now) {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
-    NamePlateUpdate();
-    UpdateLockedTargetPulse(now);
-    ExpireBloodSplats(now);
-    UpdateVertexColor(now);
-    CGObject_C::PreAnimateAt(now);
-    if (IsActivePlayer()) {
+    if (NamePlatesShown()) {
+        NamePlateUpdate();
+    }
+    const uint64_t guid = GetGUID();
+    const bool locked = guid != 0 && guid == GameUILockedTarget();
+    const bool active = guid != 0 && guid == ClntObjMgrGetActivePlayer();
+    if (locked || (m_displayFlags & UNITSTATE_LOCKED_TARGET)) {
+        UpdateLockedTargetPulse(now);
+    }
+    if (m_bloodSplats.Head() != nullptr) {
+        ExpireBloodSplats(now);
+    }
+    if (!VertexColorSettled()) {
+        UpdateVertexColor(now);
+    }
+    CGObject_C::PreAnimateAt(now, locked, active);
+    if (active) {
         UpdateAutoTrackCursor(now);
     }
-    ProcessEmoteQueue();
-    CreateRipple(0, now);
+    if (m_emoteQueue[0][1] != -1) {
+        ProcessEmoteQueue();
+    }
+    if (RippleDue(now)) {
+        CreateRipple(0, now);
+    }
 }
 
 /// The mount's model data record, or null when the mount display id names

@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-struct AnimationDataRec;
+#include "db/ClientDB.h"
+#include "objects/unit/Unit_C.h"
+
 struct CreatureModelDataRec;
-class CGUnit_C;
 class CMovement;
 
 //                      interface
@@ -35,5 +36,30 @@ void UnitInstallAnimEnd(CGUnit_C& unit);
 int StandStateUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
 int EmoteStateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
 int MountDisplayIDUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+
+
+//                      inline definitions: asked many times in every animation change
+
+/// A missing record (or an id past the table) reads as a plain whole-body
+/// animation of priority 0.
+inline const AnimationDataRec& UnitAnimRecord(uint32_t anim) {
+    static const AnimationDataRec kNone = {};
+    const AnimationDataRec* rec =
+        anim <= MAXID_ANIMATIONDATAENUM ? g_animationDataDB.GetRecord(int32_t(anim)) : nullptr;
+    return rec != nullptr ? *rec : kNone;
+}
+
+inline int UnitAnimBone(const AnimationDataRec& rec) {
+    if (rec.m_Flags & 0x08) {
+        return ANIMBONE_UPPER;
+    }
+    if (rec.m_Flags & 0x02) {
+        return ANIMBONE_ARM_R;
+    }
+    if (rec.m_Flags & 0x04) {
+        return ANIMBONE_ARM_L;
+    }
+    return ANIMBONE_ROOT;
+}
 
 #endif

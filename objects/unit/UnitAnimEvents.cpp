@@ -169,6 +169,19 @@ void CGUnit_C::HandleFootfallAnimEvent(const C3Vector& position) {
     PlayFoleySound();
 }
 
+namespace {
+
+// The liquid at a unit's place; the ripple of every frame asks it for every
+// unit, without a call of its own.
+bool LiquidAt(const C3Vector& position, uint32_t* type, float* level) {
+    C3Vector flow;
+    return CWorld::QueryLiquidStatus(position, *type, *level, flow) && *type != 15;
+}
+
+}  // namespace
+
+bool CGUnit_C::QueryUnitLiquid(uint32_t* type, float* level) const { return LiquidAt(GetPosition(), type, level); }
+
 void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
     if (StepsHidden(*this)) {
         return;
@@ -271,15 +284,19 @@ void CGUnit_C::CreateRipple(int32_t kindArgument) { CreateRipple(kindArgument, E
 /// ripple asks for the liquid only then; a kind's ripple resets the time
 /// first when there is liquid.
 void CGUnit_C::CreateRipple(int32_t kindArgument, uint32_t now) {
-    auto due = [&] { return m_nextRippleTime == 0 || int32_t(now - m_nextRippleTime) >= 0; };
-    if (kindArgument == 0 && !due()) {
+    if (kindArgument == 0 && !RippleDue(now)) {
         return;
     }
     uint32_t type = 0;
     float level = 0.0f;
-    if (!QueryUnitLiquid(&type, &level)) {
-        return;
+    if (LiquidAt(GetPosition(), &type, &level)) {
+        CreateRippleInLiquid(kindArgument, type, level, now);
     }
+}
+
+/// The ripple of CreateRipple once the unit stands in liquid of a type and
+/// level (apart, so that the ask of every frame stays small).
+void CGUnit_C::CreateRippleInLiquid(int32_t kindArgument, uint32_t type, float level, uint32_t now) {
     if (kindArgument != 0) {
         m_nextRippleTime = 0;
     }
@@ -294,7 +311,7 @@ void CGUnit_C::CreateRipple(int32_t kindArgument, uint32_t now) {
     const float reach = 3.0f * m_objectHeight > 1.0f ? 3.0f * m_objectHeight : 1.0f;
     const C3Vector p = GetPosition();
     const float depth = level - p.z;
-    if ((type & 0xF) > 1 || depth >= reach || !due()) {
+    if ((type & 0xF) > 1 || depth >= reach || !RippleDue(now)) {
         return;
     }
     const C3Vector at(p.x, p.y, level);

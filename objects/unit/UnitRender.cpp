@@ -174,6 +174,9 @@ void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
 /// The tint of a flash, fading back to white after its time; the model is
 /// told only when the colour changes.
 void CGUnit_C::UpdateVertexColor(uint32_t now) {
+    if (VertexColorSettled()) {
+        return;
+    }
     uint32_t c = 0xFFFFFFFFu;
     if (m_flashStart != 0) {
         const int32_t elapsed = int32_t(now - m_flashStart);

@@ -316,11 +316,6 @@ bool CGUnit_C::GetWeaponSwingType(bool mainHand, int32_t* type) const {
     return true;
 }
 
-bool CGUnit_C::QueryUnitLiquid(uint32_t* type, float* level) const {
-    C3Vector flow;
-    return CWorld::QueryLiquidStatus(GetPosition(), *type, *level, flow) && *type != 15;
-}
-
 float CGUnit_C::GetCurrentSpeed() const {
     const uint32_t f = m_move.m_moveFlags;
     if ((f & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD | MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT)) == 0) {

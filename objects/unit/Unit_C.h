@@ -260,7 +260,9 @@ public:
     void UnregisterScript();
     // A bot client's hook for a unit leaving range: nothing here.
     void BotClientLoseTarget() const {}
-    NVeltrax::C3Vector GetPosition() const override { return m_move.GetWorldPosition(); }
+    // A unit stands where its mover does, whatever its subtype: final, so a
+    // unit's own per-frame asks make no virtual call.
+    NVeltrax::C3Vector GetPosition() const final { return m_move.GetWorldPosition(); }
     float GetFacing() const override { return m_move.GetWorldFacing(); }
     float GetDisplayFacing() const { return m_displayFacing; }
     const char* GetModelFileName() const override;
@@ -387,6 +389,11 @@ public:
     void UpdateRenderFacing(uint32_t now);
     void UpdateDisplayFacing(uint32_t now);
     void UpdateVertexColor(uint32_t now);
+    // The tint has nothing to do: no flash, no colour proc, the model white.
+    bool VertexColorSettled() const {
+        return m_flashStart == 0 && m_spellProcEffects[SPELL_PROCEDURE_COLOR].Tail() == nullptr &&
+               (m_lastVertexColor & 0xFFFFFF) == 0xFFFFFF;
+    }
     // Always 1; the circle colour by reaction, death and the owner rules.
     int GetSelectionHighlightColor(NVeltrax::CImVector* out) const;
     void CheckRendering();
@@ -595,7 +602,6 @@ public:
     void* m_auraEffects[UNIT_AURA_SLOTS] = {};
     HMODEL__* m_tempCharModel = nullptr;
     int32_t m_localStandState = -1;
-    int32_t m_emoteQueue[4][2] = {};
     HMODEL__* m_interactIcon = nullptr;
     uint32_t m_bloodPool = 0;
     CCombat m_combat;
@@ -645,6 +651,12 @@ public:
     uint32_t m_flashColor = 0xFFFFFFFFu;
     uint32_t m_flashDuration = 0;
     uint32_t m_lastVertexColor = 0xFFFFFFFFu;
+    // Beside the flags and the tint, the rest the frame of every unit looks
+    // at: the ripple's next time, the emote queue (UnitStand.cpp) and the
+    // blood splats (UnitBlood.cpp).
+    uint32_t m_nextRippleTime = 0;
+    int32_t m_emoteQueue[4][2] = {};
+    BLOODSPLATLIST m_bloodSplats;
     float m_selectionRadius = 0.0f;
     // unit names and name plates
     HPLAYERNAME__* m_playerName = nullptr;
@@ -663,7 +675,6 @@ public:
     float m_mountFootprintSize[2] = {};
     // unit sounds and animation events
     int32_t m_creatureLoopSound = 0;
-    uint32_t m_nextRippleTime = 0;
     uint32_t m_bowReleaseTime = 0;
     // movement animations (UnitLocalMove.cpp): a stored one-shot animation
     int32_t m_oneShotAnim = -1;        // -1 none
@@ -685,6 +696,10 @@ public:
     // `now`.
     void CreateRipple(int32_t kind);
     void CreateRipple(int32_t kind, uint32_t now);
+    // The ripple itself, once the unit stands in liquid of a type and level.
+    void CreateRippleInLiquid(int32_t kind, uint32_t type, float level, uint32_t now);
+    // A ripple is due at `now` (a next time of 0 is due at once).
+    bool RippleDue(uint32_t now) const { return m_nextRippleTime == 0 || int32_t(now - m_nextRippleTime) >= 0; }
     // The breath effect kind, or -1.
     int32_t DetermineBreathEffect() const;
     // Plays the unit's sound of a kind; force skips the kind's chance.
@@ -1018,7 +1033,6 @@ public:
     void HandleBloodPool(uint32_t now);
     // Plays the visual kit of an environmental damage type (below 6).
     void PlayEnvironmentalDamageKit(uint32_t type);
-    BLOODSPLATLIST m_bloodSplats;
     //                  bow strings (UnitBowString.cpp)
     // The post-animation of the frame, given the camera position: the bow
     // string while the upper body loads, holds or shoots a bow.

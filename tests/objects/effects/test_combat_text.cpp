@@ -260,6 +260,12 @@ TEST_F(CombatText, BloodSpurtsOnTheSideStruckFrom) {
     EXPECT_NE(m_target->m_bloodSplats.Head(), nullptr);
     m_target->ExpireBloodSplats(s_now + 500);
     EXPECT_EQ(m_target->m_bloodSplats.Head(), nullptr);
+    // The unit's frame returns them in its turn.
+    m_target->ShowBloodSpurt(pet, 0);
+    m_target->PreAnimate(s_now + 499);
+    EXPECT_NE(m_target->m_bloodSplats.Head(), nullptr);
+    m_target->PreAnimate(s_now + 500);
+    EXPECT_EQ(m_target->m_bloodSplats.Head(), nullptr);
 
     // A round spurts only for a wound with damage: a hit or an interrupt.
     for (uint32_t state : {1u, 4u, 2u, 5u}) {
