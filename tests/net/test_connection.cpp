@@ -258,6 +258,24 @@ TEST_F(Connection, AListenerAcceptsLinksThatCarryFrames) {
 TEST(ConnectionLimits, SocketThatCannotBeMadeIsACantConnect) {
     testsupport::ChildRun run = testsupport::RunInChild([] {
         ZynConnection::InitOsNet(nullptr, nullptr, 1, true);
+        // In the sanitizer build the worker's first call on a recorder has
+        // the recorder's type checked, and that check needs descriptors of
+        // its own: a refused connection makes the first call while there
+        // are descriptors to spare.
+        {
+            TcpServer gone([](int) {});
+            const uint16_t port = gone.Port();
+            gone.Stop();
+            Recorder first;
+            ZynConnection* refused = ZynConnection::Create(&first, __FILE__, __LINE__);
+            refused->Connect(Loopback(), port, -1);
+            const bool firstReported = WaitFor([&] { return first.cantConnect == 1; });
+            refused->SetResponse(nullptr);
+            refused->Release();
+            if (!firstReported) {
+                _exit(4);
+            }
+        }
         Recorder rec;
         TcpServer server([](int) {});  // a connect would succeed
         // No descriptor left for a socket.
