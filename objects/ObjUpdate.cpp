@@ -1033,6 +1033,9 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     if (blockCount == 0) {
         return;
     }
+    // Room for every object the message may make, before the first: the
+    // index then never rehashes under the creation.
+    mgr->activeIndex.Reserve(mgr->activeIndex.Count() + creates);
     std::vector<BlockNote>* outer = s_notes;
     const bool outerLookAhead = s_lookAhead;
     s_notes = mine;
