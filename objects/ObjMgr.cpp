@@ -298,10 +298,9 @@ CActiveInfo InfoOf(CGObject_C* object) {
 
 }  // namespace
 
-void CActiveIndex::Grow() {
+void CActiveIndex::Rehash(uint32_t size) {
     std::vector<Slot> old = std::move(m_slots);
     std::vector<CActiveInfo> oldInfo = std::move(m_info);
-    uint32_t size = old.empty() ? 64 : uint32_t(old.size()) * 2;
     m_slots.assign(size, Slot{0, nullptr});
     m_info.assign(size, CActiveInfo{nullptr, 0, 0, 0, 0});
     m_mask = size - 1;
@@ -338,9 +337,22 @@ void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
         return;
     }
     if (4 * (uint64_t(m_count) + 1) > 3 * uint64_t(m_slots.size())) {
-        Grow();
+        Rehash(m_slots.empty() ? 64 : uint32_t(m_slots.size()) * 2);
     }
     Place(Slot{guid, object}, InfoOf(object));
+}
+
+void CActiveIndex::Reserve(uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    uint64_t size = m_slots.empty() ? 64 : m_slots.size();
+    while (4 * uint64_t(count) > 3 * size) {
+        size *= 2;
+    }
+    if (size != m_slots.size() && size <= (uint64_t(1) << 31)) {
+        Rehash(uint32_t(size));
+    }
 }
 
 /// Removes a GUID, shifting back the entries of its probe run.

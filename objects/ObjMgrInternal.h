@@ -52,6 +52,9 @@ public:
     // The same with the info beside it.
     void PrefetchWithInfo(uint64_t guid) const;
     void Insert(uint64_t guid, CGObject_C* object);
+    // Makes room for `count` entries in all, so that inserting up to that
+    // many rehashes nothing (a message that makes many objects asks first).
+    void Reserve(uint32_t count);
     void Remove(uint64_t guid);
     void Clear();
     uint32_t Count() const { return m_count; }
@@ -70,7 +73,8 @@ private:
     // The slot of a GUID, or -1.
     int64_t SlotOf(uint64_t guid) const;
     void Place(const Slot& slot, const CActiveInfo& info);
-    void Grow();
+    // Moves every entry into a table of `size` slots (a power of two).
+    void Rehash(uint32_t size);
 
     std::vector<Slot> m_slots;
     std::vector<CActiveInfo> m_info;

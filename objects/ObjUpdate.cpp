@@ -851,6 +851,14 @@ void LookAhead(uint32_t i, uint32_t n, uint32_t blockCount, bool firstPass) {
     }
 }
 
+// Asks for every cache line of `bytes` bytes at `address`.
+void PrefetchLines(const void* address, size_t bytes) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(address);
+    for (uintptr_t line = first & ~uintptr_t(63); line < first + bytes; line += 64) {
+        ObjPrefetch(reinterpret_cast<const void*>(line));
+    }
+}
+
 void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint32_t time) {
     const bool ahead = s_lookAhead && s_notes != nullptr && blockCount <= s_notes->size();
     for (uint32_t i = first; i < blockCount; ++i) {
@@ -876,16 +884,16 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
         if (lookAhead && notes != nullptr && i + kThirdAhead < notes->size()) {
             // The objects a few blocks ahead are fetched while this one is
             // handled: the comparing walk reads the saved copies (a walk of
-            // what a copy noted does not), a new object's set-up its record,
-            // fields and index entry.
+            // what a copy noted does not), a new object's set-up every line
+            // of its base object, its first fields and its index entry (a
+            // line it reads without a fetch ahead is a wait on memory once
+            // the message's records outgrow the cache).
             const BlockNote& ahead = (*notes)[i + kThirdAhead];
             if (ahead.saved != nullptr && !ahead.kept) {
                 ObjPrefetch(ahead.saved);
             } else if (ahead.saved == nullptr && ahead.object != nullptr) {
-                ObjPrefetch(ahead.object);
-                ObjPrefetch(&ahead.object->m_listLink);
-                ObjPrefetch(&ahead.object->m_objectFlags);
-                ObjPrefetch(ahead.fields);
+                PrefetchLines(ahead.object, sizeof(CGObject_C));
+                PrefetchLines(ahead.fields, 16 * sizeof(uint32_t));
                 mgr->activeIndex.Prefetch(QLoadU64(s_noteBase + ahead.offset + 1));
             }
         }
@@ -1033,6 +1041,9 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     if (blockCount == 0) {
         return;
     }
+    // Room for every object the message may make, before the first: the
+    // index then never rehashes under the creation.
+    mgr->activeIndex.Reserve(mgr->activeIndex.Count() + creates);
     std::vector<BlockNote>* outer = s_notes;
     const bool outerLookAhead = s_lookAhead;
     s_notes = mine;

@@ -495,7 +495,11 @@ void LookupReference(benchmark::State& state) {
 }
 
 CLIENT_BENCH_PAIR("objects/create_1000_units", 2.0, CreateOurs, CreateReference);
-// Our creation of 100,000 objects over ten times our creation of 10,000.
+// Our creation of 100,000 objects over ten times our creation of 10,000:
+// per iteration each side makes 100,000 items (a GUID, a type and a scale
+// each) with their PostInit, in one message to a new, empty manager or in
+// ten messages of 10,000 to one new manager each; making and destroying the
+// managers is not timed.
 CLIENT_BENCH_PAIR_MEDIAN(
     "objects/create_scaling", 1.2, 5,
     [](benchmark::State& s) {

@@ -715,6 +715,40 @@ TEST_F(ObjMgrTest, ACrowdMessageAppliesEveryBlock) {
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, RecordHandler, nullptr);
 }
 
+// A message that makes many units while the index holds some already: the
+// index makes room for all of them before the first is made, and the units
+// it held (two of them changed by the same message, before and after the
+// new ones) are found with their values among the new ones.
+TEST_F(ObjMgrTest, UnitsHeldBeforeALargeCreationAreFoundAfterIt) {
+    constexpr uint32_t kHeld = 40;
+    constexpr uint32_t kMade = 400;
+    auto guid = [](uint32_t i) { return 0xF130000000000000ull | (0x5000u + 11u * i); };
+    Bytes b;
+    for (uint32_t i = 0; i < kHeld; ++i) {
+        CreateBlock(b, guid(i), ID_UNIT, GuidFields(guid(i), 9, {{kHealth, 100 + i}}));
+    }
+    Send169(Message(kHeld, b));
+    ASSERT_EQ(ClntObjMgrActiveCount(), kHeld);
+    Bytes m;
+    U8(m, 0);
+    U64(m, guid(0));
+    Values(m, {{kHealth, 7}});
+    for (uint32_t i = kHeld; i < kHeld + kMade; ++i) {
+        CreateBlock(m, guid(i), ID_UNIT, GuidFields(guid(i), 9, {{kHealth, 100 + i}}));
+    }
+    U8(m, 0);
+    U64(m, guid(1));
+    Values(m, {{kHealth, 8}});
+    Send169(Message(kMade + 2, m));
+    EXPECT_EQ(ClntObjMgrActiveCount(), kHeld + kMade);
+    for (uint32_t i = 0; i < kHeld + kMade; ++i) {
+        auto* unit = static_cast<CGUnit_C*>(Obj(guid(i)));
+        ASSERT_NE(unit, nullptr) << i;
+        EXPECT_EQ(unit->GetUnitField(UNIT_FIELD_HEALTH), i == 0 ? 7u : i == 1 ? 8u : 100 + i) << i;
+        EXPECT_TRUE(unit->IsPostInited()) << i;
+    }
+}
+
 // Handlers of an object's own on a word of each of its blocks, for every
 // kind of object (the lists are made at the first one): each is called for
 // its word, and once the object leaves range and comes back none is left.
