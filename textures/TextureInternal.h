@@ -21,7 +21,8 @@
         }                                            \
     } while (0)
 
-// The chain every file decode for upload goes into, and its size in bytes.
+// The chain every file decode for upload goes into, and the most bytes it
+// may grow to (a chain of the largest size a texture may have).
 extern MipBits* g_textureMipBits;
 extern uint32_t g_textureMipBitsBytes;
 
