@@ -4,7 +4,6 @@
 
 #include "textures/Texture.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,9 +18,6 @@ MipBits* g_textureMipBits = nullptr;
 uint32_t g_textureMipBitsBytes = 0;
 
 namespace {
-
-// The bytes the shared decode chain holds now (SharedMipBits).
-uint32_t g_textureMipBitsHeld = 0;
 
 // The device's decoder of DXT data for uncompressed storage.
 void DecodeDxtForDevice(EGxTexFormat format, uint32_t width, uint32_t height, const uint8_t* blocks, uint32_t stride,
@@ -96,20 +92,12 @@ void MakeSolid(CTexture* texture, uint32_t color) {
     QStrCopy(texture->name, "Solid Texture", TEXTURE_NAME_CHARS);
 }
 
-// The shared decode chain with room for at least `bytes` (a chain's
-// MippedImgCalcSize, at most g_textureMipBitsBytes), made on first use and
-// grown to the largest texture decoded so far: a client that has loaded only
-// small textures keeps no room for the largest one. Growing replaces the
-// block, so a caller takes the chain again after asking for more.
-MipBits* SharedMipBits(uint32_t bytes) {
-    if (g_textureMipBits == nullptr || g_textureMipBitsHeld < bytes) {
-        const uint32_t smallest = MippedImgCalcSize(PIXEL_ARGB8888, 8, 8);
-        const uint32_t held = std::max(bytes, std::max(smallest, g_textureMipBitsHeld));
-        if (g_textureMipBits != nullptr) {
-            QMemFree(g_textureMipBits, __FILE__, __LINE__, 0);
-        }
-        g_textureMipBits = static_cast<MipBits*>(QMemAlloc(held, __FILE__, __LINE__, 0));
-        g_textureMipBitsHeld = held;
+// The shared decode chain, made on first use: a client that has loaded no
+// texture yet keeps no room for one.
+MipBits* SharedMipBits() {
+    if (!g_textureMipBits) {
+        g_textureMipBits =
+            MippedImgAllocA(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION, __FILE__, __LINE__);
         QASSERT(g_textureMipBits);
     }
     return g_textureMipBits;
@@ -122,7 +110,7 @@ void FillDefaultChain(CTexture* texture, uint32_t width, uint32_t height) {
         MippedImgCalcSize(format, width, height) > g_textureMipBitsBytes) {
         format = PIXEL_ARGB8888;
     }
-    MippedImgSet(format, width, height, SharedMipBits(MippedImgCalcSize(format, width, height)));
+    MippedImgSet(format, width, height, SharedMipBits());
     uint32_t levels = CalcLevelCount(width, height);
     for (uint32_t i = 0; i < levels; ++i) {
         std::memset(MipLevel(g_textureMipBits, i), 0xFF, CalcLevelSize(i, width, height, format));
@@ -132,8 +120,8 @@ void FillDefaultChain(CTexture* texture, uint32_t width, uint32_t height) {
 // Gives a texture whose file could not refill it the default chain and says
 // so in the status log.
 void ReplaceWithDefault(CTexture* texture, uint32_t width, uint32_t height) {
+    texture->mipBits = SharedMipBits();
     FillDefaultChain(texture, width, height);
-    texture->mipBits = g_textureMipBits;
     GetGlobalStatusObj()->Add(STATUS_ERROR, "Texture %s not loaded -- replaced with default.\n", texture->name);
 }
 
@@ -226,7 +214,7 @@ bool PumpZtxTextureAsync(CTexture* texture) {
               GetTextureFormats(&format, &deviceFormat, filePixelFormat, ztx.m_alphaDepth, GxCaps().m_texFmtDxt != 0) &&
               MippedImgCalcSize(format, width, height) <= g_textureMipBitsBytes;
     if (ok) {
-        texture->mipBits = SharedMipBits(MippedImgCalcSize(format, width, height));
+        texture->mipBits = SharedMipBits();
         ok = ztx.LockChain2(format, texture->mipBits, texture->baseMip, 1) != 0;
     }
     if (!ok) {
@@ -419,7 +407,6 @@ void TextureDestroy() {
     }
     g_textureMipBits = nullptr;
     g_textureMipBitsBytes = 0;
-    g_textureMipBitsHeld = 0;
 }
 
 /// Does nothing: map loading and world entry call it as a flush point.
@@ -675,7 +662,6 @@ int LoadTgaMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t*
             MippedImgCalcSize(PIXEL_ARGB8888, w, h) > g_textureMipBitsBytes) {
             return 0;
         }
-        bits = SharedMipBits(MippedImgCalcSize(PIXEL_ARGB8888, w, h));
         MippedImgSet(PIXEL_ARGB8888, w, h, bits);
     } else {
         bits = TextureAllocMippedImg(PIXEL_ARGB8888, w, h);
@@ -761,7 +747,6 @@ int LoadZtxMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t*
             ztx.Close();
             return 0;
         }
-        bits = SharedMipBits(MippedImgCalcSize(format, w, h));
     }
     int ok = ztx.LockChain2(format, bits, baseMip, 0);
     ztx.Close();
@@ -795,7 +780,7 @@ void UpdateTgaTexture(EGxTexCommand command, uint32_t width, uint32_t height, ui
     switch (command) {
         case GxTex_Lock: {
             QASSERT(texture->mipBits == 0);
-            texture->mipBits = SharedMipBits(0);
+            texture->mipBits = SharedMipBits();
             uint32_t w = 0;
             uint32_t h = 0;
             if (!LoadTgaMips(texture->name, texture->mipBits, &w, &h, nullptr, nullptr, nullptr, nullptr) ||
@@ -822,7 +807,7 @@ void UpdateZtxTextureAsync(EGxTexCommand command, uint32_t width, uint32_t heigh
                 break;
             }
             QOutputDebugString("UpdateZtxTextureAsync(): GxTex_Lock loading: %s\n", texture->name);
-            texture->mipBits = SharedMipBits(0);
+            texture->mipBits = SharedMipBits();
             uint32_t w = 0;
             uint32_t h = 0;
             PIXEL_FORMAT format = PIXEL_PALETTE;

@@ -21,8 +21,7 @@
         }                                            \
     } while (0)
 
-// The chain every file decode for upload goes into, and the most bytes it
-// may grow to (a chain of the largest size a texture may have).
+// The chain every file decode for upload goes into, and its size in bytes.
 extern MipBits* g_textureMipBits;
 extern uint32_t g_textureMipBitsBytes;
 

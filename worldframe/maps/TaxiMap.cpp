@@ -73,34 +73,18 @@ uint64_t Bit(uint32_t node) { return node >= 1 && node <= 64 ? 1ull << (node - 1
 // Bytes 255, 255, 0, 255 in every pixel: the picture of no map.
 void ClearPicture() { s_taxi.pixels.assign(size_t(kPictureSize) * kPictureSize, 0xFF00FFFFu); }
 
-// The device asks for the picture's pixels; until a map's picture is
-// loaded they are the picture of no map, made now.
+// The device asks for the picture's pixels.
 void TextureUpdateFunc(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void*, uint32_t& pitch,
                        const void*& bits) {
-    if (command == GxTex_GetLevel && s_taxi.pixels.empty()) {
-        ClearPicture();
-    }
     if (command == GxTex_GetLevel && !s_taxi.pixels.empty()) {
         pitch = width * 4;
         bits = s_taxi.pixels.data();
     }
 }
 
-// The picture's texture, made when the picture is first uploaded or shown:
-// a client that never opens the flight map keeps neither the texture nor
-// the picture's pixels. Null without a device.
-HTEXTURE__* PictureTexture() {
-    if (s_taxi.texture == nullptr && g_theGxDevicePtr != nullptr) {
-        s_taxi.texture = TextureCreate(kPictureSize, kPictureSize, GxTex_Rgb565, PIXEL_ARGB8888,
-                                       CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr, TextureUpdateFunc,
-                                       "TaxiMap", 0);
-    }
-    return s_taxi.texture;
-}
-
 // The whole picture uploaded again.
 void UploadPicture() {
-    if (PictureTexture() == nullptr) {
+    if (s_taxi.texture == nullptr) {
         return;
     }
     if (CGxTex* tex = TextureGetGxTex(s_taxi.texture, 1, nullptr)) {
@@ -296,7 +280,7 @@ int Script_SetTaxiRoute(lua_State*) {
 // SetTaxiMap(texture): the texture object shows the taxi map's picture.
 int Script_SetTaxiMap(lua_State* L) {
     if (CSimpleTexture* texture = This<CSimpleTexture>(L)) {
-        texture->SetTexture(PictureTexture());
+        texture->SetTexture(s_taxi.texture);
     }
     return 0;
 }
@@ -365,7 +349,7 @@ void TaxiMapInitialize() {
         HandleClose(reinterpret_cast<HOBJECT__*>(s_taxi.texture));
         s_taxi.texture = nullptr;
     }
-    std::vector<uint32_t>().swap(s_taxi.pixels);
+    ClearPicture();
     if (s_taxi.lineTexture != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(s_taxi.lineTexture));
         s_taxi.lineTexture = nullptr;
@@ -373,6 +357,9 @@ void TaxiMapInitialize() {
     if (g_theGxDevicePtr != nullptr) {
         CStatus status;
         s_taxi.lineTexture = TextureCreateSolid(CImVector(0x00404040u), &status);
+        s_taxi.texture = TextureCreate(kPictureSize, kPictureSize, GxTex_Rgb565, PIXEL_ARGB8888,
+                                       CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr, TextureUpdateFunc,
+                                       "TaxiMap", 0);
     }
 }
 

@@ -49,8 +49,7 @@ bool TaxiRouteExists(uint32_t from, uint32_t to);
 uint32_t TaxiNodeGetNodeType(uint32_t node);
 const NVeltrax::CRect& TaxiMapGetRect();
 // The map picture the taxi map's texture shows (512 x 512; null without a
-// device, and until the flight map first uploads or shows a picture), and
-// its pixels as uploaded (ARGB, row by row; empty until then).
+// device), and its pixels as uploaded (ARGB, row by row).
 HTEXTURE__* TaxiMapGetTexture();
 const std::vector<uint32_t>& TaxiMapPixels();
 const NVeltrax::CRect& TaxiMapRegion();
