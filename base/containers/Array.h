@@ -130,6 +130,7 @@ public:
 private:
     uint32_t GrowthTarget(uint32_t count);
     [[gnu::noinline]] bool GrowFor(uint64_t wanted);
+    [[gnu::noinline]] void AddGrowing(T value);
 
     uint32_t m_chunk;  // fixed growth chunk; 0 while computed per growth
 };
@@ -537,16 +538,16 @@ template <class T>
 inline void TQGrowableArray<T>::Add(uint32_t count, const T* source) {
     if constexpr (std::is_trivially_copyable_v<T>) {
         if (count == 1) {
-            // The common single append: the value is read before any growth,
-            // so it may come from this very block.
-            T value = *source;
+            // The common single append. Growth is a call of its own that
+            // takes the value first, so that it may come from this very
+            // block and the loop around an append keeps its state in
+            // registers.
             uint32_t at = this->m_count;
             if (this->m_alloc <= at) [[unlikely]] {
-                if (!GrowFor(uint64_t(at) + 1)) {
-                    return;
-                }
+                AddGrowing(*source);
+                return;
             }
-            this->m_data[at] = value;
+            this->m_data[at] = *source;
             this->m_count = at + 1;
             return;
         }
@@ -641,6 +642,18 @@ bool TQGrowableArray<T>::GrowFor(uint64_t wanted) {
         return false;
     }
     return this->Reallocate(GrowthTarget(static_cast<uint32_t>(wanted)));
+}
+
+// Appends one trivially copyable element to a full block: grows it, then
+// stores the value, which was copied before the growth freed its source.
+template <class T>
+void TQGrowableArray<T>::AddGrowing(T value) {
+    uint32_t at = this->m_count;
+    if (!GrowFor(uint64_t(at) + 1)) {
+        return;
+    }
+    this->m_data[at] = value;
+    this->m_count = at + 1;
 }
 
 // ---------------------------------------------------------------------------

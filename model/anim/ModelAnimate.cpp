@@ -32,10 +32,12 @@ uint32_t PoolAlloc(uint32_t n, CModelBase* data, uint32_t validBit) {
         s_nextMatrix = 0;
     }
     // The pool is made by the first request: a client that animates nothing
-    // keeps none.
+    // keeps none. It is taken zero-filled, as fresh pages the heap need not
+    // write: every matrix is written before it is read, so only the part a
+    // frame uses becomes resident, not the whole 4 MiB.
     if (s_matrixPool == nullptr && n > 0) {
-        s_matrixPool =
-            static_cast<C44Matrix*>(IModelAllocA16(kPoolMatrices * sizeof(C44Matrix) + 16, __FILE__, __LINE__));
+        s_matrixPool = static_cast<C44Matrix*>(
+            IModelAllocA16(kPoolMatrices * sizeof(C44Matrix) + 16, __FILE__, __LINE__, QMEM_ZERO));
     }
     if (s_matrixPool != nullptr && n > 0 && kPoolMatrices - s_nextMatrix >= n) {
         uint32_t handle = s_nextMatrix + ((c & 0xFFFFu) << 16);

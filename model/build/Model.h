@@ -333,7 +333,9 @@ void IModelComputeBounds(CModelShared* shared);
 void BuildSimpleGeoset(uint32_t vertexCount, const C3Vector* positions, const C3Vector* normals,
                        const C2Vector* texCoords, uint32_t primType, const uint16_t* indices, uint32_t indexCount,
                        uint32_t materialId, CGeosetShared* geoset);
-void* IModelAllocA16(uint32_t size, const char* file, int line);
+// A 16-byte aligned block of QMemAlloc (`flags` as its own, QMEM_ZERO for a
+// zero-filled one); released by IModelFreeA16.
+void* IModelAllocA16(uint32_t size, const char* file, int line, uint32_t flags = 0);
 void IModelFreeA16(void* block, const char* file, int line);
 
 //                      interface: collision data and hit tests

@@ -25,8 +25,8 @@ void CloseIf(void* handle) {
 // 16-byte aligned blocks: the byte before the block holds its offset from
 // the underlying allocation (1 to 16).
 
-void* IModelAllocA16(uint32_t size, const char* file, int line) {
-    auto* raw = static_cast<uint8_t*>(QMemAlloc(size + 16, file, line, 0));
+void* IModelAllocA16(uint32_t size, const char* file, int line, uint32_t flags) {
+    auto* raw = static_cast<uint8_t*>(QMemAlloc(size + 16, file, line, flags));
     uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + 16) & ~uintptr_t(15);
     auto* block = reinterpret_cast<uint8_t*>(at);
     block[-1] = uint8_t(block - raw);
