@@ -13,8 +13,13 @@
 //   of movement and the melee share with movement;
 // - effects/UnitEffectRecords.h: the effect records a unit holds, and the
 //   effects' interface.
-// Every other header of a room is that room's own. scripts/rooms checks
-// both rules.
+// Every other header of a room is that room's own. Two rooms are narrower:
+// - movement/ includes no header of unit/: it reaches the unit only by the
+//   by-GUID calls declared in movement/Movement.h;
+// - unit/ includes no header of player/: the player's steps in the unit's
+//   code are the unit's virtuals, which the player overrides.
+// Neither includes this header, since it holds both. scripts/rooms checks
+// all these rules.
 
 #include "objects/ObjectFields.h"
 #include "objects/movement/Movement.h"

@@ -55,11 +55,6 @@ enum : uint32_t {
     HIT_WOUND_SOUND_12 = 0x100000,
 };
 
-CGUnit_C* UnitOf(uint64_t guid) {
-    CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr;
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
-
 // The sound interface's view of a virtual item entry.
 VirtualItemInfo ItemInfo(const uint32_t* entry) {
     VirtualItemInfo info = {};
@@ -117,9 +112,9 @@ void CGUnit_C::CheckPendingImpactKit() {
     s_playingPendingImpacts = true;
     while (IMPACTEFFECTDESC* desc = m_pendingImpacts.Head()) {
         m_pendingImpacts.UnlinkNode(desc);
-        CGObject_C* object = OBJECT_PTR(desc->victim);
-        if (object != nullptr && object->IsA(TYPE_UNIT) && desc->impactKit != nullptr) {
-            static_cast<CGUnit_C*>(object)->PlayImpactKit(desc->spell, desc->impactKit, true);
+        CGUnit_C* victim = UnitFromGUID(desc->victim);
+        if (victim != nullptr && desc->impactKit != nullptr) {
+            victim->PlayImpactKit(desc->spell, desc->impactKit, true);
         }
         UnitEffectFreeImpact(desc);
     }
@@ -135,9 +130,7 @@ void CGUnit_C::CheckProcImpactKitEffects() {
     procs.Set(m_deferredProcImpacts.Count(), m_deferredProcImpacts.Ptr());
     m_deferredProcImpacts.Clear();
     for (uint32_t i = 0; i < procs.Count(); ++i) {
-        CGObject_C* target = OBJECT_PTR(procs[i].target);
-        CGUnit_C* victim = target != nullptr && target->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(target) : nullptr;
-        SetImpactKitEffect(procs[i].spell, victim, procs[i].kit, 0);
+        SetImpactKitEffect(procs[i].spell, UnitFromGUID(procs[i].target), procs[i].kit, 0);
     }
 }
 
@@ -232,7 +225,7 @@ MISS_REASON CGUnit_C::AdjustVictimState(MISS_REASON reason) const {
 /// The attacker's combat events.
 void CGUnit_C::HandleCombatAnimEvent(const char*, uint32_t code, const C3Vector& position, uint32_t) {
     const bool pending = (m_displayFlags & UNITSTATE_ROUND_SAVED) != 0;
-    CGUnit_C* victim = pending ? UnitOf(m_attackRound.victim) : nullptr;
+    CGUnit_C* victim = pending ? UnitFromGUID(m_attackRound.victim) : nullptr;
     switch (code) {
         case Code("$AH0"):
         case Code("$AH1"):
@@ -315,7 +308,7 @@ void CGUnit_C::CheckPendingVictimFeedback() {
         return;
     }
     m_displayFlags &= ~uint32_t(UNITSTATE_ROUND_SAVED);
-    CGUnit_C* victim = UnitOf(m_attackRound.victim);
+    CGUnit_C* victim = UnitFromGUID(m_attackRound.victim);
     if (victim != nullptr && victim != this) {
         victim->PlayCombatVictimAnim(m_attackRound);
     }
@@ -334,7 +327,7 @@ void CGUnit_C::PlayCombatVictimAnim(const ATTACKROUNDINFO& round) {
         PlayAnimation((round.hitInfo & HITINFO_CRITICAL) ? 10 : IsInMelee() ? 9 : 8, ANIMBONE_ANY);
         if (round.totalDamage != 0 &&
             (round.newVictimState == VICTIMSTATE_HIT || round.newVictimState == VICTIMSTATE_INTERRUPT)) {
-            ShowBloodSpurt(UnitOf(round.attacker), (round.hitInfo & HIT_HEAVY_BLOOD) ? 1 : 0);
+            ShowBloodSpurt(UnitFromGUID(round.attacker), (round.hitInfo & HIT_HEAVY_BLOOD) ? 1 : 0);
         }
     }
     if (ShouldShowFeedback(round)) {
@@ -376,7 +369,7 @@ void CGUnit_C::PlayCombatVictimSound(const ATTACKROUNDINFO& round) {
 }
 
 void CGUnit_C::PlayParrySound(bool block, const ATTACKROUNDINFO& round, const C3Vector& position) const {
-    const CGUnit_C* attacker = UnitOf(round.attacker);
+    const CGUnit_C* attacker = UnitFromGUID(round.attacker);
     const uint32_t* weapon =
         attacker != nullptr ? attacker->GetAttackingWeapon((round.hitInfo & HITINFO_OFFHAND) ? 1 : 0) : nullptr;
     const uint32_t* parrying = GetParryingItem(block);
@@ -390,7 +383,7 @@ void CGUnit_C::PlayParrySound(bool block, const ATTACKROUNDINFO& round, const C3
 }
 
 void CGUnit_C::PlayImpactSound(uint64_t attackerGuid, bool critical, uint32_t hand) const {
-    const CGUnit_C* attacker = UnitOf(attackerGuid);
+    const CGUnit_C* attacker = UnitFromGUID(attackerGuid);
     if (attacker == nullptr) {
         return;
     }

@@ -216,6 +216,8 @@ bool CGPlayer_C::GetComponentAppearance(ComponentData* data) const {
 
 bool CGPlayer_C::FacesTargetWhenIdle() const { return !(m_unit[UNIT_FIELD_FLAGS] & 0x8); }
 
+bool CGPlayer_C::ReactsToStandState() const { return GetGUID() == ClntObjMgrGetActivePlayer(); }
+
 bool CGPlayer_C::IsGhost() const { return (FieldByte(m_playerData, PLAYER_BYTES_2, 0) & 0x10) != 0; }
 
 void CGPlayer_C::OnQuestGiverGone(uint64_t giver) {

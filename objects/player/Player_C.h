@@ -111,6 +111,8 @@ public:
     bool GetComponentAppearance(ComponentData* data) const override;
     // The player's own facing stays while it is idle under unit flag 0x8.
     bool FacesTargetWhenIdle() const override;
+    // The active player reacts to its own stand-state changes.
+    bool ReactsToStandState() const override;
     // A ghost: bit 0x10 of PLAYER_BYTES_2's first byte.
     bool IsGhost() const override;
     // The quest dialog open on a giver that gives no more quests ends.

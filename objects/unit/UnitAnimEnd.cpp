@@ -96,7 +96,10 @@ void RangedEndHandler(CGUnit_C& unit, uint32_t anim, uint32_t) {
         uint32_t ended;
         uint32_t hold;
     };
-    static const Hold kHolds[] = {{105, 109}, {106, 110}, {112, 111}, {109, 109}, {110, 110}, {111, 111}};
+    static const Hold kHolds[] = {
+        {uint32_t(ANIM_LOAD_BOW), uint32_t(ANIM_HOLD_BOW)}, {106, 110}, {112, 111},
+        {uint32_t(ANIM_HOLD_BOW), uint32_t(ANIM_HOLD_BOW)}, {110, 110}, {111, 111},
+    };
     for (const Hold& h : kHolds) {
         if (h.ended == anim) {
             if (h.ended != h.hold && unit.m_castAnim == int32_t(h.ended)) {
@@ -128,9 +131,9 @@ const AnimEndRow kAnimEnds[] = {
     {98, "SitGroundUp", StandStateAnimEndHandler},
     {99, "SleepDown", StandStateAnimEndHandler},
     {101, "SleepUp", StandStateAnimEndHandler},
-    {105, "LoadBow", RangedEndHandler},
+    {uint32_t(ANIM_LOAD_BOW), "LoadBow", RangedEndHandler},
     {106, "LoadRifle", RangedEndHandler},
-    {109, "HoldBow", RangedEndHandler},
+    {uint32_t(ANIM_HOLD_BOW), "HoldBow", RangedEndHandler},
     {110, "HoldRifle", RangedEndHandler},
     {111, "HoldThrown", RangedEndHandler},
     {112, "LoadThrown", RangedEndHandler},

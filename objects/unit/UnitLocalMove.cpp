@@ -66,11 +66,6 @@ uint32_t s_heartBeatTimer = 0;
 uint32_t s_lastMoveSendTime = 0;
 bool s_lastMoveSendTimeSet = false;
 
-CGUnit_C* UnitOf(uint64_t guid) {
-    CGObject_C* obj = guid != 0 ? OBJECT_PTR(guid) : nullptr;
-    return obj != nullptr && obj->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(obj) : nullptr;
-}
-
 void KillHeartBeat() {
     if (s_heartBeatTimer != 0) {
         EventKillTimer(s_heartBeatTimer, CGUnit_C::MoveHeartBeatHandler, "MoveHeartBeatHandler");
@@ -131,7 +126,7 @@ void CGUnit_C::SendMovementUpdate(uint32_t time, uint32_t msgId) {
 /// The heartbeat: the active mover's status as message 236, every 500 ms,
 /// stamped with the system's millisecond clock.
 int CGUnit_C::MoveHeartBeatHandler(const void*, void*) {
-    if (CGUnit_C* u = UnitOf(m_activeMover)) {
+    if (CGUnit_C* u = UnitFromGUID(m_activeMover)) {
         u->SendMovementUpdate(OsGetAsyncTimeMsPrecise(), MSG_MOVE_HEARTBEAT);
         SysMsgAdd("MOVEMENT|Movement heartbeat", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
     }
@@ -151,14 +146,14 @@ void CGUnit_C::SetActiveMover(uint64_t guid) {
     const uint32_t now = OsGetAsyncTimeMsPrecise();
     // The old mover's walk to a target ends with its control, and the held
     // keys let go of it.
-    if (CGUnit_C* old = UnitOf(m_activeMover)) {
+    if (CGUnit_C* old = UnitFromGUID(m_activeMover)) {
         if (old->IsAutoTracking()) {
             old->ClearTrackingTarget(false, false);
         }
         GameUIInputUpdatePlayer(now, 0);
     }
     m_activeMover = guid;
-    if (CGUnit_C* u = UnitOf(guid)) {
+    if (CGUnit_C* u = UnitFromGUID(guid)) {
         GameUIInputUpdatePlayer(now, 1);
         RestartHeartBeat(u->m_move);
     }
@@ -173,7 +168,7 @@ bool CGUnit_C::IsClientControlled() const {
         if (IsActivePlayer()) {
             return false;
         }
-        CGUnit_C* player = UnitOf(ClntObjMgrGetActivePlayer());
+        CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer());
         return player != nullptr && player->IsClientControlled();
     }
     return IsActivePlayer() && GetCharmedBy() == 0 && !IsClientLocked() && !IsDisconnected();
@@ -661,25 +656,25 @@ void CGUnit_C::UpdateSwimmingStatus(uint32_t time, int inLiquid, float depth) {
 // By GUID
 
 void ProcessLocalMoveEvent(uint32_t time, uint64_t guid, uint32_t msgId, int send) {
-    if (CGUnit_C* u = UnitOf(guid)) {
+    if (CGUnit_C* u = UnitFromGUID(guid)) {
         u->ProcessLocalMoveEvent(time, msgId, send);
     }
 }
 
 void OnPendingMoveStateChange(uint64_t guid, uint32_t msgId, uint32_t time) {
-    if (CGUnit_C* u = UnitOf(guid)) {
+    if (CGUnit_C* u = UnitFromGUID(guid)) {
         u->OnPendingMoveStateChange(msgId, time);
     }
 }
 
 void OnCollideFalling(uint64_t guid, uint32_t time) {
-    if (CGUnit_C* u = UnitOf(guid)) {
+    if (CGUnit_C* u = UnitFromGUID(guid)) {
         u->OnCollideFalling(time);
     }
 }
 
 void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int jumped) {
-    if (CGUnit_C* u = UnitOf(guid)) {
+    if (CGUnit_C* u = UnitFromGUID(guid)) {
         u->OnCollideFallLand(time, flagsBefore, jumped);
     }
 }
@@ -688,7 +683,7 @@ void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int j
 /// active mover (and the units that swim by themselves) start and stop
 /// swimming by the liquid depth.
 void OnMoveUpdate(uint64_t guid, uint32_t time) {
-    if (CGUnit_C* u = UnitOf(guid)) {
+    if (CGUnit_C* u = UnitFromGUID(guid)) {
         OnUnitMoveUpdate(u, time);
     }
 }
@@ -720,12 +715,12 @@ void OnUnitMoveUpdate(CGUnit_C* u, uint32_t time) {
 }
 
 CMovement* MovementOfUnit(uint64_t guid) {
-    CGUnit_C* u = UnitOf(guid);
+    CGUnit_C* u = UnitFromGUID(guid);
     return u != nullptr ? &u->m_move : nullptr;
 }
 
 bool MovementUnitPlayerControlled(uint64_t guid) {
-    CGUnit_C* u = UnitOf(guid);
+    CGUnit_C* u = UnitFromGUID(guid);
     return u != nullptr && (u->GetUnitFlags() & 0x8);
 }
 

@@ -41,22 +41,11 @@ bool StatusUsable(const CMovementStatus& s) {
     return MovePlaceUsable(s.position) && std::isfinite(s.facing) && std::isfinite(s.pitch);
 }
 
-CGUnit_C* UnitPtr(uint64_t guid) {
-    if (guid == 0) {
-        return nullptr;
-    }
-    CGObject_C* object = OBJECT_PTR(guid);
-    if (object == nullptr || !object->IsA(TYPE_UNIT)) {
-        return nullptr;
-    }
-    return static_cast<CGUnit_C*>(object);
-}
-
 // The opening step of the messages that name their unit first: its GUID,
 // and the unit (null when the message is cut short or names none).
 CGUnit_C* ReadUnit(CDataStore* msg, uint64_t& guid) {
     msg->Get(guid);
-    return msg->IsOverrun() ? nullptr : UnitPtr(guid);
+    return msg->IsOverrun() ? nullptr : UnitFromGUID(guid);
 }
 
 // A move for a unit that is not there is logged and read past; 0.
@@ -81,7 +70,7 @@ int OnUnitMoveEventActive(void*, uint32_t msgId, uint32_t time, CDataStore* msg)
         return 0;
     }
     const uint64_t guid = ClntObjMgrGetActivePlayer();
-    CGUnit_C* unit = UnitPtr(guid);
+    CGUnit_C* unit = UnitFromGUID(guid);
     return unit != nullptr ? unit->OnMoveEvent(msgId, time, msg) : SkipMove(msg, guid, time, "move", "unknown");
 }
 
@@ -129,7 +118,7 @@ int OnUnitReaction(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         SkipRest(msg);
         return 1;
     }
-    CGUnit_C* unit = UnitPtr(guid);
+    CGUnit_C* unit = UnitFromGUID(guid);
     if (unit == nullptr || reaction < 0 || reaction >= NUM_AI_REACTIONS) {
         return 1;
     }
@@ -180,7 +169,7 @@ int StandStateChangeFailHandler(void*, uint32_t, uint32_t time, CDataStore* msg)
         SkipMove(msg, guid, time, "stand state failure", "malformed");
         return 1;
     }
-    CGUnit_C* unit = UnitPtr(guid);
+    CGUnit_C* unit = UnitFromGUID(guid);
     if (unit == nullptr || unit->m_localStandState < 0 || uint32_t(unit->m_localStandState) != refused) {
         return 1;
     }
@@ -197,7 +186,7 @@ int OnKnockBackActive(void*, uint32_t, uint32_t time, CDataStore* msg) {
     if (msg == nullptr) {
         return 1;
     }
-    CGUnit_C* unit = UnitPtr(CGUnit_C::m_activeMover);
+    CGUnit_C* unit = UnitFromGUID(CGUnit_C::m_activeMover);
     if (unit == nullptr) {
         return 1;
     }

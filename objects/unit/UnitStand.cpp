@@ -426,7 +426,7 @@ int StandStateUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
     uint8_t old;
     std::memcpy(&old, previous, 1);
     const uint32_t field = FieldByte(unit->m_unit, UNIT_FIELD_BYTES_1, 0);
-    if (unit->IsA(TYPE_PLAYER) && unit->GetGUID() == ClntObjMgrGetActivePlayer() && field != old) {
+    if (unit->ReactsToStandState() && field != old) {
         const uint32_t now = unit->m_localStandState != -1 ? uint32_t(unit->m_localStandState) : field;
         unit->OnStandStateChanged(old, now);
     }

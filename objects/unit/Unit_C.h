@@ -511,6 +511,9 @@ public:
     virtual void OnDeath() {}
     virtual void OnDeathShown() {}
     virtual void OnLevelChange() {}
+    // Whether a change of the stand-state byte runs OnStandStateChanged: the
+    // active player's does; a unit has no reactions to it.
+    virtual bool ReactsToStandState() const { return false; }
     virtual void OnStandStateChanged(uint32_t, uint32_t) {}
     virtual void OnMount() {}
     virtual void OnDismount() {}
