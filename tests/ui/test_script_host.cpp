@@ -269,21 +269,26 @@ TEST_F(ScriptHost, ArgumentChecksAcceptTheirKindsAndRaiseTheUsageText) {
     const char kPlain[] = "error Usage: Check(x, y)";
     const char kPlaced[] = "error [string \"checks\"]:2: Usage: Check(x, y)";
     const SNIPPET cases[] = {
+        // Numbers, a string that reads as one among them.
         {"Check('NeedNumbers', 1, 2.5)", "passed"},
         {"Check('NeedNumbers', '3', 4)", "passed"},
         {"Check('NeedNumbers', 1, 'x')", kPlain},
         {"Check('NeedNumbers', 1)", kPlain},
+        // A string value only.
         {"Check('NeedString', 'a')", "passed"},
         {"Check('NeedString', 5)", kPlain},
         {"Check('NeedString', nil)", kPlain},
+        // A string or a number.
         {"Check('NeedText', 'a')", "passed"},
         {"Check('NeedText', 5)", "passed"},
         {"Check('NeedText', {})", kPlain},
         {"Check('NeedText', true)", kPlain},
         {"Check('NeedText')", kPlain},
+        // Exactly three arguments, the helper's name counted.
         {"Check('NeedArgCount', 1, 2)", "passed"},
         {"Check('NeedArgCount', 1)", kPlain},
         {"Check('NeedArgCount', 1, 2, 3)", kPlain},
+        // The same kinds, raised at the calling line.
         {"Check('CheckNumbers', 1, '2')", "passed"},
         {"Check('CheckNumbers', 1, {})", kPlaced},
         {"Check('CheckString', 'a')", "passed"},
@@ -294,6 +299,7 @@ TEST_F(ScriptHost, ArgumentChecksAcceptTheirKindsAndRaiseTheUsageText) {
     };
     for (const SNIPPET& c : cases) {
         Log().clear();
+        // The call on the chunk's second line, so that the position is the call's.
         FrameScript_Execute((std::string("local pad = 0\n") + c.script).c_str(), "checks");
         EXPECT_EQ(Log(), std::vector<std::string>{c.result}) << c.script;
     }
