@@ -117,10 +117,21 @@ FrameScript_Object* FrameScript_GetObjectArg(lua_State* L);
 template <class T>
 T* FrameScript_GetObjectThis(lua_State* L);
 // The arguments of a method past its object: `count` numbers from `first`,
-// or a string at `index` (a string value, not a number), each raising the
-// method's usage text as the script's error when it is not so.
+// a string at `index` (a string value, not a number), text at `index` (a
+// string, or a number the script reads as text), or exactly `count`
+// arguments with the object; each raises the method's usage text as the
+// script's whole error when it is not so.
 void FrameScript_NeedNumbers(lua_State* L, int first, int count, const char* usage);
 void FrameScript_NeedString(lua_State* L, int index, const char* usage);
+void FrameScript_NeedText(lua_State* L, int index, const char* usage);
+void FrameScript_NeedArgCount(lua_State* L, int count, const char* usage);
+// The same checks raising as the language's own argument checks do
+// (luaL_error): the usage text after the calling script's position,
+// "chunk:line: ". FrameScript_UsageError raises it unconditionally.
+[[noreturn]] void FrameScript_UsageError(lua_State* L, const char* usage);
+void FrameScript_CheckNumbers(lua_State* L, int first, int count, const char* usage);
+void FrameScript_CheckString(lua_State* L, int index, const char* usage);
+void FrameScript_CheckText(lua_State* L, int index, const char* usage);
 // A script's yes or no: 1, or nil. Returns the count pushed (1).
 int FrameScript_PushFlag(lua_State* L, bool yes);
 

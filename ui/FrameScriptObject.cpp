@@ -299,6 +299,43 @@ void FrameScript_NeedString(lua_State* L, int index, const char* usage) {
     }
 }
 
+void FrameScript_NeedText(lua_State* L, int index, const char* usage) {
+    if (!lua_isstring(L, index)) {
+        FrameScript_DisplayError(L, "%s", usage);
+    }
+}
+
+void FrameScript_NeedArgCount(lua_State* L, int count, const char* usage) {
+    if (lua_gettop(L) != count) {
+        FrameScript_DisplayError(L, "%s", usage);
+    }
+}
+
+void FrameScript_UsageError(lua_State* L, const char* usage) {
+    luaL_error(L, "%s", usage);
+    __builtin_unreachable();
+}
+
+void FrameScript_CheckNumbers(lua_State* L, int first, int count, const char* usage) {
+    for (int i = first; i < first + count; ++i) {
+        if (!lua_isnumber(L, i)) {
+            FrameScript_UsageError(L, usage);
+        }
+    }
+}
+
+void FrameScript_CheckString(lua_State* L, int index, const char* usage) {
+    if (lua_type(L, index) != LUA_TSTRING) {
+        FrameScript_UsageError(L, usage);
+    }
+}
+
+void FrameScript_CheckText(lua_State* L, int index, const char* usage) {
+    if (!lua_isstring(L, index)) {
+        FrameScript_UsageError(L, usage);
+    }
+}
+
 int FrameScript_PushFlag(lua_State* L, bool yes) {
     if (yes) {
         lua_pushnumber(L, 1);

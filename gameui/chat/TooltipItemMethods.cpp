@@ -66,9 +66,7 @@ int ShowItemObject(CGTooltip* tooltip, CGItem_C* item, uint64_t query, int nameO
 // A script's 1-based index argument, from 0; raises the error when it is
 // not a number.
 int32_t IndexArg(lua_State* L, int arg, const char* error) {
-    if (!lua_isnumber(L, arg)) {
-        luaL_error(L, "%s", error);
-    }
+    FrameScript_CheckNumbers(L, arg, 1, error);
     return QSaturate<int32_t>(lua_tonumber(L, arg)) - 1;
 }
 
@@ -79,12 +77,8 @@ bool ValidInventorySlot(int32_t slot) {
 
 int CGTooltip_SetInventoryItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!lua_isstring(L, 2)) {
-        luaL_error(L, "Usage: SetInventoryItem(unit, slot [, nameOnly])");
-    }
-    if (!lua_isnumber(L, 3)) {
-        luaL_error(L, "Invalid inventory slot in SetInventoryItem");
-    }
+    FrameScript_CheckText(L, 2, "Usage: SetInventoryItem(unit, slot [, nameOnly])");
+    FrameScript_CheckNumbers(L, 3, 1, "Invalid inventory slot in SetInventoryItem");
     const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 3)) - 1;
     if (!ValidInventorySlot(slot)) {
         luaL_error(L, "Invalid inventory slot in SetInventoryItem");
@@ -185,12 +179,11 @@ int CGTooltip_SetLootItem(lua_State* L) {
 int CGTooltip_SetQuestItem(lua_State* L) {
     static const char kInvalid[] = "Invalid quest item in SetQuestItem(\"type\", index)";
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
-        luaL_error(L, "%s", kInvalid);
-    }
+    FrameScript_CheckString(L, 2, kInvalid);
+    FrameScript_CheckNumbers(L, 3, 1, kInvalid);
     const int32_t id = CGQuestInfo::GetQuestItemID(lua_tostring(L, 2), QSaturate<int32_t>(lua_tonumber(L, 3)) - 1);
     if (id <= 0) {
-        luaL_error(L, "%s", kInvalid);
+        FrameScript_UsageError(L, kInvalid);
     }
     tooltip->SetItem(id, CGQuestInfo::Npc(), 0, 0, 0, 0, 0);
     return 0;
@@ -250,12 +243,11 @@ int CGTooltip_SetTradeTargetItem(lua_State* L) {
 int CGTooltip_SetQuestLogItem(lua_State* L) {
     static const char kInvalid[] = "Invalid quest item in SetQuestLogItem(\"type\", index)";
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
-        luaL_error(L, "%s", kInvalid);
-    }
+    FrameScript_CheckString(L, 2, kInvalid);
+    FrameScript_CheckNumbers(L, 3, 1, kInvalid);
     const int32_t id = CGQuestLog::GetQuestItemID(lua_tostring(L, 2), QSaturate<int32_t>(lua_tonumber(L, 3)) - 1);
     if (id <= 0) {
-        luaL_error(L, "%s", kInvalid);
+        FrameScript_UsageError(L, kInvalid);
     }
     tooltip->SetItem(id, 0, 0, 0, 0, 0, 0);
     return 0;
@@ -369,10 +361,10 @@ int CGTooltip_SetAuctionSellItem(lua_State* L) {
 }
 
 int CGTooltip_SetAuctionItem(lua_State* L) {
+    static const char kUsage[] = "Usage: SetAuctionItem(\"type\", index)";
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
-        luaL_error(L, "Usage: SetAuctionItem(\"type\", index)");
-    }
+    FrameScript_CheckString(L, 2, kUsage);
+    FrameScript_CheckNumbers(L, 3, 1, kUsage);
     const char* type = lua_tostring(L, 2);
     const CGAuctionHouse::AuctionItemInfo* entry = nullptr;
     const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 3)) - 1;

@@ -26,14 +26,14 @@ const char* const kAnchorNames[NUM_TOOLTIP_ANCHORPOINTS] = {
 // else.
 CLayoutFrame* FrameArg(lua_State* L, int index, const char* usage) {
     if (lua_type(L, index) != LUA_TTABLE) {
-        luaL_error(L, "%s", usage);
+        FrameScript_UsageError(L, usage);
     }
     lua_rawgeti(L, index, 0);
     void* address = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
     lua_pop(L, 1);
     CSimpleFrame* frame = dynamic_cast<CSimpleFrame*>(FrameScript_Object::FindLive(address));
     if (frame == nullptr) {
-        luaL_error(L, "%s", usage);
+        FrameScript_UsageError(L, usage);
     }
     return frame;
 }
@@ -97,9 +97,7 @@ int CGTooltip_AddLine(lua_State* L) {
 
 int CGTooltip_SetText(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!lua_isstring(L, 2)) {
-        luaL_error(L, "Usage: SetText(\"text\" [, color])");
-    }
+    FrameScript_CheckText(L, 2, "Usage: SetText(\"text\" [, color])");
     const char* text = lua_tostring(L, 2);
     CImVector color = TOOLTIP_COLOR_DEFAULT;
     int k = 3;
@@ -112,9 +110,7 @@ int CGTooltip_SetText(lua_State* L) {
 
 int CGTooltip_AppendText(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!lua_isstring(L, 2)) {
-        luaL_error(L, "Usage: AppendText(\"text\")");
-    }
+    FrameScript_CheckText(L, 2, "Usage: AppendText(\"text\")");
     if (tooltip->NumLines() == 0 || tooltip->LeftString(0) == nullptr) {
         return 0;
     }
@@ -133,9 +129,7 @@ int CGTooltip_FadeOut(lua_State* L) {
 
 int CGTooltip_SetHyperlink(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!lua_isstring(L, 2)) {
-        luaL_error(L, "Usage: SetHyperlink(link)");
-    }
+    FrameScript_CheckText(L, 2, "Usage: SetHyperlink(link)");
     TOOLTIPITEMLINK link;
     if (!TooltipParseItemLink(lua_tostring(L, 2), &link)) {
         luaL_error(L, "Unknown link type");
@@ -161,9 +155,7 @@ int CGTooltip_NumLines(lua_State* L) {
 
 int CGTooltip_SetMoneyWidth(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "Usage: SetMoneyWidth(width)");
-    }
+    FrameScript_CheckNumbers(L, 2, 1, "Usage: SetMoneyWidth(width)");
     tooltip->SetMoneyWidth(float(lua_tonumber(L, 2)));
     return 0;
 }

@@ -70,10 +70,7 @@ int ShowActionItem(CGTooltip* tip, int32_t itemId, uint32_t start, uint32_t dura
 
 int Script_SetAction(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "Usage: SetAction(slot)");
-        return 0;
-    }
+    FrameScript_CheckNumbers(L, 2, 1, "Usage: SetAction(slot)");
     const double number = lua_tonumber(L, 2);
     if (tip == nullptr || !(number >= 1 && number < 1 + double(NUM_ACTION_BUTTONS))) {
         return FrameScript_PushFlag(L, false);
@@ -112,10 +109,7 @@ int Script_SetAction(lua_State* L) {
 
 int Script_SetPlayerBuff(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "Usage: SetPlayerBuff(buffIndex)");
-        return 0;
-    }
+    FrameScript_CheckNumbers(L, 2, 1, "Usage: SetPlayerBuff(buffIndex)");
     const double number = lua_tonumber(L, 2);
     spelltip::BUFFENTRY entry;
     if (tip == nullptr || !(number >= 0 && number < double(NUM_BUFF_ENTRIES)) ||
@@ -227,10 +221,8 @@ int Script_SetCraftSpell(lua_State* L) {
 /// The index-th shown aura among a unit's slots from `first` on.
 int UnitAura(lua_State* L, const char* usage, uint32_t first, uint32_t slots) {
     CGTooltip* tip = This<CGTooltip>(L);
-    if (!lua_isstring(L, 2) || !lua_isnumber(L, 3)) {
-        luaL_error(L, "%s", usage);
-        return 0;
-    }
+    FrameScript_CheckText(L, 2, usage);
+    FrameScript_CheckNumbers(L, 3, 1, usage);
     CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 2));
     const double number = lua_tonumber(L, 3);
     if (tip == nullptr || unit == nullptr || !unit->IsA(TYPE_UNIT) || !(number >= 1 && number < 1 + double(slots))) {
@@ -267,10 +259,7 @@ int Script_SetUnitDebuff(lua_State* L) {
 
 int Script_SetTalent(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
-        luaL_error(L, "Usage: SetTalent(tabIndex, talentIndex)");
-        return 0;
-    }
+    FrameScript_CheckNumbers(L, 2, 2, "Usage: SetTalent(tabIndex, talentIndex)");
     const double tab = lua_tonumber(L, 2), index = lua_tonumber(L, 3);
     if (tip == nullptr || !(tab >= 1 && tab < 1e6) || !(index >= 1 && index < 1e6)) {
         return 0;

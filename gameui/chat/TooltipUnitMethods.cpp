@@ -10,9 +10,7 @@ namespace {
 
 int CGTooltip_SetUnit(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!lua_isstring(L, 2)) {
-        luaL_error(L, "Usage: SetUnit(\"unit\")");
-    }
+    FrameScript_CheckText(L, 2, "Usage: SetUnit(\"unit\")");
     const uint64_t guid = Script_GetGUIDFromName(lua_tostring(L, 2));
     if (guid == 0) {
         return 0;

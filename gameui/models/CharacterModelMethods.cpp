@@ -15,9 +15,7 @@ namespace {
 
 int CharacterModel_SetUnit(lua_State* L) {
     CGCharacterModelBase* frame = This<CGCharacterModelBase>(L);
-    if (!lua_isstring(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetUnit(\"unit\")");
-    }
+    FrameScript_NeedText(L, 2, "Usage: SetUnit(\"unit\")");
     frame->SetUnit(Script_GetGUIDFromName(lua_tostring(L, 2)));
     return 0;
 }

@@ -77,10 +77,8 @@ int Tabard_GetLowerEmblemFileName(lua_State* L) {
 // The emblem half on the texture region argument 2 names.
 int EmblemTexture(lua_State* L, bool upper) {
     CGTabardModelFrame* frame = This<CGTabardModelFrame>(L);
-    if (!lua_isstring(L, 2)) {
-        FrameScript_DisplayError(
-            L, upper ? "Usage: GetUpperEmblemTexture(textureName)" : "Usage: GetLowerEmblemTexture(textureName)");
-    }
+    FrameScript_NeedText(
+        L, 2, upper ? "Usage: GetUpperEmblemTexture(textureName)" : "Usage: GetLowerEmblemTexture(textureName)");
     auto* region = dynamic_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry(lua_tostring(L, 2), 0));
     if (region == nullptr) {
         FrameScript_DisplayError(L, upper ? "Invalid texture name in GetUpperEmblemTexture"

@@ -238,6 +238,73 @@ TEST_F(ScriptHost, MethodsFindOnlyLiveObjectsOfTheirKind) {
     FrameScript_Object::EmptyScriptMethodTable(Probe::s_methods);
 }
 
+// The argument checks of methods, each called by Check(helper, ...) on the
+// arguments after the helper's name. Need* raise the usage text alone,
+// Check* after the calling script's position; text takes a number too, a
+// string does not, and numbers take a string that reads as one.
+TEST_F(ScriptHost, ArgumentChecksAcceptTheirKindsAndRaiseTheUsageText) {
+    FrameScript_RegisterFunction("Check", [](lua_State* L) {
+        static const char kUsage[] = "Usage: Check(x, y)";
+        const std::string helper = lua_tostring(L, 1);
+        if (helper == "NeedNumbers") {
+            FrameScript_NeedNumbers(L, 2, 2, kUsage);
+        } else if (helper == "NeedString") {
+            FrameScript_NeedString(L, 2, kUsage);
+        } else if (helper == "NeedText") {
+            FrameScript_NeedText(L, 2, kUsage);
+        } else if (helper == "NeedArgCount") {
+            FrameScript_NeedArgCount(L, 3, kUsage);
+        } else if (helper == "CheckNumbers") {
+            FrameScript_CheckNumbers(L, 2, 2, kUsage);
+        } else if (helper == "CheckString") {
+            FrameScript_CheckString(L, 2, kUsage);
+        } else if (helper == "CheckText") {
+            FrameScript_CheckText(L, 2, kUsage);
+        } else if (helper == "UsageError") {
+            FrameScript_UsageError(L, kUsage);
+        }
+        Log().push_back("passed");
+        return 0;
+    });
+    const char kPlain[] = "error Usage: Check(x, y)";
+    const char kPlaced[] = "error [string \"checks\"]:2: Usage: Check(x, y)";
+    const SNIPPET cases[] = {
+        // Numbers, a string that reads as one among them.
+        {"Check('NeedNumbers', 1, 2.5)", "passed"},
+        {"Check('NeedNumbers', '3', 4)", "passed"},
+        {"Check('NeedNumbers', 1, 'x')", kPlain},
+        {"Check('NeedNumbers', 1)", kPlain},
+        // A string value only.
+        {"Check('NeedString', 'a')", "passed"},
+        {"Check('NeedString', 5)", kPlain},
+        {"Check('NeedString', nil)", kPlain},
+        // A string or a number.
+        {"Check('NeedText', 'a')", "passed"},
+        {"Check('NeedText', 5)", "passed"},
+        {"Check('NeedText', {})", kPlain},
+        {"Check('NeedText', true)", kPlain},
+        {"Check('NeedText')", kPlain},
+        // Exactly three arguments, the helper's name counted.
+        {"Check('NeedArgCount', 1, 2)", "passed"},
+        {"Check('NeedArgCount', 1)", kPlain},
+        {"Check('NeedArgCount', 1, 2, 3)", kPlain},
+        // The same kinds, raised at the calling line.
+        {"Check('CheckNumbers', 1, '2')", "passed"},
+        {"Check('CheckNumbers', 1, {})", kPlaced},
+        {"Check('CheckString', 'a')", "passed"},
+        {"Check('CheckString', 5)", kPlaced},
+        {"Check('CheckText', 5)", "passed"},
+        {"Check('CheckText', {})", kPlaced},
+        {"Check('UsageError', 'a')", kPlaced},
+    };
+    for (const SNIPPET& c : cases) {
+        Log().clear();
+        // The call on the chunk's second line, so that the position is the call's.
+        FrameScript_Execute((std::string("local pad = 0\n") + c.script).c_str(), "checks");
+        EXPECT_EQ(Log(), std::vector<std::string>{c.result}) << c.script;
+    }
+}
+
 TEST_F(ScriptHost, EventsReachSubscribersInOrderWithTheirOwnArguments) {
     const char* names[] = {"UNIT_AURA", "PLAYER_NAMED", "", "UNIT_AURA"};
     FrameScript_CreateEvents(names, 4);

@@ -65,9 +65,7 @@ int Button_SetButtonState(lua_State* L) {
 
 int Button_SetText(lua_State* L) {
     CSimpleButton* button = This<CSimpleButton>(L);
-    if (!lua_isstring(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetText(\"text\")");
-    }
+    FrameScript_NeedText(L, 2, "Usage: SetText(\"text\")");
     const char* text = lua_tostring(L, 2);
     button->SetTextString(text);
     button->SetDisabledTextString(text);

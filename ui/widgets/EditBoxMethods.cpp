@@ -34,9 +34,11 @@ int EditBox_Insert(lua_State* L) {
 }
 
 int EditBox_SetText(lua_State* L) {
+    static const char kUsage[] = "Usage: SetText(\"text\")";
     CSimpleEditBox* box = This<CSimpleEditBox>(L);
-    if (lua_gettop(L) != 2 || !(lua_isstring(L, 2) || lua_isnil(L, 2))) {
-        FrameScript_DisplayError(L, "Usage: SetText(\"text\")");
+    FrameScript_NeedArgCount(L, 2, kUsage);
+    if (!lua_isnil(L, 2)) {
+        FrameScript_NeedText(L, 2, kUsage);
     }
     box->SetText(lua_isnil(L, 2) ? "" : lua_tostring(L, 2));
     return 0;
@@ -61,10 +63,10 @@ int EditBox_SetTextColor(lua_State* L) {
 }
 
 int EditBox_AddHistoryLine(lua_State* L) {
+    static const char kUsage[] = "Usage: AddHistoryLine(\"text\")";
     CSimpleEditBox* box = This<CSimpleEditBox>(L);
-    if (lua_gettop(L) != 2 || !lua_isstring(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: AddHistoryLine(\"text\")");
-    }
+    FrameScript_NeedArgCount(L, 2, kUsage);
+    FrameScript_NeedText(L, 2, kUsage);
     box->AddHistoryLine(lua_tostring(L, 2));
     return 0;
 }
@@ -88,19 +90,19 @@ int EditBox_ClearFocus(lua_State* L) {
 }
 
 int EditBox_SetMaxLetters(lua_State* L) {
+    static const char kUsage[] = "Usage: SetMaxLetters(max)";
     CSimpleEditBox* box = This<CSimpleEditBox>(L);
-    if (lua_gettop(L) != 2 || !lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetMaxLetters(max)");
-    }
+    FrameScript_NeedArgCount(L, 2, kUsage);
+    FrameScript_NeedNumbers(L, 2, 1, kUsage);
     box->SetMaxLetters(ScriptInteger(lua_tonumber(L, 2)));
     return 0;
 }
 
 int EditBox_SetMaxBytes(lua_State* L) {
+    static const char kUsage[] = "Usage: SetMaxBytes(max)";
     CSimpleEditBox* box = This<CSimpleEditBox>(L);
-    if (lua_gettop(L) != 2 || !lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetMaxBytes(max)");
-    }
+    FrameScript_NeedArgCount(L, 2, kUsage);
+    FrameScript_NeedNumbers(L, 2, 1, kUsage);
     // The box keeps its own limit; its font string sizes its buffer itself,
     // so the capacity can change while text is shown.
     box->SetMaxBytes(ScriptInteger(lua_tonumber(L, 2)));

@@ -4,14 +4,23 @@
 // Script-method helpers that every widget kind shares: the object a method
 // is called on, anchoring by name and sizes in interface units.
 //
-// Where a frame kind's script methods live, here and in the layers above:
-// its methods, their method table and its RegisterScriptMethods and
-// UnregisterScriptMethods are in KindMethods.cpp beside its class file
-// (a kind with many methods splits them by concern, KindConcernMethods.cpp,
-// each file giving its rows to the one table); the class file keeps the
-// class and its LookupScriptMethod. A method finds its object with
-// This<Kind>(L), checks its arguments with FrameScript_Need* where their
-// usage error is the whole message, and answers a yes or no with
+// Where a frame kind's script methods live, here and in the layers above.
+// The interface's own kinds keep theirs in this folder, whether the class is
+// in ui/ or here: FrameMethods.cpp for every frame, RegionMethods.cpp for
+// textures and font strings, and KindMethods.cpp for each widget kind (a
+// kind's close relative may share its file, as the check button shares
+// ButtonMethods.cpp and the status bar SliderMethods.cpp). A kind of a layer
+// above (gameui/, worldframe/) keeps them in KindMethods.cpp beside its
+// class file; a kind with many methods splits them by concern,
+// KindConcernMethods.cpp, each file giving its rows to the one table.
+// Either way the methods file holds the methods, their rows and the kind's
+// RegisterScriptMethods and UnregisterScriptMethods; the class file keeps
+// the class and its LookupScriptMethod.
+//
+// A method finds its object with This<Kind>(L) and checks its arguments
+// with the host's helpers: FrameScript_Need* where the usage text is the
+// whole error, FrameScript_Check* (and FrameScript_UsageError) where it
+// follows the calling script's position. It answers a yes or no with
 // FrameScript_PushFlag.
 
 #include "ui/CLayoutFrame.h"
