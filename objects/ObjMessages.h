@@ -21,6 +21,8 @@ enum OBJMESSAGE : uint32_t {
     CMSG_GROUP_INVITE = 110,
     SMSG_GROUP_INVITE = 111,
     SMSG_GROUP_CANCEL = 113,
+    CMSG_GROUP_ACCEPT = 114,
+    CMSG_GROUP_DECLINE = 115,
     SMSG_GROUP_DECLINE = 116,
     CMSG_GROUP_UNINVITE = 117,
     CMSG_GROUP_UNINVITE_GUID = 118,
@@ -28,11 +30,14 @@ enum OBJMESSAGE : uint32_t {
     CMSG_GROUP_SET_LEADER = 120,
     SMSG_GROUP_SET_LEADER = 121,
     CMSG_LOOT_METHOD = 122,
+    CMSG_GROUP_DISBAND = 123,
     SMSG_GROUP_DESTROYED = 124,
     SMSG_GROUP_LIST = 125,
     SMSG_PARTY_MEMBER_STATS = 126,
     SMSG_PARTY_COMMAND_RESULT = 127,
     SMSG_GUILD_INVITE = 131,
+    CMSG_GUILD_ACCEPT = 132,
+    CMSG_GUILD_DECLINE = 133,
     SMSG_GUILD_DECLINE = 134,
     SMSG_GUILD_INFO = 136,
     SMSG_GUILD_EVENT = 146,
@@ -45,6 +50,7 @@ enum OBJMESSAGE : uint32_t {
     SMSG_READ_ITEM_FAILED = 175,
     CMSG_GAMEOBJ_USE = 177,
     SMSG_GAMEOBJECT_CUSTOM_ANIM = 179,
+    CMSG_AREATRIGGER = 180,
     MSG_MOVE_START_FORWARD = 181,
     MSG_MOVE_START_BACKWARD = 182,
     MSG_MOVE_STOP = 183,
@@ -103,6 +109,7 @@ enum OBJMESSAGE : uint32_t {
     SMSG_TRIGGER_CINEMATIC = 248,
     CMSG_STANDSTATECHANGE = 255,
     SMSG_EMOTE = 257,
+    CMSG_TEXT_EMOTE = 258,
     CMSG_AUTOEQUIP_GROUND_ITEM = 260,
     CMSG_ITEM_RIGHT_CLICK = 261,
     CMSG_AUTOSTORE_LOOT_ITEM = 262,
@@ -239,6 +246,7 @@ enum OBJMESSAGE : uint32_t {
     CMSG_SAVE_GUILD_EMBLEM = 495,
     CMSG_TABARDVENDOR_ACTIVATE = 496,
     SMSG_GUILD_EMBLEM_ACTIVATE = 496,
+    CMSG_ZONEUPDATE = 498,
     SMSG_PARTYKILLLOG = 499,
     SMSG_COMPRESSED_UPDATE_OBJECT = 500,
     SMSG_ZONE_EXPLORED = 502,
@@ -302,6 +310,22 @@ inline void ObjMessagesClear(const OBJMESSAGEROW* rows, size_t count) {
     }
 }
 
+// The same on a connection named by the caller rather than the current one:
+// the object manager's messages belong to the manager's own connection.
+inline void ObjMessagesSet(ClientConnection& connection, const OBJMESSAGEROW* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (rows[i].handler != nullptr) {
+            connection.SetMessageHandler(rows[i].id, rows[i].handler, nullptr);
+        }
+    }
+}
+
+inline void ObjMessagesClear(ClientConnection& connection, const OBJMESSAGEROW* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        connection.ClearMessageHandler(rows[i].id);
+    }
+}
+
 // Reads values off a message in order; false when it was cut short (the
 // values read so far are then not to be used).
 template <typename... T>
@@ -318,6 +342,16 @@ void ObjMessagesSet(const OBJMESSAGEROW (&rows)[N]) {
 template <size_t N>
 void ObjMessagesClear(const OBJMESSAGEROW (&rows)[N]) {
     ObjMessagesClear(rows, N);
+}
+
+template <size_t N>
+void ObjMessagesSet(ClientConnection& connection, const OBJMESSAGEROW (&rows)[N]) {
+    ObjMessagesSet(connection, rows, N);
+}
+
+template <size_t N>
+void ObjMessagesClear(ClientConnection& connection, const OBJMESSAGEROW (&rows)[N]) {
+    ObjMessagesClear(connection, rows, N);
 }
 
 #endif

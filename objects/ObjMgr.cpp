@@ -148,6 +148,14 @@ void SetupLists(ClntObjMgr* mgr) {
     mgr->reenabled.ChangeLinkOffset(OBJ_LINK_OFFSET(CGObject_C, m_reenableLink));
 }
 
+// The manager's messages. They go on the manager's own connection, which a
+// manager may lack and which need not be the current one.
+const OBJMESSAGEROW kObjMgrMessages[] = {
+    {SMSG_UPDATE_OBJECT, ObjectUpdateHandler},
+    {SMSG_COMPRESSED_UPDATE_OBJECT, ObjectCompressedUpdateHandler},
+    {SMSG_DESTROY_OBJECT, OnObjectDestroy},
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -214,18 +222,16 @@ void ClntObjMgrSetNet(ClientConnection* connection) {
     ClientServices_SetCurrent(connection);
 }
 
-/// Registers the three object messages on the current manager's connection.
+/// Registers the object messages on the current manager's connection.
 void ClntObjMgrInitialize() {
     QASSERT(s_curMgr);
     if (ClientConnection* c = s_curMgr->connection) {
-        c->SetMessageHandler(SMSG_UPDATE_OBJECT, ObjectUpdateHandler, nullptr);
-        c->SetMessageHandler(SMSG_COMPRESSED_UPDATE_OBJECT, ObjectCompressedUpdateHandler, nullptr);
-        c->SetMessageHandler(SMSG_DESTROY_OBJECT, OnObjectDestroy, nullptr);
+        ObjMessagesSet(*c, kObjMgrMessages);
     }
 }
 
 /// Destroys every object of the current manager (active ones without
-/// Disable) and clears the three message handlers.
+/// Disable) and clears the object message handlers.
 void ClntObjMgrDestroy() {
     ClntObjMgr* mgr = s_curMgr;
     QASSERT(mgr);
@@ -245,9 +251,7 @@ void ClntObjMgrDestroy() {
     mgr->activePlayer = 0;
     mgr->deferredOutOfRange.Clear();
     if (ClientConnection* c = mgr->connection) {
-        c->ClearMessageHandler(SMSG_UPDATE_OBJECT);
-        c->ClearMessageHandler(SMSG_COMPRESSED_UPDATE_OBJECT);
-        c->ClearMessageHandler(SMSG_DESTROY_OBJECT);
+        ObjMessagesClear(*c, kObjMgrMessages);
     }
 }
 

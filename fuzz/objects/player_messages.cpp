@@ -78,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_guildInfoCache.AddItem(GuildStats_C{}, 0);
     CGPlayer_C::Initialize();
     uint32_t rows = 0;
-    const PLAYERMESSAGEROW* table = PlayerMessageTable(&rows);
+    const OBJMESSAGEROW* table = PlayerMessageTable(&rows);
     if (CGObject_C* hero = OBJECT_PTR(0x11)) {
         auto* player = static_cast<CGPlayer_C*>(hero);
         player->m_lootSource = size > 0 && (data[0] & 1) ? 0xF130000000000022ull : 0;
     }
     size_t at = 0;
     while (at + 2 <= size) {
-        const PLAYERMESSAGEROW& row = table[data[at] % rows];
+        const OBJMESSAGEROW& row = table[data[at] % rows];
         uint32_t length = data[at + 1];
         at += 2;
         if (length > size - at) {

@@ -622,7 +622,7 @@ void ShowXPGained(CGUnit_C* unit, int32_t experience, uint32_t reason, int32_t b
 }
 
 void UnitCombatLogShowXPGained(uint64_t guid, int32_t experience, uint32_t reason, int32_t base) {
-    ShowXPGained(AsUnit(Object(guid)), experience, reason, base);
+    ShowXPGained(UnitFromGUID(guid), experience, reason, base);
 }
 
 /// "XP: n" over the unit's name.
@@ -642,14 +642,8 @@ void UnitCombatLogPetLoyalty(bool gain) {
 
 // ---- start and end ----
 
-void UnitCombatLogInitializeDebug() { ClientServices_SetMessageHandler(SMSG_RESISTLOG, ResistLogHandler, nullptr); }
-
-void UnitCombatLogInitializeXP() { ClientServices_SetMessageHandler(SMSG_LOG_XPGAIN, XPGainLogHandler, nullptr); }
-
 /// The combat log's start with the unit module.
 void UnitCombatLogInitialize() {
-    UnitCombatLogInitializeDebug();
-    UnitCombatLogInitializeXP();
     GameUIRegisterScriptFunction("ToggleCombatLogFileWrite", Script_ToggleCombatLogFileWrite);
     for (const AFFRANGE& row : s_affMappingCVarsNames) {
         if (row.name != nullptr && row.name[0] != '\0' && row.value != nullptr) {
@@ -660,10 +654,3 @@ void UnitCombatLogInitialize() {
     CVar::Register("CombatLogPeriodicSpells", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
     ObjMessagesSet(kCombatLogMessages);
 }
-
-void UnitCombatLogShutdownDebug() {
-    UnitCombatLogSetDebugOutput(false);
-    ClientServices_ClearMessageHandler(SMSG_RESISTLOG);
-}
-
-void UnitCombatLogShutdownXP() { ClientServices_ClearMessageHandler(SMSG_LOG_XPGAIN); }

@@ -166,11 +166,7 @@ bool CombatLogFileOpen();
 
 //                      interface: start and end with the unit module
 void UnitCombatLogInitialize();
-void UnitCombatLogInitializeDebug();
-void UnitCombatLogInitializeXP();
 void UnitCombatLogShutdown();
-void UnitCombatLogShutdownDebug();
-void UnitCombatLogShutdownXP();
 
 //                      interface: the combat log's producers (message handlers)
 void UnitCombatLog(const COMBATLOGROUND& round);

@@ -453,7 +453,7 @@ void CGUnit_C::MaybeShowPlayerXPGained() {
     int32_t experience = m_xpGain[0];
     m_xpGain[0] = 0;
     UnitCombatLogShowXPGained(GetGUID(), experience, 0, m_xpGain[1]);
-    if (CGUnit_C* player = AsUnit(Object(ClntObjMgrGetActivePlayer()))) {
+    if (CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer())) {
         player->AddWorldXPGainText(experience);
     }
 }
@@ -479,13 +479,13 @@ int XPGainLogHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
         CombatLogProduce(key, CLCHAT_COMBAT_SELF_HITS, args);
         return 1;
     }
-    CGUnit_C* unit = AsUnit(Object(guid));
+    CGUnit_C* unit = UnitFromGUID(guid);
     if (unit != nullptr && reason == 0) {
         unit->StoreXPGain(amount, base);
         return 1;
     }
     ShowXPGained(nullptr, amount, reason, base);
-    if (CGUnit_C* player = AsUnit(Object(ClntObjMgrGetActivePlayer()))) {
+    if (CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer())) {
         player->AddWorldXPGainText(amount);
     }
     return 1;
@@ -506,7 +506,7 @@ int PeriodicAuraLogHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (msg->IsOverrun()) {
         return 1;
     }
-    CGUnit_C* targetUnit = AsUnit(Object(target));
+    CGUnit_C* targetUnit = UnitFromGUID(target);
     CGObject_C* casterObj = Object(caster);
     if (targetUnit == nullptr || (casterObj != nullptr && !casterObj->IsA(TYPE_UNIT))) {
         return 1;
@@ -625,7 +625,7 @@ int PartyKillLogHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (!ShouldLogSingle(killer, &affiliation, &killerObj, false) || affiliation != AFFILIATION_PARTY) {
         return 1;
     }
-    CGUnit_C* victimUnit = AsUnit(Object(victim));
+    CGUnit_C* victimUnit = UnitFromGUID(victim);
     if (victimUnit == nullptr) {
         return 1;
     }
@@ -717,6 +717,8 @@ int DispelFailedHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
 }
 
 const OBJMESSAGEROW kCombatLogMessages[kCombatLogMessageCount] = {
+    {SMSG_RESISTLOG, ResistLogHandler},
+    {SMSG_LOG_XPGAIN, XPGainLogHandler},
     {SMSG_PERIODICAURALOG, PeriodicAuraLogHandler}, {SMSG_ENCHANTMENTLOG, EnchantmentLogHandler},
     {SMSG_PARTYKILLLOG, PartyKillLogHandler},       {SMSG_PROCRESIST, ProcResistHandler},
     {SMSG_DISPEL_FAILED, DispelFailedHandler},
@@ -724,8 +726,7 @@ const OBJMESSAGEROW kCombatLogMessages[kCombatLogMessageCount] = {
 
 /// Undoes the combat log's start.
 void UnitCombatLogShutdown() {
-    UnitCombatLogShutdownDebug();
-    UnitCombatLogShutdownXP();
+    UnitCombatLogSetDebugOutput(false);
     for (const ENCHANTMENTLOGDESC& entry : s_waitingEnchantments) {
         if (entry.used) {
             g_itemDBCache.CancelCallback(entry.item, ItemEnchantmentCacheCallback, nullptr);

@@ -29,9 +29,8 @@ private:
     uint32_t m_count = 0;
 };
 
-// The combat log's world messages past the debug and experience ones, in
-// registration order.
-constexpr uint32_t kCombatLogMessageCount = 5;
+// The combat log's world messages, in registration order.
+constexpr uint32_t kCombatLogMessageCount = 7;
 extern const OBJMESSAGEROW kCombatLogMessages[kCombatLogMessageCount];
 
 // The form of two affiliations.

@@ -99,11 +99,7 @@ void GameObjectUseOnArrival(uint64_t guid) {
     }
 }
 
-CGUnit_C* GameObjectActivePlayer() {
-    uint64_t guid = ClntObjMgrGetActivePlayer();
-    CGObject_C* object = guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr;
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
+CGUnit_C* GameObjectActivePlayer() { return UnitFromGUID(ClntObjMgrGetActivePlayer()); }
 
 // ---------------------------------------------------------------------------
 // Lifetime

@@ -24,8 +24,6 @@ using playerinternal::ActivePlayer;
 
 namespace {
 
-// The messages of entering a trigger and a new zone.
-enum : uint32_t { CMSG_AREATRIGGER = 180, CMSG_ZONEUPDATE = 498 };
 constexpr uint32_t kCheckMs = 100;
 constexpr float kLeaveFactor = 1.1f;
 constexpr uint32_t kZoneUpdateEvery = 10;

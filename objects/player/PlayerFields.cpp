@@ -64,7 +64,6 @@ enum : uint8_t {
     PLAYERFLAG_GHOST = 0x10,
     PLAYERFLAG_RESTING = 0x20
 };
-enum : uint32_t { CMSG_TEXT_EMOTE = 258 };
 constexpr uint32_t kYawnAfterMs = 180000;
 constexpr uint32_t kYawnSpreadMs = 120000;
 constexpr uint32_t kQuestStateBit = 0x02000000;
@@ -86,7 +85,6 @@ const EmotesTextRec* s_yawn = nullptr;
 
 CGPlayer_C* PlayerOf(uint64_t guid) { return playerinternal::ObjectOf<CGPlayer_C>(guid, TYPE_PLAYER); }
 
-CGUnit_C* UnitOf(uint64_t guid) { return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT); }
 
 uint64_t PreviousGUID(const void* previous) {
     uint64_t value = 0;
@@ -125,7 +123,7 @@ void FactionRefresh(uint64_t root) {
             continue;
         }
         visited[visitedCount++] = guid;
-        CGUnit_C* unit = UnitOf(guid);
+        CGUnit_C* unit = UnitFromGUID(guid);
         if (unit != nullptr) {
             unit->UpdateUnitNameColor();
         }
@@ -263,10 +261,10 @@ int PetChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, vo
         if (now == before[i]) {
             continue;
         }
-        if (CGUnit_C* old = UnitOf(before[i])) {
+        if (CGUnit_C* old = UnitFromGUID(before[i])) {
             old->UnregisterScript();
         }
-        if (CGUnit_C* pet = UnitOf(now)) {
+        if (CGUnit_C* pet = UnitFromGUID(now)) {
             pet->RegisterScript();
         }
     }

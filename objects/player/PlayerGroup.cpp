@@ -39,7 +39,6 @@ constexpr uint32_t kGuildEventStrings = 3;
 PetitionVendorItem s_petitionItems[MAX_PETITION_ITEMS];
 uint32_t s_petitionCount = 0;
 
-CGUnit_C* UnitOf(uint64_t guid) { return ObjectOf<CGUnit_C>(guid, TYPE_UNIT); }
 
 // A cached player name, or null (the cache is asked, no callback waits).
 const char* CachedName(uint64_t guid) {
@@ -77,7 +76,7 @@ void OnPetitionShowList(CDataStore* msg) {
             s_petitionItems[s_petitionCount++] = item;
         }
     }
-    CGUnit_C* unit = UnitOf(registrar);
+    CGUnit_C* unit = UnitFromGUID(registrar);
     if (unit != nullptr && s_petitionCount > 0 && (unit->GetUnitField(UNIT_NPC_FLAGS) & 0x300) == 0x300 &&
         (s_petitionItems[0].flags & 0x1) != 0) {
         GameUISetRegistrar(registrar, &s_petitionItems[0]);
@@ -531,7 +530,7 @@ const PetitionVendorItem* PlayerPetitionVendorItems(uint32_t* count) {
 // --- requests --------------------------------------------------------------------
 
 int CGPlayer_C::InviteToGroup(uint64_t guid) {
-    CGUnit_C* unit = UnitOf(guid);
+    CGUnit_C* unit = UnitFromGUID(guid);
     if (unit == nullptr) {
         return 0;
     }
@@ -541,13 +540,13 @@ int CGPlayer_C::InviteToGroup(uint64_t guid) {
     return Send(msg);
 }
 
-int CGPlayer_C::AcceptGroup() { return SendBare(114); }
+int CGPlayer_C::AcceptGroup() { return SendBare(CMSG_GROUP_ACCEPT); }
 
-int CGPlayer_C::DeclineGroup() { return SendBare(115); }
+int CGPlayer_C::DeclineGroup() { return SendBare(CMSG_GROUP_DECLINE); }
 
 int CGPlayer_C::Uninvite(uint64_t guid) {
     CDataStore msg;
-    if (CGUnit_C* unit = UnitOf(guid)) {
+    if (CGUnit_C* unit = UnitFromGUID(guid)) {
         msg.Put(uint32_t(CMSG_GROUP_UNINVITE)).PutString(unit->GetUnitName());
     } else {
         msg.Put(uint32_t(CMSG_GROUP_UNINVITE_GUID)).Put(guid);
@@ -557,7 +556,7 @@ int CGPlayer_C::Uninvite(uint64_t guid) {
 
 int CGPlayer_C::SetNewLeader(uint64_t guid) {
     const char* name = nullptr;
-    if (CGUnit_C* unit = UnitOf(guid)) {
+    if (CGUnit_C* unit = UnitFromGUID(guid)) {
         name = unit->GetUnitName();
     } else {
         name = CachedName(guid);
@@ -576,11 +575,11 @@ int CGPlayer_C::SetLootMethod(uint32_t method, uint64_t masterLooter) {
     return Send(msg);
 }
 
-int CGPlayer_C::LeaveGroup() { return SendBare(123); }
+int CGPlayer_C::LeaveGroup() { return SendBare(CMSG_GROUP_DISBAND); }
 
-int CGPlayer_C::AcceptGuild() { return SendBare(132); }
+int CGPlayer_C::AcceptGuild() { return SendBare(CMSG_GUILD_ACCEPT); }
 
-int CGPlayer_C::DeclineGuild() { return SendBare(133); }
+int CGPlayer_C::DeclineGuild() { return SendBare(CMSG_GUILD_DECLINE); }
 
 int CGPlayer_C::BuyPetition(uint64_t registrar, const CGPetition& petition) {
     CDataStore msg;

@@ -62,7 +62,7 @@ PLAYERMODULE s_player;
 
 // The module's messages in registration order. A row without a handler is
 // served by another module, which fills it when it is built beside this one.
-const PLAYERMESSAGEROW kPlayerMessages[] = {
+const OBJMESSAGEROW kPlayerMessages[] = {
     {SMSG_DEBUG_FORCE_FLAGS, OnPlayerEvent},
     {SMSG_GODMODE, OnPlayerEvent},
     {SMSG_GROUP_INVITE, OnGroupInvite},
@@ -355,7 +355,7 @@ void OnTicketResult(int32_t result) {
         case 2:
         case 4:
             if (ActivePlayer() != nullptr) {
-                SendBare(527);
+                SendBare(CMSG_GMTICKET_GETTICKET);
             }
             break;
         case 3: GameUIDisplayError(ERR_TICKET_CREATE_ERROR); break;
@@ -397,7 +397,7 @@ void ShowTableError(const uint32_t (&errors)[N], uint32_t code) {
 
 // --- module state ------------------------------------------------------------
 
-const PLAYERMESSAGEROW* PlayerMessageTable(uint32_t* count) {
+const OBJMESSAGEROW* PlayerMessageTable(uint32_t* count) {
     *count = kPlayerMessageCount;
     return kPlayerMessages;
 }

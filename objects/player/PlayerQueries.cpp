@@ -32,7 +32,6 @@ constexpr uint32_t kSkillEntries = 128;
 enum : uint32_t { SPELLATTR_RANGED = 0x2, SPELLATTR_MELEE = 0x4, SPELLATTR_WEAPON = 0x400 };
 constexpr uint8_t kTrivialThresholds[20] = {4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11, 12, 12, 12, 12, 12, 12, 12, 12};
 
-CGUnit_C* UnitOf(uint64_t guid) { return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT); }
 
 uint64_t Controller(const CGUnit_C& unit) {
     const uint64_t charmer = unit.GetCharmedBy();
@@ -193,7 +192,7 @@ int32_t CGPlayer_C::GetGUIDAffiliation(uint64_t guid) {
     if (guid == active && guid != 0) {
         return 0;
     }
-    CGUnit_C* unit = UnitOf(guid);
+    CGUnit_C* unit = UnitFromGUID(guid);
     if (unit == nullptr) {
         return 9;
     }
@@ -211,7 +210,7 @@ int32_t CGPlayer_C::GetGUIDAffiliation(uint64_t guid) {
     if (unit->GetUnitFlags() & 0x8) {
         return player != nullptr && Hostile(*unit, *player) ? 6 : 4;
     }
-    CGUnit_C* owner = UnitOf(controller);
+    CGUnit_C* owner = UnitFromGUID(controller);
     if (owner != nullptr && (owner->GetUnitFlags() & 0x8)) {
         return player != nullptr && Hostile(*owner, *player) ? 7 : 5;
     }
@@ -225,7 +224,7 @@ bool CGPlayer_C::IsActivePlayerOrPetOrTotem(uint64_t guid, int* isPlayer) {
         *isPlayer = 1;
         return true;
     }
-    const CGUnit_C* unit = UnitOf(guid);
+    const CGUnit_C* unit = UnitFromGUID(guid);
     return unit != nullptr && active != 0 && Controller(*unit) == active;
 }
 
@@ -248,7 +247,7 @@ bool CGPlayer_C::UnitIsTrivial(const CGUnit_C* unit) {
 /// Both sides' combat and weapon reach and a third of a yard more.
 float CGPlayer_C::GetPlayerCombatReach(uint64_t victim) {
     const CGUnit_C* player = ActivePlayer();
-    const CGUnit_C* target = UnitOf(victim);
+    const CGUnit_C* target = UnitFromGUID(victim);
     if (player == nullptr || target == nullptr) {
         return 0.0f;
     }
@@ -485,7 +484,7 @@ CGUnit_C* CGPlayer_C::GetPossessedUnit() const {
     if (!(m_playerFlags & 0x2)) {
         return nullptr;
     }
-    CGUnit_C* unit = UnitOf(FieldGUID(m_playerData, PLAYER_FARSIGHT));
+    CGUnit_C* unit = UnitFromGUID(FieldGUID(m_playerData, PLAYER_FARSIGHT));
     if (unit == nullptr || !unit->IsPossessed() || Controller(*unit) != GetGUID()) {
         return nullptr;
     }
@@ -511,7 +510,7 @@ int CGPlayer_C::CanBeMounted() const {
 }
 
 void CGPlayer_C::OnMount() {
-    if (CGUnit_C* target = UnitOf(GameUILockedTarget())) {
+    if (CGUnit_C* target = UnitFromGUID(GameUILockedTarget())) {
         target->UpdatePlayerName();
     }
 }

@@ -56,8 +56,7 @@ void PlayerShutdownMessageHandlers();
 
 // The module's message ids in registration order, with their handlers (null
 // for a handler another module supplies).
-using PLAYERMESSAGEROW = OBJMESSAGEROW;
-const PLAYERMESSAGEROW* PlayerMessageTable(uint32_t* count);
+const OBJMESSAGEROW* PlayerMessageTable(uint32_t* count);
 
 // The handlers of the table.
 int OnPlayerEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);

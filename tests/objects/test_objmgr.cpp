@@ -164,6 +164,28 @@ protected:
     ClntObjMgr* m_mgr = nullptr;
 };
 
+// The manager's three messages go on its own connection, even while another
+// one is current, and come off it when the manager is emptied.
+TEST_F(ObjMgrTest, MessagesGoOnTheManagersOwnConnection) {
+    ClientConnection* before = ClientServices_GetCurrent();
+    ClientConnection own;
+    ClientConnection other;
+    ClntObjMgrSetNet(&own);
+    ClientServices_SetCurrent(&other);
+    ClntObjMgrInitialize();
+    const uint32_t ids[] = {169, 170, 500};
+    for (uint32_t id : ids) {
+        EXPECT_TRUE(own.HasMessageHandler(id)) << id;
+        EXPECT_FALSE(other.HasMessageHandler(id)) << id;
+    }
+    ClntObjMgrDestroy();
+    for (uint32_t id : ids) {
+        EXPECT_FALSE(own.HasMessageHandler(id)) << id;
+    }
+    ClntObjMgrSetNet(nullptr);
+    ClientServices_SetCurrent(before);
+}
+
 TEST_F(ObjMgrTest, FieldBlockLayouts) {
     struct Row {
         uint32_t mask;

@@ -183,7 +183,7 @@ TEST_F(PlayerCombat, ImportsFromAboveLeaveTheCombatModeAlone) {
 // combat mode.
 TEST_F(PlayerCombat, TheServerCancelsCombat) {
     uint32_t count = 0;
-    const PLAYERMESSAGEROW* rows = PlayerMessageTable(&count);
+    const OBJMESSAGEROW* rows = PlayerMessageTable(&count);
     MESSAGE_HANDLER cancel = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         if (rows[i].id == 332) {

@@ -39,7 +39,7 @@ protected:
 
 TEST(PlayerMessageTable, HoldsEveryIdOnceInRisingOrder) {
     uint32_t count = 0;
-    const PLAYERMESSAGEROW* rows = PlayerMessageTable(&count);
+    const OBJMESSAGEROW* rows = PlayerMessageTable(&count);
     ASSERT_EQ(count, 114u);
     EXPECT_EQ(rows[0].id, 27u);
     EXPECT_EQ(rows[count - 1].id, 633u);
