@@ -26,12 +26,12 @@ protected:
     static bool Filled() {
         const UNITSPELLIMPORTS& i = UnitSpellImports();
         return i.spellOnCooldown && i.itemOnCooldown && i.manaCost && i.spellFailed && i.petTameFailure &&
-               i.cancels && i.playerPet;
+               i.cancels && i.playerPet && i.trackedCast && i.autoTrackComplete;
     }
     static bool Empty() {
         const UNITSPELLIMPORTS& i = UnitSpellImports();
         return !i.spellOnCooldown && !i.itemOnCooldown && !i.manaCost && !i.spellFailed && !i.petTameFailure &&
-               !i.cancels && !i.playerPet;
+               !i.cancels && !i.playerPet && !i.trackedCast && !i.autoTrackComplete;
     }
 };
 
