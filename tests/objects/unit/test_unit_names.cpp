@@ -793,7 +793,7 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
         CGUnit_C* unit;
         int32_t stand;  // the player's
         bool ghost;
-        int32_t faction;  // the clicked unit's template
+        int32_t faction;       // the clicked unit's template
         uint32_t renderFlags;  // of the clicked unit: 0x8 its death shown
         int32_t skill;
         std::vector<std::string> actions;
