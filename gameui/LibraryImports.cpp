@@ -184,7 +184,6 @@ void FillChatHooks() {
 
 void FillUnitNameImports() {
     UNITNAMEIMPORTS imports;
-    imports.lockedTarget = CGGameUI::GetLockedTarget;
     imports.unitNameUpdate = CGGameUI::UnitNameUpdate;
     imports.cameraTarget = WorldFrameCameraTarget;
     imports.screenCoordinates = WorldFrameScreenCoordinates;
@@ -202,7 +201,7 @@ void FillUnitNameImports() {
         return text != nullptr && text[0] != '\0' ? text : nullptr;
     };
     NamePlateFillImports(imports);
-    PlayerNameSetImports(imports);
+    PlayerNameSetImports(&imports);
 
     NAMEPLATEIMPORTS plates;
     // the plate's unit becomes the mouse-over object (0: none), as a
@@ -347,7 +346,7 @@ void FillUnitInteractImports() {
         const char* name = rec != nullptr ? rec->m_Name.Get() : nullptr;
         return name != nullptr ? name : "";
     };
-    UnitInteractSetImports(imports);
+    UnitInteractSetImports(&imports);
 }
 
 }  // namespace
@@ -371,11 +370,11 @@ void GameUIClearLibraryImports() {
     SpellUISetImports(nullptr);
     ChatSetHooks(nullptr);
     ChatSetEventSlots(nullptr);
-    PlayerNameSetImports(UNITNAMEIMPORTS());
+    PlayerNameSetImports(nullptr);
     NamePlateSetImports(nullptr);
     MinimapSetImports(nullptr);
     WorldMapSetImports(nullptr);
     TaxiMapSetImports(nullptr);
-    UnitInteractSetImports(UNITINTERACTIMPORTS());
+    UnitInteractSetImports(nullptr);
     ClearNetImports();
 }

@@ -181,9 +181,9 @@ const SPELLUIIMPORTS& SpellUIImports() { return s_ui; }
 
 namespace {
 
-// What the unit checks ask of the spells, over what others put in the table.
+// What the unit checks and the mover's tracker ask of the spells.
 UNITSPELLIMPORTS UnitImports() {
-    UNITSPELLIMPORTS imports = UnitSpellImports();
+    UNITSPELLIMPORTS imports;
     imports.spellOnCooldown = [](int32_t spell, int pet) {
         return Spell_C_GetSpellCooldown(spell, pet != 0 ? SPELL_HISTORY_PET : SPELL_HISTORY_PLAYER, nullptr, nullptr,
                                         nullptr);
@@ -214,6 +214,10 @@ UNITSPELLIMPORTS UnitImports() {
     imports.gameMinutesOfDay = [](int32_t* minutes) {
         return s_ui.gameMinutesOfDay != nullptr && s_ui.gameMinutesOfDay(minutes);
     };
+    imports.trackedCast = [](int32_t spell, uint64_t item, uint64_t target) {
+        Spell_C_CastSpell(spell, ObjectOf<CGItem_C>(item, TYPE_ITEM), target);
+    };
+    imports.autoTrackComplete = Spell_C_AutoTrackComplete;
     return imports;
 }
 
@@ -226,10 +230,6 @@ void Spell_C_Initialize() {
     }
     const UNITSPELLIMPORTS imports = UnitImports();
     UnitSpellSetImports(&imports);
-    CGUnit_C::s_trackActions.castSpell = [](int32_t spell, uint64_t item, uint64_t target) {
-        Spell_C_CastSpell(spell, ObjectOf<CGItem_C>(item, TYPE_ITEM), target);
-    };
-    CGUnit_C::s_trackActions.autoTrackComplete = Spell_C_AutoTrackComplete;
     s_spell.modalSpell = 0;
     s_spell.modalItem = 0;
     s_spell.prevModalSpell = 0;
@@ -245,20 +245,7 @@ void Spell_C_Destroy() {
     for (const HANDLERROW& row : kHandlers) {
         ClientServices_ClearMessageHandler(row.id);
     }
-    UNITSPELLIMPORTS imports = UnitSpellImports();
-    imports.spellOnCooldown = nullptr;
-    imports.itemOnCooldown = nullptr;
-    imports.manaCost = nullptr;
-    imports.spellFailed = nullptr;
-    imports.petTameFailure = nullptr;
-    imports.cancels = nullptr;
-    imports.playerPet = nullptr;
-    imports.knownSpellBits = nullptr;
-    imports.petSpells = nullptr;
-    imports.gameMinutesOfDay = nullptr;
-    UnitSpellSetImports(&imports);
-    CGUnit_C::s_trackActions.castSpell = nullptr;
-    CGUnit_C::s_trackActions.autoTrackComplete = nullptr;
+    UnitSpellSetImports(nullptr);
     DeletePlacementModel();
     s_spell.targetingFlags = 0;
     Spell_C_ClearCooldowns();

@@ -2,7 +2,8 @@
 #define OBJECTS_EFFECTS_UNITSPELLCHECKS_H
 
 // Whether the active player or its pet may cast a spell now: what the checks
-// need of the spells module and the game clock, filled by the layer above.
+// and the mover's tracker need of the spells module and the game clock,
+// filled by the layer above.
 
 #include <cstdint>
 
@@ -23,8 +24,8 @@ enum SPELLCANCELKIND : uint32_t {
     SPELLCANCEL_CONFUSION = 4,
 };
 // Every entry may be null: no cooldown, cost 0, cancels nothing, reporting
-// does nothing, no pet, nothing known, mounts allowed, no game clock (the
-// day and night rules then refuse nothing).
+// does nothing, no pet, nothing known, no game clock (the day and night
+// rules then refuse nothing), and the tracker's arrival casts nothing.
 struct UNITSPELLIMPORTS {
     // Whether a spell (of the player, pet 0, or of the pet, 1) or an item
     // (by its entry) is cooling down.
@@ -44,11 +45,13 @@ struct UNITSPELLIMPORTS {
     // their number of bits; the pet's 1024 spell list entries.
     const uint8_t* (*knownSpellBits)(uint32_t* bitCount) = nullptr;
     const int32_t* (*petSpells)() = nullptr;
-    // Whether the player could mount where it stands, asked by the player's
-    // own answer (`CGPlayer_C::CanBeMounted`); null: the world's.
-    bool (*canBeMounted)(const CGUnit_C* player) = nullptr;
     // The game clock's hour and minute as minutes of the day (0-1439).
     bool (*gameMinutesOfDay)(int32_t* minutes) = nullptr;
+    // What the mover's tracker hands over on arrival: the spell (with its
+    // item and target) it walked into range to cast, and the spell whose
+    // automatic tracking has ended.
+    void (*trackedCast)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
+    void (*autoTrackComplete)(int32_t spell) = nullptr;
 };
 constexpr uint32_t UNIT_PET_SPELL_SLOTS = 1024;
 // Copies the table; null clears it.

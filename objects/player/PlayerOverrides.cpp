@@ -165,8 +165,7 @@ uint32_t CGPlayer_C::GetVirtualItemDisplayID(uint32_t slot) const {
 
 /// Hidden players show their name only as the locked target.
 bool CGPlayer_C::ShouldRenderUnitName(uint32_t mode) const {
-    const UNITNAMEIMPORTS& imports = PlayerNameImports();
-    const uint64_t locked = imports.lockedTarget != nullptr ? imports.lockedTarget() : 0;
+    const uint64_t locked = GameUILockedTarget();
     const bool isLocked = locked != 0 && locked == GetGUID();
     if ((FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3) && !isLocked) {
         return false;

@@ -501,13 +501,7 @@ void CGPlayer_C::OnLevelChange() {
     CGUnit_C::NamePlateUpdateLevels(true);
 }
 
-int CGPlayer_C::CanBeMounted() const {
-    const UNITSPELLIMPORTS& imports = UnitSpellImports();
-    if (imports.canBeMounted != nullptr) {
-        return imports.canBeMounted(this) ? 1 : 0;
-    }
-    return CWorld::QueryMountAllowed(m_worldObject);
-}
+int CGPlayer_C::CanBeMounted() const { return CWorld::QueryMountAllowed(m_worldObject); }
 
 void CGPlayer_C::OnMount() {
     if (CGUnit_C* target = UnitFromGUID(GameUILockedTarget())) {

@@ -113,7 +113,9 @@ void PlayerNameAppend(char* buffer, const char* text, uint32_t size) {
     }
 }
 
-void PlayerNameSetImports(const UNITNAMEIMPORTS& imports) { s_names.imports = imports; }
+void PlayerNameSetImports(const UNITNAMEIMPORTS* imports) {
+    s_names.imports = imports != nullptr ? *imports : UNITNAMEIMPORTS();
+}
 
 const UNITNAMEIMPORTS& PlayerNameImports() { return s_names.imports; }
 

@@ -26,8 +26,6 @@ struct HPLAYERNAME__;
 struct HMODEL__;
 
 struct UNITNAMEIMPORTS {
-    // The game interface's locked target (default: none).
-    uint64_t (*lockedTarget)() = nullptr;
     // A unit's name changed (the game interface refreshes its frames).
     void (*unitNameUpdate)(uint64_t guid) = nullptr;
     // The localised text of a key (default: the built-in texts below).
@@ -115,7 +113,8 @@ NAMEPLATELIST& NamePlateActiveList();
 NAMEPLATELIST& NamePlateFreeList();
 
 //                      interface
-void PlayerNameSetImports(const UNITNAMEIMPORTS& imports);
+// Copies the table; null clears it.
+void PlayerNameSetImports(const UNITNAMEIMPORTS* imports);
 const UNITNAMEIMPORTS& PlayerNameImports();
 // Appends a text to a buffer of a size, cut to fit.
 void PlayerNameAppend(char* buffer, const char* text, uint32_t size);

@@ -10,12 +10,11 @@
 #include "objects/movement/MoveShared.h"
 #include "objects/gameobj/GameObj.h"
 #include "objects/GameUI.h"
+#include "objects/effects/UnitSpellChecks.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 
 using namespace NVeltrax;
-
-CGUnit_C::TRACKACTIONS CGUnit_C::s_trackActions;
 
 namespace {
 
@@ -23,8 +22,8 @@ constexpr float kPi = 3.1415927f;
 constexpr uint32_t kTrackRan = 0x1;
 constexpr uint32_t kTrackBusy = 0x2;
 constexpr float kInteractReachSq = 30.8642f;
-constexpr int32_t ERR_AUTOFOLLOW_TOO_FAR = 283;
-constexpr int32_t ERR_TOOBUSYTOFOLLOW = 297;
+constexpr uint32_t ERR_AUTOFOLLOW_TOO_FAR = 283;
+constexpr uint32_t ERR_TOOBUSYTOFOLLOW = 297;
 constexpr uint32_t kEventAutofollowBegin = 339;
 constexpr uint32_t kEventAutofollowEnd = 340;
 constexpr uint32_t kStandSleep = 3;
@@ -64,11 +63,6 @@ float KindRange(int32_t kind) {
 
 CGObject_C* ObjectOf(uint64_t guid) { return guid != 0 ? OBJECT_PTR(guid) : nullptr; }
 
-CGUnit_C* UnitOf(uint64_t guid) {
-    CGObject_C* o = ObjectOf(guid);
-    return o != nullptr && o->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(o) : nullptr;
-}
-
 bool Alive(const CGUnit_C* u) { return int32_t(u->GetUnitField(UNIT_FIELD_HEALTH)) > 0; }
 
 // The squared distance at which the mover has arrived: a fight and a
@@ -78,7 +72,7 @@ float KindReachSq(int32_t kind) {
         case CGUnit_C::TRACK_FOLLOW: return 9.0f;
         case CGUnit_C::TRACK_COMBAT:
         case CGUnit_C::TRACK_LOOT: {
-            const CGUnit_C* player = UnitOf(ClntObjMgrGetActivePlayer());
+            const CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer());
             return player != nullptr ? player->PlayerReachSq(kind == CGUnit_C::TRACK_LOOT, s_track.guid) : 0.0f;
         }
         case CGUnit_C::TRACK_POSITION: return 0.25f;
@@ -89,8 +83,6 @@ float KindReachSq(int32_t kind) {
         }
     }
 }
-
-void DisplayError(int32_t error) { GameUIDisplayError(uint32_t(error)); }
 
 // Runs a movement hook of the tracker itself, which must not end the tracking.
 template <class F>
@@ -123,7 +115,7 @@ bool StartTrack(CGUnit_C& unit, uint32_t now, const C3Vector& goal, float reach)
         unit.IsAutoTracking() ? (s_track.flags & kTrackRan) != 0 : !(unit.m_move.m_moveFlags & MOVEFLAG_WALK_MODE);
     unit.ClearTrackingTarget(false, true);
     if (SquaredDistance(unit.GetPosition(), goal) > reach * reach) {
-        DisplayError(ERR_AUTOFOLLOW_TOO_FAR);
+        GameUIDisplayError(ERR_AUTOFOLLOW_TOO_FAR);
         return false;
     }
     s_track.turnTime = now;
@@ -251,12 +243,12 @@ bool CGUnit_C::SetTrackingTarget(uint64_t guid, int32_t kind) {
     if (KindMoves(s_track.type) && LockedOut(now)) {
         return false;
     }
-    CGUnit_C* target = UnitOf(guid);
+    CGUnit_C* target = UnitFromGUID(guid);
     if (target == nullptr || (kind != TRACK_LOOT && !Alive(target))) {
         return false;
     }
     if (kind == TRACK_FOLLOW && m_unit[UNIT_CHANNEL_SPELL] != 0) {
-        DisplayError(ERR_TOOBUSYTOFOLLOW);
+        GameUIDisplayError(ERR_TOOBUSYTOFOLLOW);
         return false;
     }
     const float reach = KindMoves(kind) ? KindRange(kind) : INFINITY;
@@ -345,7 +337,7 @@ void CGUnit_C::ClearTrackingTarget(bool face, bool noLockout) {
     uint32_t now = OsGetAsyncTimeMsPrecise();
     int32_t kind = s_track.type;
     if (kind == TRACK_FOLLOW) {
-        if (CGUnit_C* followed = UnitOf(s_track.guid)) {
+        if (CGUnit_C* followed = UnitFromGUID(s_track.guid)) {
             GameUISignalEvent(kEventAutofollowEnd, "%s", followed->GetUnitName());
         }
     }
@@ -474,7 +466,7 @@ int CGUnit_C::HandleTrackingMoveThreshold() {
         case TRACK_COMBAT: Busy([&] { m_move.OnMoveStopLocal(now); }); return 1;
         case TRACK_POSITION: break;
         case TRACK_INTERACT:
-            if (UnitOf(s_track.guid) != nullptr) {
+            if (UnitFromGUID(s_track.guid) != nullptr) {
                 PlayerInteractOnArrival(s_track.guid);
             }
             break;
@@ -502,21 +494,21 @@ void CGUnit_C::HandlePendingTrackEvents() {
     if (t.pendingLoot != 0) {
         uint64_t guid = t.pendingLoot;
         t.pendingLoot = 0;
-        if (UnitOf(guid) != nullptr) {
+        if (UnitFromGUID(guid) != nullptr) {
             PlayerLootOnArrival(guid);
         }
     } else if (t.pendingCastSpell != 0) {
         int32_t spell = t.pendingCastSpell;
         t.pendingCastSpell = 0;
-        if (s_trackActions.castSpell != nullptr) {
-            s_trackActions.castSpell(spell, t.pendingCastItem, t.pendingCastTarget);
+        if (const auto cast = UnitSpellImports().trackedCast) {
+            cast(spell, t.pendingCastItem, t.pendingCastTarget);
         }
         t.pendingCastItem = t.pendingCastTarget = 0;
     } else if (t.pendingTrackSpell != 0) {
         int32_t spell = t.pendingTrackSpell;
         t.pendingTrackSpell = 0;
-        if (s_trackActions.autoTrackComplete != nullptr) {
-            s_trackActions.autoTrackComplete(spell);
+        if (const auto complete = UnitSpellImports().autoTrackComplete) {
+            complete(spell);
         }
     } else if (t.pendingGameObject != 0) {
         uint64_t guid = t.pendingGameObject;

@@ -21,23 +21,6 @@ enum : uint32_t {
 
 UNITINTERACTIMPORTS s_interact;
 
-// The unit's own relation rules unless the table puts others in.
-bool MayAttack(const CGUnit_C* attacker, const CGUnit_C* target) {
-    return s_interact.canAttack != nullptr ? s_interact.canAttack(attacker, target) : attacker->CanAttack(target);
-}
-
-int32_t Reaction(const CGUnit_C* from, const CGUnit_C* to) {
-    return s_interact.reaction != nullptr ? s_interact.reaction(from, to) : from->UnitReaction(to);
-}
-
-void DisplayError(uint32_t error, const char* text = nullptr, int32_t value = 0) {
-    if (text != nullptr) {
-        GameUIDisplayError(error, "%s%d", text, int(value));
-    } else {
-        GameUIDisplayError(error);
-    }
-}
-
 int AutoInteract() {
     const CVar* var = CVar::Lookup("AutoInteract");
     return var != nullptr ? var->GetInt() : 0;
@@ -47,7 +30,9 @@ bool Alive(const CGUnit_C* unit) { return int32_t(unit->GetUnitField(UNIT_FIELD_
 
 }  // namespace
 
-void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports) { s_interact = imports; }
+void UnitInteractSetImports(const UNITINTERACTIMPORTS* imports) {
+    s_interact = imports != nullptr ? *imports : UNITINTERACTIMPORTS();
+}
 const UNITINTERACTIMPORTS& UnitInteractImports() { return s_interact; }
 
 int32_t CGUnit_C::SkinningRequiredSkill(int32_t level) {
@@ -83,7 +68,7 @@ void CGUnit_C::OnRightClick() {
             CGObject_C* pet = OBJECT_PTR(possessed);
             if (Alive(this) && pet != nullptr && pet->IsA(TYPE_UNIT)) {
                 auto* unit = static_cast<CGUnit_C*>(pet);
-                if (Alive(unit) && !unit->IsGhost() && !unit->IsMounted() && MayAttack(unit, this) &&
+                if (Alive(unit) && !unit->IsGhost() && !unit->IsMounted() && unit->CanAttack(this) &&
                     s_interact.petAttack != nullptr) {
                     s_interact.petAttack(GetGUID());
                 }
@@ -96,11 +81,11 @@ void CGUnit_C::OnRightClick() {
         const bool usable = !player->IsGhost() ||
                             (m_creatureStats != nullptr && (m_creatureStats->m_flags & CREATURE_FLAG_GHOST_INTERACT));
         if (usable && !(GetUnitFlags() & 0x2000000) && (m_unit[UNIT_NPC_FLAGS] & kInteractiveNpcFlags) &&
-            Reaction(this, player) > 2 && Reaction(player, this) > 2) {
+            UnitReaction(player) > 2 && player->UnitReaction(this) > 2) {
             PlayerHandleInteraction(this, AutoInteract());
-        } else if (MayAttack(player, this)) {
+        } else if (player->CanAttack(this)) {
             if (!standing) {
-                DisplayError(ERR_CANTATTACK_NOTSTANDING);
+                GameUIDisplayError(ERR_CANTATTACK_NOTSTANDING);
             } else if (!player->IsGhost() && !player->IsMounted()) {
                 PlayerCombatModeEnter(GetGUID());
             }
@@ -109,7 +94,7 @@ void CGUnit_C::OnRightClick() {
     }
     if (!player->IsMounted() && CanBeLooted(OsGetAsyncTimeMsPrecise())) {
         if (!standing) {
-            DisplayError(ERR_LOOT_NOTSTANDING);
+            GameUIDisplayError(ERR_LOOT_NOTSTANDING);
         } else {
             PlayerLootUnit(GetGUID(), AutoInteract());
         }
@@ -120,8 +105,8 @@ void CGUnit_C::OnRightClick() {
         const int32_t skill = s_interact.skinningSkill != nullptr ? s_interact.skinningSkill(spell) : 0;
         const int32_t required = SkinningRequiredSkill(int32_t(m_unit[UNIT_FIELD_LEVEL]));
         if (skill < required) {
-            DisplayError(ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI,
-                         s_interact.spellName != nullptr ? s_interact.spellName(spell) : "", required);
+            GameUIDisplayError(ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI, "%s%d",
+                               s_interact.spellName != nullptr ? s_interact.spellName(spell) : "", int(required));
         } else {
             GameUICastSpell(spell, 0, GetGUID());
         }

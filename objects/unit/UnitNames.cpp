@@ -68,11 +68,6 @@ uint64_t CameraTarget() {
     return imports.cameraTarget != nullptr ? imports.cameraTarget() : MovementCameraTarget();
 }
 
-uint64_t LockedTarget() {
-    const UNITNAMEIMPORTS& imports = PlayerNameImports();
-    return imports.lockedTarget != nullptr ? imports.lockedTarget() : 0;
-}
-
 }  // namespace
 
 NAMEPLATELIST& NamePlateActiveList() { return s_plates.active; }
@@ -193,7 +188,7 @@ void CGUnit_C::PlayerNameVisibilityChanged(bool visible) {
 }
 
 bool CGUnit_C::ShouldRenderUnitName(uint32_t mode) const {
-    const uint64_t locked = LockedTarget();
+    const uint64_t locked = GameUILockedTarget();
     const bool isLocked = locked != 0 && locked == GetGUID();
     const bool hidden = FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3;
     if (hidden) {

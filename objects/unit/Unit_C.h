@@ -815,13 +815,6 @@ public:
         TRACKTYPE_NUMTRACKTYPES = 11,
         TRACK_NONE = 12,
     };
-    // What the tracker hands to the spells above it on arrival (null: not
-    // there yet); their start fills them.
-    struct TRACKACTIONS {
-        void (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
-        void (*autoTrackComplete)(int32_t spell) = nullptr;
-    };
-    static TRACKACTIONS s_trackActions;
     // now: the display clock of UpdateDisplayFacing (the turn stop time).
     void UpdateSmoothFacing(uint32_t now = 0);
     void SetSmoothFacing(float facing);
@@ -1080,12 +1073,10 @@ constexpr uint32_t BOWSTRING_NO_RELEASE = 0xFFFFFFFFu;
 enum : uint32_t { UNITDISPLAY_XP_PENDING = 0x80 };
 
 // What a right click on a unit needs of the layers above (the pet's
-// orders, the spell book's skinning); a missing entry does nothing, and a
-// missing reaction or attack test is the unit's own (unit reaction). The
-// player's own actions and the game errors are called directly.
+// orders, the spell book's skinning); a missing entry does nothing. The
+// units' reactions and attack tests, the player's own actions and the game
+// errors are called directly.
 struct UNITINTERACTIMPORTS {
-    bool (*canAttack)(const CGUnit_C* attacker, const CGUnit_C* target) = nullptr;
-    int32_t (*reaction)(const CGUnit_C* from, const CGUnit_C* to) = nullptr;
     void (*petAttack)(uint64_t target) = nullptr;
     // The skinning spell the active player knows (0 none), the player's
     // skill from it and its name.
@@ -1093,7 +1084,8 @@ struct UNITINTERACTIMPORTS {
     int32_t (*skinningSkill)(int32_t spell) = nullptr;
     const char* (*spellName)(int32_t spell) = nullptr;
 };
-void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports);
+// Copies the table; null clears it.
+void UnitInteractSetImports(const UNITINTERACTIMPORTS* imports);
 const UNITINTERACTIMPORTS& UnitInteractImports();
 
 // What the unit module's start and end call in the spells, a layer above:

@@ -115,6 +115,7 @@ void ExpectAllClear(const char* table, const std::vector<ENTRY>& entries) {
 std::vector<ENTRY> GameUIEntries() {
     const GAMEUIIMPORTS& g = GameUIImports();
     return {{"activeCamera", g.activeCamera != nullptr},
+            {"lockedTarget", g.lockedTarget != nullptr},
             {"setCameraTarget", g.setCameraTarget != nullptr},
             {"cameraMakeRelativeTo", g.cameraMakeRelativeTo != nullptr},
             {"addChatMessage", g.addChatMessage != nullptr},
@@ -154,7 +155,6 @@ std::vector<ENTRY> UnitNameEntries() {
     const UNITNAMEIMPORTS& u = PlayerNameImports();
     return {{"screenCoordinates", u.screenCoordinates != nullptr},
             {"cameraTarget", u.cameraTarget != nullptr},
-            {"lockedTarget", u.lockedTarget != nullptr},
             {"getGlobal", u.getGlobal != nullptr},
             {"summonedByString", u.summonedByString != nullptr},
             {"getText", u.getText != nullptr},
@@ -212,15 +212,17 @@ std::vector<ENTRY> SpellEntries() {
             {"addCameraShake", s.addCameraShake != nullptr}};
 }
 
-// The unit's spell checks: what the spells, the spell book and the game
-// clock answer (the mount rule is the player's own, from the world).
+// The unit's spell checks and the mover's tracker: what the spells, the
+// spell book and the game clock answer (the mount rule is the player's own,
+// from the world).
 std::vector<ENTRY> UnitSpellEntries() {
     const UNITSPELLIMPORTS& u = UnitSpellImports();
     return {{"spellOnCooldown", u.spellOnCooldown != nullptr}, {"itemOnCooldown", u.itemOnCooldown != nullptr},
             {"manaCost", u.manaCost != nullptr},               {"spellFailed", u.spellFailed != nullptr},
             {"petTameFailure", u.petTameFailure != nullptr},   {"cancels", u.cancels != nullptr},
             {"playerPet", u.playerPet != nullptr},             {"knownSpellBits", u.knownSpellBits != nullptr},
-            {"petSpells", u.petSpells != nullptr},             {"gameMinutesOfDay", u.gameMinutesOfDay != nullptr}};
+            {"petSpells", u.petSpells != nullptr},             {"gameMinutesOfDay", u.gameMinutesOfDay != nullptr},
+            {"trackedCast", u.trackedCast != nullptr},         {"autoTrackComplete", u.autoTrackComplete != nullptr}};
 }
 
 std::vector<ENTRY> ChatEntries() {

@@ -25,13 +25,13 @@ protected:
     // Whether every entry this library answers is filled (all) or empty (none).
     static bool Filled() {
         const UNITSPELLIMPORTS& i = UnitSpellImports();
-        return i.spellOnCooldown && i.itemOnCooldown && i.manaCost && i.spellFailed && i.petTameFailure &&
-               i.cancels && i.playerPet;
+        return i.spellOnCooldown && i.itemOnCooldown && i.manaCost && i.spellFailed && i.petTameFailure && i.cancels &&
+               i.playerPet && i.trackedCast && i.autoTrackComplete;
     }
     static bool Empty() {
         const UNITSPELLIMPORTS& i = UnitSpellImports();
         return !i.spellOnCooldown && !i.itemOnCooldown && !i.manaCost && !i.spellFailed && !i.petTameFailure &&
-               !i.cancels && !i.playerPet;
+               !i.cancels && !i.playerPet && !i.trackedCast && !i.autoTrackComplete;
     }
 };
 

@@ -30,7 +30,7 @@ protected:
         UNITNAMEIMPORTS names;
         names.screenCoordinates = WorldFrameScreenCoordinates;
         NamePlateFillImports(names);
-        PlayerNameSetImports(names);
+        PlayerNameSetImports(&names);
         NAMEPLATEIMPORTS plates;
         plates.namePlateClicked = [](uint64_t guid, uint32_t button) { Seen().clicked.push_back({guid, button}); };
         plates.objectTrackChange = [](uint64_t guid) { Seen().tracked.push_back(guid); };
@@ -44,7 +44,7 @@ protected:
         GameUISetImports(nullptr);
         NamePlateSetImports(nullptr);
         WorldFrameSuite::TearDown();
-        PlayerNameSetImports({});
+        PlayerNameSetImports(nullptr);
     }
 
     static CGNamePlateFrame* PlateOf(CGUnit_C* unit) {

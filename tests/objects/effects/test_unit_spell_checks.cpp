@@ -12,8 +12,10 @@
 #include "db/ClientDB.h"
 #include "db/DbTestUtil.h"
 #include "dbcache/DBCache.h"
+#include "map/MapEntity.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "tests/map/MapObjFiles.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/objwrite/ObjWriter.h"
 
@@ -46,7 +48,8 @@ constexpr uint32_t kKnownBits = 1000;
 
 const char* const kTaughtName = "Ember Lore";
 
-// What the spells module and the game clock answer, per case.
+// What the spells module and the game clock answer, per case; where mounts
+// are not allowed the hero stands in the fixture building's hall.
 struct SpellWorld {
     bool spellCooldown = false;
     bool itemCooldown = false;
@@ -79,7 +82,6 @@ UNITSPELLIMPORTS Imports() {
         return s_world->known.data();
     };
     imports.petSpells = []() -> const int32_t* { return s_world->petSpells; };
-    imports.canBeMounted = [](const CGUnit_C*) { return s_world->mountsAllowed; };
     imports.gameMinutesOfDay = [](int32_t* minutes) {
         *minutes = s_world->minutes;
         return true;
@@ -521,6 +523,13 @@ TEST_F(UnitSpellChecks, FirstFailedConditionIsReportedInOrder) {
              u->m_unit[UNIT_FIELD_FLAGS] = 0x40000 | 0x2000 | 0x20000 | 0x800000 | 0x400000;
          }},
     };
+    // A building's hall allows no mounts; the open land around it does.
+    CMapObjDef* building = mapobjtest::OpenBuildingMap(NVeltrax::C3Vector(100, 100, 0));
+    const uint32_t enables = MapWorldParams().enables;
+    MapWorldParams().enables |= 0x100;
+    CMapEntity hall;
+    hall.position = NVeltrax::C3Vector(105, 105, 0.5f);
+    hall.Update();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         CGUnit_C* unit = Unit(c.pet ? kWolf : kHero);
@@ -530,12 +539,17 @@ TEST_F(UnitSpellChecks, FirstFailedConditionIsReportedInOrder) {
         m_ui.lines.clear();
         SpellRec spell = Spell(kCast);
         c.setup(spell, unit, *m_world);
+        Unit(kHero)->m_worldObject = m_world->mountsAllowed ? nullptr : &hall;
         const bool allowed = unit->CheckAndReportSpellInhibitFlags(&spell, c.item ? Satchel() : nullptr);
         std::vector<std::string> seen = m_world->reports;
         seen.insert(seen.end(), m_ui.lines.begin(), m_ui.lines.end());
         EXPECT_EQ(allowed, c.expected.empty());
         EXPECT_EQ(seen, c.expected);
     }
+    Unit(kHero)->m_worldObject = nullptr;
+    hall.Unlink();
+    MapWorldParams().enables = enables;
+    mapobjtest::CloseBuildingMap(building);
 }
 
 TEST_F(UnitSpellChecks, AMissingRecordIsRefusedAndAnEmptyTableRefusesNothing) {

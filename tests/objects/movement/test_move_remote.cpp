@@ -868,7 +868,7 @@ protected:
         GameUISetImports(&ui);
     }
     void TearDown() override {
-        CGUnit_C::s_trackActions = CGUnit_C::TRACKACTIONS();
+        UnitSpellSetImports(nullptr);
         GameUISetImports(nullptr);
         CGUnit_C::ResetTracker();
         CGUnit_C::m_activeMover = 0;
@@ -1070,6 +1070,55 @@ TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {
     player->m_lootSource = 0;
     CGUnit_C::HandlePendingTrackEvents();
     EXPECT_EQ(player->m_lootSource, 0u);
+}
+
+// A spell walked into range is handed to the spells on arrival: a ranged
+// cast with its item and target, an object's spell as ended tracking.
+TEST_F(Tracking, ArrivalHandsItsSpellToTheSpells) {
+    static std::vector<std::string> s_spells;
+    UNITSPELLIMPORTS spells;
+    spells.trackedCast = [](int32_t spell, uint64_t item, uint64_t target) {
+        s_spells.push_back("cast " + std::to_string(spell) + " " + std::to_string(item) + " " +
+                           std::to_string(target == kWolf));
+    };
+    spells.autoTrackComplete = [](int32_t spell) { s_spells.push_back("complete " + std::to_string(spell)); };
+    UnitSpellSetImports(&spells);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    autoInteract->Set("1", true, false, false);
+    CGUnit_C* hero = Unit(kHero);
+    const struct {
+        int32_t kind;
+        const char* handed;
+    } cases[] = {
+        {CGUnit_C::TRACK_SPELL_RANGE, "cast 7301 44 1"},
+        {CGUnit_C::TRACK_SPELL_OBJECT, "complete 7301"},
+    };
+    for (const auto& c : cases) {
+        CGUnit_C::ResetTracker();  // no lockout after the last arrival
+        s_spells.clear();
+        Place(kWolf, 0, 0);
+        Place(kHero, 20, 0);
+        ASSERT_TRUE(hero->SetTrackingSpellObject(kWolf, 5.0f, 7301, 44, c.kind)) << c.handed;
+        hero->HandleFollowTarget();
+        Place(kHero, 2, 0);
+        EXPECT_EQ(hero->HandleFollowTarget(), 1) << c.handed;
+        EXPECT_TRUE(s_spells.empty()) << "handed over only by the pending events";
+        hero->m_move.m_moveFlags = 0;
+        CGUnit_C::HandlePendingTrackEvents();
+        CGUnit_C::HandlePendingTrackEvents();
+        EXPECT_EQ(s_spells, std::vector<std::string>{c.handed});
+    }
+    // Without the spells nothing is handed, and nothing fails.
+    UnitSpellSetImports(nullptr);
+    CGUnit_C::ResetTracker();
+    s_spells.clear();
+    Place(kHero, 20, 0);
+    ASSERT_TRUE(hero->SetTrackingSpellObject(kWolf, 5.0f, 7301, 44, CGUnit_C::TRACK_SPELL_RANGE));
+    hero->HandleFollowTarget();
+    Place(kHero, 2, 0);
+    EXPECT_EQ(hero->HandleFollowTarget(), 1);
+    CGUnit_C::HandlePendingTrackEvents();
+    EXPECT_TRUE(s_spells.empty());
 }
 
 // A game object out of reach is walked to; only with "AutoInteract" on and

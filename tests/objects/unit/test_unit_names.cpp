@@ -15,6 +15,8 @@
 #include "objects/GameUIRecorder.h"
 #include "archive/Archive.h"
 #include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "db/DbTestUtil.h"
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "gx/GxFixture.h"
@@ -83,12 +85,14 @@ protected:
         s_locked = 0;
         s_cameraTarget = kHero;
         s_titleText = nullptr;
+        GAMEUIIMPORTS ui;
+        ui.lockedTarget = Locked;
+        GameUISetImports(&ui);
         UNITNAMEIMPORTS imports;
-        imports.lockedTarget = Locked;
         imports.cameraTarget = CameraTarget;
         imports.screenCoordinates = Project;
         imports.getText = GetText;
-        PlayerNameSetImports(imports);
+        PlayerNameSetImports(&imports);
         CGUnit_C::ClientInitialize();
         PlayerNameInitialize();
         CGUnit_C::NamePlateShow(true);
@@ -106,7 +110,8 @@ protected:
         ClntObjMgrDestroyShared();
         CGUnit_C::NamePlateShutdown();
         PlayerNameShutdown();
-        PlayerNameSetImports({});
+        PlayerNameSetImports(nullptr);
+        GameUISetImports(nullptr);
         g_nameDBCache.Clear();
         g_petNameCache.Clear();
     }
@@ -260,7 +265,7 @@ TEST_F(UnitNames, PlayerMarksLeadTheNameLine) {
     std::strcpy(hero.m_name, "Ilsa");
     hero.m_guid = kHero;
     g_nameDBCache.AddItem(hero, kHero);
-    GAMEUIIMPORTS ui;
+    GAMEUIIMPORTS ui = GameUIImports();
     ui.getText = [](const char* key) -> const char* {
         return std::strcmp(key, "CHAT_FLAG_AFK") == 0   ? "<Away>"
                : std::strcmp(key, "CHAT_FLAG_DND") == 0 ? "<Busy>"
@@ -442,7 +447,7 @@ TEST_F(UnitNames, ALateCreatureRecordRenamesTheUnit) {
     s_renamed.clear();
     UNITNAMEIMPORTS imports = PlayerNameImports();
     imports.unitNameUpdate = [](uint64_t guid) { s_renamed.push_back(guid); };
-    PlayerNameSetImports(imports);
+    PlayerNameSetImports(&imports);
     constexpr uint64_t kLate = 0xF130000000000A11ull;
     CGUnit_C* late = Creature(kLate, 42.0f, 30.0f, {{"OBJECT_FIELD_ENTRY", 881}});
     ASSERT_NE(late, nullptr);
@@ -515,7 +520,7 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
         delete static_cast<int*>(frame);
     };
     imports.plateShow = [](void*, bool show) { s_framesShown += show ? 1 : -1; };
-    PlayerNameSetImports(imports);
+    PlayerNameSetImports(&imports);
     constexpr uint64_t kA = 0xF130000000000A01ull, kB = 0xF130000000000A02ull, kC = 0xF130000000000A03ull;
     constexpr uint64_t kD = 0xF130000000000A04ull, kFar = 0xF130000000000A05ull, kTotem = 0xF130000000000A06ull;
     Creature(kA, 50.0f, 30.0f);
@@ -596,7 +601,7 @@ TEST_F(UnitNames, TheRenderingCheckReleasesPlates) {
     UNITNAMEIMPORTS imports = PlayerNameImports();
     imports.plateCreate = [] { return static_cast<void*>(new int(0)); };
     imports.plateDestroy = [](void* frame) { delete static_cast<int*>(frame); };
-    PlayerNameSetImports(imports);
+    PlayerNameSetImports(&imports);
     constexpr uint64_t kKept = 0xF130000000000B01ull, kGone = 0xF130000000000B02ull;
     constexpr uint64_t kDead = 0xF130000000000B03ull, kHidden = 0xF130000000000B04ull;
     const uint64_t all[] = {kKept, kGone, kDead, kHidden};
@@ -629,7 +634,7 @@ TEST_F(UnitNames, TheRenderingCheckReleasesPlates) {
 TEST_F(UnitNames, PlatesGatherAroundWhatTheGameCameraFollows) {
     UNITNAMEIMPORTS imports = PlayerNameImports();
     imports.cameraTarget = nullptr;
-    PlayerNameSetImports(imports);
+    PlayerNameSetImports(&imports);
     GameUIRecorder ui;
     ui.camera = true;
     constexpr uint64_t kEye = 0xF130000000000A11ull, kNear = 0xF130000000000A12ull;
@@ -725,11 +730,19 @@ TEST_F(UnitNames, BlobShadowSitsUnderTheModel) {
 
 namespace {
 
-int32_t s_reaction = 4;
-bool s_attackable = false;
 int32_t s_skill = 0;
-int32_t Reaction(const CGUnit_C*, const CGUnit_C*) { return s_reaction; }
-bool CanAttack(const CGUnit_C* a, const CGUnit_C*) { return s_attackable && a->GetGUID() == kHero; }
+// The hero's folk (group 0x1, friends with 0x1, at odds with 0x8) and the
+// raiders (group 0x8, at odds with 0x1).
+enum : int32_t { kTplFolk = 611, kTplRaider = 612 };
+FactionTemplateRec Template(int32_t id, int32_t faction, uint32_t group, uint32_t friends, uint32_t enemies) {
+    FactionTemplateRec t{};
+    t.m_ID = id;
+    t.m_Faction = faction;
+    t.m_FactionGroup = group;
+    t.m_FriendGroup = friends;
+    t.m_EnemyGroup = enemies;
+    return t;
+}
 int32_t Skinning() { return 8613; }
 int32_t Skill(int32_t) { return s_skill; }
 
@@ -756,17 +769,17 @@ std::vector<std::string> Actions(const GameUIRecorder& ui) {
 
 // A right click on a unit, by the unit and the player's state.
 TEST_F(UnitNames, RightClickDecidesTheAction) {
+    Reload(g_factionTemplateDB, {Template(kTplFolk, 71, 0x1, 0x1, 0x8), Template(kTplRaider, 72, 0x8, 0, 0x1)});
     UNITINTERACTIMPORTS imports;
-    imports.reaction = Reaction;
-    imports.canAttack = CanAttack;
     imports.skinningSpell = Skinning;
     imports.skinningSkill = Skill;
-    UnitInteractSetImports(imports);
+    UnitInteractSetImports(&imports);
     GameUIRecorder ui;
     // The player stands still rather than falling through the empty world,
     // and the corpse lies within its reach.
     CGUnit_C* hero = Unit(kHero);
     hero->m_move.m_moveFlags = 0;
+    hero->m_unit[UNIT_FIELD_FACTIONTEMPLATE] = kTplFolk;
     CGUnit_C* vendor = Creature(kWolf, 0, 0, {{"UNIT_NPC_FLAGS", 0x10}});
     vendor->m_creatureStats = Stats("Mossy Trader", nullptr);
     CGUnit_C* ghostly = Creature(kOwl, 0, 0, {{"UNIT_NPC_FLAGS", 0x1000}});
@@ -780,36 +793,26 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
         CGUnit_C* unit;
         int32_t stand;  // the player's
         bool ghost;
-        int32_t reaction;
-        bool attackable;
+        int32_t faction;       // the clicked unit's template
         uint32_t renderFlags;  // of the clicked unit: 0x8 its death shown
         int32_t skill;
         std::vector<std::string> actions;
     } cases[] = {
-        {"friendly trainer while sitting", vendor, 1, false, 4, false, 0, 0, {"interact"}},
-        {"hostile creature while sitting", vendor, 1, false, 1, true, 0, 0, {"error 223"}},
-        {"ghost and a normal NPC", vendor, 0, true, 4, false, 0, 0, {}},
-        {"flags 0x1000 alone are no NPC", ghostly, 0, false, 4, false, 0, 0, {}},
-        {"corpse before its death animation", corpse, 0, false, 4, false, 0, 50, {"skin"}},
-        {"corpse looted", corpse, 0, false, 4, false, 0x8, 0, {"loot"}},
-        {"corpse looted while sitting", corpse, 1, false, 4, false, 0x8, 0, {"error 123"}},
-        {"skinning below the level's skill",
-         corpse,
-         0,
-         false,
-         4,
-         false,
-         0,
-         49,
-         {"error 217 ,50"}},
+        {"friendly trainer while sitting", vendor, 1, false, kTplFolk, 0, 0, {"interact"}},
+        {"hostile creature while sitting", vendor, 1, false, kTplRaider, 0, 0, {"error 223"}},
+        {"ghost and a normal NPC", vendor, 0, true, kTplFolk, 0, 0, {}},
+        {"flags 0x1000 alone are no NPC", ghostly, 0, false, kTplFolk, 0, 0, {}},
+        {"corpse before its death animation", corpse, 0, false, kTplFolk, 0, 50, {"skin"}},
+        {"corpse looted", corpse, 0, false, kTplFolk, 0x8, 0, {"loot"}},
+        {"corpse looted while sitting", corpse, 1, false, kTplFolk, 0x8, 0, {"error 123"}},
+        {"skinning below the level's skill", corpse, 0, false, kTplFolk, 0, 49, {"error 217 ,50"}},
     };
     for (const Case& c : cases) {
         ui.lines.clear();
         static_cast<CGPlayer_C*>(hero)->m_lootSource = 0;
         hero->m_localStandState = c.stand;
         hero->GetFields()[BlockStartWord(ID_PLAYER) + PLAYER_BYTES_2] = c.ghost ? 0x10 : 0;
-        s_reaction = c.reaction;
-        s_attackable = c.attackable;
+        c.unit->m_unit[UNIT_FIELD_FACTIONTEMPLATE] = uint32_t(c.faction);
         s_skill = c.skill;
         c.unit->m_renderFlags = c.renderFlags;
         c.unit->OnRightClick();
@@ -820,11 +823,12 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
     ui.lines.clear();
     hero->m_localStandState = 0;
     hero->GetFields()[BlockStartWord(ID_PLAYER) + PLAYER_BYTES_2] = 0x10;
-    s_reaction = 4;
+    vendor->m_unit[UNIT_FIELD_FACTIONTEMPLATE] = kTplFolk;
     vendor->OnRightClick();
     EXPECT_EQ(Actions(ui), (std::vector<std::string>{"interact"}));
     EXPECT_TRUE(vendor->CanHighlight());
-    UnitInteractSetImports({});
+    UnitInteractSetImports(nullptr);
+    Reload(g_factionTemplateDB, {});
     // The skill skinning needs, by level.
     for (auto [level, skill] : {std::pair{1, 1}, {10, 1}, {11, 10}, {15, 50}, {19, 90}, {20, 100}, {60, 300}}) {
         EXPECT_EQ(CGUnit_C::SkinningRequiredSkill(level), skill) << level;
