@@ -474,7 +474,3 @@ float FieldFloat(const uint32_t* block, uint32_t index) {
     std::memcpy(&f, &block[index], 4);
     return f;
 }
-
-uint8_t FieldByte(const uint32_t* block, uint32_t index, uint32_t byte) {
-    return uint8_t(block[index] >> (8 * (byte & 3)));
-}

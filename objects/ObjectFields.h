@@ -290,6 +290,9 @@ uint32_t GetSavedDataOffsetRel(uint32_t typeId, uint32_t dataOffset);
 // Reads of a block of 32-bit words.
 uint64_t FieldGUID(const uint32_t* block, uint32_t index);
 float FieldFloat(const uint32_t* block, uint32_t index);
-uint8_t FieldByte(const uint32_t* block, uint32_t index, uint32_t byte);
+// Inline: the stand state, stealth and sheath of every animation change read it.
+inline uint8_t FieldByte(const uint32_t* block, uint32_t index, uint32_t byte) {
+    return uint8_t(block[index] >> (8 * (byte & 3)));
+}
 
 #endif

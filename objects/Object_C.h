@@ -216,7 +216,6 @@ public:
     uint32_t m_handlerListCount = 0;
     float m_scaleModifier = 1.0f;
     float m_renderScale = 1.0f;
-    uint32_t m_scaleChangeTime = 0;
     float m_scaleChangeFrom = 1.0f;
     HMODEL__* m_model = nullptr;
     uint32_t m_highlightTypes = 0;
@@ -229,6 +228,8 @@ public:
     uint8_t m_fadeStartAlpha = 0;
     uint8_t m_fadeTargetAlpha = 0;
     uint8_t m_maxAlpha = 255;
+    // Beside the fade, as every frame looks at both.
+    uint32_t m_scaleChangeTime = 0;
 
 protected:
     // Creates the model from GetModelFileName (none for an empty name).

@@ -8,6 +8,7 @@
 // model advanced and animated on both sides. A second line times the units'
 // own part alone against the same plain loop.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -212,7 +213,9 @@ void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
 // body, then on its four anim bones a random variant on the body with the
 // spine held, and the spine and the shoulders matched to the body (one
 // whole-model call would do less than a split body needs). `animate` adds
-// the models' own work, as on our side.
+// the models' own work, as on our side. A locomotion animation (stand has
+// none) then plays at the model's speed matched to the ground speed, as a
+// unit's must, so that its feet do not slide.
 //
 // The record also keeps the state a unit's frame must look at even when it
 // finds nothing to do, and the loop looks at it as a unit does: whether the
@@ -242,6 +245,7 @@ void PlainFrame(benchmark::State& state, bool animate) {
         uint8_t standState, stealth;
         uint32_t emoteState, mountDisplay;
         int32_t bodyAnim;
+        float runSpeed;
     };
     std::vector<Record> units;
     std::vector<HMODEL__*> models;
@@ -259,6 +263,7 @@ void PlainFrame(benchmark::State& state, bool animate) {
         r.scaleFrom = r.scale = r.renderScale = 1.0f;
         r.lastColor = 0xFFFFFFFFu;
         r.health = 50;
+        r.runSpeed = 7.0f;
         units.push_back(r);
         models.push_back(model);
     }
@@ -330,6 +335,14 @@ void PlainFrame(benchmark::State& state, bool animate) {
                     ModelMatchPrimarySequence(r.model, kShoulderR, 0);
                     ModelMatchPrimarySequence(r.model, kShoulderL, 0);
                     r.bodyAnim = int32_t(anim);
+                    float moveSpeed = 0.0f;
+                    if (wanted != nullptr && (wanted->m_Flags & 0x40) && (r.moveFlags & 0xF) &&
+                        ModelGetSequenceMoveSpeed(r.model, anim, &moveSpeed) && std::fabs(moveSpeed) > 1e-6f) {
+                        const float factor = r.runSpeed / (r.renderScale * std::fabs(moveSpeed));
+                        if (factor != 1.0f && std::isfinite(factor)) {
+                            ModelSetTimeScale(r.model, factor, 0);
+                        }
+                    }
                 }
             }
         }

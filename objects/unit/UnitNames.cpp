@@ -31,7 +31,7 @@ const C2Vector kSortPoint(0.4f, 0.3f);
 constexpr float kPlateWidth = 0.12f;
 constexpr float kPlateHeight = 0.03f;
 
-enum : uint32_t { NAMEPLATES_SHOWN = 0x1, NAMEPLATES_RESORT = 0x2, NAMEPLATES_LEVELS = 0x4 };
+enum : uint32_t { NAMEPLATES_RESORT = 0x2, NAMEPLATES_LEVELS = 0x4 };
 
 struct NAMEPLATESTATE {
     uint32_t flags = 0;
@@ -310,11 +310,7 @@ int CGUnit_C::UpdateModelLoadStatus() {
 
 //                      name plates
 
-bool CGUnit_C::NamePlatesShown() { return (s_plates.flags & NAMEPLATES_SHOWN) != 0; }
-
-void CGUnit_C::NamePlateShow(bool show) {
-    s_plates.flags = show ? (s_plates.flags | NAMEPLATES_SHOWN) : (s_plates.flags & ~uint32_t(NAMEPLATES_SHOWN));
-}
+void CGUnit_C::NamePlateShow(bool show) { s_namePlatesShown = show; }
 
 void CGUnit_C::NamePlateSetResortAll(bool resort) {
     s_plates.flags = resort ? (s_plates.flags | NAMEPLATES_RESORT) : (s_plates.flags & ~uint32_t(NAMEPLATES_RESORT));
@@ -340,7 +336,7 @@ bool CGUnit_C::NamePlateLayoutPending() { return s_plates.layoutPending; }
 /// "PetNamePlates" is off, or when plates are hidden.
 void CGUnit_C::NamePlateUpdate() {
     // Hidden plates are asked first: then no drawn unit reads its fields.
-    if (!(s_plates.flags & NAMEPLATES_SHOWN) || int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0 ||
+    if (!s_namePlatesShown || int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0 ||
         (GetUnitFlags() & 0x2000000) || !(m_objectFlags & OBJFLAG_RENDERED)) {
         return;
     }

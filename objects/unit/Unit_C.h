@@ -280,6 +280,8 @@ public:
 
     // The unit this client moves itself (0 none).
     static uint64_t m_activeMover;
+    // Name plates are shown (NamePlateShow).
+    static inline bool s_namePlatesShown = false;
 
     //                  interface: animation selection, stand states, mounts and anim ends (unit animation)
     // Plays an animation on an anim bone (ANIMBONE_ANY: the animation's own
@@ -350,7 +352,8 @@ public:
     static void Shutdown();
     static void PostShutdown();
     static void NamePlateShow(bool show);
-    static bool NamePlatesShown();
+    // Asked by every unit's frame, so read here rather than called.
+    static bool NamePlatesShown() { return s_namePlatesShown; }
     static int32_t GetEnvironmentalDamageKit(uint32_t type);
 
     //                  interface: display and artwork (unit display module)
