@@ -152,10 +152,10 @@ const CLIENTSTEP kGlobalStart[] = {
          g_clientEventContext = EventCreateContextEx(1, InitializeHandlerPlayer, DestroyHandlerPlayer, 10, 0);
          // The audio driver starts while the loop waits for the context's
          // first pass (an idle period); the sound's start opens its device
-         // on it. The driver builds the programs of the interface's draw
-         // states in that wait too, instead of inside the first frame.
+         // on it. The driver's programs are left to the first frame: the
+         // states it draws in are what it asks for, and draws made ahead
+         // in guessed states only add programs and textures it never uses.
          SoundPrepareOutput();
-         GxuDevicePrepareInterfaceDraws();
      }},
 };
 
