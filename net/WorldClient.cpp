@@ -238,8 +238,9 @@ inline void NetClient::UnbindObjMgr() {
 }
 
 // One message to its handler, while connected: the work of each message of
-// a run; the binding and the totals are the run's.
-inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_t count) {
+// a run; the binding, the totals and the store (wrapped round each message
+// in turn) are the run's.
+inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_t count, CDataStore& msg) {
     if (m_netState != NS_CONNECTED) {
         return;
     }
@@ -262,7 +263,7 @@ inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_
     if (handler == nullptr) {
         return;
     }
-    CDataStore msg(bytes, count);
+    msg.Wrap(bytes, count);
     uint16_t skipped = 0;
     msg.Get(skipped);  // the id, read above
     handler(m_handlerParams[id], id, time, &msg);
@@ -275,7 +276,8 @@ inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_
 inline int NetClient::DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count) {
     bool bound = BindObjMgr();
     s_totals.bytesReceived += uint64_t(count) + 2;
-    DispatchBody(time, bytes, count);
+    CDataStore msg(nullptr, 0);
+    DispatchBody(time, bytes, count, msg);
     if (bound) {
         UnbindObjMgr();
     }
@@ -325,6 +327,7 @@ void NETEVENTQUEUE::Poll() {
             const uint8_t* at = bytes;
             const bool bound = owner->BindObjMgr();
             uint64_t payloads = 0;
+            CDataStore msg(nullptr, 0);
             for (uint32_t left = h.frames; left != 0; --left) {
                 // The run was written on the worker's core; ask for the lines
                 // ahead, since each frame's start waits on the one before it.
@@ -335,7 +338,7 @@ void NETEVENTQUEUE::Poll() {
                 const uint8_t* message = at + headerLen;
                 at = message + payload;
                 payloads += payload;
-                owner->DispatchBody(time, message, payload);
+                owner->DispatchBody(time, message, payload, msg);
             }
             s_totals.bytesReceived += payloads + uint64_t(h.frames) * 2;
             if (bound) {

@@ -157,6 +157,39 @@ TEST_F(World, AReadQueuesTheCompleteFramesAtItsFront) {
     EXPECT_EQ(seen.messages[1].second, (Bytes{2, 3}));
 }
 
+// The messages of a run share nothing through their stores: a handler that
+// reads past its end and then rewrites its store as one it owns leaves the
+// next message whole, read from its own first byte.
+int Scribble(void*, uint32_t, uint32_t, CDataStore* msg) {
+    uint64_t past = 0;
+    msg->Get(past);
+    msg->Reset();
+    for (uint32_t i = 0; i < 1000; ++i) {
+        msg->Put(i);
+    }
+    msg->Finalize();
+    return 1;
+}
+
+TEST_F(World, AHandlerThatSpoilsItsStoreLeavesTheNextMessageWhole) {
+    ASSERT_EQ(m_client.Initialize(), 1);
+    Seen seen;
+    m_client.SetMessageHandler(13, Scribble, nullptr);
+    m_client.SetMessageHandler(12, Record, &seen);
+    m_client.ForceStateForTests(NS_CONNECTED);
+    Bytes held;
+    for (const Bytes& f : {Frame(ServerMsg(13, Bytes{1})), Frame(ServerMsg(12, Bytes{7, 8, 9})),
+                           Frame(ServerMsg(13, Bytes{})), Frame(ServerMsg(12, Bytes{4}))}) {
+        held.insert(held.end(), f.begin(), f.end());
+    }
+    EXPECT_EQ(m_client.WCMessagesReady(nullptr, 0, held.data(), uint32_t(held.size())), uint32_t(held.size()));
+    m_client.PollEventQueue();
+    ASSERT_EQ(seen.messages.size(), 2u);
+    EXPECT_EQ(seen.messages[0].second, (Bytes{7, 8, 9}));
+    EXPECT_EQ(seen.messages[1].second, (Bytes{4}));
+    EXPECT_FALSE(ConsoleSaid("Message ID 12"));
+}
+
 // A run of frames (short and long headers) is dispatched with the client's
 // object manager current for every handler and the one it replaced
 // restored after.
