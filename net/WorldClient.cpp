@@ -238,9 +238,8 @@ inline void NetClient::UnbindObjMgr() {
 }
 
 // One message to its handler, while connected: the work of each message of
-// a run; the binding, the totals and the store (wrapped round each message
-// in turn) are the run's.
-inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_t count, CDataStore& msg) {
+// a run; the binding and the totals are the run's.
+inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_t count) {
     if (m_netState != NS_CONNECTED) {
         return;
     }
@@ -263,7 +262,7 @@ inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_
     if (handler == nullptr) {
         return;
     }
-    msg.Wrap(bytes, count);
+    CDataStore msg(bytes, count);
     uint16_t skipped = 0;
     msg.Get(skipped);  // the id, read above
     handler(m_handlerParams[id], id, time, &msg);
@@ -276,8 +275,7 @@ inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_
 inline int NetClient::DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count) {
     bool bound = BindObjMgr();
     s_totals.bytesReceived += uint64_t(count) + 2;
-    CDataStore msg(nullptr, 0);
-    DispatchBody(time, bytes, count, msg);
+    DispatchBody(time, bytes, count);
     if (bound) {
         UnbindObjMgr();
     }
@@ -327,7 +325,6 @@ void NETEVENTQUEUE::Poll() {
             const uint8_t* at = bytes;
             const bool bound = owner->BindObjMgr();
             uint64_t payloads = 0;
-            CDataStore msg(nullptr, 0);
             for (uint32_t left = h.frames; left != 0; --left) {
                 // The run was written on the worker's core; ask for the lines
                 // ahead, since each frame's start waits on the one before it.
@@ -338,7 +335,7 @@ void NETEVENTQUEUE::Poll() {
                 const uint8_t* message = at + headerLen;
                 at = message + payload;
                 payloads += payload;
-                owner->DispatchBody(time, message, payload, msg);
+                owner->DispatchBody(time, message, payload);
             }
             s_totals.bytesReceived += payloads + uint64_t(h.frames) * 2;
             if (bound) {

@@ -129,7 +129,7 @@ protected:
     // messages, and one message's handler call within it.
     bool BindObjMgr();
     void UnbindObjMgr();
-    void DispatchBody(uint32_t time, const uint8_t* bytes, uint32_t count, CDataStore& msg);
+    void DispatchBody(uint32_t time, const uint8_t* bytes, uint32_t count);
     void HandlePong(const uint8_t* bytes, uint32_t size);
     void AddEvent(uint32_t event, const void* bytes, uint32_t count);
 
