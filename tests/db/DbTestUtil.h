@@ -21,4 +21,18 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     ASSERT_TRUE(DBCReloadTable(table, rows, &error)) << error;
 }
 
+// A sound of one file in the "Sound" folder at full volume, heard to 40
+// yards, with no provider preferences.
+inline SoundEntriesRec PlainSoundEntry(int32_t id, const char* name, const char* file) {
+    SoundEntriesRec entry{};
+    entry.m_ID = id;
+    entry.m_Name = name;
+    entry.m_FileName[0] = file;
+    entry.m_FolderName = "Sound";
+    entry.m_Volume = 1.0f;
+    entry.m_CutoffDistance = 40.0f;
+    entry.m_SamplePreferencesID = -1;
+    return entry;
+}
+
 #endif

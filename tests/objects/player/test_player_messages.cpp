@@ -362,15 +362,7 @@ protected:
         WorldGame::SetUp();
         SoundUseOutputDevice(false);
         SoundUseLoaderThread(false);
-        SoundEntriesRec cheer{};
-        cheer.m_ID = kCheerSound;
-        cheer.m_Name = "Cheer";
-        cheer.m_FileName[0] = "cheer.wav";
-        cheer.m_FolderName = "Sound";
-        cheer.m_Volume = 1.0f;
-        cheer.m_CutoffDistance = 40.0f;
-        cheer.m_SamplePreferencesID = -1;
-        Reload(g_soundEntriesDB, {cheer});
+        Reload(g_soundEntriesDB, {PlainSoundEntry(kCheerSound, "Cheer", "cheer.wav")});
         ChrRacesRec race{};
         race.m_ID = 3;
         race.m_ClientPrefix = "Fn";

@@ -454,15 +454,7 @@ TEST_F(PlayerSetUp, APlayersCriesPlayByThePlayersChances) {
 TEST_F(PlayerSetUp, TheActivePlayersSetUpVoicesItsErrorsInItsRacesVoice) {
     SoundUseOutputDevice(false);
     SoundUseLoaderThread(false);
-    SoundEntriesRec grumble{};
-    grumble.m_ID = 20;
-    grumble.m_Name = "Grumble";
-    grumble.m_FileName[0] = "grumble.wav";
-    grumble.m_FolderName = "Sound";
-    grumble.m_Volume = 1.0f;
-    grumble.m_CutoffDistance = 40.0f;
-    grumble.m_SamplePreferencesID = -1;
-    Reload(g_soundEntriesDB, {grumble});
+    Reload(g_soundEntriesDB, {PlainSoundEntry(20, "Grumble", "grumble.wav")});
     SndInterfaceInitialize();
     CVar::Lookup("MasterSoundEffects")->Set("1", true, false, false);
     CVar::Register("EnableErrorSpeech", "", 0, "1", nullptr, 0, false, nullptr);  // the interface's setting
