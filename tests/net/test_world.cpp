@@ -311,6 +311,7 @@ TEST_F(World, AKeptReadBufferComesBackForALaterRead) {
         return held + uint32_t(f.size() / 2);
     };
     uint8_t* first = static_cast<uint8_t*>(QALLOC(kSize));
+    std::memset(first, 0x77, kSize);  // tells it from a new buffer at the same address
     uint8_t* buffer = first;
     uint32_t alloc = kSize;
     uint32_t complete = 0;
@@ -326,7 +327,8 @@ TEST_F(World, AKeptReadBufferComesBackForALaterRead) {
     std::memcpy(buffer + cut.size() / 2, cut.data() + cut.size() / 2, cut.size() - cut.size() / 2);
     held = fill(buffer, 30000, &complete);
     EXPECT_EQ(m_client.WCMessagesReadyInBuffer(nullptr, 0, &buffer, &alloc, held), complete);
-    EXPECT_EQ(buffer, first);
+    ASSERT_EQ(buffer, first);
+    EXPECT_EQ(buffer[kSize - 1], 0x77);
     m_client.PollEventQueue();
     EXPECT_EQ(seen.messages.size(), size_t(next));
 
