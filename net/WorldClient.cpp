@@ -463,7 +463,9 @@ void NETEVENTQUEUE::Poll() {
             continue;
         }
         if (h.event == kEventHeldFrames) {
-            std::memcpy(&bytes, bytes, sizeof bytes);
+            const uint8_t* kept = nullptr;
+            std::memcpy(&kept, bytes, sizeof kept);
+            bytes = kept;
             h.event = kEventFrames;
         }
         if (h.event == kEventFrames) {
