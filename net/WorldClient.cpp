@@ -197,30 +197,34 @@ NETEVENTQUEUE::~NETEVENTQUEUE() {
 // poll steps from frame to frame without checking them again.
 template <class RUN>
 uint32_t NETEVENTQUEUE::Walk(const uint8_t* frames, uint32_t bytes, RUN&& run) {
-    uint32_t payloadBytes = 0;
-    uint32_t runStart = 0;
+    // Each frame's start waits on the one before it: the walk steps a
+    // pointer, so that only the header's load and length lie between one
+    // frame and the next.
+    const uint8_t* const end = frames + bytes;
+    const uint8_t* at = frames;
+    const uint8_t* runStart = frames;
     uint32_t runFrames = 0;
-    uint32_t pos = 0;
+    uint64_t payloadBytes = 0;
     uint32_t headerLen = 0, count = 0;
-    while (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) == ZYNFRAME_COMPLETE) {
-        const uint8_t* payload = frames + pos + headerLen;
-        uint32_t next = pos + headerLen + count;
+    while (ZynFrameAt(at, uint32_t(end - at), &headerLen, &count) == ZYNFRAME_COMPLETE) {
+        const uint8_t* payload = at + headerLen;
+        const uint8_t* next = payload + count;
         payloadBytes += count;
-        if (count >= 4 && QLoadU32(payload) == SMSG_PONG) {
-            run(runStart, pos - runStart, runFrames);
+        if (count >= 4 && QLoadU32(payload) == SMSG_PONG) [[unlikely]] {
+            run(uint32_t(runStart - frames), uint32_t(at - runStart), runFrames);
             runStart = next;
             runFrames = 0;
             m_owner->HandlePong(payload, count);
         } else {
             ++runFrames;
         }
-        pos = next;
+        at = next;
     }
-    run(runStart, pos - runStart, runFrames);
+    run(uint32_t(runStart - frames), uint32_t(at - runStart), runFrames);
     if (payloadBytes) {
-        QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(payloadBytes));
+        QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(uint32_t(payloadBytes)));
     }
-    return pos;
+    return uint32_t(at - frames);
 }
 
 uint32_t NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
