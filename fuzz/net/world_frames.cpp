@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client->PollEventQueue();
 
     // The input repeated into a read buffer large enough for the queue to
-    // keep it: the same frames are taken, and the buffer handed back starts
-    // with the bytes past them.
+    // keep it: the same frames are taken, and a buffer handed back in its
+    // place starts with the bytes past them (one left with the reader still
+    // holds them where they were).
     if (size == 0) {
         return 0;
     }
@@ -53,8 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> rest(buffer + pos, buffer + held);
     client->ForceStateForTests(NS_CONNECTED);
-    if (client->WCMessagesReadyInBuffer(nullptr, 0, &buffer, &alloc, held) != pos || alloc <= rest.size() ||
-        (!rest.empty() && std::memcmp(buffer, rest.data(), rest.size()) != 0)) {
+    const uint8_t* given = buffer;
+    if (client->WCMessagesReadyInBuffer(nullptr, 0, &buffer, &alloc, held) != pos || alloc <= rest.size()) {
+        std::abort();
+    }
+    const uint8_t* restNow = buffer == given ? buffer + pos : buffer;
+    if (!rest.empty() && std::memcmp(restNow, rest.data(), rest.size()) != 0) {
         std::abort();
     }
     client->PollEventQueue();
