@@ -97,12 +97,11 @@ public:
     uint32_t TakeFrames(uint8_t** buffer, uint32_t* alloc, uint32_t held);
     void Poll();
 
+private:
     // The size of the read buffers the queue keeps and gives back, and the
     // fewest read bytes worth keeping a buffer for rather than copying.
     static constexpr uint32_t kBufferSize = 65536;
     static constexpr uint32_t kKeepMin = 16384;
-
-private:
     struct Header {
         uint32_t event;
         uint32_t time;
