@@ -65,8 +65,8 @@ uint32_t ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t ti
     return pos;
 }
 
-uint32_t ZynConnectionResponse::WCMessagesReadyInBuffer(ZynConnection* conn, uint32_t time, uint8_t** buffer,
-                                                        uint32_t*, uint32_t held) {
+uint32_t ZynConnectionResponse::WCMessagesReadyInBuffer(ZynConnection* conn, uint32_t time, uint8_t** buffer, uint32_t*,
+                                                        uint32_t held) {
     return WCMessagesReady(conn, time, *buffer, held);
 }
 
