@@ -135,10 +135,10 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
                    : src.m_image != nullptr ? MDLBinKeyTime(src.m_image)
                                             : src.m_keys[0].m_time;
     track.m_interpType = int32_t(type);
-    track.SetNumKeys(count);
+    track.SetNumKeys(count, &b.data->keyArena);
     if (src.m_image != nullptr) {
         StoreImageKeys<T>(track, src.m_image, count, src.m_interpolation >= 2, type >= 2, base);
-        track.SetSequenceIndices(b.data->seq);
+        track.SetSequenceIndices(b.data->seq, &b.data->keyArena);
         return true;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -150,7 +150,7 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
             track.AddKey(time, Convert<S, V>(key.m_value));
         }
     }
-    track.SetSequenceIndices(b.data->seq);
+    track.SetSequenceIndices(b.data->seq, &b.data->keyArena);
     return true;
 }
 
@@ -172,7 +172,7 @@ void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINT
     track.m_globalSeq = src.m_globalSeqId;
     int32_t base = SimpleBase(src);
     track.m_interpType = TRACK_DONT_INTERP;
-    track.SetNumKeys(count);
+    track.SetNumKeys(count, &b.data->keyArena);
     if (src.m_image != nullptr) {
         StoreImageKeys<uint32_t>(track, src.m_image, count, false, false, base);
     } else {
@@ -180,7 +180,7 @@ void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINT
             track.AddKey(Rebase(src.m_keys[i].m_time, base), src.m_keys[i].m_value);
         }
     }
-    track.SetSequenceIndices(b.data->seq);
+    track.SetSequenceIndices(b.data->seq, &b.data->keyArena);
 }
 
 void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRACK<MDLEVENTKEY>& src) {
@@ -190,12 +190,12 @@ void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRA
     }
     track.m_globalSeq = src.m_globalSeqId;
     int32_t base = SimpleBase(src);
-    track.SetNumKeys(count, 4);
+    track.SetNumKeys(count, 4, &b.data->keyArena);
     for (uint32_t i = 0; i < count; ++i) {
         track.AddKey(
             Rebase(src.m_image != nullptr ? MDLBinKeyTime(src.m_image + 4 * size_t(i)) : src.m_keys[i].m_time, base));
     }
-    track.SetSequenceIndices(b.data->seq);
+    track.SetSequenceIndices(b.data->seq, &b.data->keyArena);
 }
 
 void LoadTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) { LoadUintTrack(b, track, src); }
@@ -439,6 +439,15 @@ void BuildSequences(Builder& b) {
     b.anim->lastTime = IAnimGetCurrTimeMs();
 }
 
+// An upper bound of the arena bytes the tracks left in an image take: a
+// runtime key is never larger than the stored one (a cap on the type only
+// drops tangents), and each track takes at most one range per sequence,
+// each piece padded to 16 bytes. A record without such tracks reserves none.
+uint64_t ImageTrackBytes(const MDLDATA& d) {
+    uint64_t ranges = d.m_sequences.Count() != 0 ? d.m_sequences.Count() : 1;
+    return d.m_imageKeyBytes + uint64_t(d.m_imageTracks) * (ranges * sizeof(CKeyRange) + 2 * 15);
+}
+
 void BuildCameras(Builder& b) {
     const MDLDATA& d = b.d;
     b.data->cameras.SetCount(d.m_cameras.Count());
@@ -676,6 +685,7 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
     NodeCounts counts = CountNodes(d, flags);
     SizeArrays(b, counts, flags);
     BuildSequences(b);
+    data->keyArena.Reserve(ImageTrackBytes(d));
     BuildCameras(b);
     BuildGeosetAnims(b);
     BuildTextureAnims(b);

@@ -88,19 +88,40 @@ bool MdlChooseComplex(const MDLDATA& data) {
            data.m_ribbonEmitters.Count() != 0 || data.m_cameras.Count() != 0 || data.m_hitTestShapes.Count() != 0;
 }
 
+bool CheckGeosetBones(const CGeosetShared& geoset, uint32_t index, uint32_t limit, CStatus* status) {
+    if (limit > 255) {
+        return true;  // a bone byte names no matrix past the count
+    }
+    // One pass without branches tells whether any vertex is at fault; only
+    // then is the first one looked for.
+    uint32_t stray = 0;
+    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+        const ModelVertex& vertex = geoset.vertices[v];
+        for (int k = 0; k < 4; ++k) {
+            stray |= uint32_t(vertex.weights[k] != 0) & uint32_t(vertex.bones[k] >= limit);
+        }
+    }
+    if (stray == 0) {
+        return true;
+    }
+    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+        const ModelVertex& vertex = geoset.vertices[v];
+        for (int k = 0; k < 4; ++k) {
+            if (vertex.weights[k] != 0 && vertex.bones[k] >= limit) {
+                status->Add(STATUS_FATAL, "Vertex %u of geoset %u names bone %u of %u.\n", v, index, vertex.bones[k],
+                            limit);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool CheckBoneIndices(const CModelShared* shared, CStatus* status) {
     uint32_t limit = shared->m_numMatrices != 0 ? shared->m_numMatrices : 1;
     for (uint32_t g = 0; g < shared->m_numGeosets; ++g) {
-        const CGeosetShared& geoset = shared->m_geosets[g];
-        for (uint32_t v = 0; v < geoset.numVertices; ++v) {
-            const ModelVertex& vertex = geoset.vertices[v];
-            for (int k = 0; k < 4; ++k) {
-                if (vertex.weights[k] != 0 && vertex.bones[k] >= limit) {
-                    status->Add(STATUS_FATAL, "Vertex %u of geoset %u names bone %u of %u.\n", v, g, vertex.bones[k],
-                                limit);
-                    return false;
-                }
-            }
+        if (!CheckGeosetBones(shared->m_geosets[g], g, limit, status)) {
+            return false;
         }
     }
     return true;
@@ -221,6 +242,8 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
     if (!MdxLoadGlobalProperties(image, size, &loadFlags, shared, &record, status)) {
         return false;
     }
+    // The geosets check their vertices' bones against the matrix count.
+    MdxReadNumMatrices(image, size, loadFlags, shared);
     if (!MdxReadTextures(image, size, loadFlags, model, status) ||
         !MdxReadMaterials(image, size, loadFlags, model, status) ||
         !MdxReadGeosets(image, size, loadFlags, model, shared, status)) {
@@ -241,7 +264,6 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
     if (complex != nullptr && !MdxReadEmitters2(image, size, loadFlags, complex, shared, status, depth)) {
         return false;
     }
-    MdxReadNumMatrices(image, size, loadFlags, shared);
     if (complex != nullptr && (loadFlags & MODEL_LOAD_HIT_TESTS) &&
         !MdxReadHitTestData(image, size, complex, shared, status)) {
         return false;
@@ -259,10 +281,7 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
         !MdxReadPositions(image, size, loadFlags, shared, status) || !CheckRibbonPivots(shared, status)) {
         return false;
     }
-    if (complex != nullptr && !MdxReadCameras(image, size, complex, status)) {
-        return false;
-    }
-    return CheckBoneIndices(shared, status);
+    return complex == nullptr || MdxReadCameras(image, size, complex, status);
 }
 
 // ---------------------------------------------------------------------------

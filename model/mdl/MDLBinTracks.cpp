@@ -54,7 +54,7 @@ int ReadValueTrack(MDLKEYTRACK<T>& track, CMsgBuffer& buf, uint32_t& count, uint
         return 0;
     }
     if (buf.KeysInImage()) {
-        track.m_image = buf.GetData(uint32_t(uint64_t(keys) * keySize));
+        track.m_image = buf.GetImageKeys(uint32_t(uint64_t(keys) * keySize));
         track.m_imageKeys = keys;
         count += uint32_t(uint64_t(keys) * keySize);
         return 1;
@@ -146,7 +146,7 @@ int ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint
         return 0;
     }
     if (buf.KeysInImage()) {
-        const uint8_t* first = buf.GetData(uint32_t(uint64_t(keys) * keySize));
+        const uint8_t* first = buf.GetImageKeys(uint32_t(uint64_t(keys) * keySize));
         uint32_t perKey = tangents ? 3 : 1;
         bool valid = true;
         for (uint32_t i = 0; i < keys; ++i) {
@@ -187,7 +187,7 @@ int ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, u
         return 0;
     }
     if (buf.KeysInImage()) {
-        track.m_image = buf.GetData(keys * 8);
+        track.m_image = buf.GetImageKeys(keys * 8);
         track.m_imageKeys = keys;
         count += keys * 8;
         return 1;
@@ -216,7 +216,7 @@ int ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf
         return 0;
     }
     if (buf.KeysInImage()) {
-        track.m_image = buf.GetData(keys * 4);
+        track.m_image = buf.GetImageKeys(keys * 4);
         track.m_imageKeys = keys;
         count += keys * 4;
         return 1;
