@@ -132,6 +132,12 @@ void CKeyFrameTrackBase::SetSequenceIndices(const CArray<CAnimSequence>& sequenc
     if (m_numKeys == 0) {
         return;
     }
+    // Every key read is below the count: the times are read in place.
+    auto time = [this](uint32_t k) {
+        int32_t t;
+        std::memcpy(&t, m_keys + size_t(k) * m_keyFrameSize, sizeof t);
+        return t;
+    };
     uint32_t cursor = 0;
     int32_t prevEnd = 0;
     for (uint32_t s = 0; s < sequences.Count(); ++s) {
@@ -139,12 +145,12 @@ void CKeyFrameTrackBase::SetSequenceIndices(const CArray<CAnimSequence>& sequenc
         if (seq.start < prevEnd) {
             cursor = 0;
         }
-        while (cursor < m_numKeys && KeyTime(cursor) < seq.start && KeyTime(cursor) <= seq.end) {
+        while (cursor < m_numKeys && time(cursor) < seq.start && time(cursor) <= seq.end) {
             ++cursor;
         }
         m_indices[s].first = cursor;
         uint32_t count = 0;
-        while (cursor < m_numKeys && KeyTime(cursor) <= seq.end) {
+        while (cursor < m_numKeys && time(cursor) <= seq.end) {
             ++cursor;
             ++count;
         }

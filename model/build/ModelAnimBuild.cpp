@@ -67,6 +67,7 @@ uint32_t LoadedType(uint32_t stored, uint32_t cap) {
 template <class T>
 struct ImageValue {
     static constexpr uint32_t kSize = sizeof(T);
+    static constexpr bool kAsStored = true;  // the runtime value is the stored bytes
     static void Store(uint8_t* out, const uint8_t* in) {
         float f[sizeof(T) / 4];
         MDLBinKeyFloats(in, f, sizeof(T) / 4);
@@ -76,6 +77,7 @@ struct ImageValue {
 template <>
 struct ImageValue<uint32_t> {
     static constexpr uint32_t kSize = 4;
+    static constexpr bool kAsStored = true;
     static void Store(uint8_t* out, const uint8_t* in) {
         uint32_t v = MDLBinKeyUint(in);
         std::memcpy(out, &v, 4);
@@ -84,6 +86,7 @@ struct ImageValue<uint32_t> {
 template <>
 struct ImageValue<NVeltrax::C4QuaternionCompressed> {
     static constexpr uint32_t kSize = 8;
+    static constexpr bool kAsStored = false;  // the halves change places
     static void Store(uint8_t* out, const uint8_t* in) {
         uint32_t low = 0, high = 0;
         MDLBinKeyQuat(in, &low, &high);
@@ -107,6 +110,19 @@ void StoreImageKeys(CKeyFrameTrackBase& track, const uint8_t* in, uint32_t count
     uint32_t fileKey = 4 + ImageValue<T>::kSize * (fileSpline ? 3 : 1);
     uint32_t values = spline ? 3 : 1;
     uint8_t* out = track.m_keys;
+    if (ImageValue<T>::kAsStored && spline == fileSpline && track.m_keyFrameSize == fileKey) {
+        // Keys kept as stored are one copy; only a global sequence's times
+        // are rebased after it.
+        MDLBinCopyKeys(in, count, fileKey, out);
+        for (uint32_t i = 0; base != 0 && i < count; ++i, out += fileKey) {
+            int32_t time;
+            std::memcpy(&time, out, 4);
+            time = Rebase(time, base);
+            std::memcpy(out, &time, 4);
+        }
+        track.m_numKeys = count;
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i, in += fileKey, out += track.m_keyFrameSize) {
         int32_t time = Rebase(MDLBinKeyTime(in), base);
         std::memcpy(out, &time, 4);

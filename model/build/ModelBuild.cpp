@@ -3,6 +3,7 @@
 // (fast path) or from a parsed record (text path).
 
 #include <cmath>
+#include <cstring>
 
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
@@ -92,14 +93,21 @@ bool CheckGeosetBones(const CGeosetShared& geoset, uint32_t index, uint32_t limi
     if (limit > 255) {
         return true;  // a bone byte names no matrix past the count
     }
-    // One pass without branches tells whether any vertex is at fault; only
-    // then is the first one looked for.
-    uint32_t stray = 0;
+    // One pass over the four bytes of each vertex at once, without branches,
+    // tells whether any vertex is at fault; only then is the first one
+    // looked for. Per byte, bit 7 of `weighted` is set for a weight that is
+    // not 0 and bit 7 of `past` for a bone at or past the limit: the carry
+    // out of the bone plus 256 - limit.
+    const uint32_t high = 0x80808080u, low = 0x7F7F7F7Fu, add = (256u - limit) * 0x01010101u;
+    uint32_t stray = limit == 0 ? 1 : 0;  // then every weighted bone is past it
     for (uint32_t v = 0; v < geoset.numVertices; ++v) {
-        const ModelVertex& vertex = geoset.vertices[v];
-        for (int k = 0; k < 4; ++k) {
-            stray |= uint32_t(vertex.weights[k] != 0) & uint32_t(vertex.bones[k] >= limit);
-        }
+        uint32_t w, b;
+        std::memcpy(&w, geoset.vertices[v].weights, 4);
+        std::memcpy(&b, geoset.vertices[v].bones, 4);
+        uint32_t weighted = (((w & low) + low) | w) & high;
+        uint32_t sum = ((b & low) + (add & low)) ^ ((b ^ add) & high);
+        uint32_t past = ((b & add) | ((b | add) & ~sum)) & high;
+        stray |= weighted & past;
     }
     if (stray == 0) {
         return true;

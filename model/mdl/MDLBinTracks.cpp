@@ -102,8 +102,19 @@ inline Unpacked Unpack(uint64_t bits) {
 // exact: s - 1 has no rounding for s in [1, 2], and 1 + 2^-20 is a float.
 inline bool UnitOrShorter(float s) { return s < 1.0f + 1.0f / 1048576.0f; }
 
-// Whether a compressed rotation has a fourth component.
-inline bool QuatInRange(uint64_t bits) { return UnitOrShorter(Unpack(bits).s); }
+// Whether a compressed rotation has a fourth component: UnitOrShorter of
+// Unpack's squared length, taken on x, 2y and 2z as whole numbers. Those are
+// the unpacked components times 2^21, a power of two, so every product and
+// sum is the unpacked one times 2^42 with the same rounding, and the bound
+// is (1 + 2^-20) * 2^42; the three scalings and the 64-bit shifts are saved.
+inline bool QuatInRange(uint64_t bits) {
+    uint32_t hi = uint32_t(bits >> 32);
+    uint32_t lo = uint32_t(bits);
+    float x = float(int32_t(hi) >> 10);
+    float y = float((int32_t((hi << 22) | (lo >> 10)) >> 11) * 2);
+    float z = float((int32_t(lo << 11) >> 11) * 2);
+    return x * x + y * y + z * z < 4398046511104.0f + 4194304.0f;
+}
 
 }  // namespace
 
@@ -147,12 +158,16 @@ int ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint
     }
     if (buf.KeysInImage()) {
         const uint8_t* first = buf.GetImageKeys(uint32_t(uint64_t(keys) * keySize));
-        uint32_t perKey = tangents ? 3 : 1;
         bool valid = true;
-        for (uint32_t i = 0; i < keys; ++i) {
-            const uint8_t* values = first + size_t(i) * keySize + 4;
-            for (uint32_t j = 0; j < perKey; ++j) {
-                valid &= QuatInRange(QLoadU64(values + 8 * j));
+        if (tangents) {
+            for (uint32_t i = 0; i < keys; ++i) {
+                const uint8_t* values = first + size_t(i) * 28 + 4;
+                valid &= QuatInRange(QLoadU64(values)) & QuatInRange(QLoadU64(values + 8)) &
+                         QuatInRange(QLoadU64(values + 16));
+            }
+        } else {
+            for (uint32_t i = 0; i < keys; ++i) {
+                valid &= QuatInRange(QLoadU64(first + size_t(i) * 12 + 4));
             }
         }
         track.m_image = first;

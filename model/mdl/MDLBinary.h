@@ -81,6 +81,15 @@ inline void MDLBinKeyQuat(const uint8_t* value, uint32_t* low, uint32_t* high) {
 }
 // A stored integer value.
 inline uint32_t MDLBinKeyUint(const uint8_t* value) { return QLoadU32(value); }
+// `count` stored keys of `keyBytes` each into records laid out as they are
+// stored (a 32-bit time, then 32-bit values): on this little-endian host the
+// stored bytes are the values, so the keys are one copy.
+inline void MDLBinCopyKeys(const uint8_t* keys, uint32_t count, uint32_t keyBytes, uint8_t* out) {
+    static_assert(std::endian::native == std::endian::little, "stored keys are little-endian");
+    if (count != 0) {
+        std::memcpy(out, keys, size_t(count) * keyBytes);
+    }
+}
 
 //                      interface: geosets in place
 // Bytes of a stored vertex and of a stored batch.
