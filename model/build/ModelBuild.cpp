@@ -97,19 +97,43 @@ bool CheckGeosetBones(const CGeosetShared& geoset, uint32_t index, uint32_t limi
     // tells whether any vertex is at fault; only then is the first one
     // looked for. Per byte, bit 7 of `weighted` is set for a weight that is
     // not 0 and bit 7 of `past` for a bone at or past the limit: the carry
-    // out of the bone plus 256 - limit.
-    const uint32_t high = 0x80808080u, low = 0x7F7F7F7Fu, add = (256u - limit) * 0x01010101u;
-    uint32_t stray = limit == 0 ? 1 : 0;  // then every weighted bone is past it
-    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
-        uint32_t w, b;
-        std::memcpy(&w, geoset.vertices[v].weights, 4);
-        std::memcpy(&b, geoset.vertices[v].bones, 4);
+    // out of the bone plus 256 - limit. The words are gathered eight
+    // vertices at a time so that a group's checks run side by side in
+    // vector registers.
+    const uint32_t add = (256u - limit) * 0x01010101u;
+    auto stray = [add](uint32_t w, uint32_t b) {
+        const uint32_t high = 0x80808080u, low = 0x7F7F7F7Fu;
         uint32_t weighted = (((w & low) + low) | w) & high;
         uint32_t sum = ((b & low) + (add & low)) ^ ((b ^ add) & high);
         uint32_t past = ((b & add) | ((b | add) & ~sum)) & high;
-        stray |= weighted & past;
+        return weighted & past;
+    };
+    auto words = [&geoset](uint32_t v, uint32_t* w, uint32_t* b) {
+        std::memcpy(w, geoset.vertices[v].weights, 4);
+        std::memcpy(b, geoset.vertices[v].bones, 4);
+    };
+    constexpr uint32_t kGroup = 8;
+    uint32_t lanes[kGroup] = {};
+    uint32_t v = 0;
+    for (; v + kGroup <= geoset.numVertices; v += kGroup) {
+        uint32_t w[kGroup], b[kGroup];
+        for (uint32_t j = 0; j < kGroup; ++j) {
+            words(v + j, &w[j], &b[j]);
+        }
+        for (uint32_t j = 0; j < kGroup; ++j) {
+            lanes[j] |= stray(w[j], b[j]);
+        }
     }
-    if (stray == 0) {
+    uint32_t found = limit == 0 ? 1 : 0;  // then every weighted bone is past it
+    for (uint32_t j = 0; j < kGroup; ++j) {
+        found |= lanes[j];
+    }
+    for (; v < geoset.numVertices; ++v) {
+        uint32_t w, b;
+        words(v, &w, &b);
+        found |= stray(w, b);
+    }
+    if (found == 0) {
         return true;
     }
     for (uint32_t v = 0; v < geoset.numVertices; ++v) {
