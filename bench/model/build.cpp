@@ -1,9 +1,9 @@
 // Model building from a binary file, and copies of built models.
 //
 // model/build_complex: building a complex model (geosets, bones with key
-// tracks, a light) from its file image, against the work any builder must
-// do at the least: copying the geoset bytes and decoding the key tracks in
-// a plain loop. model/duplicate_allocations: allocations per ModelDuplicate
+// tracks, a light) from its file, against the work any builder must do at
+// the least: reading the file, copying the geoset bytes and decoding the key
+// tracks in a plain loop. model/duplicate_allocations: allocations per ModelDuplicate
 // of a large file's model over those of a small file's with the same parts.
 
 #include <dlfcn.h>
