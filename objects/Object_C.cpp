@@ -185,8 +185,9 @@ uint32_t FadeClock(uint32_t eventNow) {
     static uint32_t s_frame = 0;
     static uint32_t s_event = 0;
     static uint32_t s_now = 0;
-    const uint32_t frame = g_theGxDevicePtr != nullptr ? GxPerfCounter(GxPerf_FrameNumber) : 0;
-    if (!s_have || frame != s_frame || eventNow != s_event) {
+    // The device's counter read in place: this runs for every fading unit.
+    const uint32_t frame = g_theGxDevicePtr != nullptr ? g_theGxDevicePtr->PerfCounter(GxPerf_FrameNumber) : 0;
+    if (eventNow != s_event || frame != s_frame || !s_have) {
         s_have = true;
         s_frame = frame;
         s_event = eventNow;
@@ -200,7 +201,11 @@ uint32_t FadeClock(uint32_t eventNow) {
 /// The fade and the render-scale ease of a frame.
 void CGObject_C::PreAnimate(uint32_t now) {
     const uint64_t guid = GetGUID();
-    PreAnimateAt(now, guid != 0 && guid == GameUILockedTarget(), guid != 0 && guid == ClntObjMgrGetActivePlayer());
+    const bool locked = guid != 0 && guid == GameUILockedTarget();
+    const bool active = guid != 0 && guid == ClntObjMgrGetActivePlayer();
+    if (locked || active || !EaseSettled()) {
+        PreAnimateAt(now, locked, active);
+    }
 }
 
 void CGObject_C::PreAnimate() { PreAnimate(EventGetTime()); }
@@ -231,6 +236,9 @@ void CGObject_C::PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activeP
             const float t = float(elapsed < 0 ? 0 : elapsed) / float(m_fadeDuration);
             value = uint8_t(float(m_fadeStartAlpha) + t * (float(m_fadeTargetAlpha) - float(m_fadeStartAlpha)));
         }
+    } else {
+        // A fade of no length is over at once, so the object settles.
+        m_fadeStartTime = 0;
     }
     uint8_t alpha = value < m_maxAlpha ? value : m_maxAlpha;
     if (alpha != m_alpha) {

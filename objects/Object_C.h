@@ -167,6 +167,12 @@ public:
     void Animate(const NVeltrax::C44Matrix& relative);
     void Animate();
     float GetCurrentRenderScale() const { return m_renderScale * m_scaleModifier; }
+    // No fade or scale ease runs and the alpha is the one the last fade aimed
+    // at: the frame's fade step has nothing to do (most objects, most frames).
+    bool EaseSettled() const {
+        return m_fadeStartTime == 0 && m_scaleChangeTime == 0 &&
+               m_alpha == (m_fadeTargetAlpha < m_maxAlpha ? m_fadeTargetAlpha : m_maxAlpha);
+    }
     void DoFade(uint8_t alpha, uint32_t ms);
     void ShowHighlightType(HIGHLIGHTTYPE kind);
     void HideHighlightType(HIGHLIGHTTYPE kind);
@@ -217,26 +223,28 @@ public:
     float m_scaleModifier = 1.0f;
     float m_renderScale = 1.0f;
     float m_scaleChangeFrom = 1.0f;
-    HMODEL__* m_model = nullptr;
     uint32_t m_highlightTypes = 0;
     float m_objectHeight = 1.0f;
     CMapEntity* m_worldObject = nullptr;
     uint32_t m_objectFlags = 0;
+    // Last, so that a unit's frame finds them beside its own (Unit_C.h): the
+    // fade, the scale ease and the model the fade sets.
     uint32_t m_fadeStartTime = 0;
     uint32_t m_fadeDuration = 0;
     uint8_t m_alpha = 0;
     uint8_t m_fadeStartAlpha = 0;
     uint8_t m_fadeTargetAlpha = 0;
     uint8_t m_maxAlpha = 255;
-    // Beside the fade, as every frame looks at both.
     uint32_t m_scaleChangeTime = 0;
+    HMODEL__* m_model = nullptr;
 
 protected:
     // Creates the model from GetModelFileName (none for an empty name).
     void CreateModel(uint32_t flags);
     // The base part of PreAnimate at the event time `eventNow`, read once
     // by the caller, which also asked once whether the object is the locked
-    // target and the active player.
+    // target and the active player; a caller may leave it out for an object
+    // that is neither while EaseSettled.
     void PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer);
 };
 
