@@ -244,8 +244,23 @@ protected:
     // The base part of PreAnimate at the event time `eventNow`, read once
     // by the caller, which also asked once whether the object is the locked
     // target and the active player; a caller may leave it out for an object
-    // that is neither while EaseSettled.
-    void PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer);
+    // that is neither while EaseSettled. Inline in ObjectFade.h, which its
+    // callers include, with the rarer parts of it below.
+    inline void PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer);
+    void PreAnimateMarked(bool lockedTarget, bool activePlayer);
+    void SetFadeAlpha(uint8_t alpha);
+    void StepScaleEase(uint32_t now);
+    // The fade's clock (ObjectFade.h): the reading of a presented frame and
+    // event time, and its refresh at the first object of another.
+    static inline uint32_t FadeClock(uint32_t eventNow);
+    struct FadeClockState {
+        bool have = false;
+        uint32_t frame = 0;
+        uint32_t event = 0;
+        uint32_t now = 0;
+    };
+    static FadeClockState s_fadeClock;
+    static uint32_t FadeClockRefresh(uint32_t eventNow, uint32_t frame);
 };
 
 // The handler of OBJECT_FIELD_SCALE_X: starts the render-scale ease.

@@ -11,6 +11,7 @@
 #include "model/IModel.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/ObjectFade.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
 
