@@ -76,8 +76,12 @@ void CKeyFrameTrackBase::ReleaseRanges() {
 }
 
 /// Reserves `count` zero-filled keys of `keySize` bytes; the key count stays as it is.
+// A track reserved again starts empty: the keys and ranges it held described
+// the block just let go.
 void CKeyFrameTrackBase::SetNumKeys(uint32_t count, uint32_t keySize, CKeyArena* arena) {
     ReleaseKeys();
+    ReleaseRanges();
+    m_numKeys = 0;
     m_keyFrameSize = keySize;
     m_capacity = 0;
     uint64_t bytes = uint64_t(count) * keySize;

@@ -106,9 +106,15 @@ TEST(AnimTracks, TracksTakeKeysFromTheirArenaWhileItHasRoom) {
         EXPECT_EQ(filling.KeysInSequence(0), 1u);
         EXPECT_EQ(filling.KeysInSequence(1), 1u);  // the key at 1000 ends the first
         // A track reserved again lets its arena keys go and, the arena
-        // full, takes a block of its own.
+        // full, takes a block of its own; it starts empty, so neither its
+        // old keys nor its old ranges reach past the smaller block.
         inArena.SetNumKeys(1, &arena);
         EXPECT_TRUE(inArena.m_ownsKeys);
+        EXPECT_EQ(inArena.TotalKeys(), 0u);
+        EXPECT_EQ(inArena.KeysInSequence(0), 0u);
+        inArena.AddKey(100, 6.0f);
+        EXPECT_EQ(inArena.TotalKeys(), 1u);
+        EXPECT_FLOAT_EQ(inArena.KeyValue(0), 6.0f);
     }
     rig.Close();
 }
