@@ -47,6 +47,10 @@ struct CActiveInfo {
 class CActiveIndex {
 public:
     //                  interface
+    CActiveIndex() = default;
+    // Not copied: the lookup's slot pointer points into the index's own table.
+    CActiveIndex(const CActiveIndex&) = delete;
+    CActiveIndex& operator=(const CActiveIndex&) = delete;
     CGObject_C* Find(uint64_t guid) const;
     // The same with the object's info (null when the GUID is not active).
     CGObject_C* Find(uint64_t guid, CActiveInfo** info);
