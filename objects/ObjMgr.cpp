@@ -302,11 +302,14 @@ CActiveInfo InfoOf(CGObject_C* object) {
 
 }  // namespace
 
+const CActiveIndex::Slot CActiveIndex::s_noSlots[2] = {{0, nullptr}, {0, nullptr}};
+
 void CActiveIndex::Rehash(uint32_t size) {
     std::vector<Slot> old = std::move(m_slots);
     std::vector<CActiveInfo> oldInfo = std::move(m_info);
     m_slots.assign(size, Slot{0, nullptr});
     m_info.assign(size, CActiveInfo{nullptr, 0, 0, 0, 0});
+    m_data = m_slots.data();
     m_mask = size - 1;
     m_shift = 64 - uint32_t(__builtin_ctz(size));
     m_count = 0;
@@ -340,7 +343,7 @@ void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
     if (guid == 0) {
         return;
     }
-    if (4 * (uint64_t(m_count) + 1) > 3 * uint64_t(m_slots.size())) {
+    if (2 * (uint64_t(m_count) + 1) > uint64_t(m_slots.size())) {
         Rehash(m_slots.empty() ? 64 : uint32_t(m_slots.size()) * 2);
     }
     Place(Slot{guid, object}, InfoOf(object));
@@ -351,7 +354,7 @@ void CActiveIndex::Reserve(uint32_t count) {
         return;
     }
     uint64_t size = m_slots.empty() ? 64 : m_slots.size();
-    while (4 * uint64_t(count) > 3 * size) {
+    while (2 * uint64_t(count) > size) {
         size *= 2;
     }
     if (size != m_slots.size() && size <= (uint64_t(1) << 31)) {
@@ -391,9 +394,10 @@ void CActiveIndex::Clear() {
     ++m_removals;
     m_slots.clear();
     m_info.clear();
+    m_data = s_noSlots;
     m_count = 0;
-    m_mask = 0;
-    m_shift = 64;
+    m_mask = 1;
+    m_shift = 63;
 }
 
 void CActiveIndex::SetOwnHandlers(uint64_t guid, bool own) {

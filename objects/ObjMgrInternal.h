@@ -35,8 +35,11 @@ struct CActiveInfo {
 };
 
 // A flat index of the active table for lookups by GUID: open addressing
-// with linear probing, at most three quarters full, each slot holding the
-// GUID it is compared with. GUID 0 marks a free slot (no object has it).
+// with linear probing, at most half full (a lookup mostly ends at its home
+// slot), each slot holding the GUID it is compared with and its object.
+// GUID 0 marks a free slot (no object has it), whose object is null: a
+// lookup of GUID 0 ends at a free slot and gives null without a test of its
+// own, and an empty index probes two free slots of its own.
 // The home slot comes from the GUID's low word alone: the server counts
 // objects there, while the high word is shared by whole kinds of objects.
 // Beside the slots, in a table of their own so a lookup reads one line,
@@ -44,6 +47,10 @@ struct CActiveInfo {
 class CActiveIndex {
 public:
     //                  interface
+    CActiveIndex() = default;
+    // Not copied: the lookup's slot pointer points into the index's own table.
+    CActiveIndex(const CActiveIndex&) = delete;
+    CActiveIndex& operator=(const CActiveIndex&) = delete;
     CGObject_C* Find(uint64_t guid) const;
     // The same with the object's info (null when the GUID is not active).
     CGObject_C* Find(uint64_t guid, CActiveInfo** info);
@@ -76,12 +83,18 @@ private:
     // Moves every entry into a table of `size` slots (a power of two).
     void Rehash(uint32_t size);
 
+    // The two free slots an empty index probes (its home is 0 or 1).
+    static const Slot s_noSlots[2];
+
+    // What a lookup reads: the slots (those of m_slots, or s_noSlots), the
+    // mask and the shift.
+    const Slot* m_data = s_noSlots;
+    uint32_t m_mask = 1;
+    uint32_t m_shift = 63;
+    uint32_t m_count = 0;
+    uint32_t m_removals = 0;
     std::vector<Slot> m_slots;
     std::vector<CActiveInfo> m_info;
-    uint32_t m_count = 0;
-    uint32_t m_mask = 0;
-    uint32_t m_shift = 64;
-    uint32_t m_removals = 0;
 };
 
 // The lookup is on every block's path: here, to be inlined there.
@@ -94,7 +107,7 @@ inline int64_t CActiveIndex::SlotOf(uint64_t guid) const {
         return -1;
     }
     for (uint32_t i = Home(guid);; i = (i + 1) & m_mask) {
-        const Slot& slot = m_slots[i];
+        const Slot& slot = m_data[i];
         if (slot.guid == guid) {
             return i;
         }
@@ -105,11 +118,8 @@ inline int64_t CActiveIndex::SlotOf(uint64_t guid) const {
 }
 
 inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
-    if (m_count == 0 || guid == 0) {
-        return nullptr;
-    }
     for (uint32_t i = Home(guid);; i = (i + 1) & m_mask) {
-        const Slot& slot = m_slots[i];
+        const Slot& slot = m_data[i];
         if (slot.guid == guid) {
             return slot.object;
         }
@@ -129,16 +139,12 @@ inline CGObject_C* CActiveIndex::Find(uint64_t guid, CActiveInfo** info) {
     return m_slots[size_t(i)].object;
 }
 
-inline void CActiveIndex::Prefetch(uint64_t guid) const {
-    if (m_count != 0) {
-        ObjPrefetch(&m_slots[Home(guid)]);
-    }
-}
+inline void CActiveIndex::Prefetch(uint64_t guid) const { ObjPrefetch(&m_data[Home(guid)]); }
 
 inline void CActiveIndex::PrefetchWithInfo(uint64_t guid) const {
     if (m_count != 0) {
         const uint32_t home = Home(guid);
-        ObjPrefetch(&m_slots[home]);
+        ObjPrefetch(&m_data[home]);
         ObjPrefetch(&m_info[home]);
     }
 }
@@ -148,15 +154,16 @@ using OBJECTLIST = TQExplicitList<CGObject_C, QLIST_OFFSET_UNSET>;
 // The active table is the flat index for lookups and a list of the active
 // objects in the order they became active (linked through the node link the
 // waiting table uses while an object waits): growing it rehashes only the
-// index, and no record is touched but the one that joins.
+// index, and no record is touched but the one that joins. The GUID being
+// updated comes first, beside the index: the guarded lookup reads both.
 struct ClntObjMgr {
+    uint64_t updatingGuid = 0;
     CActiveIndex activeIndex;
     OBJECTLIST activeOrder;
     OBJECTTABLE waiting;
     OBJECTLIST waitingLists[NUM_CLIENT_OBJECT_TYPES];  // index = type id; 0 unused
     OBJECTLIST visible;
     OBJECTLIST reenabled;
-    uint64_t updatingGuid = 0;
     uint64_t activePlayer = 0;
     PLAYER_TYPE playerType = PLAYER_NORMAL;
     uint32_t mapId = 0;

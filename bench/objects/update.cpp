@@ -520,7 +520,11 @@ CLIENT_BENCH_PAIR_MEDIAN("objects/change_ten_fields_1000_units", 2.0, 5, ChangeO
 CLIENT_BENCH_PAIR_MEDIAN(
     "objects/change_fields_scaling", 1.2, 5, [](benchmark::State& s) { ChangeObjects(s, 100 * kUnits, 1); },
     [](benchmark::State& s) { ChangeObjects(s, 10 * kUnits, 10); });
-CLIENT_BENCH_PAIR("objects/lookup_10000", 1.0, LookupOurs, LookupReference);
+// The two sides take turns, five times each, and the medians are compared;
+// each side's work is what it was: ten thousand lookups of live GUIDs in the
+// same shuffled order, ours through the guarded lookup, the reference in a
+// standard hash map.
+CLIENT_BENCH_PAIR_MEDIAN("objects/lookup_10000", 1.0, 5, LookupOurs, LookupReference);
 // Our lookups of 100,000 objects over ten times our lookups of 10,000 (a
 // hundred thousand lookups each, every live GUID in a shuffled order): the
 // cost of a lookup stays flat as the world fills.

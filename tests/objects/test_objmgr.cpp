@@ -587,7 +587,7 @@ TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
 // words and reaches its handlers, an object's own handler among the type's;
 // the units that left come back with their values.
 TEST_F(ObjMgrTest, ValuesReachTheirUnitsAfterTheIndexGrowsAndShrinks) {
-    constexpr uint32_t kUnits = 190;  // the index three quarters full
+    constexpr uint32_t kUnits = 250;  // the index half full
     constexpr uint32_t kLevel = 6 + UNIT_FIELD_LEVEL;
     constexpr uint32_t kFlags = 6 + UNIT_FIELD_FLAGS;
     auto guid = [](uint32_t i) { return 0xF130000000000000ull | (0x2000u + 7u * i); };
@@ -735,6 +735,75 @@ TEST_F(ObjMgrTest, ACrowdMessageAppliesEveryBlock) {
     }
     ClntObjMgrUnsetObjMirrorHandler(guid(500), ID_UNIT, 4 * UNIT_FIELD_FLAGS, RecordHandler, nullptr);
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, RecordHandler, nullptr);
+}
+
+// The index with GUIDs of three kinds that share their low words, so that
+// each low word's GUIDs meet at one home slot and probe past each other:
+// an empty index finds nothing, the index grows one creation at a time and
+// finds every object, and after objects of each kind leave range (those
+// placed first in a run among them) the ones placed after them in the same
+// run are still found, GUID 0 and a GUID of a fourth kind never are, and a
+// second growth finds all that stayed and the new ones.
+TEST_F(ObjMgrTest, IndexKeepsGuidsThatShareALowWordReachable) {
+    constexpr uint32_t kLows = 70;
+    auto guid = [](uint32_t kind, uint32_t low) { return (uint64_t(0x40000000u + kind) << 32) | (0x3100u + low); };
+    auto create = [&](uint32_t kind, uint32_t low) {
+        Bytes b;
+        CreateBlock(b, guid(kind, low), ID_ITEM, GuidFields(guid(kind, low), 3));
+        Send169(Message(1, b));
+    };
+    for (uint32_t low = 0; low < kLows; ++low) {
+        EXPECT_EQ(Obj(guid(0, low)), nullptr);
+    }
+    EXPECT_EQ(Obj(0), nullptr);
+    for (uint32_t low = 0; low < kLows; ++low) {
+        for (uint32_t kind = 0; kind < 3; ++kind) {
+            create(kind, low);
+        }
+    }
+    ASSERT_EQ(ClntObjMgrActiveCount(), 3 * kLows);
+    // Which objects leave: by kind, every low word whose remainder by the
+    // divisor is 0.
+    struct Leaves {
+        uint32_t kind;
+        uint32_t divisor;
+    };
+    const Leaves leaves[] = {{0, 2}, {1, 3}, {2, 5}};
+    auto left = [&](uint32_t kind, uint32_t low) {
+        for (const Leaves& l : leaves) {
+            if (l.kind == kind && low % l.divisor == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto expectFound = [&](uint32_t kinds, bool afterLeaving) {
+        for (uint32_t low = 0; low < kLows; ++low) {
+            for (uint32_t kind = 0; kind < kinds; ++kind) {
+                CGObject_C* object = Obj(guid(kind, low));
+                if (afterLeaving && kind < 3 && left(kind, low)) {
+                    EXPECT_EQ(object, nullptr) << kind << " " << low;
+                } else {
+                    ASSERT_NE(object, nullptr) << kind << " " << low;
+                    EXPECT_EQ(object->GetGUID(), guid(kind, low));
+                }
+            }
+            EXPECT_EQ(Obj(guid(kinds, low)), nullptr) << low;
+        }
+        EXPECT_EQ(Obj(0), nullptr);
+    };
+    expectFound(3, false);
+    for (const Leaves& l : leaves) {
+        for (uint32_t low = 0; low < kLows; low += l.divisor) {
+            ClntObjMgrObjectOutOfRange(guid(l.kind, low));
+        }
+    }
+    expectFound(3, true);
+    for (uint32_t low = 0; low < kLows; ++low) {
+        create(3, low);
+        create(4, low);
+    }
+    expectFound(5, true);
 }
 
 // A message that makes many units while the index holds some already: the
