@@ -1,5 +1,8 @@
 #include "base/ObjectHeap.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +36,38 @@ void PrefetchForFill(const unsigned char* object, uint32_t bytes) {
     }
 }
 
+// Blocks come from regions once a heap's blocks hold this many bytes; a
+// region is at least this many large pages.
+constexpr uint64_t kLargePage = uint64_t(2) << 20;
+constexpr uint64_t kRegionFrom = kLargePage;
+constexpr uint64_t kRegionPages = 8;
+// Blocks in a region start on a cache line.
+constexpr uint64_t kBlockAlign = 64;
+
+/// Maps `bytes` (a multiple of the large page) at an address aligned to the
+/// large page, asked to be backed by large pages; null when the system
+/// gives none. The pages are zero and are taken from the system only when
+/// first touched.
+unsigned char* MapRegion(size_t bytes) {
+    const size_t span = bytes + kLargePage;
+    void* at = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) {
+        return nullptr;
+    }
+    const uintptr_t start = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+    if (aligned != start) {
+        munmap(at, aligned - start);
+    }
+    const uintptr_t end = aligned + bytes;
+    if (start + span != end) {
+        munmap(reinterpret_cast<void*>(end), start + span - end);
+    }
+    // Only advice: where large pages are off the region is ordinary pages.
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<unsigned char*>(aligned);
+}
+
 /// A fatal index report for a heap id or block number out of range.
 void ReportIndex(int line, uint32_t index, uint32_t count) {
     QErrDisplayErrorFmt(QERR_INDEX_RANGE, "ObjectAlloc", line, false, 1, "index (0x%08X), array size (0x%08X)", index,
@@ -50,7 +85,7 @@ void ReportAssert(int line, const char* expression) {
 // CObjectHeap
 
 /// A block with no memory yet.
-CObjectHeap::CObjectHeap() : m_obj(nullptr), m_stack(nullptr), m_allocated(0), m_bytes(0) {}
+CObjectHeap::CObjectHeap() : m_obj(nullptr), m_stack(nullptr), m_allocated(0), m_bytes(0), m_inRegion(false) {}
 
 /// The object in `slot`, after the fatal checks of the slot; null when a
 /// check's report returns.
@@ -113,6 +148,9 @@ CObjectHeapList::CObjectHeapList(CObjectHeapList& source)
     m_byFill.swap(source.m_byFill);
     m_fillRows.swap(source.m_fillRows);
     m_rowWords = source.m_rowWords;
+    m_regions.swap(source.m_regions);
+    m_regionUsed = source.m_regionUsed;
+    source.m_regionUsed = 0;
     source.m_blocks.Clear();
     source.m_fullBlocks = 0;
     source.m_rowWords = 0;
@@ -124,10 +162,15 @@ CObjectHeapList::~CObjectHeapList() { FreeBlocks(); }
 /// Frees every block's memory and forgets the blocks.
 void CObjectHeapList::FreeBlocks() {
     for (uint32_t i = 0; i < m_blocks.Count(); ++i) {
-        if (m_blocks[i].m_obj != nullptr) {
+        if (m_blocks[i].m_obj != nullptr && !m_blocks[i].m_inRegion) {
             QMemFree(m_blocks[i].m_obj, m_name, 0, 0);
         }
     }
+    for (const Region& region : m_regions) {
+        munmap(region.base, region.bytes);
+    }
+    m_regions.clear();
+    m_regionUsed = 0;
     m_blocks.Clear();
     m_fullBlocks = 0;
     m_byFill.clear();
@@ -151,6 +194,32 @@ void CObjectHeapList::WidenRows(uint32_t blocks) {
     m_byFill.swap(rows);
     m_rowWords = words;
     m_fillRows.resize((size_t(m_objectsPerBlock) + 63) / 64, 0);
+}
+
+/// Memory for a new block: the general heap's while the heap's blocks hold
+/// less than kRegionFrom bytes (or when no region can be mapped), else the
+/// next bytes of the last region, a new region when they do not fit.
+unsigned char* CObjectHeapList::BlockMemory(uint64_t bytes, bool* inRegion) {
+    *inRegion = false;
+    // The new block is already counted.
+    const uint64_t held = uint64_t(m_blocks.Count() - 1) * bytes;
+    if (held >= kRegionFrom) {
+        const uint64_t step = (bytes + kBlockAlign - 1) & ~(kBlockAlign - 1);
+        if (m_regions.empty() || m_regionUsed + step > m_regions.back().bytes) {
+            const uint64_t size = std::max(kRegionPages * kLargePage, (step + kLargePage - 1) & ~(kLargePage - 1));
+            if (unsigned char* base = MapRegion(size_t(size))) {
+                m_regions.push_back({base, size_t(size)});
+                m_regionUsed = 0;
+            }
+        }
+        if (!m_regions.empty() && m_regionUsed + step <= m_regions.back().bytes) {
+            unsigned char* memory = m_regions.back().base + m_regionUsed;
+            m_regionUsed += step;
+            *inRegion = true;
+            return memory;
+        }
+    }
+    return static_cast<unsigned char*>(QMemAlloc(static_cast<uint32_t>(bytes), m_name, 0, 0));
 }
 
 /// Files a block with room under the count of objects it holds.
@@ -225,7 +294,7 @@ bool CObjectHeapList::New(uint32_t* handle) {
             ReportAssert(__LINE__, "m_obj == 0");
             return false;
         }
-        block->m_obj = static_cast<unsigned char*>(QMemAlloc(static_cast<uint32_t>(bytes), m_name, 0, 0));
+        block->m_obj = BlockMemory(bytes, &block->m_inRegion);
         if (block->m_obj == nullptr) {
             m_blocks.SetCount(m_blocks.Count() - 1);
             return false;

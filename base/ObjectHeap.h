@@ -13,6 +13,13 @@
 // A new object goes to the non-full block holding the most objects, ties
 // to the lowest block number, so that objects gather in few blocks.
 //
+// A heap's first blocks come from the general heap. Once its blocks hold
+// 2 MB, each further block is carved from a region: a run of whole 2 MB
+// pages mapped at once and asked to be backed by large pages, in which the
+// blocks lie one after another. A pass over many objects then misses the
+// address translation once per 2 MB instead of once per 4 KB page, and a
+// small heap still takes no more memory than its blocks.
+//
 // One recursive critical section guards every heap. Argument errors (a null
 // handle pointer, a heap id, block or slot out of range, a free from an empty
 // block, an object size of 0) are fatal.
@@ -34,6 +41,7 @@ public:
     uint32_t* m_stack;     // entries from m_allocated on are the free slots
     uint32_t m_allocated;  // objects in use
     uint32_t m_bytes;      // objects per block x object size
+    bool m_inRegion;       // the memory lies in one of the heap's regions
 };
 
 // One heap: its blocks and their shape.
@@ -64,6 +72,18 @@ private:
     void UnfileBlock(uint32_t blockNo, uint32_t fill);
     bool FullestWithRoom(uint32_t* blockNo) const;
     void WidenRows(uint32_t blocks);
+    // Memory for a new block of `bytes` bytes: from the general heap, or
+    // from a region once the heap is large (see above); null when none.
+    unsigned char* BlockMemory(uint64_t bytes, bool* inRegion);
+
+    // The mapped regions blocks are carved from, and how much of the last
+    // one is used.
+    struct Region {
+        unsigned char* base;
+        size_t bytes;
+    };
+    std::vector<Region> m_regions;
+    size_t m_regionUsed = 0;
 
     std::vector<uint64_t> m_byFill;
     std::vector<uint64_t> m_fillRows;

@@ -54,8 +54,9 @@ uint32_t RecordSize(uint32_t typeId, bool activePlayer) {
 }
 
 // A heap block holds its records and a word per record after them in one
-// allocation, which the allocator maps whole pages at a time, each block
-// below the one before. With an unlucky record size the records of
+// allocation. A heap's first blocks (its first 2 MB; the later ones lie one
+// after another in the heap's regions) the allocator maps whole pages at a
+// time, each block below the one before. With an unlucky record size the records of
 // successive blocks start at only a few lines of the cache's set period
 // (64 KB for a 1 MB 16-way cache): the same fields of objects of different
 // blocks then fall into the same sets, and an update of many objects misses

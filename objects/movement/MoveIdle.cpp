@@ -60,6 +60,33 @@ void PrefetchLines(const void* record, size_t bytes) {
 /// The mover's own state (three movers ahead).
 void PrefetchMoverState(const CMovement& m) { PrefetchLines(&m, sizeof(CMovement)); }
 
+// Each stage above reads what the one before asked for: the list's links
+// let the walk ask only three movers ahead, one fetch a mover, which in a
+// full world is shorter than a fetch takes. The order of the last pass,
+// kept beside the list, names the movers further on without reading them;
+// while the walk meets the movers it names (those that stopped since are
+// stepped over, those that started come at the end), their state is asked
+// for this many movers ahead.
+constexpr size_t kOrderAhead = 12;
+// Movers that left the list since the last pass, looked past at one step.
+constexpr size_t kOrderResync = 4;
+// Movers below which the order is not followed: their lines stay in the
+// cache from pass to pass.
+constexpr size_t kOrderFrom = 1024;
+
+/// Follows the walk through the last pass's order: `at` is where mover `m`
+/// stood in it (moved past the movers that have left). False once the walk
+/// leaves the order.
+bool FollowOrder(const std::vector<CMovement*>& order, size_t& at, const CMovement* m) {
+    for (size_t skip = 0; skip <= kOrderResync && at + skip < order.size(); ++skip) {
+        if (order[at + skip] == m) {
+            at += skip;
+            return true;
+        }
+    }
+    return false;
+}
+
 /// What the state points at: the unit's GUID, the unit's own lines and the
 /// path (two ahead).
 void PrefetchMoverBlocks(const CMovement& m) {
@@ -149,9 +176,27 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
         return;
     }
     MovementFallLogWrite("___IDLE EVENT: timeNow(0x%X)\n", now);
+    // This pass's order is written over the last one's as the walk goes: an
+    // entry is written only once the walk has passed where it is read.
+    std::vector<CMovement*>& order = g->passOrder;
+    bool following = order.size() >= kOrderFrom;
+    size_t at = 0;
+    size_t walked = 0;
     CMovement* next = nullptr;
     for (CMovement* m = g->movers.Head(); m != nullptr; m = next) {
         next = g->movers.Next(m);
+        if (following && (following = FollowOrder(order, at, m))) {
+            if (at + kOrderAhead < order.size()) {
+                PrefetchLines(order[at + kOrderAhead], sizeof(CMovement));
+            }
+            ++at;
+        }
+        if (walked < order.size()) {
+            order[walked] = m;
+        } else {
+            order.push_back(m);
+        }
+        ++walked;
         if (next != nullptr) {
             PrefetchMoverLookups(*next);
             if (CMovement* second = g->movers.Next(next)) {
@@ -171,6 +216,7 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
             m->m_moverLink.Unlink();
         }
     }
+    order.resize(walked);
     MovementFallLogWrite("___END IDLE EVENT\n");
 }
 

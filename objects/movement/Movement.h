@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "base/Quarn.h"
 #include "math/Math.h"
@@ -478,6 +479,10 @@ struct CMovementGlobals {
     FILE* fallLog = nullptr;
     char logFileName[260] = {};
     TQExplicitList<CMovement, QLIST_OFFSET_UNSET> movers;
+    // The movers in the order the last idle pass walked them: the next pass
+    // asks ahead for the movers it will reach from here while its walk
+    // meets them (only asked for, never read: an entry may be gone).
+    std::vector<CMovement*> passOrder;
     uint32_t currUpdateTime = 0;
     uint32_t lastUpdateTime = 0;
     bool initialized = false;

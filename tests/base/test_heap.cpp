@@ -122,6 +122,50 @@ TEST_F(ObjectHeapTest, BlocksSurviveTheListOfHeapsGrowing) {
     EXPECT_TRUE(AllBytes(p, 16, 0xEE));
 }
 
+// Past 2 MB of blocks a heap carves its blocks from mapped regions, one
+// after another: objects of the same slot in successive blocks lie a
+// block's bytes apart, the fills and the handles stay what they were, and a
+// block too large for the usual region gets one of its own.
+TEST_F(ObjectHeapTest, ALargeHeapsBlocksLieOneAfterAnother) {
+    struct Shape {
+        uint32_t objectSize;
+        uint32_t perBlock;
+        uint32_t blocks;
+    };
+    const Shape shapes[] = {
+        {600, 256, 64},       // 150 KB blocks: from the fifteenth on, in regions of 16 MB
+        {4096, 1024 * 5, 3},  // 20 MB blocks: each after the first in a region of its own
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.objectSize * shape.perBlock);
+        ObjectAllocDestroy();
+        const uint32_t heap = ObjectAllocAddHeap(shape.objectSize, shape.perBlock, "large");
+        const uint64_t blockBytes = (uint64_t(shape.objectSize) * shape.perBlock + 4u * shape.perBlock + 63) & ~63ull;
+        const uint32_t first = uint32_t((2ull << 20) / blockBytes + 1);  // the first block of a region
+        std::vector<unsigned char*> starts;
+        for (uint32_t b = 0; b < shape.blocks; ++b) {
+            for (uint32_t i = 0; i < shape.perBlock; ++i) {
+                ASSERT_EQ(Alloc(heap), b * shape.perBlock + i);
+            }
+            starts.push_back(static_cast<unsigned char*>(ObjectPtr(heap, b * shape.perBlock)));
+        }
+        for (uint32_t b = first + 1; b < shape.blocks && blockBytes < (16ull << 20); ++b) {
+            EXPECT_EQ(starts[b] - starts[b - 1], ptrdiff_t(blockBytes)) << "block " << b;
+        }
+        for (uint32_t b = first; b < shape.blocks; ++b) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(starts[b]) % 64, 0u) << "block " << b;
+        }
+        const uint32_t last = shape.blocks * shape.perBlock - 1;
+        unsigned char* object = static_cast<unsigned char*>(ObjectPtr(heap, last));
+        EXPECT_TRUE(AllBytes(object, shape.objectSize, 0xEE));
+        ObjectFree(heap, last);
+        EXPECT_TRUE(AllBytes(object, shape.objectSize, 0xDD));
+        EXPECT_EQ(Alloc(heap), last);
+        EXPECT_EQ(ObjectPtr(heap, last), object);
+        object[shape.objectSize - 1] = 1;  // the whole object is there to write
+    }
+}
+
 TEST_F(ObjectHeapTest, UsageReportInBothForms) {
     uint32_t heap = ObjectAllocAddHeap(10, 4, "Units");
     ObjectAllocAddHeap(6, 0, "Empty");
