@@ -983,6 +983,7 @@ public:
     void StopAttack();
     void OnCombatModeTimer();
     void UpdateCombatStandAnim(bool force);
+    uint16_t m_spellProcKinds = 0;  // a bit per kind whose list may hold records
     SPELLEFFECTLIST m_spellProcEffects[NUM_SPELL_PROCEDURES];
     const SpellVisualKitRec* m_channelProcKit = nullptr;
     int32_t m_currentEmissive[3] = {};
