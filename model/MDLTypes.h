@@ -525,6 +525,10 @@ struct MDLBASE {
     TQGrowableArray<C3Vector> m_collisionVertices;
     TQGrowableArray<uint16_t> m_collisionTriIndices;
     TQGrowableArray<C3Vector> m_collisionNormals;
+    // Bytes of the stored keys of the tracks left in a binary image, and the
+    // number of those tracks.
+    uint64_t m_imageKeyBytes = 0;
+    uint32_t m_imageTracks = 0;
 
     MDLBASE() { m_fileName[0] = 0; }
     MDLBASE(const MDLBASE&) = delete;

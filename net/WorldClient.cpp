@@ -73,38 +73,73 @@ uint32_t NetClientCount() { return s_totals.clientCount; }
 // --- the event queue --------------------------------------------------------
 
 // Events in arrival order, packed into one growing block: each is a header
-// and a copy of its bytes. The poll swaps the block for an empty one under
-// the lock and dispatches outside it, so a worker that reports while the main
-// thread dispatches never waits for the handlers.
+// and a copy of its bytes, or for frames left in a read buffer the queue
+// kept, a header and where they are. The poll swaps the block for an empty
+// one under the lock and dispatches outside it, so a worker that reports
+// while the main thread dispatches never waits for the handlers.
+//
+// A read buffer the queue keeps is the connection's until the frames in it
+// are queued; then the connection reads on into a spent buffer the poll gave
+// back (or a new one), and the kept one is given back in its turn once the
+// poll has dispatched its frames. A steady stream thus reads into the same
+// few warm buffers and copies none of its frames.
 class NETEVENTQUEUE {
 public:
     explicit NETEVENTQUEUE(NetClient* owner) : m_owner(owner) {}
-    ~NETEVENTQUEUE() {
-        if (m_data) {
-            QFREE(m_data);
-        }
-        if (m_spare) {
-            QFREE(m_spare);
-        }
-    }
+    ~NETEVENTQUEUE();
     void AddEvent(uint32_t event, const void* bytes, uint32_t count);
     // Queues the complete frames at the front of bytes but the pongs, which go
     // to the client at once; returns the bytes those frames span.
     uint32_t AddFrames(const uint8_t* frames, uint32_t bytes);
+    // The same over a connection's read buffer (*buffer, *alloc bytes, held
+    // of them read), which the queue may keep: it then leaves a buffer of its
+    // own in its place, starting with the bytes past the frames taken.
+    uint32_t TakeFrames(uint8_t** buffer, uint32_t* alloc, uint32_t held);
     void Poll();
 
 private:
+    // The size of the read buffers the queue keeps and gives back, and the
+    // fewest read bytes worth keeping a buffer for rather than copying.
+    static constexpr uint32_t kBufferSize = 65536;
+    static constexpr uint32_t kKeepMin = 16384;
     struct Header {
         uint32_t event;
         uint32_t time;
-        uint32_t count;
+        uint32_t count;   // of a spent buffer: its size
         uint32_t frames;  // of a run: its complete frames
     };
     static uint32_t Padded(uint32_t n) { return (n + 7u) & ~7u; }
+    // Walks the complete frames at the front of bytes, measuring the pongs at
+    // once and calling run(offset, bytes, frames) for each stretch of other
+    // frames between them; returns the bytes the frames span.
+    template <class RUN>
+    uint32_t Walk(const uint8_t* frames, uint32_t bytes, RUN&& run);
     // Copies one run of complete frames in as an event, under the lock.
     void AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count);
+    // Queues one run of frames in a kept buffer (none for count 0) and, when
+    // spent is set, that buffer's release after it.
+    void AddHeldRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count, uint8_t* spent,
+                    uint32_t spentAlloc);
+    // A buffer of at least `size` bytes for the connection to read on into:
+    // a spent one the poll gave back when the standard size will do.
+    uint8_t* NextBuffer(uint32_t size, uint32_t* alloc);
+    // Frees a buffer no event refers to any more.
+    static void FreeBuffer(uint8_t* buffer) { QFREE(buffer); }
     // A run of complete frames, headers included; each is one data event.
     static constexpr uint32_t kEventFrames = 0x10000u | NETEVENT_DATA;
+    // The same, left in a kept read buffer: the header, then where they are.
+    static constexpr uint32_t kEventHeldFrames = 0x20000u | NETEVENT_DATA;
+    // A kept buffer whose frames were all dispatched before this event: the
+    // header, then the buffer. It is no event of the client's.
+    static constexpr uint32_t kEventSpent = 0x30000u;
+    static constexpr uint32_t kSpareBuffers = 8;
+    // The room an event gives a pointer, whatever the pointer's width.
+    static constexpr uint32_t kPointerRoom = 8;
+    static_assert(sizeof(void*) <= kPointerRoom);
+    // The bytes an event takes after its header.
+    static uint32_t BodyBytes(const Header& h) {
+        return h.event == kEventHeldFrames || h.event == kEventSpent ? kPointerRoom : Padded(h.count);
+    }
 
     NetClient* m_owner;
     QCritSect m_lock;
@@ -113,6 +148,9 @@ private:
     uint32_t m_alloc = 0;
     uint8_t* m_spare = nullptr;
     uint32_t m_spareAlloc = 0;
+    // Spent read buffers of kBufferSize bytes, for the connection to read on into.
+    uint8_t* m_buffers[kSpareBuffers] = {};
+    uint32_t m_bufferCount = 0;
     // Set under the lock whenever an event is added, cleared by the swap: a
     // poll that finds nothing queued leaves the lock to the reporting threads.
     std::atomic<bool> m_queued{false};
@@ -129,36 +167,145 @@ private:
     }
 };
 
+// The kept buffers of events never polled are freed with the queue.
+NETEVENTQUEUE::~NETEVENTQUEUE() {
+    for (uint32_t pos = 0; pos < m_size;) {
+        Header h;
+        std::memcpy(&h, m_data + pos, sizeof h);
+        if (h.event == kEventSpent) {
+            uint8_t* spent = nullptr;
+            std::memcpy(&spent, m_data + pos + sizeof h, sizeof spent);
+            FreeBuffer(spent);
+        }
+        pos += uint32_t(sizeof h) + BodyBytes(h);
+    }
+    for (uint32_t i = 0; i < m_bufferCount; ++i) {
+        FreeBuffer(m_buffers[i]);
+    }
+    if (m_data) {
+        QFREE(m_data);
+    }
+    if (m_spare) {
+        QFREE(m_spare);
+    }
+}
+
 // The frames are walked here once, on the reading thread and outside the
-// queue lock (the bytes are the connection's own until this returns); each
-// run between pongs is copied in whole under the lock, with its frame count,
-// so that the poll steps from frame to frame without checking them again.
-uint32_t NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
-    const uint32_t now = NetGetTime();
-    uint32_t payloadBytes = 0;
-    uint32_t runStart = 0;
+// queue lock (the bytes are the connection's own until they are queued);
+// each run between pongs is queued whole, with its frame count, so that the
+// poll steps from frame to frame without checking them again.
+template <class RUN>
+uint32_t NETEVENTQUEUE::Walk(const uint8_t* frames, uint32_t bytes, RUN&& run) {
+    // Each frame's start waits on the one before it: the walk steps a
+    // pointer, so that only the header's load and length lie between one
+    // frame and the next.
+    const uint8_t* const end = frames + bytes;
+    const uint8_t* at = frames;
+    const uint8_t* runStart = frames;
     uint32_t runFrames = 0;
-    uint32_t pos = 0;
+    uint64_t payloadBytes = 0;
     uint32_t headerLen = 0, count = 0;
-    while (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) == ZYNFRAME_COMPLETE) {
-        const uint8_t* payload = frames + pos + headerLen;
-        uint32_t next = pos + headerLen + count;
+    while (ZynFrameAt(at, uint32_t(end - at), &headerLen, &count) == ZYNFRAME_COMPLETE) {
+        const uint8_t* payload = at + headerLen;
+        const uint8_t* next = payload + count;
         payloadBytes += count;
-        if (count >= 4 && QLoadU32(payload) == SMSG_PONG) {
-            AddRun(now, frames + runStart, pos - runStart, runFrames);
+        if (count >= 4 && QLoadU32(payload) == SMSG_PONG) [[unlikely]] {
+            run(uint32_t(runStart - frames), uint32_t(at - runStart), runFrames);
             runStart = next;
             runFrames = 0;
             m_owner->HandlePong(payload, count);
         } else {
             ++runFrames;
         }
-        pos = next;
+        at = next;
     }
-    AddRun(now, frames + runStart, pos - runStart, runFrames);
+    run(uint32_t(runStart - frames), uint32_t(at - runStart), runFrames);
     if (payloadBytes) {
-        QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(payloadBytes));
+        QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(uint32_t(payloadBytes)));
     }
-    return pos;
+    return uint32_t(at - frames);
+}
+
+uint32_t NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
+    const uint32_t now = NetGetTime();
+    return Walk(frames, bytes, [&](uint32_t at, uint32_t runBytes, uint32_t runFrames) {
+        AddRun(now, frames + at, runBytes, runFrames);
+    });
+}
+
+// A buffer with few bytes read is copied from as before: keeping it would
+// hold a whole buffer for a few frames. The last run and the buffer's
+// release are queued together, after the bytes past the frames have been
+// copied into the next buffer: until then the buffer is the reader's.
+uint32_t NETEVENTQUEUE::TakeFrames(uint8_t** buffer, uint32_t* alloc, uint32_t held) {
+    if (held < kKeepMin) {
+        return AddFrames(*buffer, held);
+    }
+    const uint32_t now = NetGetTime();
+    const uint8_t* frames = *buffer;
+    uint32_t lastAt = 0, lastBytes = 0, lastFrames = 0;
+    bool queued = false;
+    const uint32_t taken = Walk(frames, held, [&](uint32_t at, uint32_t runBytes, uint32_t runFrames) {
+        // Each run is queued once the next is found, so that the last one
+        // goes with the buffer's release.
+        if (lastFrames) {
+            AddHeldRun(now, frames + lastAt, lastBytes, lastFrames, nullptr, 0);
+            queued = true;
+        }
+        lastAt = at;
+        lastBytes = runBytes;
+        lastFrames = runFrames;
+    });
+    if (!queued && lastFrames == 0) {
+        return taken;  // only pongs: nothing refers to the buffer
+    }
+    const uint32_t rest = held - taken;
+    uint32_t nextAlloc = 0;
+    uint8_t* next = NextBuffer(rest + 1, &nextAlloc);
+    if (rest) {
+        std::memcpy(next, frames + taken, rest);
+    }
+    AddHeldRun(now, frames + lastAt, lastBytes, lastFrames, *buffer, *alloc);
+    *buffer = next;
+    *alloc = nextAlloc;
+    return taken;
+}
+
+uint8_t* NETEVENTQUEUE::NextBuffer(uint32_t size, uint32_t* alloc) {
+    if (size <= kBufferSize) {
+        size = kBufferSize;
+        QCritSectLock locked(m_lock);
+        if (m_bufferCount) {
+            *alloc = size;
+            return m_buffers[--m_bufferCount];
+        }
+    }
+    *alloc = size;
+    return static_cast<uint8_t*>(QALLOC(size));
+}
+
+void NETEVENTQUEUE::AddHeldRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count, uint8_t* spent,
+                               uint32_t spentAlloc) {
+    const uint32_t one = uint32_t(sizeof(Header)) + kPointerRoom;
+    const uint32_t need = (count ? one : 0) + (spent ? one : 0);
+    QCritSectLock locked(m_lock);
+    Reserve(need);
+    uint8_t* at = m_data + m_size;
+    if (count) {
+        const Header h = {kEventHeldFrames, time, bytes, count};
+        std::memcpy(at, &h, sizeof h);
+        std::memcpy(at + sizeof h, &frames, sizeof frames);
+        at += one;
+        // Each frame is one event, released by the poll.
+        QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(count));
+    }
+    if (spent) {
+        const Header h = {kEventSpent, time, spentAlloc, 0};
+        std::memcpy(at, &h, sizeof h);
+        std::memcpy(at + sizeof h, &spent, sizeof spent);
+    }
+    m_size += need;
+    m_queued.store(true, std::memory_order_relaxed);
 }
 
 void NETEVENTQUEUE::AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count) {
@@ -303,11 +450,27 @@ void NETEVENTQUEUE::Poll() {
 
     bool deleteSeen = false;
     uint32_t events = 0;
+    // Kept buffers whose frames are dispatched, linked through their first bytes.
+    uint8_t* spent = nullptr;
     for (uint32_t pos = 0; pos < size;) {
         Header h;
         std::memcpy(&h, data + pos, sizeof h);
         const uint8_t* bytes = data + pos + sizeof h;
-        pos += uint32_t(sizeof h) + Padded(h.count);
+        pos += uint32_t(sizeof h) + BodyBytes(h);
+        if (h.event == kEventSpent) {
+            uint8_t* buffer = nullptr;
+            std::memcpy(&buffer, bytes, sizeof buffer);
+            std::memcpy(buffer, &spent, sizeof spent);
+            std::memcpy(buffer + sizeof spent, &h.count, sizeof h.count);
+            spent = buffer;
+            continue;
+        }
+        if (h.event == kEventHeldFrames) {
+            const uint8_t* kept = nullptr;
+            std::memcpy(&kept, bytes, sizeof kept);
+            bytes = kept;
+            h.event = kEventFrames;
+        }
         if (h.event == kEventFrames) {
             // Each frame of the run is one event, counted when it was queued.
             events += h.frames;
@@ -386,6 +549,24 @@ void NETEVENTQUEUE::Poll() {
     }
     if (data) {
         QFREE(data);
+    }
+    // The spent buffers of the standard size wait for the reader; the rest
+    // (and those past the spares kept) go back to the heap.
+    while (spent) {
+        uint8_t* buffer = spent;
+        uint32_t bufferAlloc = 0;
+        std::memcpy(&spent, buffer, sizeof spent);
+        std::memcpy(&bufferAlloc, buffer + sizeof spent, sizeof bufferAlloc);
+        if (bufferAlloc == kBufferSize) {
+            QCritSectLock locked(m_lock);
+            if (m_bufferCount < kSpareBuffers) {
+                m_buffers[m_bufferCount++] = buffer;
+                buffer = nullptr;
+            }
+        }
+        if (buffer) {
+            FreeBuffer(buffer);
+        }
     }
     NetClient* owner = m_owner;
     if (events) {
@@ -712,6 +893,14 @@ uint32_t NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* fra
         pos += headerLen + payload;
     }
     return pos;
+}
+
+uint32_t NetClient::WCMessagesReadyInBuffer(ZynConnection* conn, uint32_t time, uint8_t** buffer, uint32_t* alloc,
+                                            uint32_t held) {
+    if (m_netEventQueue) {
+        return m_netEventQueue->TakeFrames(buffer, alloc, held);
+    }
+    return WCMessagesReady(conn, time, *buffer, held);
 }
 
 void NetClient::HandlePong(const uint8_t* bytes, uint32_t size) {

@@ -108,6 +108,8 @@ public:
     // Connection-layer callbacks (worker thread).
     void WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) override;
     uint32_t WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames, uint32_t bytes) override;
+    uint32_t WCMessagesReadyInBuffer(ZynConnection* conn, uint32_t time, uint8_t** buffer, uint32_t* alloc,
+                                     uint32_t held) override;
     void WCConnected(ZynConnection* conn, ZynConnection* accepted, uint32_t time, const NETCONNADDR* addr) override;
     void WCCantConnect(ZynConnection* conn, uint32_t time, const NETCONNADDR* addr) override;
     void WCDisconnected(ZynConnection* conn, uint32_t time, const NETCONNADDR* addr) override;

@@ -65,6 +65,11 @@ uint32_t ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t ti
     return pos;
 }
 
+uint32_t ZynConnectionResponse::WCMessagesReadyInBuffer(ZynConnection* conn, uint32_t time, uint8_t** buffer, uint32_t*,
+                                                        uint32_t held) {
+    return WCMessagesReady(conn, time, *buffer, held);
+}
+
 // --- life -------------------------------------------------------------------
 
 ZynConnection* ZynConnection::Create(ZynConnectionResponse* response, const char* file, int line) {
@@ -658,12 +663,14 @@ void ZynConnection::DoMessageReads() {
         uint32_t headerLen = 0, payload = 0;
         if (ZynFrameAt(m_readBuffer, held, &headerLen, &payload) == ZYNFRAME_COMPLETE) {
             ZynConnectionResponse* response = TakeResponse();
+            uint8_t* buffer = m_readBuffer;
+            uint32_t alloc = uint32_t(m_readBufferSize);
             {
                 QCritSectUnlock unlocked(m_lock);
                 if (response) {
-                    start = response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(), m_readBuffer, held);
+                    start = response->WCMessagesReadyInBuffer(this, OsGetAsyncTimeMsPrecise(), &buffer, &alloc, held);
                 } else {
-                    while (ZynFrameAt(m_readBuffer + start, held - start, &headerLen, &payload) == ZYNFRAME_COMPLETE) {
+                    while (ZynFrameAt(buffer + start, held - start, &headerLen, &payload) == ZYNFRAME_COMPLETE) {
                         start += headerLen + payload;
                     }
                 }
@@ -671,6 +678,16 @@ void ZynConnection::DoMessageReads() {
             GiveResponse();
             // A response never takes more than it was given.
             start = start < held ? start : held;
+            if (buffer != m_readBuffer) {
+                // The response kept the buffer: the rest is already at the
+                // front of the one it gave in exchange.
+                m_readBuffer = buffer;
+                m_readBufferSize = int32_t(alloc);
+                if (generation == m_connectGeneration) {
+                    m_readBytes = int32_t(held - start);
+                }
+                start = 0;
+            }
         }
         if (m_state != ZYNC_CONNECTED || m_sock < 0 || generation != m_connectGeneration) {
             return;

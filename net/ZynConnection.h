@@ -60,6 +60,14 @@ public:
     // WCMessageReady; an owner that queues frames may take them all at once,
     // finding the frames in the same walk that queues them.
     virtual uint32_t WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames, uint32_t bytes);
+    // The same over the read buffer itself (*buffer, *alloc bytes, the first
+    // `held` of them read), for an owner that may keep the buffer whole
+    // instead of copying the frames out of it. An owner that keeps it puts a
+    // block of its own in its place (from QALLOC, its size in *alloc) that
+    // starts with the bytes held past the frames taken, and the connection
+    // reads on into that. The default keeps nothing and calls WCMessagesReady.
+    virtual uint32_t WCMessagesReadyInBuffer(ZynConnection* conn, uint32_t time, uint8_t** buffer, uint32_t* alloc,
+                                             uint32_t held);
 };
 
 enum ZYNFRAME : int32_t { ZYNFRAME_PARTIAL = 0, ZYNFRAME_COMPLETE = 1 };

@@ -13,6 +13,7 @@
 #include "objects/movement/MoveShared.h"
 #include "objects/ObjMgr.h"
 #include "objects/ObjMgrInternal.h"
+#include "objects/ObjectFade.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
@@ -32,6 +33,8 @@ CVar* s_selectionCircle = nullptr;
 CVar* s_debugTargetPath = nullptr;
 
 }  // namespace
+
+CGObject_C::FadeClockState CGObject_C::s_fadeClock;
 
 /// An object over its storage (the field block holds its first values).
 CGObject_C::CGObject_C(uint32_t, const CClientObjCreate*, const CGObjectStorage& storage)
@@ -175,80 +178,61 @@ int CGObject_C::UpdateAttachmentLoadStatus() {
     return 1;
 }
 
-namespace {
-
-// The fade's clock, read once a frame: every object drawn in one presented
-// frame at one event time shares the first one's reading, so the pass over many
-// units reads the clock once, not once per unit.
-uint32_t FadeClock(uint32_t eventNow) {
-    static bool s_have = false;
-    static uint32_t s_frame = 0;
-    static uint32_t s_event = 0;
-    static uint32_t s_now = 0;
-    const uint32_t frame = g_theGxDevicePtr != nullptr ? GxPerfCounter(GxPerf_FrameNumber) : 0;
-    if (!s_have || frame != s_frame || eventNow != s_event) {
-        s_have = true;
-        s_frame = frame;
-        s_event = eventNow;
-        s_now = OsGetAsyncTimeMsPrecise();
-    }
-    return s_now;
+/// The clock of a new presented frame or event time, read once for all
+/// the objects of it.
+uint32_t CGObject_C::FadeClockRefresh(uint32_t eventNow, uint32_t frame) {
+    s_fadeClock.have = true;
+    s_fadeClock.frame = frame;
+    s_fadeClock.event = eventNow;
+    s_fadeClock.now = OsGetAsyncTimeMsPrecise();
+    return s_fadeClock.now;
 }
-
-}  // namespace
 
 /// The fade and the render-scale ease of a frame.
 void CGObject_C::PreAnimate(uint32_t now) {
     const uint64_t guid = GetGUID();
-    PreAnimateAt(now, guid != 0 && guid == GameUILockedTarget(), guid != 0 && guid == ClntObjMgrGetActivePlayer());
+    const bool locked = guid != 0 && guid == GameUILockedTarget();
+    const bool active = guid != 0 && guid == ClntObjMgrGetActivePlayer();
+    if (locked || active || !EaseSettled()) {
+        PreAnimateAt(now, locked, active);
+    }
 }
 
 void CGObject_C::PreAnimate() { PreAnimate(EventGetTime()); }
 
-void CGObject_C::PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer) {
-    if (lockedTarget || activePlayer) [[unlikely]] {
-        if (lockedTarget && !activePlayer && s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
-            RenderTargetSelection();
-        }
-        // The path of the locked target, or of an active player the server moves.
-        if (s_debugTargetPath != nullptr && s_debugTargetPath->GetInt() != 0 && IsA(TYPE_UNIT)) {
-            auto* unit = static_cast<CGUnit_C*>(this);
-            if (lockedTarget || !unit->IsClientControlled()) {
-                unit->RenderDebugPathing();
-            }
+/// The locked target's circle and the debug path of it or of an active
+/// player the server moves.
+void CGObject_C::PreAnimateMarked(bool lockedTarget, bool activePlayer) {
+    if (lockedTarget && !activePlayer && s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
+        RenderTargetSelection();
+    }
+    if (s_debugTargetPath != nullptr && s_debugTargetPath->GetInt() != 0 && IsA(TYPE_UNIT)) {
+        auto* unit = static_cast<CGUnit_C*>(this);
+        if (lockedTarget || !unit->IsClientControlled()) {
+            unit->RenderDebugPathing();
         }
     }
-    // Only a running fade or scale ease reads the clock; most objects have neither.
-    const bool fading = m_fadeStartTime != 0 && m_fadeDuration != 0;
-    const uint32_t now = (fading || m_scaleChangeTime != 0) ? FadeClock(eventNow) : 0;
-    uint8_t value = m_fadeTargetAlpha;
-    if (fading) {
-        int32_t elapsed = int32_t(now - m_fadeStartTime);
-        if (elapsed > int32_t(m_fadeDuration)) {
-            m_fadeStartTime = 0;
-        } else {
-            // Between the two alphas, so within a byte.
-            const float t = float(elapsed < 0 ? 0 : elapsed) / float(m_fadeDuration);
-            value = uint8_t(float(m_fadeStartAlpha) + t * (float(m_fadeTargetAlpha) - float(m_fadeStartAlpha)));
-        }
+}
+
+/// The model takes the alpha the fade reached.
+void CGObject_C::SetFadeAlpha(uint8_t alpha) {
+    if (m_model != nullptr) {
+        ModelSetVertexAlpha(m_model, float(alpha) / 255.0f, 2, 1);
     }
-    uint8_t alpha = value < m_maxAlpha ? value : m_maxAlpha;
-    if (alpha != m_alpha) {
-        if (m_model != nullptr) {
-            ModelSetVertexAlpha(m_model, float(alpha) / 255.0f, 2, 1);
-        }
-        m_alpha = alpha;
-    }
-    if (m_scaleChangeTime != 0 && int32_t(now - m_scaleChangeTime) >= 0) {
-        uint32_t elapsed = now - m_scaleChangeTime;
-        if (elapsed >= kScaleEaseMs) {
-            m_renderScale = GetScale();
-            m_scaleChangeTime = 0;
-        } else {
-            float c = std::cos(float(elapsed) / float(kScaleEaseMs) * 3.14159265f);
-            float w = 0.5f - 0.5f * c;
-            m_renderScale = m_scaleChangeFrom + w * (GetScale() - m_scaleChangeFrom);
-        }
+    m_alpha = alpha;
+}
+
+/// The render-scale ease at `now` on the fade's clock, from the scale it
+/// started at to the object's scale; over after kScaleEaseMs.
+void CGObject_C::StepScaleEase(uint32_t now) {
+    uint32_t elapsed = now - m_scaleChangeTime;
+    if (elapsed >= kScaleEaseMs) {
+        m_renderScale = GetScale();
+        m_scaleChangeTime = 0;
+    } else {
+        float c = std::cos(float(elapsed) / float(kScaleEaseMs) * 3.14159265f);
+        float w = 0.5f - 0.5f * c;
+        m_renderScale = m_scaleChangeFrom + w * (GetScale() - m_scaleChangeFrom);
     }
 }
 

@@ -167,6 +167,12 @@ public:
     void Animate(const NVeltrax::C44Matrix& relative);
     void Animate();
     float GetCurrentRenderScale() const { return m_renderScale * m_scaleModifier; }
+    // No fade or scale ease runs and the alpha is the one the last fade aimed
+    // at: the frame's fade step has nothing to do (most objects, most frames).
+    bool EaseSettled() const {
+        return m_fadeStartTime == 0 && m_scaleChangeTime == 0 &&
+               m_alpha == (m_fadeTargetAlpha < m_maxAlpha ? m_fadeTargetAlpha : m_maxAlpha);
+    }
     void DoFade(uint8_t alpha, uint32_t ms);
     void ShowHighlightType(HIGHLIGHTTYPE kind);
     void HideHighlightType(HIGHLIGHTTYPE kind);
@@ -217,27 +223,44 @@ public:
     float m_scaleModifier = 1.0f;
     float m_renderScale = 1.0f;
     float m_scaleChangeFrom = 1.0f;
-    HMODEL__* m_model = nullptr;
     uint32_t m_highlightTypes = 0;
     float m_objectHeight = 1.0f;
     CMapEntity* m_worldObject = nullptr;
     uint32_t m_objectFlags = 0;
+    // Last, so that a unit's frame finds them beside its own (Unit_C.h): the
+    // fade, the scale ease and the model the fade sets.
     uint32_t m_fadeStartTime = 0;
     uint32_t m_fadeDuration = 0;
     uint8_t m_alpha = 0;
     uint8_t m_fadeStartAlpha = 0;
     uint8_t m_fadeTargetAlpha = 0;
     uint8_t m_maxAlpha = 255;
-    // Beside the fade, as every frame looks at both.
     uint32_t m_scaleChangeTime = 0;
+    HMODEL__* m_model = nullptr;
 
 protected:
     // Creates the model from GetModelFileName (none for an empty name).
     void CreateModel(uint32_t flags);
     // The base part of PreAnimate at the event time `eventNow`, read once
     // by the caller, which also asked once whether the object is the locked
-    // target and the active player.
-    void PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer);
+    // target and the active player; a caller may leave it out for an object
+    // that is neither while EaseSettled. Inline in ObjectFade.h, which its
+    // callers include, with the rarer parts of it below.
+    inline void PreAnimateAt(uint32_t eventNow, bool lockedTarget, bool activePlayer);
+    void PreAnimateMarked(bool lockedTarget, bool activePlayer);
+    void SetFadeAlpha(uint8_t alpha);
+    void StepScaleEase(uint32_t now);
+    // The fade's clock (ObjectFade.h): the reading of a presented frame and
+    // event time, and its refresh at the first object of another.
+    static inline uint32_t FadeClock(uint32_t eventNow);
+    struct FadeClockState {
+        bool have = false;
+        uint32_t frame = 0;
+        uint32_t event = 0;
+        uint32_t now = 0;
+    };
+    static FadeClockState s_fadeClock;
+    static uint32_t FadeClockRefresh(uint32_t eventNow, uint32_t frame);
 };
 
 // The handler of OBJECT_FIELD_SCALE_X: starts the render-scale ease.

@@ -1,5 +1,10 @@
-// C44Matrix products against a plain nested-loop 4x4 multiply of the same
-// 1,000,000 pairs of matrices.
+// C44Matrix products against a plain nested-loop 4x4 multiply: a million
+// products a turn, 1,000 rounds over the same 1,024 pairs of matrices. The
+// pairs (192 KB with their results) stay in the core's cache, so that the
+// multiply is timed and not the memory bus: a million distinct pairs stream
+// 192 MB a turn and both sides then wait on memory alike, whatever their
+// arithmetic. The sides take turns five times each and the medians are
+// compared.
 
 #include <cstdint>
 #include <cstring>
@@ -12,7 +17,8 @@ namespace {
 
 using NVeltrax::C44Matrix;
 
-constexpr size_t kPairs = 1000000;
+constexpr size_t kPairs = 1024;
+constexpr size_t kRounds = 1000;
 
 struct PlainMatrix {
     float m[16];
@@ -53,38 +59,42 @@ const Data& Pairs() {
 void MultiplyOurs(benchmark::State& state) {
     Data& d = const_cast<Data&>(Pairs());
     for (auto _ : state) {
-        for (size_t i = 0; i < kPairs; ++i) {
-            d.out[i] = d.a[i] * d.b[i];
+        for (size_t round = 0; round < kRounds; ++round) {
+            for (size_t i = 0; i < kPairs; ++i) {
+                d.out[i] = d.a[i] * d.b[i];
+            }
+            benchmark::DoNotOptimize(d.out.data());
+            benchmark::ClobberMemory();
         }
-        benchmark::DoNotOptimize(d.out.data());
-        benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations() * kPairs));
+    state.SetItemsProcessed(int64_t(state.iterations() * kPairs * kRounds));
 }
 
 void MultiplyReference(benchmark::State& state) {
     Data& d = const_cast<Data&>(Pairs());
     for (auto _ : state) {
-        for (size_t n = 0; n < kPairs; ++n) {
-            const float* a = d.pa[n].m;
-            const float* b = d.pb[n].m;
-            float* r = d.pout[n].m;
-            for (int i = 0; i < 4; ++i) {
-                for (int j = 0; j < 4; ++j) {
-                    float s = 0.0f;
-                    for (int k = 0; k < 4; ++k) {
-                        s += a[i * 4 + k] * b[k * 4 + j];
+        for (size_t round = 0; round < kRounds; ++round) {
+            for (size_t n = 0; n < kPairs; ++n) {
+                const float* a = d.pa[n].m;
+                const float* b = d.pb[n].m;
+                float* r = d.pout[n].m;
+                for (int i = 0; i < 4; ++i) {
+                    for (int j = 0; j < 4; ++j) {
+                        float s = 0.0f;
+                        for (int k = 0; k < 4; ++k) {
+                            s += a[i * 4 + k] * b[k * 4 + j];
+                        }
+                        r[i * 4 + j] = s;
                     }
-                    r[i * 4 + j] = s;
                 }
             }
+            benchmark::DoNotOptimize(d.pout.data());
+            benchmark::ClobberMemory();
         }
-        benchmark::DoNotOptimize(d.pout.data());
-        benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations() * kPairs));
+    state.SetItemsProcessed(int64_t(state.iterations() * kPairs * kRounds));
 }
 
-CLIENT_BENCH_PAIR("math/mat44_multiply", 1.0, MultiplyOurs, MultiplyReference);
+CLIENT_BENCH_PAIR_MEDIAN("math/mat44_multiply", 1.0, 5, MultiplyOurs, MultiplyReference);
 
 }  // namespace

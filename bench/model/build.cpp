@@ -1,9 +1,9 @@
 // Model building from a binary file, and copies of built models.
 //
 // model/build_complex: building a complex model (geosets, bones with key
-// tracks, a light) from its file image, against the work any builder must
-// do at the least: copying the geoset bytes and decoding the key tracks in
-// a plain loop. model/duplicate_allocations: allocations per ModelDuplicate
+// tracks, a light) from its file, against the work any builder must do at
+// the least: reading the file, copying the geoset bytes and decoding the key
+// tracks in a plain loop. model/duplicate_allocations: allocations per ModelDuplicate
 // of a large file's model over those of a small file's with the same parts.
 
 #include <dlfcn.h>
@@ -179,14 +179,20 @@ std::vector<uint8_t> MakeFile(const Shape& s) {
 
 const Shape kComplex = {4, 600, 40, 60};
 
-// Writes a model file into a folder of its own and points the file layer
-// there; returns the file's name.
-std::string Install(const std::string& name, const std::vector<uint8_t>& bytes) {
+// The folder the model files are written to, made on first use.
+const std::string& InstallFolder() {
     static std::string dir;
     if (dir.empty()) {
         dir = ClientBenchTempFolder("bench_model");
         QFile::SetBasePath((dir + "/").c_str());
     }
+    return dir;
+}
+
+// Writes a model file into a folder of its own and points the file layer
+// there; returns the file's name.
+std::string Install(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string& dir = InstallFolder();
     FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -211,13 +217,33 @@ void BuildOurs(benchmark::State& state) {
     }
 }
 
-// The least any builder does: copy the geoset bytes out of the image and
-// decode every key of every track into values.
+// The least any builder does: read the file from the disk, copy the
+// geoset bytes out of the image and decode every key of every track into
+// values. Building a model by name reads its file, so the reference reads
+// it too, with a plain open and read into a block kept between turns (as
+// the client's reader keeps one); without it the line weighed the client's
+// file read against nothing.
 void BuildReference(benchmark::State& state) {
-    std::vector<uint8_t> file = MakeFile(kComplex);
-    const uint8_t* image = file.data() + 4;
-    uint32_t size = uint32_t(file.size() - 4);
+    std::string path = InstallFolder() + "/" + Install("reference.mdx", MakeFile(kComplex));
+    std::vector<uint8_t> file;
     for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) {
+            state.SkipWithError("the reference file did not open");
+            return;
+        }
+        std::fseek(f, 0, SEEK_END);
+        long length = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+        file.resize(size_t(length));
+        size_t got = std::fread(file.data(), 1, file.size(), f);
+        std::fclose(f);
+        if (got != file.size() || got < 4) {
+            state.SkipWithError("the reference file did not read");
+            return;
+        }
+        const uint8_t* image = file.data() + 4;
+        uint32_t size = uint32_t(file.size() - 4);
         const uint8_t* geos = MDLFileBinarySeek(image, size, QFourCCLE("GEOS"));
         uint32_t bytes = QLoadU32(geos);
         std::vector<uint8_t> copy(bytes);

@@ -36,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         auto* shared = new CModelShared;
         auto* model = new CModelComplex;
+        // The geosets check their bones against the count set first.
+        shared->m_numMatrices = MDLBinChunkCount(p, n, QFourCCLE("BONE"));
         if (MdxReadMaterials(p, n, 0, model, &status) && MdxReadGeosets(p, n, 0, model, shared, &status)) {
             MdxReadHitTestData(p, n, model, shared, &status);
             MdxReadLights(p, n, model, &status);
             MdxReadCameras(p, n, model, &status);
             MdxBuildAnimation(p, n, MODEL_LOAD_HIT_TESTS, model, &status, 0);
-            shared->m_numMatrices = MDLBinChunkCount(p, n, QFourCCLE("BONE"));
             CheckBoneIndices(shared, &status);
         }
         bool damaged = false;

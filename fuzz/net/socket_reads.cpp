@@ -1,5 +1,7 @@
 // Fuzzes the connection's receive loop over a socket: byte 0 picks the link
-// type (framed or raw) and byte 1 the size of the pieces the peer writes;
+// type (framed or raw) and whether the owner keeps each read buffer whole,
+// handing back one of a size the byte also picks, and byte 1 the size of the
+// pieces the peer writes;
 // the rest is what the peer sends before it closes. A framed link must hand
 // over exactly the complete frames of the stream, in order, however the
 // bytes were cut; a raw link exactly the bytes; either reports the close.
@@ -19,6 +21,21 @@ namespace {
 
 class Collector : public ZynConnectionResponse {
 public:
+    // Takes the frames as the default does; a keeping owner then gives a
+    // buffer of its own in exchange, `spare` bytes larger than the rest.
+    uint32_t WCMessagesReadyInBuffer(ZynConnection* conn, uint32_t time, uint8_t** buffer, uint32_t* alloc,
+                                     uint32_t held) override {
+        uint32_t taken = WCMessagesReady(conn, time, *buffer, held);
+        if (keep) {
+            uint32_t rest = held - taken;
+            uint8_t* next = static_cast<uint8_t*>(QALLOC(rest + spare));
+            std::memcpy(next, *buffer + taken, rest);
+            QFREE(*buffer);
+            *buffer = next;
+            *alloc = rest + spare;
+        }
+        return taken;
+    }
     void WCMessageReady(ZynConnection*, uint32_t, CDataStore* msg) override {
         uint32_t n = msg->Remaining();
         const void* bytes = nullptr;
@@ -35,6 +52,8 @@ public:
     std::vector<std::vector<uint8_t>> frames;
     std::vector<uint8_t> raw;
     int closes = 0;
+    bool keep = false;
+    uint32_t spare = 1;
 };
 
 }  // namespace
@@ -56,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Collector collector;
+    collector.keep = (data[0] & 2) != 0;
+    collector.spare = uint32_t(data[0] >> 2) * 97 + 1;
     ZynConnection* conn =
         ZynConnection::CreateOnSocketForTests(&collector, framed ? ZYNC_TYPE_MESSAGE : ZYNC_TYPE_STREAM, fds[0]);
     size_t sent = 0;

@@ -299,6 +299,7 @@ public:
     bool Animates() const;
     bool Moves() const;
 
+    CKeyArena keyArena;  // first, so that it goes after every track
     TQGrowableArray<CSeqOrdering> seqOrder;
     CArray<uint32_t> objectOrder;
     CArray<CAnimSequence> seq;

@@ -25,28 +25,74 @@ const float s_bezierBasis[4][4] = {
     {1.0f, 0.0f, 0.0f, 0.0f},
 };
 
-CKeyFrameTrackBase::CKeyFrameTrackBase()
-    : m_keys(nullptr), m_numKeys(0), m_keyFrameSize(0), m_capacity(0), m_globalSeq(-1) {}
+void CKeyRanges::BadIndex() { QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "index < m_count", false, 1); }
 
-CKeyFrameTrackBase::~CKeyFrameTrackBase() {
-    if (m_keys != nullptr) {
-        QFREE(m_keys);
+CKeyArena::~CKeyArena() {
+    if (m_block != nullptr) {
+        QFREE(m_block);
     }
 }
 
-/// Reserves `count` keys of `keySize` bytes; the key count stays as it is.
-void CKeyFrameTrackBase::SetNumKeys(uint32_t count, uint32_t keySize) {
-    if (m_keys != nullptr) {
-        QFREE(m_keys);
-        m_keys = nullptr;
+void CKeyArena::Reserve(uint64_t bytes) {
+    if (m_block != nullptr || bytes == 0 || bytes > 0x7FFFFFFFu) {
+        return;
     }
+    m_block = static_cast<uint8_t*>(QMemAlloc(uint32_t(bytes), __FILE__, __LINE__, QMEM_ZERO));
+    m_size = m_block != nullptr ? uint32_t(bytes) : 0;
+}
+
+/// Blocks of QMemAlloc are 16-byte aligned; so are the pieces of one.
+uint8_t* CKeyArena::Take(uint64_t bytes) {
+    uint64_t at = (uint64_t(m_used) + 15) & ~uint64_t(15);
+    if (m_block == nullptr || bytes == 0 || at + bytes > m_size) {
+        return nullptr;
+    }
+    m_used = uint32_t(at + bytes);
+    return m_block + at;
+}
+
+CKeyFrameTrackBase::CKeyFrameTrackBase()
+    : m_keys(nullptr), m_numKeys(0), m_keyFrameSize(0), m_capacity(0), m_globalSeq(-1), m_ownsKeys(false) {}
+
+CKeyFrameTrackBase::~CKeyFrameTrackBase() {
+    ReleaseKeys();
+    ReleaseRanges();
+}
+
+/// Frees the keys if they are the track's own block; the track has none after.
+void CKeyFrameTrackBase::ReleaseKeys() {
+    if (m_keys != nullptr && m_ownsKeys) {
+        QFREE(m_keys);
+    }
+    m_keys = nullptr;
+    m_ownsKeys = false;
+}
+
+void CKeyFrameTrackBase::ReleaseRanges() {
+    if (m_indices.m_data != nullptr && m_indices.m_owned) {
+        QFREE(m_indices.m_data);
+    }
+    m_indices = CKeyRanges();
+}
+
+/// Reserves `count` zero-filled keys of `keySize` bytes; the key count stays as it is.
+// A track reserved again starts empty: the keys and ranges it held described
+// the block just let go.
+void CKeyFrameTrackBase::SetNumKeys(uint32_t count, uint32_t keySize, CKeyArena* arena) {
+    ReleaseKeys();
+    ReleaseRanges();
+    m_numKeys = 0;
     m_keyFrameSize = keySize;
     m_capacity = 0;
     uint64_t bytes = uint64_t(count) * keySize;
     if (count == 0 || bytes > 0x7FFFFFFFu) {
         return;
     }
-    m_keys = static_cast<uint8_t*>(QMemAlloc(uint32_t(bytes), __FILE__, __LINE__, QMEM_ZERO));
+    m_keys = arena != nullptr ? arena->Take(bytes) : nullptr;
+    if (m_keys == nullptr) {
+        m_keys = static_cast<uint8_t*>(QMemAlloc(uint32_t(bytes), __FILE__, __LINE__, QMEM_ZERO));
+        m_ownsKeys = true;
+    }
     m_capacity = count;
 }
 
@@ -66,20 +112,36 @@ void CKeyFrameTrackBase::BadKeyIndex() {
 
 /// One range per sequence: the keys with start <= time <= end; a sequence
 /// that starts before the previous one ended is searched again from key 0.
-void CKeyFrameTrackBase::SetSequenceIndices(const CArray<CAnimSequence>& sequences) {
+void CKeyFrameTrackBase::SetSequenceIndices(const CArray<CAnimSequence>& sequences, CKeyArena* arena) {
     if (!SequenceChanges()) {
         return;
     }
+    ReleaseRanges();
+    uint32_t ranges = sequences.Count() != 0 ? sequences.Count() : 1;
+    uint64_t bytes = uint64_t(ranges) * sizeof(CKeyRange);
+    m_indices.m_data = reinterpret_cast<CKeyRange*>(arena != nullptr ? arena->Take(bytes) : nullptr);
+    if (m_indices.m_data == nullptr) {
+        m_indices.m_data = static_cast<CKeyRange*>(QMemAlloc(uint32_t(bytes), __FILE__, __LINE__, 0));
+        m_indices.m_owned = true;
+    }
+    m_indices.m_count = ranges;
+    for (uint32_t s = 0; s < ranges; ++s) {
+        new (&m_indices.m_data[s]) CKeyRange();
+    }
     if (sequences.Count() == 0) {
-        m_indices.SetCount(1);
         m_indices[0].first = 0;
         m_indices[0].count = m_numKeys;
         return;
     }
-    m_indices.SetCount(sequences.Count());
     if (m_numKeys == 0) {
         return;
     }
+    // Every key read is below the count: the times are read in place.
+    auto time = [this](uint32_t k) {
+        int32_t t;
+        std::memcpy(&t, m_keys + size_t(k) * m_keyFrameSize, sizeof t);
+        return t;
+    };
     uint32_t cursor = 0;
     int32_t prevEnd = 0;
     for (uint32_t s = 0; s < sequences.Count(); ++s) {
@@ -87,12 +149,12 @@ void CKeyFrameTrackBase::SetSequenceIndices(const CArray<CAnimSequence>& sequenc
         if (seq.start < prevEnd) {
             cursor = 0;
         }
-        while (cursor < m_numKeys && KeyTime(cursor) < seq.start && KeyTime(cursor) <= seq.end) {
+        while (cursor < m_numKeys && time(cursor) < seq.start && time(cursor) <= seq.end) {
             ++cursor;
         }
         m_indices[s].first = cursor;
         uint32_t count = 0;
-        while (cursor < m_numKeys && KeyTime(cursor) <= seq.end) {
+        while (cursor < m_numKeys && time(cursor) <= seq.end) {
             ++cursor;
             ++count;
         }

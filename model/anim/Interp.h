@@ -83,6 +83,55 @@ struct CKeyRange {
     uint32_t count = 0;
 };
 
+// A track's per-sequence key ranges: in its animation's key arena, or in a
+// block of their own (m_owned). Access is bounds-checked (fatal).
+struct CKeyRanges {
+    CKeyRange* m_data = nullptr;
+    uint32_t m_count = 0;
+    bool m_owned = false;
+
+    uint32_t Count() const { return m_count; }
+    CKeyRange& operator[](uint32_t index) {
+        if (index >= m_count) {
+            BadIndex();
+        }
+        return m_data[index];
+    }
+    const CKeyRange& operator[](uint32_t index) const {
+        if (index >= m_count) {
+            BadIndex();
+        }
+        return m_data[index];
+    }
+    static void BadIndex();
+};
+
+// One block holding the keys and key ranges of the tracks of one animation
+// data, reserved once before the tracks are filled, so that building an
+// animation makes one allocation for all of its tracks instead of two per
+// track. A track that finds no room takes a block of its own. The block goes
+// with the arena: the arena outlives the tracks that borrow from it.
+class CKeyArena {
+public:
+    //                  interface
+    CKeyArena() = default;
+    ~CKeyArena();
+    CKeyArena(const CKeyArena&) = delete;
+    CKeyArena& operator=(const CKeyArena&) = delete;
+
+    // A zero-filled block of `bytes` (none for 0 or past 2 GB), once.
+    void Reserve(uint64_t bytes);
+    // `bytes` of the block at a 16-byte boundary; null when it has no room.
+    uint8_t* Take(uint64_t bytes);
+    uint32_t Size() const { return m_size; }
+    uint32_t Used() const { return m_used; }
+
+private:
+    uint8_t* m_block = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_used = 0;
+};
+
 // What an evaluation needs to know about the pass it belongs to.
 struct InterpInfo {
     CAnim* unique = nullptr;
@@ -113,9 +162,11 @@ public:
     CKeyFrameTrackBase(const CKeyFrameTrackBase&) = delete;
     CKeyFrameTrackBase& operator=(const CKeyFrameTrackBase&) = delete;
 
-    void SetNumKeys(uint32_t count, uint32_t keySize);
+    // Keys and ranges come from `arena` while it has room, else from blocks
+    // of the track's own.
+    void SetNumKeys(uint32_t count, uint32_t keySize, CKeyArena* arena = nullptr);
     void AddKey(int32_t time);
-    void SetSequenceIndices(const CArray<CAnimSequence>& sequences);
+    void SetSequenceIndices(const CArray<CAnimSequence>& sequences, CKeyArena* arena = nullptr);
 
     uint32_t TotalKeys() const { return m_numKeys; }
     uint32_t KeyFrameSize() const { return m_keyFrameSize; }
@@ -206,8 +257,13 @@ public:
     uint32_t m_numKeys;
     uint32_t m_keyFrameSize;
     uint32_t m_capacity;  // keys reserved by SetNumKeys
-    CArray<CKeyRange> m_indices;
+    CKeyRanges m_indices;
     int32_t m_globalSeq;  // -1: follows the object's sequence
+    bool m_ownsKeys;      // the keys are a block of the track's own, not the arena's
+
+private:
+    void ReleaseKeys();
+    void ReleaseRanges();
 };
 
 // Value handling per stored type: how a value is stored, read back and mixed.
@@ -294,7 +350,7 @@ public:
     using Value = CTrackValue<T, V>;
 
     //                  interface
-    void SetNumKeys(uint32_t count);
+    void SetNumKeys(uint32_t count, CKeyArena* arena = nullptr);
     void AddKey(int32_t time, const V& value);
     void AddKey(int32_t time, const V& value, const V& inTan, const V& outTan);
     V KeyValue(uint32_t index) const;
@@ -366,11 +422,11 @@ void Blend(const NVeltrax::C4Quaternion& from, NVeltrax::C4Quaternion* current, 
 
 /// Reserves linear keys for types 0 and 1, spline keys for 2 and 3.
 template <class T, class V>
-void CKeyFrameTrack<T, V>::SetNumKeys(uint32_t count) {
+void CKeyFrameTrack<T, V>::SetNumKeys(uint32_t count, CKeyArena* arena) {
     if (m_interpType == TRACK_DONT_INTERP || m_interpType == TRACK_LINEAR) {
-        CKeyFrameTrackBase::SetNumKeys(count, sizeof(CLinearKeyFrame<T>));
+        CKeyFrameTrackBase::SetNumKeys(count, sizeof(CLinearKeyFrame<T>), arena);
     } else if (m_interpType == TRACK_HERMITE || m_interpType == TRACK_BEZIER) {
-        CKeyFrameTrackBase::SetNumKeys(count, sizeof(CSplineKeyFrame<T>));
+        CKeyFrameTrackBase::SetNumKeys(count, sizeof(CSplineKeyFrame<T>), arena);
     }
 }
 

@@ -67,6 +67,7 @@ uint32_t LoadedType(uint32_t stored, uint32_t cap) {
 template <class T>
 struct ImageValue {
     static constexpr uint32_t kSize = sizeof(T);
+    static constexpr bool kAsStored = true;  // the runtime value is the stored bytes
     static void Store(uint8_t* out, const uint8_t* in) {
         float f[sizeof(T) / 4];
         MDLBinKeyFloats(in, f, sizeof(T) / 4);
@@ -76,6 +77,7 @@ struct ImageValue {
 template <>
 struct ImageValue<uint32_t> {
     static constexpr uint32_t kSize = 4;
+    static constexpr bool kAsStored = true;
     static void Store(uint8_t* out, const uint8_t* in) {
         uint32_t v = MDLBinKeyUint(in);
         std::memcpy(out, &v, 4);
@@ -84,6 +86,7 @@ struct ImageValue<uint32_t> {
 template <>
 struct ImageValue<NVeltrax::C4QuaternionCompressed> {
     static constexpr uint32_t kSize = 8;
+    static constexpr bool kAsStored = false;  // the halves change places
     static void Store(uint8_t* out, const uint8_t* in) {
         uint32_t low = 0, high = 0;
         MDLBinKeyQuat(in, &low, &high);
@@ -107,6 +110,19 @@ void StoreImageKeys(CKeyFrameTrackBase& track, const uint8_t* in, uint32_t count
     uint32_t fileKey = 4 + ImageValue<T>::kSize * (fileSpline ? 3 : 1);
     uint32_t values = spline ? 3 : 1;
     uint8_t* out = track.m_keys;
+    if (ImageValue<T>::kAsStored && spline == fileSpline && track.m_keyFrameSize == fileKey) {
+        // Keys kept as stored are one copy; only a global sequence's times
+        // are rebased after it.
+        MDLBinCopyKeys(in, count, fileKey, out);
+        for (uint32_t i = 0; base != 0 && i < count; ++i, out += fileKey) {
+            int32_t time;
+            std::memcpy(&time, out, 4);
+            time = Rebase(time, base);
+            std::memcpy(out, &time, 4);
+        }
+        track.m_numKeys = count;
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i, in += fileKey, out += track.m_keyFrameSize) {
         int32_t time = Rebase(MDLBinKeyTime(in), base);
         std::memcpy(out, &time, 4);
@@ -135,10 +151,10 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
                    : src.m_image != nullptr ? MDLBinKeyTime(src.m_image)
                                             : src.m_keys[0].m_time;
     track.m_interpType = int32_t(type);
-    track.SetNumKeys(count);
+    track.SetNumKeys(count, &b.data->keyArena);
     if (src.m_image != nullptr) {
         StoreImageKeys<T>(track, src.m_image, count, src.m_interpolation >= 2, type >= 2, base);
-        track.SetSequenceIndices(b.data->seq);
+        track.SetSequenceIndices(b.data->seq, &b.data->keyArena);
         return true;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -150,7 +166,7 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
             track.AddKey(time, Convert<S, V>(key.m_value));
         }
     }
-    track.SetSequenceIndices(b.data->seq);
+    track.SetSequenceIndices(b.data->seq, &b.data->keyArena);
     return true;
 }
 
@@ -172,7 +188,7 @@ void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINT
     track.m_globalSeq = src.m_globalSeqId;
     int32_t base = SimpleBase(src);
     track.m_interpType = TRACK_DONT_INTERP;
-    track.SetNumKeys(count);
+    track.SetNumKeys(count, &b.data->keyArena);
     if (src.m_image != nullptr) {
         StoreImageKeys<uint32_t>(track, src.m_image, count, false, false, base);
     } else {
@@ -180,7 +196,7 @@ void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINT
             track.AddKey(Rebase(src.m_keys[i].m_time, base), src.m_keys[i].m_value);
         }
     }
-    track.SetSequenceIndices(b.data->seq);
+    track.SetSequenceIndices(b.data->seq, &b.data->keyArena);
 }
 
 void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRACK<MDLEVENTKEY>& src) {
@@ -190,12 +206,12 @@ void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRA
     }
     track.m_globalSeq = src.m_globalSeqId;
     int32_t base = SimpleBase(src);
-    track.SetNumKeys(count, 4);
+    track.SetNumKeys(count, 4, &b.data->keyArena);
     for (uint32_t i = 0; i < count; ++i) {
         track.AddKey(
             Rebase(src.m_image != nullptr ? MDLBinKeyTime(src.m_image + 4 * size_t(i)) : src.m_keys[i].m_time, base));
     }
-    track.SetSequenceIndices(b.data->seq);
+    track.SetSequenceIndices(b.data->seq, &b.data->keyArena);
 }
 
 void LoadTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) { LoadUintTrack(b, track, src); }
@@ -439,6 +455,15 @@ void BuildSequences(Builder& b) {
     b.anim->lastTime = IAnimGetCurrTimeMs();
 }
 
+// An upper bound of the arena bytes the tracks left in an image take: a
+// runtime key is never larger than the stored one (a cap on the type only
+// drops tangents), and each track takes at most one range per sequence,
+// each piece padded to 16 bytes. A record without such tracks reserves none.
+uint64_t ImageTrackBytes(const MDLDATA& d) {
+    uint64_t ranges = d.m_sequences.Count() != 0 ? d.m_sequences.Count() : 1;
+    return d.m_imageKeyBytes + uint64_t(d.m_imageTracks) * (ranges * sizeof(CKeyRange) + 2 * 15);
+}
+
 void BuildCameras(Builder& b) {
     const MDLDATA& d = b.d;
     b.data->cameras.SetCount(d.m_cameras.Count());
@@ -676,6 +701,7 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
     NodeCounts counts = CountNodes(d, flags);
     SizeArrays(b, counts, flags);
     BuildSequences(b);
+    data->keyArena.Reserve(ImageTrackBytes(d));
     BuildCameras(b);
     BuildGeosetAnims(b);
     BuildTextureAnims(b);

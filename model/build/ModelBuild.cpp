@@ -3,6 +3,7 @@
 // (fast path) or from a parsed record (text path).
 
 #include <cmath>
+#include <cstring>
 
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
@@ -88,19 +89,71 @@ bool MdlChooseComplex(const MDLDATA& data) {
            data.m_ribbonEmitters.Count() != 0 || data.m_cameras.Count() != 0 || data.m_hitTestShapes.Count() != 0;
 }
 
+bool CheckGeosetBones(const CGeosetShared& geoset, uint32_t index, uint32_t limit, CStatus* status) {
+    if (limit > 255) {
+        return true;  // a bone byte names no matrix past the count
+    }
+    // One pass over the four bytes of each vertex at once, without branches,
+    // tells whether any vertex is at fault; only then is the first one
+    // looked for. Per byte, bit 7 of `weighted` is set for a weight that is
+    // not 0 and bit 7 of `past` for a bone at or past the limit: the carry
+    // out of the bone plus 256 - limit. The words are gathered eight
+    // vertices at a time so that a group's checks run side by side in
+    // vector registers.
+    const uint32_t add = (256u - limit) * 0x01010101u;
+    auto stray = [add](uint32_t w, uint32_t b) {
+        const uint32_t high = 0x80808080u, low = 0x7F7F7F7Fu;
+        uint32_t weighted = (((w & low) + low) | w) & high;
+        uint32_t sum = ((b & low) + (add & low)) ^ ((b ^ add) & high);
+        uint32_t past = ((b & add) | ((b | add) & ~sum)) & high;
+        return weighted & past;
+    };
+    auto words = [&geoset](uint32_t v, uint32_t* w, uint32_t* b) {
+        std::memcpy(w, geoset.vertices[v].weights, 4);
+        std::memcpy(b, geoset.vertices[v].bones, 4);
+    };
+    constexpr uint32_t kGroup = 8;
+    uint32_t lanes[kGroup] = {};
+    uint32_t v = 0;
+    for (; v + kGroup <= geoset.numVertices; v += kGroup) {
+        uint32_t w[kGroup], b[kGroup];
+        for (uint32_t j = 0; j < kGroup; ++j) {
+            words(v + j, &w[j], &b[j]);
+        }
+        for (uint32_t j = 0; j < kGroup; ++j) {
+            lanes[j] |= stray(w[j], b[j]);
+        }
+    }
+    uint32_t found = limit == 0 ? 1 : 0;  // then every weighted bone is past it
+    for (uint32_t j = 0; j < kGroup; ++j) {
+        found |= lanes[j];
+    }
+    for (; v < geoset.numVertices; ++v) {
+        uint32_t w, b;
+        words(v, &w, &b);
+        found |= stray(w, b);
+    }
+    if (found == 0) {
+        return true;
+    }
+    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+        const ModelVertex& vertex = geoset.vertices[v];
+        for (int k = 0; k < 4; ++k) {
+            if (vertex.weights[k] != 0 && vertex.bones[k] >= limit) {
+                status->Add(STATUS_FATAL, "Vertex %u of geoset %u names bone %u of %u.\n", v, index, vertex.bones[k],
+                            limit);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool CheckBoneIndices(const CModelShared* shared, CStatus* status) {
     uint32_t limit = shared->m_numMatrices != 0 ? shared->m_numMatrices : 1;
     for (uint32_t g = 0; g < shared->m_numGeosets; ++g) {
-        const CGeosetShared& geoset = shared->m_geosets[g];
-        for (uint32_t v = 0; v < geoset.numVertices; ++v) {
-            const ModelVertex& vertex = geoset.vertices[v];
-            for (int k = 0; k < 4; ++k) {
-                if (vertex.weights[k] != 0 && vertex.bones[k] >= limit) {
-                    status->Add(STATUS_FATAL, "Vertex %u of geoset %u names bone %u of %u.\n", v, g, vertex.bones[k],
-                                limit);
-                    return false;
-                }
-            }
+        if (!CheckGeosetBones(shared->m_geosets[g], g, limit, status)) {
+            return false;
         }
     }
     return true;
@@ -221,6 +274,8 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
     if (!MdxLoadGlobalProperties(image, size, &loadFlags, shared, &record, status)) {
         return false;
     }
+    // The geosets check their vertices' bones against the matrix count.
+    MdxReadNumMatrices(image, size, loadFlags, shared);
     if (!MdxReadTextures(image, size, loadFlags, model, status) ||
         !MdxReadMaterials(image, size, loadFlags, model, status) ||
         !MdxReadGeosets(image, size, loadFlags, model, shared, status)) {
@@ -241,7 +296,6 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
     if (complex != nullptr && !MdxReadEmitters2(image, size, loadFlags, complex, shared, status, depth)) {
         return false;
     }
-    MdxReadNumMatrices(image, size, loadFlags, shared);
     if (complex != nullptr && (loadFlags & MODEL_LOAD_HIT_TESTS) &&
         !MdxReadHitTestData(image, size, complex, shared, status)) {
         return false;
@@ -259,10 +313,7 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
         !MdxReadPositions(image, size, loadFlags, shared, status) || !CheckRibbonPivots(shared, status)) {
         return false;
     }
-    if (complex != nullptr && !MdxReadCameras(image, size, complex, status)) {
-        return false;
-    }
-    return CheckBoneIndices(shared, status);
+    return complex == nullptr || MdxReadCameras(image, size, complex, status);
 }
 
 // ---------------------------------------------------------------------------

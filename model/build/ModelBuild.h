@@ -17,6 +17,8 @@ bool GeosetColorFromFloats(float alpha, float r, float g, float b, CImVector* co
 //                      interface: steps
 bool MdxReadTextures(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model, CStatus* status);
 bool MdxReadMaterials(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model, CStatus* status);
+// The vertices' bones are checked against shared->m_numMatrices, which the
+// caller sets first.
 bool MdxReadGeosets(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model, CModelShared* shared,
                     CStatus* status);
 bool MdlReadLoadTextures(const MDLDATA& data, uint32_t loadFlags, CModelBase* model, CStatus* status);
@@ -26,8 +28,12 @@ bool MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* sh
 bool MdxReadHitTestData(const uint8_t* image, uint32_t size, CModelComplex* model, CModelShared* shared,
                         CStatus* status);
 bool MdlReadLoadHitTestData(const MDLDATA& data, CModelComplex* model, CModelShared* shared);
-// Every vertex's bone indices against the model's matrix count.
+// Every vertex's bone indices against the model's matrix count (a binary
+// image's geosets check theirs as they are read, against the count the
+// caller set first); the first vertex weighing a bone at or past the limit
+// fails with a fatal report.
 bool CheckBoneIndices(const CModelShared* shared, CStatus* status);
+bool CheckGeosetBones(const CGeosetShared& geoset, uint32_t index, uint32_t limit, CStatus* status);
 
 //                      interface: the instance parts of complex models and the
 //                      animation (each returns false on damaged data)

@@ -145,13 +145,10 @@ void CopyGeoset(const MDLBINGEOSET& src, uint32_t loadFlags, CGeosetShared& geos
     geoset.numBatches = src.numBatches;
     geoset.numPrimitiveIndices = src.numIndices;
     PlaceArrays(geoset, cursor);
-    // Decoded straight into place: a vertex copied through a stored-vertex
-    // record on the stack costs a stalled reload per vertex.
-    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
-        ModelVertex& out = geoset.vertices[v];
-        src.Vertex(v, &out);
-        if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
-            BindToRoot(out.weights, out.bones);
+    src.Vertices(geoset.vertices);
+    if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
+        for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+            BindToRoot(geoset.vertices[v].weights, geoset.vertices[v].bones);
         }
     }
     for (uint32_t b = 0; b < geoset.numBatches; ++b) {
@@ -203,6 +200,9 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
     CGeosetShared* records = NewGeosetBlock(shared, count, uint32_t(blockData), false);
     uint8_t* cursor = reinterpret_cast<uint8_t*>(records) + RecordBytes(count);
     uint32_t totalIndices = 0;
+    // The vertices are checked while they are at hand, against the matrix
+    // count the caller has set.
+    uint32_t boneLimit = shared->m_numMatrices != 0 ? shared->m_numMatrices : 1;
     MDLBINGEOSET src;
     for (uint32_t g = 0; geosets.Next(&src); ++g) {
         if (src.colorIndex >= count) {
@@ -210,7 +210,7 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
             return false;
         }
         CopyGeoset(src, loadFlags, records[g], cursor);
-        if (!CheckGeoset(records[g], status)) {
+        if (!CheckGeoset(records[g], status) || !CheckGeosetBones(records[g], g, boneLimit, status)) {
             return false;
         }
         totalIndices += records[g].numPrimitiveIndices;

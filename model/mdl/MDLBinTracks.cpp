@@ -54,7 +54,7 @@ int ReadValueTrack(MDLKEYTRACK<T>& track, CMsgBuffer& buf, uint32_t& count, uint
         return 0;
     }
     if (buf.KeysInImage()) {
-        track.m_image = buf.GetData(uint32_t(uint64_t(keys) * keySize));
+        track.m_image = buf.GetImageKeys(uint32_t(uint64_t(keys) * keySize));
         track.m_imageKeys = keys;
         count += uint32_t(uint64_t(keys) * keySize);
         return 1;
@@ -102,8 +102,42 @@ inline Unpacked Unpack(uint64_t bits) {
 // exact: s - 1 has no rounding for s in [1, 2], and 1 + 2^-20 is a float.
 inline bool UnitOrShorter(float s) { return s < 1.0f + 1.0f / 1048576.0f; }
 
-// Whether a compressed rotation has a fourth component.
-inline bool QuatInRange(uint64_t bits) { return UnitOrShorter(Unpack(bits).s); }
+// 1 when a compressed rotation (its low and high words) has no fourth
+// component, else 0: UnitOrShorter of Unpack's squared length, taken on x,
+// 2y and 2z as whole numbers. Those are the unpacked components times 2^21,
+// a power of two, so every product and sum is the unpacked one times 2^42
+// with the same rounding, and the bound is (1 + 2^-20) * 2^42.
+inline uint32_t QuatOutside(uint32_t lo, uint32_t hi) {
+    float x = float(int32_t(hi) >> 10);
+    float y = float((int32_t((hi << 22) | (lo >> 10)) >> 11) * 2);
+    float z = float((int32_t(lo << 11) >> 11) * 2);
+    return uint32_t(x * x + y * y + z * z >= 4398046511104.0f + 4194304.0f);
+}
+
+inline bool QuatInRange(uint64_t bits) { return QuatOutside(uint32_t(bits), uint32_t(bits >> 32)) == 0; }
+
+// Whether every one of `count` stored rotations `stride` bytes apart has a
+// fourth component. The words are gathered eight at a time so that the
+// checks of a group run side by side in vector registers.
+bool QuatsInRange(const uint8_t* first, uint32_t count, uint32_t stride) {
+    constexpr uint32_t kGroup = 8;
+    uint32_t outside = 0;
+    uint32_t i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        uint32_t lo[kGroup], hi[kGroup];
+        for (uint32_t j = 0; j < kGroup; ++j) {
+            lo[j] = QLoadU32(first + size_t(i + j) * stride);
+            hi[j] = QLoadU32(first + size_t(i + j) * stride + 4);
+        }
+        for (uint32_t j = 0; j < kGroup; ++j) {
+            outside |= QuatOutside(lo[j], hi[j]);
+        }
+    }
+    for (; i < count; ++i) {
+        outside |= QuatOutside(QLoadU32(first + size_t(i) * stride), QLoadU32(first + size_t(i) * stride + 4));
+    }
+    return outside == 0;
+}
 
 }  // namespace
 
@@ -146,14 +180,10 @@ int ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint
         return 0;
     }
     if (buf.KeysInImage()) {
-        const uint8_t* first = buf.GetData(uint32_t(uint64_t(keys) * keySize));
-        uint32_t perKey = tangents ? 3 : 1;
-        bool valid = true;
-        for (uint32_t i = 0; i < keys; ++i) {
-            const uint8_t* values = first + size_t(i) * keySize + 4;
-            for (uint32_t j = 0; j < perKey; ++j) {
-                valid &= QuatInRange(QLoadU64(values + 8 * j));
-            }
+        const uint8_t* first = buf.GetImageKeys(uint32_t(uint64_t(keys) * keySize));
+        bool valid = QuatsInRange(first + 4, keys, uint32_t(keySize));
+        if (tangents) {
+            valid = valid && QuatsInRange(first + 12, keys, 28) && QuatsInRange(first + 20, keys, 28);
         }
         track.m_image = first;
         track.m_imageKeys = keys;
@@ -187,7 +217,7 @@ int ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, u
         return 0;
     }
     if (buf.KeysInImage()) {
-        track.m_image = buf.GetData(keys * 8);
+        track.m_image = buf.GetImageKeys(keys * 8);
         track.m_imageKeys = keys;
         count += keys * 8;
         return 1;
@@ -216,7 +246,7 @@ int ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf
         return 0;
     }
     if (buf.KeysInImage()) {
-        track.m_image = buf.GetData(keys * 4);
+        track.m_image = buf.GetImageKeys(keys * 4);
         track.m_imageKeys = keys;
         count += keys * 4;
         return 1;

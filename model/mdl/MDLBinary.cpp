@@ -71,6 +71,8 @@ bool MDLBinReadRecord(const uint8_t* image, uint32_t size, std::initializer_list
         CMsgBuffer buf(chunk.data, chunk.size);
         buf.KeepKeysInImage();
         ok = MDL::CallBinReadHandler(chunk.tag, buf, chunk.size, record, sink) && !buf.Overrun();
+        record->m_imageKeyBytes += buf.ImageKeyBytes();
+        record->m_imageTracks += buf.ImageTracks();
     }
     ok = ok && ReadObjectPtrs(record, sink) != 0;
     if (!ok && status->GetHighestSeverity() < STATUS_FATAL) {

@@ -7,6 +7,8 @@
 // place. Every byte layout lives in model/mdl/; the builders never load a
 // field of the image themselves.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -79,6 +81,15 @@ inline void MDLBinKeyQuat(const uint8_t* value, uint32_t* low, uint32_t* high) {
 }
 // A stored integer value.
 inline uint32_t MDLBinKeyUint(const uint8_t* value) { return QLoadU32(value); }
+// `count` stored keys of `keyBytes` each into records laid out as they are
+// stored (a 32-bit time, then 32-bit values): on this little-endian host the
+// stored bytes are the values, so the keys are one copy.
+inline void MDLBinCopyKeys(const uint8_t* keys, uint32_t count, uint32_t keyBytes, uint8_t* out) {
+    static_assert(std::endian::native == std::endian::little, "stored keys are little-endian");
+    if (count != 0) {
+        std::memcpy(out, keys, size_t(count) * keyBytes);
+    }
+}
 
 //                      interface: geosets in place
 // Bytes of a stored vertex and of a stored batch.
@@ -111,6 +122,11 @@ struct MDLBINGEOSET {
     // (the stored vertex itself, or a builder's own vertex record).
     template <class VERTEX>
     void Vertex(uint32_t v, VERTEX* out) const;
+    // Decodes every vertex into `out`, records laid out member for member as
+    // MDLBINVERTEX is: on this little-endian host the stored bytes are the
+    // values, so the whole list is one copy.
+    template <class VERTEX>
+    void Vertices(VERTEX* out) const;
     MDLBATCH Batch(uint32_t b) const;
     uint16_t Index(uint32_t i) const;
 };
@@ -126,6 +142,18 @@ inline void MDLBINGEOSET::Vertex(uint32_t v, VERTEX* out) const {
     out->normal = C3Vector(QLoadF32(p + 20), QLoadF32(p + 24), QLoadF32(p + 28));
     out->texCoords[0] = C2Vector(QLoadF32(p + 32), QLoadF32(p + 36));
     out->texCoords[1] = C2Vector(QLoadF32(p + 40), QLoadF32(p + 44));
+}
+
+template <class VERTEX>
+inline void MDLBINGEOSET::Vertices(VERTEX* out) const {
+    static_assert(std::endian::native == std::endian::little, "stored floats are little-endian");
+    static_assert(sizeof(VERTEX) == MDL_BIN_VERTEX_BYTES && offsetof(VERTEX, position) == 0 &&
+                      offsetof(VERTEX, weights) == 12 && offsetof(VERTEX, bones) == 16 &&
+                      offsetof(VERTEX, normal) == 20 && offsetof(VERTEX, texCoords) == 32,
+                  "the vertex record is laid out as a stored vertex");
+    if (numVertices != 0) {
+        std::memcpy(static_cast<void*>(out), data, size_t(numVertices) * MDL_BIN_VERTEX_BYTES);
+    }
 }
 
 inline MDLBATCH MDLBINGEOSET::Batch(uint32_t b) const {

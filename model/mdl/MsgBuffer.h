@@ -26,6 +26,18 @@ public:
     // (see MDLKEYTRACK); the image must outlive what is read.
     void KeepKeysInImage() { m_keysInImage = true; }
     bool KeysInImage() const { return m_keysInImage; }
+    // The n bytes of one track's keys left in the image (GetData), tallied:
+    // a builder reserves the runtime keys of every track at once by them.
+    const uint8_t* GetImageKeys(uint32_t n) {
+        const uint8_t* keys = GetData(n);
+        if (keys != nullptr) {
+            m_imageKeyBytes += n;
+            ++m_imageTracks;
+        }
+        return keys;
+    }
+    uint64_t ImageKeyBytes() const { return m_imageKeyBytes; }
+    uint32_t ImageTracks() const { return m_imageTracks; }
 
     uint8_t GetByte() { return Take(1) ? m_data[m_read - 1] : 0; }
     uint16_t GetWord() { return Take(2) ? QLoadU16(m_data + m_read - 2) : 0; }
@@ -65,6 +77,8 @@ private:
     uint32_t m_write;
     bool m_overrun = false;
     bool m_keysInImage = false;
+    uint64_t m_imageKeyBytes = 0;
+    uint32_t m_imageTracks = 0;
 };
 
 #endif

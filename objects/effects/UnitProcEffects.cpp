@@ -211,6 +211,7 @@ void CGUnit_C::AddSpellProcAuraEffect(int32_t slot, const SpellVisualKitRec* kit
         desc->auraSlot = slot;
         m_spellProcEffects[kind].LinkNode(desc, LINK_BEFORE, nullptr);
         m_spellProcKinds |= uint16_t(1u << kind);
+        NoteColorProcs();
         Dispatch(*this, kind, SPELLPROC_ADD, kit, desc, spell, i);
     }
 }
@@ -347,6 +348,7 @@ void CGUnit_C::SpellProcColorHandler(SPELLPROC_ACTION action, const SpellVisualK
         desc->end = Deadline(now + (kit != nullptr ? MsParam(kit->m_charParamTwo[procIndex]) : 0));
     } else if (action == SPELLPROC_REENABLE || action == SPELLPROC_UPDATE) {
         ExpireDescs(list, now);
+        NoteColorProcs();
     }
 }
 
@@ -550,6 +552,7 @@ void CGUnit_C::ClearSpellProcEffects() {
     for (int i = 0; i < 3; ++i) {
         m_currentEmissive[i] = 0;
     }
+    NoteColorProcs();
 }
 
 /// The procedure pool's records go back at the end of the game.

@@ -11,6 +11,7 @@
 #include "model/IModel.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/ObjectFade.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
 
@@ -96,21 +97,9 @@ bool CGUnit_C::AnimSuppressesMovement() const {
            (UnitAnimRecord(uint32_t(m_currentAnims[0])).m_Flags & 0x80);
 }
 
-/// Takes the movement-suppressed bit from the root animation now playing.
-void UnitAnimSnapshotSuppression(CGUnit_C& unit) {
-    unit.m_renderFlags = unit.AnimSuppressesMovement() ? (unit.m_renderFlags | UNITRENDER_MOVE_SUPPRESSED)
-                                                       : (unit.m_renderFlags & ~uint32_t(UNITRENDER_MOVE_SUPPRESSED));
-}
-
-/// After a change: when the root animation's suppression differs from the
-/// snapshot and the unit is the active mover, the input control applies its
-/// keys again, so that the mover's own movement stops or resumes.
-void UnitAnimSuppressionNotice(const CGUnit_C& unit) {
-    const bool before = unit.m_renderFlags & UNITRENDER_MOVE_SUPPRESSED;
-    if (before != unit.AnimSuppressesMovement() && unit.GetGUID() != 0 && unit.GetGUID() == CGUnit_C::m_activeMover) {
-        GameUIInputUpdatePlayer(OsGetAsyncTimeMsPrecise(), 1);
-    }
-}
+/// The input control applies the active mover's keys again (its root
+/// animation's suppression changed).
+void UnitAnimSuppressionChanged() { GameUIInputUpdatePlayer(OsGetAsyncTimeMsPrecise(), 1); }
 
 /// The stand state: the local one while it waits for the server, else the
 /// field's; a state the client does not know is standing.
@@ -145,7 +134,9 @@ HMODEL__* CGUnit_C::DuplicateCharacterModel(uint32_t options) {
 /// plays them as asked (but "Stop"); others walk the fallback chain while
 /// the model lacks the id.
 uint32_t CGUnit_C::GetFallbackAnim(HMODEL__* model, uint32_t anim) const {
-    if (anim != 3 && KeepsRequestedAnim()) {
+    // A model that has the id plays it either way: asked first, it spares
+    // the usual request the question of the unit's kind.
+    if (ModelHasSequenceId(model, anim) || (anim != 3 && KeepsRequestedAnim())) {
         return anim;
     }
     uint32_t id = anim;
@@ -185,7 +176,7 @@ int CGUnit_C::PlayAnimation(uint32_t anim, int bone) {
         return 0;
     }
     uint32_t result = GetFallbackAnim(model, anim);
-    const AnimationDataRec& played = UnitAnimRecord(result);
+    const AnimationDataRec& played = result == anim ? requested : UnitAnimRecord(result);
     int priority = requested.m_Priority;
     if (!ModelAnimHasObjectId(model, kSpineLow)) {
         int set = SetWholeBodyAnim(model, result, priority);
@@ -456,7 +447,7 @@ void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 /// fade and scale, the auto-track cursor, the emote queue and the ripples.
 /// The locked target and the active player are asked once for every step,
 /// and a step is entered only while it has work: most units have no splat,
-/// tint, queued emote or ripple due in a frame.
+/// tint, fade, queued emote or ripple due in a frame.
 void CGUnit_C::PreAnimate(uint32_t now) {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
     if (NamePlatesShown()) {
@@ -474,15 +465,20 @@ void CGUnit_C::PreAnimate(uint32_t now) {
     if (!VertexColorSettled()) {
         UpdateVertexColor(now);
     }
-    CGObject_C::PreAnimateAt(now, locked, active);
+    if (locked || active || !EaseSettled()) {
+        CGObject_C::PreAnimateAt(now, locked, active);
+    }
     if (active) {
         UpdateAutoTrackCursor(now);
     }
     if (m_emoteQueue[0][1] != -1) {
         ProcessEmoteQueue();
     }
-    if (RippleDue(now)) {
-        CreateRipple(0, now);
+    // The frame's ripple (CreateRipple of kind 0), its liquid asked here.
+    uint32_t type = 0;
+    float level = 0.0f;
+    if (RippleDue(now) && UnitLiquidAt(GetPosition(), &type, &level)) {
+        CreateRippleInLiquid(0, type, level, now);
     }
 }
 

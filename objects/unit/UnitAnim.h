@@ -9,6 +9,7 @@
 
 #include "db/ClientDB.h"
 #include "objects/unit/Unit_C.h"
+#include "world/World.h"
 
 struct CreatureModelDataRec;
 class CMovement;
@@ -20,8 +21,14 @@ const AnimationDataRec& UnitAnimRecord(uint32_t anim);
 int UnitAnimBone(const AnimationDataRec& rec);
 float UnitCurrentSpeed(const CMovement& move);
 float UnitModelScale(const CGUnit_C& unit);
+// Takes the movement-suppressed bit from the root animation now playing.
 void UnitAnimSnapshotSuppression(CGUnit_C& unit);
+// After a change: when the root animation's suppression differs from the
+// snapshot and the unit is the active mover, the input control applies its
+// keys again (UnitAnimSuppressionChanged), so that the mover's own movement
+// stops or resumes.
 void UnitAnimSuppressionNotice(const CGUnit_C& unit);
+void UnitAnimSuppressionChanged();
 void UnitAnimScaleToGroundSpeed(CGUnit_C& unit);
 const CreatureModelDataRec* UnitMountModelData(const CGUnit_C& unit);
 // The root animation (a valid id).
@@ -38,7 +45,15 @@ int EmoteStateHandler(uint64_t guid, uint32_t offset, uint32_t length, const voi
 int MountDisplayIDUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
 
 
-//                      inline definitions: asked many times in every animation change
+//                      inline definitions: asked many times in every animation change or frame
+
+/// The liquid at a unit's place, its type and level; the frame of every
+/// unit asks it while a ripple is due, so it is asked without a call of its
+/// own.
+inline bool UnitLiquidAt(const NVeltrax::C3Vector& position, uint32_t* type, float* level) {
+    NVeltrax::C3Vector flow;
+    return CWorld::QueryLiquidStatus(position, *type, *level, flow) && *type != 15;
+}
 
 /// A missing record (or an id past the table) reads as a plain whole-body
 /// animation of priority 0.
@@ -49,17 +64,25 @@ inline const AnimationDataRec& UnitAnimRecord(uint32_t anim) {
     return rec != nullptr ? *rec : kNone;
 }
 
+/// The upper body (0x08) before the right arm (0x02) before the left (0x04),
+/// read from one table by those three bits.
 inline int UnitAnimBone(const AnimationDataRec& rec) {
-    if (rec.m_Flags & 0x08) {
-        return ANIMBONE_UPPER;
+    static constexpr int8_t kBoneOfFlags[8] = {ANIMBONE_ROOT,  ANIMBONE_ARM_R, ANIMBONE_ARM_L, ANIMBONE_ARM_R,
+                                               ANIMBONE_UPPER, ANIMBONE_UPPER, ANIMBONE_UPPER, ANIMBONE_UPPER};
+    return kBoneOfFlags[(uint32_t(rec.m_Flags) >> 1) & 7];
+}
+
+inline void UnitAnimSnapshotSuppression(CGUnit_C& unit) {
+    unit.m_renderFlags = unit.AnimSuppressesMovement() ? (unit.m_renderFlags | UNITRENDER_MOVE_SUPPRESSED)
+                                                       : (unit.m_renderFlags & ~uint32_t(UNITRENDER_MOVE_SUPPRESSED));
+}
+
+inline void UnitAnimSuppressionNotice(const CGUnit_C& unit) {
+    const bool before = unit.m_renderFlags & UNITRENDER_MOVE_SUPPRESSED;
+    if (before != unit.AnimSuppressesMovement() && unit.GetGUID() != 0 && unit.GetGUID() == CGUnit_C::m_activeMover)
+        [[unlikely]] {
+        UnitAnimSuppressionChanged();
     }
-    if (rec.m_Flags & 0x02) {
-        return ANIMBONE_ARM_R;
-    }
-    if (rec.m_Flags & 0x04) {
-        return ANIMBONE_ARM_L;
-    }
-    return ANIMBONE_ROOT;
 }
 
 #endif

@@ -20,6 +20,7 @@
 #include "objects/ObjMgr.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/unit/Unit_C.h"
+#include "objects/unit/UnitAnim.h"
 #include "screen/Screen.h"
 #include "world/World.h"
 
@@ -169,18 +170,7 @@ void CGUnit_C::HandleFootfallAnimEvent(const C3Vector& position) {
     PlayFoleySound();
 }
 
-namespace {
-
-// The liquid at a unit's place; the ripple of every frame asks it for every
-// unit, without a call of its own.
-bool LiquidAt(const C3Vector& position, uint32_t* type, float* level) {
-    C3Vector flow;
-    return CWorld::QueryLiquidStatus(position, *type, *level, flow) && *type != 15;
-}
-
-}  // namespace
-
-bool CGUnit_C::QueryUnitLiquid(uint32_t* type, float* level) const { return LiquidAt(GetPosition(), type, level); }
+bool CGUnit_C::QueryUnitLiquid(uint32_t* type, float* level) const { return UnitLiquidAt(GetPosition(), type, level); }
 
 void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
     if (StepsHidden(*this)) {
@@ -289,7 +279,7 @@ void CGUnit_C::CreateRipple(int32_t kindArgument, uint32_t now) {
     }
     uint32_t type = 0;
     float level = 0.0f;
-    if (LiquidAt(GetPosition(), &type, &level)) {
+    if (UnitLiquidAt(GetPosition(), &type, &level)) {
         CreateRippleInLiquid(kindArgument, type, level, now);
     }
 }

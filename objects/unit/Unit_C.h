@@ -394,9 +394,10 @@ public:
     void UpdateVertexColor(uint32_t now);
     // The tint has nothing to do: no flash, no colour proc, the model white.
     bool VertexColorSettled() const {
-        return m_flashStart == 0 && m_spellProcEffects[SPELL_PROCEDURE_COLOR].Tail() == nullptr &&
-               (m_lastVertexColor & 0xFFFFFF) == 0xFFFFFF;
+        return m_flashStart == 0 && !m_colorProcs && (m_lastVertexColor & 0xFFFFFF) == 0xFFFFFF;
     }
+    // m_colorProcs from the colour procs' list, after every change of it.
+    void NoteColorProcs() { m_colorProcs = m_spellProcEffects[SPELL_PROCEDURE_COLOR].Head() != nullptr; }
     // Always 1; the circle colour by reaction, death and the owner rules.
     int GetSelectionHighlightColor(NVeltrax::CImVector* out) const;
     void CheckRendering();
@@ -590,6 +591,23 @@ public:
     const FactionTemplateRec* GetEffectiveFactionTemplate() const;
 
     //                  members, in declaration order
+    // First, beside the base object's fade at its end, what the frame of
+    // every unit looks at: the render and display flags, the tint (the
+    // flash and the last colour, UnitRender.cpp), the ripple's next time,
+    // the emote queue (UnitStand.cpp) and the blood splats (UnitBlood.cpp).
+    uint32_t m_renderFlags = 0;
+    uint32_t m_displayFlags = 0;
+    uint32_t m_flashStart = 0;
+    uint32_t m_lastVertexColor = 0xFFFFFFFFu;
+    // Whether the colour procs' list (m_spellProcEffects) holds any, kept by
+    // NoteColorProcs so that the frame reads it here.
+    bool m_colorProcs = false;
+    // A bit per kind of spell proc whose list (m_spellProcEffects) may hold
+    // records, so that the frame's proc step reads the lists in use alone.
+    uint16_t m_spellProcKinds = 0;
+    uint32_t m_nextRippleTime = 0;
+    int32_t m_emoteQueue[4][2] = {};
+    BLOODSPLATLIST m_bloodSplats;
     uint32_t* m_unit;
     uint32_t* m_unitSaved;
     CMovement m_move;
@@ -650,19 +668,9 @@ public:
     NVeltrax::C2Vector m_footprintSize{10.0f / 36.0f, 10.0f / 36.0f};
     float m_footprintScale = 1.0f;
     int32_t m_sizeClass = 0;
-    uint32_t m_renderFlags = 0;
-    uint32_t m_displayFlags = 0;
     uint32_t m_turnStopTime = 0;
-    uint32_t m_flashStart = 0;
     uint32_t m_flashColor = 0xFFFFFFFFu;
     uint32_t m_flashDuration = 0;
-    uint32_t m_lastVertexColor = 0xFFFFFFFFu;
-    // Beside the flags and the tint, the rest the frame of every unit looks
-    // at: the ripple's next time, the emote queue (UnitStand.cpp) and the
-    // blood splats (UnitBlood.cpp).
-    uint32_t m_nextRippleTime = 0;
-    int32_t m_emoteQueue[4][2] = {};
-    BLOODSPLATLIST m_bloodSplats;
     float m_selectionRadius = 0.0f;
     // unit names and name plates
     HPLAYERNAME__* m_playerName = nullptr;
@@ -983,7 +991,6 @@ public:
     void StopAttack();
     void OnCombatModeTimer();
     void UpdateCombatStandAnim(bool force);
-    uint16_t m_spellProcKinds = 0;  // a bit per kind whose list may hold records
     SPELLEFFECTLIST m_spellProcEffects[NUM_SPELL_PROCEDURES];
     const SpellVisualKitRec* m_channelProcKit = nullptr;
     int32_t m_currentEmissive[3] = {};

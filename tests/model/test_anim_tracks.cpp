@@ -68,6 +68,57 @@ TEST(AnimTracks, KeyRangesFollowSequencesAndRescanWhenOutOfOrder) {
     }
 }
 
+// Keys and ranges come from an arena while it has room, each piece at a
+// 16-byte boundary, and from blocks of the track's own once it has none;
+// both kinds read alike and go with their owner.
+TEST(AnimTracks, TracksTakeKeysFromTheirArenaWhileItHasRoom) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000), Seq(1000, 2000)}, {-1}, [](CAnimData&) {});
+    {
+        CKeyArena arena;
+        arena.Reserve(64);
+        CFloatTrack inArena, filling;
+        inArena.SetNumKeys(3, &arena);  // 24 bytes at 0, ranges 16 at 32
+        inArena.AddKey(0, 1.0f);
+        inArena.AddKey(900, 2.0f);
+        inArena.AddKey(1500, 3.0f);
+        inArena.SetSequenceIndices(rig.data->seq, &arena);
+        filling.SetNumKeys(2, &arena);  // the last 16 bytes
+        filling.AddKey(1000, 4.0f);
+        filling.AddKey(2000, 5.0f);
+        filling.SetSequenceIndices(rig.data->seq, &arena);  // nothing left: a block of its own
+        EXPECT_FALSE(inArena.m_ownsKeys);
+        EXPECT_FALSE(inArena.m_indices.m_owned);
+        EXPECT_FALSE(filling.m_ownsKeys);
+        EXPECT_TRUE(filling.m_indices.m_owned);
+        EXPECT_EQ(arena.Used(), 64u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(inArena.m_indices.m_data) % 16, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(filling.m_keys) % 16, 0u);
+        CFloatTrack past;
+        past.SetNumKeys(1, &arena);
+        EXPECT_TRUE(past.m_ownsKeys);
+        CFloatTrack none;
+        none.SetNumKeys(1);
+        EXPECT_TRUE(none.m_ownsKeys);
+        EXPECT_FLOAT_EQ(inArena.KeyValue(2), 3.0f);
+        EXPECT_FLOAT_EQ(filling.KeyValue(1), 5.0f);
+        EXPECT_EQ(inArena.KeysInSequence(0), 2u);
+        EXPECT_EQ(inArena.KeysInSequence(1), 1u);
+        EXPECT_EQ(filling.KeysInSequence(0), 1u);
+        EXPECT_EQ(filling.KeysInSequence(1), 1u);  // the key at 1000 ends the first
+        // A track reserved again lets its arena keys go and, the arena
+        // full, takes a block of its own; it starts empty, so neither its
+        // old keys nor its old ranges reach past the smaller block.
+        inArena.SetNumKeys(1, &arena);
+        EXPECT_TRUE(inArena.m_ownsKeys);
+        EXPECT_EQ(inArena.TotalKeys(), 0u);
+        EXPECT_EQ(inArena.KeysInSequence(0), 0u);
+        inArena.AddKey(100, 6.0f);
+        EXPECT_EQ(inArena.TotalKeys(), 1u);
+        EXPECT_FLOAT_EQ(inArena.KeyValue(0), 6.0f);
+    }
+    rig.Close();
+}
+
 TEST(AnimTracks, EvaluationTable) {
     // One sequence 0..1000 with keys at 100, 500 and 900.
     TrackFixture f({Seq(0, 1000)}, {{100, 1.0f}, {500, 5.0f}, {900, 9.0f}});

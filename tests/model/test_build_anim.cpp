@@ -92,6 +92,16 @@ void ExpectSameTrack(const CKeyFrameTrackBase& a, const CKeyFrameTrackBase& b, c
     }
 }
 
+// A track whose keys and ranges lie in its animation data's key arena.
+void ExpectInArena(const CKeyFrameTrackBase& track, const char* what) {
+    if (track.TotalKeys() != 0) {
+        EXPECT_FALSE(track.m_ownsKeys) << what;
+    }
+    if (track.m_indices.Count() != 0) {
+        EXPECT_FALSE(track.m_indices.m_owned) << what;
+    }
+}
+
 TEST_F(BuildAnimTest, KeysReadFromTheImageEqualTheDecodedOnes) {
     // Every stored encoding, cubic keys kept or cut to linear, and global
     // sequence tracks whose first key is not at 0 (their times are rebased).
@@ -142,6 +152,22 @@ TEST_F(BuildAnimTest, KeysReadFromTheImageEqualTheDecodedOnes) {
         for (uint32_t i = 0; i < 2; ++i) {
             ExpectSameTrack(f->events[i].eventTrack, t->events[i].eventTrack, "event");
         }
+        // The image's tracks take their keys and ranges from one block sized
+        // for them all; a parsed record leaves no keys in an image, so its
+        // tracks reserve none and take blocks of their own.
+        for (uint32_t i = 0; i < 2; ++i) {
+            ExpectInArena(f->bones[i].translation, "translation");
+            ExpectInArena(f->bones[i].rotation, "rotation");
+            ExpectInArena(f->bones[i].scaling, "scaling");
+        }
+        ExpectInArena(f->matLayers[0].alpha, "layer alpha");
+        ExpectInArena(f->matLayers[0].textureId, "texture id");
+        ExpectInArena(f->geosets[0].color, "geoset colour");
+        ExpectInArena(f->events[0].eventTrack, "event");
+        EXPECT_GT(f->keyArena.Used(), 0u);
+        EXPECT_LE(f->keyArena.Used(), f->keyArena.Size());
+        EXPECT_EQ(t->keyArena.Size(), 0u);
+        EXPECT_TRUE(t->bones[0].translation.m_ownsKeys);
         // The keys themselves, spot-checked: cubic keys only without the flag,
         // global-sequence times counted from the first key.
         EXPECT_EQ(f->bones[0].rotation.m_interpType, flags ? TRACK_LINEAR : TRACK_HERMITE);

@@ -14,6 +14,7 @@
 #include "model/IModel.h"
 #include "model/anim/AnimApi.h"
 #include "model/build/Model.h"
+#include "model/build/ModelBuild.h"
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
 #include "model/build/ModelMesh.h"
@@ -420,6 +421,59 @@ TEST_F(BuildCreateTest, DamagedModelDataFailsTheLoad) {
         EXPECT_TRUE(ModelIsDefault(model)) << c.name << ": " << Texts(status);
         EXPECT_GE(int(status.GetHighestSeverity()), 2) << c.name;
         Close(model);
+    }
+}
+
+// The bone check: the first vertex weighing a bone at or past the limit is
+// refused wherever it stands (in a group of eight vertices or after the
+// last), through any of its four bytes; a bone without weight is not, and a
+// limit past 255 leaves no bone byte past it.
+TEST_F(BuildCreateTest, VerticesWeighingABonePastTheMatricesAreRefused) {
+    struct Fault {
+        uint32_t vertex;
+        uint8_t weights[4];
+        uint8_t bones[4];
+    };
+    struct Case {
+        const char* name;
+        uint32_t limit;
+        Fault fault;
+        int secondVertex;  // another vertex with the same bytes, or -1
+        const char* text;
+    } cases[] = {
+        {"weighted bone at the limit in a group", 40, {3, {255, 0, 0, 0}, {40, 0, 0, 0}}, -1,
+         "Vertex 3 of geoset 2 names bone 40 of 40.\n"},
+        {"fourth byte after the last group", 40, {17, {1, 1, 1, 1}, {0, 1, 2, 200}}, -1,
+         "Vertex 17 of geoset 2 names bone 200 of 40.\n"},
+        {"the first of two faults", 40, {11, {0, 0, 9, 0}, {0, 0, 77, 0}}, 4,
+         "Vertex 4 of geoset 2 names bone 77 of 40.\n"},
+        {"unweighted bones past the limit", 40, {9, {255, 0, 0, 0}, {0, 255, 255, 255}}, -1, ""},
+        {"the last bone below the limit", 40, {5, {128, 128, 0, 0}, {39, 39, 0, 0}}, -1, ""},
+        {"high bits below the limit", 129, {12, {0x80, 0, 0, 0}, {0x80, 0, 0, 0}}, -1, ""},
+        {"high bits at the limit", 128, {12, {0, 0x80, 0, 0}, {0, 0x80, 0, 0}}, -1,
+         "Vertex 12 of geoset 2 names bone 128 of 128.\n"},
+        {"one matrix", 1, {0, {0, 0, 0, 1}, {0, 0, 0, 1}}, -1, "Vertex 0 of geoset 2 names bone 1 of 1.\n"},
+        {"a limit past a byte", 256, {7, {255, 255, 255, 255}, {255, 255, 255, 255}}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<ModelVertex> vertices(19);
+        for (ModelVertex& v : vertices) {
+            const uint8_t whole[4] = {255, 0, 0, 0};
+            std::memcpy(v.weights, whole, 4);
+            std::memset(v.bones, 0, 4);
+        }
+        for (int at : {int(c.fault.vertex), c.secondVertex}) {
+            if (at >= 0) {
+                std::memcpy(vertices[size_t(at)].weights, c.fault.weights, 4);
+                std::memcpy(vertices[size_t(at)].bones, c.fault.bones, 4);
+            }
+        }
+        CGeosetShared geoset;
+        geoset.vertices = vertices.data();
+        geoset.numVertices = uint32_t(vertices.size());
+        CStatus status;
+        EXPECT_EQ(CheckGeosetBones(geoset, 2, c.limit, &status), c.text[0] == 0) << c.name;
+        EXPECT_EQ(Texts(status), c.text) << c.name;
     }
 }
 

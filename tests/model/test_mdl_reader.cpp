@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ModelTestUtil.h"
+#include "model/mdl/MDLBinary.h"
 #include "model/mdl/MDLReader.h"
 
 namespace {
@@ -220,6 +221,58 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
         EXPECT_EQ(Read(c.bytes, &data, &status), 0) << c.name;
         EXPECT_EQ(Texts(status), c.text) << c.name;
         EXPECT_EQ(int(status.GetHighestSeverity()), c.severity) << c.name;
+    }
+}
+
+// Rotation tracks left in the image (the fast build's reading) are checked
+// key by key, in groups of eight and the keys after the last group, cubic
+// tangents included; the reader tallies the bytes it left there.
+TEST_F(MdlReaderTest, RotationKeysLeftInTheImageAreCheckedEveryOne) {
+    const uint64_t nearOne = uint64_t((1u << 20) - 1) << 21;
+    const uint64_t within = (uint64_t(2942) << 42) | nearOne;
+    const uint64_t beyond = (uint64_t(3511) << 42) | nearOne;
+    struct Case {
+        const char* name;
+        uint32_t keys;
+        bool cubic;
+        int badKey;    // -1: every key within
+        int badValue;  // 0 the value, 1 and 2 its tangents
+    } cases[] = {
+        {"every key at the edge of the sphere", 19, false, -1, 0},
+        {"first key of a group", 19, false, 8, 0},
+        {"last key of a group", 19, false, 15, 0},
+        {"key after the last group", 19, false, 18, 0},
+        {"one key only", 1, false, 0, 0},
+        {"every cubic key at the edge", 11, true, -1, 0},
+        {"cubic value", 11, true, 3, 0},
+        {"in tangent", 11, true, 9, 1},
+        {"out tangent after the group", 11, true, 10, 2},
+    };
+    for (const Case& c : cases) {
+        const uint32_t perKey = c.cubic ? 3 : 1;
+        std::vector<uint8_t> keys;
+        for (uint32_t k = 0; k < c.keys; ++k) {
+            keys = Join({keys, U32(10 * k)});
+            for (uint32_t v = 0; v < perKey; ++v) {
+                uint64_t bits = int(k) == c.badKey && int(v) == c.badValue ? beyond : within;
+                keys = Join({keys, U32(uint32_t(bits)), U32(uint32_t(bits >> 32))});
+            }
+        }
+        std::vector<uint8_t> track = Join({std::vector<uint8_t>{'K', 'G', 'R', 'T'}, U32(c.keys),
+                                           U32(c.cubic ? 2 : 1), U32(0xFFFFFFFFu), keys});
+        std::vector<uint8_t> file =
+            Bytes({MdlChunk("HELP", Join({U32(1), Helper(96 + uint32_t(track.size())), track}))});
+        MDLDATA record;
+        CStatus status;
+        bool ok = MDLBinReadRecord(file.data() + 4, uint32_t(file.size() - 4), {QFourCCLE("HELP")}, &record, &status);
+        EXPECT_EQ(ok, c.badKey < 0) << c.name << ": " << Texts(status);
+        if (ok) {
+            ASSERT_EQ(record.m_helpers.Count(), 1u) << c.name;
+            EXPECT_NE(record.m_helpers[0].m_rotationKeys.m_image, nullptr) << c.name;
+            EXPECT_EQ(record.m_helpers[0].m_rotationKeys.Count(), c.keys) << c.name;
+            EXPECT_EQ(record.m_imageKeyBytes, keys.size()) << c.name;
+            EXPECT_EQ(record.m_imageTracks, 1u) << c.name;
+        }
     }
 }
 

@@ -140,9 +140,13 @@ TEST_F(Connection, ReusedConnectionStartsClean) {
         std::lock_guard<std::mutex> g(m_rec.lock);
         return !m_rec.frames.empty();
     }));
-    std::lock_guard<std::mutex> g(m_rec.lock);
-    EXPECT_EQ(m_rec.frames, std::vector<Bytes>{(Bytes{7, 0, 1})});
-    EXPECT_EQ(m_conn->ReadBytes(), 0);
+    {
+        std::lock_guard<std::mutex> g(m_rec.lock);
+        EXPECT_EQ(m_rec.frames, std::vector<Bytes>{(Bytes{7, 0, 1})});
+    }
+    // The reader lets go of the frame's bytes once the callback that took
+    // them has returned, which may be just after the frame is seen.
+    EXPECT_TRUE(WaitFor([&] { return m_conn->ReadBytes() == 0; }));
 }
 
 // Every frame leaves in one write, header and payload together, whatever

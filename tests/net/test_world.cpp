@@ -232,6 +232,145 @@ TEST_F(World, ARunIsDispatchedWithTheClientsObjectManagerBound) {
     NetSetImports(&saved);
 }
 
+// A stream of many frames of every size, a pong and one frame larger than a
+// read buffer among them, written at once: the reads are large enough for
+// the queue to keep their buffers, the frame cut at each buffer's end is
+// carried into the next, and every message arrives whole and in order.
+TEST_F(World, AStreamOfManyFramesArrivesWholeAndInOrder) {
+    constexpr uint32_t kMessages = 20000;
+    std::vector<Bytes> want;
+    Bytes stream;
+    for (uint32_t i = 0; i < kMessages; ++i) {
+        Bytes fields;
+        PutU32(fields, i);
+        fields.insert(fields.end(), i % 37, uint8_t(i));
+        if (i == kMessages / 2) {
+            fields.insert(fields.end(), 100000, 0x5A);  // larger than a read buffer
+        }
+        want.push_back(fields);
+        Bytes f = Frame(ServerMsg(12, fields));
+        stream.insert(stream.end(), f.begin(), f.end());
+        if (i == kMessages / 3) {
+            Bytes pong = Frame(ServerMsg(475, Bytes{0, 0, 0, 0, 0, 0}));
+            stream.insert(stream.end(), pong.begin(), pong.end());
+        }
+    }
+    WorldServerConfig wc;
+    wc.onConnect = {stream};
+    WorldServer world(wc);
+    Seen seen;
+    ASSERT_TRUE(ConnectTo(world, [&] { m_client.SetMessageHandler(12, Record, &seen); }));
+    ASSERT_TRUE(PumpClient([&] { return seen.messages.size() >= kMessages; }, 30000));
+    ASSERT_EQ(seen.messages.size(), size_t(kMessages));
+    for (uint32_t i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(seen.messages[i].second, want[i]) << "message " << i;
+    }
+    // The pong was measured on the reading thread (its sequence is not the
+    // client's, which pinged while connecting).
+    EXPECT_TRUE(ConsoleSaid("Received pong with old sequence"));
+    EXPECT_FALSE(ConsoleSaid("Message ID 12"));
+}
+
+// A read buffer with enough frames in it is kept by the queue, which hands
+// back one that starts with the partial frame left over; once the poll has
+// dispatched the kept buffer's frames, a later read gets it back. A short
+// read is copied from and its buffer stays with the reader.
+TEST_F(World, AKeptReadBufferComesBackForALaterRead) {
+    ASSERT_EQ(m_client.Initialize(), 1);
+    Seen seen;
+    m_client.SetMessageHandler(12, Record, &seen);
+    m_client.ForceStateForTests(NS_CONNECTED);
+    constexpr uint32_t kSize = 65536;
+    // Fills a buffer with numbered messages up to `bytes`, after the frame
+    // cut at the end of the last one (made whole by the caller), then the
+    // first half of one more; returns the bytes held and, in `complete`,
+    // those of whole frames.
+    uint32_t next = 0;
+    Bytes cut;
+    auto fill = [&](uint8_t* buffer, uint32_t bytes, uint32_t* complete) {
+        uint32_t held = 0;
+        if (!cut.empty()) {
+            held = uint32_t(cut.size());
+            ++next;
+        }
+        Bytes f;
+        for (;;) {
+            Bytes fields;
+            PutU32(fields, next);
+            f = Frame(ServerMsg(12, fields));
+            if (held + f.size() > bytes) {
+                break;
+            }
+            std::memcpy(buffer + held, f.data(), f.size());
+            held += uint32_t(f.size());
+            ++next;
+        }
+        *complete = held;
+        std::memcpy(buffer + held, f.data(), f.size() / 2);
+        cut = f;
+        return held + uint32_t(f.size() / 2);
+    };
+    uint8_t* first = static_cast<uint8_t*>(QALLOC(kSize));
+    std::memset(first, 0x77, kSize);  // tells it from a new buffer at the same address
+    uint8_t* buffer = first;
+    uint32_t alloc = kSize;
+    uint32_t complete = 0;
+    uint32_t held = fill(buffer, 30000, &complete);
+    EXPECT_EQ(m_client.WCMessagesReadyInBuffer(nullptr, 0, &buffer, &alloc, held), complete);
+    ASSERT_NE(buffer, first);
+    EXPECT_GE(alloc, kSize);
+    EXPECT_EQ(0, std::memcmp(buffer, cut.data(), cut.size() / 2));
+    m_client.PollEventQueue();
+    EXPECT_EQ(seen.messages.size(), size_t(next));
+
+    // The rest of the cut frame completes it at the front of the new buffer.
+    std::memcpy(buffer + cut.size() / 2, cut.data() + cut.size() / 2, cut.size() - cut.size() / 2);
+    held = fill(buffer, 30000, &complete);
+    EXPECT_EQ(m_client.WCMessagesReadyInBuffer(nullptr, 0, &buffer, &alloc, held), complete);
+    ASSERT_EQ(buffer, first);
+    EXPECT_EQ(buffer[kSize - 1], 0x77);
+    m_client.PollEventQueue();
+    EXPECT_EQ(seen.messages.size(), size_t(next));
+
+    // A short read: its frames are copied out, the buffer stays.
+    std::memcpy(buffer + cut.size() / 2, cut.data() + cut.size() / 2, cut.size() - cut.size() / 2);
+    held = fill(buffer, 200, &complete);
+    EXPECT_EQ(m_client.WCMessagesReadyInBuffer(nullptr, 0, &buffer, &alloc, held), complete);
+    EXPECT_EQ(buffer, first);
+    m_client.PollEventQueue();
+    ASSERT_EQ(seen.messages.size(), size_t(next));
+    for (uint32_t i = 0; i < next; ++i) {
+        Bytes fields;
+        PutU32(fields, i);
+        ASSERT_EQ(seen.messages[i].second, fields) << "message " << i;
+    }
+    QFREE(buffer);
+}
+
+// Frames left in kept buffers that no poll dispatched go with the client.
+TEST_F(World, KeptReadBuffersNeverPolledGoWithTheClient) {
+    ASSERT_EQ(m_client.Initialize(), 1);
+    Seen seen;
+    m_client.SetMessageHandler(12, Record, &seen);
+    m_client.ForceStateForTests(NS_CONNECTED);
+    Bytes f = Frame(ServerMsg(12, Bytes(100, 1)));
+    for (int round = 0; round < 3; ++round) {
+        uint8_t* buffer = static_cast<uint8_t*>(QALLOC(65536));
+        uint8_t* mine = buffer;
+        uint32_t alloc = 65536;
+        uint32_t held = 0;
+        while (held + f.size() <= 40000) {
+            std::memcpy(buffer + held, f.data(), f.size());
+            held += uint32_t(f.size());
+        }
+        EXPECT_EQ(m_client.WCMessagesReadyInBuffer(nullptr, 0, &buffer, &alloc, held), held);
+        EXPECT_NE(buffer, mine);
+        QFREE(buffer);
+    }
+    m_client.Destroy();  // the leak check of the sanitizer build sees the rest
+    EXPECT_TRUE(seen.messages.empty());
+}
+
 TEST_F(World, PingAddsOneLatencySample) {
     s_now = 0xFFFFF000u;  // each run starts below the wrap, repeated or not
     NetSetClock(FakeClock);

@@ -277,6 +277,22 @@ TEST_F(UnitEffects, ColourAndGlowOverTime) {
         unit->PreAnimate();
         EXPECT_EQ(unit->m_lastVertexColor & 0xFFFFFFu, c.want & 0xFFFFFFu);
         EXPECT_EQ(unit->m_spellProcEffects[SPELL_PROCEDURE_COLOR].Head() != nullptr, c.kept);
+        // The frame's tint step rests once no record is left.
+        EXPECT_EQ(unit->VertexColorSettled(), !c.kept);
+    }
+    // Cleared with its records (the unit leaves the world), a tinted unit
+    // turns white in its next frame and its tint rests.
+    {
+        CGUnit_C* cleared = FxUnit(++guid);
+        ASSERT_NE(cleared, nullptr);
+        SpellVisualKitRec kit = ProcKit(SPELL_PROCEDURE_COLOR, float(0x00FF00), 0.0f, 0.5f);
+        cleared->AddSpellProcAuraEffect(0, &kit);
+        cleared->PreAnimate();
+        EXPECT_EQ(cleared->m_lastVertexColor & 0xFFFFFFu, green.value & 0xFFFFFFu);
+        cleared->ClearSpellProcEffects();
+        cleared->PreAnimate();
+        EXPECT_EQ(cleared->m_lastVertexColor & 0xFFFFFFu, 0xFFFFFFu);
+        EXPECT_TRUE(cleared->VertexColorSettled());
     }
     // Glow: two auras of (200, 0, 0) add up; each removal takes its share
     // back, and a kind without a handler keeps no record.

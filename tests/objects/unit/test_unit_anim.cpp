@@ -638,6 +638,29 @@ TEST_F(UnitAnim, EmoteQueuePlaysOnTimeAcrossTheWrap) {
     EXPECT_EQ(unit->m_emoteQueue[0][1], 0);
 }
 
+// The frame's fade step is left out only while the fade has nothing to do:
+// a fade of no length shows its alpha at once and is over, and a settled
+// unit whose ceiling drops or rises follows it in the next frame.
+TEST_F(UnitAnim, TheFrameFadeSettlesAndFollowsTheCeiling) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    ASSERT_NE(unit, nullptr);
+    unit->DoFade(90, 0);
+    unit->PreAnimate();
+    EXPECT_EQ(unit->m_alpha, 90);
+    EXPECT_TRUE(unit->EaseSettled()) << "a fade of no length is over";
+    struct Case {
+        uint8_t ceiling;
+        uint8_t want;
+    } cases[] = {{40, 40}, {255, 90}, {90, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.ceiling));
+        unit->m_maxAlpha = c.ceiling;
+        unit->PreAnimate();
+        EXPECT_EQ(unit->m_alpha, c.want);
+        EXPECT_TRUE(unit->EaseSettled());
+    }
+}
+
 namespace {
 
 constexpr uint64_t kRider = 0x0000000000000B31ull;
