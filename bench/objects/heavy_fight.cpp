@@ -5,6 +5,8 @@
 // against the model library's own work for the same models: the aura and
 // one-shot models linked to the unit models directly, the missile models
 // moved along the same straight lines, every model advanced and animated.
+// A missile that arrives plays the bolt's impact kit on its target, a spark
+// on the head, so the reference links that spark too.
 
 #include <cstdint>
 #include <string>
@@ -183,6 +185,7 @@ struct FLIGHT {
     HMODEL__* model;
     C3Vector from, to;
     uint32_t launch, duration;
+    uint32_t victim;
 };
 
 void FightReference(benchmark::State& state) {
@@ -211,6 +214,15 @@ void FightReference(benchmark::State& state) {
     std::vector<SHOT> shots;
     std::vector<FLIGHT> flights;
     uint32_t launched = 0, fired = 0;
+    auto spark = [&](uint32_t unit, uint32_t link) {
+        SHOT s;
+        s.model = effects.Make("Spells\\Spark.mdx");
+        s.parent = models[unit];
+        s.link = link;
+        s.end = g_benchSceneClock + 600;
+        ModelAddLink(s.parent, s.link, s.model, 1.0f);
+        shots.push_back(s);
+    };
     auto frame = [&] {
         BenchSceneNext(kFrameMs);
         while (flights.size() < kMissiles) {
@@ -220,17 +232,12 @@ void FightReference(benchmark::State& state) {
             f.to = kLayout.Place(Victim(launched));
             f.launch = g_benchSceneClock;
             f.duration = uint32_t((f.to - f.from).Mag() / kMissileSpeed * 1000.0f);
+            f.victim = Victim(launched);
             flights.push_back(f);
             ++launched;
         }
         if (OneShotDue()) {
-            SHOT s;
-            s.model = effects.Make("Spells\\Spark.mdx");
-            s.parent = models[fired % kUnits];
-            s.link = kLinks[fired % 4];
-            s.end = g_benchSceneClock + 600;
-            ModelAddLink(s.parent, s.link, s.model, 1.0f);
-            shots.push_back(s);
+            spark(fired % kUnits, kLinks[fired % 4]);
             ++fired;
         }
         for (size_t i = 0; i < shots.size();) {
@@ -248,6 +255,7 @@ void FightReference(benchmark::State& state) {
             const uint32_t elapsed = g_benchSceneClock - f.launch;
             if (elapsed >= f.duration) {
                 HandleClose(reinterpret_cast<HOBJECT__*>(f.model));
+                spark(f.victim, kLinks[0]);  // the impact kit's spark on the head
                 f = flights.back();
                 flights.pop_back();
                 continue;

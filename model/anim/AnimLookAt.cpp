@@ -89,7 +89,10 @@ int RemoveObjectLookAtType(HANIM__* anim, uint32_t objectId, uint8_t kind) {
     if (s == nullptr) {
         return 0;
     }
-    if (!(s->base.flags & kind)) {
+    // Every object that looks or faces holds a target: without targets
+    // there is nothing to remove, and the object's status need not be read
+    // (the units ask each frame, mostly of models that look nowhere).
+    if (unique->lookAtTarget.Count() == 0 || !(s->base.flags & kind)) {
         return 1;
     }
     s->base.flags = uint8_t((s->base.flags & ~kind) | STATUS_LOOKAT_CHANGED);

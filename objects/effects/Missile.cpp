@@ -26,7 +26,7 @@ constexpr uint32_t kMissilesPerBlock = 50;
 constexpr uint32_t kGroundQueryFlags = 0x111;
 constexpr float kFlyClearance = 0.3f;
 constexpr float kTwoPi = 6.2831855f;
-enum : uint32_t { MISSILE_MOVES = 0x1, MISSILE_ANIM_FITTED = 0x2 };
+enum : uint32_t { MISSILE_MOVES = 0x1, MISSILE_ANIM_FITTED = 0x2, MISSILE_AIMED = 0x4 };
 // Destination attach points: the model's event objects 24 and 25, or the base.
 enum : uint32_t { SPELL_VISUAL_ATTACH_BASE = 2 };
 
@@ -39,6 +39,7 @@ struct MISSILENODE {
     C3Vector position;
     C3Vector targetPosition;
     C3Vector groundNormal;
+    C3Vector aimedAt;  // the target position the facing and pitch were taken for (MISSILE_AIMED)
     uint64_t targetGuid;
     uint32_t launchTime;
     uint32_t flightTime;
@@ -305,8 +306,13 @@ bool MISSILENODE::Move() {
             groundNormal = C3Vector(0.0f, 0.0f, 1.0f);
         }
         position = next;
-        facing = HeadingTo(start, targetPosition);
-        pitch = -std::atan2(d.z, d.Mag());
+        // A target that stays where it was leaves the heading as it was.
+        if (!(flags & MISSILE_AIMED) || !(aimedAt == targetPosition)) {
+            facing = HeadingTo(start, targetPosition);
+            pitch = -std::atan2(d.z, d.Mag());
+            aimedAt = targetPosition;
+            flags |= MISSILE_AIMED;
+        }
         if (sound != nullptr) {
             const C3Vector direction = targetPosition - position;
             sound->SetPosition(position, &direction);

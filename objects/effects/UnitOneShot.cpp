@@ -4,8 +4,8 @@
 // hard-coded effects, the loot sparkle and the preload of a spell's models.
 //
 // A finished effect is not freed inside its model's sequence-end or event
-// callback (the model is still being animated there): it is marked and the
-// next per-frame pass frees it.
+// callback (the model is still being animated there): it is marked, kept in
+// the list of finished effects, and the next per-frame pass frees that list.
 
 #include <cmath>
 #include <cstdlib>
@@ -42,8 +42,11 @@ constexpr uint32_t kPreloadDepth = 4;
 // Event names compare by their four-character tags.
 constexpr uint32_t Code(const char (&s)[5]) { return QFourCCLE(s); }
 
+struct UNITONESHOTEFFECTDESC;
+
 struct ONESHOTEFFECTNODE {
     TQLink<ONESHOTEFFECTNODE> m_link;
+    UNITONESHOTEFFECTDESC* desc = nullptr;  // the object's effects this one is of
     HMODEL__* effectModel = nullptr;
     HMODEL__* parentModel = nullptr;
     uint32_t linkPoint = 0;
@@ -77,6 +80,8 @@ struct UnitEffectState {
     const SpellVisualEffectNameRec* hardcoded[UNITEFFECT_NUMEFFECTS] = {};
     uint32_t extraLoadFlags = 0;
     bool sweepPending = false;
+    // The attached effects marked since the last pass, which frees them.
+    TQGrowableArray<ONESHOTEFFECTNODE*> finished;
     std::unordered_map<uint64_t, uint64_t> missingReported;  // link points reported, per object
     UNITEFFECTIMPORTS imports;
     bool running = false;                  // between the module's start and its end
@@ -143,7 +148,22 @@ void CloseModel(HMODEL__*& model) {
     }
 }
 
+// Takes a marked effect out of the finished list before it is freed.
+void ForgetFinished(const ONESHOTEFFECTNODE* node) {
+    const uint32_t last = s_fx.finished.Count() - 1;
+    for (uint32_t i = s_fx.finished.Count(); i-- > 0;) {
+        if (s_fx.finished[i] == node) {
+            s_fx.finished[i] = s_fx.finished[last];
+            s_fx.finished.SetCount(last);
+            return;
+        }
+    }
+}
+
 void DestroyNode(UNITONESHOTEFFECTDESC& desc, ONESHOTEFFECTNODE* node) {
+    if (node->finished) {
+        ForgetFinished(node);
+    }
     if (node->parentModel != nullptr) {
         if (node->linkPoint < NUM_ATTACH_SLOTS && node->effectModel != nullptr) {
             ModelRemoveLink(node->parentModel, node->linkPoint, node->effectModel);
@@ -187,14 +207,9 @@ void Sweep() {
         return;
     }
     s_fx.sweepPending = false;
-    for (auto& [guid, desc] : s_fx.descs) {
-        for (ONESHOTEFFECTNODE* node = desc->nodes.Head(); node != nullptr;) {
-            ONESHOTEFFECTNODE* next = desc->nodes.Next(node);
-            if (node->finished) {
-                DestroyNode(*desc, node);
-            }
-            node = next;
-        }
+    while (s_fx.finished.Count() != 0) {
+        ONESHOTEFFECTNODE* node = s_fx.finished[s_fx.finished.Count() - 1];
+        DestroyNode(*node->desc, node);  // takes the node off the list
     }
     for (ONESHOTSTANDALONEEFFECTNODE* node = s_fx.standalone.Head(); node != nullptr;) {
         ONESHOTSTANDALONEEFFECTNODE* next = s_fx.standalone.Next(node);
@@ -273,8 +288,9 @@ int OneShotEndHandler(uint32_t, void* param) {
         return 0;
     }
     const SpellVisualEffectNameRec* loot = s_fx.hardcoded[UNITEFFECT_LOOT_ART];
-    if (node->removeAtEnd && (loot == nullptr || node->effectId != loot->m_ID)) {
+    if (!node->finished && node->removeAtEnd && (loot == nullptr || node->effectId != loot->m_ID)) {
         node->finished = true;
+        *s_fx.finished.New() = node;
         s_fx.sweepPending = true;
     }
     return 0;
@@ -523,6 +539,7 @@ void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, CGObject_C* objec
         s_fx.descs[object->GetGUID()] = desc;
     }
     ONESHOTEFFECTNODE* node = new ONESHOTEFFECTNODE;
+    node->desc = desc;
     desc->nodes.LinkNode(node, LINK_BEFORE, nullptr);
     ++desc->count;
     node->spell = spell;

@@ -55,6 +55,8 @@ void Dispatch(CGUnit_C& unit, int32_t kind, SPELLPROC_ACTION action, const Spell
     }
 }
 
+static_assert(NUM_SPELL_PROCEDURES <= 16, "a kind per bit of m_spellProcKinds");
+
 CDataAllocator& DescPool() {
     static CDataAllocator pool(sizeof(SPELLEFFECTDESC), 100);
     return pool;
@@ -208,6 +210,7 @@ void CGUnit_C::AddSpellProcAuraEffect(int32_t slot, const SpellVisualKitRec* kit
         desc->procIndex = i;
         desc->auraSlot = slot;
         m_spellProcEffects[kind].LinkNode(desc, LINK_BEFORE, nullptr);
+        m_spellProcKinds |= uint16_t(1u << kind);
         NoteColorProcs();
         Dispatch(*this, kind, SPELLPROC_ADD, kit, desc, spell, i);
     }
@@ -503,10 +506,17 @@ CImVector CGUnit_C::ApplyColorProcTint(CImVector c, uint32_t now) const {
     return CImVector::Blend255RGB(c, newest->color, uint8_t(std::floor(weight)));
 }
 
-/// Per frame: every kind in use gets its update.
+/// Per frame: every kind in use gets its update. The kinds' bits spare a
+/// unit without procedures a look at each list; a kind whose list has
+/// emptied loses its bit here.
 void CGUnit_C::UpdateUnitEffects(uint32_t) {
-    for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {
-        if (HasHandler(kind) && m_spellProcEffects[kind].Head() != nullptr) {
+    for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES && m_spellProcKinds != 0; ++kind) {
+        if (!(m_spellProcKinds & (1u << kind))) {
+            continue;
+        }
+        if (m_spellProcEffects[kind].Head() == nullptr) {
+            m_spellProcKinds &= uint16_t(~(1u << kind));
+        } else if (HasHandler(kind)) {
             Dispatch(*this, kind, SPELLPROC_UPDATE, nullptr, nullptr, 0, 0);
         }
     }
@@ -517,7 +527,7 @@ void CGUnit_C::PreRender(uint32_t time, float) { UpdateUnitEffects(time); }
 /// Back in range: every kind in use hears of it.
 void CGUnit_C::ReenableSpellProcEffects() {
     for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {
-        if (HasHandler(kind) && m_spellProcEffects[kind].Head() != nullptr) {
+        if ((m_spellProcKinds & (1u << kind)) && HasHandler(kind) && m_spellProcEffects[kind].Head() != nullptr) {
             Dispatch(*this, kind, SPELLPROC_REENABLE, nullptr, nullptr, 0, 0);
         }
     }
@@ -536,6 +546,7 @@ void CGUnit_C::ClearSpellProcEffects() {
         }
         m_fishingLine = nullptr;
     }
+    m_spellProcKinds = 0;
     m_chainSpellTargets.Clear();
     m_channelProcKit = nullptr;
     for (int i = 0; i < 3; ++i) {

@@ -602,6 +602,9 @@ public:
     // Whether the colour procs' list (m_spellProcEffects) holds any, kept by
     // NoteColorProcs so that the frame reads it here.
     bool m_colorProcs = false;
+    // A bit per kind of spell proc whose list (m_spellProcEffects) may hold
+    // records, so that the frame's proc step reads the lists in use alone.
+    uint16_t m_spellProcKinds = 0;
     uint32_t m_nextRippleTime = 0;
     int32_t m_emoteQueue[4][2] = {};
     BLOODSPLATLIST m_bloodSplats;

@@ -1,7 +1,7 @@
 // Missiles over our own spell tables: a caster's requests wait for the
 // release of its cast, a launched missile flies straight at its speed
 // (positions against the closed form), homes in on a target that moves,
-// arrives at once without a speed, and on arrival plays the impact kit or
+// turning with it on each frame it has moved, arrives at once without a speed, and on arrival plays the impact kit or
 // the target's dodge, block or wound.
 
 #include <gtest/gtest.h>
@@ -90,6 +90,32 @@ TEST_F(Missiles, AMissileHomesInOnATargetThatMovesAndClimbsWithItsPitch) {
     Frame();
     EXPECT_EQ(UnitEffectMissileCount(), 0u);
     EXPECT_FALSE(s_effects.empty());
+}
+
+// A missile in flight turns and climbs with its target on each frame the
+// target has moved, and keeps its heading while the target stays.
+TEST_F(Missiles, AMissileInFlightTurnsWheneverItsTargetMoves) {
+    Launch(20.0f, C3Vector(0.0f, 0.0f, 0.0f));
+    struct Step {
+        const char* name;
+        C3Vector target;
+        float facing, pitch;
+    } steps[] = {
+        {"straight at first", C3Vector(10.0f, 0.0f, 0.0f), 0.0f, 0.0f},
+        {"the target steps aside", C3Vector(10.0f, 10.0f, 0.0f), 0.7853982f, 0.0f},
+        {"it stays there", C3Vector(10.0f, 10.0f, 0.0f), 0.7853982f, 0.0f},
+        {"it climbs", C3Vector(10.0f, 10.0f, 10.0f), 0.7853982f, -std::atan2(10.0f, std::sqrt(300.0f))},
+        {"it comes back down ahead", C3Vector(10.0f, 0.0f, 0.0f), 0.0f, 0.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        s_now += 50;
+        PlaceAt(m_target, step.target);
+        Frame();
+        ASSERT_EQ(UnitEffectMissileCount(), 1u);
+        EXPECT_NEAR(Missile().facing, step.facing, kEps);
+        EXPECT_NEAR(Missile().pitch, step.pitch, kEps);
+    }
 }
 
 TEST_F(Missiles, WithoutSpeedOrDistanceAMissileArrivesAtOnce) {

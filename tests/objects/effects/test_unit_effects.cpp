@@ -1,9 +1,12 @@
 // Unit effects: the scale, colour and glow of spell procs over time, one-shot
-// effects on their attach points with the per-object cap and the standalone
-// limit's pre-emption, a footstep's dust while the effects run, aura models
-// chosen by priority with their decay and kept across a new model, and the
-// melee attack requests with the ready poses.
+// effects on their attach points with the per-object cap, freed with the
+// pass after they end, and the standalone limit's pre-emption, a footstep's
+// dust while the effects run, aura models chosen by priority with their decay
+// and kept across a new model, and the melee attack requests with the ready
+// poses.
 
+#include "model/anim/AnimApi.h"
+#include "model/anim/ModelAnimate.h"
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitAnimFixture.h"
 #include "objects/player/Player_C.h"
@@ -394,6 +397,43 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
     EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
     EXPECT_EQ(unit->m_displayFlags & UNITSTATE_LOOT_ART, 0u);
     EXPECT_TRUE(unit->m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED);
+}
+
+// An attached effect whose sequence ended goes with the next per-frame pass
+// (a precast one stays), and one the unit's clearing took first is not
+// freed again there.
+TEST_F(UnitEffects, FinishedEffectsGoWithTheNextPass) {
+    static uint32_t s_frame = 1;
+    AnimSetClockFunction(Clock);
+    ModelSetFrameCounter([] { return s_frame; });
+    CGUnit_C* unit = FxUnit(kBoar);
+    CGUnit_C* other = FxUnit(kHeron);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(other, nullptr);
+    const SpellVisualEffectNameRec* spark = g_spellVisualEffectNameDB.GetRecord(kSpark);
+    UnitEffectOneShot(spark, unit, UNITEFFECT_ATTACHHEAD, 0, true, false);
+    UnitEffectOneShot(spark, unit, UNITEFFECT_ATTACHBASE, 61, false, false);
+    UnitEffectOneShot(spark, other, UNITEFFECT_ATTACHHEAD, 0, true, false);
+    // The sparks play their 500 ms once; the frame after their end marks them.
+    const C3Vector camera(0.0f, -10.0f, 2.0f), up(0.0f, 0.0f, 1.0f);
+    for (uint32_t step = 0; step < 3; ++step) {
+        s_now += 300;
+        ++s_frame;
+        for (CGUnit_C* u : {unit, other}) {
+            ModelAdvanceTime(u->m_model);
+            ModelAnimate(u->m_model, u->GetPosition() - camera, 0.0f, up, 1.0f, camera, -camera, 0xFFFFFFFFu);
+        }
+    }
+    EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 2u) << "marked, not yet freed";
+    EXPECT_EQ(UnitEffectAttachedCount(other->GetGUID()), 1u);
+    UnitEffectClear(other);
+    UnitEffectUpdate(camera, C3Vector());
+    EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
+    EXPECT_EQ(Linked(unit, 20), 0u);
+    EXPECT_EQ(Linked(unit, 19), 1u) << "the precast spark stays";
+    EXPECT_EQ(UnitEffectAttachedCount(other->GetGUID()), 0u);
+    ModelSetFrameCounter(nullptr);
+    AnimSetClockFunction(nullptr);
 }
 
 // A unit's footstep raises its ground's dust through the unit effects while
