@@ -192,9 +192,15 @@ void IModelAnimate(CModelBase* data, CModelShared* shared, const C3Vector& camer
                    uint32_t overrideSeqId) {
     CModelComplex* complex = data->IsComplex() ? static_cast<CModelComplex*>(data) : nullptr;
     uint32_t numAttach = complex != nullptr ? complex->m_attachments.Count() : 0;
-    C44Matrix localAttach[kLocalAttachments];
+    // Left unmade: both roads below set every attachment's matrix before it
+    // is read, and making 64 identities per model per frame cost more than
+    // the animation's own work for small models.
+    union LocalAttachments {
+        LocalAttachments() {}
+        C44Matrix m[kLocalAttachments];
+    } localAttach;
     TQGrowableArray<C44Matrix> bigAttach;
-    C44Matrix* attachMtx = localAttach;
+    C44Matrix* attachMtx = localAttach.m;
     if (numAttach > kLocalAttachments) {
         bigAttach.SetCount(numAttach);
         attachMtx = bigAttach.Ptr();
