@@ -4,6 +4,7 @@
 #include "textures/AsyncLoader.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "archive/Archive.h"
 #include "events/Events.h"
@@ -53,6 +54,23 @@ void UnlinkObject(CAsyncObject* object) {
     }
 }
 
+// Stops the loader thread and waits for it to end.
+void StopThread() {
+    if (s_thread != nullptr) {
+        s_stopEvent.Set();
+        s_wakeEvent.Set();
+        s_thread->Wait(QINFINITE);
+        delete s_thread;
+        s_thread = nullptr;
+    }
+}
+
+// A program that ends without AsyncFileReadDestroy must still stop the
+// thread before this file's events are destroyed: a thread waiting on an
+// event whose destructor runs holds the exit up for ever. Exit calls a
+// handler registered after those objects were made before it destroys them.
+void StopThreadAtExit() { StopThread(); }
+
 bool IsBusyLocked() {
     return s_asyncCurrentObject != nullptr || s_asyncFileReadList.Head() != nullptr ||
            s_asyncFinishedList.Head() != nullptr;
@@ -71,6 +89,8 @@ void AsyncFileReadInitialize() {
     s_progressParam = nullptr;
     s_propContext = PropGetSelectedContext();
     s_stopEvent.Reset();
+    static const bool s_stopsAtExit = std::atexit(StopThreadAtExit) == 0;
+    (void)s_stopsAtExit;
     QASSERT(s_thread == nullptr);
     s_thread = new QThread();
     QCreateThread(AsyncFileReadThread, nullptr, nullptr, s_thread, "AsyncFileLoader");
@@ -79,13 +99,7 @@ void AsyncFileReadInitialize() {
 /// Stops the thread, drops finished reads (their cancel callbacks run) and
 /// frees every recycled object. Only valid once nothing is queued or read.
 void AsyncFileReadDestroy() {
-    if (s_thread != nullptr) {
-        s_stopEvent.Set();
-        s_wakeEvent.Set();
-        s_thread->Wait(QINFINITE);
-        delete s_thread;
-        s_thread = nullptr;
-    }
+    StopThread();
     for (;;) {
         s_asyncCritSect.Enter();
         CAsyncObject* object = s_asyncFinishedList.Head();

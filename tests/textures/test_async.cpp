@@ -1,9 +1,12 @@
 // The asynchronous file loader with the test deciding when reads finish:
 // queue order, waiting moves an object ahead, parked objects, cancelled
-// reads, handler registration and progress.
+// reads, handler registration and progress; a program that ends without
+// the teardown.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +200,38 @@ TEST_F(AsyncTest, ParkedObjectHandlersAndProgress) {
         EXPECT_LE(f, 1.0f);
     }
     EXPECT_EQ(g_progress.back(), 1.0f);
+}
+
+// The threads of this process, from /proc.
+int ThreadCount() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            count += entry->d_name[0] != '.';
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+int g_threadsBeforeTheLoader = 0;
+
+// Registered before the loader starts, so that exit calls it after the
+// loader's own step: by then the loader's thread must be gone.
+void ExitWithTheThreadsLeft() { _exit(ThreadCount() == g_threadsBeforeTheLoader ? 0 : 3); }
+
+TEST(AsyncLoaderExit, AProgramEndingWithoutTheTeardownStopsTheThreadFirst) {
+    // A fresh process, whose loader has never run: the order of the exit
+    // handlers is the point.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_threadsBeforeTheLoader = ThreadCount();
+            std::atexit(ExitWithTheThreadsLeft);
+            AsyncFileReadInitialize();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
