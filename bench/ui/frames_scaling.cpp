@@ -2,10 +2,12 @@
 // frame (a solid-colour texture and a font string, each anchored to all of
 // its frame) moves, and the UI root lays out, updates and draws them all and
 // presents, at 1,000 and at 10,000 frames. The line is our time at 10,000
-// over ten times our time at 1,000: 1 when the cost is linear.
+// over ten times our time at 1,000: 1 when the cost is linear. The two sizes
+// take turns three times, each turn with a fresh scene, and every pass is
+// timed on the process's CPU (the software renderer's threads included), so
+// that a loaded machine's other processes count to neither size; the medians
+// of all the passes of each size are compared.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -22,9 +24,9 @@ constexpr float kCellWidth = 0.008f;
 constexpr float kCellHeight = 0.006f;
 
 HEVENTCONTEXT s_context = nullptr;
-double s_perIteration[2] = {0.0, 0.0};
-// The median time of the moves and the layout and update pass alone.
-double s_layout[2] = {0.0, 0.0};
+// Every pass's time at each size, and of the moves and the layout and update
+// pass alone.
+std::vector<double> s_times[2], s_layout[2];
 
 bool Start() {
     static bool started = [] { return BenchStartInterface(&s_context); }();
@@ -36,7 +38,7 @@ void Place(CSimpleFrame* frame, int i, float shift) {
                     float(i % kColumns) * kCellWidth + shift, float(i / kColumns) * kCellHeight, 0);
 }
 
-void PerFrame(benchmark::State& state, int frames, int which) {
+void PerFrame(benchmark::State& state, int frames, int which, bool last) {
     if (!Start()) {
         state.SkipWithError("no device");
         return;
@@ -62,41 +64,42 @@ void PerFrame(benchmark::State& state, int frames, int which) {
     }
     CSimpleTop::s_instance->OnLayerUpdate(0.0f);
     GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-    std::vector<double> times, layout;
     float shift = 0.0f;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = ClientBenchSeconds(BenchClock::ProcessCpu);
         shift = shift == 0.0f ? 0.0005f : 0.0f;
         for (int i = 0; i < frames; ++i) {
             Place(scene[size_t(i)], i, shift);
         }
         CSimpleTop::s_instance->OnLayerUpdate(0.0f);
-        layout.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        s_layout[which].push_back(ClientBenchSeconds(BenchClock::ProcessCpu) - start);
         CSimpleTop::s_instance->OnLayerRender();
         GxScenePresent(3);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        s_times[which].push_back(ClientBenchSeconds(BenchClock::ProcessCpu) - start);
     }
     for (CSimpleFrame* frame : scene) {
         delete frame;
     }
     CSimpleTop::s_instance->OnLayerUpdate(0.0f);
-    std::sort(times.begin(), times.end());
-    std::sort(layout.begin(), layout.end());
-    s_perIteration[which] = times.empty() ? 0.0 : times[times.size() / 2];
-    s_layout[which] = layout.empty() ? 0.0 : layout[layout.size() / 2];
-    if (which == 1 && s_perIteration[0] > 0.0 && s_perIteration[1] > 0.0) {
+    const double small = ClientBenchMedian(s_times[0]), large = ClientBenchMedian(s_times[1]);
+    if (last && small > 0.0 && large > 0.0) {
         char text[200];
         std::snprintf(text, sizeof(text),
                       "%.2f ms per frame at 1,000 frames, %.2f ms at 10,000 (of which moving and laying out "
-                      "%.2f ms and %.2f ms)",
-                      s_perIteration[0] * 1e3, s_perIteration[1] * 1e3, s_layout[0] * 1e3, s_layout[1] * 1e3);
+                      "%.2f ms and %.2f ms), on the process's CPU",
+                      small * 1e3, large * 1e3, ClientBenchMedian(s_layout[0]) * 1e3,
+                      ClientBenchMedian(s_layout[1]) * 1e3);
         ClientBenchNote("ui/frames_per_frame", text);
-        ClientBenchReport("ui/frames_scaling", s_perIteration[1] / (10.0 * s_perIteration[0]), 1.2);
+        ClientBenchReport("ui/frames_scaling", large / (10.0 * small), 1.2);
     }
 }
 
-// The median of many short iterations, and of fewer long ones.
-BENCHMARK_CAPTURE(PerFrame, 1000, 1000, 0)->Unit(benchmark::kMillisecond)->Iterations(60);
-BENCHMARK_CAPTURE(PerFrame, 10000, 10000, 1)->Unit(benchmark::kMillisecond)->Iterations(9);
+// Three turns of each size: many short passes, and fewer long ones.
+BENCHMARK_CAPTURE(PerFrame, 1000_1, 1000, 0, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(PerFrame, 10000_1, 10000, 1, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PerFrame, 1000_2, 1000, 0, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(PerFrame, 10000_2, 10000, 1, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PerFrame, 1000_3, 1000, 0, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(PerFrame, 10000_3, 10000, 1, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
