@@ -176,12 +176,18 @@ TEST(StackCrawl, FramesFormatAndCutAtTheBufferEnd) {
 
 TEST(StackCrawl, ASmallBufferStopsAfterTheHeader) {
     Parked parked(1);
+    // The threads come in the order the system lists them, which puts the
+    // caller first only while thread ids have not wrapped round.
+    std::vector<char> whole(1 << 16, 'x');
+    ASSERT_EQ(StackCrawl_AllThreads(whole.data(), int32_t(whole.size()), "", "\n", 40), 0);
+    const std::string expected = std::string(whole.data()).substr(0, 28);
+    ASSERT_EQ(expected.rfind("\n\nThread 0 ", 0), 0u) << expected;
+    EXPECT_NE(std::string(whole.data()).find(" (Crashed)\n  0  0x"), std::string::npos);
     for (int32_t size : {1, 5, 14, 15, 16, 30}) {
         std::vector<char> buffer(static_cast<size_t>(size), 'x');
         ASSERT_EQ(StackCrawl_AllThreads(buffer.data(), size, "", "\n", 40), 0);
         std::string text(buffer.data());
         EXPECT_LT(text.size(), static_cast<size_t>(size));
-        const std::string expected = "\n\nThread 0 (Crashed)\n  0  0x";
         size_t n = std::min(text.size(), expected.size());
         EXPECT_EQ(text.substr(0, n), expected.substr(0, n)) << size;
     }

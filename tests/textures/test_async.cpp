@@ -6,7 +6,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,23 +205,39 @@ TEST_F(AsyncTest, ParkedObjectHandlersAndProgress) {
     EXPECT_EQ(g_progress.back(), 1.0f);
 }
 
-// The threads of this process, from /proc.
-int ThreadCount() {
-    int count = 0;
+// Whether a thread of this process has the loader thread's name.
+bool LoaderThreadRuns() {
+    bool found = false;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(dir)) {
-            count += entry->d_name[0] != '.';
+            if (entry->d_name[0] == '.') {
+                continue;
+            }
+            std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+            if (FILE* f = std::fopen(path.c_str(), "r")) {
+                char name[32] = {};
+                found |= std::fgets(name, sizeof name, f) != nullptr && std::strncmp(name, "AsyncFileLoader", 15) == 0;
+                std::fclose(f);
+            }
         }
         closedir(dir);
     }
-    return count;
+    return found;
 }
 
-int g_threadsBeforeTheLoader = 0;
+// Waits up to ten seconds for the loader thread to be there or gone: a
+// thread names itself once it runs, and leaves the process a moment after
+// its joiner is released.
+bool LoaderThreadSettles(bool runs) {
+    for (int i = 0; i < 10000 && LoaderThreadRuns() != runs; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return LoaderThreadRuns() == runs;
+}
 
 // Registered before the loader starts, so that exit calls it after the
-// loader's own step: by then the loader's thread must be gone.
-void ExitWithTheThreadsLeft() { _exit(ThreadCount() == g_threadsBeforeTheLoader ? 0 : 3); }
+// loader's own step: by then the loader's thread must be ending.
+void ExitWithTheLoaderThreadLeft() { _exit(LoaderThreadSettles(false) ? 0 : 3); }
 
 TEST(AsyncLoaderExit, AProgramEndingWithoutTheTeardownStopsTheThreadFirst) {
     // A fresh process, whose loader has never run: the order of the exit
@@ -226,9 +245,11 @@ TEST(AsyncLoaderExit, AProgramEndingWithoutTheTeardownStopsTheThreadFirst) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            g_threadsBeforeTheLoader = ThreadCount();
-            std::atexit(ExitWithTheThreadsLeft);
+            std::atexit(ExitWithTheLoaderThreadLeft);
             AsyncFileReadInitialize();
+            if (!LoaderThreadSettles(true)) {
+                _exit(4);
+            }
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
