@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kHandlers = 8;
+// Dispatch passes per timed step: a few tens of microseconds, long against
+// the clock's own cost and short against another process's time slice.
+constexpr int kPassesPerStep = 2000;
 
 int s_sink = 0;
 
@@ -23,30 +26,38 @@ int Handler(const void*, void* param) {
     return 1;
 }
 
-void Ours(benchmark::State& state) {
-    HEVENTCONTEXT handle = nullptr;
-    EvtContext* context = StartCurrentContext(1, &handle);
-    for (intptr_t i = 0; i < kHandlers; ++i) {
-        EventRegisterEx(EVENT_ID_POLL, Handler, reinterpret_cast<void*>(i), 0.0f);
+// The engine with one current context and the 8 registrations, kept for
+// the whole run and torn down at exit, before the engine's own statics.
+struct OursSetup {
+    OursSetup() {
+        context = StartCurrentContext(1, &handle);
+        for (intptr_t i = 0; i < kHandlers; ++i) {
+            EventRegisterEx(EVENT_ID_POLL, Handler, reinterpret_cast<void*>(i), 0.0f);
+        }
     }
-    for (auto _ : state) {
-        IEvtQueueDispatch(context, EVENT_ID_POLL, nullptr);
+    ~OursSetup() {
+        PropSelectContext(nullptr);
+        EventPostCloseEx(handle);
+        EventDoMessageLoop();
+        EventDestroy();
+    }
+    HEVENTCONTEXT handle = nullptr;
+    EvtContext* context = nullptr;
+};
+
+void Ours(int) {
+    static OursSetup s_setup;
+    for (int pass = 0; pass < kPassesPerStep; ++pass) {
+        IEvtQueueDispatch(s_setup.context, EVENT_ID_POLL, nullptr);
     }
     benchmark::DoNotOptimize(s_sink);
-    PropSelectContext(nullptr);
-    EventPostCloseEx(handle);
-    EventDoMessageLoop();
-    EventDestroy();
 }
 
-void Reference(benchmark::State& state) {
-    std::vector<std::function<int(const void*, void*)>> handlers;
-    for (int i = 0; i < kHandlers; ++i) {
-        handlers.push_back(Handler);
-    }
-    for (auto _ : state) {
+void Reference(int) {
+    static const std::vector<std::function<int(const void*, void*)>> s_handlers(kHandlers, Handler);
+    for (int pass = 0; pass < kPassesPerStep; ++pass) {
         for (int i = 0; i < kHandlers; ++i) {
-            if (handlers[i](nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(i))) == 0) {
+            if (s_handlers[i](nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(i))) == 0) {
                 break;
             }
         }
@@ -54,6 +65,9 @@ void Reference(benchmark::State& state) {
     benchmark::DoNotOptimize(s_sink);
 }
 
-CLIENT_BENCH_PAIR("events/dispatch", 2.0, Ours, Reference);
-
 }  // namespace
+
+// The two sides take turns a step of 2,000 passes at a time, on the wall
+// clock, and the ratio is the median over the steps: one long run of each
+// side, a few nanoseconds a pass, moved with whatever else the machine ran.
+CLIENT_BENCH_PAIR_INTERLEAVED("events/dispatch", 2.0, 200, 5, Ours, Reference);
