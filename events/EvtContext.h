@@ -12,27 +12,24 @@
 
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "events/PropertyInternal.h"
 
-// A handler registration, or the cursor that a running dispatch keeps in
-// the list (cursor records live on the dispatching thread's stack).
+// A handler registration. The registrations of an event id sit in one
+// array in calling order.
 struct EvtHandler {
-    TQLink<EvtHandler> m_link;
     EVENTHANDLER m_handler;
     void* m_param;
     float m_priority;
-    uint32_t m_cursor;
 };
 
-// A dispatch in progress on a context. Its cursor enters the handler list
-// only when a handler changes that list, right behind the handler being
-// called, so the walk goes on exactly where it was; until then the walk
-// follows the records themselves.
+// A dispatch in progress on a context: the index of the next registration
+// it calls. A registration inserted or removed in front of that place moves
+// the index with it, so the walk goes on exactly where it was, as a cursor
+// kept in the list would.
 struct EvtDispatchFrame {
     EvtDispatchFrame* m_outer;  // the dispatch this one runs inside, or null
     EVENTID m_id;
-    EvtHandler* m_current;  // the record whose handler is running
-    bool m_linked;          // the cursor is in the list
-    EvtHandler m_cursor;
+    uint32_t m_next;
 };
 
 // A posted message: its total size, its link, its id and its data record.
@@ -111,6 +108,7 @@ public:
     //                  interface
     EvtContext(int interactive, uint32_t idleTime, void* callContext);
     ~EvtContext() override;
+    uint32_t ContextId() const { return m_id; }  // Id(), inline for the checks of every operation
     bool SchedGetClosed();  // a close was requested and not carried out
     bool RequestClose();    // closing when open; true when it changed
     int32_t ClosingState();
@@ -122,7 +120,7 @@ public:
     uint32_t m_schedFlags;
     uint32_t m_schedIdleTime;
     uint32_t m_schedWeight;
-    TQExplicitList<EvtHandler, 0> m_queueHandlerList[EVENTIDS];
+    TQGrowableArray<EvtHandler> m_queueHandlerList[EVENTIDS];
     TQExplicitList<EvtMessage, 8> m_queueMessageList;
     uint32_t m_queueSyncButtonState;
     TQExplicitList<EvtKeyDown, 0> m_queueSyncKeyDownList;
@@ -136,9 +134,17 @@ public:
 static_assert(offsetof(EvtMessage, m_link) == 8, "message link offset of the message list");
 
 //                      interface
+// The failed assertion "IsCurrentContext()"; false.
+bool EvtReportNotCurrentContext();
 // True when the context may be used by the calling thread (its id is 0 or
 // the thread's current context); otherwise a failed assertion.
-bool IsCurrentContext(EvtContext* context);
+inline bool IsCurrentContext(EvtContext* context) {
+    const uint32_t id = context->ContextId();
+    if (id == 0 || id == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(PropValue(PROPERTY_EVENTCONTEXT)))) {
+        return true;
+    }
+    return EvtReportNotCurrentContext();
+}
 // The calling thread's current context with its id-table stripe held
 // shared; null (and nothing held) without one. Release with Unlock.
 EvtContext* LockCurrentContext(int32_t* token);

@@ -1,11 +1,12 @@
-// Event handlers and dispatch. Each context keeps one handler list per event
-// id in priority order (higher first, the newest first among equals). A
-// dispatch keeps its place with a cursor record, so handlers may register
-// and unregister handlers (themselves included) or dispatch further events
-// while it runs: a record removed before the walk reaches it is not called,
-// one inserted behind the running handler is. The cursor enters the list
-// only when a handler changes it (see EvtDispatchFrame), which spares the
-// common walk two relinks per handler.
+// Event handlers and dispatch. Each context keeps one handler array per
+// event id in priority order (higher first, the newest first among equals).
+// A dispatch keeps its place as the index of the next registration it calls,
+// moved along by every insertion and removal in front of it, so handlers may
+// register and unregister handlers (themselves included) or dispatch further
+// events while it runs: a registration removed before the walk reaches it is
+// not called, one inserted behind the running handler is.
+
+#include <cstring>
 
 #include "events/EvtContext.h"
 
@@ -45,13 +46,33 @@ bool CheckInternal(EvtContext* context, EVENTID id, int line) {
     return IsCurrentContext(context);
 }
 
-// Puts the cursor of every dispatch of the id that runs on the context
-// right behind the record it is calling, before the list changes.
-void PinDispatches(EvtContext* context, EVENTID id) {
+// Inserts a registration at `at`; every dispatch of the id whose next
+// registration lies behind that place moves along with it.
+void InsertHandler(EvtContext* context, EVENTID id, uint32_t at, const EvtHandler& handler) {
+    auto& list = context->m_queueHandlerList[id];
+    if (list.New() == nullptr) {
+        return;
+    }
+    EvtHandler* entries = list.Ptr();
+    std::memmove(entries + at + 1, entries + at, (list.Count() - 1 - at) * sizeof(EvtHandler));
+    entries[at] = handler;
     for (EvtDispatchFrame* frame = context->m_dispatchFrames; frame != nullptr; frame = frame->m_outer) {
-        if (frame->m_id == id && !frame->m_linked && frame->m_current != nullptr) {
-            context->m_queueHandlerList[id].LinkNode(&frame->m_cursor, LINK_AFTER, frame->m_current);
-            frame->m_linked = true;
+        if (frame->m_id == id && frame->m_next > at) {
+            ++frame->m_next;
+        }
+    }
+}
+
+// Removes the registration at `at`, moving the dispatches of the id whose
+// next registration lies behind it.
+void RemoveHandler(EvtContext* context, EVENTID id, uint32_t at) {
+    auto& list = context->m_queueHandlerList[id];
+    EvtHandler* entries = list.Ptr();
+    std::memmove(entries + at, entries + at + 1, (list.Count() - 1 - at) * sizeof(EvtHandler));
+    list.SetCount(list.Count() - 1);
+    for (EvtDispatchFrame* frame = context->m_dispatchFrames; frame != nullptr; frame = frame->m_outer) {
+        if (frame->m_id == id && frame->m_next > at) {
+            --frame->m_next;
         }
     }
 }
@@ -62,11 +83,6 @@ inline bool ChangesSyncState(EVENTID id) {
            id == EVENT_ID_MOUSEUP;
 }
 
-void FreeHandler(EvtHandler* handler) {
-    handler->m_link.Unlink();
-    QMemFree(handler, "", -2, 0);
-}
-
 }  // namespace
 
 /// Nothing to set up.
@@ -75,27 +91,21 @@ void IEvtQueueInitialize() {}
 /// Gives the recycler's kept message blocks back to the heap.
 void IEvtQueueDestroy() { MessageRecycler().Clear(); }
 
-/// Inserts a registration before the first record of lower or equal priority.
+/// Inserts a registration before the first one of lower or equal priority.
 void IEvtQueueRegister(EvtContext* context, EVENTID id, EVENTHANDLER handler, void* param, float priority) {
     if (!CheckInternal(context, id, __LINE__)) {
         return;
     }
-    auto& list = context->m_queueHandlerList[id];
-    EvtHandler* record = static_cast<EvtHandler*>(QMemAlloc(sizeof(EvtHandler), "", -2, QMEM_ZERO));
-    new (record) EvtHandler();
-    record->m_handler = handler;
-    record->m_param = param;
-    record->m_priority = priority;
-    record->m_cursor = 0;
-    PinDispatches(context, id);
-    EvtHandler* at = list.Head();
-    while (at != nullptr && (at->m_cursor || at->m_priority > priority)) {
-        at = list.Next(at);
+    const auto& list = context->m_queueHandlerList[id];
+    const EvtHandler* entries = list.Ptr();
+    uint32_t at = 0;
+    while (at < list.Count() && entries[at].m_priority > priority) {
+        ++at;
     }
-    list.LinkNode(record, LINK_BEFORE, at);
+    InsertHandler(context, id, at, EvtHandler{handler, param, priority});
 }
 
-/// Removes the matching registrations at once (never a dispatch's cursor).
+/// Removes the matching registrations at once.
 void IEvtQueueUnregister(EvtContext* context, EVENTID id, EVENTHANDLER handler, void* param, uint32_t matchFlags) {
     if (context == nullptr) {
         EvtReportNullContext("EvtQueue", __LINE__);
@@ -114,20 +124,15 @@ void IEvtQueueUnregister(EvtContext* context, EVENTID id, EVENTHANDLER handler, 
     }
     for (EVENTID i = first; i <= last; ++i) {
         auto& list = context->m_queueHandlerList[i];
-        EvtHandler* record = list.Head();
-        bool pinned = false;
-        while (record != nullptr) {
-            bool match = !record->m_cursor && (!(matchFlags & EVENT_MATCH_HANDLER) || record->m_handler == handler) &&
-                         (!(matchFlags & EVENT_MATCH_PARAM) || record->m_param == param);
-            if (match && !pinned) {
-                PinDispatches(context, i);
-                pinned = true;
+        uint32_t at = 0;
+        while (at < list.Count()) {
+            const EvtHandler& record = list.Ptr()[at];
+            if ((!(matchFlags & EVENT_MATCH_HANDLER) || record.m_handler == handler) &&
+                (!(matchFlags & EVENT_MATCH_PARAM) || record.m_param == param)) {
+                RemoveHandler(context, i, at);
+            } else {
+                ++at;
             }
-            EvtHandler* next = list.Next(record);
-            if (match) {
-                FreeHandler(record);
-            }
-            record = next;
         }
     }
 }
@@ -144,39 +149,16 @@ void IEvtQueueDispatch(EvtContext* context, EVENTID id, const void* data) {
     if (QErrIsDisplayingError()) {
         return;
     }
-    auto& list = context->m_queueHandlerList[id];
-    EvtDispatchFrame frame;
-    frame.m_outer = context->m_dispatchFrames;
-    frame.m_id = id;
-    frame.m_current = nullptr;
-    frame.m_linked = false;
-    frame.m_cursor.m_handler = nullptr;
-    frame.m_cursor.m_param = nullptr;
-    frame.m_cursor.m_priority = 0.0f;
-    frame.m_cursor.m_cursor = 1;
+    const auto& list = context->m_queueHandlerList[id];
+    EvtDispatchFrame frame{context->m_dispatchFrames, id, 0};
     context->m_dispatchFrames = &frame;
-    // The walk reads each record's own link rather than asking the list for
-    // its link offset at every step (a handler may have changed memory).
-    EvtHandler* record = list.Head();
-    while (record != nullptr) {
-        if (record->m_cursor) {
-            record = record->m_link.Next();
-            continue;
-        }
-        frame.m_current = record;
-        int result = record->m_handler(data, record->m_param);
-        EvtHandler* next;
-        if (frame.m_linked) {
-            next = frame.m_cursor.m_link.Next();
-            frame.m_cursor.m_link.Unlink();
-            frame.m_linked = false;
-        } else {
-            next = record->m_link.Next();
-        }
-        if (result == 0) {
+    // The count, the block and the place are read afresh after every call:
+    // the handler may have changed the array and moved the place.
+    while (frame.m_next < list.Count()) {
+        const EvtHandler& record = list.Ptr()[frame.m_next++];
+        if (record.m_handler(data, record.m_param) == 0) {
             break;
         }
-        record = next;
     }
     context->m_dispatchFrames = frame.m_outer;
 }
@@ -293,12 +275,10 @@ int IEvtQueueCheckSyncKeyState(EvtContext* context, KEY key) {
     return held;
 }
 
-/// Frees every handler record, posted message and held-key node.
+/// Frees every handler registration, posted message and held-key node.
 void IEvtQueueFreeContext(EvtContext* context) {
     for (auto& list : context->m_queueHandlerList) {
-        while (EvtHandler* record = list.Head()) {
-            FreeHandler(record);
-        }
+        list.Clear();
     }
     while (EvtMessage* message = context->m_queueMessageList.Head()) {
         message->m_link.Unlink();

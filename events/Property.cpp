@@ -8,6 +8,10 @@
 
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "events/PropertyInternal.h"
+
+uint32_t g_propertySlot = 0;
+constinit thread_local PropSelection t_propSelection = {nullptr, UINT32_MAX};
 
 namespace {
 
@@ -33,7 +37,6 @@ TQList<TLSData>& TlsRecords() {
 bool s_tlsInitialized = false;
 pthread_key_t s_tlsKey;
 uint32_t s_tlsSlotCounter = 0;
-uint32_t s_propertySlot = 0;
 
 // Creates the thread-local key on first use (caller holds the lock).
 void EnsureKey() {
@@ -73,10 +76,6 @@ TLSData* ThreadRecord() {
     return data;
 }
 
-struct PropContext {
-    void* values[PROPERTIES];
-};
-
 // The calling thread's value of a slot. The property reads of every engine
 // operation come through here, so they take the cached record directly.
 inline void* SlotValue(uint32_t slot) {
@@ -109,6 +108,9 @@ void OsTlsSetValue(uint32_t slot, void* value) {
         }
     }
     data->m_values[slot] = value;
+    if (slot == g_propertySlot) {
+        t_propSelection = {static_cast<PropContext*>(value), slot};
+    }
 }
 
 /// Does nothing: slots stay taken for the life of the process.
@@ -116,12 +118,12 @@ void OsTlsFree(uint32_t) {}
 
 /// Takes the property slot and selects no property context on this thread.
 void PropInitialize() {
-    s_propertySlot = OsTlsAlloc();
+    g_propertySlot = OsTlsAlloc();
     PropSelectContext(nullptr);
 }
 
 /// Gives the property slot back (which keeps it).
-void PropDestroy() { OsTlsFree(s_propertySlot); }
+void PropDestroy() { OsTlsFree(g_propertySlot); }
 
 /// A new property context with every value null.
 HPROPCONTEXT PropCreateContext() {
@@ -136,23 +138,24 @@ void PropDeleteContext(HPROPCONTEXT context) {
 }
 
 /// Makes a property context (or none) the calling thread's selection.
-void PropSelectContext(HPROPCONTEXT context) { OsTlsSetValue(s_propertySlot, context); }
+void PropSelectContext(HPROPCONTEXT context) { OsTlsSetValue(g_propertySlot, context); }
 
 /// The calling thread's selected property context, or null.
-HPROPCONTEXT PropGetSelectedContext() { return static_cast<HPROPCONTEXT>(SlotValue(s_propertySlot)); }
+HPROPCONTEXT PropGetSelectedContext() { return static_cast<HPROPCONTEXT>(SlotValue(g_propertySlot)); }
+
+/// The property slot's value for the calling thread, kept as its mirror.
+PropContext* PropRefreshSelection() {
+    const uint32_t slot = g_propertySlot;
+    t_propSelection = {static_cast<PropContext*>(SlotValue(slot)), slot};
+    return t_propSelection.context;
+}
 
 /// A value of the selected property context; null when none is selected.
-void* PropGet(PROPERTY id) {
-    PropContext* context = static_cast<PropContext*>(SlotValue(s_propertySlot));
-    if (context == nullptr || id < 0 || id >= PROPERTIES) {
-        return nullptr;
-    }
-    return context->values[id];
-}
+void* PropGet(PROPERTY id) { return PropValue(id); }
 
 /// Stores a value in the selected property context; nothing without one.
 void PropSet(PROPERTY id, void* value) {
-    PropContext* context = static_cast<PropContext*>(SlotValue(s_propertySlot));
+    PropContext* context = static_cast<PropContext*>(SlotValue(g_propertySlot));
     if (context == nullptr || id < 0 || id >= PROPERTIES) {
         return;
     }

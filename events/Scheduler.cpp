@@ -508,19 +508,15 @@ void EvtReportNullContext(const char* source, int line) {
     QErrSetLastError(QERR_INVALID_PARAM);
 }
 
-/// True when the calling thread may touch the context.
-bool IsCurrentContext(EvtContext* context) {
-    uint32_t id = context->Id();
-    if (id == 0 || id == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(PropGet(PROPERTY_EVENTCONTEXT)))) {
-        return true;
-    }
+/// Reports a context used by a thread it is not current on.
+bool EvtReportNotCurrentContext() {
     QErrDisplayError(QERR_ASSERTION, "EvtInt", __LINE__, "IsCurrentContext()", false, 1);
     return false;
 }
 
 /// The calling thread's current context, its stripe held shared.
 EvtContext* LockCurrentContext(int32_t* token) {
-    uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(PropGet(PROPERTY_EVENTCONTEXT)));
+    uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(PropValue(PROPERTY_EVENTCONTEXT)));
     return EvtContext::s_idTable.Lock(id, 0, token);
 }
 

@@ -1,7 +1,9 @@
 // Handler lists and dispatch: priority order, the stop on 0, changes made
 // by handlers while a dispatch runs, and the held keys behind key repeat.
 
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -128,6 +130,65 @@ TEST_F(Dispatch, ADispatchInsideADispatchOfTheSameId) {
     EventUnregisterEx(kId, nullptr, nullptr, EVENT_MATCH_ID);
 }
 
+// A dispatch inside a dispatch of the same id whose inner handler changes
+// the list in front of both places: the outer dispatch moves with it too.
+int Nest(const void* data, void*) {
+    if (data == nullptr) {
+        g_calls.push_back("outer");
+        static const int nested = 1;
+        int32_t token = INSTANCEID_NO_LOCK;
+        IEvtQueueDispatch(LockCurrentContext(&token), kId, &nested);
+        UnlockContext(token);
+    } else {
+        g_calls.push_back("inner");
+    }
+    return 1;
+}
+int RemoveFirstWhenNested(const void* data, void*) {
+    g_calls.push_back("second");
+    if (data != nullptr) {
+        EventUnregisterEx(kId, Record, Name("first"), EVENT_MATCH_ALL);
+    }
+    return 1;
+}
+bool g_topRegistered = false;
+int RegisterTopWhenNested(const void* data, void*) {
+    g_calls.push_back("second");
+    if (data != nullptr && !g_topRegistered) {
+        EventRegisterEx(kId, Other, Name("top"), 5.0f);
+        g_topRegistered = true;
+    }
+    return 1;
+}
+
+TEST_F(Dispatch, AChangeInsideANestedDispatchMovesEveryDispatchOfTheId) {
+    struct Case {
+        const char* what;
+        int (*second)(const void*, void*);
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"remove a handler both have called",
+         RemoveFirstWhenNested,
+         {"first", "outer", "first", "inner", "second", "third", "second", "third"}},
+        {"register ahead of both",
+         RegisterTopWhenNested,
+         {"first", "outer", "first", "inner", "second", "third", "second", "third"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventRegisterEx(kId, Record, Name("first"), 3.0f);
+        EventRegisterEx(kId, Nest, nullptr, 2.0f);
+        EventRegisterEx(kId, c.second, nullptr, 1.0f);
+        EventRegisterEx(kId, Record, Name("third"), 0.0f);
+        g_calls.clear();
+        g_topRegistered = false;
+        IEvtQueueDispatch(m_context, kId, nullptr);
+        EXPECT_EQ(g_calls, c.expected);
+        EventUnregisterEx(kId, nullptr, nullptr, EVENT_MATCH_ID);
+    }
+}
+
 TEST_F(Dispatch, UnregisterMatchesTheNullParameterOnly) {
     EventRegisterEx(kId, Record, Name("kept"), 0.0f);
     EventRegister(kId, Other);
@@ -174,7 +235,85 @@ TEST_F(Dispatch, WithoutACurrentContextPublicOperationsDoNothing) {
     EXPECT_EQ(EventIsContextInteractive(), 1);
 }
 
+// A second context made current on this thread, as the scheduler does when
+// it runs another context; Leave makes the fixture's context current again.
+struct OtherContext {
+    explicit OtherContext(HEVENTCONTEXT back) : m_back(back) {
+        m_handle = EventCreateContextEx(0, nullptr, nullptr, 10, 0);
+        int32_t token = INSTANCEID_NO_LOCK;
+        m_context = EvtContext::s_idTable.Lock(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle)), 0, &token);
+        EvtContext::s_idTable.Unlock(token);
+        m_backProps = PropGetSelectedContext();
+        PropSelectContext(m_context->m_propContext);
+        PropSet(PROPERTY_EVENTCONTEXT, m_handle);
+    }
+    void Leave() {
+        PropSelectContext(m_backProps);
+        EventPostCloseEx(m_handle);
+    }
+    HEVENTCONTEXT m_back;
+    HPROPCONTEXT m_backProps = nullptr;
+    HEVENTCONTEXT m_handle = nullptr;
+    EvtContext* m_context = nullptr;
+};
+
+TEST_F(Dispatch, TheCurrentContextFollowsThePropertyContextTheThreadSelects) {
+    OtherContext other(m_handle);
+    ASSERT_NE(other.m_context, nullptr);
+    EXPECT_EQ(EventGetCurrentContext(), other.m_handle);
+    EXPECT_EQ(EventRegisterEx(kId, Record, Name("other"), 0.0f), 1);
+    g_calls.clear();
+    IEvtQueueDispatch(other.m_context, kId, nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"other"}));
+    other.Leave();
+    EXPECT_EQ(EventGetCurrentContext(), m_handle);
+    g_calls.clear();
+    IEvtQueueDispatch(m_context, kId, nullptr);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+// A new property slot reads empty on every thread until that thread selects
+// a context through it, whatever the old slot held there.
+TEST(PropertySlot, ANewSlotReadsEmptyUntilAContextIsSelected) {
+    // A slot taken first: before any PropInitialize the property slot is the
+    // first one handed out, and the new one must differ from it.
+    OsTlsAlloc();
+    HPROPCONTEXT props = PropCreateContext();
+    std::binary_semaphore selected(0);
+    std::binary_semaphore renewed(0);
+    void* seen = Name("unread");
+    std::thread reader([&] {
+        PropSelectContext(props);
+        PropSet(PROPERTY_EVENTCONTEXT, Name("old"));
+        selected.release();
+        renewed.acquire();
+        seen = PropGet(PROPERTY_EVENTCONTEXT);
+        PropSelectContext(nullptr);
+    });
+    selected.acquire();
+    PropInitialize();
+    renewed.release();
+    reader.join();
+    EXPECT_EQ(seen, nullptr);
+    PropSelectContext(props);
+    EXPECT_EQ(PropGet(PROPERTY_EVENTCONTEXT), Name("old"));
+    PropSelectContext(nullptr);
+    PropDeleteContext(props);
+}
+
 using DispatchDeathTest = EngineFixture;
+
+TEST_F(DispatchDeathTest, UsingAContextThatIsNotCurrentIsFatal) {
+    QErrMacSetAssertOptions(QERR_OPT_STDERR);
+    EventRegisterEx(kId, Record, Name("called"), 0.0f);
+    EXPECT_DEATH(
+        {
+            OtherContext other(m_handle);
+            IEvtQueueDispatch(m_context, kId, nullptr);
+        },
+        "IsCurrentContext\\(\\)");
+    EventUnregisterEx(kId, Record, Name("called"), EVENT_MATCH_ALL);
+}
 
 TEST_F(DispatchDeathTest, RegisteringABadIdOrNoHandlerIsFatal) {
     QErrMacSetAssertOptions(QERR_OPT_STDERR);
