@@ -189,6 +189,38 @@ TEST_F(Dispatch, AChangeInsideANestedDispatchMovesEveryDispatchOfTheId) {
     }
 }
 
+// A handler that removes a registration of another id from every list, or
+// registers one at the head of another id: the running dispatch of its own
+// id stays where it was.
+constexpr EVENTID kOtherId = 21;
+int ChangeOtherId(const void* data, void*) {
+    g_calls.push_back("first");
+    if (data == nullptr) {
+        EventUnregisterEx(0, Other, Name("elsewhere"), EVENT_MATCH_HANDLER | EVENT_MATCH_PARAM);
+    } else {
+        EventRegisterEx(kOtherId, Other, Name("ahead"), 5.0f);
+    }
+    return 1;
+}
+
+TEST_F(Dispatch, ChangesToAnotherIdLeaveTheRunningDispatchWhereItWas) {
+    EventRegisterEx(kOtherId, Other, Name("elsewhere"), 0.0f);
+    EventRegisterEx(kId, ChangeOtherId, nullptr, 1.0f);
+    EventRegisterEx(kId, Record, Name("second"), 0.0f);
+    g_calls.clear();
+    IEvtQueueDispatch(m_context, kId, nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first", "second"}));
+    g_calls.clear();
+    static const int registering = 1;
+    IEvtQueueDispatch(m_context, kId, &registering);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first", "second"}));
+    g_calls.clear();
+    IEvtQueueDispatch(m_context, kOtherId, nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"other:ahead"}));
+    EventUnregisterEx(kId, nullptr, nullptr, EVENT_MATCH_ID);
+    EventUnregisterEx(kOtherId, nullptr, nullptr, EVENT_MATCH_ID);
+}
+
 TEST_F(Dispatch, UnregisterMatchesTheNullParameterOnly) {
     EventRegisterEx(kId, Record, Name("kept"), 0.0f);
     EventRegister(kId, Other);
