@@ -108,7 +108,8 @@ public:
     //                  interface
     EvtContext(int interactive, uint32_t idleTime, void* callContext);
     ~EvtContext() override;
-    uint32_t ContextId() const { return m_id; }  // Id(), inline for the checks of every operation
+    // Id(), inline for the current-context check of every operation.
+    uint32_t ContextId() const { return m_id; }
     bool SchedGetClosed();  // a close was requested and not carried out
     bool RequestClose();    // closing when open; true when it changed
     int32_t ClosingState();

@@ -22,6 +22,7 @@ struct PropSelection {
     uint32_t slot;
 };
 
+// The thread-local slot that holds each thread's selected property context.
 extern uint32_t g_propertySlot;
 // Initial-exec: the client links the engine into the program itself, so the
 // mirror needs no run-time lookup even in position-independent code.
