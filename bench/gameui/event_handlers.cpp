@@ -61,8 +61,7 @@ Handlers& Data() {
         Handlers d;
         new BenchObjectManager("bench_event_handlers_move.txt");
         objwrite::UpdateWriter w;
-        w.Create(ID_PLAYER, kHero, objwrite::Movement{}, objwrite::Base(kHero, 0x19, {{"UNIT_FIELD_HEALTH", 100}}),
-                 1);
+        w.Create(ID_PLAYER, kHero, objwrite::Movement{}, objwrite::Base(kHero, 0x19, {{"UNIT_FIELD_HEALTH", 100}}), 1);
         BenchObjectManager::Apply(w.Update());
         FrameScript_Initialize();
         // The interface always defines its error handler.
