@@ -25,7 +25,9 @@ struct FRAMESCRIPTSTATE {
     char argName[5] = {'a', 'r', 'g', '0', 0};
     int keyRefs[FRAMESCRIPTKEY_COUNT] = {};
     // The running call: how deeply the host's protected calls nest, when the
-    // outermost began, and whether its overrun error is on its way out.
+    // outermost began, and whether its overrun error is on its way out. The
+    // start is read at every handler's run, on the coarse counter: a limit
+    // of seconds needs no finer clock.
     uint32_t runDepth = 0;
     uint32_t runStart = 0;
     uint32_t runLimitMs = kFrameScriptRunLimitMs;
@@ -52,7 +54,7 @@ void CollectHook(lua_State* L, lua_Debug* /*ar*/) {
         ScriptPoolCheckCollect(L, s_host.pool);
     }
     if (s_host.runDepth != 0 && s_host.runLimitMs != 0 && !s_host.stopping &&
-        OsGetAsyncTimeMsPrecise() - s_host.runStart > s_host.runLimitMs) {
+        OsGetAsyncTimeMsCoarse() - s_host.runStart > s_host.runLimitMs) {
         s_host.stopping = true;
         // Level 0: a hook runs in the frame of the function it interrupts.
         luaL_where(L, 0);
@@ -84,6 +86,15 @@ bool CallUnder(lua_State* L, int handler) {
 void SetArgGlobal(lua_State* L, uint32_t position) {
     FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_ARG1 + int(position) - 1);
 }
+
+void ClearArgs(lua_State* L, uint32_t count) {
+    for (uint32_t i = 1; i <= count; ++i) {
+        lua_pushnil(L);
+        SetArgGlobal(L, i);
+    }
+}
+
+void PushKey(lua_State* L, int key) { lua_rawgeti(L, LUA_REGISTRYINDEX, s_host.keyRefs[key]); }
 
 void MakeKeys(lua_State* L) {
     static const char* const kNames[FRAMESCRIPTKEY_ARG1] = {"this", "event", "_ERRORMESSAGE"};
@@ -166,8 +177,14 @@ void TearDown() {
     s_host.errorHandlerRef = 0;
 }
 
-void PushArgsV(lua_State* L, const char* format, va_list args, uint32_t* assigned) {
+// Pushes the values the format takes, FRAMESCRIPT_MAXARGS at most: %d, %u
+// and %f as numbers, %s as a string (nil for null); any other conversion
+// takes nothing. Returns how many it pushed.
+uint32_t PushArgValues(lua_State* L, const char* format, va_list args) {
     uint32_t count = 0;
+    if (format == nullptr || !lua_checkstack(L, int(FRAMESCRIPT_MAXARGS))) {
+        return 0;
+    }
     for (const char* p = format; *p != '\0' && count < FRAMESCRIPT_MAXARGS; ++p) {
         if (p[0] != '%' || p[1] == '\0') {
             continue;
@@ -189,9 +206,20 @@ void PushArgsV(lua_State* L, const char* format, va_list args, uint32_t* assigne
         }
         ++p;
         ++count;
-        SetArgGlobal(L, count);
     }
-    *assigned = count;
+    return count;
+}
+
+// Sets arg1..argN to the values the format takes.
+uint32_t SetArgsV(lua_State* L, const char* format, va_list args) {
+    const uint32_t count = PushArgValues(L, format, args);
+    const int first = lua_gettop(L) - int(count) + 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        lua_pushvalue(L, first + int(i));
+        SetArgGlobal(L, i + 1);
+    }
+    lua_pop(L, int(count));
+    return count;
 }
 
 }  // namespace
@@ -236,13 +264,13 @@ void FrameScript_CheckCollect() {
 // The globals table has no metatable (scripts cannot reach it), so raw
 // access is ordinary access.
 void FrameScript_SetGlobalKey(lua_State* L, int key) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, s_host.keyRefs[key]);
+    PushKey(L, key);
     lua_insert(L, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
 void FrameScript_GetGlobalKey(lua_State* L, int key) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, s_host.keyRefs[key]);
+    PushKey(L, key);
     lua_rawget(L, LUA_GLOBALSINDEX);
 }
 
@@ -251,7 +279,7 @@ void FrameScript_GetGlobalKey(lua_State* L, int key) {
 /// `handler` and to the console once the collector has freed what it can.
 int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
     if (s_host.runDepth++ == 0) {
-        s_host.runStart = OsGetAsyncTimeMsPrecise();
+        s_host.runStart = OsGetAsyncTimeMsCoarse();
     }
     int status = lua_pcall(L, nargs, nresults, handler);
     if (--s_host.runDepth == 0) {
@@ -320,8 +348,7 @@ void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const ch
         return;
     }
     lua_State* L = s_host.context;
-    uint32_t assigned = 0;
-    PushArgsV(L, args_fmt, args, &assigned);
+    const uint32_t assigned = SetArgsV(L, args_fmt, args);
     if (objectTHIS != nullptr) {
         PushThisStack(objectTHIS);
     }
@@ -329,24 +356,7 @@ void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const ch
     if (objectTHIS != nullptr) {
         PopThisStack();
     }
-    FrameScript_ClearArgs(L, assigned);
-}
-
-uint32_t FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS, const char* args_fmt, va_list args) {
-    lua_State* L = s_host.context;
-    uint32_t assigned = 0;
-    PushArgsV(L, args_fmt, args, &assigned);
-    PushThisStack(objectTHIS);
-    RunReference(L, function);
-    PopThisStack();
-    return assigned;
-}
-
-void FrameScript_ClearArgs(lua_State* L, uint32_t count) {
-    for (uint32_t i = 1; i <= count; ++i) {
-        lua_pushnil(L);
-        SetArgGlobal(L, i);
-    }
+    ClearArgs(L, assigned);
 }
 
 void FrameScript_Execute(int function, FrameScript_Object* objectTHIS, const char* args_fmt, ...) {
@@ -486,12 +496,18 @@ void FrameScript_GetPoolStats(FRAMESCRIPTPOOLSTATS& stats) {
 namespace {
 
 // The binding "this" of PushThisStack and PopThisStack: the counting of
-// RegisterScriptObject and UnregisterScriptObject without looking the name up.
-void BindThis(lua_State* L, FrameScript_Object* object) {
+// RegisterScriptObject and UnregisterScriptObject without looking the name
+// up. `key` is the stack index of the key "this", or 0 to fetch it.
+void BindThis(lua_State* L, FrameScript_Object* object, int key = 0) {
     if (object->lua_registered > 0) {
+        if (key != 0) {
+            lua_pushvalue(L, key);
+        } else {
+            PushKey(L, FRAMESCRIPTKEY_THIS);
+        }
         lua_rawgeti(L, LUA_REGISTRYINDEX, object->lua_objectRef);
+        lua_rawset(L, LUA_GLOBALSINDEX);
         ++object->lua_registered;
-        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
         return;
     }
     object->RegisterScriptObject("this");
@@ -533,4 +549,105 @@ void PopThisStack() {
     if (s_host.thisDepth > 0) {
         BindThis(L, s_host.thisStack[s_host.thisDepth - 1]);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+namespace {
+
+// The stack of an event's run, from its first slot: then the argument
+// values, then the keys of their globals.
+enum : int {
+    kRunHandler = 0,
+    kRunName,
+    kRunKeyEvent,
+    kRunKeyThis,
+    kRunValues,
+};
+
+// Sets the global whose key is at `key` to the value at `value`.
+void SetGlobalFrom(lua_State* L, int key, int value) {
+    lua_pushvalue(L, key);
+    lua_pushvalue(L, value);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+}  // namespace
+
+bool FrameScript_BeginEvent(FRAMESCRIPTEVENTRUN& run, const char* name, const char* format, va_list* args) {
+    lua_State* L = s_host.context;
+    run = FRAMESCRIPTEVENTRUN();
+    run.top = lua_gettop(L);
+    // The run's slots, and what one handler's run pushes above them.
+    if (!lua_checkstack(L, kRunValues + 2 * int(FRAMESCRIPT_MAXARGS) + 4)) {
+        ConsoleWriteA("Script error: %s", ERROR_COLOR, "no stack left to send an event");
+        return false;
+    }
+    FrameScript_PushErrorHandler(L);
+    lua_pushstring(L, name);
+    PushKey(L, FRAMESCRIPTKEY_EVENT);
+    PushKey(L, FRAMESCRIPTKEY_THIS);
+    if (args != nullptr) {
+        va_list copy;
+        va_copy(copy, *args);
+        run.args = PushArgValues(L, format, copy);
+        va_end(copy);
+    }
+    for (uint32_t i = 0; i < run.args; ++i) {
+        PushKey(L, FRAMESCRIPTKEY_ARG1 + int(i));
+    }
+    return true;
+}
+
+void FrameScript_RunEventHandler(FRAMESCRIPTEVENTRUN& run, int function, FrameScript_Object* object) {
+    lua_State* L = s_host.context;
+    const int base = run.top + 1;
+    const int values = base + kRunValues;
+    const int keys = values + int(run.args);
+    if (s_host.errorHandlerRef <= 0) {
+        // None kept yet: every run looks for it again, as a single run does.
+        FrameScript_PushErrorHandler(L);
+        lua_replace(L, base + kRunHandler);
+    }
+    SetGlobalFrom(L, base + kRunKeyEvent, base + kRunName);
+    for (int i = 0; i < int(run.args); ++i) {
+        SetGlobalFrom(L, keys + i, values + i);
+    }
+    // The first handler takes a place on the this stack (the object below
+    // loses the binding); the others take it over in turn.
+    if (!run.ran) {
+        PushThisStack(object);
+        run.entry = s_host.thisDepth - 1;
+        run.ran = true;
+    } else {
+        s_host.thisStack[run.entry] = object;
+        BindThis(L, object, base + kRunKeyThis);
+    }
+    const int top = lua_gettop(L);
+    PushRef(L, function);
+    CallUnder(L, base + kRunHandler);
+    lua_settop(L, top);
+    FrameScript_CheckCollect();
+    // No script runs before the next handler binds `this` again.
+    UnbindThis(L, object, false);
+}
+
+void FrameScript_EndEvent(FRAMESCRIPTEVENTRUN& run) {
+    lua_State* L = s_host.context;
+    if (run.ran) {
+        const int base = run.top + 1;
+        const int keys = base + kRunValues + int(run.args);
+        lua_pushnil(L);
+        SetGlobalFrom(L, base + kRunKeyEvent, lua_gettop(L));
+        for (int i = 0; i < int(run.args); ++i) {
+            SetGlobalFrom(L, keys + i, lua_gettop(L));
+        }
+        SetGlobalFrom(L, base + kRunKeyThis, lua_gettop(L));
+        s_host.thisDepth = run.entry;
+        if (s_host.thisDepth > 0) {
+            BindThis(L, s_host.thisStack[s_host.thisDepth - 1]);
+        }
+    }
+    lua_settop(L, run.top);
 }

@@ -25,10 +25,23 @@ void FrameScript_SetGlobalKey(lua_State* L, int key);
 // Pushes the value of the global of a key.
 void FrameScript_GetGlobalKey(lua_State* L, int key);
 
-// Runs a handler as FrameScript_ExecuteV does but leaves the argument
-// globals set; returns how many were set, for the caller to clear once.
-uint32_t FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS, const char* args_fmt, va_list args);
-void FrameScript_ClearArgs(lua_State* L, uint32_t count);
+// One event's run of its subscribers' handlers. What every handler is bound
+// to is made once, when the run begins, and kept on the stack: the error
+// handler, the event's name, the keys of `event`, `this` and the argument
+// globals, and the argument values the format takes. Each handler then gets
+// `event` and arg1..argN set again (a handler before it may have changed
+// them), `this` bound to its object, and its run under the error handler;
+// `this` is cleared once after the last, with `event` and the arguments.
+// A run that cannot have its stack slots runs no handler (false, reported).
+struct FRAMESCRIPTEVENTRUN {
+    int top = 0;         // the stack's top before the run
+    uint32_t args = 0;   // argument values kept
+    uint32_t entry = 0;  // the run's place on the this stack, once a handler ran
+    bool ran = false;    // a handler ran: the globals are cleared at the end
+};
+bool FrameScript_BeginEvent(FRAMESCRIPTEVENTRUN& run, const char* name, const char* format, va_list* args);
+void FrameScript_RunEventHandler(FRAMESCRIPTEVENTRUN& run, int function, FrameScript_Object* object);
+void FrameScript_EndEvent(FRAMESCRIPTEVENTRUN& run);
 
 // The longest one call of the host may run before it is stopped with a
 // script error: five seconds, however deeply handlers nest within it.

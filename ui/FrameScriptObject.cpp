@@ -78,44 +78,24 @@ void AssertSlot(uint32_t index) {
 }
 
 // Delivers a slot to every subscriber with a handler; `args` (may be null)
-// is copied afresh for each one.
+// is read once, for all of them.
 void Deliver(uint32_t index, const char* format, va_list* args) {
     AssertSlot(index);
     EVENTSLOT& slot = Events()[index];
     uint32_t cursor = 0;
     slot.cursors.push_back(&cursor);
-    lua_State* L = FrameScript_GetContext();
-    lua_pushstring(L, Events()[index].name);
-    int name = lua_gettop(L);
-    // Between two subscribers no script runs, so `event` and the argument
-    // globals are cleared once, after the last.
-    uint32_t assigned = 0;
-    bool delivered = false;
-    while (cursor < Events()[index].list.size()) {
+    FRAMESCRIPTEVENTRUN run;
+    const bool ready = FrameScript_BeginEvent(run, slot.name, format, args);
+    // A handler may subscribe objects to any slot, which can move the
+    // slots' lists: the list is read again after every handler.
+    while (ready && cursor < Events()[index].list.size()) {
         FrameScript_Object* object = Events()[index].list[cursor];
         ++cursor;
-        if (object->m_onEvent == FRAMESCRIPT_NOHANDLER) {
-            continue;
-        }
-        lua_pushvalue(L, name);
-        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_EVENT);
-        delivered = true;
-        if (args == nullptr) {
-            FrameScript_Execute(object->m_onEvent, object);
-        } else {
-            va_list copy;
-            va_copy(copy, *args);
-            uint32_t set = FrameScript_ExecuteKeepArgs(object->m_onEvent, object, format, copy);
-            va_end(copy);
-            assigned = set > assigned ? set : assigned;
+        if (object->m_onEvent != FRAMESCRIPT_NOHANDLER) {
+            FrameScript_RunEventHandler(run, object->m_onEvent, object);
         }
     }
-    if (delivered) {
-        lua_pushnil(L);
-        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_EVENT);
-        FrameScript_ClearArgs(L, assigned);
-    }
-    lua_remove(L, name);
+    FrameScript_EndEvent(run);
     std::vector<uint32_t*>& cursors = Events()[index].cursors;
     for (size_t i = cursors.size(); i-- > 0;) {
         if (cursors[i] == &cursor) {

@@ -20,6 +20,13 @@ uint64_t SystemMonotonicUs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000ull + static_cast<uint64_t>(ts.tv_nsec) / 1000ull;
 }
 
+/// Milliseconds of CLOCK_MONOTONIC_COARSE: the same clock as of its last tick.
+uint64_t SystemMonotonicCoarseMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000ull + static_cast<uint64_t>(ts.tv_nsec) / 1000000ull;
+}
+
 /// Microseconds of the wall clock since 1970 UTC.
 int64_t SystemWallUs() {
     timespec ts;
@@ -158,6 +165,12 @@ uint32_t OsGetAsyncTimeMsPrecise() { return static_cast<uint32_t>(MonotonicUs() 
 
 /// The same reading as OsGetAsyncTimeMsPrecise.
 uint32_t OsGetAsyncTimeMs() { return OsGetAsyncTimeMsPrecise(); }
+
+/// The millisecond counter as of the system clock's last tick.
+uint32_t OsGetAsyncTimeMsCoarse() {
+    OSMONOTONICSOURCE source = __atomic_load_n(&s_monotonic, __ATOMIC_ACQUIRE);
+    return static_cast<uint32_t>(source != nullptr ? source() / 1000ull : SystemMonotonicCoarseMs());
+}
 
 /// The microsecond clock.
 uint64_t OsGetAsyncTimeClocks() { return MonotonicUs(); }

@@ -47,6 +47,9 @@ void FPMicroseconds(UnsignedWide* out);
 int InitFastTiming();
 uint32_t OsGetAsyncTimeMsPrecise();
 uint32_t OsGetAsyncTimeMs();
+// The same counter as of the system clock's last tick (a few milliseconds
+// behind, never ahead) at a fraction of the cost, for limits checked often.
+uint32_t OsGetAsyncTimeMsCoarse();
 uint64_t OsGetAsyncTimeClocks();
 uint64_t OsGetAsyncClocksPerSecond();
 uint32_t OsGetTime();

@@ -6,9 +6,24 @@
 // plain Lua interface: before each call `this` (each object's own table),
 // `event` and arg1 ("player"), and the previous `this` back after it;
 // `event` and arg1 cleared after the last.
+//
+// Both sides live in one script state, made once: the reference calls the
+// subscribers' own compiled handlers with the subscribers' own tables, so
+// the two meet the same globals table (its size and its chains), the same
+// interned strings and the same blocks of memory. Each side once made a
+// state of its own per run, and the reference's time then followed where
+// the side before it had left the heap (62 or 70 us an event from run to
+// run, 62 always when it ran alone). The garbage the set-up leaves is
+// collected before any step, so that the one collection it calls for lands
+// in no side's timing; no step allocates, so none collects. The two take
+// turns an event at a time, timed on the process's CPU: an event is short
+// against the changes of a shared machine's load. Each step reads the tally
+// once to check that every handler ran with the player's token.
 
 #include <lua.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,81 +48,87 @@ public:
     int LookupScriptMethod(lua_State*, const char*) override { return 0; }
 };
 
-void Ours(benchmark::State& state) {
-    BenchObjectManager manager("bench_event_handlers_move.txt");
-    objwrite::UpdateWriter w;
-    w.Create(ID_PLAYER, kHero, objwrite::Movement{}, objwrite::Base(kHero, 0x19, {{"UNIT_FIELD_HEALTH", 100}}), 1);
-    BenchObjectManager::Apply(w.Update());
-    FrameScript_Initialize();
-    // The interface always defines its error handler.
-    FrameScript_Execute("function _ERRORMESSAGE(message) last = message end", "errors");
-    FrameScript_CreateEvents(ScriptEventsNames(), NUM_SCRIPT_EVENTS);
-    std::vector<Subscriber> subscribers(kHandlers);
-    for (int i = 0; i < kHandlers; ++i) {
-        std::string name = "HealthBar" + std::to_string(i);
-        subscribers[size_t(i)].RegisterScriptObject(name.c_str());
-        FrameScript_Object::SetEventScript(subscribers[size_t(i)].m_onEvent, kHandler, name.c_str());
-        subscribers[size_t(i)].RegisterScriptEvent("UNIT_HEALTH");
-    }
-    for (auto _ : state) {
-        Script_SendUnitSignal(kHero, kUnitHealth);
-    }
+struct Handlers {
+    std::vector<int> functions;  // the subscribers' compiled handlers
+    std::vector<int> objects;    // the subscribers' tables
+    double events = 0;           // sent by either side
+};
+
+// The interface, its player and subscribers stand until the process ends:
+// nothing of them is torn down at exit.
+Handlers& Data() {
+    static Handlers h = [] {
+        Handlers d;
+        new BenchObjectManager("bench_event_handlers_move.txt");
+        objwrite::UpdateWriter w;
+        w.Create(ID_PLAYER, kHero, objwrite::Movement{}, objwrite::Base(kHero, 0x19, {{"UNIT_FIELD_HEALTH", 100}}), 1);
+        BenchObjectManager::Apply(w.Update());
+        FrameScript_Initialize();
+        // The interface always defines its error handler.
+        FrameScript_Execute("function _ERRORMESSAGE(message) last = message end", "errors");
+        FrameScript_CreateEvents(ScriptEventsNames(), NUM_SCRIPT_EVENTS);
+        auto* subscribers = new std::vector<Subscriber>(kHandlers);
+        for (int i = 0; i < kHandlers; ++i) {
+            Subscriber& s = (*subscribers)[size_t(i)];
+            std::string name = "HealthBar" + std::to_string(i);
+            s.RegisterScriptObject(name.c_str());
+            FrameScript_Object::SetEventScript(s.m_onEvent, kHandler, name.c_str());
+            s.RegisterScriptEvent("UNIT_HEALTH");
+            d.functions.push_back(s.m_onEvent);
+            d.objects.push_back(s.lua_objectRef);
+        }
+        FrameScript_MemoryCleanup(1);
+        return d;
+    }();
+    return h;
+}
+
+// Every handler adds 8 * 9 / 2 * 3 an event when it sees the player's token;
+// a tally that differs ends the program, as a side doing other work must.
+void CheckTally(Handlers& h) {
+    h.events += 1;
     lua_State* L = FrameScript_GetContext();
     lua_getglobal(L, "tally");
     const double tally = lua_tonumber(L, -1);
     lua_pop(L, 1);
-    // Every handler saw the player's token: 8 * 9 / 2 * 3 a run each.
-    if (tally != 108.0 * kHandlers * double(state.iterations())) {
-        ClientBenchFailed("gameui/event_handlers", 1.3, "the handlers did not all run with the player's token");
+    if (tally != 108.0 * kHandlers * h.events) {
+        std::fprintf(stderr, "gameui/event_handlers: the handlers did not all run with the player's token\n");
+        std::exit(1);
     }
-    for (int i = 0; i < kHandlers; ++i) {
-        std::string name = "HealthBar" + std::to_string(i);
-        subscribers[size_t(i)].UnregisterAllScriptEvents();
-        subscribers[size_t(i)].UnregisterScriptObject(name.c_str());
-    }
-    subscribers.clear();
-    FrameScript_CreateEvents(nullptr, 0);
-    FrameScript_Destroy();
 }
 
-void Reference(benchmark::State& state) {
-    FrameScript_Initialize();
+void Ours(int) {
+    Handlers& h = Data();
+    Script_SendUnitSignal(kHero, kUnitHealth);
+    CheckTally(h);
+}
+
+void Reference(int) {
+    Handlers& h = Data();
     lua_State* L = FrameScript_GetContext();
-    std::vector<int> refs, objects;
-    for (int i = 0; i < kHandlers; ++i) {
-        refs.push_back(FrameScript_CompileFunction(kHandler, "reference"));
-        lua_newtable(L);
-        objects.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
-    }
-    for (auto _ : state) {
-        lua_pushstring(L, "UNIT_HEALTH");
-        for (size_t i = 0; i < refs.size(); ++i) {
-            lua_pushvalue(L, -1);
-            lua_setglobal(L, "event");
-            lua_getglobal(L, "this");
-            lua_rawgeti(L, LUA_REGISTRYINDEX, objects[i]);
-            lua_setglobal(L, "this");
-            lua_pushstring(L, "player");
-            lua_setglobal(L, "arg1");
-            lua_rawgeti(L, LUA_REGISTRYINDEX, refs[i]);
-            if (lua_pcall(L, 0, 0, 0) != 0) {
-                lua_pop(L, 1);
-            }
-            lua_setglobal(L, "this");
-        }
-        lua_pop(L, 1);
-        lua_pushnil(L);
+    lua_pushstring(L, "UNIT_HEALTH");
+    for (size_t i = 0; i < h.functions.size(); ++i) {
+        lua_pushvalue(L, -1);
         lua_setglobal(L, "event");
-        lua_pushnil(L);
+        lua_getglobal(L, "this");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h.objects[i]);
+        lua_setglobal(L, "this");
+        lua_pushstring(L, "player");
         lua_setglobal(L, "arg1");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h.functions[i]);
+        if (lua_pcall(L, 0, 0, 0) != 0) {
+            lua_pop(L, 1);
+        }
+        lua_setglobal(L, "this");
     }
-    for (size_t i = 0; i < refs.size(); ++i) {
-        FrameScript_ReleaseFunction(refs[i]);
-        luaL_unref(L, LUA_REGISTRYINDEX, objects[i]);
-    }
-    FrameScript_Destroy();
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setglobal(L, "event");
+    lua_pushnil(L);
+    lua_setglobal(L, "arg1");
+    CheckTally(h);
 }
 
-CLIENT_BENCH_PAIR("gameui/event_handlers", 1.3, Ours, Reference);
+CLIENT_BENCH_PAIR_INTERLEAVED("gameui/event_handlers", 1.3, 500, 4, Ours, Reference, BenchClock::ProcessCpu);
 
 }  // namespace

@@ -36,6 +36,7 @@ TEST_F(FakeClocks, MillisecondCounterWrapsAndIsComparedByDifference) {
     uint32_t after = OsGetAsyncTimeMsPrecise();
     EXPECT_EQ(after, 5u);
     EXPECT_EQ(OsGetAsyncTimeMs(), after);
+    EXPECT_EQ(OsGetAsyncTimeMsCoarse(), after);
     EXPECT_EQ(OsTimeMsElapsed(before, after), 10u);
     EXPECT_TRUE(OsTimeMsBefore(before, after));
     EXPECT_FALSE(OsTimeMsBefore(after, before));
@@ -160,6 +161,9 @@ TEST(Time, RealClocksMoveForwardTogether) {
     OsSleep(2);
     EXPECT_GE(OsTimeMsElapsed(ms, OsGetAsyncTimeMsPrecise()), 2u);
     EXPECT_GE(OsGetAsyncTimeClocks() - us, 2000u);
+    // The coarse counter is the same clock, never ahead of a later reading.
+    uint32_t coarse = OsGetAsyncTimeMsCoarse();
+    EXPECT_FALSE(OsTimeMsBefore(OsGetAsyncTimeMsPrecise(), coarse));
     EXPECT_GE(OsGetAsyncClocksPerSecond(), 1000000u);
     EXPECT_EQ(InitFastTiming(), 1);
 }

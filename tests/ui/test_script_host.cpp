@@ -336,6 +336,128 @@ TEST_F(ScriptHost, EventsReachSubscribersInOrderWithTheirOwnArguments) {
     FrameScript_CreateEvents(nullptr, 0);
 }
 
+// Every handler of an event is bound afresh: its own object as `this` (its
+// method reaches that object), and `event` and the arguments again, however
+// the handler before it changed them; a failing handler reports through the
+// error handler and the others still run. After the event all are cleared.
+TEST_F(ScriptHost, EveryHandlerOfAnEventGetsItsOwnBindingsAndAFailureStopsNoOther) {
+    FrameScript_Object::FillScriptMethodTable(kProbeMethods, 1, Probe::s_methods);
+    const char* names[] = {"UNIT_AURA"};
+    FrameScript_CreateEvents(names, 1);
+    Probe named;
+    Probe failing;
+    Probe unnamed;
+    Probe last;
+    named.RegisterScriptObject("NamedProbe");
+    FrameScript_Object::SetEventScript(named.m_onEvent,
+                                       "Log('named', tostring(this == NamedProbe), event, arg1, arg2) this:Poke()"
+                                       " event = 'spoiled' arg1 = 'spoiled' arg2 = nil this = nil",
+                                       "named");
+    FrameScript_Object::SetEventScript(failing.m_onEvent, "this:Poke() error('the handler fails')", "failing");
+    FrameScript_Object::SetEventScript(unnamed.m_onEvent, "Log('unnamed', event, arg1, arg2) this:Poke()", "unnamed");
+    FrameScript_Object::SetEventScript(last.m_onEvent,
+                                       "Log('last', tostring(this == NamedProbe), event, arg1) this:Poke()", "last");
+    for (Probe* probe : {&named, &failing, &unnamed, &last}) {
+        probe->RegisterScriptEvent("UNIT_AURA");
+    }
+    FrameScript_SignalEvent(0, "%s%d", "Thornwick", 7);
+    FrameScript_Execute("Log('after', tostring(this), tostring(event), tostring(arg1), tostring(arg2))", "after");
+    const std::vector<std::string> expected = {
+        "named true UNIT_AURA Thornwick 7", "error [string \"failing\"]:1: the handler fails",
+        "unnamed UNIT_AURA Thornwick 7", "last false UNIT_AURA Thornwick", "after nil nil nil nil"};
+    EXPECT_EQ(Log(), expected);
+    for (Probe* probe : {&named, &failing, &unnamed, &last}) {
+        EXPECT_EQ(probe->pokes, 1);
+        probe->UnregisterAllScriptEvents();
+    }
+    EXPECT_EQ(named.lua_registered, 1);
+    EXPECT_EQ(unnamed.lua_registered, 0);
+    named.UnregisterScriptObject("NamedProbe");
+    FrameScript_CreateEvents(nullptr, 0);
+    FrameScript_Object::EmptyScriptMethodTable(Probe::s_methods);
+}
+
+// A handler may send another event and change the subscriptions of the one
+// being sent: an object it subscribes runs in this sending, one it takes off
+// does not, and after the inner event it has its own `this` back (the inner
+// event's `event` and argument are cleared, as after any event).
+TEST_F(ScriptHost, HandlersMaySendEventsAndChangeSubscriptionsWhileAnEventIsSent) {
+    FrameScript_Object::FillScriptMethodTable(kProbeMethods, 1, Probe::s_methods);
+    const char* names[] = {"UNIT_AURA", "PLAYER_NAMED"};
+    FrameScript_CreateEvents(names, 2);
+    Probe outer;
+    Probe inner;
+    Probe dropped;
+    Probe joined;
+    outer.RegisterScriptObject("OuterProbe");
+    static Probe* s_dropped = nullptr;
+    static Probe* s_joined = nullptr;
+    s_dropped = &dropped;
+    s_joined = &joined;
+    FrameScript_RegisterFunction("SendInner", [](lua_State*) {
+        s_joined->RegisterScriptEvent("UNIT_AURA");
+        s_dropped->UnregisterScriptEvent("UNIT_AURA");
+        FrameScript_SignalEvent(1, "%s", "Marrowdale");
+        return 0;
+    });
+    FrameScript_Object::SetEventScript(
+        outer.m_onEvent,
+        "Log('outer', event, arg1) SendInner()"
+        " Log('outer again', tostring(this == OuterProbe), tostring(event), tostring(arg1))"
+        " this:Poke()",
+        "outer");
+    FrameScript_Object::SetEventScript(inner.m_onEvent, "Log('inner', event, arg1) this:Poke()", "inner");
+    FrameScript_Object::SetEventScript(dropped.m_onEvent, "Log('dropped')", "dropped");
+    FrameScript_Object::SetEventScript(joined.m_onEvent, "Log('joined', event, arg1, arg2) this:Poke()", "joined");
+    outer.RegisterScriptEvent("UNIT_AURA");
+    dropped.RegisterScriptEvent("UNIT_AURA");
+    inner.RegisterScriptEvent("PLAYER_NAMED");
+    FrameScript_SignalEvent(0, "%s%d", "Thornwick", 7);
+    FrameScript_Execute("Log('after', tostring(this), tostring(event), tostring(arg1), tostring(arg2))", "after");
+    const std::vector<std::string> expected = {"outer UNIT_AURA Thornwick", "inner PLAYER_NAMED Marrowdale",
+                                               "outer again true nil nil", "joined UNIT_AURA Thornwick 7",
+                                               "after nil nil nil nil"};
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(outer.pokes, 1);
+    EXPECT_EQ(inner.pokes, 1);
+    EXPECT_EQ(joined.pokes, 1);
+    EXPECT_EQ(outer.lua_registered, 1);
+    EXPECT_EQ(inner.lua_registered, 0);
+    EXPECT_EQ(joined.lua_registered, 0);
+    for (Probe* probe : {&outer, &inner, &dropped, &joined}) {
+        probe->UnregisterAllScriptEvents();
+    }
+    outer.UnregisterScriptObject("OuterProbe");
+    FrameScript_CreateEvents(nullptr, 0);
+    FrameScript_Object::EmptyScriptMethodTable(Probe::s_methods);
+}
+
+// While no error handler is kept, each handler's run looks for it again: one
+// defined by a handler serves the failures of the handlers after it.
+TEST_F(ScriptHost, AnErrorHandlerDefinedDuringAnEventServesTheHandlersAfterIt) {
+    UnregisterSimpleFrameScriptMethods();
+    FrameScript_Flush();
+    RegisterSimpleFrameScriptMethods();
+    FrameScript_RegisterFunction("Log", uitest::Script_Log);
+    const char* names[] = {"UNIT_AURA"};
+    FrameScript_CreateEvents(names, 1);
+    Probe unheard;
+    Probe defining;
+    Probe heard;
+    FrameScript_Object::SetEventScript(unheard.m_onEvent, "error('nobody listens')", "unheard");
+    FrameScript_Object::SetEventScript(defining.m_onEvent, "function _ERRORMESSAGE(m) Log('late', m) end", "defining");
+    FrameScript_Object::SetEventScript(heard.m_onEvent, "error('someone listens')", "heard");
+    for (Probe* probe : {&unheard, &defining, &heard}) {
+        probe->RegisterScriptEvent("UNIT_AURA");
+    }
+    FrameScript_SignalEvent(0);
+    EXPECT_EQ(Log(), std::vector<std::string>{"late [string \"heard\"]:1: someone listens"});
+    for (Probe* probe : {&unheard, &defining, &heard}) {
+        probe->UnregisterAllScriptEvents();
+    }
+    FrameScript_CreateEvents(nullptr, 0);
+}
+
 // The interface's shutdown empties the event table, names and all, so that
 // nothing of it is left for the process's exit to free.
 TEST_F(ScriptHost, TheShutdownEmptiesTheEventTable) {
