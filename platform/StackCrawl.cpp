@@ -36,14 +36,16 @@ enum : int {
     SLOT_DONE = 3,
 };
 
+// Every member starts at zero, so the table is made before the program runs
+// and its half megabyte costs no memory until a crawl writes to a slot.
 struct ThreadSlot {
-    std::atomic<pid_t> tid;
-    std::atomic<int> state;
-    int count;
-    void* frames[STACKCRAWL_MAX_FRAMES];
+    std::atomic<pid_t> tid{0};
+    std::atomic<int> state{SLOT_IDLE};
+    int count = 0;
+    void* frames[STACKCRAWL_MAX_FRAMES] = {};
 };
 
-ThreadSlot s_slots[STACKCRAWL_MAX_THREADS];
+constinit ThreadSlot s_slots[STACKCRAWL_MAX_THREADS];
 std::atomic<bool> s_busy{false};
 std::atomic<bool> s_handlerInstalled{false};
 

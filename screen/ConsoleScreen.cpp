@@ -58,6 +58,10 @@ struct ConsoleScreenState {
     bool colorsSet = false;
     HLAYER backgroundLayer = nullptr;
     HLAYER textLayer = nullptr;
+    // The white texture the band, the highlight and the caret are drawn
+    // with, in the state of the console's text (made at the first quad).
+    CGxTex* quadTexture = nullptr;
+    uint32_t quadTextureFlags = 0;  // the font flags it was made for
     std::atomic<bool> started{false};  // read by writers on any thread
     std::thread::id mainThread;
     // Lines written on other threads, waiting for the main thread.
@@ -217,7 +221,26 @@ void CloseFont() {
     UseFont(nullptr);
 }
 
-// One quad in window fractions (the layers' projection), one colour, no texture.
+// The white texture of the console's quads for the current font, made when
+// first asked for (null when it cannot be made).
+CGxTex* QuadTexture() {
+    uint32_t flags = GxuFontGetFontFlags(s_console.font);
+    if (s_console.quadTexture && s_console.quadTextureFlags != flags) {
+        GxTexDestroy(s_console.quadTexture);
+        s_console.quadTexture = nullptr;
+    }
+    if (!s_console.quadTexture) {
+        s_console.quadTexture = GxuFontCreateWhitePage(flags);
+        s_console.quadTextureFlags = flags;
+    }
+    return s_console.quadTexture;
+}
+
+// One quad in window fractions (the layers' projection), one colour. It
+// samples a white texel of a texture made as the console font's glyph pages
+// are, so that it draws in the state of the console's text and the driver
+// builds no program for untextured quads (without that texture it draws
+// untextured, which looks the same).
 void DrawQuad(float x0, float y0, float x1, float y1, CImVector color, bool allStates) {
     if (!g_theGxDevicePtr) {
         return;
@@ -232,10 +255,13 @@ void DrawQuad(float x0, float y0, float x1, float y1, CImVector color, bool allS
         GxRsSet(EGxRenderState(0), 0.0f);
     }
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(QuadTexture()));
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
     C3Vector v[4] = {C3Vector(x0, y0, 0.0f), C3Vector(x1, y0, 0.0f), C3Vector(x0, y1, 0.0f), C3Vector(x1, y1, 0.0f)};
+    static const C2Vector texCoords[4] = {};
     static const uint16_t indices[4] = {0, 1, 2, 3};
-    GxPrimLockVertexPtrs(4, v, sizeof(C3Vector), nullptr, 0, &color, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+    GxPrimLockVertexPtrs(4, v, sizeof(C3Vector), nullptr, 0, &color, 0, nullptr, 0, texCoords, sizeof(C2Vector),
+                         nullptr, 0);
     GxPrimDrawElements(GxPrim_TriangleStrip, 4, indices);
     GxPrimUnlockVertexPtrs();
     GxRsPop();
@@ -1037,6 +1063,10 @@ void ConsoleScreenDestroy() {
     }
     ConsoleCommand_ClearConsole(nullptr, nullptr);
     CloseFont();
+    if (s_console.quadTexture && g_theGxDevicePtr) {
+        GxTexDestroy(s_console.quadTexture);
+    }
+    s_console.quadTexture = nullptr;
     if (s_console.backgroundLayer) {
         ScrnLayerDestroy(s_console.backgroundLayer);
     }
@@ -1071,6 +1101,9 @@ void ConsoleScreenGetState(CONSOLESCREENSTATE& state) {
     state.lineCount = uint32_t(s_console.list.size());
     state.historyIndex = s_console.historyIndex;
     state.selectionState = s_console.selectionState;
+    for (int i = 0; i < 4; ++i) {
+        state.selection[i] = s_console.selection[i];
+    }
     state.fontPath = s_console.fontPath;
     state.font = s_console.font;
     state.scroll = s_console.scroll;

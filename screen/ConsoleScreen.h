@@ -74,6 +74,7 @@ struct CONSOLESCREENSTATE {
     uint32_t lineCount;
     int32_t historyIndex;
     uint32_t selectionState;
+    float selection[4];  // the highlight's x0, y0, x1, y1
     const char* fontPath;
     CGxFont* font;
     const CONSOLELINE* scroll;

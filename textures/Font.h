@@ -308,6 +308,13 @@ CGxTexFlags GxuFontPageTexFlags(uint32_t fontFlags);
 void GxuFontDeviceCreatePage(TEXTURECACHE& page, uint32_t fontFlags);
 void GxuFontDeviceUpdatePage(TEXTURECACHE& page);
 void GxuFontDeviceDestroyPage(TEXTURECACHE& page);
+// A white texture (8 x 8) in the glyph pages' device format and sampled as
+// the pages of a font of `fontFlags` are, or null without a device; the
+// caller destroys it (GxTexDestroy). A solid quad drawn with it, with texture
+// coordinates and modulated by its colour, shows its colour alone and draws
+// in the state of that font's text, so it asks the driver for no program of
+// its own.
+CGxTex* GxuFontCreateWhitePage(uint32_t fontFlags);
 // Draws one empty primitive in each draw state of the interface (panel
 // textures, glyph pages, untextured quads), so that the driver builds the
 // programs of those states before the first frame needs them (each texture

@@ -21,7 +21,7 @@ void PageCallback(EGxTexCommand command, uint32_t width, uint32_t height, uint32
     pixels = out;
 }
 
-// The pixels of the textures the interface's draw states are prepared with.
+// The pixels of the white textures (8 x 8).
 void WhiteTexels(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
                  const void*& pixels) {
     static const uint32_t s_white[8 * 8] = {
@@ -100,16 +100,24 @@ void GxuFontDeviceDestroyPage(TEXTURECACHE& page) {
     }
 }
 
+CGxTex* GxuFontCreateWhitePage(uint32_t fontFlags) {
+    if (!g_theGxDevicePtr) {
+        return nullptr;
+    }
+    CGxTex* white = nullptr;
+    GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb4444, GxTex_Argb8888, GxuFontPageTexFlags(fontFlags), nullptr,
+                WhiteTexels, white);
+    return white;
+}
+
 uint32_t GxuDevicePrepareInterfaceDraws() {
     if (!g_theGxDevicePtr) {
         return 0;
     }
     CGxTex* panel = nullptr;
-    CGxTex* glyphs = nullptr;
     GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb8888, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr,
                 WhiteTexels, panel);
-    GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb4444, GxTex_Argb8888, GxuFontPageTexFlags(0), nullptr, WhiteTexels,
-                glyphs);
+    CGxTex* glyphs = GxuFontCreateWhitePage(0);
     uint32_t states = 0;
     GxRsPush();
     GxRsSet(GxRs_Lighting, int32_t(0));

@@ -93,12 +93,17 @@ void MakeSolid(CTexture* texture, uint32_t color) {
 }
 
 // The shared decode chain, made on first use: a client that has loaded no
-// texture yet keeps no room for one.
+// texture yet keeps no room for one. Its block is taken zero-filled instead
+// of patterned: the system hands the pages of so large a block over untouched,
+// so the chain costs memory only where decodes write, and a client that has
+// decoded only small textures has not paid for the largest.
 MipBits* SharedMipBits() {
     if (!g_textureMipBits) {
-        g_textureMipBits =
-            MippedImgAllocA(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION, __FILE__, __LINE__);
+        g_textureMipBits = static_cast<MipBits*>(QMemAlloc(
+            MippedImgCalcSize(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION), __FILE__, __LINE__,
+            QMEM_ZERO));
         QASSERT(g_textureMipBits);
+        MippedImgSet(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION, g_textureMipBits);
     }
     return g_textureMipBits;
 }

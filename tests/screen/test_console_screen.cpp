@@ -1,8 +1,10 @@
 // The console screen on an offscreen device (800 x 600) with DejaVu fonts in
 // a private "Fonts" folder: typing and the editing keys, history,
 // completion, selection with copy and paste, resizing, the line limit, the
-// screen's commands, lines written from another thread, and one picture of
-// the open console over a cleared scene against a stored reference.
+// screen's commands, lines written from another thread, one picture of the
+// open console over a cleared scene against a stored reference, and the
+// band, highlight and caret drawn in the draw state of the console's text
+// and looking as untextured quads of their colours.
 
 #include <gtest/gtest.h>
 
@@ -17,12 +19,74 @@
 #include "../textures/TexTestUtil.h"
 #include "../gx/GxLeaks.h"
 #include "gx/Gx.h"
+#include "gx/GxGl.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
 
 namespace {
 
 std::vector<std::string> s_probe;
+
+// What a draw asked the driver for: its texture's format and flags (none
+// for an untextured draw), the texture blend and the vertex arrays.
+struct DrawnState {
+    bool textured = false;
+    EGxTexFormat format = GxTex_Unknown;
+    uint32_t flags = 0;
+    int32_t texBlend = 0;
+    GLint texCoordArray = 0;
+    GLint colorArray = 0;
+    bool operator==(const DrawnState& o) const {
+        return textured == o.textured && format == o.format && flags == o.flags && texBlend == o.texBlend &&
+               texCoordArray == o.texCoordArray && colorArray == o.colorArray;
+    }
+};
+std::vector<DrawnState> s_drawn;
+void (*s_drawRangeElements)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*) = nullptr;
+void (*s_drawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+
+void RecordDraw() {
+    DrawnState d;
+    if (auto* tex = static_cast<CGxTex*>(g_theGxDevicePtr->RsValue(GxRs_Texture0).AsPtr())) {
+        CGxTexParmsEx parms{};
+        GxTexParametersEx(tex, parms);
+        d.textured = true;
+        d.format = parms.format;
+        d.flags = parms.flags.Word();
+    }
+    GxRsGet(GxRs_TexBlend0, d.texBlend);
+    g_gxGl.GetIntegerv(GL_TEXTURE_COORD_ARRAY, &d.texCoordArray);
+    g_gxGl.GetIntegerv(GL_COLOR_ARRAY, &d.colorArray);
+    s_drawn.push_back(d);
+}
+void WatchedDrawRangeElements(GLenum mode, GLuint first, GLuint last, GLsizei count, GLenum type, const void* at) {
+    RecordDraw();
+    s_drawRangeElements(mode, first, last, count, type, at);
+}
+void WatchedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* at) {
+    RecordDraw();
+    s_drawElements(mode, count, type, at);
+}
+
+// Records the state of every draw the device sends for its lifetime.
+class DrawWatch {
+public:
+    DrawWatch() {
+        s_drawn.clear();
+        s_drawRangeElements = g_gxGl.DrawRangeElements;
+        s_drawElements = g_gxGl.DrawElements;
+        if (s_drawRangeElements != nullptr) {
+            g_gxGl.DrawRangeElements = WatchedDrawRangeElements;
+        }
+        g_gxGl.DrawElements = WatchedDrawElements;
+    }
+    ~DrawWatch() {
+        g_gxGl.DrawRangeElements = s_drawRangeElements;
+        g_gxGl.DrawElements = s_drawElements;
+    }
+    DrawWatch(const DrawWatch&) = delete;
+    DrawWatch& operator=(const DrawWatch&) = delete;
+};
 
 int Probe(const char*, const char* arguments) {
     s_probe.push_back(arguments ? arguments : "");
@@ -105,6 +169,28 @@ protected:
         }
         GetInputLine();  // as the text layer's paint does every frame
         Idle(10.0f);
+    }
+    // The whole window in the layers' projection, cleared to `clear`.
+    static void ClearedScene(uint32_t clear) {
+        GxRsInit();
+        GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+        C44Matrix ortho;
+        GxuXformCreateOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, ortho);
+        GxXformSetProjection(ortho);
+        GxXformSetView(C44Matrix());
+        GxXformSet(GxXform_World, C44Matrix());
+        GxSceneSetClearColor(CImVector(clear));
+        GxSceneClear(3);
+    }
+    static std::vector<uint32_t> Window() {
+        CiRect rect(0, 0, 600, 800);
+        TQGrowableArray<CImVector> pixels;
+        GxDevReadPixels(rect, pixels);
+        std::vector<uint32_t> out(pixels.Count());
+        for (uint32_t i = 0; i < pixels.Count(); ++i) {
+            out[i] = pixels[i].value & 0xFFFFFF;
+        }
+        return out;
     }
     static std::string s_root;
 };
@@ -439,6 +525,95 @@ TEST_F(ConsoleScreenTest, OpenConsoleMatchesTheReferenceImage) {
     size_t band = (10 * 200 + 150) * 3, scene = (100 * 200 + 100) * 3;
     EXPECT_NEAR(image[band + 2], (0x60 * 0x3F) / 0xFF, 3);
     EXPECT_EQ(image[scene + 2], 0x60);
+}
+
+TEST_F(ConsoleScreenTest, TheBandHighlightAndCaretDrawInTheStateOfTheText) {
+    ConsoleWrite("selected text here", DEFAULT_COLOR);
+    Open();
+    Type("typed");
+    Key(KEY_LEFT);  // the caret inside the input line
+    const CONSOLESCREENSTATE s = State();
+    const float rowY = 1.0f - s.height + 2.25f * s.fontHeight;
+    Mouse(ConsoleScreen::OnMouseDown, 0.0f, rowY);
+    Mouse(ConsoleScreen::OnMouseMove, 0.5f, rowY);
+    ASSERT_NE(State().selectionState, 0u);
+    ClearedScene(0xFF204060u);
+    RECTF all = {0, 0, 1, 1};
+    std::vector<DrawnState> quads, text;
+    {
+        DrawWatch watch;
+        PaintBackground(nullptr, &all, &all, 0.0f);
+        quads = s_drawn;
+    }
+    {
+        DrawWatch watch;
+        PaintText(nullptr, &all, &all, 0.0f);  // the lines and the caret
+        text = s_drawn;
+    }
+    ASSERT_EQ(quads.size(), 2u);  // the band and the highlight
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_TRUE(text.front().textured);
+    EXPECT_EQ(text.front().texBlend, int32_t(GxTexBlend_Modulate));
+    for (const DrawnState& d : quads) {
+        EXPECT_TRUE(d == text.front()) << "a quad drawn in a state of its own";
+    }
+    for (const DrawnState& d : text) {
+        EXPECT_TRUE(d == text.front()) << "the caret drawn in a state of its own";
+    }
+    Mouse(ConsoleScreen::OnMouseUp, 0.5f, rowY);
+}
+
+TEST_F(ConsoleScreenTest, TheBandAndHighlightLookAsUntexturedQuadsOfTheirColours) {
+    ConsoleWrite("selected text here", DEFAULT_COLOR);
+    Open();
+    const CONSOLESCREENSTATE s = State();
+    const float rowY = 1.0f - s.height + 2.25f * s.fontHeight;
+    Mouse(ConsoleScreen::OnMouseDown, 0.1f, rowY);
+    Mouse(ConsoleScreen::OnMouseMove, 0.6f, rowY);
+    ASSERT_NE(State().selectionState, 0u);
+    RECTF all = {0, 0, 1, 1};
+    ClearedScene(0xFF204060u);
+    PaintBackground(nullptr, &all, &all, 0.0f);
+    const std::vector<uint32_t> painted = Window();
+    // The same two quads untextured, in the states the band and the
+    // highlight are drawn in.
+    ClearedScene(0xFF204060u);
+    const float band[4] = {0.0f, s.layerMinY, 1.0f, 1.0f};
+    for (int which = 0; which < 2; ++which) {
+        GxRsPush();
+        GxRsSet(GxRs_Lighting, int32_t(0));
+        GxRsSet(GxRs_Fogging, int32_t(0));
+        GxRsSet(GxRs_DepthTest, int32_t(0));
+        GxRsSet(GxRs_DepthWrite, int32_t(0));
+        GxRsSet(GxRs_Culling, int32_t(0));
+        GxRsSet(GxRs_PolygonOffset, 0.0f);
+        GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+        GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+        float x0 = band[0], y0 = band[1], x1 = band[2], y1 = band[3];
+        CImVector color = ConsoleScreenColor(BACKGROUND_COLOR);
+        if (which == 1) {
+            // The highlight spans the selected characters of the row under
+            // the mouse.
+            const CONSOLESCREENSTATE selected = State();
+            color = ConsoleScreenColor(HIGHLIGHT_COLOR);
+            x0 = selected.selection[0];
+            y0 = selected.selection[1];
+            x1 = selected.selection[2];
+            y1 = selected.selection[3];
+        }
+        C3Vector v[4] = {C3Vector(x0, y0, 0.0f), C3Vector(x1, y0, 0.0f), C3Vector(x0, y1, 0.0f),
+                         C3Vector(x1, y1, 0.0f)};
+        static const uint16_t indices[4] = {0, 1, 2, 3};
+        GxPrimLockVertexPtrs(4, v, sizeof(C3Vector), nullptr, 0, &color, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        GxPrimDrawElements(GxPrim_TriangleStrip, 4, indices);
+        GxPrimUnlockVertexPtrs();
+        GxRsPop();
+    }
+    const std::vector<uint32_t> untextured = Window();
+    ASSERT_EQ(painted.size(), 800u * 600u);
+    EXPECT_TRUE(painted == untextured) << "the band or the highlight looks other than its colour";
+    EXPECT_NE(painted[10 * 800 + 400], 0x204060u);  // the band was drawn
+    Mouse(ConsoleScreen::OnMouseUp, 0.6f, rowY);
 }
 
 }  // namespace

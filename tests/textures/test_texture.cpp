@@ -1,7 +1,7 @@
 // Texture objects on a headless device: sharing by name regardless of case
 // and slash, the default texture for missing, empty, oversized or corrupt
-// files, ZTX reads larger than the staging area, and the image cache's
-// purge and budget.
+// files, ZTX reads larger than the staging area, the image cache's purge
+// and budget, and the shared decode chain left zero past what a decode wrote.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "../gx/GxLeaks.h"
 #include "TestSupport.h"
 #include "TexTestUtil.h"
+#include "textures/TextureInternal.h"
 #include "textures/Textures.h"
 
 namespace {
@@ -99,6 +100,31 @@ TEST_F(TextureTest, UnloadableFilesGiveTheDefaultTextureAndOneMessage) {
             << e->text;
         Close(t);
     }
+}
+
+TEST_F(TextureTest, TheSharedChainIsZeroPastWhatADecodeWrote) {
+    // A chain an earlier decode wrote goes; the next decode makes a new one.
+    AsyncFileReadWaitAll();
+    if (g_textureMipBits != nullptr) {
+        QFREE(g_textureMipBits);
+        g_textureMipBits = nullptr;
+    }
+    CStatus status;
+    HTEXTURE__* t = TextureCreate("Sub/rock.ztx", Flags(GxTex_Linear), &status, 0);
+    ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr);
+    ASSERT_NE(g_textureMipBits, nullptr);
+    // A 16 x 16 chain of 8888 is its pointer table and 1,364 bytes; the rest
+    // of the block, made for the largest texture, is as it was given out:
+    // zero pages the decode never touched, not a pattern written over all of it.
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(g_textureMipBits);
+    const uint32_t used = MippedImgCalcSize(PIXEL_ARGB8888, 16, 16);
+    ASSERT_GT(g_textureMipBitsBytes, used + 4096u);
+    uint32_t written = 0;
+    for (uint32_t i = used + 4096; i < g_textureMipBitsBytes; ++i) {
+        written += block[i] != 0 ? 1u : 0u;
+    }
+    EXPECT_EQ(written, 0u);
+    Close(t);
 }
 
 TEST_F(TextureTest, FileLargerThanStagingAreaLoadsReduced) {
