@@ -30,6 +30,7 @@
 
 #include "base/Quarn.h"
 #include "dbcache/DBCacheFile.h"
+#include "dbcache/DBCacheIndex.h"
 #include "net/CDataStore.h"
 
 // Called when a queried record arrives (found) or the server has none.
@@ -149,7 +150,7 @@ private:
             return KEY(key);
         }
     }
-    Entry* Find(K key) const { return this->Ptr(Hash(key), MakeKey(key)); }
+    Entry* Find(K key) const { return m_index.Find(key); }
     Entry* NewEntry(K key);
     void Reserve(const uint8_t* data, uint32_t size);
     void Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData);
@@ -173,6 +174,9 @@ private:
     uint32_t m_queryMessage2;
     bool m_queryHasGuid;
     bool m_keepFile;
+    // Every entry in the table by its key, for lookups; the table itself
+    // keeps the insertion order that saving and the resend walk follow.
+    DBCACHEINDEX<K, Entry> m_index;
     // Valid records taken out of the table while others may still point at
     // them; freed by Clear.
     TQExplicitList<Entry, QLIST_OFFSET_UNSET> m_parked;
@@ -541,6 +545,7 @@ typename DBCache<T, K, KEY>::Entry* DBCache<T, K, KEY>::NewEntry(K key) {
         return nullptr;
     }
     e->m_id = key;
+    m_index.Insert(key, e);
     return e;
 }
 
@@ -616,6 +621,7 @@ void DBCache<T, K, KEY>::RunCallbacks(Entry* e, bool found) {
 template <class T, class K, class KEY>
 void DBCache<T, K, KEY>::Remove(Entry* e, bool discard) {
     if (!e->m_removed) {
+        m_index.Erase(e->m_id, e);
         e->m_slotLink.Unlink();
         e->m_nodeLink.Unlink();
         e->m_removed = true;
