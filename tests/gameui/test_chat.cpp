@@ -178,6 +178,25 @@ TEST_F(Chat, LinesHeldOutOfTheWorldArriveInOrderOnEnteringIt) {
                                   }));
 }
 
+// A held line keeps its channel and its speaker's tag, whether it waited for
+// the world, for its speaker's name and then the world, or for the name in it.
+TEST_F(Chat, HeldLinesKeepTheirChannelAndTag) {
+    Connect();
+    CacheName(kCorvel, "Corvel");
+    Push(Line(CHAT_MSG_CHANNEL, 7, kCorvel, "Anyone about?", "Lanterns", 1));
+    Push(Line(CHAT_MSG_SAY, 7, kBrindle, "Back soon", "", 3));
+    ASSERT_TRUE(Pump([] { return g_nameDBCache.GetRecord(kBrindle) != nullptr; }));
+    CGChat::EnterWorld();
+    g_nameDBCache.Invalidate(kBrindle);
+    Push(Line(CHAT_MSG_CHANNEL, 7, kBrindle, "At the ford", "Riverwatch", 2));
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL|At the ford"));
+    EXPECT_EQ(Lines("CHAT_MSG_"), (std::vector<std::string>{
+                                      "CHAT_MSG_CHANNEL|Anyone about?|Corvel|Common|Lanterns||AFK|0|0|",
+                                      "CHAT_MSG_SAY|Back soon|Brindle|Common|||GM|0|0|",
+                                      "CHAT_MSG_CHANNEL|At the ford|Brindle|Common|Riverwatch||DND|0|0|",
+                                  }));
+}
+
 TEST_F(Chat, ALineWhoseNameCannotBeFoundIsDropped) {
     Connect();
     CGChat::EnterWorld();
