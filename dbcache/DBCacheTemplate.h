@@ -152,6 +152,7 @@ private:
     }
     Entry* Find(K key) const { return m_index.Find(key); }
     Entry* NewEntry(K key);
+    [[gnu::noinline]] void Ask(Entry* e, K key, const uint64_t& guid, DBCACHECALLBACKFN callback, void* userData);
     void Reserve(const uint8_t* data, uint32_t size);
     void Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData);
     void SendQuery(Entry* e);
@@ -214,18 +215,25 @@ T* DBCache<T, K, KEY>::GetRecord(K key, const uint64_t& guid, DBCACHECALLBACKFN 
     if (e != nullptr && e->m_valid) {
         return &e->m_record;
     }
-    if (callback == nullptr) {
-        return nullptr;
+    if (callback != nullptr) {
+        Ask(e, key, guid, callback, userData);
     }
+    return nullptr;
+}
+
+// A miss with a callback: queued on the pending entry, or on a new one whose
+// query goes out. Kept out of line, so that the hit path stays short where
+// it is inlined.
+template <class T, class K, class KEY>
+void DBCache<T, K, KEY>::Ask(Entry* e, K key, const uint64_t& guid, DBCACHECALLBACKFN callback, void* userData) {
     if (e != nullptr) {
         Queue(e, callback, guid, userData);
-        return nullptr;
+        return;
     }
     e = NewEntry(key);
     Queue(e, callback, guid, userData);
     e->m_queryGuid = guid;
     SendQuery(e);
-    return nullptr;
 }
 
 /// Reads one reply: a u8 count unless single, then per record a u32 id (bit

@@ -345,8 +345,15 @@ void ChatQueueLine(uint32_t type, uint64_t speaker, const char* text, uint32_t l
     line.textLength = text != nullptr ? length : 0;
     line.channelLength = BoundedLength(channel, 127);
     line.creatureLength = BoundedLength(creature, std::string::npos);
-    line.texts.resize(size_t(line.textLength) + line.channelLength + line.creatureLength + 2);
-    char* to = line.texts.data();
+    const uint32_t bytes = line.TextsBytes();
+    char* to = line.local;
+    if (bytes > PENDINGCHAT::kLocalBytes) {
+        if (bytes > line.heapBytes) {
+            line.heap = std::make_unique_for_overwrite<char[]>(bytes);
+            line.heapBytes = bytes;
+        }
+        to = line.heap.get();
+    }
     to = PutText(to, text, line.textLength);
     to = PutText(to, channel, line.channelLength);
     PutText(to, creature, line.creatureLength);
@@ -423,12 +430,13 @@ void CGChat::NameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
         // its text: when the name cannot be found it shows as it came.
         const bool speakerKnown = speaker != nullptr || it->creatureLength != 0;
         if (speakerKnown && (it->second == 0 || second != nullptr)) {
-            ChatSpeakerAnimation(it->type, it->speaker, it->Text(), it->textLength);
+            // A line held for the world moves its speaker when it is shown.
             if (chat.paused) {
                 it->deferred = true;
                 ++it;
                 continue;
             }
+            ChatSpeakerAnimation(it->type, it->speaker, it->Text(), it->textLength);
             std::list<PENDINGCHAT> shown;
             shown.splice(shown.end(), chat.pending, it++);
             DeliverQueued(shown.front(), speaker != nullptr ? speakerName : nullptr,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,14 @@ class CDataStore;
 
 // A line that waits for a name or for the player to enter the world. A
 // monster line keeps its creature's name, so the queue delivers it as the
-// creature's line. Its texts share one string, each ended by a zero (the
-// text, the channel, the creature), whose room a reused line keeps: a
-// queued line costs one copy of its bytes and no allocation once the
-// queue has held as long a line.
+// creature's line. Its texts lie one after another, each ended by a zero
+// (the text, the channel, the creature): in the line itself when they fit,
+// else in a heap block that a reused line keeps for later long lines. A
+// queued line costs one copy of its bytes, and no allocation once the
+// queue has held a line as long.
 struct PENDINGCHAT {
+    static constexpr uint32_t kLocalBytes = 96;
+
     uint64_t speaker = 0;
     uint64_t second = 0;
     uint32_t type = 0;
@@ -28,16 +32,18 @@ struct PENDINGCHAT {
     uint32_t textLength = 0;
     uint32_t channelLength = 0;
     uint32_t creatureLength = 0;  // a monster line's speaker; 0 otherwise
+    uint32_t heapBytes = 0;
     bool deferred = false;
     char tag[5] = {};
-    std::string texts;
+    std::unique_ptr<char[]> heap;
+    char local[kLocalBytes];
 
-    const char* Text() const { return texts.c_str(); }
+    uint32_t TextsBytes() const { return textLength + channelLength + creatureLength + 3; }
+    const char* Texts() const { return TextsBytes() <= kLocalBytes ? local : heap.get(); }
+    const char* Text() const { return Texts(); }
     // The channel, the creature and the tag: null when the line has none.
-    const char* Channel() const { return channelLength != 0 ? texts.c_str() + textLength + 1 : nullptr; }
-    const char* Creature() const {
-        return creatureLength != 0 ? texts.c_str() + textLength + channelLength + 2 : nullptr;
-    }
+    const char* Channel() const { return channelLength != 0 ? Texts() + textLength + 1 : nullptr; }
+    const char* Creature() const { return creatureLength != 0 ? Texts() + textLength + channelLength + 2 : nullptr; }
     const char* Tag() const { return tag[0] != '\0' ? tag : nullptr; }
 };
 

@@ -218,7 +218,11 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
             ChatQueueLine(type, guid, said, length, language, false, channel, 0, tag);
             return 1;
         }
-        SpeakerAnimationInView(type, guid, said, length);
+        // Out of the world no unit is in view: a held line moves its
+        // speaker once, when it is shown.
+        if (!ChatState().paused) {
+            SpeakerAnimationInView(type, guid, said, length);
+        }
     }
     if (!msg->IsRead()) {
         return 1;
