@@ -66,9 +66,10 @@ void CloseLog() {
     }
 }
 
-// The length of a text of at most `limit` bytes; 0 for null.
+// The length of a text of at most `limit` bytes; 0 for null. Most lines
+// have no channel and no creature: an empty text is told at its first byte.
 uint32_t BoundedLength(const char* text, size_t limit) {
-    return text != nullptr ? uint32_t(strnlen(text, limit)) : 0;
+    return text != nullptr && text[0] != '\0' ? uint32_t(strnlen(text, limit)) : 0;
 }
 
 // Copies `count` bytes and a zero; returns the byte after the zero.
