@@ -30,6 +30,7 @@
 
 #include "base/Quarn.h"
 #include "dbcache/DBCacheFile.h"
+#include "dbcache/DBCacheIndex.h"
 #include "net/CDataStore.h"
 
 // Called when a queried record arrives (found) or the server has none.
@@ -149,8 +150,9 @@ private:
             return KEY(key);
         }
     }
-    Entry* Find(K key) const { return this->Ptr(Hash(key), MakeKey(key)); }
+    Entry* Find(K key) const { return m_index.Find(key); }
     Entry* NewEntry(K key);
+    [[gnu::noinline]] void Ask(Entry* e, K key, const uint64_t& guid, DBCACHECALLBACKFN callback, void* userData);
     void Reserve(const uint8_t* data, uint32_t size);
     void Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData);
     void SendQuery(Entry* e);
@@ -173,6 +175,9 @@ private:
     uint32_t m_queryMessage2;
     bool m_queryHasGuid;
     bool m_keepFile;
+    // Every entry in the table by its key, for lookups; the table itself
+    // keeps the insertion order that saving and the resend walk follow.
+    DBCACHEINDEX<K, Entry> m_index;
     // Valid records taken out of the table while others may still point at
     // them; freed by Clear.
     TQExplicitList<Entry, QLIST_OFFSET_UNSET> m_parked;
@@ -210,18 +215,25 @@ T* DBCache<T, K, KEY>::GetRecord(K key, const uint64_t& guid, DBCACHECALLBACKFN 
     if (e != nullptr && e->m_valid) {
         return &e->m_record;
     }
-    if (callback == nullptr) {
-        return nullptr;
+    if (callback != nullptr) {
+        Ask(e, key, guid, callback, userData);
     }
+    return nullptr;
+}
+
+// A miss with a callback: queued on the pending entry, or on a new one whose
+// query goes out. Kept out of line, so that the hit path stays short where
+// it is inlined.
+template <class T, class K, class KEY>
+void DBCache<T, K, KEY>::Ask(Entry* e, K key, const uint64_t& guid, DBCACHECALLBACKFN callback, void* userData) {
     if (e != nullptr) {
         Queue(e, callback, guid, userData);
-        return nullptr;
+        return;
     }
     e = NewEntry(key);
     Queue(e, callback, guid, userData);
     e->m_queryGuid = guid;
     SendQuery(e);
-    return nullptr;
 }
 
 /// Reads one reply: a u8 count unless single, then per record a u32 id (bit
@@ -541,6 +553,7 @@ typename DBCache<T, K, KEY>::Entry* DBCache<T, K, KEY>::NewEntry(K key) {
         return nullptr;
     }
     e->m_id = key;
+    m_index.Insert(key, e);
     return e;
 }
 
@@ -616,6 +629,7 @@ void DBCache<T, K, KEY>::RunCallbacks(Entry* e, bool found) {
 template <class T, class K, class KEY>
 void DBCache<T, K, KEY>::Remove(Entry* e, bool discard) {
     if (!e->m_removed) {
+        m_index.Erase(e->m_id, e);
         e->m_slotLink.Unlink();
         e->m_nodeLink.Unlink();
         e->m_removed = true;

@@ -66,16 +66,19 @@ void CloseLog() {
     }
 }
 
-// Copies at most `limit` bytes of a text into a queued line's string; null
-// or empty leaves it empty.
-void AssignOrClear(std::string& to, const char* text, size_t limit) {
-    if (text == nullptr || text[0] == '\0') {
-        to.clear();
-    } else if (limit == std::string::npos) {
-        to.assign(text);
-    } else {
-        to.assign(text, strnlen(text, limit));
+// The length of a text of at most `limit` bytes; 0 for null. Most lines
+// have no channel and no creature: an empty text is told at its first byte.
+uint32_t BoundedLength(const char* text, size_t limit) {
+    return text != nullptr && text[0] != '\0' ? uint32_t(strnlen(text, limit)) : 0;
+}
+
+// Copies `count` bytes and a zero; returns the byte after the zero.
+char* PutText(char* to, const char* from, uint32_t count) {
+    if (count != 0) {
+        std::memcpy(to, from, count);
     }
+    to[count] = '\0';
+    return to + count + 1;
 }
 
 bool IsMonsterType(uint32_t type) {
@@ -87,16 +90,19 @@ bool IsMonsterType(uint32_t type) {
 /// creature's name with its text parsed (the raw text when the parse
 /// fails), any other line as it came: a player's words are never parsed.
 void DeliverQueued(const PENDINGCHAT& line, const char* speakerName, const char* secondName) {
-    const char* tag = line.tag.empty() ? nullptr : line.tag.c_str();
-    const char* channel = line.channel.empty() ? nullptr : line.channel.c_str();
-    if (IsMonsterType(line.type) && !line.creature.empty()) {
+    if (IsMonsterType(line.type) && line.Creature() != nullptr) {
         char parsed[kParsedBytes];
-        const char* text =
-            QuestParserParseText(line.text.c_str(), parsed, sizeof parsed, line.speaker) ? parsed : line.text.c_str();
-        CGChat::AddChatMessage(text, line.type, line.creature.c_str(), line.language, channel, secondName, nullptr);
+        if (QuestParserParseText(line.Text(), parsed, sizeof parsed, line.speaker)) {
+            CGChat::AddChatMessage(parsed, line.type, line.Creature(), line.language, line.Channel(), secondName,
+                                   nullptr);
+        } else {
+            ChatAddLine(line.Text(), line.textLength, line.type, line.Creature(), line.language, line.Channel(),
+                        secondName, nullptr);
+        }
         return;
     }
-    CGChat::AddChatMessage(line.text.c_str(), line.type, speakerName, line.language, channel, secondName, tag);
+    ChatAddLine(line.Text(), line.textLength, line.type, speakerName, line.language, line.Channel(), secondName,
+                line.Tag());
 }
 
 int Script_ChatFrameLog(lua_State* L) {
@@ -234,19 +240,24 @@ bool ChatLanguageSkill(int32_t language, int32_t* skill) {
 /// the channel are arguments only: none of them is ever a format.
 void CGChat::AddChatMessage(const char* text, uint32_t type, const char* sender, uint32_t language, const char* channel,
                             const char* extra1, const char* extra2) {
+    if (text == nullptr) {
+        text = "";
+    }
+    ChatAddLine(text, uint32_t(std::strlen(text)), type, sender, language, channel, extra1, extra2);
+}
+
+void ChatAddLine(const char* text, uint32_t length, uint32_t type, const char* sender, uint32_t language,
+                 const char* channel, const char* extra1, const char* extra2) {
     if (type >= NUM_SLASH_CMDS) {
         QOutputDebugString("Chat: a line of type %u was refused", type);
         return;
-    }
-    if (text == nullptr) {
-        text = "";
     }
     if (type == CHAT_MSG_EMOTE || type == CHAT_MSG_SYSTEM || type == CHAT_MSG_MONSTER_EMOTE) {
         language = 0;
     }
     char emoteUnknown[kTextBytes];
-    if (type == CHAT_MSG_EMOTE && text[0] == '\0') {
-        QStrCopy(emoteUnknown, ChatText("CHAT_EMOTE_UNKNOWN"), sizeof emoteUnknown);
+    if (type == CHAT_MSG_EMOTE && length == 0) {
+        length = QStrCopy(emoteUnknown, ChatText("CHAT_EMOTE_UNKNOWN"), sizeof emoteUnknown);
         text = emoteUnknown;
     }
     char buffer[kTextBytes];
@@ -255,9 +266,11 @@ void CGChat::AddChatMessage(const char* text, uint32_t type, const char* sender,
         if (ChatActivePlayer() != 0) {
             ChatLanguageSkill(int32_t(language), &skill);
         }
-        CGChat::TranslateMessage(language, skill < 0 ? 0 : uint32_t(skill), text, buffer, sizeof buffer, false);
+        ChatTranslateText(language, skill < 0 ? 0 : uint32_t(skill), text, length, buffer, sizeof buffer, false);
     } else {
-        QStrCopy(buffer, text, sizeof buffer);
+        const uint32_t kept = length < sizeof buffer ? length : uint32_t(sizeof buffer) - 1;
+        std::memcpy(buffer, text, kept);
+        buffer[kept] = '\0';
     }
     char channelString[kChannelStringBytes];
     channelString[0] = '\0';
@@ -312,6 +325,12 @@ void ChatAddObjectMessage(const char* text, uint32_t chatType, uint64_t sender, 
 
 void CGChat::QueueChatText(uint32_t type, uint64_t speaker, const char* text, uint32_t language, bool deferred,
                            const char* channel, uint64_t second, const char* tag, const char* creature) {
+    ChatQueueLine(type, speaker, text, text != nullptr ? uint32_t(std::strlen(text)) : 0, language, deferred, channel,
+                  second, tag, creature);
+}
+
+void ChatQueueLine(uint32_t type, uint64_t speaker, const char* text, uint32_t length, uint32_t language,
+                   bool deferred, const char* channel, uint64_t second, const char* tag, const char* creature) {
     CHATSTATE& chat = ChatState();
     if (chat.spareLines.empty()) {
         chat.spareLines.emplace_back();
@@ -320,15 +339,30 @@ void CGChat::QueueChatText(uint32_t type, uint64_t speaker, const char* text, ui
     PENDINGCHAT& line = chat.pending.back();
     line.type = type;
     line.speaker = speaker;
-    // A spare line keeps its strings' storage; an absent string is cleared
-    // rather than assigned.
-    AssignOrClear(line.text, text, std::string::npos);
     line.language = language;
     line.deferred = deferred;
-    AssignOrClear(line.channel, channel, 127);
     line.second = second;
-    AssignOrClear(line.tag, tag, 4);
-    AssignOrClear(line.creature, creature, std::string::npos);
+    // The channel name keeps at most 127 bytes, the tag 4.
+    line.textLength = text != nullptr ? length : 0;
+    line.channelLength = BoundedLength(channel, 127);
+    line.creatureLength = BoundedLength(creature, std::string::npos);
+    const uint32_t bytes = line.TextsBytes();
+    char* to = line.local;
+    if (bytes > PENDINGCHAT::kLocalBytes) {
+        if (bytes > line.heapBytes) {
+            line.heap = std::make_unique_for_overwrite<char[]>(bytes);
+            line.heapBytes = bytes;
+        }
+        to = line.heap.get();
+    }
+    to = PutText(to, text, line.textLength);
+    to = PutText(to, channel, line.channelLength);
+    PutText(to, creature, line.creatureLength);
+    uint32_t tagLength = 0;
+    for (; tag != nullptr && tagLength + 1 < sizeof line.tag && tag[tagLength] != '\0'; ++tagLength) {
+        line.tag[tagLength] = tag[tagLength];
+    }
+    line.tag[tagLength] = '\0';
 }
 
 /// Shows the lines held while the player was out of the world, oldest first;
@@ -347,7 +381,7 @@ void CGChat::GetPendingChatMessages() {
     for (auto it = batch.begin(); it != batch.end();) {
         PENDINGCHAT& line = *it;
         const char* name = nullptr;
-        if (line.deferred && line.speaker != 0 && line.creature.empty()) {
+        if (line.deferred && line.speaker != 0 && line.creatureLength == 0) {
             name = ChatCachedName(line.speaker, true);
             if (name == nullptr) {
                 line.deferred = false;
@@ -358,14 +392,13 @@ void CGChat::GetPendingChatMessages() {
             continue;
         }
         line.deferred = false;
-        ChatSpeakerAnimation(line.type, line.speaker, line.text.c_str());
-        if (!line.creature.empty()) {
-            CGChat::AddChatMessage(line.text.c_str(), line.type, line.creature.c_str(), line.language,
-                                   line.channel.empty() ? nullptr : line.channel.c_str(), nullptr, nullptr);
+        ChatSpeakerAnimation(line.type, line.speaker, line.Text(), line.textLength);
+        if (line.creatureLength != 0) {
+            ChatAddLine(line.Text(), line.textLength, line.type, line.Creature(), line.language, line.Channel(),
+                        nullptr, nullptr);
         } else {
-            CGChat::AddChatMessage(line.text.c_str(), line.type, name, line.language,
-                                   line.channel.empty() ? nullptr : line.channel.c_str(), nullptr,
-                                   line.tag.empty() ? nullptr : line.tag.c_str());
+            ChatAddLine(line.Text(), line.textLength, line.type, name, line.language, line.Channel(), nullptr,
+                        line.Tag());
         }
         ++it;
     }
@@ -396,14 +429,15 @@ void CGChat::NameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
         }
         // A creature's line needs the addressed player's name only to parse
         // its text: when the name cannot be found it shows as it came.
-        const bool speakerKnown = speaker != nullptr || !it->creature.empty();
+        const bool speakerKnown = speaker != nullptr || it->creatureLength != 0;
         if (speakerKnown && (it->second == 0 || second != nullptr)) {
-            ChatSpeakerAnimation(it->type, it->speaker, it->text.c_str());
+            // A line held for the world moves its speaker when it is shown.
             if (chat.paused) {
                 it->deferred = true;
                 ++it;
                 continue;
             }
+            ChatSpeakerAnimation(it->type, it->speaker, it->Text(), it->textLength);
             std::list<PENDINGCHAT> shown;
             shown.splice(shown.end(), chat.pending, it++);
             DeliverQueued(shown.front(), speaker != nullptr ? speakerName : nullptr,
@@ -422,14 +456,13 @@ void CGChat::NameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
     ChatDisplayPendingUserLists();
 }
 
-/// The speaker's talk animation for a spoken line: a laugh word laughs, a
-/// yell yells, a question or an exclamation shows.
-void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text) {
-    if ((type != CHAT_MSG_SAY && type != CHAT_MSG_PARTY && type != CHAT_MSG_YELL) || speaker == 0) {
-        return;
-    }
-    uint32_t animation = 0;
-    bool laugh = false;
+namespace {
+constexpr uint32_t kNoTalk = ~0u;
+
+// The talk animation of a spoken line: a laugh word laughs, a yell yells, a
+// question or an exclamation shows; kNoTalk for a party line that is no
+// laugh.
+uint32_t TalkAnimation(uint32_t type, const char* text, uint32_t length) {
     for (int32_t n = 1; n < 1000 && FrameScript_HasContext(); ++n) {
         char key[32];
         QStrPrintf(key, sizeof key, "LAUGH_WORD%d", n);
@@ -438,35 +471,49 @@ void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text) {
             break;
         }
         if (QStrCmpI(word, text) == 0) {
-            laugh = true;
-            break;
+            return 4;
         }
     }
-    if (laugh) {
-        animation = 4;
-    } else if (type == CHAT_MSG_PARTY) {
-        return;
-    } else if (type == CHAT_MSG_YELL) {
-        animation = 3;
-    } else {
-        const uint32_t length = QStrLen(text);
-        const char last = length > 0 ? text[length - 1] : '\0';
-        animation = last == '?' ? 1 : last == '!' ? 2 : 0;
+    if (type == CHAT_MSG_PARTY) {
+        return kNoTalk;
     }
-    if (s_hooks.talkEmote != nullptr) {
+    if (type == CHAT_MSG_YELL) {
+        return 3;
+    }
+    const char last = length > 0 ? text[length - 1] : '\0';
+    return last == '?' ? 1 : last == '!' ? 2 : 0;
+}
+}  // namespace
+
+/// The speaker's talk animation for a spoken line. The speaker is found
+/// first: a line whose speaker has no unit in view is not looked at.
+void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text, uint32_t length) {
+    if ((type != CHAT_MSG_SAY && type != CHAT_MSG_PARTY && type != CHAT_MSG_YELL) || speaker == 0) {
+        return;
+    }
+    CGUnit_C* unit = nullptr;
+    if (s_hooks.talkEmote == nullptr) {
+        CGObject_C* object = OBJECT_PTR(speaker);
+        if (object == nullptr || !object->IsA(TYPE_UNIT)) {
+            return;
+        }
+        unit = static_cast<CGUnit_C*>(object);
+    }
+    const uint32_t animation = TalkAnimation(type, text, length);
+    if (animation == kNoTalk) {
+        return;
+    }
+    if (unit == nullptr) {
         s_hooks.talkEmote(speaker, animation);
-        return;
-    }
-    CGObject_C* object = OBJECT_PTR(speaker);
-    if (object != nullptr && object->IsA(TYPE_UNIT)) {
-        static_cast<CGUnit_C*>(object)->RequestTalkEmote(animation);
+    } else {
+        unit->RequestTalkEmote(animation);
     }
 }
 
-void ChatGetString(CDataStore* msg, char* text, uint32_t size) {
+uint32_t ChatGetString(CDataStore* msg, char* text, uint32_t size) {
     text[0] = '\0';
     if (msg->IsOverrun()) {
-        return;
+        return 0;
     }
     if (!msg->IsReadOnly()) {
         // A store that may hold its bytes in windows: one byte at a time.
@@ -482,7 +529,7 @@ void ChatGetString(CDataStore* msg, char* text, uint32_t size) {
             }
         }
         text[used] = '\0';
-        return;
+        return used;
     }
     // A read-only view holds the whole message in one run.
     const uint8_t* data = msg->Buffer() + msg->Tell();
@@ -491,27 +538,29 @@ void ChatGetString(CDataStore* msg, char* text, uint32_t size) {
     const void* consumed = nullptr;
     if (end == nullptr) {
         msg->GetDataInSitu(consumed, left + 1);  // no terminator: the read runs past the end
-        return;
+        return 0;
     }
     const uint32_t length = uint32_t(static_cast<const uint8_t*>(end) - data);
     const uint32_t kept = length < size ? length : size - 1;
     std::memcpy(text, data, kept);
     text[kept] = '\0';
     msg->GetDataInSitu(consumed, length + 1);
+    return kept;
 }
 
-const char* ChatGetStringInPlace(CDataStore* msg, char* text, uint32_t size) {
+const char* ChatGetStringInPlace(CDataStore* msg, char* text, uint32_t size, uint32_t* length) {
     if (!msg->IsOverrun() && msg->IsReadOnly() && msg->Remaining() > 0 && size > 0) {
         const uint8_t* data = msg->Buffer() + msg->Tell();
         const uint32_t left = msg->Remaining();
         const void* end = std::memchr(data, 0, left < size ? left : size);
         if (end != nullptr) {
             const void* consumed = nullptr;
-            msg->GetDataInSitu(consumed, uint32_t(static_cast<const uint8_t*>(end) - data) + 1);
+            *length = uint32_t(static_cast<const uint8_t*>(end) - data);
+            msg->GetDataInSitu(consumed, *length + 1);
             return reinterpret_cast<const char*>(data);
         }
     }
-    ChatGetString(msg, text, size);
+    *length = ChatGetString(msg, text, size);
     return text;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,34 @@ class CDataStore;
 
 // A line that waits for a name or for the player to enter the world. A
 // monster line keeps its creature's name, so the queue delivers it as the
-// creature's line.
+// creature's line. Its texts lie one after another, each ended by a zero
+// (the text, the channel, the creature): in the line itself when they fit,
+// else in a heap block that a reused line keeps for later long lines. A
+// queued line costs one copy of its bytes, and no allocation once the
+// queue has held a line as long.
 struct PENDINGCHAT {
-    uint32_t type = 0;
+    static constexpr uint32_t kLocalBytes = 96;
+
     uint64_t speaker = 0;
-    std::string text;
-    uint32_t language = 0;
-    bool deferred = false;
-    std::string channel;
     uint64_t second = 0;
-    std::string tag;
-    std::string creature;  // a monster line's speaker; empty otherwise
+    uint32_t type = 0;
+    uint32_t language = 0;
+    uint32_t textLength = 0;
+    uint32_t channelLength = 0;
+    uint32_t creatureLength = 0;  // a monster line's speaker; 0 otherwise
+    uint32_t heapBytes = 0;
+    bool deferred = false;
+    char tag[5] = {};
+    std::unique_ptr<char[]> heap;
+    char local[kLocalBytes];
+
+    uint32_t TextsBytes() const { return textLength + channelLength + creatureLength + 3; }
+    const char* Texts() const { return TextsBytes() <= kLocalBytes ? local : heap.get(); }
+    const char* Text() const { return Texts(); }
+    // The channel, the creature and the tag: null when the line has none.
+    const char* Channel() const { return channelLength != 0 ? Texts() + textLength + 1 : nullptr; }
+    const char* Creature() const { return creatureLength != 0 ? Texts() + textLength + channelLength + 2 : nullptr; }
+    const char* Tag() const { return tag[0] != '\0' ? tag : nullptr; }
 };
 
 struct PENDINGTEXTEMOTE {
@@ -145,15 +163,28 @@ const char* ChatLanguageName(uint32_t language);
 // name cache, whose answer comes to CGChat::NameQueryCallback.
 const char* ChatCachedName(uint64_t guid, bool query);
 
-void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text);
+// The talk animation of a spoken line (SAY, PARTY, YELL) for its speaker
+// in view; the text's length is its own.
+void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text, uint32_t length);
+// QueueChatText and AddChatMessage for a text whose length is known.
+void ChatQueueLine(uint32_t type, uint64_t speaker, const char* text, uint32_t length, uint32_t language,
+                   bool deferred, const char* channel, uint64_t second, const char* tag,
+                   const char* creature = nullptr);
+void ChatAddLine(const char* text, uint32_t length, uint32_t type, const char* sender, uint32_t language,
+                 const char* channel, const char* extra1, const char* extra2);
+// CGChat::TranslateMessage for a text whose length is known.
+void ChatTranslateText(uint32_t language, uint32_t skill, const char* text, uint32_t textLength, char* buffer,
+                       uint32_t size, bool skipTags);
 
 // Reads a zero-terminated string, keeping at most size - 1 bytes; the
 // remainder of a longer string is skipped. An unterminated string overruns.
-void ChatGetString(CDataStore* msg, char* text, uint32_t size);
+// Returns the length of what was kept.
+uint32_t ChatGetString(CDataStore* msg, char* text, uint32_t size);
 // The same read, but a string of a read-only message that fits in size
 // bytes is returned where it lies (valid while the message is); any other
-// is copied into text, which is returned.
-const char* ChatGetStringInPlace(CDataStore* msg, char* text, uint32_t size);
+// is copied into text, which is returned. The length of what is returned
+// goes to *length.
+const char* ChatGetStringInPlace(CDataStore* msg, char* text, uint32_t size, uint32_t* length);
 // Sends a message of the id with the strings after it.
 void ChatSendStrings(uint32_t id, const char* first, const char* second = nullptr);
 

@@ -2,6 +2,7 @@
 // listener does not understand, and the three language script functions.
 
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -111,15 +112,22 @@ void CGChat::TranslateMessage(uint32_t language, uint32_t skill, const char* tex
     if (text == nullptr || buffer == nullptr || size == 0) {
         return;
     }
-    // A language the listener knows fully, or one without word lists,
-    // leaves every word as it is; the word lists are searched last.
-    if (language == 0 || skill >= kSkillLimit || ChatActivePlayer() == 0) {
-        QStrCopy(buffer, text, size);
+    ChatTranslateText(language, skill, text, uint32_t(std::strlen(text)), buffer, size, skipTags);
+}
+
+void ChatTranslateText(uint32_t language, uint32_t skill, const char* text, uint32_t textLength, char* buffer,
+                       uint32_t size, bool skipTags) {
+    if (text == nullptr || buffer == nullptr || size == 0) {
         return;
     }
-    const auto lists = s_wordList.lower_bound({language, 0});
+    // A language the listener knows fully, or one without word lists,
+    // leaves every word as it is; the word lists are searched last.
+    const bool known = language == 0 || skill >= kSkillLimit || ChatActivePlayer() == 0;
+    const auto lists = known ? s_wordList.end() : s_wordList.lower_bound({language, 0});
     if (lists == s_wordList.end() || lists->first.first != language) {
-        QStrCopy(buffer, text, size);
+        const uint32_t kept = textLength < size ? textLength : size - 1;
+        std::memcpy(buffer, text, kept);
+        buffer[kept] = '\0';
         return;
     }
     buffer[0] = '\0';

@@ -75,7 +75,8 @@ bool CheckEscapes(char* text) {
 
 bool IgnoredSender(uint64_t guid) { return guid != 0 && FriendList::IsIgnored(guid); }
 
-void SpeakerAnimationInView(uint32_t type, uint64_t speaker, const char* text) {
+// A unit whose flags forbid talking keeps still when its line arrives.
+void SpeakerAnimationInView(uint32_t type, uint64_t speaker, const char* text, uint32_t length) {
     if (ChatHooks().talkEmote == nullptr) {
         CGObject_C* object = speaker != 0 ? OBJECT_PTR(speaker) : nullptr;
         if (object == nullptr || !object->IsA(TYPE_UNIT) ||
@@ -83,7 +84,7 @@ void SpeakerAnimationInView(uint32_t type, uint64_t speaker, const char* text) {
             return;
         }
     }
-    ChatSpeakerAnimation(type, speaker, text);
+    ChatSpeakerAnimation(type, speaker, text, length);
 }
 
 const char* PlayerName() {
@@ -195,7 +196,8 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
         ChatGetString(msg, channel, sizeof channel);
     }
     msg->Get(guid);
-    said = ChatGetStringInPlace(msg, text, sizeof text);
+    uint32_t length = 0;
+    said = ChatGetStringInPlace(msg, text, sizeof text, &length);
     msg->Get(tagByte);
     if (msg->IsOverrun()) {
         return 1;
@@ -213,16 +215,20 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (guid != 0) {
         sender = ChatCachedName(guid, true);
         if (sender == nullptr) {
-            CGChat::QueueChatText(type, guid, said, language, false, channel, 0, tag);
+            ChatQueueLine(type, guid, said, length, language, false, channel, 0, tag);
             return 1;
         }
-        SpeakerAnimationInView(type, guid, said);
+        // Out of the world no unit is in view: a held line moves its
+        // speaker once, when it is shown.
+        if (!ChatState().paused) {
+            SpeakerAnimationInView(type, guid, said, length);
+        }
     }
     if (!msg->IsRead()) {
         return 1;
     }
     if (ChatState().paused) {
-        CGChat::QueueChatText(type, guid, said, language, true, channel, 0, tag);
+        ChatQueueLine(type, guid, said, length, language, true, channel, 0, tag);
         return 1;
     }
     char senderName[NAMECACHE_NAME_BYTES];
@@ -230,8 +236,8 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (sender != nullptr) {
         QStrCopy(senderName, sender, sizeof senderName);
     }
-    CGChat::AddChatMessage(said, type, sender != nullptr ? senderName : nullptr, language,
-                           channel[0] != '\0' ? channel : nullptr, nullptr, tag);
+    ChatAddLine(said, length, type, sender != nullptr ? senderName : nullptr, language,
+                channel[0] != '\0' ? channel : nullptr, nullptr, tag);
     return 1;
 }
 

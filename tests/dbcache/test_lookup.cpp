@@ -3,6 +3,7 @@
 // denials and temporary names, callbacks that act on their own entry, and
 // queries sent again once a world connection is back.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,61 @@ TEST_F(Lookup, NameDenialAndTemporaryGuids) {
     EXPECT_STREQ(g_nameDBCache.GetRecord(temp)->m_name, "Bot");
     DBCache_Destroy();
     EXPECT_FALSE(testsupport::Exists(Path("ZDB/namecache.zdb")));
+}
+
+// Thousands of names, some of whose GUIDs share a low word or differ only
+// there, forgotten and learnt again in an order unlike their arrival: each
+// lookup finds exactly the records the cache still holds, pending ones
+// included, and a forgotten GUID asks again.
+TEST_F(Lookup, ManyNamesForgottenAndLearntAgainAreFoundExactlyWhileHeld) {
+    constexpr uint64_t kNames = 3000;
+    auto guidOf = [](uint64_t i) { return i % 3 == 0 ? (i << 32) | 7u : i % 3 == 1 ? i * 0x10001u : 0x70000000ull + i; };
+    auto learn = [](uint64_t guid) {
+        NameCache rec{};
+        rec.m_guid = guid;
+        std::snprintf(rec.m_name, sizeof rec.m_name, "N%llx", static_cast<unsigned long long>(guid));
+        g_nameDBCache.AddItem(rec, guid);
+    };
+    std::vector<bool> held(kNames + 1, false);
+    for (uint64_t i = 1; i <= kNames; ++i) {
+        learn(guidOf(i));
+        held[i] = true;
+    }
+    // Every third forgotten from the far end, then every ninth learnt again
+    // and a few asked for (pending: present but without a record).
+    for (uint64_t i = kNames; i >= 1; --i) {
+        if (i % 3 == 2 || i % 7 == 0) {
+            g_nameDBCache.Invalidate(guidOf(i));
+            held[i] = false;
+        }
+    }
+    for (uint64_t i = 1; i <= kNames; i += 9) {
+        learn(guidOf(i));
+        held[i] = true;
+    }
+    int user = 0;
+    Sends().clear();
+    for (uint64_t i = 2; i <= kNames; i += 301) {
+        if (!held[i]) {
+            EXPECT_EQ(g_nameDBCache.GetRecord(guidOf(i), 1, Record, &user), nullptr);
+            EXPECT_TRUE(g_nameDBCache.IsPending(guidOf(i)));
+        }
+    }
+    const size_t asked = Sends().size();
+    EXPECT_GT(asked, 0u);
+    uint32_t count = 0;
+    for (uint64_t i = 1; i <= kNames; ++i) {
+        const NameCache* rec = g_nameDBCache.GetRecord(guidOf(i));
+        if (!held[i]) {
+            EXPECT_EQ(rec, nullptr) << i;
+            continue;
+        }
+        ++count;
+        ASSERT_NE(rec, nullptr) << i;
+        EXPECT_EQ(rec->m_guid, guidOf(i));
+    }
+    EXPECT_EQ(g_nameDBCache.Count(), count + asked);
+    EXPECT_EQ(g_nameDBCache.GetRecord(0), nullptr);
 }
 
 // A callback that withdraws the callbacks queued after it, one that drops

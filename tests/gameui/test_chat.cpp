@@ -35,6 +35,10 @@ void CacheName(uint64_t guid, const char* name) {
     g_nameDBCache.AddItem(rec, guid);
 }
 
+std::vector<std::pair<uint64_t, uint32_t>> s_talks;
+
+void RecordTalk(uint64_t speaker, uint32_t animation) { s_talks.push_back({speaker, animation}); }
+
 std::string Field(const Bytes& p, size_t& at) {
     std::string s;
     while (at < p.size() && p[at] != 0) {
@@ -176,6 +180,67 @@ TEST_F(Chat, LinesHeldOutOfTheWorldArriveInOrderOnEnteringIt) {
                                       "CHAT_MSG_YELL|Fifth|Corvel|Common||||0|0|",
                                       "CHAT_MSG_SAY|Sixth|Brindle|Common||||0|0|",
                                   }));
+}
+
+// A held line keeps its channel and its speaker's tag, whether it waited for
+// the world, for its speaker's name and then the world, or for the name in it.
+TEST_F(Chat, HeldLinesKeepTheirChannelAndTag) {
+    Connect();
+    CacheName(kCorvel, "Corvel");
+    Push(Line(CHAT_MSG_CHANNEL, 7, kCorvel, "Anyone about?", "Lanterns", 1));
+    Push(Line(CHAT_MSG_SAY, 7, kBrindle, "Back soon", "", 3));
+    ASSERT_TRUE(Pump([] { return g_nameDBCache.GetRecord(kBrindle) != nullptr; }));
+    CGChat::EnterWorld();
+    g_nameDBCache.Invalidate(kBrindle);
+    Push(Line(CHAT_MSG_CHANNEL, 7, kBrindle, "At the ford", "Riverwatch", 2));
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL|At the ford"));
+    EXPECT_EQ(Lines("CHAT_MSG_"), (std::vector<std::string>{
+                                      "CHAT_MSG_CHANNEL|Anyone about?|Corvel|Common|Lanterns||AFK|0|0|",
+                                      "CHAT_MSG_SAY|Back soon|Brindle|Common|||GM|0|0|",
+                                      "CHAT_MSG_CHANNEL|At the ford|Brindle|Common|Riverwatch||DND|0|0|",
+                                  }));
+}
+
+// Spoken lines move their speakers: a laugh word (the whole text, in any
+// letter case) laughs, a yell yells, a said question or exclamation shows;
+// a party line moves only to laugh, other kinds never. A line held out of
+// the world, or for its speaker's name, moves its speaker once, when shown.
+TEST_F(Chat, SpokenLinesMoveTheirSpeakersOnceWhenShown) {
+    Run("LAUGH_WORD1 = 'haha' LAUGH_WORD2 = 'lol'");
+    CHATHOOKS hooks = ChatHooks();
+    hooks.talkEmote = RecordTalk;
+    ChatSetHooks(&hooks);
+    s_talks.clear();
+    Connect();
+    CacheName(kCorvel, "Corvel");
+    CGChat::EnterWorld();
+    struct Case {
+        uint8_t type;
+        const char* text;
+        int animation;  // -1: none
+    };
+    const Case cases[] = {
+        {CHAT_MSG_SAY, "Well met", 0},      {CHAT_MSG_SAY, "Really?", 1},      {CHAT_MSG_SAY, "Hold!", 2},
+        {CHAT_MSG_SAY, "haha indeed", 0},   {CHAT_MSG_YELL, "Over here?", 3},  {CHAT_MSG_YELL, "LOL", 4},
+        {CHAT_MSG_PARTY, "Haha", 4},        {CHAT_MSG_PARTY, "Really?", -1},   {CHAT_MSG_GUILD, "haha", -1},
+        {CHAT_MSG_WHISPER, "Psst!", -1},
+    };
+    std::vector<std::pair<uint64_t, uint32_t>> expected;
+    for (const Case& c : cases) {
+        Push(Line(c.type, 7, kCorvel, c.text));
+        if (c.animation >= 0) {
+            expected.push_back({kCorvel, uint32_t(c.animation)});
+        }
+    }
+    EXPECT_EQ(s_talks, expected);
+    s_talks.clear();
+    CGChat::LeaveWorld();
+    Push(Line(CHAT_MSG_SAY, 7, kCorvel, "Still there?"));
+    Push(Line(CHAT_MSG_YELL, 7, kBrindle, "Wait"));  // waits for the name, then for the world
+    ASSERT_TRUE(Pump([] { return g_nameDBCache.GetRecord(kBrindle) != nullptr; }));
+    EXPECT_TRUE(s_talks.empty());
+    CGChat::EnterWorld();
+    EXPECT_EQ(s_talks, (std::vector<std::pair<uint64_t, uint32_t>>{{kCorvel, 1}, {kBrindle, 3}}));
 }
 
 TEST_F(Chat, ALineWhoseNameCannotBeFoundIsDropped) {
