@@ -1,9 +1,9 @@
 // 10,000 chat lines from the world server as the dispatch hands them over:
 // received while out of the world (checked against the ignore list, the
 // speaker's name found in the name cache, queued), then shown on entering
-// it (a quarter in a language the listener does not know, translated word
-// by word),
-// against decoding the same messages into plain records.
+// it (a quarter in a language the listener does not know; no word lists
+// are loaded, so those keep their words as they came), against decoding
+// the same messages into plain records.
 
 #include <cstdint>
 #include <cstring>
