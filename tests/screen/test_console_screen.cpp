@@ -55,7 +55,14 @@ void RecordDraw() {
         d.flags = parms.flags.Word();
     }
     GxRsGet(GxRs_TexBlend0, d.texBlend);
+    // The coordinate array of the first unit: the query answers for the
+    // client's active unit, which the device leaves wherever its last
+    // array change was.
+    GLint client = GL_TEXTURE0;
+    g_gxGl.GetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &client);
+    g_gxGl.ClientActiveTexture(GL_TEXTURE0);
     g_gxGl.GetIntegerv(GL_TEXTURE_COORD_ARRAY, &d.texCoordArray);
+    g_gxGl.ClientActiveTexture(GLenum(client));
     g_gxGl.GetIntegerv(GL_COLOR_ARRAY, &d.colorArray);
     s_drawn.push_back(d);
 }
