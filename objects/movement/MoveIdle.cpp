@@ -252,7 +252,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
         }
         g->currUpdateTime = t + step;
         if ((m_moveFlags & MOVEFLAG_MOTION_MASK) && step > 0) {
-            ApplyMovement(t + step, step);
+            ApplyMovement(t + step, step, g);
         }
         used += step;
         t = last + used;
@@ -277,7 +277,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
 }
 
 /// One movement step of at most 250 ms.
-void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
+void CMovement::ApplyMovement(uint32_t time, uint32_t ms, CMovementGlobals* g) {
     if (BogusPosition(m_position)) {
         MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
                              double(m_position.x), double(m_position.y), double(m_position.z));
@@ -301,7 +301,6 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
     }
     uint32_t before = m_moveFlags;
     int hadJump = m_jumpVelocity != 0.0f;
-    CMovementGlobals* g = MovementGetGlobals();
     // A banking path neither collides nor climbs: the mover is where the
     // path puts it (RequestMove's own answer for it), and that place needs
     // no check against itself.

@@ -206,13 +206,14 @@ C3Vector PathPosition(const CMoveSpline& s, float t) {
     uint32_t index = 0;
     float start = 0.0f;
     LocateSegment(path, kept, target, index, start);
-    float length = path.SegmentLength(index);
+    const bool onKept = index == kept.index;
+    float length = onKept ? kept.length : path.SegmentLength(index);
     if (!(length > 0.0f)) {
         path.Pos(t, p, C3Spline::Eval_Arclength);
         return p;
     }
     float v = (target - start) / length;
-    if (index == kept.index) {
+    if (onKept) {
         return CurvePoint(kept.points, v);
     }
     CMoveSpline::Segment::Points q;
