@@ -172,10 +172,11 @@ PathFrame PathFrameAt(CMoveSpline& s, float u, const C3Vector& seed) {
         return {C3Vector(m.m00, m.m01, m.m02), C3Vector(m.m30, m.m31, m.m32)};
     }
     float v = (target - kept.start) / kept.length;
+    // The heading first: the facing waits on it, nothing on the place.
+    C3Vector vel = CurveDer1(kept.points, v);
     PathFrame f;
     f.at = CurvePoint(kept.points, v);
     C3Vector heading = seed;
-    C3Vector vel = CurveDer1(kept.points, v);
     float len = vel.Mag();
     if (len >= 0.01f) {
         vel *= 1.0f / len;
