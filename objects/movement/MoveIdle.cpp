@@ -73,6 +73,10 @@ constexpr size_t kOrderResync = 4;
 // Movers below which the order is not followed: their lines stay in the
 // cache from pass to pass.
 constexpr size_t kOrderFrom = 1024;
+// Movers (by the last pass) below which nothing is asked for ahead: all
+// their lines (under a kilobyte a mover) stay in a core's own cache, where
+// the requests only cost the walk their time.
+constexpr size_t kPrefetchFrom = 512;
 
 /// Follows the walk through the last pass's order: `at` is where mover `m`
 /// stood in it (moved past the movers that have left). False once the walk
@@ -180,6 +184,7 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
     // entry is written only once the walk has passed where it is read.
     std::vector<CMovement*>& order = g->passOrder;
     bool following = order.size() >= kOrderFrom;
+    const bool prefetching = order.size() >= kPrefetchFrom;
     size_t at = 0;
     size_t walked = 0;
     CMovement* next = nullptr;
@@ -197,7 +202,7 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
             order.push_back(m);
         }
         ++walked;
-        if (next != nullptr) {
+        if (next != nullptr && prefetching) {
             PrefetchMoverLookups(*next);
             if (CMovement* second = g->movers.Next(next)) {
                 PrefetchMoverBlocks(*second);
@@ -247,7 +252,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
         }
         g->currUpdateTime = t + step;
         if ((m_moveFlags & MOVEFLAG_MOTION_MASK) && step > 0) {
-            ApplyMovement(t + step, step);
+            ApplyMovement(t + step, step, g);
         }
         used += step;
         t = last + used;
@@ -272,7 +277,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
 }
 
 /// One movement step of at most 250 ms.
-void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
+void CMovement::ApplyMovement(uint32_t time, uint32_t ms, CMovementGlobals* g) {
     if (BogusPosition(m_position)) {
         MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
                              double(m_position.x), double(m_position.y), double(m_position.z));
@@ -296,21 +301,23 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
     }
     uint32_t before = m_moveFlags;
     int hadJump = m_jumpVelocity != 0.0f;
-    CMovementGlobals* g = MovementGetGlobals();
-    if (g != nullptr && !hadJump && SplineBanking(*this)) {
-        // A banking path neither collides nor climbs: the mover is where
-        // the path puts it (RequestMove's own answer for it).
+    // A banking path neither collides nor climbs: the mover is where the
+    // path puts it (RequestMove's own answer for it), and that place needs
+    // no check against itself.
+    const bool placed = g != nullptr && !hadJump && SplineBanking(*this);
+    if (placed) {
         m_position = expected;
     } else {
         RequestMove(ms, target);
     }
-    if (BogusPosition(m_position)) {
+    const C3Vector reached = placed ? expected : m_position;
+    if (BogusPosition(reached)) {
         MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
-                             double(m_position.x), double(m_position.y), double(m_position.z));
+                             double(reached.x), double(reached.y), double(reached.z));
         MovementFixOutOfBoundsUnit(m_owner);
         return;
     }
-    if (onSpline && (m_position - expected).SquaredMag() > 9.0f) {
+    if (onSpline && !placed && (reached - expected).SquaredMag() > 9.0f) {
         m_position = expected;
         if (m_moveFlags & MOVEFLAG_FALLING) {
             m_fallStartElevation = CalcFallStartElevation(m_timeFallen);

@@ -172,10 +172,11 @@ PathFrame PathFrameAt(CMoveSpline& s, float u, const C3Vector& seed) {
         return {C3Vector(m.m00, m.m01, m.m02), C3Vector(m.m30, m.m31, m.m32)};
     }
     float v = (target - kept.start) / kept.length;
+    // The heading first: the facing waits on it, nothing on the place.
+    C3Vector vel = CurveDer1(kept.points, v);
     PathFrame f;
     f.at = CurvePoint(kept.points, v);
     C3Vector heading = seed;
-    C3Vector vel = CurveDer1(kept.points, v);
     float len = vel.Mag();
     if (len >= 0.01f) {
         vel *= 1.0f / len;
@@ -206,13 +207,14 @@ C3Vector PathPosition(const CMoveSpline& s, float t) {
     uint32_t index = 0;
     float start = 0.0f;
     LocateSegment(path, kept, target, index, start);
-    float length = path.SegmentLength(index);
+    const bool onKept = index == kept.index;
+    float length = onKept ? kept.length : path.SegmentLength(index);
     if (!(length > 0.0f)) {
         path.Pos(t, p, C3Spline::Eval_Arclength);
         return p;
     }
     float v = (target - start) / length;
-    if (index == kept.index) {
+    if (onKept) {
         return CurvePoint(kept.points, v);
     }
     CMoveSpline::Segment::Points q;
@@ -318,7 +320,19 @@ int CMovement::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
     if (s.path.PointCount() < 4) {
         return 0;
     }
+    // A flyer banks toward its place on the path a second ahead: worked out
+    // beside the frame, since neither waits on the other.
+    const bool swims = (m_moveFlags & MOVEFLAG_SWIMMING) != 0;
+    const bool banks = !swims && (s.flags & kSplineFlyer);
+    float ahead = 0.0f;
+    if (banks) {
+        ahead = s.duration == 0 ? 1.0f : CMath::clamp_((float(elapsed) + 1000.0f) / float(s.duration), 0.0f, 1.0f);
+    }
     PathFrame frame = PathFrameAt(s, u, m_direction);
+    C3Vector next;
+    if (banks) {
+        next = PathPosition(s, ahead);
+    }
     const C3Vector tangent = frame.heading;
     const C3Vector at = frame.at;
     float facing = std::atan2(tangent.y, tangent.x);
@@ -327,16 +341,13 @@ int CMovement::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
     }
     m_facing = facing;
     m_direction = tangent;
-    if (m_moveFlags & MOVEFLAG_SWIMMING) {
+    if (swims) {
         m_pitch = std::asin(CMath::clamp_(tangent.z, -1.0f, 1.0f));
-    } else if (s.flags & kSplineFlyer) {
+    } else if (banks) {
         // Bank into the turn the path makes over the next second: twice the
-        // turn angle, at most a quarter turn, taken from its cosine.
-        float ahead =
-            s.duration == 0 ? 1.0f : CMath::clamp_((float(elapsed) + 1000.0f) / float(s.duration), 0.0f, 1.0f);
-        C3Vector next = PathPosition(s, ahead);
-        // The turn between the heading and the way to that place: its
-        // cosine and signed sine from one square root of both lengths.
+        // turn angle, at most a quarter turn, taken from its cosine. The
+        // turn between the heading and the way to that place: its cosine
+        // and signed sine from one square root of both lengths.
         float ax = tangent.x, ay = tangent.y;
         float bx = next.x - m_position.x, by = next.y - m_position.y;
         float la2 = ax * ax + ay * ay;

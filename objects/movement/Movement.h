@@ -386,7 +386,8 @@ public:
     // The idle pass.
     static void MoveUnits(uint32_t now, uint32_t last);
     int MoveLocalPlayer(uint32_t now, uint32_t last);
-    void ApplyMovement(uint32_t time, uint32_t ms);
+    // One step; `g` is the movement globals the caller already holds.
+    void ApplyMovement(uint32_t time, uint32_t ms, CMovementGlobals* g);
     int UpdatePlayerMovement(uint32_t t);
     void ApplyMoveEvent(const CPlayerMoveEvent& event);
     void HeartBeat(const CPlayerMoveEvent& event);

@@ -236,6 +236,38 @@ TEST_F(MoveFixtureMap, ThroughTheBuildingsDoor) {
     EXPECT_LT(blocked[0].x, kHouseX + 1.5f);
 }
 
+// A walker's path out of the hall straight through its front wall beside
+// the door: the wall holds the walker while the path goes on, and the pass
+// that leaves it more than three yards behind its place on the path puts it
+// there, through the wall, so that no pass ends with it further off.
+TEST_F(MoveFixtureMap, APathThroughAWallHoldsItsWalkerAtMostThreeYardsBehind) {
+    const float floor = s_floor;
+    const float y = kHouseY + 2.0f;
+    std::vector<C3Vector> path;
+    for (int k = 0; k <= 16; ++k) {
+        path.push_back(C3Vector(kHouseX + 7.0f - float(k), y, floor));
+    }
+    Place(path[1], float(M_PI));
+    CMovement& m = Move();
+    const uint32_t t0 = Now();
+    const uint32_t duration = 3000;
+    ASSERT_TRUE(m.OnSpline(t0, path.data(), uint32_t(path.size()), duration, 0x100));
+    float mostBehind = 0.0f;
+    for (uint32_t at = 10; at <= 2000; at += 10) {
+        Now() = t0 + at;
+        MovementIdleMoveUnits(nullptr, nullptr);
+        ASSERT_NE(m.m_spline, nullptr) << at;
+        C3Vector place;
+        m.m_spline->path.Pos(float(at) / float(duration), place, NVeltrax::C3Spline::Eval_Arclength);
+        float behind = (m.m_position - place).Mag();
+        mostBehind = std::fmax(mostBehind, behind);
+        ASSERT_LE(behind, 3.0f + 1e-3f) << "at " << at << " ms, held at x " << m.m_position.x;
+    }
+    // The wall did hold it, and it went on through.
+    EXPECT_GT(mostBehind, 2.5f);
+    EXPECT_LT(m.m_position.x, kHouseX - 2.0f);
+}
+
 TEST_F(MoveFixtureMap, InThroughTheDoorAndUpTheStairs) {
     // From the porch through the door, along the front wall to the foot of
     // the stairs, and up them: on each tread (the volume, 0.5 about its
