@@ -908,11 +908,6 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
             // of its base object, its first fields and its index entry (a
             // line it reads without a fetch ahead is a wait on memory once
             // the message's records outgrow the cache).
-            // The message bytes of the block after those: its GUID is read
-            // here then, and the message has left the cache since pass 2.
-            if (i + 2 * kThirdAhead < notes->size()) {
-                PrefetchLines(s_noteBase + (*notes)[i + 2 * kThirdAhead].offset, 9);
-            }
             const BlockNote& ahead = (*notes)[i + kThirdAhead];
             if (ahead.saved != nullptr && !ahead.kept) {
                 ObjPrefetch(ahead.saved);
@@ -920,6 +915,12 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                 PrefetchLines(ahead.object, sizeof(CGObject_C));
                 PrefetchLines(ahead.fields, 16 * sizeof(uint32_t));
                 mgr->activeIndex.Prefetch(QLoadU64(s_noteBase + ahead.offset + 1));
+            }
+            // The GUID of the block as far again ahead is read here then:
+            // its message bytes are asked for now, since a large message
+            // has left the cache since pass 2.
+            if (i + 2 * kThirdAhead < notes->size()) {
+                PrefetchLines(s_noteBase + (*notes)[i + 2 * kThirdAhead].offset, 9);
             }
         }
         switch (c.U8()) {
