@@ -306,19 +306,27 @@ CActiveInfo InfoOf(CGObject_C* object) {
 const CActiveIndex::Slot CActiveIndex::s_noSlots[2] = {{0, nullptr}, {0, nullptr}};
 
 void CActiveIndex::Rehash(uint32_t size) {
-    std::vector<Slot> old = std::move(m_slots);
-    std::vector<CActiveInfo> oldInfo = std::move(m_info);
-    m_slots.assign(size, Slot{0, nullptr});
-    m_info.assign(size, CActiveInfo{nullptr, 0, 0, 0, 0});
-    m_data = m_slots.data();
+    CActiveTable<Slot> old;
+    CActiveTable<CActiveInfo> oldInfo;
+    old.Swap(m_slots);
+    oldInfo.Swap(m_info);
+    m_slots.Make(size);
+    m_info.Make(size);
+    if (m_slots.Size() != size || m_info.Size() != size) {
+        // Out of memory (whose report returned): the old tables stay.
+        m_slots.Swap(old);
+        m_info.Swap(oldInfo);
+        return;
+    }
+    m_data = m_slots.Data();
     m_mask = size - 1;
     m_shift = 64 - uint32_t(__builtin_ctz(size));
     m_count = 0;
     // The entries land at random in the new table: the slots of those a
     // few entries on are asked for while each one is placed.
     constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < old.size(); ++i) {
-        if (i + kAhead < old.size() && old[i + kAhead].guid != 0) {
+    for (size_t i = 0; i < old.Size(); ++i) {
+        if (i + kAhead < old.Size() && old[i + kAhead].guid != 0) {
             PrefetchWithInfo(old[i + kAhead].guid);
         }
         if (old[i].guid != 0) {
@@ -344,8 +352,11 @@ void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
     if (guid == 0) {
         return;
     }
-    if (2 * (uint64_t(m_count) + 1) > uint64_t(m_slots.size())) {
-        Rehash(m_slots.empty() ? 64 : uint32_t(m_slots.size()) * 2);
+    if (2 * (uint64_t(m_count) + 1) > uint64_t(m_slots.Size())) {
+        Rehash(m_slots.Size() == 0 ? 64 : m_slots.Size() * 2);
+        if (uint64_t(m_count) + 1 >= uint64_t(m_slots.Size())) {
+            return;  // no memory for a larger table and no free slot (the report returned)
+        }
     }
     Place(Slot{guid, object}, InfoOf(object));
 }
@@ -354,11 +365,11 @@ void CActiveIndex::Reserve(uint32_t count) {
     if (count == 0) {
         return;
     }
-    uint64_t size = m_slots.empty() ? 64 : m_slots.size();
+    uint64_t size = m_slots.Size() == 0 ? 64 : m_slots.Size();
     while (2 * uint64_t(count) > size) {
         size *= 2;
     }
-    if (size != m_slots.size() && size <= (uint64_t(1) << 31)) {
+    if (size != m_slots.Size() && size <= (uint64_t(1) << 31)) {
         Rehash(uint32_t(size));
     }
 }
@@ -393,8 +404,8 @@ void CActiveIndex::Remove(uint64_t guid) {
 
 void CActiveIndex::Clear() {
     ++m_removals;
-    m_slots.clear();
-    m_info.clear();
+    m_slots.Free();
+    m_info.Free();
     m_data = s_noSlots;
     m_count = 0;
     m_mask = 1;

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "base/Memory.h"
 #include "objects/ObjMgr.h"
 
 class ClientConnection;
@@ -32,6 +34,49 @@ struct CActiveInfo {
     // (meaningful only while that block's note names the object).
     uint32_t lastBlock;
     uint32_t* Saved() const { return fields + savedWords; }
+};
+
+// A table of the index: `size` entries of zero bytes from the tagged
+// allocator, filled once (a zero entry is a free slot and an empty info).
+// A large index is allocated whole for the objects a message makes; a
+// fill of the allocator's own followed by a fill with free slots wrote
+// it twice.
+template <class T>
+class CActiveTable {
+public:
+    CActiveTable() = default;
+    CActiveTable(const CActiveTable&) = delete;
+    CActiveTable& operator=(const CActiveTable&) = delete;
+    ~CActiveTable() { Free(); }
+    // Replaces the entries by `size` zero entries.
+    void Make(uint32_t size) {
+        Free();
+        const uint64_t bytes = uint64_t(size) * sizeof(T);
+        if (bytes > UINT32_MAX) {
+            QMemOutOfMemory(UINT32_MAX, "ObjMgr", __LINE__);
+            return;
+        }
+        m_data = static_cast<T*>(QMemAlloc(uint32_t(bytes), "ObjMgr", __LINE__, QMEM_ZERO));
+        m_size = m_data != nullptr ? size : 0;
+    }
+    void Free() {
+        if (m_data != nullptr) {
+            QMemFree(m_data, "ObjMgr", __LINE__, 0);
+        }
+        m_data = nullptr;
+        m_size = 0;
+    }
+    void Swap(CActiveTable& other) {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+    }
+    uint32_t Size() const { return m_size; }
+    T* Data() const { return m_data; }
+    T& operator[](size_t i) const { return m_data[i]; }
+
+private:
+    T* m_data = nullptr;
+    uint32_t m_size = 0;
 };
 
 // A flat index of the active table for lookups by GUID: open addressing
@@ -93,8 +138,8 @@ private:
     uint32_t m_shift = 63;
     uint32_t m_count = 0;
     uint32_t m_removals = 0;
-    std::vector<Slot> m_slots;
-    std::vector<CActiveInfo> m_info;
+    CActiveTable<Slot> m_slots;
+    CActiveTable<CActiveInfo> m_info;
 };
 
 // The lookup is on every block's path: here, to be inlined there.

@@ -831,6 +831,33 @@ void PrefetchFields(uint32_t block, bool firstPass) {
     }
 }
 
+// Asks for every cache line of `bytes` bytes at `address`.
+void PrefetchLines(const void* address, size_t bytes) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(address);
+    for (uintptr_t line = first & ~uintptr_t(63); line < first + bytes; line += 64) {
+        ObjPrefetch(reinterpret_cast<const void*>(line));
+    }
+}
+
+// Asks for what the entry look-ahead of the batch of blocks [first,
+// first + kEntryBatch) will read: the message bytes up to the GUID of its
+// last block, and the notes of the batch after it. In a message larger
+// than the cache both have left it since the whole-message check read
+// them, and each block's look-ahead would wait on them otherwise.
+void PrefetchBatch(uint32_t first, uint32_t blockCount) {
+    if (first >= blockCount) {
+        return;
+    }
+    const std::vector<BlockNote>& notes = *s_notes;
+    const uint32_t last = std::min(first + kEntryBatch, blockCount) - 1;
+    const uint8_t* from = s_noteBase + notes[first].offset;
+    PrefetchLines(from, size_t(s_noteBase + notes[last].offset + 9 - from));
+    if (last + 1 < blockCount) {
+        const uint32_t end = std::min(last + 1 + kEntryBatch, blockCount);
+        PrefetchLines(&notes[last + 1], sizeof(BlockNote) * (end - last - 1));
+    }
+}
+
 // The look-aheads of pass 1 or 2 before block `i` (counted `n` from the
 // pass's first block).
 void LookAhead(uint32_t i, uint32_t n, uint32_t blockCount, bool firstPass) {
@@ -842,20 +869,13 @@ void LookAhead(uint32_t i, uint32_t n, uint32_t blockCount, bool firstPass) {
                 s_curMgr->activeIndex.PrefetchWithInfo(guid);
             }
         }
+        PrefetchBatch(i + kEntryAhead + kEntryBatch, blockCount);
     }
     if (n % kPageBatch == 0 && i + kPageAhead < blockCount) {
         PrefetchPages(i + kPageAhead, std::min(i + kPageAhead + kPageBatch, blockCount), firstPass);
     }
     if (i + kFieldsAhead < blockCount) {
         PrefetchFields(i + kFieldsAhead, firstPass);
-    }
-}
-
-// Asks for every cache line of `bytes` bytes at `address`.
-void PrefetchLines(const void* address, size_t bytes) {
-    const uintptr_t first = reinterpret_cast<uintptr_t>(address);
-    for (uintptr_t line = first & ~uintptr_t(63); line < first + bytes; line += 64) {
-        ObjPrefetch(reinterpret_cast<const void*>(line));
     }
 }
 
@@ -895,6 +915,12 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                 PrefetchLines(ahead.object, sizeof(CGObject_C));
                 PrefetchLines(ahead.fields, 16 * sizeof(uint32_t));
                 mgr->activeIndex.Prefetch(QLoadU64(s_noteBase + ahead.offset + 1));
+            }
+            // The GUID of the block as far again ahead is read here then:
+            // its message bytes are asked for now, since a large message
+            // has left the cache since pass 2.
+            if (i + 2 * kThirdAhead < notes->size()) {
+                PrefetchLines(s_noteBase + (*notes)[i + 2 * kThirdAhead].offset, 9);
             }
         }
         switch (c.U8()) {
