@@ -147,29 +147,29 @@ void Next() {
     ++s_frame;
 }
 
-// The units' frame; `animate` adds the models' own work.
-void UnitsFrame(benchmark::State& state, bool animate) {
-    if (!Setup()) {
-        state.SkipWithError("no graphics device");
-        return;
-    }
-    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-    ClntObjMgrSetCurrent(mgr);
+// Our 300 units, each with its model, in an object manager of their own.
+struct OurUnits {
+    ClntObjMgr* mgr = nullptr;
+    std::vector<CGUnit_C*> units;
+    std::vector<HMODEL__*> models;
+};
+
+void MakeOurUnits(OurUnits& w) {
+    w.mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+    ClntObjMgrSetCurrent(w.mgr);
     MovementInitialize("bench_unitframe.txt");
-    objwrite::UpdateWriter w;
+    objwrite::UpdateWriter writer;
     for (uint32_t i = 0; i < kUnits; ++i) {
         std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", UnitGuid(i));
         f.push_back({"OBJECT_FIELD_TYPE", 9});
         f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
         f.push_back({"UNIT_FIELD_HEALTH", 50});
         f.push_back({"UNIT_FIELD_MAXHEALTH", 50});
-        w.Create(3, UnitGuid(i), objwrite::Movement{}, f);
+        writer.Create(3, UnitGuid(i), objwrite::Movement{}, f);
     }
-    std::vector<uint8_t> m = w.Update();
+    std::vector<uint8_t> m = writer.Update();
     CDataStore store(m.data(), uint32_t(m.size()));
     ObjectUpdateHandler(nullptr, 169, 1000, &store);
-    std::vector<CGUnit_C*> units;
-    std::vector<HMODEL__*> models;
     for (uint32_t i = 0; i < kUnits; ++i) {
         auto* unit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(UnitGuid(i), __FILE__, __LINE__));
         HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
@@ -178,28 +178,47 @@ void UnitsFrame(benchmark::State& state, bool animate) {
         unit->SetAnimated(1);
         unit->m_move.m_runSpeed = 7.0f;
         unit->PlayMovementAnim();
-        units.push_back(unit);
-        models.push_back(model);
+        w.units.push_back(unit);
+        w.models.push_back(model);
     }
-    for (auto _ : state) {
-        Next();
-        // The frame's time, read once as the world frame reads it.
-        const uint32_t now = EventGetTime();
-        for (uint32_t i = 0; i < kUnits; ++i) {
-            CGUnit_C* unit = units[i];
-            unit->PreAnimate(now);
-            if (i % 10 == s_frame % 10) {
-                unit->m_move.m_moveFlags ^= MOVEFLAG_FORWARD;
-                unit->PlayMovementAnim();
-            }
-        }
-        if (animate) {
-            AnimateAll(models);
+}
+
+// One frame of our units; `animate` adds the models' own work.
+void OurFrame(OurUnits& w, bool animate) {
+    Next();
+    // The frame's time, read once as the world frame reads it.
+    const uint32_t now = EventGetTime();
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        CGUnit_C* unit = w.units[i];
+        unit->PreAnimate(now);
+        if (i % 10 == s_frame % 10) {
+            unit->m_move.m_moveFlags ^= MOVEFLAG_FORWARD;
+            unit->PlayMovementAnim();
         }
     }
+    if (animate) {
+        AnimateAll(w.models);
+    }
+}
+
+void DestroyOurUnits(OurUnits& w) {
     MovementDestroy();
     ClntObjMgrDestroy();
-    ClntObjMgrDestruct(mgr);
+    ClntObjMgrDestruct(w.mgr);
+}
+
+// The units' frame; `animate` adds the models' own work.
+void UnitsFrame(benchmark::State& state, bool animate) {
+    if (!Setup()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    OurUnits w;
+    MakeOurUnits(w);
+    for (auto _ : state) {
+        OurFrame(w, animate);
+    }
+    DestroyOurUnits(w);
 }
 
 void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
@@ -224,11 +243,7 @@ void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
 // the new animation its health, stand state, emote state, stealth and mount
 // and the priority of the animation its body holds (a unit plays nothing
 // over a stronger one).
-void PlainFrame(benchmark::State& state, bool animate) {
-    if (!Setup()) {
-        state.SkipWithError("no graphics device");
-        return;
-    }
+struct PlainUnits {
     struct Record {
         HMODEL__* model;
         uint64_t guid;
@@ -249,11 +264,15 @@ void PlainFrame(benchmark::State& state, bool animate) {
     };
     std::vector<Record> units;
     std::vector<HMODEL__*> models;
+    float liquid = 0.0f;
+};
+
+void MakePlainUnits(PlainUnits& w) {
     for (uint32_t i = 0; i < kUnits; ++i) {
         HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
         ModelSetSequence(model, 0, 0);
         // Fading in from nothing over two seconds, as a unit does once created.
-        Record r{};
+        PlainUnits::Record r{};
         r.model = model;
         r.guid = UnitGuid(i);
         r.fadeStart = OsGetAsyncTimeMsPrecise();
@@ -264,104 +283,169 @@ void PlainFrame(benchmark::State& state, bool animate) {
         r.lastColor = 0xFFFFFFFFu;
         r.health = 50;
         r.runSpeed = 7.0f;
-        units.push_back(r);
-        models.push_back(model);
+        w.units.push_back(r);
+        w.models.push_back(model);
     }
-    float liquid = 0.0f;
-    for (auto _ : state) {
-        Next();
-        const uint32_t now = OsGetAsyncTimeMsPrecise();
-        const uint64_t locked = GameUILockedTarget();
-        const uint64_t active = ClntObjMgrGetActivePlayer();
-        for (uint32_t i = 0; i < kUnits; ++i) {
-            Record& r = units[i];
-            r.renderFlags |= 0x10;
-            if (r.guid == locked || r.guid == active) {
-                r.renderFlags |= 0x20;
+}
+
+// One frame of the plain loop; `animate` adds the models' own work.
+void PlainStep(PlainUnits& w, bool animate) {
+    Next();
+    const uint32_t now = OsGetAsyncTimeMsPrecise();
+    const uint64_t locked = GameUILockedTarget();
+    const uint64_t active = ClntObjMgrGetActivePlayer();
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        PlainUnits::Record& r = w.units[i];
+        r.renderFlags |= 0x10;
+        if (r.guid == locked || r.guid == active) {
+            r.renderFlags |= 0x20;
+        }
+        if (r.splats || r.colorProcs || r.flashStart != 0 || (r.lastColor & 0xFFFFFF) != 0xFFFFFF) {
+            r.lastColor = 0xFFFFFFFFu;
+        }
+        uint8_t value = r.fadeTo;
+        if (r.fadeStart != 0 && r.fadeDuration != 0) {
+            const int32_t elapsed = int32_t(now - r.fadeStart);
+            if (elapsed > int32_t(r.fadeDuration)) {
+                r.fadeStart = 0;
+            } else {
+                float t = float(elapsed < 0 ? 0 : elapsed) / float(r.fadeDuration);
+                value = uint8_t(float(r.fadeFrom) + t * (float(r.fadeTo) - float(r.fadeFrom)));
             }
-            if (r.splats || r.colorProcs || r.flashStart != 0 || (r.lastColor & 0xFFFFFF) != 0xFFFFFF) {
-                r.lastColor = 0xFFFFFFFFu;
+        }
+        uint8_t alpha = value < r.maxAlpha ? value : r.maxAlpha;
+        if (alpha != r.alpha) {
+            ModelSetVertexAlpha(r.model, float(alpha) / 255.0f, 2, 1);
+            r.alpha = alpha;
+        }
+        if (r.scaleChangeTime != 0) {
+            r.renderScale = r.scaleFrom + 0.5f * (r.scale - r.scaleFrom);
+        }
+        if (r.emotes) {
+            r.emotes = false;
+        }
+        if (r.nextRipple == 0 || int32_t(now - r.nextRipple) >= 0) {
+            uint32_t type = 0;
+            float level = 0.0f;
+            C3Vector flow;
+            if (CWorld::QueryLiquidStatus(r.position, type, level, flow)) {
+                w.liquid += level;
             }
-            uint8_t value = r.fadeTo;
-            if (r.fadeStart != 0 && r.fadeDuration != 0) {
-                const int32_t elapsed = int32_t(now - r.fadeStart);
-                if (elapsed > int32_t(r.fadeDuration)) {
-                    r.fadeStart = 0;
-                } else {
-                    float t = float(elapsed < 0 ? 0 : elapsed) / float(r.fadeDuration);
-                    value = uint8_t(float(r.fadeFrom) + t * (float(r.fadeTo) - float(r.fadeFrom)));
-                }
+        }
+        if (i % 10 == s_frame % 10) {
+            r.moveFlags ^= MOVEFLAG_FORWARD;
+            const bool stealthed = r.stealth & 0x02;
+            uint32_t anim = 0;
+            if (r.moveFlags & 0xF) {
+                anim = stealthed ? 119 : (r.moveFlags & MOVEFLAG_WALK_MODE) ? 4 : 5;
+            } else if (r.health <= 0 || r.standState != 0 || (r.emoteState != 0 && r.mountDisplay == 0)) {
+                continue;
+            } else {
+                anim = stealthed ? 120 : 0;
             }
-            uint8_t alpha = value < r.maxAlpha ? value : r.maxAlpha;
-            if (alpha != r.alpha) {
-                ModelSetVertexAlpha(r.model, float(alpha) / 255.0f, 2, 1);
-                r.alpha = alpha;
+            const AnimationDataRec* wanted = g_animationDataDB.GetRecord(int32_t(anim));
+            const AnimationDataRec* held = g_animationDataDB.GetRecord(r.bodyAnim);
+            if (wanted != nullptr && held != nullptr && held->m_Priority > wanted->m_Priority) {
+                continue;
             }
-            if (r.scaleChangeTime != 0) {
-                r.renderScale = r.scaleFrom + 0.5f * (r.scale - r.scaleFrom);
-            }
-            if (r.emotes) {
-                r.emotes = false;
-            }
-            if (r.nextRipple == 0 || int32_t(now - r.nextRipple) >= 0) {
-                uint32_t type = 0;
-                float level = 0.0f;
-                C3Vector flow;
-                if (CWorld::QueryLiquidStatus(r.position, type, level, flow)) {
-                    liquid += level;
-                }
-            }
-            if (i % 10 == s_frame % 10) {
-                r.moveFlags ^= MOVEFLAG_FORWARD;
-                const bool stealthed = r.stealth & 0x02;
-                uint32_t anim = 0;
-                if (r.moveFlags & 0xF) {
-                    anim = stealthed ? 119 : (r.moveFlags & MOVEFLAG_WALK_MODE) ? 4 : 5;
-                } else if (r.health <= 0 || r.standState != 0 || (r.emoteState != 0 && r.mountDisplay == 0)) {
-                    continue;
-                } else {
-                    anim = stealthed ? 120 : 0;
-                }
-                const AnimationDataRec* wanted = g_animationDataDB.GetRecord(int32_t(anim));
-                const AnimationDataRec* held = g_animationDataDB.GetRecord(r.bodyAnim);
-                if (wanted != nullptr && held != nullptr && held->m_Priority > wanted->m_Priority) {
-                    continue;
-                }
-                if (ModelHasSequenceId(r.model, anim) && ModelAnimHasObjectId(r.model, kSpineLow)) {
-                    ModelLockObjectSequence(r.model, kSpineLow, 1);
-                    ModelSetRandomSequenceFidget(r.model, anim, 0);
-                    ModelLockObjectSequence(r.model, kSpineLow, 0);
-                    ModelMatchPrimarySequence(r.model, kSpineLow, 0);
-                    ModelMatchPrimarySequence(r.model, kShoulderR, 0);
-                    ModelMatchPrimarySequence(r.model, kShoulderL, 0);
-                    r.bodyAnim = int32_t(anim);
-                    float moveSpeed = 0.0f;
-                    if (wanted != nullptr && (wanted->m_Flags & 0x40) && (r.moveFlags & 0xF) &&
-                        ModelGetSequenceMoveSpeed(r.model, anim, &moveSpeed) && std::fabs(moveSpeed) > 1e-6f) {
-                        const float factor = r.runSpeed / (r.renderScale * std::fabs(moveSpeed));
-                        if (factor != 1.0f && std::isfinite(factor)) {
-                            ModelSetTimeScale(r.model, factor, 0);
-                        }
+            if (ModelHasSequenceId(r.model, anim) && ModelAnimHasObjectId(r.model, kSpineLow)) {
+                ModelLockObjectSequence(r.model, kSpineLow, 1);
+                ModelSetRandomSequenceFidget(r.model, anim, 0);
+                ModelLockObjectSequence(r.model, kSpineLow, 0);
+                ModelMatchPrimarySequence(r.model, kSpineLow, 0);
+                ModelMatchPrimarySequence(r.model, kShoulderR, 0);
+                ModelMatchPrimarySequence(r.model, kShoulderL, 0);
+                r.bodyAnim = int32_t(anim);
+                float moveSpeed = 0.0f;
+                if (wanted != nullptr && (wanted->m_Flags & 0x40) && (r.moveFlags & 0xF) &&
+                    ModelGetSequenceMoveSpeed(r.model, anim, &moveSpeed) && std::fabs(moveSpeed) > 1e-6f) {
+                    const float factor = r.runSpeed / (r.renderScale * std::fabs(moveSpeed));
+                    if (factor != 1.0f && std::isfinite(factor)) {
+                        ModelSetTimeScale(r.model, factor, 0);
                     }
                 }
             }
         }
-        if (animate) {
-            AnimateAll(models);
-        }
-        benchmark::DoNotOptimize(units.data());
     }
-    benchmark::DoNotOptimize(liquid);
-    for (HMODEL__* model : models) {
+    if (animate) {
+        AnimateAll(w.models);
+    }
+    benchmark::DoNotOptimize(w.units.data());
+}
+
+void DestroyPlainUnits(PlainUnits& w) {
+    benchmark::DoNotOptimize(w.liquid);
+    for (HMODEL__* model : w.models) {
         HandleClose(reinterpret_cast<HOBJECT__*>(model));
     }
 }
+
+void PlainFrame(benchmark::State& state, bool animate) {
+    if (!Setup()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    PlainUnits w;
+    MakePlainUnits(w);
+    for (auto _ : state) {
+        PlainStep(w, animate);
+    }
+    DestroyPlainUnits(w);
+}
+
+// The units' own part of that frame, with no model animated on either side.
+// A frame of either side is some tens of microseconds, and a loaded machine
+// moved whole runs of one side by a third: the two sides live side by side
+// and take turns ten frames at a time, which goes first alternating, each
+// turn timed on the process's CPU; the ratio is the median over the turns.
+constexpr int kOwnWorkTurns = 400;
+constexpr int kFramesPerTurn = 10;
+
+void OwnWorkTurns(benchmark::State& state) {
+    if (!Setup()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    OurUnits ours;
+    MakeOurUnits(ours);
+    PlainUnits plain;
+    MakePlainUnits(plain);
+    // Untimed: both sides' memory and the models' first frames.
+    for (int f = 0; f < kFramesPerTurn; ++f) {
+        OurFrame(ours, false);
+        PlainStep(plain, false);
+    }
+    std::vector<double> ratios;
+    uint64_t turn = 0;
+    for (auto _ : state) {
+        for (int step = 0; step < kOwnWorkTurns; ++step, ++turn) {
+            double took[2];
+            for (int k = 0; k < 2; ++k) {
+                const int side = int((turn + uint64_t(k)) % 2);
+                const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+                for (int f = 0; f < kFramesPerTurn; ++f) {
+                    if (side == 0) {
+                        OurFrame(ours, false);
+                    } else {
+                        PlainStep(plain, false);
+                    }
+                }
+                took[side] = ClientBenchSeconds(BenchClock::ProcessCpu) - start;
+            }
+            if (took[1] > 0.0) {
+                ratios.push_back(took[0] / took[1]);
+            }
+        }
+    }
+    DestroyPlainUnits(plain);
+    DestroyOurUnits(ours);
+    ClientBenchReport("objects/unit_frame_own_work_300", ClientBenchMedian(ratios), 1.3);
+}
+
+BENCHMARK(OwnWorkTurns)->Name("objects/unit_frame_own_work_300/turns")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 CLIENT_BENCH_PAIR_MEDIAN(
     "objects/unit_frame_300", 1.3, 5, FrameOurs, [](benchmark::State& s) { PlainFrame(s, true); });
-// The units' own part of that frame, with no model animated on either side.
-CLIENT_BENCH_PAIR_MEDIAN(
-    "objects/unit_frame_own_work_300", 1.3, 5, [](benchmark::State& s) { UnitsFrame(s, false); },
-    [](benchmark::State& s) { PlainFrame(s, false); });
+
