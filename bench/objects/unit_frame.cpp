@@ -446,6 +446,4 @@ BENCHMARK(OwnWorkTurns)->Name("objects/unit_frame_own_work_300/turns")->Iteratio
 
 }  // namespace
 
-CLIENT_BENCH_PAIR_MEDIAN(
-    "objects/unit_frame_300", 1.3, 5, FrameOurs, [](benchmark::State& s) { PlainFrame(s, true); });
-
+CLIENT_BENCH_PAIR_MEDIAN("objects/unit_frame_300", 1.3, 5, FrameOurs, [](benchmark::State& s) { PlainFrame(s, true); });
