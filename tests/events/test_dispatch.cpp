@@ -130,20 +130,9 @@ TEST_F(Dispatch, ADispatchInsideADispatchOfTheSameId) {
     EventUnregisterEx(kId, nullptr, nullptr, EVENT_MATCH_ID);
 }
 
-// A dispatch inside a dispatch of the same id whose inner handler changes
-// the list in front of both places: the outer dispatch moves with it too.
-int Nest(const void* data, void*) {
-    if (data == nullptr) {
-        g_calls.push_back("outer");
-        static const int nested = 1;
-        int32_t token = INSTANCEID_NO_LOCK;
-        IEvtQueueDispatch(LockCurrentContext(&token), kId, &nested);
-        UnlockContext(token);
-    } else {
-        g_calls.push_back("inner");
-    }
-    return 1;
-}
+// A dispatch inside a dispatch of the same id (Reenter) whose inner handler
+// changes the list in front of both places: the outer dispatch moves with it
+// too.
 int RemoveFirstWhenNested(const void* data, void*) {
     g_calls.push_back("second");
     if (data != nullptr) {
@@ -178,7 +167,7 @@ TEST_F(Dispatch, AChangeInsideANestedDispatchMovesEveryDispatchOfTheId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EventRegisterEx(kId, Record, Name("first"), 3.0f);
-        EventRegisterEx(kId, Nest, nullptr, 2.0f);
+        EventRegisterEx(kId, Reenter, nullptr, 2.0f);
         EventRegisterEx(kId, c.second, nullptr, 1.0f);
         EventRegisterEx(kId, Record, Name("third"), 0.0f);
         g_calls.clear();

@@ -189,16 +189,6 @@ protected:
         GxSceneSetClearColor(CImVector(clear));
         GxSceneClear(3);
     }
-    static std::vector<uint32_t> Window() {
-        CiRect rect(0, 0, 600, 800);
-        TQGrowableArray<CImVector> pixels;
-        GxDevReadPixels(rect, pixels);
-        std::vector<uint32_t> out(pixels.Count());
-        for (uint32_t i = 0; i < pixels.Count(); ++i) {
-            out[i] = pixels[i].value & 0xFFFFFF;
-        }
-        return out;
-    }
     static std::string s_root;
 };
 std::string ConsoleScreenTest::s_root;
@@ -490,15 +480,7 @@ TEST_F(ConsoleScreenTest, OpenConsoleMatchesTheReferenceImage) {
     ConsoleWrite("a warning line", WARNING_COLOR);
     Open();
     Type("typed");
-    GxRsInit();
-    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-    C44Matrix ortho;
-    GxuXformCreateOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, ortho);
-    GxXformSetProjection(ortho);
-    GxXformSetView(C44Matrix());
-    GxXformSet(GxXform_World, C44Matrix());
-    GxSceneSetClearColor(CImVector(0xFF204060u));
-    GxSceneClear(3);
+    ClearedScene(0xFF204060u);
     RECTF all = {0, 0, 1, 1};
     PaintBackground(nullptr, &all, &all, 0.0f);
     PaintText(nullptr, &all, &all, 0.0f);
@@ -581,7 +563,7 @@ TEST_F(ConsoleScreenTest, TheBandAndHighlightLookAsUntexturedQuadsOfTheirColours
     RECTF all = {0, 0, 1, 1};
     ClearedScene(0xFF204060u);
     PaintBackground(nullptr, &all, &all, 0.0f);
-    const std::vector<uint32_t> painted = Window();
+    const std::vector<uint32_t> painted = TestWindowColors();
     // The same two quads untextured, in the states the band and the
     // highlight are drawn in.
     ClearedScene(0xFF204060u);
@@ -616,7 +598,7 @@ TEST_F(ConsoleScreenTest, TheBandAndHighlightLookAsUntexturedQuadsOfTheirColours
         GxPrimUnlockVertexPtrs();
         GxRsPop();
     }
-    const std::vector<uint32_t> untextured = Window();
+    const std::vector<uint32_t> untextured = TestWindowColors();
     ASSERT_EQ(painted.size(), 800u * 600u);
     EXPECT_TRUE(painted == untextured) << "the band or the highlight looks other than its colour";
     EXPECT_NE(painted[10 * 800 + 400], 0x204060u);  // the band was drawn

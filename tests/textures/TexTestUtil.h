@@ -168,6 +168,18 @@ inline void DestroyTestDevice() {
 inline constexpr int32_t kTestWindowWidth = 800;
 inline constexpr int32_t kTestWindowHeight = 600;
 
+// The test window's pixels, rows from the top, colour only (no alpha).
+inline std::vector<uint32_t> TestWindowColors() {
+    CiRect rect(0, 0, kTestWindowHeight, kTestWindowWidth);
+    TQGrowableArray<CImVector> pixels;
+    GxDevReadPixels(rect, pixels);
+    std::vector<uint32_t> out(pixels.Count());
+    for (uint32_t i = 0; i < pixels.Count(); ++i) {
+        out[i] = pixels[i].value & 0xFFFFFF;
+    }
+    return out;
+}
+
 // A suite that draws on the shared device of the test window size, made
 // before its first test and destroyed after its last.
 class TexDeviceSuite : public ::testing::Test {

@@ -48,17 +48,6 @@ protected:
                                         GxHJ_Left, flags, CImVector(color), 0.0f));
         return s;
     }
-    // The window's pixels, rows from the top.
-    static std::vector<uint32_t> Pixels() {
-        CiRect rect(0, 0, kH, kW);
-        TQGrowableArray<CImVector> pixels;
-        GxDevReadPixels(rect, pixels);
-        std::vector<uint32_t> out(pixels.Count());
-        for (uint32_t i = 0; i < pixels.Count(); ++i) {
-            out[i] = pixels[i].value & 0xFFFFFF;
-        }
-        return out;
-    }
     // Bounds (top-row based) of pixels of one colour; false when there are none.
     static bool Bounds(const std::vector<uint32_t>& px, uint32_t rgb, int& x0, int& y0, int& x1, int& y1) {
         x0 = y0 = 1 << 30;
@@ -83,7 +72,7 @@ TEST_F(BatchTest, StringAndItsShadowLandOnTheirPixels) {
     CGxString* s = Make(kBlock, 0.25f, 0.5f);
     GxuFontRender(s);
     int x0, y0, x1, y1;
-    ASSERT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    ASSERT_TRUE(Bounds(TestWindowColors(), 0xFFFFFF, x0, y0, x1, y1));
     // x = 200 + bearing; the line's bottom at 300 pixels from the bottom.
     EXPECT_NEAR(x0, 200, 2);
     EXPECT_LE(y1, kH - 300 + 2);
@@ -93,7 +82,7 @@ TEST_F(BatchTest, StringAndItsShadowLandOnTheirPixels) {
     GxSceneClear(3);
     GxuFontAddShadow(s, CImVector(0xFFFF0000u), C2Vector(0.00125f, -0.00125f));
     GxuFontRender(s);
-    std::vector<uint32_t> px = Pixels();
+    std::vector<uint32_t> px = TestWindowColors();
     int sx0, sy0, sx1, sy1, tx0, ty0, tx1, ty1;
     ASSERT_TRUE(Bounds(px, 0xFFFFFF, tx0, ty0, tx1, ty1));
     ASSERT_TRUE(Bounds(px, 0xFF0000, sx0, sy0, sx1, sy1));
@@ -110,7 +99,7 @@ TEST_F(BatchTest, BatchesDrawEveryStringAndKeepTheCallersTransforms) {
     // An empty batch draws nothing and changes nothing.
     EXPECT_TRUE(GxuFontRenderBatch(batch));
     int x0, y0, x1, y1;
-    EXPECT_FALSE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_FALSE(Bounds(TestWindowColors(), 0xFFFFFF, x0, y0, x1, y1));
     CGxString* a = Make(kBlock, 0.1f, 0.5f, 0xFF00FF00);
     CGxString* b = Make(kBlock, 0.6f, 0.5f, 0xFF0000FF);
     EXPECT_TRUE(GxuFontAddToBatch(batch, a));
@@ -119,7 +108,7 @@ TEST_F(BatchTest, BatchesDrawEveryStringAndKeepTheCallersTransforms) {
     EXPECT_FALSE(GxuFontAddToBatch(batch, nullptr));
     EXPECT_FALSE(GxuFontAddToBatch(nullptr, a));
     EXPECT_TRUE(GxuFontRenderBatch(batch));
-    std::vector<uint32_t> px = Pixels();
+    std::vector<uint32_t> px = TestWindowColors();
     ASSERT_TRUE(Bounds(px, 0x00FF00, x0, y0, x1, y1));
     EXPECT_NEAR(x0, 80, 2);
     ASSERT_TRUE(Bounds(px, 0x0000FF, x0, y0, x1, y1));
@@ -135,7 +124,7 @@ TEST_F(BatchTest, BatchesDrawEveryStringAndKeepTheCallersTransforms) {
     EXPECT_EQ(FindStringMatrix(a), nullptr);
     GxSceneClear(3);
     GxuFontRenderBatch(batch);
-    ASSERT_TRUE(Bounds(Pixels(), 0x00FF00, x0, y0, x1, y1));
+    ASSERT_TRUE(Bounds(TestWindowColors(), 0x00FF00, x0, y0, x1, y1));
     EXPECT_NEAR(x0, 160, 2);
     EXPECT_TRUE(GxuFontClearBatch(batch));
     EXPECT_EQ(FindStringMatrix(b), nullptr);
@@ -155,22 +144,22 @@ TEST_F(BatchTest, InternalBatchEmptiesAfterRenderAndScratchStrings) {
     EXPECT_FALSE(GxuFontAddToInternalBatch(nullptr));
     GxuFontRenderInternalBatch();
     int x0, y0, x1, y1;
-    EXPECT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_TRUE(Bounds(TestWindowColors(), 0xFFFFFF, x0, y0, x1, y1));
     EXPECT_EQ(s->m_batch, nullptr);
     GxSceneClear(3);
     GxuFontRenderInternalBatch();
-    EXPECT_FALSE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_FALSE(Bounds(TestWindowColors(), 0xFFFFFF, x0, y0, x1, y1));
     GxuFontDestroyString(s);
     // Scratch strings: an empty text succeeds and draws nothing.
     uint32_t live = GxuFontStringCount();
     EXPECT_EQ(GxuFontRenderString(m_font, "", kFont, C3Vector(0.1f, 0.1f, 0), CImVector(0xFFFFFFFFu), 1, 1, GxVJ_Bottom,
                                   GxHJ_Left, 0, 0, 0),
               1);
-    EXPECT_FALSE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_FALSE(Bounds(TestWindowColors(), 0xFFFFFF, x0, y0, x1, y1));
     EXPECT_EQ(GxuFontRenderString(m_font, kBlock, kFont, C3Vector(0.1f, 0.1f, 0), CImVector(0xFFFFFFFFu), 1, 1,
                                   GxVJ_Bottom, GxHJ_Left, 0, 0, 0),
               1);
-    EXPECT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_TRUE(Bounds(TestWindowColors(), 0xFFFFFF, x0, y0, x1, y1));
     EXPECT_NEAR(x0, 80, 2);
     EXPECT_EQ(GxuFontStringCount(), live);
     EXPECT_DEATH(GxuFontRenderString(nullptr, "a", kFont, C3Vector(), CImVector(), 1, 1, GxVJ_Top, GxHJ_Left, 0, 0, 0),
@@ -191,7 +180,7 @@ TEST_F(BatchTest, LongLinesDrawInParts) {
     GxuFontSetStringPosition(s, C3Vector(0.9f - 1000.0f, 0.5f, 0));
     GxuFontRender(s);
     int x0, y0, x1, y1;
-    EXPECT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_TRUE(Bounds(TestWindowColors(), 0xFFFFFF, x0, y0, x1, y1));
     EXPECT_LE(x1, 720 + 2);
     GxuFontDestroyString(s);
 }
@@ -215,12 +204,12 @@ TEST_F(BatchTest, ABatchOfManyStringsDrawsLikeTheStringsOneByOne) {
         strings.push_back(s);
     }
     GxuFontRenderBatch(batch);
-    std::vector<uint32_t> batched = Pixels();
+    std::vector<uint32_t> batched = TestWindowColors();
     GxSceneClear(3);
     for (CGxString* s : strings) {
         GxuFontRender(s);
     }
-    std::vector<uint32_t> alone = Pixels();
+    std::vector<uint32_t> alone = TestWindowColors();
     EXPECT_EQ(batched, alone);
     // The last string, drawn in the last part, reached the window.
     int x0, y0, x1, y1;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kW = kTestWindowWidth, kH = kTestWindowHeight;
 
 // The magnification filters the driver is told of while it is watched.
 std::vector<GLint> s_magFilters;
@@ -57,16 +56,6 @@ protected:
         GxSceneSetClearColor(CImVector(0xFF203040u));
         GxSceneClear(3);
     }
-    static std::vector<uint32_t> Pixels() {
-        CiRect rect(0, 0, kH, kW);
-        TQGrowableArray<CImVector> pixels;
-        GxDevReadPixels(rect, pixels);
-        std::vector<uint32_t> out(pixels.Count());
-        for (uint32_t i = 0; i < pixels.Count(); ++i) {
-            out[i] = pixels[i].value & 0xFFFFFF;
-        }
-        return out;
-    }
 };
 
 TEST_F(PrepareDrawsTest, DrawsEachInterfaceStateOnceAndLeavesWindowAndStates) {
@@ -75,7 +64,7 @@ TEST_F(PrepareDrawsTest, DrawsEachInterfaceStateOnceAndLeavesWindowAndStates) {
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Add));
     GxRsSet(GxRs_Lighting, int32_t(1));
     GxRsSet(GxRs_DepthTest, int32_t(1));
-    const std::vector<uint32_t> before = Pixels();
+    const std::vector<uint32_t> before = TestWindowColors();
     const uint32_t batches = g_theGxDevicePtr->PerfCounting(GxPerf_Batches);
     const uint32_t uploads = g_theGxDevicePtr->PerfCounting(GxPerf_TexUploads);
 
@@ -83,7 +72,7 @@ TEST_F(PrepareDrawsTest, DrawsEachInterfaceStateOnceAndLeavesWindowAndStates) {
 
     EXPECT_EQ(g_theGxDevicePtr->PerfCounting(GxPerf_Batches) - batches, 3u);
     EXPECT_EQ(g_theGxDevicePtr->PerfCounting(GxPerf_TexUploads) - uploads, 2u);
-    const std::vector<uint32_t> after = Pixels();
+    const std::vector<uint32_t> after = TestWindowColors();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_TRUE(after == before) << "the prepared draws reached the window";
     int32_t blend = 0, lighting = 0, depthTest = 0;
