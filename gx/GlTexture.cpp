@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/GlExtensions.h"
 #include "gx/Gx.h"
@@ -43,6 +45,32 @@ bool IsDxt(EGxTexFormat f) { return f >= GxTex_Dxt1 && f <= GxTex_Dxt5; }
 GXDXTDECODEFUNC s_dxtDecoder = nullptr;
 // Scratch of decoded pixels, grown only.
 TQGrowableArray<uint8_t> s_dxtScratch;
+// Scratch of 8-bit texels packed into 4-bit ones, grown only.
+TQGrowableArray<uint16_t> s_packScratch;
+
+// One channel of 8 bits at 4: the nearest of the 16 levels, as OpenGL
+// rounds when it stores such a texel itself.
+uint32_t FourBits(uint32_t v) { return (v + 8) / 17; }
+
+// Packs a w x h rectangle of ARGB 8888 texels (rows `stride` bytes apart)
+// into ARGB 4444 ones, rows side by side; returns the packed rows.
+const uint16_t* PackArgb4444(const uint8_t* from, uint32_t stride, int32_t w, int32_t h) {
+    uint32_t count = uint32_t(w) * uint32_t(h);
+    if (s_packScratch.Count() < count) {
+        s_packScratch.SetCount(count);
+    }
+    uint16_t* out = s_packScratch.Ptr();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = from + size_t(y) * stride;
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t argb = 0;
+            std::memcpy(&argb, row + size_t(x) * 4, sizeof argb);
+            *out++ = uint16_t(FourBits(argb >> 24) << 12 | FourBits((argb >> 16) & 0xFF) << 8 |
+                              FourBits((argb >> 8) & 0xFF) << 4 | FourBits(argb & 0xFF));
+        }
+    }
+    return s_packScratch.Ptr();
+}
 
 }  // namespace
 
@@ -225,15 +253,22 @@ void CGxDeviceOpenGl::ITexDownload(CGxTex* tex, uint32_t width, uint32_t height,
     if (bpp == 0) {
         return;
     }
-    GXGL(PixelStorei)(GL_UNPACK_ROW_LENGTH, GLint(stride / bpp));
+    GLenum internal = m_textureQuality != 0 ? GL_RGBA8 : s_convertTexFmt[format];
+    const void* from = src + size_t(srcMinY) * stride + size_t(srcMinX) * bpp;
+    GLint rowLength = GLint(stride / bpp);
+    if (internal == GL_RGBA4 && dataFormat == GxTex_Argb8888) {
+        // OpenGL would repack the texels into its 4-bit storage one by one,
+        // many times slower; handed packed, it stores them as they come.
+        from = PackArgb4444(static_cast<const uint8_t*>(from), stride, w, h);
+        dataFormat = GxTex_Argb4444;
+        rowLength = w;
+    }
+    GXGL(PixelStorei)(GL_UNPACK_ROW_LENGTH, rowLength);
     if (tex->m_needsCreation) {
-        GLenum internal = m_textureQuality != 0 ? GL_RGBA8 : s_convertTexFmt[format];
-        const uint8_t* from = src + size_t(srcMinY) * stride + size_t(srcMinX) * bpp;
         GXGL(TexImage2D)
         (GL_TEXTURE_2D, glLevel, GLint(internal), w, h, 0, s_convertDataFmt[dataFormat], s_convertDataType[dataFormat],
          from);
     } else {
-        const uint8_t* from = src + size_t(srcMinY) * stride + size_t(srcMinX) * bpp;
         GXGL(TexSubImage2D)
         (GL_TEXTURE_2D, glLevel, minX, minY, w, h, s_convertDataFmt[dataFormat], s_convertDataType[dataFormat], from);
     }

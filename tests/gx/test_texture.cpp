@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GxFixture.h"
+#include "gx/GxGl.h"
 
 namespace {
 
@@ -42,6 +43,33 @@ void DrawOneToOne(CGxTex* tex, float size, float uvMax = 1.0f) {
     GxPrimIndexPtr(6, idx);
     CGxBatch batch(GxPrim_Triangles, 0, 6, 0, 3);
     GxPrimRender(&batch, 1);
+}
+
+// The pixel types the device hands to OpenGL's texture uploads, in order;
+// the uploads themselves go on to OpenGL.
+std::vector<GLenum> s_uploadTypes;
+decltype(g_gxGl.TexImage2D) s_texImage = nullptr;
+decltype(g_gxGl.TexSubImage2D) s_texSubImage = nullptr;
+
+void RecordTexImage(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format,
+                    GLenum type, const void* pixels) {
+    s_uploadTypes.push_back(type);
+    s_texImage(target, level, internal, w, h, border, format, type, pixels);
+}
+
+void RecordTexSubImage(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
+                       const void* pixels) {
+    s_uploadTypes.push_back(type);
+    s_texSubImage(target, level, x, y, w, h, format, type, pixels);
+}
+
+// A channel of 8 bits as a texture of 4 bits keeps it: the nearest of the
+// 16 levels, read back widened to 8 bits.
+uint32_t FourBitChannel(uint32_t v) { return (v + 8) / 17 * 17; }
+
+uint32_t FourBitPixel(uint32_t argb) {
+    return 0xFF000000u | FourBitChannel((argb >> 16) & 0xFF) << 16 | FourBitChannel((argb >> 8) & 0xFF) << 8 |
+           FourBitChannel(argb & 0xFF);
 }
 
 }  // namespace
@@ -159,6 +187,45 @@ TEST_F(GxDeviceTest, RenderTargetTexturesAreNeverUploaded) {
     EXPECT_EQ(src.locks, 1);
     EXPECT_EQ(src.levels.size(), 1u);
     EXPECT_TRUE(tex->m_needsCreation);
+    GxTexDestroy(tex);
+}
+
+// A 4-bit texture filled from 8-bit pixels: the device packs the texels
+// itself and OpenGL stores them as they come (its own repacking of 8-bit
+// texels into 4-bit storage is far slower); each channel keeps the nearest
+// of its 16 levels, on creation and on a partial update alike.
+TEST_F(GxDeviceTest, FourBitTexturesTakeTexelsPackedByTheDevice) {
+    Source src;
+    src.width = 16;
+    src.pixels.resize(16 * 16);
+    for (uint32_t i = 0; i < 256; ++i) {
+        src.pixels[i] = 0xFF000000u | i << 16 | (255 - i) << 8 | ((i * 37) & 0xFF);
+    }
+    s_uploadTypes.clear();
+    s_texImage = g_gxGl.TexImage2D;
+    s_texSubImage = g_gxGl.TexSubImage2D;
+    g_gxGl.TexImage2D = RecordTexImage;
+    g_gxGl.TexSubImage2D = RecordTexSubImage;
+    CGxTex* tex = nullptr;
+    GxTexCreate(GxTex_2d, 16, 16, 0, GxTex_Argb4444, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0),
+                &src, SourceUpdate, tex);
+    DrawOneToOne(tex, 16);
+    for (uint32_t i = 0; i < 256; ++i) {
+        ASSERT_EQ(Pixel(int(i % 16), int(i / 16)), FourBitPixel(src.pixels[i])) << "texel " << i;
+    }
+    // A partial update packs the rectangle alone.
+    for (uint32_t& p : src.pixels) {
+        p = 0xFF7F3F08u;
+    }
+    GxTexUpdate(tex, 4, 4, 7, 7, 0);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+    DrawOneToOne(tex, 16);
+    EXPECT_EQ(Pixel(5, 5), FourBitPixel(0xFF7F3F08u));
+    EXPECT_EQ(Pixel(12, 12), FourBitPixel(0xFF000000u | 204u << 16 | 51u << 8 | ((204u * 37) & 0xFF)));
+    g_gxGl.TexImage2D = s_texImage;
+    g_gxGl.TexSubImage2D = s_texSubImage;
+    EXPECT_EQ(s_uploadTypes, std::vector<GLenum>({GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_UNSIGNED_SHORT_4_4_4_4_REV}));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
     GxTexDestroy(tex);
 }
 
