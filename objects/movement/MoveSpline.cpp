@@ -262,21 +262,17 @@ struct SplineBlocks {
 
 // A slot not in use is out of bounds to the address checker (but for the
 // link of a freed one).
-void Poison(void* bytes, size_t size) {
+void MarkSlot(void* bytes, size_t size, bool inUse) {
 #if defined(__SANITIZE_ADDRESS__)
-    __asan_poison_memory_region(bytes, size);
+    if (inUse) {
+        __asan_unpoison_memory_region(bytes, size);
+    } else {
+        __asan_poison_memory_region(bytes, size);
+    }
 #else
     static_cast<void>(bytes);
     static_cast<void>(size);
-#endif
-}
-
-void Unpoison(void* bytes, size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_unpoison_memory_region(bytes, size);
-#else
-    static_cast<void>(bytes);
-    static_cast<void>(size);
+    static_cast<void>(inUse);
 #endif
 }
 
@@ -297,10 +293,10 @@ void* CMoveSpline::operator new(size_t bytes) {
     QCritSectLock guard(b.lock);
     if (SplineSlot* slot = b.free) {
         b.free = slot->next;
-        Unpoison(slot, kSplineSlot);
+        MarkSlot(slot, kSplineSlot, true);
         return slot;
     }
-    if (b.fill == b.end) {
+    if (size_t(b.end - b.fill) < kSplineSlot) {
         void* block = std::aligned_alloc(kSplineBlock, kSplineBlock);
         if (block == nullptr) {
             throw std::bad_alloc();
@@ -309,11 +305,11 @@ void* CMoveSpline::operator new(size_t bytes) {
         madvise(block, kSplineBlock, MADV_HUGEPAGE);
         b.fill = static_cast<unsigned char*>(block);
         b.end = b.fill + kSplineBlock;
-        Poison(b.fill, kSplineBlock);
+        MarkSlot(b.fill, kSplineBlock, false);
     }
     void* slot = b.fill;
     b.fill += kSplineSlot;
-    Unpoison(slot, kSplineSlot);
+    MarkSlot(slot, kSplineSlot, true);
     return slot;
 }
 
@@ -327,7 +323,7 @@ void CMoveSpline::operator delete(void* record) {
     SplineSlot* slot = static_cast<SplineSlot*>(record);
     slot->next = b.free;
     b.free = slot;
-    Poison(reinterpret_cast<unsigned char*>(slot) + sizeof(SplineSlot), kSplineSlot - sizeof(SplineSlot));
+    MarkSlot(reinterpret_cast<unsigned char*>(slot) + sizeof(SplineSlot), kSplineSlot - sizeof(SplineSlot), false);
 }
 
 /// Takes a new path: the mover leaves its fall and its other motion and
