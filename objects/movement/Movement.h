@@ -258,9 +258,10 @@ public:
     float m_sinPitch = 0.0f;
     NVeltrax::C3Vector m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
     CPlayerMoveQueue m_moveQueue;
-    // What a pass reads only with a transport, while falling or after a
-    // change of speed: the passenger link, the fall, the speeds, the last
-    // status record's times and the collision volume.
+    // What a pass reads only of some movers, or not at all: the passenger
+    // link (on a transport), the fall (falling), the speeds (after a change
+    // of speed), the collision volume (a mover that collides, which a
+    // path's flyer does not) and the last status record's times.
     TQLink<CMovement> m_passengerLink;
     uint32_t m_timeFallen = 0;
     float m_fallStartElevation = 0.0f;
