@@ -42,10 +42,10 @@ bool IsActivePlayerControlled(const CMovement& m) {
 }
 
 // The pass walks movers that lie in large objects far apart, their paths
-// in blocks of their own, and ends each mover's part in its unit (three
+// in blocks of their own, and ends each mover's part in its unit (four
 // lines of its class and one of its field words): in a full world each is a
-// miss. While it steps one mover it asks for the next three movers' lines,
-// each stage reading what the one before asked for a mover earlier.
+// miss. While it steps one mover it asks for the lines of movers further
+// on, each stage reading what the one before asked for movers earlier.
 
 /// Every line the bytes of a record touch: a record that does not start on
 /// a line touches one more than its size in lines.
@@ -57,8 +57,15 @@ void PrefetchLines(const void* record, size_t bytes) {
     }
 }
 
-/// The mover's own state (three movers ahead).
-void PrefetchMoverState(const CMovement& m) { PrefetchLines(&m, sizeof(CMovement)); }
+/// The bytes of a mover's record that a pass reads: those before its
+/// passenger link.
+size_t PassBytes(const CMovement* m) {
+    return size_t(reinterpret_cast<const char*>(&m->m_passengerLink) - reinterpret_cast<const char*>(m));
+}
+
+/// The mover's own state (three movers ahead, or further while the walk
+/// follows the last pass's order).
+void PrefetchMoverState(const CMovement& m) { PrefetchLines(&m, PassBytes(&m)); }
 
 // Each stage above reads what the one before asked for: the list's links
 // let the walk ask only three movers ahead, one fetch a mover, which in a
@@ -66,8 +73,11 @@ void PrefetchMoverState(const CMovement& m) { PrefetchLines(&m, sizeof(CMovement
 // kept beside the list, names the movers further on without reading them;
 // while the walk meets the movers it names (those that stopped since are
 // stepped over, those that started come at the end), their state is asked
-// for this many movers ahead.
+// for this many movers ahead, and the two stages that read it come a
+// mover apart each: what the state points at three movers ahead, what
+// that points at one ahead.
 constexpr size_t kOrderAhead = 12;
+constexpr int kBlocksAhead = 3;
 // Movers that left the list since the last pass, looked past at one step.
 constexpr size_t kOrderResync = 4;
 // Movers below which the order is not followed: their lines stay in the
@@ -92,28 +102,24 @@ bool FollowOrder(const std::vector<CMovement*>& order, size_t& at, const CMoveme
 }
 
 /// What the state points at: the unit's GUID, the unit's own lines and the
-/// path (two ahead).
+/// head of the path (two ahead, or three while the walk follows the order).
 void PrefetchMoverBlocks(const CMovement& m) {
     ObjPrefetch(&m.m_owner);
     if (m.m_unit != nullptr) {
         OnUnitMoveUpdatePrefetch(m.m_unit, 0);
     }
     if (const CMoveSpline* spline = m.m_spline) {
-        PrefetchLines(spline, sizeof(CMoveSpline));
+        PrefetchLines(spline, CMoveSpline::HotBytes());
     }
 }
 
 /// What those point at: the unit's field words (or, for a mover that does
-/// not know its unit, the unit's index slot) and the path's points (the
-/// next mover).
+/// not know its unit, the unit's index slot), for the next mover.
 void PrefetchMoverLookups(const CMovement& m) {
     if (m.m_unit != nullptr) {
         OnUnitMoveUpdatePrefetch(m.m_unit, 1);
     } else {
         ClntObjMgrPrefetch(m.m_owner);
-    }
-    if (const CMoveSpline* spline = m.m_spline; spline != nullptr && spline->path.PointCount() != 0) {
-        ObjPrefetch(&spline->path.Point(0));
     }
 }
 
@@ -192,7 +198,7 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
         next = g->movers.Next(m);
         if (following && (following = FollowOrder(order, at, m))) {
             if (at + kOrderAhead < order.size()) {
-                PrefetchLines(order[at + kOrderAhead], sizeof(CMovement));
+                PrefetchLines(order[at + kOrderAhead], PassBytes(order[at + kOrderAhead]));
             }
             ++at;
         }
@@ -202,7 +208,17 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
             order.push_back(m);
         }
         ++walked;
-        if (next != nullptr && prefetching) {
+        if (next != nullptr && following) {
+            // The state of these came with the order.
+            PrefetchMoverLookups(*next);
+            CMovement* ahead = next;
+            for (int k = 1; k < kBlocksAhead && ahead != nullptr; ++k) {
+                ahead = g->movers.Next(ahead);
+            }
+            if (ahead != nullptr) {
+                PrefetchMoverBlocks(*ahead);
+            }
+        } else if (next != nullptr && prefetching) {
             PrefetchMoverLookups(*next);
             if (CMovement* second = g->movers.Next(next)) {
                 PrefetchMoverBlocks(*second);

@@ -3,9 +3,18 @@
 // path's time has run out; the server-driven stops and facing that go with
 // it, and the two arc plots of swimmers that pitch while they move.
 
-#include <cmath>
-#include <cstring>
+#include <sys/mman.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include "base/Thread.h"
 #include "objects/movement/MoveInternal.h"
 #include "objects/ObjMgr.h"
 #include "objects/Object_C.h"
@@ -83,13 +92,13 @@ void LoadPoints(const C3Spline& path, uint32_t first, CMoveSpline::Segment::Poin
 /// two segments (a single one is evaluated by its parameter directly).
 bool SegmentsUsable(const C3Spline_CatmullRom& path) { return path.m_curved != 0 && path.SegmentCount() > 1; }
 
-/// The segment at path length `target`: the first whose end lies beyond it
-/// (at most the last), with the path length before it. The search starts at
-/// the kept segment when the target is not before it, which the search from
-/// the path's start would only have walked past, summing the same lengths.
-void LocateSegmentFrom(const C3Spline& path, const CMoveSpline::Segment& kept, float target, uint32_t& index,
-                       float& start) {
-    uint32_t n = path.SegmentCount();
+/// The segment at path length `target` of a path of `n` segments: the first
+/// whose end lies beyond it (at most the last), with the path length before
+/// it. The search starts at the kept segment when the target is not before
+/// it, which the search from the path's start would only have walked past,
+/// summing the same lengths.
+void LocateSegmentFrom(const C3Spline& path, uint32_t n, const CMoveSpline::Segment& kept, float target,
+                       uint32_t& index, float& start) {
     uint32_t i = 0;
     float acc = 0.0f;
     if (kept.index < n && !(target < kept.start)) {
@@ -105,15 +114,14 @@ void LocateSegmentFrom(const C3Spline& path, const CMoveSpline::Segment& kept, f
 }
 
 /// The same, answered at once while the target stays on the kept segment.
-inline void LocateSegment(const C3Spline& path, const CMoveSpline::Segment& kept, float target, uint32_t& index,
-                          float& start) {
-    uint32_t n = path.SegmentCount();
+inline void LocateSegment(const C3Spline& path, uint32_t n, const CMoveSpline::Segment& kept, float target,
+                          uint32_t& index, float& start) {
     if (kept.index < n && !(target < kept.start) && (target < kept.end || kept.index == n - 1)) {
         index = kept.index;
         start = kept.start;
         return;
     }
-    LocateSegmentFrom(path, kept, target, index, start);
+    LocateSegmentFrom(path, n, kept, target, index, start);
 }
 
 /// Keeps segment i, starting at `start` along the path.
@@ -122,6 +130,8 @@ void KeepSegment(const C3Spline& path, CMoveSpline::Segment& kept, uint32_t i, f
     kept.start = start;
     kept.length = path.SegmentLength(i);
     kept.end = start + kept.length;
+    kept.pathLength = path.Length();
+    kept.segmentCount = path.SegmentCount();
     LoadPoints(path, i, kept.points);
     C3Vector chord = path.Point(i + 2) - path.Point(i + 1);
     float chordLen = chord.Mag();
@@ -154,16 +164,19 @@ C3Vector PathUp(const C3Vector& heading) {
 PathFrame PathFrameAt(CMoveSpline& s, float u, const C3Vector& seed) {
     const C3Spline_CatmullRom& path = s.path;
     CMoveSpline::Segment& kept = s.segment;
-    float target = u * path.Length();
-    if (SegmentsUsable(path)) {
+    // A kept segment answers for the path's length and segments.
+    const bool usable = kept.Kept() || SegmentsUsable(path);
+    float target = u * (kept.Kept() ? kept.pathLength : path.Length());
+    if (usable) {
+        uint32_t n = kept.Kept() ? kept.segmentCount : path.SegmentCount();
         uint32_t index = 0;
         float start = 0.0f;
-        LocateSegment(path, kept, target, index, start);
+        LocateSegment(path, n, kept, target, index, start);
         if (index != kept.index) {
             KeepSegment(path, kept, index, start);
         }
     }
-    if (!SegmentsUsable(path) || !(kept.length > 0.0f)) {
+    if (!usable || !(kept.length > 0.0f)) {
         C44Matrix m;
         m.m00 = seed.x;
         m.m01 = seed.y;
@@ -190,23 +203,22 @@ PathFrame PathFrameAt(CMoveSpline& s, float u, const C3Vector& seed) {
 /// first and last control points only shape the ends.
 C3Vector PathPosition(const CMoveSpline& s, float t) {
     const C3Spline_CatmullRom& path = s.path;
-    uint32_t n = path.PointCount();
     if (t <= 0.0f) {
         return path.Point(1);
     }
     if (t >= 1.0f) {
-        return path.Point(n - 2);
+        return path.Point(path.PointCount() - 2);
     }
     C3Vector p;
     const CMoveSpline::Segment& kept = s.segment;
-    if (!SegmentsUsable(path)) {
+    if (!kept.Kept() && !SegmentsUsable(path)) {
         path.Pos(t, p, C3Spline::Eval_Arclength);
         return p;
     }
-    float target = t * path.Length();
+    float target = t * (kept.Kept() ? kept.pathLength : path.Length());
     uint32_t index = 0;
     float start = 0.0f;
-    LocateSegment(path, kept, target, index, start);
+    LocateSegment(path, kept.Kept() ? kept.segmentCount : path.SegmentCount(), kept, target, index, start);
     const bool onKept = index == kept.index;
     float length = onKept ? kept.length : path.SegmentLength(index);
     if (!(length > 0.0f)) {
@@ -223,6 +235,96 @@ C3Vector PathPosition(const CMoveSpline& s, float t) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The records' blocks: a pass over many movers reads the head of every
+// running path; in blocks of large pages, each record on lines of its own,
+// that head is two lines and costs no walk of the page tables. Blocks are
+// kept for the life of the process, a freed record for the next path.
+
+namespace {
+
+constexpr size_t kSplineLine = 64;
+constexpr size_t kSplineSlot = (sizeof(CMoveSpline) + kSplineLine - 1) & ~(kSplineLine - 1);
+constexpr size_t kSplineBlock = size_t(2) << 20;
+static_assert(CMoveSpline::HotBytes() <= 2 * kSplineLine, "the head of a path is two lines");
+
+struct SplineSlot {
+    SplineSlot* next;
+};
+
+struct SplineBlocks {
+    QCritSect lock;
+    SplineSlot* free = nullptr;
+    unsigned char* fill = nullptr;  // the rest of the newest block
+    unsigned char* end = nullptr;
+};
+
+// A slot not in use is out of bounds to the address checker (but for the
+// link of a freed one).
+void MarkSlot(void* bytes, size_t size, bool inUse) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (inUse) {
+        __asan_unpoison_memory_region(bytes, size);
+    } else {
+        __asan_poison_memory_region(bytes, size);
+    }
+#else
+    static_cast<void>(bytes);
+    static_cast<void>(size);
+    static_cast<void>(inUse);
+#endif
+}
+
+/// Made on first use and never destroyed: a record may be freed by its
+/// owner's static destructor.
+SplineBlocks& Blocks() {
+    static SplineBlocks* s_blocks = new SplineBlocks;
+    return *s_blocks;
+}
+
+}  // namespace
+
+/// A record's slot: a freed one, else the next of the newest block (a new
+/// block, asked to be backed by large pages, once it is full).
+void* CMoveSpline::operator new(size_t bytes) {
+    static_cast<void>(bytes);
+    SplineBlocks& b = Blocks();
+    QCritSectLock guard(b.lock);
+    if (SplineSlot* slot = b.free) {
+        b.free = slot->next;
+        MarkSlot(slot, kSplineSlot, true);
+        return slot;
+    }
+    if (size_t(b.end - b.fill) < kSplineSlot) {
+        void* block = std::aligned_alloc(kSplineBlock, kSplineBlock);
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        // Only advice: where large pages are off the block is ordinary pages.
+        madvise(block, kSplineBlock, MADV_HUGEPAGE);
+        b.fill = static_cast<unsigned char*>(block);
+        b.end = b.fill + kSplineBlock;
+        MarkSlot(b.fill, kSplineBlock, false);
+    }
+    void* slot = b.fill;
+    b.fill += kSplineSlot;
+    MarkSlot(slot, kSplineSlot, true);
+    return slot;
+}
+
+/// The slot goes back to the blocks for the next record.
+void CMoveSpline::operator delete(void* record) {
+    if (record == nullptr) {
+        return;
+    }
+    SplineBlocks& b = Blocks();
+    QCritSectLock guard(b.lock);
+    SplineSlot* slot = static_cast<SplineSlot*>(record);
+    slot->next = b.free;
+    b.free = slot;
+    MarkSlot(reinterpret_cast<unsigned char*>(slot) + sizeof(SplineSlot), kSplineSlot - sizeof(SplineSlot), false);
+}
 
 /// Takes a new path: the mover leaves its fall and its other motion and
 /// moves forward along the path from its start time.
@@ -317,7 +419,7 @@ int CMovement::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
     } else {
         u = float(elapsed) / float(s.duration);
     }
-    if (s.path.PointCount() < 4) {
+    if (!s.segment.Kept() && s.path.PointCount() < 4) {
         return 0;
     }
     // A flyer banks toward its place on the path a second ahead: worked out

@@ -6,6 +6,7 @@
 // update, and the movement module's state (its two logs, the movers in
 // motion and the times of the movement passes), one per object manager.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -135,28 +136,42 @@ CDataStore& operator>>(CDataStore& msg, CMovementStatus& status);
 // rest of the store leaves the spline empty and the store overrun.
 CDataStore& operator>>(CDataStore& msg, CClientMoveUpdate& update);
 
-// A server-driven path of a mover.
-struct CMoveSpline {
-    uint32_t flags = 0;
-    SplineFaceData faceData;
-    uint32_t startTime = 0;
-    uint32_t duration = 0;
-    NVeltrax::C3Spline_CatmullRom path;
+// A server-driven path of a mover. What the idle pass reads of a running
+// path every pass comes first, in its first two lines (HotBytes()); the
+// records come from blocks of large pages, each on lines of its own.
+struct CMoveSpline final {
     // Server paths (movespline): the segment of the path the mover was last
     // on and what depends only on it, kept between passes; whoever sets the
     // path's points calls PathChanged.
     struct Segment {
+        // its four points: x, y, z and a pad of 0, for four-wide arithmetic
+        using Points = float[4][4];
+        Points points = {};
         uint32_t index = ~0u;  // none found yet
         float start = 0.0f;    // the path's length before it, as the arc-length search sums it
         float end = 0.0f;      // start + length, the same sum
         float length = 0.0f;
         NVeltrax::C3Vector chord;  // from its second point to its third, of unit length unless about 0
-        // its four points: x, y, z and a pad of 0, for four-wide arithmetic
-        using Points = float[4][4];
-        Points points = {};
+        // The path's own length and segment count as they were when the
+        // segment was kept: a kept segment stands for a curved path of
+        // several segments, and the pass asks the path itself nothing more.
+        float pathLength = 0.0f;
+        uint32_t segmentCount = 0;
+        bool Kept() const { return index != ~0u; }
     };
     Segment segment;
+    uint32_t flags = 0;
+    uint32_t startTime = 0;
+    uint32_t duration = 0;
+    SplineFaceData faceData;
+    NVeltrax::C3Spline_CatmullRom path;
     void PathChanged() { segment.index = ~0u; }
+
+    //                  interface: the records' blocks
+    static void* operator new(size_t bytes);
+    static void operator delete(void* record);
+    // The bytes of the head the pass reads.
+    static constexpr size_t HotBytes() { return sizeof(Segment) + 3 * sizeof(uint32_t); }
 };
 
 struct CMovementGlobals;
@@ -214,6 +229,8 @@ public:
     // place while its transport is unknown).
     NVeltrax::C3Vector TransportWorldPosition() const;
 
+    // What a pass reads and writes of every mover comes first, so that
+    // together it takes as few lines as it can; the rest follows.
     const uint64_t& m_owner;
     // The transport beside the place: the world position reads both, for
     // every unit in every frame.
@@ -229,10 +246,26 @@ public:
     float m_anchorFacing;
     float m_anchorPitch = 0.0f;
     uint32_t m_timeMoved = 0;
+    float m_jumpVelocity = 0.0f;
+    float m_currentSpeed = 0.0f;
+    CMoveSpline* m_spline = nullptr;
+    TQLink<CMovement> m_moverLink;
+    // Local movement (movelocal): the heading plotted from the anchor, the
+    // ground under the mover and its queued move events.
+    NVeltrax::C3Vector m_direction = NVeltrax::C3Vector(1.0f, 0.0f, 0.0f);
+    NVeltrax::C2Vector m_direction2d = NVeltrax::C2Vector(1.0f, 0.0f);
+    float m_cosPitch = 1.0f;
+    float m_sinPitch = 0.0f;
+    NVeltrax::C3Vector m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
+    CPlayerMoveQueue m_moveQueue;
+    // What a pass reads only of some movers, or not at all: the passenger
+    // link (on a transport), the fall (falling), the speeds (after a change
+    // of speed), the collision volume (a mover that collides, which a
+    // path's flyer does not) and the last status record's times.
+    TQLink<CMovement> m_passengerLink;
     uint32_t m_timeFallen = 0;
     float m_fallStartElevation = 0.0f;
     float m_stepUpStartElevation = 0.0f;
-    float m_jumpVelocity = 0.0f;
     float m_walkSpeed = 0.0f;
     float m_runSpeed = 0.0f;
     float m_runBackSpeed = 0.0f;
@@ -241,23 +274,9 @@ public:
     float m_turnRate = 0.0f;
     uint32_t m_lastStatusLocalTime = 0;
     uint32_t m_lastStatusServerTime = 0;
-    CMoveSpline* m_spline = nullptr;
-    TQLink<CMovement> m_moverLink;
-    // transports and passengers: the link in the transport's passenger list
-    TQLink<CMovement> m_passengerLink;
-    // Local movement (movelocal): the heading and speed plotted from the
-    // anchor, the ground under the mover, its collision volume and its
-    // queued move events.
-    NVeltrax::C3Vector m_direction = NVeltrax::C3Vector(1.0f, 0.0f, 0.0f);
-    NVeltrax::C2Vector m_direction2d = NVeltrax::C2Vector(1.0f, 0.0f);
-    float m_cosPitch = 1.0f;
-    float m_sinPitch = 0.0f;
-    float m_currentSpeed = 0.0f;
-    NVeltrax::C3Vector m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
     float m_collisionRadius = 0.33333334f;
     float m_collisionHeight = 2.0277779f;
     float m_collisionScale = 1.0f;
-    CPlayerMoveQueue m_moveQueue;
     //                  interface: local movement (movelocal; CMovement is
     //                  this record's state machine)
     // Move events (the six creators and the local entry points).
@@ -564,7 +583,7 @@ void OnMoveUpdate(uint64_t guid, uint32_t time);
 // The same for the unit a record is part of, with no look-up.
 void OnUnitMoveUpdate(CGUnit_C* unit, uint32_t time);
 // Asks early for the unit's lines OnUnitMoveUpdate reads: the class's own
-// (`stage` 0) and, a mover later, the field words they point at (1).
+// (`stage` 0) and, once those have come, the field words they point at (1).
 void OnUnitMoveUpdatePrefetch(const CGUnit_C* unit, int stage);
 // The movement record of the unit a GUID names.
 CMovement* MovementOfUnit(uint64_t guid);

@@ -695,6 +695,8 @@ void OnUnitMoveUpdatePrefetch(const CGUnit_C* u, int stage) {
         ObjPrefetch(u);
         ObjPrefetch(&u->m_worldObject);
         ObjPrefetch(&u->m_groundType);
+        // The field words' address, which stage 1 reads.
+        ObjPrefetch(&u->m_unit);
     } else {
         ObjPrefetch(&u->m_unit[UNIT_NPC_FLAGS]);
     }

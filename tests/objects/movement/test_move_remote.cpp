@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -452,6 +454,43 @@ TEST_F(MoveRemote, PathsAreFollowedExactlyAsTheirCurveGivesThem) {
                 }
             }
         }
+    }
+}
+
+// Paths given to many movers, every third dropped and given again: each
+// live path's record starts on a line of its own (its head, which the pass
+// reads, then takes two lines) and no two live records overlap.
+TEST_F(MoveRemote, PathRecordsStartOnLinesAndAreNeverShared) {
+    std::vector<uint64_t> guids;
+    for (uint64_t i = 0; i < 24; ++i) {
+        guids.push_back(0xF130000000000F00ull + i);
+    }
+    std::vector<std::unique_ptr<CMovement>> movers;
+    std::vector<C3Vector> path = Straight();
+    for (const uint64_t& guid : guids) {
+        movers.push_back(std::make_unique<CMovement>(path[1], 0.0f, guid));
+        ASSERT_TRUE(movers.back()->OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0x200));
+    }
+    for (size_t i = 0; i < movers.size(); i += 3) {
+        movers[i]->RemoveSpline(PMOVE_EVT_STOP);
+        ASSERT_EQ(movers[i]->m_spline, nullptr);
+    }
+    for (size_t i = 0; i < movers.size(); i += 3) {
+        ASSERT_TRUE(movers[i]->OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0x200));
+    }
+    std::vector<uintptr_t> at;
+    for (const auto& m : movers) {
+        ASSERT_NE(m->m_spline, nullptr);
+        at.push_back(reinterpret_cast<uintptr_t>(m->m_spline));
+        EXPECT_EQ(at.back() % 64, 0u);
+        // Each record is whole: its head is read, and its path stays its own.
+        C3Vector offset;
+        m->PlotUnitSplineMovement(kNow + 1000, &offset);
+        EXPECT_EQ(m->m_spline->path.PointCount(), path.size());
+    }
+    std::sort(at.begin(), at.end());
+    for (size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], sizeof(CMoveSpline));
     }
 }
 
