@@ -114,50 +114,72 @@ uint64_t Resident() {
     return static_cast<uint64_t>(resident) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-void Ours(benchmark::State& state) {
-    Set();
-    static bool s_first = true;
-    if (s_first) {
-        s_first = false;
-        const uint64_t before = Resident();
-        ClientDBInitialize();
-        const uint64_t after = Resident();
-        ClientBenchReport(
-            "db/resident_memory",
-            static_cast<double>(after > before ? after - before : 0) / static_cast<double>(Set().totalBytes), 1.6);
-        FreeAll();
-    }
-    for (auto _ : state) {
-        ClientDBInitialize();
-        state.PauseTiming();
-        FreeAll();
-        state.ResumeTiming();
+// One pass of the reference: each start-up table's file read through QFile
+// and copied once.
+void ReferencePass(std::vector<uint8_t>& buffer, std::vector<uint8_t>& copy) {
+    for (uint32_t i = 0; i < NUM_STARTUP_TABLES; ++i) {
+        const ClientDBDesc& desc = ClientDBGetDesc(ClientDBLoadOrder()[i]);
+        QFile* file = nullptr;
+        if (!QFile::Open(desc.fileName, &file)) {
+            continue;
+        }
+        const uint32_t size = QFile::GetFileSize(file, nullptr);
+        buffer.resize(size);
+        copy.resize(size);
+        uint32_t got = 0;
+        QFile::Read(file, buffer.data(), size, &got, nullptr, nullptr);
+        QFile::Close(file);
+        std::memcpy(copy.data(), buffer.data(), got);
+        benchmark::DoNotOptimize(copy.data());
     }
 }
 
-void Reference(benchmark::State& state) {
+// A start-up takes a few milliseconds, and a loaded machine moved whole runs
+// of one side by a third: the two sides take turns, one start-up against one
+// reference pass, which goes first alternating, each timed on the process's
+// CPU (the kernel's reading for it included); the ratio is the median over
+// the turns. Freeing the tables between our turns is not timed.
+constexpr int kTurns = 200;
+
+void Turns(benchmark::State& state) {
     Set();
+    const uint64_t before = Resident();
+    ClientDBInitialize();
+    const uint64_t after = Resident();
+    ClientBenchReport("db/resident_memory",
+                      static_cast<double>(after > before ? after - before : 0) / static_cast<double>(Set().totalBytes),
+                      1.6);
+    FreeAll();
     std::vector<uint8_t> buffer;
     std::vector<uint8_t> copy;
+    // Untimed: the files in the page cache, both sides' memory.
+    ReferencePass(buffer, copy);
+    std::vector<double> ratios;
+    uint64_t turn = 0;
     for (auto _ : state) {
-        for (uint32_t i = 0; i < NUM_STARTUP_TABLES; ++i) {
-            const ClientDBDesc& desc = ClientDBGetDesc(ClientDBLoadOrder()[i]);
-            QFile* file = nullptr;
-            if (!QFile::Open(desc.fileName, &file)) {
-                continue;
+        for (int step = 0; step < kTurns; ++step, ++turn) {
+            double took[2] = {0.0, 0.0};
+            for (int k = 0; k < 2; ++k) {
+                const int side = static_cast<int>((turn + static_cast<uint64_t>(k)) % 2);
+                const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+                if (side == 0) {
+                    ClientDBInitialize();
+                } else {
+                    ReferencePass(buffer, copy);
+                }
+                took[side] = ClientBenchSeconds(BenchClock::ProcessCpu) - start;
+                if (side == 0) {
+                    FreeAll();
+                }
             }
-            const uint32_t size = QFile::GetFileSize(file, nullptr);
-            buffer.resize(size);
-            copy.resize(size);
-            uint32_t got = 0;
-            QFile::Read(file, buffer.data(), size, &got, nullptr, nullptr);
-            QFile::Close(file);
-            std::memcpy(copy.data(), buffer.data(), got);
-            benchmark::DoNotOptimize(copy.data());
+            if (took[1] > 0.0) {
+                ratios.push_back(took[0] / took[1]);
+            }
         }
     }
+    ClientBenchReport("db/initialize", ClientBenchMedian(ratios), 2.0);
 }
 
-CLIENT_BENCH_PAIR("db/initialize", 2.0, Ours, Reference);
+BENCHMARK(Turns)->Name("db/initialize/turns")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
