@@ -148,6 +148,8 @@ CObjectHeapList::CObjectHeapList(CObjectHeapList& source)
     m_byFill.swap(source.m_byFill);
     m_fillRows.swap(source.m_fillRows);
     m_rowWords = source.m_rowWords;
+    m_hot = source.m_hot;
+    source.m_hot = kNoBlock;
     m_regions.swap(source.m_regions);
     m_regionUsed = source.m_regionUsed;
     source.m_regionUsed = 0;
@@ -176,6 +178,7 @@ void CObjectHeapList::FreeBlocks() {
     m_byFill.clear();
     m_fillRows.clear();
     m_rowWords = 0;
+    m_hot = kNoBlock;
 }
 
 /// Makes room in every fill row for `blocks` blocks.
@@ -246,6 +249,14 @@ void CObjectHeapList::UnfileBlock(uint32_t blockNo, uint32_t fill) {
     m_fillRows[fill / 64] &= ~(uint64_t(1) << (fill % 64));
 }
 
+/// Files the hot block back under its count; no block is hot after.
+void CObjectHeapList::FileHotBlock() {
+    if (m_hot != kNoBlock) {
+        FileBlock(m_hot, m_blocks[m_hot].m_allocated);
+        m_hot = kNoBlock;
+    }
+}
+
 /// The non-full block holding the most objects, the lowest of equals;
 /// false when every block is full.
 bool CObjectHeapList::FullestWithRoom(uint32_t* blockNo) const {
@@ -273,8 +284,10 @@ bool CObjectHeapList::New(uint32_t* handle) {
         ReportAssert(__LINE__, "index");
         return false;
     }
-    uint32_t blockNo = 0;
-    if (m_blocks.Count() == static_cast<uint32_t>(m_fullBlocks)) {
+    uint32_t blockNo = m_hot;
+    if (blockNo != kNoBlock) {
+        // Fuller than every other block with room since it was chosen.
+    } else if (m_blocks.Count() == static_cast<uint32_t>(m_fullBlocks)) {
         // Handles are 32-bit: a block whose last handle would not fit is refused.
         if ((uint64_t(m_blocks.Count()) + 1) * m_objectsPerBlock > 0x100000000ull) {
             return false;
@@ -307,8 +320,9 @@ bool CObjectHeapList::New(uint32_t* handle) {
         block->m_bytes = m_objectSize * m_objectsPerBlock;
         blockNo = m_blocks.Count() - 1;
         WidenRows(m_blocks.Count());
-        FileBlock(blockNo, 0);
-    } else if (!FullestWithRoom(&blockNo)) {
+    } else if (FullestWithRoom(&blockNo)) {
+        UnfileBlock(blockNo, m_blocks[blockNo].m_allocated);
+    } else {
         ReportAssert(__LINE__, "a block with room");
         return false;
     }
@@ -319,16 +333,19 @@ bool CObjectHeapList::New(uint32_t* handle) {
     uint32_t slot = block.m_stack[block.m_allocated];
     void* object = block.Ptr(slot, m_objectSize, m_objectsPerBlock);
     if (object == nullptr) {
+        if (m_hot == kNoBlock) {
+            FileBlock(blockNo, block.m_allocated);
+        }
         return false;
     }
-    UnfileBlock(blockNo, block.m_allocated);
     ++block.m_allocated;
-    FileBlock(blockNo, block.m_allocated);
     std::memset(object, 0xEE, m_objectSize);
     *handle = blockNo * m_objectsPerBlock + slot;
     if (block.m_allocated == m_objectsPerBlock) {
         ++m_fullBlocks;
+        m_hot = kNoBlock;  // a full block is in no row
     } else {
+        m_hot = blockNo;
         PrefetchForFill(block.m_obj + size_t(block.m_stack[block.m_allocated]) * m_objectSize, m_objectSize);
     }
     return true;
@@ -351,6 +368,8 @@ void CObjectHeapList::Delete(uint32_t handle) {
         ReportIndex(__LINE__, blockNo, m_blocks.Count());
         return;
     }
+    // Another block may now come first, or this one tie with a lower one.
+    FileHotBlock();
     CObjectHeap& block = m_blocks[blockNo];
     uint32_t before = block.m_allocated;
     block.Delete(handle % m_objectsPerBlock, m_objectSize, m_objectsPerBlock);

@@ -11,7 +11,10 @@
 // are filled with 0xEE when handed out and with 0xDD when freed.
 //
 // A new object goes to the non-full block holding the most objects, ties
-// to the lowest block number, so that objects gather in few blocks.
+// to the lowest block number, so that objects gather in few blocks. Until
+// the next free, the block that served the last new object still is that
+// block while it has room: a run of new objects takes it without asking
+// the buckets the blocks are kept in.
 //
 // A heap's first blocks come from the general heap. Once its blocks hold
 // 2 MB, each further block is carved from a region: a run of whole 2 MB
@@ -88,6 +91,12 @@ private:
     std::vector<uint64_t> m_byFill;
     std::vector<uint64_t> m_fillRows;
     uint32_t m_rowWords = 0;
+    // The block that served the last New while it has room and no object
+    // was freed since (kNoBlock when none): it stays out of the rows, and
+    // the next New takes it. A free files it back first.
+    static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+    void FileHotBlock();
+    uint32_t m_hot = kNoBlock;
 };
 
 struct OBJALLOCGLOBALS {

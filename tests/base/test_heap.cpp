@@ -111,6 +111,28 @@ TEST_F(ObjectHeapTest, AmongManyBlocksTheFullestWithRoomAndTheLowestOfEqualsIsUs
     EXPECT_EQ(Alloc(heap), 200u);  // all full: block 100
 }
 
+// A run of new objects stays in its block until an object is freed; then
+// the fullest block with room is chosen again, the lowest of equals.
+TEST_F(ObjectHeapTest, AFreeEndsARunOfNewObjectsInOneBlock) {
+    uint32_t heap = ObjectAllocAddHeap(8, 4, "quads");
+    for (uint32_t i = 0; i < 10; ++i) {
+        ASSERT_EQ(Alloc(heap), i);  // blocks 0 and 1 full, block 2 two in use
+    }
+    ObjectFree(heap, 1);
+    EXPECT_EQ(Alloc(heap), 1u);  // block 0 (three in use) over block 2 (two)
+    EXPECT_EQ(Alloc(heap), 10u);
+    ObjectFree(heap, 4);
+    EXPECT_EQ(Alloc(heap), 4u);  // blocks 1 and 2 three in use: the lower one
+    EXPECT_EQ(Alloc(heap), 11u);
+    ObjectFree(heap, 11);
+    ObjectFree(heap, 10);
+    ObjectFree(heap, 2);
+    EXPECT_EQ(Alloc(heap), 2u);  // block 0 (three in use) over block 2 (two)
+    EXPECT_EQ(Alloc(heap), 10u);
+    EXPECT_EQ(Alloc(heap), 11u);
+    EXPECT_EQ(Alloc(heap), 12u);  // all full: block 3
+}
+
 TEST_F(ObjectHeapTest, BlocksSurviveTheListOfHeapsGrowing) {
     uint32_t first = ObjectAllocAddHeap(16, 4, "first");
     uint32_t h = Alloc(first);
