@@ -227,8 +227,9 @@ public:
     float m_objectHeight = 1.0f;
     CMapEntity* m_worldObject = nullptr;
     uint32_t m_objectFlags = 0;
-    // Last, so that a unit's frame finds them beside its own (Unit_C.h): the
-    // fade, the scale ease and the model the fade sets.
+    HMODEL__* m_model = nullptr;
+    // Last, so that a unit's frame finds them in one cache line with its own
+    // (Unit_C.h): the fade and the scale ease, the 16 bytes every frame reads.
     uint32_t m_fadeStartTime = 0;
     uint32_t m_fadeDuration = 0;
     uint8_t m_alpha = 0;
@@ -236,7 +237,6 @@ public:
     uint8_t m_fadeTargetAlpha = 0;
     uint8_t m_maxAlpha = 255;
     uint32_t m_scaleChangeTime = 0;
-    HMODEL__* m_model = nullptr;
 
 protected:
     // Creates the model from GetModelFileName (none for an empty name).
