@@ -453,14 +453,17 @@ void CGUnit_C::PreAnimate(uint32_t now) {
     if (NamePlatesShown()) {
         NamePlateUpdate();
     }
-    const uint64_t guid = GetGUID();
+    const uint64_t guid = m_frameGUID;
     const bool locked = guid != 0 && guid == GameUILockedTarget();
     const bool active = guid != 0 && guid == ClntObjMgrGetActivePlayer();
     if (locked || (m_displayFlags & UNITSTATE_LOCKED_TARGET)) {
         UpdateLockedTargetPulse(now);
     }
-    if (m_bloodSplats.Head() != nullptr) {
+    if (m_frameWork & UNITFRAME_BLOOD_SPLATS) {
         ExpireBloodSplats(now);
+        if (m_bloodSplats.Head() == nullptr) {
+            m_frameWork &= ~UNITFRAME_BLOOD_SPLATS;
+        }
     }
     if (!VertexColorSettled()) {
         UpdateVertexColor(now);
@@ -471,8 +474,11 @@ void CGUnit_C::PreAnimate(uint32_t now) {
     if (active) {
         UpdateAutoTrackCursor(now);
     }
-    if (m_emoteQueue[0][1] != -1) {
+    if (m_frameWork & UNITFRAME_EMOTES) {
         ProcessEmoteQueue();
+        if (m_emoteQueue[0][1] == -1) {
+            m_frameWork &= ~UNITFRAME_EMOTES;
+        }
     }
     // The frame's ripple (CreateRipple of kind 0), its liquid asked here.
     uint32_t type = 0;

@@ -45,6 +45,7 @@ float FacingBelowTwoPi(float facing) {
 /// target and the move update applied, the model and world entity made.
 CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
     : CGObject_C(time, create, storage),
+      m_frameGUID(m_guid),
       m_move(create->move.status.position, create->move.status.facing, m_guid),
       m_unit(storage.fields + BlockStartWord(ID_UNIT)),
       m_unitSaved(storage.saved + BlockSavedBase(ID_UNIT)),

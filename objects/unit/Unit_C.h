@@ -121,6 +121,8 @@ enum : uint32_t {
     UNITRENDER_DEATH_ANIM_ENDED = 0x40,
     UNITRENDER_MOVE_SUPPRESSED = 0x100,
 };
+// The frame steps of a unit that may have work (CGUnit_C::m_frameWork).
+enum : uint8_t { UNITFRAME_BLOOD_SPLATS = 0x1, UNITFRAME_EMOTES = 0x2 };
 // Interaction icons over a unit's head, and the quest-giver statuses that
 // choose them; the talk gestures.
 enum INTERACTICONTYPE : uint32_t { INTERACTICON_NONE = 0, INTERACTICON_NUMITEMS = 7 };
@@ -591,12 +593,16 @@ public:
     const FactionTemplateRec* GetEffectiveFactionTemplate() const;
 
     //                  members, in declaration order
-    // First, in the cache line of the base object's fade at its end, what
-    // the frame of every unit looks at: the render and display flags, the
-    // tint (the flash and the last colour, UnitRender.cpp), the ripple's
-    // next time and the blood splats (UnitBlood.cpp); in the next line the
-    // emote queue (UnitStand.cpp) and the mover's transport and place (the
-    // first of CMovement), which the frame's ripple reads.
+    // First, with the base object's fade at its end, what the frame of
+    // every unit reads, in 76 bytes (two cache lines at most, where the
+    // record lies): the GUID it compares with the locked target's and the
+    // active player's, the render and display flags, the tint (the flash
+    // and the last colour, UnitRender.cpp), whether it has blood splats or
+    // queued emotes, the ripple's next time and the mover's transport and
+    // place (the first of CMovement).
+    // The GUID again (it never changes), so that the frame leaves the base
+    // object's first lines alone.
+    const uint64_t m_frameGUID;
     uint32_t m_renderFlags = 0;
     uint32_t m_displayFlags = 0;
     uint32_t m_flashStart = 0;
@@ -604,12 +610,14 @@ public:
     // Whether the colour procs' list (m_spellProcEffects) holds any, kept by
     // NoteColorProcs so that the frame reads it here.
     bool m_colorProcs = false;
+    // UNITFRAME_* bits: set where the frame's splat or emote step gets work
+    // (QueueBloodSplat, SetEmoteQueue), cleared by the frame once it finds
+    // none left. A new unit's queue, all zero, is looked at once.
+    uint8_t m_frameWork = UNITFRAME_EMOTES;
     // A bit per kind of spell proc whose list (m_spellProcEffects) may hold
     // records, so that the frame's proc step reads the lists in use alone.
     uint16_t m_spellProcKinds = 0;
     uint32_t m_nextRippleTime = 0;
-    BLOODSPLATLIST m_bloodSplats;
-    int32_t m_emoteQueue[4][2] = {};
     CMovement m_move;
     uint32_t* m_unit;
     uint32_t* m_unitSaved;
@@ -632,6 +640,10 @@ public:
     IMPACTEFFECTLIST m_pendingImpacts;
     TQGrowableArray<DEFERREDPROCIMPACT> m_deferredProcImpacts;
     TQGrowableArray<MISSILESTRUCT> m_missiles;
+    // The blood splats waiting for their time (UnitBlood.cpp) and the emote
+    // queue (UnitStand.cpp); m_frameWork says whether the frame looks.
+    BLOODSPLATLIST m_bloodSplats;
+    int32_t m_emoteQueue[4][2] = {};
     float m_lastLiquidDepth = 0.0f;
     uint32_t m_customAttackSound = 0xFFFFFFFFu;
     NVeltrax::C3Vector m_customAttackSoundPos;
