@@ -121,8 +121,12 @@ public:
     // has nothing to do then.
     virtual void PreRender(uint32_t /*time*/, float /*elapsed*/) {}
     // Per frame before the model animates, at the frame's event time (the
-    // same for every object of the frame); without one, at the event clock's.
-    virtual void PreAnimate(uint32_t now);
+    // same for every object of the frame) with the GUIDs of the locked
+    // target and the active player (0 none), which a pass over many objects
+    // asks once; without them, asking them itself; without a time, at the
+    // event clock's.
+    virtual void PreAnimate(uint32_t now, uint64_t lockedTarget, uint64_t activePlayer);
+    void PreAnimate(uint32_t now);
     void PreAnimate();
     virtual float GetRenderFacing() const;
     virtual bool ShouldFadeIn() const;

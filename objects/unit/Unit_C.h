@@ -305,7 +305,7 @@ public:
     void OnSpecialMountAnim();
     // The spell-proc kinds in use take their per-frame update.
     void PreRender(uint32_t time, float elapsed) override;
-    void PreAnimate(uint32_t now) override;
+    void PreAnimate(uint32_t now, uint64_t lockedTarget, uint64_t activePlayer) override;
     using CGObject_C::PreAnimate;
     HMODEL__* GetCharacterModel() override;
     // A copy of the character model of the caller's own (null without one),
@@ -618,8 +618,9 @@ public:
     // records, so that the frame's proc step reads the lists in use alone.
     uint16_t m_spellProcKinds = 0;
     uint32_t m_nextRippleTime = 0;
-    CMovement m_move;
+    // The field words, which an animation change reads first.
     uint32_t* m_unit;
+    CMovement m_move;
     uint32_t* m_unitSaved;
     // Then what every animation change reads (unit animation, UnitAnim.cpp):
     // the anim bones' animations, the queued, mount and bow-load state, the
