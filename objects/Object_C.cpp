@@ -189,14 +189,16 @@ uint32_t CGObject_C::FadeClockRefresh(uint32_t eventNow, uint32_t frame) {
 }
 
 /// The fade and the render-scale ease of a frame.
-void CGObject_C::PreAnimate(uint32_t now) {
+void CGObject_C::PreAnimate(uint32_t now, uint64_t lockedTarget, uint64_t activePlayer) {
     const uint64_t guid = GetGUID();
-    const bool locked = guid != 0 && guid == GameUILockedTarget();
-    const bool active = guid != 0 && guid == ClntObjMgrGetActivePlayer();
+    const bool locked = guid != 0 && guid == lockedTarget;
+    const bool active = guid != 0 && guid == activePlayer;
     if (locked || active || !EaseSettled()) {
         PreAnimateAt(now, locked, active);
     }
 }
+
+void CGObject_C::PreAnimate(uint32_t now) { PreAnimate(now, GameUILockedTarget(), ClntObjMgrGetActivePlayer()); }
 
 void CGObject_C::PreAnimate() { PreAnimate(EventGetTime()); }
 

@@ -121,8 +121,12 @@ public:
     // has nothing to do then.
     virtual void PreRender(uint32_t /*time*/, float /*elapsed*/) {}
     // Per frame before the model animates, at the frame's event time (the
-    // same for every object of the frame); without one, at the event clock's.
-    virtual void PreAnimate(uint32_t now);
+    // same for every object of the frame) with the GUIDs of the locked
+    // target and the active player (0 none), which a pass over many objects
+    // asks once; without them, asking them itself; without a time, at the
+    // event clock's.
+    virtual void PreAnimate(uint32_t now, uint64_t lockedTarget, uint64_t activePlayer);
+    void PreAnimate(uint32_t now);
     void PreAnimate();
     virtual float GetRenderFacing() const;
     virtual bool ShouldFadeIn() const;
@@ -227,8 +231,9 @@ public:
     float m_objectHeight = 1.0f;
     CMapEntity* m_worldObject = nullptr;
     uint32_t m_objectFlags = 0;
-    // Last, so that a unit's frame finds them beside its own (Unit_C.h): the
-    // fade, the scale ease and the model the fade sets.
+    HMODEL__* m_model = nullptr;
+    // Last, so that a unit's frame finds them in one cache line with its own
+    // (Unit_C.h): the fade and the scale ease, the 16 bytes every frame reads.
     uint32_t m_fadeStartTime = 0;
     uint32_t m_fadeDuration = 0;
     uint8_t m_alpha = 0;
@@ -236,7 +241,6 @@ public:
     uint8_t m_fadeTargetAlpha = 0;
     uint8_t m_maxAlpha = 255;
     uint32_t m_scaleChangeTime = 0;
-    HMODEL__* m_model = nullptr;
 
 protected:
     // Creates the model from GetModelFileName (none for an empty name).

@@ -598,6 +598,9 @@ void CGWorldFrame::OnWorldUpdate() {
     }
     UnitUpdate();
     CWorld::SetUpdateTime(m_elapsed, EventGetTime());
+    // The objects' pass asks these once, not once for each object.
+    m_frameLockedTarget = GameUILockedTarget();
+    m_frameActivePlayer = ClntObjMgrGetActivePlayer();
     CWorld::Update(position, aim, target != nullptr ? target->GetPosition() : position);
     ModelUpdateLooseEmitters(m_elapsed, position, aim);
     NamePlateReleaseUnplaced();
@@ -683,7 +686,7 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
     if (unit != nullptr && !unit->ShouldRender(renderArg)) {
         return;
     }
-    object->PreAnimate(m_updateTime);
+    object->PreAnimate(m_updateTime, m_frameLockedTarget, m_frameActivePlayer);
     C44Matrix world;
     if (unit != nullptr) {
         unit->GetWorldMatrix(&world);

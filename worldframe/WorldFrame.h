@@ -324,6 +324,9 @@ private:
     char m_bindingStrings[kKeydownSlots][32] = {};
     CGCamera* m_camera = nullptr;
     uint32_t m_updateTime = 0;
+    // The locked target and the active player of the frame's object pass.
+    uint64_t m_frameLockedTarget = 0;
+    uint64_t m_frameActivePlayer = 0;
     int32_t m_playerCameraAlpha = 255;
     int32_t m_playerAlphaDirty = 0;
     int32_t m_playerFadeMode = 0;  // 0 idle, 1 fading out, 2 fading in

@@ -186,11 +186,14 @@ void MakeOurUnits(OurUnits& w) {
 // One frame of our units; `animate` adds the models' own work.
 void OurFrame(OurUnits& w, bool animate) {
     Next();
-    // The frame's time, read once as the world frame reads it.
+    // The frame's time, the locked target and the active player, asked once
+    // as the world frame asks them for its pass over the objects.
     const uint32_t now = EventGetTime();
+    const uint64_t locked = GameUILockedTarget();
+    const uint64_t active = ClntObjMgrGetActivePlayer();
     for (uint32_t i = 0; i < kUnits; ++i) {
         CGUnit_C* unit = w.units[i];
-        unit->PreAnimate(now);
+        unit->PreAnimate(now, locked, active);
         if (i % 10 == s_frame % 10) {
             unit->m_move.m_moveFlags ^= MOVEFLAG_FORWARD;
             unit->PlayMovementAnim();

@@ -97,6 +97,7 @@ void CGUnit_C::QueueBloodSplat(BLOODSPURTLOCATION location) {
     const C3Vector turned(side * std::cos(facing), -side * std::sin(facing), 0.0f);
     node->position = GetPosition() + offset + turned;
     m_bloodSplats.LinkNode(node, LINK_BEFORE, nullptr);
+    m_frameWork |= UNITFRAME_BLOOD_SPLATS;
 }
 
 /// The splats whose time has come go back to the free list (the list is

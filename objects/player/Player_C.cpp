@@ -161,8 +161,8 @@ void CGPlayer_C::Reenable() {
     }
 }
 
-void CGPlayer_C::PreAnimate(uint32_t now) {
-    CGUnit_C::PreAnimate(now);
+void CGPlayer_C::PreAnimate(uint32_t now, uint64_t lockedTarget, uint64_t activePlayer) {
+    CGUnit_C::PreAnimate(now, lockedTarget, activePlayer);
     UpdateIdleEmote(now);
     if (IsActivePlayer()) {
         ProcessDeferredSpellMissList();

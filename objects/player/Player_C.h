@@ -78,7 +78,7 @@ public:
     // and the world left (but for a bot), the pending item times, and its
     // private handler lists emptied.
     void ActivePlayerDestruct();
-    void PreAnimate(uint32_t now) override;
+    void PreAnimate(uint32_t now, uint64_t lockedTarget, uint64_t activePlayer) override;
     using CGUnit_C::PreAnimate;
     void* GetBag() override { return &m_inventory; }
     //                  drawing and sounds (PlayerOverrides.cpp)

@@ -318,10 +318,17 @@ float UnitModelScale(const CGUnit_C& unit) {
 
 /// Follow-ups of a sequence that just started.
 void CGUnit_C::OnSequenceChanged(uint32_t anim) {
-    // What waited for the end of the old sequence plays now.
-    CheckPendingImpactKit();
-    CheckProcImpactKitEffects();
-    CheckPendingMissileRelease(nullptr);
+    // What waited for the end of the old sequence plays now; most changes
+    // find nothing waiting, which the unit's own lines tell.
+    if (m_pendingImpacts.Head() != nullptr) {
+        CheckPendingImpactKit();
+    }
+    if (m_deferredProcImpacts.Count() != 0) {
+        CheckProcImpactKitEffects();
+    }
+    if (m_pendingMissileSound != 0 || m_pendingMissileShake != 0 || m_missiles.Count() != 0) {
+        CheckPendingMissileRelease(nullptr);
+    }
     if (IsActivePlayer()) {
         ProcessDeferredSpellFeedback();
     }
@@ -445,22 +452,25 @@ void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 /// Per frame before the model animates: drawn this frame, the name plate,
 /// the locked target's pulse, the blood splats, the tint, the base object's
 /// fade and scale, the auto-track cursor, the emote queue and the ripples.
-/// The locked target and the active player are asked once for every step,
+/// The locked target and the active player come asked once for the frame,
 /// and a step is entered only while it has work: most units have no splat,
 /// tint, fade, queued emote or ripple due in a frame.
-void CGUnit_C::PreAnimate(uint32_t now) {
+void CGUnit_C::PreAnimate(uint32_t now, uint64_t lockedTarget, uint64_t activePlayer) {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
     if (NamePlatesShown()) {
         NamePlateUpdate();
     }
-    const uint64_t guid = GetGUID();
-    const bool locked = guid != 0 && guid == GameUILockedTarget();
-    const bool active = guid != 0 && guid == ClntObjMgrGetActivePlayer();
+    const uint64_t guid = m_frameGUID;
+    const bool locked = guid != 0 && guid == lockedTarget;
+    const bool active = guid != 0 && guid == activePlayer;
     if (locked || (m_displayFlags & UNITSTATE_LOCKED_TARGET)) {
         UpdateLockedTargetPulse(now);
     }
-    if (m_bloodSplats.Head() != nullptr) {
+    if (m_frameWork & UNITFRAME_BLOOD_SPLATS) {
         ExpireBloodSplats(now);
+        if (m_bloodSplats.Head() == nullptr) {
+            m_frameWork &= ~UNITFRAME_BLOOD_SPLATS;
+        }
     }
     if (!VertexColorSettled()) {
         UpdateVertexColor(now);
@@ -471,8 +481,11 @@ void CGUnit_C::PreAnimate(uint32_t now) {
     if (active) {
         UpdateAutoTrackCursor(now);
     }
-    if (m_emoteQueue[0][1] != -1) {
+    if (m_frameWork & UNITFRAME_EMOTES) {
         ProcessEmoteQueue();
+        if (m_emoteQueue[0][1] == -1) {
+            m_frameWork &= ~UNITFRAME_EMOTES;
+        }
     }
     // The frame's ripple (CreateRipple of kind 0), its liquid asked here.
     uint32_t type = 0;

@@ -159,7 +159,7 @@ void CGUnit_C::SetActiveMover(uint64_t guid) {
     }
 }
 
-bool CGUnit_C::IsActivePlayer() const { return GetGUID() != 0 && GetGUID() == ClntObjMgrGetActivePlayer(); }
+bool CGUnit_C::IsActivePlayer() const { return m_frameGUID != 0 && m_frameGUID == ClntObjMgrGetActivePlayer(); }
 
 /// This client moves the unit: the active player uncharmed, unlocked and
 /// connected, or a unit it possesses.

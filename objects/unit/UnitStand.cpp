@@ -343,6 +343,7 @@ void CGUnit_C::SetRangedWeaponPullAnim(uint32_t pullMs) {
 /// A queue of timed emotes (at most four; the first is due after its delay).
 void CGUnit_C::SetEmoteQueue(const QUESTGIVEREMOTENODE* nodes, uint32_t count) {
     m_emoteQueue[0][1] = -1;
+    m_frameWork |= UNITFRAME_EMOTES;
     if (count == 0) {
         return;
     }

@@ -45,9 +45,10 @@ float FacingBelowTwoPi(float facing) {
 /// target and the move update applied, the model and world entity made.
 CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
     : CGObject_C(time, create, storage),
+      m_frameGUID(m_guid),
       m_unit(storage.fields + BlockStartWord(ID_UNIT)),
-      m_unitSaved(storage.saved + BlockSavedBase(ID_UNIT)),
       m_move(create->move.status.position, create->move.status.facing, m_guid),
+      m_unitSaved(storage.saved + BlockSavedBase(ID_UNIT)),
       m_displayFacing(m_move.GetFacing()) {
     m_sheathed = (m_unit[UNIT_FIELD_FLAGS] & 0x40000000u) ? 1 : 0;
     m_nativeDisplayID = int32_t(m_unit[UNIT_FIELD_DISPLAYID]);

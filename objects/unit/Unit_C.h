@@ -121,6 +121,8 @@ enum : uint32_t {
     UNITRENDER_DEATH_ANIM_ENDED = 0x40,
     UNITRENDER_MOVE_SUPPRESSED = 0x100,
 };
+// The frame steps of a unit that may have work (CGUnit_C::m_frameWork).
+enum : uint8_t { UNITFRAME_BLOOD_SPLATS = 0x1, UNITFRAME_EMOTES = 0x2 };
 // Interaction icons over a unit's head, and the quest-giver statuses that
 // choose them; the talk gestures.
 enum INTERACTICONTYPE : uint32_t { INTERACTICON_NONE = 0, INTERACTICON_NUMITEMS = 7 };
@@ -303,7 +305,7 @@ public:
     void OnSpecialMountAnim();
     // The spell-proc kinds in use take their per-frame update.
     void PreRender(uint32_t time, float elapsed) override;
-    void PreAnimate(uint32_t now) override;
+    void PreAnimate(uint32_t now, uint64_t lockedTarget, uint64_t activePlayer) override;
     using CGObject_C::PreAnimate;
     HMODEL__* GetCharacterModel() override;
     // A copy of the character model of the caller's own (null without one),
@@ -591,10 +593,16 @@ public:
     const FactionTemplateRec* GetEffectiveFactionTemplate() const;
 
     //                  members, in declaration order
-    // First, beside the base object's fade at its end, what the frame of
-    // every unit looks at: the render and display flags, the tint (the
-    // flash and the last colour, UnitRender.cpp), the ripple's next time,
-    // the emote queue (UnitStand.cpp) and the blood splats (UnitBlood.cpp).
+    // First, with the base object's fade at its end, what the frame of
+    // every unit reads, in 76 bytes (two cache lines at most, where the
+    // record lies): the GUID it compares with the locked target's and the
+    // active player's, the render and display flags, the tint (the flash
+    // and the last colour, UnitRender.cpp), whether it has blood splats or
+    // queued emotes, the ripple's next time and the mover's transport and
+    // place (the first of CMovement).
+    // The GUID again (it never changes), so that the frame leaves the base
+    // object's first lines alone.
+    const uint64_t m_frameGUID;
     uint32_t m_renderFlags = 0;
     uint32_t m_displayFlags = 0;
     uint32_t m_flashStart = 0;
@@ -602,15 +610,41 @@ public:
     // Whether the colour procs' list (m_spellProcEffects) holds any, kept by
     // NoteColorProcs so that the frame reads it here.
     bool m_colorProcs = false;
+    // UNITFRAME_* bits: set where the frame's splat or emote step gets work
+    // (QueueBloodSplat, SetEmoteQueue), cleared by the frame once it finds
+    // none left. A new unit's queue, all zero, is looked at once.
+    uint8_t m_frameWork = UNITFRAME_EMOTES;
     // A bit per kind of spell proc whose list (m_spellProcEffects) may hold
     // records, so that the frame's proc step reads the lists in use alone.
     uint16_t m_spellProcKinds = 0;
     uint32_t m_nextRippleTime = 0;
-    int32_t m_emoteQueue[4][2] = {};
-    BLOODSPLATLIST m_bloodSplats;
+    // The field words, which an animation change reads first.
     uint32_t* m_unit;
-    uint32_t* m_unitSaved;
     CMovement m_move;
+    uint32_t* m_unitSaved;
+    // Then what every animation change reads (unit animation, UnitAnim.cpp):
+    // the anim bones' animations, the queued, mount and bow-load state, the
+    // local stand state, the combat and ranged idles, and what waits for the
+    // next sequence (the missiles' release, the pending and deferred impact
+    // kits of the unit spell effects).
+    int32_t m_currentAnims[5] = {0, 0, 0, 0, -1};
+    int32_t m_queuedAnim = -1;
+    int32_t m_mountAnim = -1;
+    uint32_t m_loadBowStart = 0xFFFFFFFFu;
+    uint32_t m_loadBowDuration = 0;
+    int32_t m_localStandState = -1;
+    int32_t m_combatStandAnim = -1;
+    uint32_t m_rangedStandTime = 0;
+    int32_t m_rangedStandAnim = -1;
+    int32_t m_pendingMissileSound = 0;
+    int32_t m_pendingMissileShake = 0;
+    IMPACTEFFECTLIST m_pendingImpacts;
+    TQGrowableArray<DEFERREDPROCIMPACT> m_deferredProcImpacts;
+    TQGrowableArray<MISSILESTRUCT> m_missiles;
+    // The blood splats waiting for their time (UnitBlood.cpp) and the emote
+    // queue (UnitStand.cpp); m_frameWork says whether the frame looks.
+    BLOODSPLATLIST m_bloodSplats;
+    int32_t m_emoteQueue[4][2] = {};
     float m_lastLiquidDepth = 0.0f;
     uint32_t m_customAttackSound = 0xFFFFFFFFu;
     NVeltrax::C3Vector m_customAttackSoundPos;
@@ -625,7 +659,6 @@ public:
     UNITATTACHMENT m_attachments[UNIT_ATTACHMENT_SLOTS];
     void* m_auraEffects[UNIT_AURA_SLOTS] = {};
     HMODEL__* m_tempCharModel = nullptr;
-    int32_t m_localStandState = -1;
     HMODEL__* m_interactIcon = nullptr;
     uint32_t m_bloodPool = 0;
     CCombat m_combat;
@@ -656,9 +689,6 @@ public:
     HMODEL__* m_weaponTrails[2] = {};
     uint8_t m_sheathed = 0;
     int32_t m_chainSpell = 0;
-    int32_t m_currentAnims[5] = {0, 0, 0, 0, -1};
-    uint32_t m_rangedStandTime = 0;
-    int32_t m_rangedStandAnim = -1;
     int32_t m_bowStringVibrate = -1;
     int32_t m_nativeDisplayID = 0;
     void* m_namePlate = nullptr;
@@ -680,11 +710,7 @@ public:
     uint32_t m_deathAnimEndTime = 0;  // when the death animation ended
 
     // unit animation
-    int32_t m_queuedAnim = -1;
-    int32_t m_mountAnim = -1;
     int32_t m_castAnim = -1;
-    uint32_t m_loadBowStart = 0xFFFFFFFFu;
-    uint32_t m_loadBowDuration = 0;
     int32_t m_mountFootprintTexture = 0;
     float m_mountFootprintSize[2] = {};
     // unit sounds and animation events
@@ -938,11 +964,6 @@ public:
     int32_t m_pendingPrecastSpell = 0;
     int32_t m_loopedSoundSpell = 0;
     int32_t m_loopedSoundHandle = 0;
-    IMPACTEFFECTLIST m_pendingImpacts;
-    TQGrowableArray<DEFERREDPROCIMPACT> m_deferredProcImpacts;
-    TQGrowableArray<MISSILESTRUCT> m_missiles;
-    int32_t m_pendingMissileSound = 0;
-    int32_t m_pendingMissileShake = 0;
 
     // ---- unit effects: spell procs, aura visuals, melee state (UnitProcEffects.cpp, UnitAuras.cpp,
     //      UnitMelee.cpp, UnitOneShot.cpp) ----
@@ -998,7 +1019,6 @@ public:
     TQGrowableArray<uint64_t> m_chainSpellTargets;  // the targets of m_chainSpell
     int32_t m_auraAnimSlot = -1;
     const SpellRec* m_pendingDisplaySpell = nullptr;
-    int32_t m_combatStandAnim = -1;
 
     //                  combat log (CombatLog.cpp, CombatLogHandlers.cpp)
     // Floating "XP: n" text over the unit's name.

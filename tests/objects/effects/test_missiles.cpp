@@ -200,6 +200,24 @@ TEST_F(Missiles, RequestsWaitForTheCastsReleaseAndLeaveFromIt) {
     EXPECT_EQ(UnitEffectMissileCount(), 0u);
 }
 
+// What waits for the caster's next sequence goes at its next animation
+// change: a stored missile leaves, and a release sound waiting on its own
+// plays once.
+TEST_F(Missiles, TheNextAnimationChangeReleasesWhatWaitsForIt) {
+    const SpellVisualRec* visual = g_spellVisualDB.GetRecord(kBoltVisual);
+    m_mage->StoreSpellMissileEffect(kTarget, C3Vector(), 20.0f, 0, 0, visual, true, MISS_NONE, kFrostBolt);
+    ASSERT_EQ(UnitEffectMissileCount(), 0u);
+    ASSERT_EQ(m_mage->PlayAnimation(4), 1);
+    EXPECT_EQ(UnitEffectMissileCount(), 1u);
+    EXPECT_EQ(m_mage->m_missiles.Count(), 0u);
+    s_sounds.clear();
+    m_mage->m_pendingMissileSound = 77;
+    ASSERT_EQ(m_mage->PlayAnimation(5), 1);
+    EXPECT_EQ(s_sounds, (std::vector<SOUNDASKED>{{"once", 77}}));
+    ASSERT_EQ(m_mage->PlayAnimation(4), 1);
+    EXPECT_EQ(s_sounds.size(), 1u);
+}
+
 TEST_F(Missiles, AMissileWhoseTargetHasGoneIsNotLaunchedOrArrivesWithoutReaction) {
     const SpellVisualRec* visual = g_spellVisualDB.GetRecord(kBoltVisual);
     m_mage->StoreSpellMissileEffect(0xF1300000DEADBEEFull, C3Vector(), 20.0f, 0, 0, visual, true, MISS_NONE,

@@ -638,6 +638,24 @@ TEST_F(UnitAnim, EmoteQueuePlaysOnTimeAcrossTheWrap) {
     EXPECT_EQ(unit->m_emoteQueue[0][1], 0);
 }
 
+// A unit whose frames found its queue empty and stopped looking at it
+// still plays a queue set later, when it is due.
+TEST_F(UnitAnim, AnEmoteQueuedAfterIdleFramesPlays) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    ASSERT_NE(unit, nullptr);
+    s_now = 5000;
+    unit->PreAnimate();
+    unit->PreAnimate();
+    const QUESTGIVEREMOTENODE nodes[] = {{100, 1}};
+    unit->SetEmoteQueue(nodes, 1);
+    unit->PreAnimate();
+    EXPECT_EQ(unit->m_currentAnims[1], 0);
+    s_now += 100;
+    unit->PreAnimate();
+    EXPECT_EQ(unit->m_currentAnims[1], 60);
+    EXPECT_EQ(unit->m_emoteQueue[0][1], -1);
+}
+
 // The frame's fade step is left out only while the fade has nothing to do:
 // a fade of no length shows its alpha at once and is over, and a settled
 // unit whose ceiling drops or rises follows it in the next frame.
