@@ -38,7 +38,7 @@ void PrefetchForFill(const unsigned char* object, uint32_t bytes) {
 
 // Blocks come from regions once a heap's blocks hold this many bytes; a
 // region is at least this many large pages.
-constexpr uint64_t kLargePage = uint64_t(2) << 20;
+constexpr uint64_t kLargePage = OBJECTALLOC_LARGE_PAGE;
 constexpr uint64_t kRegionFrom = kLargePage;
 constexpr uint64_t kRegionPages = 8;
 // Blocks in a region start on a cache line.
@@ -523,4 +523,18 @@ void ObjectHeapUsageReport(bool consoleForm, OBJHEAPUSAGEPROC emit, void* contex
 void OutputDebugHeapUsage() {
     ObjectHeapUsageReport(
         false, [](const char* text, void*) { QOutputDebugString("%s\n", text); }, nullptr);
+}
+
+/// A large-page mapping of `bytes` rounded up to whole large pages.
+void* ObjectAllocMapTable(size_t bytes) {
+    if (bytes == 0 || bytes > SIZE_MAX / 2) {
+        return nullptr;
+    }
+    return MapRegion((bytes + kLargePage - 1) & ~size_t(kLargePage - 1));
+}
+
+void ObjectAllocUnmapTable(void* memory, size_t bytes) {
+    if (memory != nullptr) {
+        munmap(memory, (bytes + kLargePage - 1) & ~size_t(kLargePage - 1));
+    }
 }

@@ -27,6 +27,7 @@
 // handle pointer, a heap id, block or slot out of range, a free from an empty
 // block, an object size of 0) are fatal.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -122,5 +123,12 @@ void ReleaseObjAllocGlobals();          // leaves it
 // or the debug output's. The "HeapUsage" console command prints the former.
 void ObjectHeapUsageReport(bool consoleForm, OBJHEAPUSAGEPROC emit, void* context);
 void OutputDebugHeapUsage();
+// Memory for a table that grows with the objects (an index over them):
+// `bytes` rounded up to whole large pages, zero, on a large-page boundary
+// and backed by large pages where the system has them, as the heaps'
+// regions are; null when none can be mapped. Given back with the same size.
+constexpr size_t OBJECTALLOC_LARGE_PAGE = size_t(2) << 20;
+void* ObjectAllocMapTable(size_t bytes);
+void ObjectAllocUnmapTable(void* memory, size_t bytes);
 
 #endif

@@ -173,6 +173,7 @@ void ClntObjMgrInitializeShared() {
         for (uint32_t t = ID_ITEM; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
             s_heaps[t] =
                 ObjectAllocAddHeap(SpreadRecordSize(RecordSize(t, false), kPerBlock[t]), kPerBlock[t], kHeapNames[t]);
+            CActiveIndex::SetLayout(t, Align8(ClassSize(t)), ObjectFieldCount(ObjectTypeMask(t), false));
         }
         s_heapsMade = true;
     }
@@ -282,40 +283,59 @@ bool ClntObjMgrIsFirstPass(uint64_t guid) {
 // ---------------------------------------------------------------------------
 // The flat index of the active table
 
-namespace {
+const CActiveIndex::Slot CActiveIndex::s_noSlots[2] = {{0, 0}, {0, 0}};
+CActiveLayout CActiveIndex::s_layout[NUM_CLIENT_OBJECT_TYPES];
 
-// The info of an object entering the index.
-CActiveInfo InfoOf(CGObject_C* object) {
-    CActiveInfo info{object->m_objectData, 0, uint8_t(object->GetTypeID()), 0, 0};
-    const uint32_t typeId = object->GetTypeID();
-    const ptrdiff_t savedWords = object->m_savedData - object->m_objectData;
-    if (typeId >= NUM_CLIENT_OBJECT_TYPES || savedWords < 0 || savedWords > 0xFFFF ||
-        (typeId == ID_PLAYER && static_cast<CGPlayer_C*>(object)->IsActivePlayer())) {
-        info.flags |= ACTIVEINFO_GENERAL;
-    } else {
-        info.savedWords = uint16_t(savedWords);
+void CActiveIndex::SetLayout(uint32_t typeId, uint32_t fieldsAt, uint32_t savedWords) {
+    if (typeId < NUM_CLIENT_OBJECT_TYPES) {
+        s_layout[typeId] = CActiveLayout{fieldsAt, savedWords};
     }
-    if (object->m_objHandlerCount != 0) {
-        info.flags |= ACTIVEINFO_OWN;
-    }
-    return info;
 }
 
-}  // namespace
+/// The word of an object entering the index: its address, and its type id
+/// and flags in the top byte. An object whose record is not laid out as its
+/// type's ordinary records are (or whose type id is odd, or the active
+/// player) takes the general walk.
+uintptr_t CActiveIndex::EntryOf(CGObject_C* object) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(object);
+    QASSERT((address & ~kAddressMask) == 0);
+    const uint32_t typeId = object->GetTypeID();
+    uint32_t flags = 0;
+    if (typeId >= NUM_CLIENT_OBJECT_TYPES ||
+        (typeId == ID_PLAYER && static_cast<CGPlayer_C*>(object)->IsActivePlayer())) {
+        flags |= ACTIVEINFO_GENERAL;
+    } else {
+        const CActiveLayout& layout = s_layout[typeId];
+        const uint8_t* fields = reinterpret_cast<const uint8_t*>(object) + layout.fieldsAt;
+        if (layout.fieldsAt == 0 || reinterpret_cast<const uint8_t*>(object->m_objectData) != fields ||
+            object->m_savedData != object->m_objectData + layout.savedWords) {
+            flags |= ACTIVEINFO_GENERAL;
+        }
+    }
+    if (object->m_objHandlerCount != 0) {
+        flags |= ACTIVEINFO_OWN;
+    }
+    const uintptr_t tag = uintptr_t((typeId & ((1u << kTypeBits) - 1)) | (flags << kTypeBits));
+    return (address & kAddressMask) | (tag << kTagShift);
+}
 
-const CActiveIndex::Slot CActiveIndex::s_noSlots[2] = {{0, nullptr}, {0, nullptr}};
+void CActiveIndex::SetChanged(uint32_t slot, bool changed) {
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    m_changed[slot / 64] = changed ? m_changed[slot / 64] | bit : m_changed[slot / 64] & ~bit;
+}
 
 void CActiveIndex::Rehash(uint32_t size) {
     CActiveTable<Slot> old;
-    CActiveTable<CActiveInfo> oldInfo;
+    CActiveTable<uint64_t> oldChanged;
     old.Swap(m_slots);
-    oldInfo.Swap(m_info);
+    oldChanged.Swap(m_changed);
+    const uint32_t words = (size + 63) / 64;
     m_slots.Make(size);
-    m_info.Make(size);
-    if (m_slots.Size() != size || m_info.Size() != size) {
+    m_changed.Make(words);
+    if (m_slots.Size() != size || m_changed.Size() != words) {
         // Out of memory (whose report returned): the old tables stay.
         m_slots.Swap(old);
-        m_info.Swap(oldInfo);
+        m_changed.Swap(oldChanged);
         return;
     }
     m_data = m_slots.Data();
@@ -323,20 +343,24 @@ void CActiveIndex::Rehash(uint32_t size) {
     m_shift = 64 - uint32_t(__builtin_ctz(size));
     m_count = 0;
     // The entries land at random in the new table: the slots of those a
-    // few entries on are asked for while each one is placed.
+    // few entries on are asked for while each one is placed. Their marks
+    // of a change go with them.
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < old.Size(); ++i) {
         if (i + kAhead < old.Size() && old[i + kAhead].guid != 0) {
-            PrefetchWithInfo(old[i + kAhead].guid);
+            Prefetch(old[i + kAhead].guid);
         }
         if (old[i].guid != 0) {
-            Place(old[i], oldInfo[i]);
+            const uint32_t at = Place(old[i]);
+            if ((oldChanged[i / 64] >> (i % 64)) & 1u) {
+                SetChanged(at, true);
+            }
         }
     }
 }
 
 /// Puts an entry in its place (the GUID's own slot when it is there).
-void CActiveIndex::Place(const Slot& slot, const CActiveInfo& info) {
+uint32_t CActiveIndex::Place(const Slot& slot) {
     uint32_t i = Home(slot.guid);
     while (m_slots[i].guid != 0 && m_slots[i].guid != slot.guid) {
         i = (i + 1) & m_mask;
@@ -345,7 +369,7 @@ void CActiveIndex::Place(const Slot& slot, const CActiveInfo& info) {
         ++m_count;
     }
     m_slots[i] = slot;
-    m_info[i] = info;
+    return i;
 }
 
 void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
@@ -358,7 +382,7 @@ void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
             return;  // no memory for a larger table and no free slot (the report returned)
         }
     }
-    Place(Slot{guid, object}, InfoOf(object));
+    Place(Slot{guid, EntryOf(object)});
 }
 
 void CActiveIndex::Reserve(uint32_t count) {
@@ -374,7 +398,8 @@ void CActiveIndex::Reserve(uint32_t count) {
     }
 }
 
-/// Removes a GUID, shifting back the entries of its probe run.
+/// Removes a GUID, shifting back the entries of its probe run (with their
+/// marks of a change).
 void CActiveIndex::Remove(uint64_t guid) {
     if (m_count == 0 || guid == 0) {
         return;
@@ -394,29 +419,36 @@ void CActiveIndex::Remove(uint64_t guid) {
         bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
         if (!stays) {
             m_slots[i] = m_slots[j];
-            m_info[i] = m_info[j];
+            SetChanged(i, IsChanged(j));
             i = j;
         }
     }
-    m_slots[i] = Slot{0, nullptr};
-    m_info[i] = CActiveInfo{nullptr, 0, 0, 0, 0};
+    m_slots[i] = Slot{0, 0};
+    SetChanged(i, false);
 }
 
 void CActiveIndex::Clear() {
     ++m_removals;
     m_slots.Free();
-    m_info.Free();
+    m_changed.Free();
     m_data = s_noSlots;
     m_count = 0;
     m_mask = 1;
     m_shift = 63;
 }
 
+void CActiveIndex::ClearChanged() {
+    if (m_changed.Size() != 0) {
+        std::memset(m_changed.Data(), 0, sizeof(uint64_t) * m_changed.Size());
+    }
+}
+
 void CActiveIndex::SetOwnHandlers(uint64_t guid, bool own) {
     const int64_t i = SlotOf(guid);
     if (i >= 0) {
-        uint8_t& flags = m_info[size_t(i)].flags;
-        flags = own ? uint8_t(flags | ACTIVEINFO_OWN) : uint8_t(flags & ~ACTIVEINFO_OWN);
+        const uintptr_t bit = uintptr_t(ACTIVEINFO_OWN) << (kTagShift + kTypeBits);
+        uintptr_t& entry = m_slots[size_t(i)].entry;
+        entry = own ? entry | bit : entry & ~bit;
     }
 }
 

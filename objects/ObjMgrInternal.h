@@ -10,37 +10,44 @@
 #include <vector>
 
 #include "base/Memory.h"
+#include "base/ObjectHeap.h"
 #include "objects/ObjMgr.h"
 
 class ClientConnection;
 
 using OBJECTTABLE = TQHashTable<CGObject_C, CHashKeyGUID>;
 
-// What an update needs of an active object, kept beside its slot in the
-// index: the field block, where the saved area starts, the type id, and
-// whether the object's changes take the general walk of handlers. An
-// update of an ordinary object then reaches its fields without reading the
-// object itself.
+// What an update needs of an active object, read off its slot in the
+// index: the field block, the saved area, the type id, whether the
+// object's changes take the general walk of handlers, and the slot itself.
+// An update of an ordinary object then reaches its fields without reading
+// the object itself, or any line but its slot.
 enum : uint8_t {
     ACTIVEINFO_GENERAL = 0x1,  // the active player, an odd type id or an odd record
     ACTIVEINFO_OWN = 0x2,      // the object holds handlers of its own
 };
 struct CActiveInfo {
-    uint32_t* fields;
-    uint16_t savedWords;  // the saved area's first word, counted from `fields`
+    uint32_t* fields;  // null for an object of the general walk
+    uint32_t* saved;
+    uint32_t slot;
     uint8_t typeId;
     uint8_t flags;
-    // The block of the message being applied that last changed the object
-    // (meaningful only while that block's note names the object).
-    uint32_t lastBlock;
-    uint32_t* Saved() const { return fields + savedWords; }
+    uint32_t* Saved() const { return saved; }
 };
 
-// A table of the index: `size` entries of zero bytes from the tagged
-// allocator, filled once (a zero entry is a free slot and an empty info).
-// A large index is allocated whole for the objects a message makes; a
-// fill of the allocator's own followed by a fill with free slots wrote
-// it twice.
+// Where an ordinary record of a type keeps its field block (bytes from the
+// object) and its saved area (words from the field block).
+struct CActiveLayout {
+    uint32_t fieldsAt;
+    uint32_t savedWords;
+};
+
+// A table of the index: `size` entries of zero bytes, filled once (a zero
+// entry is a free slot). A large index is allocated whole for the objects a
+// message makes; a fill of the allocator's own followed by a fill with free
+// slots wrote it twice. A table of a large page or more is mapped in large
+// pages (zero as it comes), so that lookups spread over a whole world's
+// slots seldom wait on a page walk.
 template <class T>
 class CActiveTable {
 public:
@@ -56,19 +63,29 @@ public:
             QMemOutOfMemory(UINT32_MAX, "ObjMgr", __LINE__);
             return;
         }
-        m_data = static_cast<T*>(QMemAlloc(uint32_t(bytes), "ObjMgr", __LINE__, QMEM_ZERO));
+        if (bytes >= OBJECTALLOC_LARGE_PAGE) {
+            m_data = static_cast<T*>(ObjectAllocMapTable(size_t(bytes)));
+            m_mapped = m_data != nullptr;
+        }
+        if (m_data == nullptr) {
+            m_data = static_cast<T*>(QMemAlloc(uint32_t(bytes), "ObjMgr", __LINE__, QMEM_ZERO));
+        }
         m_size = m_data != nullptr ? size : 0;
     }
     void Free() {
-        if (m_data != nullptr) {
+        if (m_mapped) {
+            ObjectAllocUnmapTable(m_data, size_t(m_size) * sizeof(T));
+        } else if (m_data != nullptr) {
             QMemFree(m_data, "ObjMgr", __LINE__, 0);
         }
         m_data = nullptr;
         m_size = 0;
+        m_mapped = false;
     }
     void Swap(CActiveTable& other) {
         std::swap(m_data, other.m_data);
         std::swap(m_size, other.m_size);
+        std::swap(m_mapped, other.m_mapped);
     }
     uint32_t Size() const { return m_size; }
     T* Data() const { return m_data; }
@@ -77,6 +94,7 @@ public:
 private:
     T* m_data = nullptr;
     uint32_t m_size = 0;
+    bool m_mapped = false;  // a large-page mapping
 };
 
 // A flat index of the active table for lookups by GUID: open addressing
@@ -87,8 +105,15 @@ private:
 // own, and an empty index probes two free slots of its own.
 // The home slot comes from the GUID's low word alone: the server counts
 // objects there, while the high word is shared by whole kinds of objects.
-// Beside the slots, in a table of their own so a lookup reads one line,
-// lies each object's CActiveInfo.
+// The object's word carries its CActiveInfo in the top byte (user-space
+// addresses leave it clear): the type id and the flags. An ordinary record
+// keeps its fields and saved area where its type's layout says, so the
+// rest of the info follows from the address; a record that does not is of
+// the general walk. A slot stays 16 bytes, and a lookup with the info or
+// without reads one line.
+// Beside the slots lies a bit per slot, for the message being applied: a
+// block that changes an object marks its slot, so a later block of the same
+// object knows the message changed it before.
 class CActiveIndex {
 public:
     //                  interface
@@ -97,12 +122,11 @@ public:
     CActiveIndex(const CActiveIndex&) = delete;
     CActiveIndex& operator=(const CActiveIndex&) = delete;
     CGObject_C* Find(uint64_t guid) const;
-    // The same with the object's info (null when the GUID is not active).
-    CGObject_C* Find(uint64_t guid, CActiveInfo** info);
+    // The same with the object's info (left as it was when the GUID is not
+    // active).
+    CGObject_C* Find(uint64_t guid, CActiveInfo* info) const;
     // Asks early for the slot a Find of the GUID starts at.
     void Prefetch(uint64_t guid) const;
-    // The same with the info beside it.
-    void PrefetchWithInfo(uint64_t guid) const;
     void Insert(uint64_t guid, CGObject_C* object);
     // Makes room for `count` entries in all, so that inserting up to that
     // many rehashes nothing (a message that makes many objects asks first).
@@ -115,21 +139,36 @@ public:
     // Grows with every removal: an object found while it stays the same is
     // still active.
     uint32_t Removals() const { return m_removals; }
+    // Clears the marks of changed objects (a message begins).
+    void ClearChanged();
+    // Marks the object of a slot (as Find gave it) changed; whether it was.
+    bool MarkChanged(uint32_t slot);
+    // Sets the layout of ordinary records of a type.
+    static void SetLayout(uint32_t typeId, uint32_t fieldsAt, uint32_t savedWords);
 
 private:
     struct Slot {
         uint64_t guid;
-        CGObject_C* object;
+        uintptr_t entry;  // the object, its type id and flags in the top byte
     };
+    static constexpr uint32_t kTagShift = 56;
+    static constexpr uintptr_t kAddressMask = (uintptr_t(1) << kTagShift) - 1;
+    static constexpr uint32_t kTypeBits = 3;
+    static CGObject_C* ObjectOf(uintptr_t entry) { return reinterpret_cast<CGObject_C*>(entry & kAddressMask); }
+    static uintptr_t EntryOf(CGObject_C* object);
     uint32_t Home(uint64_t guid) const;
     // The slot of a GUID, or -1.
     int64_t SlotOf(uint64_t guid) const;
-    void Place(const Slot& slot, const CActiveInfo& info);
+    // Puts an entry in its place; its slot.
+    uint32_t Place(const Slot& slot);
     // Moves every entry into a table of `size` slots (a power of two).
     void Rehash(uint32_t size);
+    bool IsChanged(uint32_t slot) const { return (m_changed[slot / 64] >> (slot % 64)) & 1u; }
+    void SetChanged(uint32_t slot, bool changed);
 
     // The two free slots an empty index probes (its home is 0 or 1).
     static const Slot s_noSlots[2];
+    static CActiveLayout s_layout[NUM_CLIENT_OBJECT_TYPES];
 
     // What a lookup reads: the slots (those of m_slots, or s_noSlots), the
     // mask and the shift.
@@ -139,7 +178,7 @@ private:
     uint32_t m_count = 0;
     uint32_t m_removals = 0;
     CActiveTable<Slot> m_slots;
-    CActiveTable<CActiveInfo> m_info;
+    CActiveTable<uint64_t> m_changed;  // a bit per slot
 };
 
 // The lookup is on every block's path: here, to be inlined there.
@@ -166,7 +205,7 @@ inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
     for (uint32_t i = Home(guid);; i = (i + 1) & m_mask) {
         const Slot& slot = m_data[i];
         if (slot.guid == guid) {
-            return slot.object;
+            return ObjectOf(slot.entry);
         }
         if (slot.guid == 0) {
             return nullptr;
@@ -174,24 +213,37 @@ inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
     }
 }
 
-inline CGObject_C* CActiveIndex::Find(uint64_t guid, CActiveInfo** info) {
+inline CGObject_C* CActiveIndex::Find(uint64_t guid, CActiveInfo* info) const {
     const int64_t i = SlotOf(guid);
     if (i < 0) {
-        *info = nullptr;
         return nullptr;
     }
-    *info = &m_info[size_t(i)];
-    return m_slots[size_t(i)].object;
+    const uintptr_t entry = m_data[i].entry;
+    const uint32_t tag = uint32_t(entry >> kTagShift);
+    const uint32_t typeId = tag & ((1u << kTypeBits) - 1);
+    CGObject_C* object = ObjectOf(entry);
+    info->slot = uint32_t(i);
+    info->typeId = uint8_t(typeId);
+    info->flags = uint8_t(tag >> kTypeBits);
+    if ((info->flags & ACTIVEINFO_GENERAL) != 0) {
+        info->fields = nullptr;
+        info->saved = nullptr;
+    } else {
+        const CActiveLayout& layout = s_layout[typeId];
+        info->fields = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(object) + layout.fieldsAt);
+        info->saved = info->fields + layout.savedWords;
+    }
+    return object;
 }
 
 inline void CActiveIndex::Prefetch(uint64_t guid) const { ObjPrefetch(&m_data[Home(guid)]); }
 
-inline void CActiveIndex::PrefetchWithInfo(uint64_t guid) const {
-    if (m_count != 0) {
-        const uint32_t home = Home(guid);
-        ObjPrefetch(&m_data[home]);
-        ObjPrefetch(&m_info[home]);
-    }
+inline bool CActiveIndex::MarkChanged(uint32_t slot) {
+    uint64_t& word = m_changed[slot / 64];
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    const bool was = (word & bit) != 0;
+    word |= bit;
+    return was;
 }
 
 using OBJECTLIST = TQExplicitList<CGObject_C, QLIST_OFFSET_UNSET>;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/Archive.h"
@@ -506,26 +507,49 @@ void Warn(const char* what, uint64_t guid) {
 
 bool OtherPass(uint64_t guid, bool firstPass) { return ClntObjMgrIsFirstPass(guid) != firstPass; }
 
+// The latest blocks of the objects the pass being applied changed, taken
+// from the notes only once a block finds its object's slot marked changed:
+// a message that names an object twice is rare, and the notes up to that
+// block are read once each however often it does.
+struct RepeatedObjects {
+    std::unordered_map<const CGObject_C*, uint32_t> latest;
+    uint32_t from = 0;  // the first block whose note is not yet in `latest`
+
+    void Begin(uint32_t first) {
+        if (latest.bucket_count() > 1024) {
+            latest = {};
+        } else {
+            latest.clear();
+        }
+        from = first;
+    }
+    // The latest block before `block` whose note names the object, else `block`.
+    uint32_t EarlierBlock(const CGObject_C* object, uint32_t block) {
+        const std::vector<BlockNote>& notes = *s_notes;
+        for (; from < block && from < notes.size(); ++from) {
+            if (notes[from].object != nullptr) {
+                latest[notes[from].object] = from;
+            }
+        }
+        const auto it = latest.find(object);
+        return it != latest.end() && it->second < block ? it->second : block;
+    }
+};
+RepeatedObjects s_repeated;
+
 // Whether an earlier block of the message being applied changed the object
 // too; that block's note then loses what its copy noted (pass 3 compares
-// both blocks' words as they stand at its end). Marks block `block` as the
-// object's latest.
-bool NoteAgain(CActiveInfo* info, CGObject_C* object, uint32_t block) {
-    if (info == nullptr || s_notes == nullptr) {
+// both blocks' words as they stand at its end). Marks the object changed.
+bool NoteAgain(const CActiveInfo& info, CGObject_C* object, uint32_t block) {
+    if (s_notes == nullptr || !s_curMgr->activeIndex.MarkChanged(info.slot)) {
         return false;
     }
-    bool again = false;
-    if (info->lastBlock < block && info->lastBlock < s_notes->size()) {
-        BlockNote& earlier = (*s_notes)[info->lastBlock];
-        if (earlier.object == object) {
-            earlier.kept = false;
-            again = true;
-        }
+    const uint32_t earlier = s_repeated.EarlierBlock(object, block);
+    if (earlier == block) {
+        return false;
     }
-    if (info->lastBlock != block) {
-        info->lastBlock = block;  // unchanged while messages keep their order: the line stays clean
-    }
-    return again;
+    (*s_notes)[earlier].kept = false;
+    return true;
 }
 
 // The update of a checked values part of an active object of its type's
@@ -580,12 +604,15 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
     }
     mgr->updatingGuid = guid;
     bool cameBack = false;
-    CActiveInfo* info = nullptr;
+    CActiveInfo info{};
     CGObject_C* object = mgr->activeIndex.Find(guid, &info);
     if (object != nullptr) {
         ClearDisablePending(mgr, object);
     } else if ((object = GetWaitingUpdateObject(guid, &cameBack)) != nullptr) {
-        mgr->activeIndex.Find(guid, &info);
+        if (mgr->activeIndex.Find(guid, &info) == nullptr) {
+            info.flags = ACTIVEINFO_GENERAL;  // not filed (no memory for the index)
+            info.slot = ~0u;
+        }
     }
     if (object == nullptr) {
         SkipBlockValues(c, block);
@@ -593,9 +620,8 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
         return;
     }
     BlockNote* note = NoteOf(block);
-    const bool again = NoteAgain(info, object, block);
-    if (note != nullptr && info != nullptr && !again && !cameBack && c.Has(1) &&
-        ApplyKeptValues(c, object, *info, *note)) {
+    const bool again = info.slot != ~0u && NoteAgain(info, object, block);
+    if (note != nullptr && !again && !cameBack && c.Has(1) && ApplyKeptValues(c, object, info, *note)) {
         return;
     }
     uint32_t planType = NUM_CLIENT_OBJECT_TYPES;
@@ -662,9 +688,10 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
     if (object != nullptr) {
         // An object that exists already is updated in place, as its own type.
         SysMsgAdd("Updating unit data", SYSMSG_INFO, SYSMSG_CAT_OBJECTS);
-        CActiveInfo* info = nullptr;
-        mgr->activeIndex.Find(guid, &info);
-        NoteAgain(info, object, block);
+        CActiveInfo info{};
+        if (mgr->activeIndex.Find(guid, &info) != nullptr) {
+            NoteAgain(info, object, block);
+        }
         if (BlockNote* note = NoteOf(block)) {
             note->object = object;  // so a later values block of the object finds this one, and pass 3 this
             note->fields = object->m_objectData;
@@ -762,9 +789,8 @@ uint64_t AheadGuid(uint32_t block, bool firstPass, bool creates) {
 
 // The opening of the pages' and the lines' look-aheads: the active object
 // of a values block of the pass, with its info; null for any other block.
-CGObject_C* FindAheadValues(uint32_t block, bool firstPass, CActiveInfo** info) {
+CGObject_C* FindAheadValues(uint32_t block, bool firstPass, CActiveInfo* info) {
     const uint64_t guid = AheadGuid(block, firstPass, false);
-    *info = nullptr;
     return guid != 0 ? s_curMgr->activeIndex.Find(guid, info) : nullptr;
 }
 
@@ -772,8 +798,12 @@ CGObject_C* FindAheadValues(uint32_t block, bool firstPass, CActiveInfo** info) 
 // blocks of the pass (the first line of the fields each changes).
 void PrefetchPages(uint32_t from, uint32_t to, bool firstPass) {
     for (uint32_t block = from; block < to; ++block) {
-        CActiveInfo* info = nullptr;
-        if (FindAheadValues(block, firstPass, &info) != nullptr) {
+        CActiveInfo info{};
+        if (CGObject_C* object = FindAheadValues(block, firstPass, &info)) {
+            if (info.fields == nullptr) {
+                ObjPrefetch(object);  // the general walk reads the object first
+                continue;
+            }
             const uint8_t* p = s_noteBase + (*s_notes)[block].offset + 9;
             uint32_t first = 0;
             for (uint32_t w = 0; w < *p && w < MAX_UPDATE_MASK_WORDS; ++w) {
@@ -782,7 +812,7 @@ void PrefetchPages(uint32_t from, uint32_t to, bool firstPass) {
                     break;
                 }
             }
-            ObjPrefetch(info->fields + first);
+            ObjPrefetch(info.fields + first);
         }
     }
 }
@@ -791,20 +821,21 @@ void PrefetchPages(uint32_t from, uint32_t to, bool firstPass) {
 // and the saved copies of the watched ones (only the object itself for one
 // that takes the general steps).
 void PrefetchFields(uint32_t block, bool firstPass) {
-    CActiveInfo* info = nullptr;
+    CActiveInfo info{};
     CGObject_C* object = FindAheadValues(block, firstPass, &info);
     if (object == nullptr) {
         return;
     }
-    const WATCHEDWORDS* watched = TypeWatchedWords(info->typeId);
-    if ((info->flags & (ACTIVEINFO_GENERAL | ACTIVEINFO_OWN)) != 0 || watched == nullptr) {
+    const WATCHEDWORDS* watched =
+        (info.flags & (ACTIVEINFO_GENERAL | ACTIVEINFO_OWN)) == 0 ? TypeWatchedWords(info.typeId) : nullptr;
+    if (watched == nullptr) {
         ObjPrefetch(object);
         return;
     }
     const uint8_t* p = s_noteBase + (*s_notes)[block].offset + 9;
     const uint32_t count = *p < MAX_UPDATE_MASK_WORDS ? *p : uint32_t(MAX_UPDATE_MASK_WORDS);
-    const uint32_t* fields = info->fields;
-    const uint8_t* saved = reinterpret_cast<const uint8_t*>(info->Saved());
+    const uint32_t* fields = info.fields;
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(info.Saved());
     uintptr_t fieldLine = 0;
     uintptr_t savedLine = 0;
     for (uint32_t w = 0; w < count; ++w) {
@@ -866,7 +897,7 @@ void LookAhead(uint32_t i, uint32_t n, uint32_t blockCount, bool firstPass) {
         const uint32_t to = std::min(i + kEntryAhead + kEntryBatch, blockCount);
         for (uint32_t block = from; block < to; ++block) {
             if (const uint64_t guid = AheadGuid(block, firstPass, true)) {
-                s_curMgr->activeIndex.PrefetchWithInfo(guid);
+                s_curMgr->activeIndex.Prefetch(guid);
             }
         }
         PrefetchBatch(i + kEntryAhead + kEntryBatch, blockCount);
@@ -880,6 +911,9 @@ void LookAhead(uint32_t i, uint32_t n, uint32_t blockCount, bool firstPass) {
 }
 
 void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint32_t time) {
+    if (s_notes != nullptr) {
+        s_repeated.Begin(first);
+    }
     const bool ahead = s_lookAhead && s_notes != nullptr && blockCount <= s_notes->size();
     for (uint32_t i = first; i < blockCount; ++i) {
         if (ahead) {
@@ -1075,6 +1109,7 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     s_notes = mine;
     if (mine != nullptr) {
         s_noteBase = c.p;
+        mgr->activeIndex.ClearChanged();
     }
     s_lookAhead = mine != nullptr && std::max(mgr->activeIndex.Count(), creates) >= kAheadFrom;
     ++depth;

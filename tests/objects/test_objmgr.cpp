@@ -640,6 +640,99 @@ TEST_F(ObjMgrTest, ValuesReachTheirUnitsAfterTheIndexGrowsAndShrinks) {
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, RecordHandler, nullptr);
 }
 
+// Units named more than once in one message, an ordinary unit beside a
+// twin whose handler of its own (on a word no block names) sends it down
+// the general walk. Between a unit's blocks, objects that come back from
+// range grow the index. Each ordinary unit's health handler is called as
+// its twin's is, with the same previous values, and both end with the last
+// value.
+TEST_F(ObjMgrTest, AnObjectNamedAgainInAMessageIsHandledAsTheGeneralWalkHandlesIt) {
+    constexpr uint32_t kBack = 40;  // of each kind: more than the index holds in all
+    const std::vector<std::vector<uint32_t>> kHealths = {
+        {500, 500},
+        {500, 700, 700},
+        {500, 100},
+        {100, 500},
+        {600, 600, 600, 600, 600, 600, 600, 600, 600},
+    };
+    auto unit = [](size_t c, bool twin) { return 0xF130000000000000ull | (0x3000u + 2u * uint32_t(c) + twin); };
+    auto item = [](uint32_t i) { return 0x4000000000000000ull | (0xA000u + i); };
+    auto comer = [](uint32_t i) { return 0xF130000000000000ull | (0x7000u + i); };
+    Bytes b;
+    for (size_t c = 0; c < kHealths.size(); ++c) {
+        for (bool twin : {false, true}) {
+            CreateBlock(b, unit(c, twin), ID_UNIT, GuidFields(unit(c, twin), 9, {{kHealth, 100}}));
+        }
+    }
+    for (uint32_t i = 0; i < kBack; ++i) {
+        CreateBlock(b, item(i), ID_ITEM, GuidFields(item(i), 3));
+    }
+    Send169(Message(uint32_t(2 * kHealths.size() + kBack), b));
+    // Items and units wait apart (a new unit frees only a waiting unit), so
+    // that more objects come back than were ever active at once.
+    for (uint32_t i = 0; i < kBack; ++i) {
+        ClntObjMgrObjectOutOfRange(item(i));
+    }
+    b.clear();
+    for (uint32_t i = 0; i < kBack; ++i) {
+        CreateBlock(b, comer(i), ID_UNIT, GuidFields(comer(i), 9));
+    }
+    Send169(Message(kBack, b));
+    for (uint32_t i = 0; i < kBack; ++i) {
+        ClntObjMgrObjectOutOfRange(comer(i));
+    }
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
+    for (size_t c = 0; c < kHealths.size(); ++c) {
+        ClntObjMgrSetObjMirrorHandler(unit(c, true), ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, RecordHandler, nullptr,
+                                      HANDLER_PRIORITY_LOW);
+    }
+    Bytes v;
+    uint32_t blocks = 0;
+    for (size_t round = 0; round < 9; ++round) {
+        for (size_t c = 0; c < kHealths.size(); ++c) {
+            for (bool twin : {false, true}) {
+                if (round < kHealths[c].size()) {
+                    U8(v, 0);
+                    U64(v, unit(c, twin));
+                    Values(v, {{kHealth, kHealths[c][round]}});
+                    ++blocks;
+                }
+            }
+        }
+        if (round == 0) {
+            for (uint32_t i = 0; i < kBack; ++i) {
+                for (uint64_t guid : {item(i), comer(i)}) {
+                    U8(v, 0);
+                    U64(v, guid);
+                    Values(v, {});
+                    ++blocks;
+                }
+            }
+        }
+    }
+    Send169(Message(blocks, v));
+    ASSERT_EQ(ClntObjMgrActiveCount(), 2 * kHealths.size() + 2 * kBack);
+    for (size_t c = 0; c < kHealths.size(); ++c) {
+        std::vector<uint32_t> previous[2];
+        for (const HandlerCall& call : s_calls) {
+            for (bool twin : {false, true}) {
+                if (call.guid == unit(c, twin)) {
+                    EXPECT_EQ(call.offset, 4 * UNIT_FIELD_HEALTH);
+                    previous[twin].push_back(call.previous);
+                }
+            }
+        }
+        EXPECT_EQ(previous[0], previous[1]) << "case " << c;
+        for (bool twin : {false, true}) {
+            auto* u = static_cast<CGUnit_C*>(Obj(unit(c, twin)));
+            ASSERT_NE(u, nullptr);
+            EXPECT_EQ(u->GetUnitField(UNIT_FIELD_HEALTH), kHealths[c].back()) << "case " << c;
+        }
+        ClntObjMgrUnsetObjMirrorHandler(unit(c, true), ID_UNIT, 4 * UNIT_FIELD_FLAGS, RecordHandler, nullptr);
+    }
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, RecordHandler, nullptr);
+}
+
 // A message of more blocks than the object passes take without looking
 // ahead: creations, values of ordinary and first-pass units (some named
 // twice, one unit with a handler of its own), movement, values for a GUID
@@ -837,6 +930,63 @@ TEST_F(ObjMgrTest, UnitsHeldBeforeALargeCreationAreFoundAfterIt) {
         ASSERT_NE(unit, nullptr) << i;
         EXPECT_EQ(unit->GetUnitField(UNIT_FIELD_HEALTH), i == 0 ? 7u : i == 1 ? 8u : 100 + i) << i;
         EXPECT_TRUE(unit->IsPostInited()) << i;
+    }
+}
+
+// A world whose index outgrows a large page: items made, a third of them
+// taken out of range (the entries after each one move up), a watched word
+// changed on the rest, and then as many again made (the index grows once
+// more). Every change reaches its own item and its handler with that item's
+// previous value, and every item is found to the end.
+TEST_F(ObjMgrTest, AWorldPastALargePageOfIndexKeepsEveryItem) {
+    constexpr uint32_t kItems = 40000;
+    constexpr uint32_t kStack = 6 + ITEM_FIELD_STACK_COUNT;
+    auto guid = [](uint32_t i) { return 0x4000000000000000ull | uint32_t((i + 1) * 0x9E3779B1u); };
+    auto make = [&](uint32_t from, uint32_t to) {
+        Bytes b;
+        for (uint32_t i = from; i < to; ++i) {
+            CreateBlock(b, guid(i), ID_ITEM, GuidFields(guid(i), 3, {{kStack, i}}));
+        }
+        Send169(Message(to - from, b));
+    };
+    make(0, kItems);
+    ASSERT_EQ(ClntObjMgrActiveCount(), kItems);
+    for (uint32_t i = 0; i < kItems; i += 3) {
+        ClntObjMgrObjectOutOfRange(guid(i));
+    }
+    ClntObjMgrSetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_STACK_COUNT, 4, RecordHandler, nullptr,
+                                   HANDLER_PRIORITY_LOW);
+    Bytes v;
+    uint32_t blocks = 0;
+    for (uint32_t i = 0; i < kItems; ++i) {
+        if (i % 3 != 0) {
+            U8(v, 0);
+            U64(v, guid(i));
+            Values(v, {{kStack, kItems + i}});
+            ++blocks;
+        }
+    }
+    Send169(Message(blocks, v));
+    ClntObjMgrUnsetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_STACK_COUNT, RecordHandler, nullptr);
+    ASSERT_EQ(s_calls.size(), blocks);
+    for (uint32_t i = 0, k = 0; i < kItems; ++i) {
+        if (i % 3 != 0) {
+            EXPECT_EQ(s_calls[k].guid, guid(i)) << i;
+            EXPECT_EQ(s_calls[k].previous, i) << i;
+            ++k;
+        }
+    }
+    make(kItems, 2 * kItems);
+    EXPECT_EQ(ClntObjMgrActiveCount(), blocks + kItems);
+    for (uint32_t i = 0; i < 2 * kItems; ++i) {
+        CGObject_C* item = Obj(guid(i));
+        if (i < kItems && i % 3 == 0) {
+            EXPECT_EQ(item, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(item->GetGUID(), guid(i)) << i;
+        EXPECT_EQ(item->GetFields()[kStack], i < kItems ? kItems + i : i) << i;
     }
 }
 
