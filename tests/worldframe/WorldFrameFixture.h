@@ -35,6 +35,15 @@ inline uint32_t& Now() {
     return s_now;
 }
 
+// The test clock's first reading: just below a wrap.
+constexpr uint32_t kClockStart = 0xFFFF0000u;
+
+// The system's monotonic clock as the test clock in microseconds, counted on
+// from its start without wrapping, so that what the client times on that
+// clock (a unit's fade, a spline's start) follows the steps of a test and not
+// how fast the machine runs them.
+inline uint64_t NowMicroseconds() { return (uint64_t(kClockStart) + uint32_t(Now() - kClockStart)) * 1000u; }
+
 // What the game interface was told.
 struct Recorder {
     std::vector<CSpriteClickEvent> spriteClicks;
@@ -198,8 +207,9 @@ protected:
     void SetUp() override {
         WorldSuite::SetUp();
         Rec() = Recorder();
-        Now() = 0xFFFF0000u;  // the clock wraps during the test
+        Now() = kClockStart;  // the clock wraps during the test
         EventSetClock([] { return Now(); });
+        OsTimeSetMonotonicSource(NowMicroseconds);
         FrameScript_Initialize();
         InputControlInitialize();
         InputControlRegisterScriptFunctions();
@@ -240,6 +250,7 @@ protected:
         InputControlDestroy();
         FrameScript_Destroy();
         WorldFrameSetImports(nullptr);
+        OsTimeSetMonotonicSource(nullptr);
         EventSetClock(nullptr);
         WorldSuite::TearDown();
     }
