@@ -4,8 +4,7 @@
 // against a plain blocking recv loop reading the same bytes from the same
 // kind of server, finding the same frames and calling the same kind of
 // handler through a table by id, with a bounded reader that must be read to
-// its end. Each side runs five times and the medians are compared: the
-// server's thread and ours share a loaded machine.
+// its end. Each side has a server thread of its own (see Turns).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -163,26 +162,30 @@ private:
     std::thread m_thread;
 };
 
-void Ours(benchmark::State& state) {
-    StreamServer server;
-    RedirectingServer redirect(server.Port());
-    NetClient client;
-    client.Initialize();
-    client.SetMessageHandler(kId, Handler, nullptr);
-    client.Connect(("127.0.0.1:" + std::to_string(redirect.Port())).c_str());
-    while (client.GetNetState() != NS_CONNECTED) {
-        client.PollEventQueue();
-        OsSleep(1);
+// Our side: a world client connected through its redirect to a server of
+// its own, reading one stream per pass.
+class OurSide {
+public:
+    OurSide() : m_redirect(m_server.Port()) {
+        m_client.Initialize();
+        m_client.SetMessageHandler(kId, Handler, nullptr);
+        m_client.Connect(("127.0.0.1:" + std::to_string(m_redirect.Port())).c_str());
+        while (m_client.GetNetState() != NS_CONNECTED) {
+            m_client.PollEventQueue();
+            OsSleep(1);
+        }
     }
-    for (auto _ : state) {
+    ~OurSide() { m_client.Destroy(); }
+
+    void Pass() {
         s_handled = 0;
         CDataStoreCache<16> go;
         go.Put(uint32_t(1));
         go.Finalize();
-        client.Send(&go);
+        m_client.Send(&go);
         while (s_handled < kMessages) {
             uint32_t before = s_handled;
-            client.PollEventQueue();
+            m_client.PollEventQueue();
             // A poll that found nothing gives the processor up, as a client
             // waiting for its next frame would: spinning would take it from
             // the reading thread on a loaded machine.
@@ -191,9 +194,12 @@ void Ours(benchmark::State& state) {
             }
         }
     }
-    client.Destroy();
-    state.SetBytesProcessed(int64_t(state.iterations() * server.Bytes()));
-}
+
+private:
+    StreamServer m_server;
+    RedirectingServer m_redirect;
+    NetClient m_client;
+};
 
 // The reference's reader: the bytes of one message, read in order, with
 // reads past the end refused.
@@ -256,49 +262,98 @@ size_t PlainDispatch(const uint8_t* bytes, size_t held, PlainHandler const* hand
     return pos;
 }
 
-void Reference(benchmark::State& state) {
-    StreamServer server;
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin = {};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sin.sin_port = htons(server.Port());
-    connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::vector<uint8_t> buf(65536);
-    // A handler table of the client's size, filled at run time.
-    std::vector<PlainHandler> handlers(NUM_MSG_TYPES, nullptr);
-    std::vector<void*> params(NUM_MSG_TYPES, nullptr);
-    handlers[kId] = PlainHandle;
-    benchmark::DoNotOptimize(handlers.data());
-    uint32_t unread = 0;
-    for (auto _ : state) {
+// The reference: a plain blocking socket on a server of its own, reading
+// one stream per pass.
+class ReferenceSide {
+public:
+    ReferenceSide() : m_buf(65536), m_handlers(NUM_MSG_TYPES, nullptr), m_params(NUM_MSG_TYPES, nullptr) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sin = {};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sin.sin_port = htons(m_server.Port());
+        connect(m_fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+        int one = 1;
+        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // A handler table of the client's size, filled at run time.
+        m_handlers[kId] = PlainHandle;
+        benchmark::DoNotOptimize(m_handlers.data());
+    }
+    ~ReferenceSide() {
+        benchmark::DoNotOptimize(m_unread);
+        close(m_fd);
+    }
+
+    // False when the stream lost messages.
+    bool Pass() {
         s_plainHandled = 0;
         uint8_t go[kGoBytes] = {0, 4, 1, 0, 0, 0};
-        send(fd, go, sizeof go, MSG_NOSIGNAL);
+        send(m_fd, go, sizeof go, MSG_NOSIGNAL);
         size_t held = 0;
         while (s_plainHandled < kMessages) {
-            ssize_t n = recv(fd, buf.data() + held, buf.size() - held, 0);
+            ssize_t n = recv(m_fd, m_buf.data() + held, m_buf.size() - held, 0);
             if (n <= 0) {
                 break;
             }
             held += size_t(n);
-            size_t used =
-                PlainDispatch(buf.data(), held, handlers.data(), params.data(), uint32_t(handlers.size()), unread);
-            std::memmove(buf.data(), buf.data() + used, held - used);
+            size_t used = PlainDispatch(m_buf.data(), held, m_handlers.data(), m_params.data(),
+                                        uint32_t(m_handlers.size()), m_unread);
+            std::memmove(m_buf.data(), m_buf.data() + used, held - used);
             held -= used;
         }
-        if (s_plainHandled != kMessages) {
-            state.SkipWithError("the reference lost messages");
-            break;
+        return s_plainHandled == kMessages;
+    }
+
+private:
+    StreamServer m_server;
+    int m_fd = -1;
+    std::vector<uint8_t> m_buf;
+    std::vector<PlainHandler> m_handlers;
+    std::vector<void*> m_params;
+    uint32_t m_unread = 0;
+};
+
+// A pass of either side is about a millisecond, and a loaded machine moved
+// whole runs of one side by half: both sides stay connected side by side
+// and take turns a pass at a time, which goes first alternating, each pass
+// timed on the wall clock (our side's waiting for its reading thread is part
+// of its cost); the ratio is the median over the turns.
+constexpr int kTurns = 500;
+
+void Turns(benchmark::State& state) {
+    OurSide ours;
+    ReferenceSide reference;
+    // Untimed: both connections' first streams.
+    ours.Pass();
+    if (!reference.Pass()) {
+        state.SkipWithError("the reference lost messages");
+        return;
+    }
+    std::vector<double> ratios;
+    uint64_t turn = 0;
+    for (auto _ : state) {
+        for (int step = 0; step < kTurns; ++step, ++turn) {
+            double took[2] = {0.0, 0.0};
+            for (int k = 0; k < 2; ++k) {
+                const int side = int((turn + uint64_t(k)) % 2);
+                const double start = ClientBenchSeconds(BenchClock::Wall);
+                if (side == 0) {
+                    ours.Pass();
+                } else if (!reference.Pass()) {
+                    state.SkipWithError("the reference lost messages");
+                    return;
+                }
+                took[side] = ClientBenchSeconds(BenchClock::Wall) - start;
+            }
+            if (took[1] > 0.0) {
+                ratios.push_back(took[0] / took[1]);
+            }
         }
     }
-    benchmark::DoNotOptimize(unread);
-    close(fd);
-    state.SetBytesProcessed(int64_t(state.iterations() * server.Bytes()));
+    ClientBenchReport("net/receive_100k", ClientBenchMedian(ratios), 2.0);
 }
+
+BENCHMARK(Turns)->Name("net/receive_100k/turns")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-CLIENT_BENCH_PAIR_MEDIAN("net/receive_100k", 2.0, 5, Ours, Reference);
