@@ -151,15 +151,12 @@ int ClientBenchInterleavedPair(const std::string& name, double target, int steps
         uint64_t turn = 0;
         for (auto _ : state) {
             for (int step = 0; step < steps; ++step, ++turn) {
-                double took[2];
-                for (int k = 0; k < 2; ++k) {
-                    const int side = static_cast<int>((turn + k) % 2);
-                    const double start = Seconds(clock);
+                const double ratio = ClientBenchTurn(turn, clock, [&](int side) {
                     (side == 0 ? ours : reference)(step);
-                    took[side] = Seconds(clock) - start;
-                }
-                if (took[1] > 0) {
-                    ratios.push_back(took[0] / took[1]);
+                    return true;
+                });
+                if (ratio > 0.0) {
+                    ratios.push_back(ratio);
                 }
             }
         }
@@ -192,6 +189,24 @@ std::string ClientBenchTempFolder(const std::string& prefix) {
 }
 
 double ClientBenchSeconds(BenchClock clock) { return Seconds(clock); }
+
+double ClientBenchTurn(uint64_t turn, BenchClock clock, const std::function<bool(int side)>& side,
+                       const std::function<void(int side)>& after) {
+    double took[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        const int which = static_cast<int>((turn + static_cast<uint64_t>(k)) % 2);
+        const double start = Seconds(clock);
+        const bool ran = side(which);
+        took[which] = Seconds(clock) - start;
+        if (!ran) {
+            return -1.0;
+        }
+        if (after) {
+            after(which);
+        }
+    }
+    return took[1] > 0.0 ? took[0] / took[1] : 0.0;
+}
 
 double ClientBenchMedian(std::vector<double> values) { return values.empty() ? 0.0 : Median(std::move(values)); }
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ int ClientBenchInterleavedPair(const std::string& name, double target, int steps
 // Seconds on the clock from a fixed start, for benchmarks that take turns
 // of their own.
 double ClientBenchSeconds(BenchClock clock);
+// One turn of both sides, for benchmarks that take turns of their own:
+// side(0) runs ours and side(1) the reference, which goes first alternating
+// with `turn`, each timed on `clock` and followed, untimed, by after(side)
+// when it is given. Returns ours / reference; 0 when the reference took no
+// time; -1 when a side returned false (its run failed).
+double ClientBenchTurn(uint64_t turn, BenchClock clock, const std::function<bool(int side)>& side,
+                       const std::function<void(int side)>& after = nullptr);
 // The median of the values (0 for none).
 double ClientBenchMedian(std::vector<double> values);
 // Prints "NAME: ratio R (target T)" for a figure computed by the benchmark.

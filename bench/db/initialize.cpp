@@ -158,22 +158,23 @@ void Turns(benchmark::State& state) {
     uint64_t turn = 0;
     for (auto _ : state) {
         for (int step = 0; step < kTurns; ++step, ++turn) {
-            double took[2] = {0.0, 0.0};
-            for (int k = 0; k < 2; ++k) {
-                const int side = static_cast<int>((turn + static_cast<uint64_t>(k)) % 2);
-                const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
-                if (side == 0) {
-                    ClientDBInitialize();
-                } else {
-                    ReferencePass(buffer, copy);
-                }
-                took[side] = ClientBenchSeconds(BenchClock::ProcessCpu) - start;
-                if (side == 0) {
-                    FreeAll();
-                }
-            }
-            if (took[1] > 0.0) {
-                ratios.push_back(took[0] / took[1]);
+            const double ratio = ClientBenchTurn(
+                turn, BenchClock::ProcessCpu,
+                [&](int side) {
+                    if (side == 0) {
+                        ClientDBInitialize();
+                    } else {
+                        ReferencePass(buffer, copy);
+                    }
+                    return true;
+                },
+                [](int side) {
+                    if (side == 0) {
+                        FreeAll();
+                    }
+                });
+            if (ratio > 0.0) {
+                ratios.push_back(ratio);
             }
         }
     }

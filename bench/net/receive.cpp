@@ -333,20 +333,19 @@ void Turns(benchmark::State& state) {
     uint64_t turn = 0;
     for (auto _ : state) {
         for (int step = 0; step < kTurns; ++step, ++turn) {
-            double took[2] = {0.0, 0.0};
-            for (int k = 0; k < 2; ++k) {
-                const int side = int((turn + uint64_t(k)) % 2);
-                const double start = ClientBenchSeconds(BenchClock::Wall);
+            const double ratio = ClientBenchTurn(turn, BenchClock::Wall, [&](int side) {
                 if (side == 0) {
                     ours.Pass();
-                } else if (!reference.Pass()) {
-                    state.SkipWithError("the reference lost messages");
-                    return;
+                    return true;
                 }
-                took[side] = ClientBenchSeconds(BenchClock::Wall) - start;
+                return reference.Pass();
+            });
+            if (ratio < 0.0) {
+                state.SkipWithError("the reference lost messages");
+                return;
             }
-            if (took[1] > 0.0) {
-                ratios.push_back(took[0] / took[1]);
+            if (ratio > 0.0) {
+                ratios.push_back(ratio);
             }
         }
     }

@@ -422,10 +422,7 @@ void OwnWorkTurns(benchmark::State& state) {
     uint64_t turn = 0;
     for (auto _ : state) {
         for (int step = 0; step < kOwnWorkTurns; ++step, ++turn) {
-            double took[2];
-            for (int k = 0; k < 2; ++k) {
-                const int side = int((turn + uint64_t(k)) % 2);
-                const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+            const double ratio = ClientBenchTurn(turn, BenchClock::ProcessCpu, [&](int side) {
                 for (int f = 0; f < kFramesPerTurn; ++f) {
                     if (side == 0) {
                         OurFrame(ours, false);
@@ -433,10 +430,10 @@ void OwnWorkTurns(benchmark::State& state) {
                         PlainStep(plain, false);
                     }
                 }
-                took[side] = ClientBenchSeconds(BenchClock::ProcessCpu) - start;
-            }
-            if (took[1] > 0.0) {
-                ratios.push_back(took[0] / took[1]);
+                return true;
+            });
+            if (ratio > 0.0) {
+                ratios.push_back(ratio);
             }
         }
     }
