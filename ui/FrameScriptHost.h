@@ -134,6 +134,13 @@ void FrameScript_CheckString(lua_State* L, int index, const char* usage);
 void FrameScript_CheckText(lua_State* L, int index, const char* usage);
 // A script's yes or no: 1, or nil. Returns the count pushed (1).
 int FrameScript_PushFlag(lua_State* L, bool yes);
+// A script number as a 1-based index into a list of `count`, truncated
+// toward zero: false for NaN and for anything outside 1..count, which is no
+// index at all (the caller answers nil, nothing or its usage error).
+bool FrameScript_ToIndex(double value, uint32_t count, uint32_t* index);
+// A script number as an integer in [minimum, maximum], truncated toward
+// zero: false for NaN and for anything outside the range.
+bool FrameScript_ToInteger(double value, int64_t minimum, int64_t maximum, int64_t* out);
 
 //                      interface: script events
 void FrameScript_CreateEvents(const char* const* names, uint32_t count);

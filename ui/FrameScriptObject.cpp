@@ -325,6 +325,24 @@ int FrameScript_PushFlag(lua_State* L, bool yes) {
     return 1;
 }
 
+bool FrameScript_ToIndex(double value, uint32_t count, uint32_t* index) {
+    // Written so that NaN, which fails every comparison, is no index.
+    if (!(value >= 1.0 && value < static_cast<double>(count) + 1.0)) {
+        return false;
+    }
+    *index = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool FrameScript_ToInteger(double value, int64_t minimum, int64_t maximum, int64_t* out) {
+    // Compared after truncation's bounds: -0.5 truncates to 0, 9.7 to 9.
+    if (!(value > static_cast<double>(minimum) - 1.0 && value < static_cast<double>(maximum) + 1.0)) {
+        return false;
+    }
+    *out = static_cast<int64_t>(value);
+    return true;
+}
+
 /// The object of a method call, checked to be a live object.
 FrameScript_Object* FrameScript_GetObjectArg(lua_State* L) {
     if (lua_type(L, 1) != LUA_TTABLE) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "UIFixture.h"
 #include "ui/FrameScriptInternal.h"
@@ -585,4 +586,46 @@ TEST(ScriptPool, BlockClassesResizesAndThresholds) {
     EXPECT_EQ(pool->threshold, 4000u + 1000u);
     luaM_irealloc(pool, held, 4000, 0);
     ScriptPoolDestroy(pool);
+}
+
+// A script number becomes an index or an integer only when it names one:
+// NaN, infinities and values past the range are none.
+TEST(ScriptNumbers, OnlyNumbersInRangeBecomeIndicesOrIntegers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct IndexCase {
+        double value;
+        uint32_t count;
+        bool ok;
+        uint32_t index;
+    };
+    const IndexCase indices[] = {
+        {1, 3, true, 1},   {3, 3, true, 3},       {3.9, 3, true, 3},  {0.9, 3, false, 0}, {0, 3, false, 0},
+        {4, 3, false, 0},  {-1, 3, false, 0},     {nan, 3, false, 0}, {inf, 3, false, 0}, {-inf, 3, false, 0},
+        {1e300, 3, false, 0}, {1, 0, false, 0},   {4294967295.0, 4294967295u, true, 4294967295u},
+    };
+    for (const IndexCase& c : indices) {
+        uint32_t index = 0;
+        EXPECT_EQ(FrameScript_ToIndex(c.value, c.count, &index), c.ok) << c.value << " of " << c.count;
+        if (c.ok) {
+            EXPECT_EQ(index, c.index) << c.value;
+        }
+    }
+    struct IntegerCase {
+        double value;
+        bool ok;
+        int64_t out;
+    };
+    const IntegerCase integers[] = {
+        {0, true, 0},          {-0.5, true, 0},          {9.7, true, 9},         {-9.7, true, -9},
+        {2147483647, true, 2147483647}, {2147483648.0, false, 0}, {-2147483648.0, true, -2147483648LL},
+        {-2147483649.0, false, 0}, {nan, false, 0},      {1e10, false, 0},       {-1e300, false, 0},
+    };
+    for (const IntegerCase& c : integers) {
+        int64_t out = 0;
+        EXPECT_EQ(FrameScript_ToInteger(c.value, INT32_MIN, INT32_MAX, &out), c.ok) << c.value;
+        if (c.ok) {
+            EXPECT_EQ(out, c.out) << c.value;
+        }
+    }
 }
