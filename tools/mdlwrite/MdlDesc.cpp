@@ -9,6 +9,7 @@
 //   model Box
 //   bounds 1.5 -1 -1 0 1 1 2
 //   sequence Stand 0 1000 speed=0 radius=1.5 min=-1,-1,0 max=1,1,2
+//   sequence Stand 1001 2000 variation=2 freq=0.1
 //   texture 0 Textures\Box.ztx 3
 //   material 0
 //   layer filter=0 texture=0
@@ -374,7 +375,12 @@ bool Line(Parser& p, const Args& a) {
         m.m_model.m_flags = uint8_t(a.WI(1));
     } else if (k == "sequence") {
         MDLSEQUENCESSECTION* s = m.m_sequences.New();
-        s->m_name.Set(a.words.size() > 1 ? a.words[1].c_str() : "");
+        // A variation's name is its animation's name, a blank and its number.
+        std::string name = a.words.size() > 1 ? a.words[1] : "";
+        if (a.Has("variation")) {
+            name += " " + a.S("variation");
+        }
+        s->m_name.Set(name.c_str());
         s->m_intervalStart = int32_t(a.WI(2));
         s->m_intervalEnd = int32_t(a.WI(3));
         s->m_moveSpeed = a.F("speed", 0);
