@@ -1,0 +1,194 @@
+// The sample people as the client's model reader sees them: every model the
+// people writer makes reads back whole with no message, and each carries
+// what the units and the appearance ask of it by name and number.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ModelTestUtil.h"
+#include "tools/peoplewrite/PeopleWriter.h"
+
+namespace {
+
+using modeltest::Texts;
+
+class PeopleModels : public testing::Test {
+protected:
+    static void SetUpTestSuite() { MDLFileInitialize(); }
+    static void TearDownTestSuite() { QFile::Destroy(); }
+
+    // Each model of the people, read back by the client's reader.
+    struct Read {
+        std::string path;
+        std::unique_ptr<MDLDATA> data;
+    };
+    static std::vector<Read> Models() {
+        std::vector<PeopleFile> files;
+        std::string error;
+        EXPECT_TRUE(PeopleWriteAll(&files, &error)) << error;
+        std::vector<Read> out;
+        for (const PeopleFile& f : files) {
+            if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".mdx") != 0) {
+                continue;
+            }
+            auto data = std::make_unique<MDLDATA>();
+            CStatus status;
+            EXPECT_EQ(MDLFileReadMemory(f.bytes.data(), uint32_t(f.bytes.size()), 0, data.get(), &status), 1)
+                << f.path;
+            EXPECT_EQ(Texts(status), "") << f.path;
+            out.push_back({f.path, std::move(data)});
+        }
+        return out;
+    }
+};
+
+std::set<std::string> FirstWords(const MDLDATA& m) {
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < m.m_sequences.Count(); ++i) {
+        std::string name = m.m_sequences[i].m_name.Str();
+        names.insert(name.substr(0, name.find(' ')));
+    }
+    return names;
+}
+
+std::set<std::string> ObjectNames(const MDLDATA& m) {
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < m.m_bones.Count(); ++i) {
+        names.insert(m.m_bones[i].m_name.Str());
+    }
+    for (uint32_t i = 0; i < m.m_helpers.Count(); ++i) {
+        names.insert(m.m_helpers[i].m_name.Str());
+    }
+    return names;
+}
+
+std::set<uint32_t> Attachments(const MDLDATA& m) {
+    std::set<uint32_t> ids;
+    for (uint32_t i = 0; i < m.m_attachments.Count(); ++i) {
+        ids.insert(m.m_attachments[i].m_attachmentId);
+    }
+    return ids;
+}
+
+std::set<uint32_t> Groups(const MDLDATA& m) {
+    std::set<uint32_t> groups;
+    for (uint32_t i = 0; i < m.m_geosets.Count(); ++i) {
+        groups.insert(m.m_geosets[i].m_selectionGroup);
+    }
+    return groups;
+}
+
+bool HasCamera(const MDLDATA& m, const char* name) {
+    for (uint32_t i = 0; i < m.m_cameras.Count(); ++i) {
+        if (std::strcmp(m.m_cameras[i].m_name.Str(), name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T>
+std::string Missing(const std::set<T>& have, std::initializer_list<T> want) {
+    std::string out;
+    for (const T& w : want) {
+        if (have.count(w) == 0) {
+            if constexpr (std::is_same_v<T, std::string>) {
+                out += w + " ";
+            } else {
+                out += std::to_string(w) + " ";
+            }
+        }
+    }
+    return out;
+}
+
+using S = std::string;
+
+TEST_F(PeopleModels, EveryModelReadsBackWithWhatTheUnitsAndTheAppearanceUse) {
+    const std::vector<Read> models = Models();
+    std::set<std::string> paths;
+    for (const Read& r : models) {
+        paths.insert(r.path);
+    }
+    // The models the sample tables name.
+    EXPECT_EQ(Missing(paths, {S("Character\\Human\\Male\\HumanMale.mdx"), S("Character\\Human\\Female\\HumanFemale.mdx"),
+                              S("Character\\Orc\\Male\\OrcMale.mdx"), S("Character\\Orc\\Female\\OrcFemale.mdx"),
+                              S("Creature\\Townsfolk\\Townsfolk.mdx"), S("Creature\\Boar\\Boar.mdx")}),
+              "");
+    for (const Read& r : models) {
+        const MDLDATA& m = *r.data;
+        SCOPED_TRACE(r.path);
+        const bool boar = r.path.find("Boar") != std::string::npos;
+        const bool character = r.path.rfind("Character\\", 0) == 0;
+        // Every model: the stand, the walk and run, the fight, the hit and
+        // the death, swimming; a portrait camera; bounds and a collision box.
+        EXPECT_EQ(Missing(FirstWords(m), {S("Stand"), S("Walk"), S("Run"), S("Walkbackwards"), S("ShuffleLeft"),
+                                          S("ShuffleRight"), S("AttackUnarmed"), S("ReadyUnarmed"), S("CombatWound"),
+                                          S("Death"), S("Dead"), S("Swim"), S("SwimIdle"), S("JumpStart"), S("Jump"),
+                                          S("JumpEnd"), S("SpellCast")}),
+                  "");
+        EXPECT_TRUE(HasCamera(m, "Portrait"));
+        EXPECT_GT(m.m_model.m_bounds.m_maximumExtent.z, 0.5f);
+        EXPECT_EQ(m.m_collisionVertices.Count(), 8u);
+        EXPECT_EQ(Missing(ObjectNames(m), {S("Root"), S("Head"), S("SpineLow"), S("_Name"), S("_Breath")}), "");
+        EXPECT_EQ(Missing(Attachments(m), {15u, 17u, 18u, 19u, 20u, 34u}), "");
+        if (boar) {
+            continue;
+        }
+        // The humanoids: an idle variation, the spell and ready poses, the
+        // sitting, sleeping and kneeling states, the sample's emotes; the
+        // bones turned and the points items and effects hang on.
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < m.m_sequences.Count(); ++i) {
+            names.push_back(m.m_sequences[i].m_name.Str());
+        }
+        EXPECT_NE(std::find(names.begin(), names.end(), "Stand 2"), names.end());
+        EXPECT_EQ(Missing(FirstWords(m), {S("Attack1H"), S("Attack2H"), S("Ready1H"), S("SpellPrecast"),
+                                          S("SpellCastOmni"), S("ReadySpellDirected"), S("SitGroundDown"),
+                                          S("SitGround"), S("SitGroundUp"), S("Sleep"), S("KneelLoop"),
+                                          S("SitChairMed"), S("EmoteWave"), S("EmoteBow"), S("EmoteCheer"),
+                                          S("EmoteTalk"), S("Stun"), S("Fall")}),
+                  "");
+        EXPECT_EQ(Missing(ObjectNames(m), {S("Waist"), S("Jaw"), S("ShoulderL"), S("ShoulderR"), S("ArmL"), S("ArmR"),
+                                           S("ThumbR"), S("IndexFingerL"), S("_NameMount"), S("$CSR"), S("$CSL")}),
+                  "");
+        EXPECT_EQ(Missing(Attachments(m), {0u, 1u, 2u, 5u, 6u, 11u, 21u, 22u, 26u, 29u}), "");
+        // A character's switchable parts, numbered as the component tables
+        // number them; a townsperson's only the ones it always wears.
+        if (character) {
+            EXPECT_EQ(Missing(Groups(m), {0u, 1u, 2u, 3u, 102u, 202u, 302u, 401u, 402u, 501u, 502u, 702u, 802u,
+                                          902u, 1202u, 1302u, 1502u}),
+                      "");
+        } else {
+            EXPECT_EQ(Groups(m), (std::set<uint32_t>{0u, 1u, 401u, 501u, 702u, 1202u}));
+        }
+    }
+}
+
+// Two sequences of one name are variations, numbered after a blank; the
+// walks move at the speeds the movement plays them at.
+TEST_F(PeopleModels, SequencesPlayInTheirOwnIntervalsAtTheirSpeeds) {
+    for (const Read& r : Models()) {
+        const MDLDATA& m = *r.data;
+        SCOPED_TRACE(r.path);
+        int32_t end = -1;
+        for (uint32_t i = 0; i < m.m_sequences.Count(); ++i) {
+            const MDLSEQUENCESSECTION& s = m.m_sequences[i];
+            EXPECT_GT(s.m_intervalStart, end) << s.m_name.Str();
+            EXPECT_GT(s.m_intervalEnd, s.m_intervalStart) << s.m_name.Str();
+            end = s.m_intervalEnd;
+            const std::string name = s.m_name.Str();
+            if (name == "Walk" || name == "Run" || name == "Swim") {
+                EXPECT_GT(s.m_moveSpeed, 1.0f) << name;
+            }
+            if (name == "Death") {
+                EXPECT_NE(s.m_flags & 1u, 0u) << "the death plays once";
+            }
+        }
+    }
+}
+
+}  // namespace
