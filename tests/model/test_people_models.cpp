@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "ModelTestUtil.h"
+#include "model/build/ModelCache.h"
 #include "tools/peoplewrite/PeopleWriter.h"
 
 namespace {
@@ -189,6 +191,61 @@ TEST_F(PeopleModels, SequencesPlayInTheirOwnIntervalsAtTheirSpeeds) {
             }
         }
     }
+}
+
+// The model system with the people's files (their textures too) in a data
+// folder the file layer reads.
+class PeopleBuild : public modeltest::ModelSystemTest {
+protected:
+    void SetUp() override {
+        ModelSystemTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(PeopleWriteAll(&m_files, &error)) << error;
+        for (const PeopleFile& f : m_files) {
+            std::string relative = f.path;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            const std::string path = m_dir.Path() + "/" + relative;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            testsupport::WriteBytes(path, modeltest::AsString(f.bytes));
+        }
+        QFile::SetBasePath((m_dir.Path() + "/").c_str());
+        QFile::RebuildHash();
+    }
+    void TearDown() override {
+        ModelSystemTest::TearDown();
+        QFile::Destroy();
+    }
+    testsupport::TempFolder m_dir{"people"};
+    std::vector<PeopleFile> m_files;
+};
+
+// Each model goes on to the model builder the client draws from: it builds
+// with no message, its sequences order by the unit's names and it has the
+// link points the units hang name plates and effects on.
+TEST_F(PeopleBuild, EveryModelBuildsAndPlaysByName) {
+    const char* const names[] = {"Stand", "Death", "Walk", "Run", "Dead", "Swim"};
+    for (const PeopleFile& f : m_files) {
+        if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".mdx") != 0) {
+            continue;
+        }
+        SCOPED_TRACE(f.path);
+        auto data = std::make_unique<MDLDATA>();
+        CStatus status;
+        ASSERT_EQ(MDLFileReadMemory(f.bytes.data(), uint32_t(f.bytes.size()), 0, data.get(), &status), 1);
+        QStrCopy(data->m_fileName, f.path.c_str(), sizeof data->m_fileName);
+        const CModelCreate create = {0, names, 6, nullptr, 0, nullptr, 0};
+        HMODEL__* model = ModelCreate(*data, &create, &status);
+        ASSERT_NE(model, nullptr) << Texts(status);
+        EXPECT_EQ(Texts(status), "");
+        ASSERT_TRUE(ModelIsLoaded(model, 0));
+        for (uint32_t id = 0; id < 6; ++id) {
+            EXPECT_EQ(ModelSetSequence(model, id, 0), 1) << names[id];
+        }
+        EXPECT_TRUE(ModelHasLinkPoint(model, 18));
+        ModelHandleClose(model);
+    }
+    ModelCacheFlush();
+    EXPECT_EQ(ModelLiveCount(), 0u);
 }
 
 }  // namespace

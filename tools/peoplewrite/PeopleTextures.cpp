@@ -146,6 +146,23 @@ ZtxImage Hide() {
     return image;
 }
 
+// A garment's piece for one section: cloth over all of it, or over the
+// rows from `top` down, with a darker hem.
+ZtxImage Cloth(uint32_t w, uint32_t h, uint32_t rgb, uint32_t top) {
+    ZtxImage image = Fill(w, h, 0);
+    Rect(image, 0, int(top), int(w), int(h), Shade(rgb, 100));
+    Rect(image, 0, int(h) - 4, int(w), int(h), Shade(rgb, 70));
+    return image;
+}
+
+// An item's icon: its colour in a rimmed square.
+ZtxImage Icon(uint32_t rgb) {
+    ZtxImage image = Fill(64, 64, Shade(rgb, 55));
+    Rect(image, 6, 6, 58, 58, Shade(rgb, 100));
+    Rect(image, 14, 40, 50, 46, Shade(rgb, 75));
+    return image;
+}
+
 void Add(std::vector<PeopleFile>* files, const std::string& path, const ZtxImage& image, bool alpha) {
     ZtxWriteOptions options;
     options.compression = 1;
@@ -209,5 +226,26 @@ bool PeopleWriteAll(std::vector<PeopleFile>* files, std::string* error) {
     Add(files, "Creature\\Townsfolk\\TownsfolkSkin.ztx", Townsfolk(), false);
     Add(files, "Creature\\Townsfolk\\TownsfolkHair.ztx", Hair(0x4A3020), false);
     Add(files, "Creature\\Boar\\BoarSkin.ztx", Hide(), false);
+    // The start outfit (the tables' item displays 3 to 5): a tunic on the
+    // arms and torso, breeches on the legs, boots on the shins and feet,
+    // each for either sex ("_U"), and their icons.
+    struct Piece {
+        const char* folder;
+        const char* name;
+        uint32_t w, h, rgb, top;
+    };
+    const Piece pieces[] = {
+        {"ArmUpperTexture", "Tunic", 128, 64, 0x8A6A3A, 0},   {"ArmLowerTexture", "Tunic", 128, 64, 0x8A6A3A, 0},
+        {"TorsoUpperTexture", "Tunic", 128, 64, 0x8A6A3A, 0}, {"TorsoLowerTexture", "Tunic", 128, 32, 0x7A5A30, 0},
+        {"LegUpperTexture", "Breeches", 128, 64, 0x4A4A5A, 0}, {"LegLowerTexture", "Breeches", 128, 64, 0x4A4A5A, 0},
+        {"LegLowerTexture", "Boots", 128, 64, 0x3A2A1A, 24},   {"FootTexture", "Boots", 128, 32, 0x3A2A1A, 0},
+    };
+    for (const Piece& p : pieces) {
+        Add(files, std::string("Item\\TextureComponents\\") + p.folder + "\\" + p.name + "_U.ztx",
+            Cloth(p.w, p.h, p.rgb, p.top), true);
+    }
+    Add(files, "Interface\\Icons\\Tunic_Plain.ztx", Icon(0x8A6A3A), false);
+    Add(files, "Interface\\Icons\\Breeches_Plain.ztx", Icon(0x4A4A5A), false);
+    Add(files, "Interface\\Icons\\Boots_Plain.ztx", Icon(0x3A2A1A), false);
     return true;
 }
