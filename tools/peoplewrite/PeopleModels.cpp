@@ -359,6 +359,11 @@ std::string PeopleHumanoidDesc(const PeopleBody& body) {
     d += b.GeosetLines(bounds);
     d += BoneLines(bones, PeopleHumanoidTracks);
     d += PointLines(points);
+    // The volume a pointer picks the unit by: the body's box on the root.
+    char volume[160];
+    std::snprintf(volume, sizeof volume, "hittest Body parent=Root shape=0 values=-0.25,%g,0,0.25,%g,%g\npivot 0 0 0\n",
+                  -S - 0.08f, S + 0.08f, H);
+    d += volume;
     char camera[400];
     std::snprintf(camera, sizeof camera,
                   "camera Portrait pos=0.95,0,%g fov=0.6 far=50 near=0.1 target=0,0,%g\n"
@@ -416,6 +421,7 @@ std::string PeopleBoarDesc() {
     d += b.GeosetLines("radius=1 min=-0.55,-0.25,0 max=0.9,0.25,0.9");
     d += BoneLines(bones, PeopleBoarTracks);
     d += PointLines(points);
+    d += "hittest Body parent=SpineLow shape=0 values=-0.55,-0.25,0.2,0.9,0.25,0.85\npivot 0 0 0\n";
     d += "camera Portrait pos=2.0,0.3,0.75 fov=0.6 far=50 near=0.1 target=0.5,0,0.55\n";
     return d;
 }

@@ -100,7 +100,7 @@ ZtxImage FaceUpper(int face, uint32_t hair) {
 
 ZtxImage FaceLower(int face) {
     ZtxImage image = Fill(128, 64, 0);
-    Rect(image, 58, 4, 70, 14, 0x60000000);  // the nose's shadow
+    Rect(image, 60, 4, 68, 14, 0xFF6A4030);  // the nose's shadow
     Rect(image, face == 0 ? 46 : 38, 22, face == 0 ? 82 : 90, 28, 0xFF8A3030);
     return image;
 }
@@ -166,7 +166,7 @@ ZtxImage Icon(uint32_t rgb) {
 void Add(std::vector<PeopleFile>* files, const std::string& path, const ZtxImage& image, bool alpha) {
     ZtxWriteOptions options;
     options.compression = 1;
-    options.alphaDepth = alpha ? 8 : 0;
+    options.alphaDepth = alpha ? 1 : 0;
     options.pixelFormat = 8;
     options.mips = true;
     files->push_back({path, ZtxWrite(image, options)});
