@@ -540,7 +540,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
 
     // Into the world, by its button once it is lit (the realm's list of
     // characters has come): the watcher hears it, the player's model
-    // stands in the lower middle, unlike the ground beside it.
+    // stands in the lower middle, its body unlike the ground beside it.
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty())
         << "the enter-world button lit";
     Click(samplescreens::kEnterWorld);
@@ -551,7 +551,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     }
     ASSERT_TRUE(entered) << Said();
     Frame world = ShotWhen([](const Frame& f) {
-        return Differs(f.Mean(0.45, 0.72, 0.55, 0.85), f.Mean(0.62, 0.72, 0.72, 0.85), 30.0);
+        return Differs(f.Mean(0.47, 0.6, 0.53, 0.72), f.Mean(0.36, 0.6, 0.42, 0.72), 30.0);
     });
     ASSERT_FALSE(world.Empty()) << "the player's model in the lower middle";
     // The shadows and circles on the ground drawn in their own textures, and
@@ -761,6 +761,57 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         const std::string text = apptest::ReadText(m_install / log);
         EXPECT_EQ(LogMessages(text, "Loading add-on RoadWatch"), "") << log << ":\n" << text;
     }
+}
+
+// The people of the sample install: the creation scene's stand shows the
+// character's own model (a figure narrower than the stand-in box, whose
+// sides stay the scene's), a creation choice (the skin's colour) changes
+// its body, and in the world the player's portrait is drawn from
+// its model over the grey square of a unit with none.
+TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
+    StartClient();
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
+    Click(samplescreens::kNoticeOkay);
+    Click(samplescreens::kAccountBox);
+    Hands("text newcomer");
+    Tap("Tab");
+    Hands("text welcome");
+    Tap("Return");
+    auto characterScreen = [](const Frame& f) {
+        const Area &button = samplescreens::kCreateButton, &above = samplescreens::kAboveCreateButton;
+        return Brighter(f, button.x0, button.y0, button.x1, button.y1, above.x0, above.y0, above.x1, above.y1);
+    };
+    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
+    Click(693, 513);
+    // The scene with the character on it: its middle unlike the scene to
+    // either side, where the stand-in box would reach.
+    auto figure = [](const Frame& f) {
+        const std::array<double, 3> middle = f.Mean(0.47, 0.35, 0.53, 0.75);
+        return Yellowish(f, 0.38, 0.01, 0.62, 0.06) && Differs(middle, f.Mean(0.38, 0.35, 0.42, 0.75), 40.0) &&
+               Differs(middle, f.Mean(0.58, 0.35, 0.62, 0.75), 40.0);
+    };
+    const Frame creation = ShotWhen(figure);
+    ASSERT_FALSE(creation.Empty()) << "the character in the creation scene";
+    WritePicture(creation, "character-screen");
+    // The first choice's arrow (the skin's colour): the face and the
+    // hands change.
+    Click(776, 58);
+    const Frame restyled =
+        ShotWhen([&](const Frame& f) { return f.Changed(creation, 0.44, 0.2, 0.56, 0.6) > 0.01; }, 30);
+    EXPECT_FALSE(restyled.Empty()) << "the skin's colour changed the body";
+    WritePicture(restyled.Empty() ? Shot() : restyled, "creation-restyled");
+    Hands("text Wren");
+    Tap("Return");
+    ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }));
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty());
+    Click(samplescreens::kEnterWorld);
+    ASSERT_TRUE(WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }));
+    // The player frame's portrait, drawn from the character's model.
+    const std::array<double, 3> noPortrait = {0.3 * 255, 0.3 * 255, 0.35 * 255};
+    const Frame world = ShotWhen(
+        [&](const Frame& f) { return Differs(f.Mean(0.03, 0.03, 0.065, 0.085), noPortrait, 40.0); }, 60);
+    EXPECT_FALSE(world.Empty()) << "the player's portrait";
+    WritePicture(world.Empty() ? Shot() : world, "people-world");
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ std::string PeopleHumanoidDesc(const PeopleBody& body) {
         d += "texture 1 - 0\ntexture 6 - 0\n";
     }
     d += "texture 2 - 0\n";
-    d += "material 0\nlayer filter=0 texture=0\nmaterial 0\nlayer filter=0 texture=1\n"
+    d += "material 0\nlayer filter=0 shading=1 texture=0\nmaterial 0\nlayer filter=0 shading=1 texture=1\n"
          "material 0\nlayer filter=0 shading=16 texture=2\n";
     char bounds[120];
     std::snprintf(bounds, sizeof bounds, "radius=%g min=-0.3,-0.5,0 max=0.3,0.5,%g", H, H);

@@ -85,10 +85,11 @@ ZtxImage Townsfolk() {
     return image;
 }
 
-// Face parts on nothing: the upper section's eyes and brows, the lower's
+// The head's two sections on the skin's tone (the skin itself leaves the
+// head to the face): the upper's eyes and brows, the lower's nose and
 // mouth; face 1 looks otherwise (other eyes, a broader mouth).
-ZtxImage FaceUpper(int face, uint32_t hair) {
-    ZtxImage image = Fill(128, 32, 0);
+ZtxImage FaceUpper(int face, uint32_t hair, uint32_t tone) {
+    ZtxImage image = Fill(128, 32, Shade(tone, 100));
     const uint32_t eye = face == 0 ? 0xFF3060A0 : 0xFF407030;
     for (int x0 : {34, 78}) {
         Rect(image, x0, 14, x0 + 16, 22, 0xFFF0F0F0);
@@ -98,8 +99,8 @@ ZtxImage FaceUpper(int face, uint32_t hair) {
     return image;
 }
 
-ZtxImage FaceLower(int face) {
-    ZtxImage image = Fill(128, 64, 0);
+ZtxImage FaceLower(int face, uint32_t tone) {
+    ZtxImage image = Fill(128, 64, Shade(tone, 100));
     Rect(image, 60, 4, 68, 14, 0xFF6A4030);  // the nose's shadow
     Rect(image, face == 0 ? 46 : 38, 22, face == 0 ? 82 : 90, 28, 0xFF8A3030);
     return image;
@@ -203,8 +204,11 @@ bool PeopleWriteAll(std::vector<PeopleFile>* files, std::string* error) {
             Add(files, stem + "Skin00_" + Two(colour) + ".ztx", Skin(r.skins[colour]), false);
         }
         for (int face = 0; face < 2; ++face) {
-            Add(files, stem + "FaceUpper" + Two(face) + "_00.ztx", FaceUpper(face, r.hair[0]), true);
-            Add(files, stem + "FaceLower" + Two(face) + "_00.ztx", FaceLower(face), true);
+            for (int colour = 0; colour < 2; ++colour) {
+                const std::string tail = Two(face) + "_" + Two(colour) + ".ztx";
+                Add(files, stem + "FaceUpper" + tail, FaceUpper(face, r.hair[0], r.skins[colour]), false);
+                Add(files, stem + "FaceLower" + tail, FaceLower(face, r.skins[colour]), false);
+            }
         }
         Add(files, stem + "Beard01_00.ztx", Beard(r.hair[0]), true);
         Add(files, stem + "NakedPelvis00_00.ztx", Shorts(), true);
