@@ -11,6 +11,7 @@
 
 #include "ModelTestUtil.h"
 #include "model/build/ModelCache.h"
+#include "textures/AsyncLoader.h"
 #include "tools/peoplewrite/PeopleWriter.h"
 
 namespace {
@@ -199,6 +200,7 @@ class PeopleBuild : public modeltest::ModelSystemTest {
 protected:
     void SetUp() override {
         ModelSystemTest::SetUp();
+        AsyncFileReadInitialize();
         std::string error;
         ASSERT_TRUE(PeopleWriteAll(&m_files, &error)) << error;
         for (const PeopleFile& f : m_files) {
@@ -211,7 +213,10 @@ protected:
         QFile::SetBasePath((m_dir.Path() + "/").c_str());
         QFile::RebuildHash();
     }
+    // The textures' reads the models started end with the reader.
     void TearDown() override {
+        ModelCacheFlush();
+        AsyncFileReadDestroy();
         ModelSystemTest::TearDown();
         QFile::Destroy();
     }
