@@ -175,8 +175,8 @@ bool Spell_C_CanTargetDead();
 bool Spell_C_CanTargetCorpses();
 bool Spell_C_CanTargetItems();
 bool Spell_C_WaitingForStringInput();
-// Whether the targeting takes that game object (any game object: the
-// objects offer no per-spell test of their own) or that corpse.
+// Whether the targeting takes that game object (one whose lock answers to
+// the cast's spell or source item) or that corpse.
 bool Spell_C_CanTargetObject(CGObject_C* object);
 bool Spell_C_CanTargetCorpse(CGObject_C* object);
 // The placement model of an object-summoning spell being aimed, or null.
