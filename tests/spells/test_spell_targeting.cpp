@@ -186,6 +186,19 @@ TEST_F(SpellTargeting, EachKindTakesOnlyWhatFitsAndSendsItsBlock) {
     EXPECT_FALSE(Spell_C_IsModal());
     Mark(3);
 
+    // The hero's opening spell going off at the chest starts its loot; a
+    // spell that opens nothing does not.
+    auto go = [](int32_t spell) {
+        const Bytes fields = Le(0, {{kHero, 8}, {kHero, 8}, {uint32_t(spell), 4}, {0, 2}, {1, 1}, {kChest, 8}, {0, 1},
+                                    {0x800, 2}, {kChest, 8}});
+        CDataStore msg(fields.data() + 4, uint32_t(fields.size() - 4));
+        EXPECT_EQ(Spell_C_HandleMessage(SMSG_SPELL_GO, OsGetAsyncTimeMsPrecise(), &msg), 1);
+    };
+    go(kPoints);
+    EXPECT_EQ(Hero()->m_lootSource, 0u);
+    go(kOpen);
+    EXPECT_EQ(Hero()->m_lootSource, kChest);
+
     const std::vector<std::vector<Bytes>> groups = Groups(4);
     ASSERT_EQ(groups.size(), 5u);
     EXPECT_EQ(groups[0], (std::vector<Bytes>{Le(CMSG_CAST_SPELL, {{kOpen, 4}, {0x800, 2}, {kChest, 8}})}));
