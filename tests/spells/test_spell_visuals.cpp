@@ -23,6 +23,7 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000005B01ull;
 constexpr uint64_t kTargets[] = {0xF130000000005B10ull, 0xF130000000005B11ull, 0xF130000000005B12ull};
 constexpr int32_t kMissile = 301, kSlowCast = 302, kInstant = 303, kChain = 7;
+constexpr int32_t kAttachment = 1;  // the unit code's kind: any but 0
 
 class SpellVisualsTest : public testing::Test {
 protected:
@@ -116,7 +117,7 @@ TEST_F(SpellVisualsTest, APointImpactWaitsForTheMissilesFlight) {
 }
 
 TEST_F(SpellVisualsTest, AChainShowsEachBoltOnItsTimes) {
-    SpellVisualGetLightning(Unit(kHero), kChain, 3, false, 0, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 3, false, kAttachment, kTargets, 3, nullptr, 0);
     EXPECT_EQ(SpellVisualsLightningCount(), 1u);  // a one-shot request makes one strand
     struct Step {
         uint32_t ms;
@@ -142,7 +143,7 @@ TEST_F(SpellVisualsTest, AChainShowsEachBoltOnItsTimes) {
 
 TEST_F(SpellVisualsTest, KeptStrandsLastUntilReleased) {
     void* kept[3] = {};
-    SpellVisualGetLightning(Unit(kHero), kChain, 3, true, 0, kTargets, 1, kept, 3);
+    SpellVisualGetLightning(Unit(kHero), kChain, 3, true, kAttachment, kTargets, 1, kept, 3);
     EXPECT_EQ(SpellVisualsLightningCount(), 3u);
     ASSERT_NE(kept[2], nullptr);
     At(5000);
@@ -263,10 +264,11 @@ TEST_F(SpellVisualsTest, TheUnitsCameraShakesReachTheCamera) {
 }
 
 TEST_F(SpellVisualsTest, MissingPiecesMakeNothing) {
-    SpellVisualGetLightning(Unit(kHero), 999, 1, false, 0, kTargets, 3, nullptr, 0);
-    SpellVisualGetLightning(Unit(kHero), kChain, 1, false, 0, kTargets, 0, nullptr, 0);
-    SpellVisualGetLightning(nullptr, kChain, 1, false, 0, kTargets, 3, nullptr, 0);
-    SpellVisualGetLightning(Unit(kHero), kChain, 0, false, 0, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), 999, 1, false, kAttachment, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 1, false, kAttachment, kTargets, 0, nullptr, 0);
+    SpellVisualGetLightning(nullptr, kChain, 1, false, kAttachment, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 0, false, kAttachment, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 1, false, 0, kTargets, 3, nullptr, 0);
     EXPECT_EQ(SpellVisualsLightningCount(), 0u);
     const uint8_t body[] = {0x01, 0x5B, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};  // the hero, kit 1
     CDataStore msg(body, sizeof body);
