@@ -2,7 +2,9 @@
 // through the module's own dispatch: a spell's cooldown for the hero (with
 // the weapon speeds its category asks for), for the pet and for a stranger;
 // an item's cooldown; the cooldown cheat; and a pet's confirmed cast, which
-// goes into the pet's history.
+// goes into the pet's history. Then the use of an item, which names where
+// the item sits: its container's slot (255 for the hero's own), its slot in
+// that container and which of its spells.
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,15 @@ using namespace spelltest;
 
 namespace {
 
-enum : int32_t { kSwing = 401, kShot = 402, kCharmSpell = 403 };
+enum : int32_t { kSwing = 401, kShot = 402, kCharmSpell = 403, kSecondSpell = 404 };
 constexpr int32_t kWeaponCategory = 20;
 constexpr uint64_t kBlade = 0x4000000000004B01ull;  // main hand, 2.5 s
 constexpr uint64_t kBow = 0x4000000000004B02ull;    // ranged slot, 3 s
 constexpr uint64_t kCharm = 0x4000000000004B03ull;  // backpack, casts the charm spell
+constexpr uint64_t kSack = 0x4000000000004B04ull;   // bag slot 19, four slots
+constexpr uint64_t kStone = 0x4000000000004B05ull;  // the sack's third slot, its second spell
 constexpr uint64_t kPet = 0xF140000000004B10ull;    // summoned by the hero
-constexpr uint32_t kBladeEntry = 9701, kBowEntry = 9702, kCharmEntry = 9703;
+constexpr uint32_t kBladeEntry = 9701, kBowEntry = 9702, kCharmEntry = 9703, kSackEntry = 9704, kStoneEntry = 9705;
 
 void LoadTables() {
     std::string error;
@@ -33,37 +37,51 @@ void LoadTables() {
     shot.m_CategoryRecoveryTime = 1000;
     SpellRec charm = Spell(kCharmSpell);
     charm.m_RecoveryTime = 5000;
-    DBCReloadTable(g_spellDB, {swing, shot, charm}, &error);
+    DBCReloadTable(g_spellDB, {swing, shot, charm, Spell(kSecondSpell)}, &error);
     SpellCategoryRec weapon{};
     weapon.m_ID = kWeaponCategory;
     weapon.m_Flags = 0x1;
     DBCReloadTable(g_spellCategoryDB, {weapon}, &error);
-    auto item = [](uint32_t entry, int32_t delay, int32_t spell) {
+    auto item = [](uint32_t entry, int32_t delay, int32_t spell, uint32_t index = 0) {
         ItemStats_C rec{};
         rec.m_delay = delay;
-        rec.m_spellID[0] = spell;
+        rec.m_spellID[index] = spell;
         g_itemDBCache.AddItem(std::move(rec), int32_t(entry));
     };
     item(kBladeEntry, 2500, 0);
     item(kBowEntry, 3000, 0);
     item(kCharmEntry, 0, kCharmSpell);
+    item(kSackEntry, 0, 0);
+    item(kStoneEntry, 0, kSecondSpell, 1);
 }
 
 // The hero's gear and pet, as the server's update message brings them.
 void PlaceGear() {
     objwrite::UpdateWriter w;
     std::vector<Field> slots;
-    for (auto [guid, slot] : {std::pair{kBlade, 15u}, std::pair{kBow, 17u}, std::pair{kCharm, 23u}}) {
+    auto item = [&w](uint64_t guid, uint32_t entry, uint64_t holder, std::vector<Field> more) {
+        std::vector<Field> f = objwrite::Base(guid, more.empty() ? 3 : 7, {{"OBJECT_FIELD_ENTRY", entry}});
+        for (auto [name, who] : {std::pair{"ITEM_FIELD_CONTAINED", holder}, std::pair{"ITEM_FIELD_OWNER", kHero}}) {
+            for (const Field& c : objwrite::GuidField(name, who)) {
+                f.push_back(c);
+            }
+        }
+        f.insert(f.end(), more.begin(), more.end());
+        w.Create(more.empty() ? 1 : 2, guid, objwrite::Movement{}, f);
+    };
+    for (auto [guid, slot] :
+         {std::pair{kBlade, 15u}, std::pair{kBow, 17u}, std::pair{kSack, 19u}, std::pair{kCharm, 23u}}) {
         slots.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2 * slot});
         slots.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2 * slot + 1});
-        std::vector<Field> f = objwrite::Base(guid, 3, {{"OBJECT_FIELD_ENTRY", uint32_t(guid == kBlade ? kBladeEntry
-                                                                                : guid == kBow ? kBowEntry
-                                                                                               : kCharmEntry)}});
-        for (const Field& c : objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero)) {
-            f.push_back(c);
-        }
-        w.Create(1, guid, objwrite::Movement{}, f);
     }
+    item(kBlade, kBladeEntry, kHero, {});
+    item(kBow, kBowEntry, kHero, {});
+    item(kCharm, kCharmEntry, kHero, {});
+    item(kSack, kSackEntry, kHero,
+         {{"CONTAINER_FIELD_NUM_SLOTS", 4},
+          {"CONTAINER_FIELD_SLOT_1", uint32_t(kStone), 4},
+          {"CONTAINER_FIELD_SLOT_1", uint32_t(kStone >> 32), 5}});
+    item(kStone, kStoneEntry, kSack, {});
     w.Values(4, kHero, slots);
     std::vector<Field> pet = UnitFields(kPet, 9, kTplSettler);
     for (const Field& c : objwrite::GuidField("UNIT_FIELD_SUMMONEDBY", kHero)) {
@@ -176,6 +194,29 @@ TEST_F(SpellCooldowns, EachMessageFillsItsHistoryAndRefreshesItsWindows) {
     EXPECT_EQ(Shown(kSwing, SPELL_HISTORY_PET), 0u);
 
     SpellUISetImports(nullptr);
+    g_itemDBCache.Clear();
+    Leave();
+}
+
+TEST_F(SpellCooldowns, ItemUseNamesWhereTheItemSits) {
+    LoadTables();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    PlaceGear();
+    ASSERT_NE(OBJECT_PTR(kStone), nullptr);
+    SpellUI ui;
+    const std::pair<int32_t, uint64_t> uses[] = {{kCharmSpell, kCharm}, {kSecondSpell, kStone}};
+    uint32_t n = 0;
+    for (auto [spell, guid] : uses) {
+        Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+        Mark(n++);
+        EXPECT_EQ(Spell_C_CastSpell(spell, static_cast<CGItem_C*>(OBJECT_PTR(guid)), 0), 1) << spell;
+    }
+    Mark(n++);
+    const std::vector<std::vector<Bytes>> groups = Groups(n);
+    ASSERT_EQ(groups.size(), size_t(n) + 1);
+    EXPECT_EQ(groups[1], (std::vector<Bytes>{Le(CMSG_USE_ITEM, {{255, 1}, {23, 1}, {0, 1}, {0, 2}})}));
+    EXPECT_EQ(groups[2], (std::vector<Bytes>{Le(CMSG_USE_ITEM, {{19, 1}, {2, 1}, {1, 1}, {0, 2}})}));
     g_itemDBCache.Clear();
     Leave();
 }
