@@ -37,6 +37,7 @@ protected:
         SpellRec slow{}, instant{};
         slow.m_ID = kSlowCast;
         slow.m_CastingTimeIndex = 1;
+        slow.m_SpellVisualID = 1;
         instant.m_ID = kInstant;
         DBCReloadTable(g_spellDB, {missile, slow, instant}, &error);
         SpellCastTimesRec twoSeconds{};
@@ -217,6 +218,24 @@ TEST_F(SpellVisualsTest, AFishingLineShowsOnlyWhileTheCasterFishes) {
     }
     EXPECT_FALSE(spellsinternal::FishingLineShows(0, kHero));
     EXPECT_FALSE(spellsinternal::FishingLineShows(kTargets[0], 0xF130000000005BFFull));
+}
+
+// A cast's start sets the caster's casting spell (with its fizzle timer)
+// only for a spell with a visual; its stop clears it only for that spell.
+TEST_F(SpellVisualsTest, CastStartAndStopSetTheCastersSpell) {
+    CGUnit_C* hero = Unit(kHero);
+    SpellCast cast;
+    SpellVisualsHandleCastStart(999, cast, hero, 5000);
+    EXPECT_EQ(hero->m_castingSpell, 0) << "no record";
+    SpellVisualsHandleCastStart(kInstant, cast, hero, 5000);
+    EXPECT_EQ(hero->m_castingSpell, 0) << "no visual";
+    SpellVisualsHandleCastStart(kSlowCast, cast, hero, 5000);
+    EXPECT_EQ(hero->m_castingSpell, kSlowCast);
+    SpellVisualsHandleCastStop(kMissile, hero, 1, SPELL_FAILED_ERROR);
+    EXPECT_EQ(hero->m_castingSpell, kSlowCast) << "another spell's stop";
+    SpellVisualsHandleCastStop(kSlowCast, hero, 1, SPELL_FAILED_ERROR);
+    EXPECT_EQ(hero->m_castingSpell, 0);
+    SpellVisualsHandleCastStop(kSlowCast, nullptr, 1, SPELL_FAILED_ERROR);
 }
 
 TEST_F(SpellVisualsTest, AShardAreaLivesUntilLetGo) {
