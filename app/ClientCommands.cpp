@@ -116,11 +116,17 @@ bool DesktopGammaChanged(CVar*, const char*, const char* value, void*) {
     return true;
 }
 
-// The device's gamma, while the desktop's ramp is not asked for.
+// The device's gamma, while the desktop's ramp is not asked for. The value
+// comes from the settings file: one that is no positive finite number is
+// refused, and the old one stays.
 bool GammaChanged(CVar*, const char*, const char* value, void*) {
+    const float gamma = value != nullptr ? QStrToFloat(value) : 0.0f;
+    if (!(gamma > 0.0f && std::isfinite(gamma))) {
+        return false;
+    }
     const CVar* desktop = CVar::LookupRegistered("DesktopGamma");
-    if (g_theGxDevicePtr != nullptr && desktop != nullptr && desktop->GetInt() == 0 && value != nullptr) {
-        GxDevSetGamma(QStrToFloat(value));
+    if (g_theGxDevicePtr != nullptr && desktop != nullptr && desktop->GetInt() == 0) {
+        GxDevSetGamma(gamma);
     }
     return true;
 }

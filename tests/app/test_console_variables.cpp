@@ -70,12 +70,15 @@ TEST_F(ConsoleVariables, GammaAndTheTooltipSwitchesActWhenChanged) {
         {"Gamma", "2.0", 0.0f},  // the desktop's ramp holds
         {"DesktopGamma", "0", 2.0f},
         {"Gamma", "0.8", 0.8f},
+        {"Gamma", "-1", 0.8f},  // no gamma: refused
+        {"Gamma", "nan", 0.8f},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.name) + " " + s.value);
         Set(s.name, s.value);
         EXPECT_TRUE(SameRamp(device->DeviceCurrentGamma(), s.gamma != 0.0f ? RampOf(s.gamma) : desktop));
     }
+    EXPECT_STREQ(CVar::LookupRegistered("Gamma")->GetString(), "0.8");
 
     const std::pair<const char*, const char*> switches[] = {
         {"debugTargetInfo", "Debug target tooltips enabled"},
