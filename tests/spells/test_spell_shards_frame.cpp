@@ -17,42 +17,23 @@
 #include "spells/Spells.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Texture.h"
-#include "tools/mdlwrite/MdlWriter.h"
 #include "world/World.h"
 
+#include "SquareModel.h"
 #include "VisualsWorld.h"
 
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000007E01ull;
 
-// A shard: a flat square a yard a side whose one sequence lasts a second.
-const char* const kShardDesc =
-    "version 800\nmodel Shard\nbounds 1 -0.5 -0.5 -0.5 0.5 0.5 0.5\n"
-    "sequence Stand 0 1000\n"
-    "texture 0 - 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n"
-    "geoset material=0 radius=1 min=-0.5,-0.5,0 max=0.5,0.5,0\n"
-    "vertex -0.5 -0.5 0 n=0,0,1 uv=0,0 b=0,0,0,0\n"
-    "vertex 0.5 -0.5 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
-    "vertex 0.5 0.5 0 n=0,0,1 uv=1,1 b=0,0,0,0\n"
-    "vertex -0.5 0.5 0 n=0,0,1 uv=0,1 b=0,0,0,0\n"
-    "batch 6 0 1 2 0 2 3\n"
-    "bone Root geoset=0\npivot 0 0 0\n";
 
 class ShardsFrame : public GxDeviceTest {
 protected:
     static void SetUpTestSuite() {
         GxDeviceTest::SetUpTestSuite();
-        s_root = (std::filesystem::temp_directory_path() / ("shards_frame_" + std::to_string(getpid()))).string() + "/";
-        std::filesystem::create_directories(s_root + "Spells");
-        MDLDATA model;
-        std::string error;
-        ASSERT_TRUE(MdlDescParse(kShardDesc, &model, &error)) << error;
-        const std::vector<uint8_t> bytes = MdlWriteBinary(model);
-        // Model number 0 of the areas.
-        ASSERT_TRUE(MdlWriteFile(s_root + "Spells/Korvesta_Impact_Base.mdx", bytes.data(), bytes.size()));
-        QFile::SetBasePath(s_root.c_str());
-        QFile::RebuildHash();
+        // A shard: the square, as model number 0 of the areas.
+        s_root = spelltest::WriteSquareInstall("shards_frame", "Korvesta_Impact_Base.mdx");
+        ASSERT_FALSE(s_root.empty());
         AsyncFileReadInitialize();
     }
     static void TearDownTestSuite() {
