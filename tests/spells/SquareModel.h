@@ -1,7 +1,7 @@
 // A model file of our own for the spell frames: a flat square a yard a
 // side, drawn unlit in white, whose one sequence lasts a second; written
 // into a fresh install folder of the test's, which the file layer then
-// reads.
+// reads, with the background reads that load it; and all of it ended.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "archive/FileLayer.h"
+#include "model/IModel.h"
+#include "textures/AsyncLoader.h"
+#include "textures/Texture.h"
 #include "tools/mdlwrite/MdlWriter.h"
 
 namespace spelltest {
@@ -43,7 +46,19 @@ inline std::string WriteSquareInstall(const char* stem, const char* file) {
     }
     QFile::SetBasePath(root.c_str());
     QFile::RebuildHash();
+    AsyncFileReadInitialize();
     return root;
+}
+
+// Ends the reads, the models and textures they made, and the install.
+inline void EndSquareInstall(const std::string& root) {
+    AsyncFileReadWaitAll();
+    AsyncModelPollHandler();
+    AsyncFileReadDestroy();
+    ModelDestroy();
+    TextureDestroy();
+    QFileClearHash();
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace spelltest

@@ -50,21 +50,14 @@ protected:
         ASSERT_NE(g_theGxDevicePtr, nullptr);
         // The missile: the square.
         s_root = WriteSquareInstall("missile_frame", "Bolt.mdx");
-        ASSERT_FALSE(s_root.empty());
         // The missile's model loads in the background, as in the client.
-        AsyncFileReadInitialize();
+        ASSERT_FALSE(s_root.empty());
     }
     static void TearDownTestSuite() {
         // A test that stopped before leaving the world leaves its effects
         // holding models: they go before the model system does.
         UnitEffectsShutdown();
-        AsyncFileReadWaitAll();
-        AsyncModelPollHandler();
-        AsyncFileReadDestroy();
-        ModelDestroy();
-        TextureDestroy();
-        QFileClearHash();
-        std::filesystem::remove_all(s_root);
+        EndSquareInstall(s_root);
         // The device stays until the program ends (see the chain lightning frame).
     }
     void SetUp() override {

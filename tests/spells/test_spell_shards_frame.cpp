@@ -34,17 +34,10 @@ protected:
         // A shard: the square, as model number 0 of the areas.
         s_root = spelltest::WriteSquareInstall("shards_frame", "Korvesta_Impact_Base.mdx");
         ASSERT_FALSE(s_root.empty());
-        AsyncFileReadInitialize();
     }
     static void TearDownTestSuite() {
-        AsyncFileReadWaitAll();
-        AsyncModelPollHandler();
-        AsyncFileReadDestroy();
-        ModelDestroy();
-        TextureDestroy();
-        QFileClearHash();
+        spelltest::EndSquareInstall(s_root);
         QRegDestroy();
-        std::filesystem::remove_all(s_root);
         // The device stays until the program ends (see the chain lightning frame).
     }
     void SetUp() override {
