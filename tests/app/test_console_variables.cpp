@@ -40,12 +40,64 @@ protected:
     }
 };
 
+// First, before any device: a game start with a device would make textures
+// this road does not end.
+TEST_F(ConsoleVariables, MasterLooterIsTheTargetAndTheMixerComesWithTheGame) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, RoadPlace(100.0f, 200.0f, 30.0f),
+             objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 50}, {"UNIT_FIELD_MAXHEALTH", 50}}), 1);
+    w.Create(4, kMate, RoadPlace(102.0f, 200.0f, 30.0f),
+             objwrite::Base(kMate, 25, {{"UNIT_FIELD_HEALTH", 50}, {"UNIT_FIELD_MAXHEALTH", 50}}));
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    RoadServers road(wc);
+    m_world = &road.world;
+    ClientRegisterConsoleCommands();
+    EXPECT_EQ(ConsoleCommandExecute("mixer", 0), 0);  // not before a game
+    ASSERT_NE(EnterGame(road), nullptr);
+    ASSERT_TRUE(LogIn(kHero, [] { return OBJECT_PTR(kMate) != nullptr; }));
+
+    CGGameUI::Target(kMate, 0);
+    EXPECT_EQ(ConsoleCommandExecute("lootMethod Master", 0), 1);
+    CGGameUI::Target(0, 0);
+    Settle();
+    std::vector<Bytes> sent = Received(122);
+    ASSERT_EQ(sent.size(), 1u);
+    Bytes fields;
+    PutU32(fields, 2);
+    PutU64(fields, kMate);
+    EXPECT_EQ(Bytes(sent[0].begin() + 4, sent[0].end()), fields);
+
+    // The game's sound command, listed with the sound commands and without
+    // a help text of its own.
+    EXPECT_EQ(ConsoleCommandExecute("mixer", 0), 1);
+    ClearConsole();
+    ConsoleCommandExecute("help sound", 0);
+    EXPECT_TRUE(ConsoleSaid("mixer"));
+    ClearConsole();
+    ConsoleCommandExecute("help mixer", 0);
+    EXPECT_TRUE(ConsoleSaid("mixer No help yet"));
+    ClientDestroyGame(0, 0, 0);
+    EXPECT_EQ(ConsoleCommandExecute("mixer", 0), 1);
+    ClientUnregisterConsoleCommands();
+    ConsoleCommandUnregister("setrawpos");
+    ConsoleCommandUnregister("buystableslot");
+    ConsoleCommandUnregister("mixer");
+    ClientServices_Disconnect();
+}
+
 TEST_F(ConsoleVariables, GammaAndTheTooltipSwitchesActWhenChanged) {
-    C2iVector size;
-    size.x = 640;
-    size.y = 480;
-    CGxDevice* device = GxDevCreate(
-        GxApi_OpenGl, nullptr, CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
+    // The device stays until the program ends: destroying it would unload
+    // the GL driver under the strings it keeps for the process's life.
+    if (g_theGxDevicePtr == nullptr) {
+        C2iVector size;
+        size.x = 640;
+        size.y = 480;
+        GxDevCreate(GxApi_OpenGl, nullptr,
+                    CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
+    }
+    CGxDevice* device = g_theGxDevicePtr;
     ASSERT_NE(device, nullptr);
     CGxGammaRamp desktop;
     GxDevSystemGammaRamp(desktop);
@@ -90,52 +142,6 @@ TEST_F(ConsoleVariables, GammaAndTheTooltipSwitchesActWhenChanged) {
         EXPECT_TRUE(ConsoleSaid(said)) << name;
     }
     ClientUnregisterConsoleCommands();
-    GxDevDestroy(device);
-}
-
-TEST_F(ConsoleVariables, MasterLooterIsTheTargetAndTheMixerComesWithTheGame) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Tamsin", 12}};
-    objwrite::UpdateWriter w;
-    w.Create(4, kHero, RoadPlace(100.0f, 200.0f, 30.0f),
-             objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 50}, {"UNIT_FIELD_MAXHEALTH", 50}}), 1);
-    w.Create(4, kMate, RoadPlace(102.0f, 200.0f, 30.0f),
-             objwrite::Base(kMate, 25, {{"UNIT_FIELD_HEALTH", 50}, {"UNIT_FIELD_MAXHEALTH", 50}}));
-    wc.replies[61] = {ServerMsg(169, w.Update())};
-    RoadServers road(wc);
-    m_world = &road.world;
-    ClientRegisterConsoleCommands();
-    EXPECT_EQ(ConsoleCommandExecute("mixer", 0), 0);  // not before a game
-    ASSERT_NE(EnterGame(road), nullptr);
-    ASSERT_TRUE(LogIn(kHero, [] { return OBJECT_PTR(kMate) != nullptr; }));
-
-    CGGameUI::Target(kMate, 0);
-    EXPECT_EQ(ConsoleCommandExecute("lootMethod Master", 0), 1);
-    CGGameUI::Target(0, 0);
-    Settle();
-    std::vector<Bytes> sent = Received(122);
-    ASSERT_EQ(sent.size(), 1u);
-    Bytes fields;
-    PutU32(fields, 2);
-    PutU64(fields, kMate);
-    EXPECT_EQ(Bytes(sent[0].begin() + 4, sent[0].end()), fields);
-
-    // The game's sound command, listed with the sound commands and without
-    // a help text of its own.
-    EXPECT_EQ(ConsoleCommandExecute("mixer", 0), 1);
-    ClearConsole();
-    ConsoleCommandExecute("help sound", 0);
-    EXPECT_TRUE(ConsoleSaid("mixer"));
-    ClearConsole();
-    ConsoleCommandExecute("help mixer", 0);
-    EXPECT_TRUE(ConsoleSaid("mixer No help yet"));
-    ClientDestroyGame(0, 0, 0);
-    EXPECT_EQ(ConsoleCommandExecute("mixer", 0), 1);
-    ClientUnregisterConsoleCommands();
-    ConsoleCommandUnregister("setrawpos");
-    ConsoleCommandUnregister("buystableslot");
-    ConsoleCommandUnregister("mixer");
-    ClientServices_Disconnect();
 }
 
 }  // namespace
