@@ -14,9 +14,11 @@
 #include "events/Events.h"
 #include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
+#include "gx/Gx.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "sound/Sound.h"
 #include "worldframe/WorldFrame.h"
 
 namespace {
@@ -83,22 +85,70 @@ int CCommand_Bug(const char* command, const char* arguments) {
     return 1;
 }
 
+// --- the client's console variables -------------------------------------------
+
+bool On(const char* value) { return value != nullptr && QStrToInt(value) != 0; }
+
+bool DebugTargetInfoChanged(CVar*, const char*, const char* value, void*) {
+    ConsoleWrite(On(value) ? "Debug target tooltips enabled" : "Debug target tooltips disabled", COLOR_T(0));
+    return true;
+}
+
+bool ShowGUIDsChanged(CVar*, const char*, const char* value, void*) {
+    ConsoleWrite(On(value) ? "GUID tooltips enabled" : "GUID tooltips disabled", COLOR_T(0));
+    return true;
+}
+
+// The desktop's own ramp, or the ramp of "Gamma" (1.0 before it exists).
+// Without a device (a start-up before the window) there is nothing to set.
+bool DesktopGammaChanged(CVar*, const char*, const char* value, void*) {
+    if (g_theGxDevicePtr == nullptr) {
+        return true;
+    }
+    if (On(value)) {
+        CGxGammaRamp ramp;
+        GxDevSystemGammaRamp(ramp);
+        GxDevSetGamma(ramp);
+    } else {
+        const CVar* gamma = CVar::LookupRegistered("Gamma");
+        GxDevSetGamma(gamma != nullptr ? gamma->GetFloat() : 1.0f);
+    }
+    return true;
+}
+
+// The device's gamma, while the desktop's ramp is not asked for. The value
+// comes from the settings file: one that is no positive finite number is
+// refused, and the old one stays.
+bool GammaChanged(CVar*, const char*, const char* value, void*) {
+    const float gamma = value != nullptr ? QStrToFloat(value) : 0.0f;
+    if (!(gamma > 0.0f && std::isfinite(gamma))) {
+        return false;
+    }
+    const CVar* desktop = CVar::LookupRegistered("DesktopGamma");
+    if (g_theGxDevicePtr != nullptr && desktop != nullptr && desktop->GetInt() == 0) {
+        GxDevSetGamma(gamma);
+    }
+    return true;
+}
+
 struct VARIABLE {
     const char* name;
     const char* help;
     const char* value;
     CATEGORY category;
+    CVARHANDLER changed;
 };
-// The client's variables not registered by their own subsystems.
+// The client's variables not registered by their own subsystems, in the
+// order their callbacks expect ("DesktopGamma" before "Gamma").
 const VARIABLE kVariables[] = {
-    {"debugTargetInfo", "Toggle debug target tooltips on or off", "0", CATEGORY_DEBUG},
-    {"showGUIDs", "Toggle debug GUID tooltips on or off", "0", CATEGORY_DEBUG},
-    {"DesktopGamma", nullptr, "0", CATEGORY_GRAPHICS},
-    {"Gamma", nullptr, "1.0", CATEGORY_GRAPHICS},
-    {"realmName", "Last realm connected to", "No Server Selected", CATEGORY_NET},
-    {"realmAddress", "Address of last realm", "127.0.0.1:3724", CATEGORY_NET},
-    {"readTOS", "Status of the TOS", "0", CATEGORY_GAME},
-    {"profanityFilter", "Toggle profanity filter", "1", CATEGORY_GAME},
+    {"debugTargetInfo", "Toggle debug target tooltips on or off", "0", CATEGORY_DEBUG, DebugTargetInfoChanged},
+    {"showGUIDs", "Toggle debug GUID tooltips on or off", "0", CATEGORY_DEBUG, ShowGUIDsChanged},
+    {"DesktopGamma", nullptr, "0", CATEGORY_GRAPHICS, DesktopGammaChanged},
+    {"Gamma", nullptr, "1.0", CATEGORY_GRAPHICS, GammaChanged},
+    {"realmName", "Last realm connected to", "No Server Selected", CATEGORY_NET, nullptr},
+    {"realmAddress", "Address of last realm", "127.0.0.1:3724", CATEGORY_NET, nullptr},
+    {"readTOS", "Status of the TOS", "0", CATEGORY_GAME, nullptr},
+    {"profanityFilter", "Toggle profanity filter", "1", CATEGORY_GAME, nullptr},
 };
 
 // --- the game group ----------------------------------------------------------
@@ -375,6 +425,12 @@ int CCommand_StableSwap(const char*, const char* arguments) {
     return 1;
 }
 
+// The sound mixer's table of inputs, on standard output.
+int CCommand_Mixer(const char*, const char*) {
+    SoundDumpMixer();
+    return 1;
+}
+
 struct COMMAND {
     const char* name;
     CONSOLECOMMANDHANDLER handler;
@@ -411,10 +467,11 @@ const COMMAND kGameCommands[] = {
     {"buystableslot", CCommand_BuyStableSlot, CATEGORY_GAME},
     {"stablerevive", CCommand_StableRevive, CATEGORY_GAME},
     {"stableswap", CCommand_StableSwap, CATEGORY_GAME},
+    {"mixer", CCommand_Mixer, CATEGORY_SOUND},
 };
 
 // Left registered when the game is left: a later game entry finds them.
-const char* const kKeptAfterGame[] = {"setrawpos", "buystableslot"};
+const char* const kKeptAfterGame[] = {"setrawpos", "buystableslot", "mixer"};
 
 bool KeptAfterGame(const char* name) {
     for (const char* kept : kKeptAfterGame) {
@@ -433,7 +490,7 @@ void ClientRegisterConsoleCommands() {
     }
     for (const VARIABLE& v : kVariables) {
         if (CVar::LookupRegistered(v.name) == nullptr) {
-            CVar::Register(v.name, v.help, 0, v.value, nullptr, v.category, false, nullptr);
+            CVar::Register(v.name, v.help, 0, v.value, v.changed, v.category, false, nullptr);
         }
     }
 }

@@ -71,22 +71,14 @@ void ReportConsoleFont() {
 // A character name by the rules of the language the tables are read in.
 int ValidateNameForNet(const char* name) { return ValidateCharacterName(int32_t(CURRENT_LANGUAGE), name); }
 
-// The console command "mixer": the sound mixer's table of inputs.
-int MixerCommand(const char* /*command*/, const char* /*arguments*/) {
-    SoundDumpMixer();
-    return 1;
-}
-
 void StartSound() {
     SOUNDIMPORTS imports = {};
     ClientFillSoundImports(imports);
     SoundSetImports(&imports);
     SndInterfaceInitialize();
-    ConsoleCommandRegister("mixer", MixerCommand, CATEGORY_SOUND, "shows the sound mixer's inputs");
 }
 
 void StopSound() {
-    ConsoleCommandUnregister("mixer");
     SndInterfaceDestroy();
     SoundSetImports(nullptr);
 }

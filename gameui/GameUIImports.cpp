@@ -195,7 +195,7 @@ void GameUIFillImports() {
     imports.cancelAutoRepeat = Spell_C_CancelAutoRepeat;
     imports.cancelCombatSpell = Spell_C_CancelCombatSpell;
     imports.modalSpellTarget = [] { return Spell_C_IsModal() ? Spell_C_GetCurrentTarget() : uint64_t(0); };
-    imports.cancelChannelSpell = [](int reason) { Spell_C_CancelChannelSpell(reason); };
+    imports.cancelChannelSpell = [](int32_t spell) { Spell_C_CancelChannelSpell(spell); };
     imports.spellMinPoints = [](int32_t spell, uint32_t effect) {
         int32_t minimum = 0;
         int32_t maximum = 0;

@@ -121,6 +121,9 @@ void FillSpellImports() {
         if ((what & SPELLREFRESH_PET) != 0) {
             CGPetInfo::UpdateCooldowns();
         }
+        if ((what & SPELLREFRESH_BAGS) != 0) {
+            CGContainerInfo::UpdateCooldowns();
+        }
     };
     imports.petGuid = CGPetInfo::Pet;
     // the action bar's refresh runs first and passes the rest on to the pet's

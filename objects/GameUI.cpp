@@ -503,7 +503,7 @@ const int32_t* GameUILanguageSpells(uint32_t* count) {
 void GameUIActivePlayerInWorld(int entered) { Call<&GAMEUIIMPORTS::activePlayerInWorld>(entered); }
 
 void GameUIUnitScriptInRange(uint64_t guid, int inRange) { Call<&GAMEUIIMPORTS::unitScriptInRange>(guid, inRange); }
-void GameUICancelChannelSpell(int reason) { Call<&GAMEUIIMPORTS::cancelChannelSpell>(reason); }
+void GameUICancelChannelSpell(int32_t spell) { Call<&GAMEUIIMPORTS::cancelChannelSpell>(spell); }
 bool GameUICameraCanTurnPlayer() { return Ask<&GAMEUIIMPORTS::cameraCanTurnPlayer>(false); }
 bool GameUIMouseDragMoving() { return Ask<&GAMEUIIMPORTS::mouseDragMoving>(false); }
 void GameUIInputUpdatePlayer(uint32_t time, int allowed) { Call<&GAMEUIIMPORTS::inputUpdatePlayer>(time, allowed); }

@@ -251,9 +251,9 @@ struct GAMEUIIMPORTS {
     // A unit left range (0) or came back (1): when the interface watches
     // it, its field handlers come off, or go back on with their events.
     void (*unitScriptInRange)(uint64_t guid, int inRange) = nullptr;
-    // The spell system ends the player's channelled spell (the argument as
-    // the spell system's own cancel takes it).
-    void (*cancelChannelSpell)(int reason) = nullptr;
+    // The spell system ends the player's channel of that spell (the server
+    // is told which spell ends).
+    void (*cancelChannelSpell)(int32_t spell) = nullptr;
     // The input control: whether the camera turns the player (mouse look;
     // default no), and whether the mouse drags the mover (default no).
     bool (*cameraCanTurnPlayer)() = nullptr;
@@ -475,7 +475,7 @@ const int32_t* GameUILanguageSpells(uint32_t* count);
 void GameUIActivePlayerInWorld(int entered);
 // a unit's script watch while it is out of range
 void GameUIUnitScriptInRange(uint64_t guid, int inRange);
-void GameUICancelChannelSpell(int reason);
+void GameUICancelChannelSpell(int32_t spell);
 bool GameUICameraCanTurnPlayer();
 bool GameUIMouseDragMoving();
 void GameUIInputUpdatePlayer(uint32_t time, int allowed);

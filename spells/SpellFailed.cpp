@@ -173,7 +173,7 @@ bool IsPetSpell(const SpellRec* spell) {
 
 // A name in the current language (empty when the text has none).
 const char* Loc(const DBLocString& text) {
-    const char* name = text.m_text[0];
+    const char* name = text.Get();
     return name != nullptr ? name : "";
 }
 

@@ -1,8 +1,8 @@
 // Chain lightning: strands of bolts along a chain of objects, the caster
 // first, each bolt shown on its own times (or always, while the strand is
-// kept by a unit's proc). The bolts themselves belong to the world's one
-// lightning manager, which the world's frame advances and draws after the
-// water; a strand only says where and when.
+// kept by a unit's proc). The bolts themselves belong to the one lightning
+// manager, which the spell visuals make at start-up, advance with their
+// tick and draw with their render; a strand only says where and when.
 
 #include <vector>
 
@@ -36,7 +36,7 @@ struct LightningObject {
     float shape[4] = {};
     float timeValue = 0.0f;
     HTEXTURE__* texture = nullptr;
-    int32_t spell = 0;  // chooses where bolt ends meet a unit
+    int32_t attachment = 0;  // chooses where bolt ends meet a unit
     bool kept = false;
     uint32_t refCount = 1;
 };
@@ -83,9 +83,9 @@ NVeltrax::C3Vector CameraPosition() {
 }
 
 // Where a bolt meets a unit of the chain (not the caster).
-NVeltrax::C3Vector UnitEnd(CGObject_C* object, int32_t spell) {
+NVeltrax::C3Vector UnitEnd(CGObject_C* object, int32_t attachment) {
     NVeltrax::C3Vector out = object->GetPosition();
-    GetMissileTargetPosition(object, GetMissileTargetLocation(object->GetGUID(), spell), out);
+    GetMissileTargetPosition(object, GetMissileTargetLocation(object->GetGUID(), attachment), out);
     return out;
 }
 
@@ -103,9 +103,9 @@ bool Tick(LightningObject& object, uint32_t now) {
                 NVeltrax::C3Vector a = from->GetPosition();
                 if (from->IsA(TYPE_UNIT)) {
                     a = bolt.from == 0 ? GetSpellChainEffectSource(static_cast<CGUnit_C*>(from))
-                                       : UnitEnd(from, object.spell);
+                                       : UnitEnd(from, object.attachment);
                 }
-                const NVeltrax::C3Vector b = to->IsA(TYPE_UNIT) ? UnitEnd(to, object.spell) : to->GetPosition();
+                const NVeltrax::C3Vector b = to->IsA(TYPE_UNIT) ? UnitEnd(to, object.attachment) : to->GetPosition();
                 if (bolt.boltId == CLightningManager::BADBOLT) {
                     bolt.boltId = Manager().Add(a, b, object.shape[0], object.shape[1],
                                                 NVeltrax::CImVector(0xFFFFFFFFu), object.shape[2], object.shape[3],
@@ -147,10 +147,11 @@ NVeltrax::C3Vector GetSpellChainEffectSource(CGUnit_C* caster) {
     return local + camera;
 }
 
-void SpellVisualGetLightning(CGUnit_C* caster, int32_t chainEffect, int32_t strands, bool kept, int32_t spell,
+void SpellVisualGetLightning(CGUnit_C* caster, int32_t chainEffect, int32_t strands, bool kept, int32_t attachment,
                              const uint64_t* targets, uint32_t count, void** out, uint32_t capacity) {
     const SpellChainEffectsRec* rec = g_spellChainEffectsDB.GetRecord(chainEffect);
-    if (caster == nullptr || targets == nullptr || count == 0 || strands <= 0 || rec == nullptr || count >= kNoPoint) {
+    if (caster == nullptr || targets == nullptr || count == 0 || attachment == 0 || strands <= 0 || rec == nullptr ||
+        count >= kNoPoint) {
         return;
     }
     const uint32_t now = OsGetAsyncTimeMsPrecise();
@@ -169,7 +170,7 @@ void SpellVisualGetLightning(CGUnit_C* caster, int32_t chainEffect, int32_t stra
         object->shape[3] = rec->m_TextureScrollPeriod;
         object->timeValue = float(rec->m_BoltDuration) / 1000.0f;
         object->kept = kept;
-        object->spell = spell;
+        object->attachment = attachment;
         if (rec->m_Texture != nullptr && rec->m_Texture[0] != '\0') {
             CStatus quiet;
             object->texture = TextureCreate(rec->m_Texture, CGxTexFlags(GxTex_Linear, 1, 0, 0, 0, 0, 1), &quiet, 1);
@@ -209,13 +210,21 @@ void SpellVisualClearLightning(void* handle) {
 
 namespace spellsinternal {
 
+void ChainLightningInitialize() { Manager(); }
+
 void ChainLightningShutdown() {
     while (!s_lightning.active.empty()) {
         Destroy(s_lightning.active.back());
     }
+    LightningShutdown();
 }
 
-void ChainLightningTick(uint32_t now) {
+void ChainLightningRender() {
+    const NVeltrax::C3Vector* camera = CWorld::GetCamPos();
+    LightningRender(camera != nullptr ? *camera : NVeltrax::C3Vector{});
+}
+
+void ChainLightningTick(uint32_t now, float seconds) {
     for (size_t i = 0; i < s_lightning.active.size();) {
         LightningObject* object = s_lightning.active[i];
         const size_t before = s_lightning.active.size();
@@ -225,6 +234,7 @@ void ChainLightningTick(uint32_t now) {
         // A strand that went left the list; the next one is now at i.
         i += s_lightning.active.size() == before ? 1 : 0;
     }
+    LightningUpdate(seconds);
 }
 
 }  // namespace spellsinternal

@@ -18,8 +18,9 @@ constexpr uint16_t kCastNoPointImpact = 0x10;
 constexpr uint16_t kCastAmmo = 0x20;
 constexpr uint16_t kCastMissesFirst = 0x800;
 
+// The spell's name in the current language.
 const char* SpellName(const SpellRec* spell) {
-    const char* name = spell->m_Name.m_text[0];
+    const char* name = spell->m_Name.Get();
     return name != nullptr ? name : "";
 }
 

@@ -39,6 +39,10 @@ const char* const kModelNames[] = {
 };
 constexpr uint32_t kModelCount = sizeof kModelNames / sizeof kModelNames[0];
 constexpr uint32_t kShardEventTag = 0x24534E44;  // "$SND"
+// The rate comes from the data tables: a tick spawns at most this many
+// shards, so that a huge (or infinite) rate costs a bounded tick instead of
+// one that never ends.
+constexpr uint32_t kMaxSpawnsPerTick = 16;
 
 // The pools keep their records for reuse until the program ends.
 struct ShardState {
@@ -204,10 +208,11 @@ void ShardsTick() {
         if (!area->destroy) {
             area->accumulator += area->rate * CWorld::tickTimeSec;
             const bool loaded = area->model != nullptr && ModelIsLoaded(area->model, 1);
-            for (; area->accumulator >= 1.0f; area->accumulator -= 1.0f) {
+            for (uint32_t n = 0; n < kMaxSpawnsPerTick && area->accumulator >= 1.0f; ++n) {
                 if (loaded) {
                     SpawnShard(area);
                 }
+                area->accumulator -= 1.0f;
             }
         }
         for (size_t s = 0; s < area->shards.size();) {

@@ -30,6 +30,14 @@ bool InRange(int32_t spell, float distSq) {
 
 bool IsDead(const CGUnit_C* unit) { return int32_t(unit->m_unit[UNIT_FIELD_HEALTH]) <= 0; }
 
+// A game object fits an object-targeting cast only when its lock answers
+// to the spell (or to the item the spell is cast from).
+bool TakesObject(const CGObject_C* object) {
+    return Has(0x4800) && object->IsA(TYPE_GAMEOBJECT) &&
+           static_cast<const CGGameObject_C*>(object)->IsValidTargetForSpell(s_spell.currentCast.spell,
+                                                                              s_spell.currentCast.casterSource);
+}
+
 // Creates the placement model from a game-object record at the caster.
 void CreatePlacementModel(const GameObjectStats_C* stats) {
     const GameObjectDisplayInfoRec* display = g_gameObjectDisplayInfoDB.GetRecord(stats->m_displayId);
@@ -139,9 +147,7 @@ bool Spell_C_CanTargetCorpses() { return Has(0x8000); }
 bool Spell_C_CanTargetItems() { return Has(0x4010); }
 bool Spell_C_WaitingForStringInput() { return Has(TARGET_FLAG_STRING); }
 
-bool Spell_C_CanTargetObject(CGObject_C* object) {
-    return Has(0x4800) && object != nullptr && object->IsA(TYPE_GAMEOBJECT);
-}
+bool Spell_C_CanTargetObject(CGObject_C* object) { return object != nullptr && TakesObject(object); }
 
 bool Spell_C_CanTargetCorpse(CGObject_C* object) {
     CGPlayer_C* player = ActivePlayer();
@@ -181,7 +187,7 @@ bool Spell_C_HandleSpriteRay(uint64_t guid, bool checkRange) {
     } else if (object->IsA(TYPE_ITEM)) {
         accepted = Has(0x4010);
     } else if (object->IsA(TYPE_GAMEOBJECT)) {
-        accepted = Has(0x4800);
+        accepted = TakesObject(object);
     }
     if (!accepted || !checkRange) {
         return accepted;

@@ -30,7 +30,8 @@ struct DEFERREDLOCIMPACT {
 struct VisualsState {
     SpellAuraNameTable auraNames;
     bool auraNamesBuilt = false;
-    uint32_t previousTick = 0xFFFFFFFFu;
+    uint32_t previousTick = 0;
+    bool ticked = false;  // the first tick after start-up advances bolts by 0
     std::vector<DEFERREDLOCIMPACT*> pending;  // in the order made
     std::vector<DEFERREDLOCIMPACT*> pool;     // returned records, filled with 0xDD
 };
@@ -121,7 +122,8 @@ void SpellVisualsInitialize() {
         SysMsgPrintf(SYSMSG_WARNING, 2, "%s", error);
     }
     VisualObjectsInitialize();
-    s_visuals.previousTick = 0xFFFFFFFFu;
+    ChainLightningInitialize();
+    s_visuals.ticked = false;
     UNITEFFECTSPELLIMPORTS imports;
     imports.getLightning = SpellVisualGetLightning;
     imports.clearLightning = SpellVisualClearLightning;
@@ -143,7 +145,7 @@ void SpellVisualsShutdown() {
     ShardsShutdown();
     VisualObjectsShutdown();
     s_visuals.auraNamesBuilt = false;
-    s_visuals.previousTick = 0xFFFFFFFFu;
+    s_visuals.ticked = false;
     for (DEFERREDLOCIMPACT* record : s_visuals.pending) {
         ReturnImpact(record);
     }
@@ -323,10 +325,11 @@ void SpellSoundEffectCallback(const char* text, const NVeltrax::C3Vector& positi
 // Once a frame after the world is drawn: the point impacts whose time has come.
 void SpellVisualsTick() {
     const uint32_t now = OsGetAsyncTimeMsPrecise();
-    ChainLightningTick(now);
+    ChainLightningTick(now, s_visuals.ticked ? float(now - s_visuals.previousTick) / 1000.0f : 0.0f);
+    s_visuals.previousTick = now;
+    s_visuals.ticked = true;
     VisualObjectsTick(now);
     ShardsTick();
-    s_visuals.previousTick = now;
     size_t kept = 0;
     for (size_t i = 0; i < s_visuals.pending.size(); ++i) {
         DEFERREDLOCIMPACT* record = s_visuals.pending[i];
@@ -340,7 +343,10 @@ void SpellVisualsTick() {
     s_visuals.pending.resize(kept);
 }
 
-void SpellVisualsRender() { VisualObjectsRender(); }
+void SpellVisualsRender() {
+    ChainLightningRender();
+    VisualObjectsRender();
+}
 
 namespace spellsinternal {
 

@@ -175,8 +175,8 @@ bool Spell_C_CanTargetDead();
 bool Spell_C_CanTargetCorpses();
 bool Spell_C_CanTargetItems();
 bool Spell_C_WaitingForStringInput();
-// Whether the targeting takes that game object (any game object: the
-// objects offer no per-spell test of their own) or that corpse.
+// Whether the targeting takes that game object (one whose lock answers to
+// the cast's spell or source item) or that corpse.
 bool Spell_C_CanTargetObject(CGObject_C* object);
 bool Spell_C_CanTargetCorpse(CGObject_C* object);
 // The placement model of an object-summoning spell being aimed, or null.
@@ -342,8 +342,9 @@ uint32_t SpellVisualsPendingImpacts();
 // ---- chain lightning ----
 // Strands of bolts from the caster along the targets (at most three
 // strands; one unless kept strands are stored in `out`). A kept strand
-// shows while its ends exist until SpellVisualClearLightning.
-void SpellVisualGetLightning(CGUnit_C* caster, int32_t chainEffect, int32_t strands, bool kept, int32_t spell,
+// shows while its ends exist until SpellVisualClearLightning. The
+// attachment kind places the bolt ends on units; 0 makes nothing.
+void SpellVisualGetLightning(CGUnit_C* caster, int32_t chainEffect, int32_t strands, bool kept, int32_t attachment,
                              const uint64_t* targets, uint32_t count, void** out, uint32_t capacity);
 void SpellVisualClearLightning(void* strand);
 NVeltrax::C3Vector GetSpellChainEffectSource(CGUnit_C* caster);

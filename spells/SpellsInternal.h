@@ -51,9 +51,13 @@ float DistanceSq(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b);
 void DeletePlacementModel();
 void PreparePlacementModel();
 
-// The chain-lightning strands (SpellLightning.cpp).
+// The chain-lightning strands and the lightning manager that shows their
+// bolts (SpellLightning.cpp): made at start-up, gone at shut-down; a tick
+// advances the strands at NOW and the manager by SECONDS.
+void ChainLightningInitialize();
 void ChainLightningShutdown();
-void ChainLightningTick(uint32_t now);
+void ChainLightningTick(uint32_t now, float seconds);
+void ChainLightningRender();
 
 // The eclipse and the fishing lines (SpellVisualObjects.cpp).
 void VisualObjectsInitialize();

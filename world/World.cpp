@@ -249,12 +249,8 @@ void CWorld::Render() {
 void CWorld::RenderAlpha() { CWorldScene::RenderAlpha(); }
 
 /// The water after the opaque models: oceans, then rivers and lakes, then
-/// the ripples on them; then the lightning bolts, over the finished world.
-void CWorld::RenderAlphaWater() {
-    CWorldScene::RenderAlphaWater();
-    LightningUpdate(tickTimeSec);
-    LightningRender(CWorldScene::camPos);
-}
+/// the ripples on them.
+void CWorld::RenderAlphaWater() { CWorldScene::RenderAlphaWater(); }
 
 /// The footprint splats, before the particles and the opaque models.
 void CWorld::RenderFootprints() { CMap::RenderFootprints(); }

@@ -400,7 +400,6 @@ void CWorld::Destroy() {
     QOutputDebugString("CWorld::Destroy: WorldTextShutdown\n");
     SmartScreenRectShutdown();
     QOutputDebugString("CWorld::Destroy: SmartScreenRectShutdown\n");
-    LightningShutdown();
     // The map's end took the buffer pools the estimates describe: the next
     // start-up sizes them afresh.
     pnEstimateVertex = 0;

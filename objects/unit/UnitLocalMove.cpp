@@ -261,7 +261,7 @@ void CGUnit_C::OnTurnStartLocal(uint32_t time, int left) {
     // from a target it walks to.
     const SpellRec* channel = g_spellDB.GetRecord(int32_t(m_unit[UNIT_CHANNEL_SPELL]));
     if (channel != nullptr && (uint32_t(channel->m_AttributesEx) & 0x4000) && IsAutoTracking()) {
-        GameUICancelChannelSpell(0);
+        GameUICancelChannelSpell(channel->m_ID);
     }
     OnMovementInitiated(true, false);
     if (GetUnitFlags() & 0x40000) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "db/ClientDB.h"
@@ -15,4 +17,16 @@ inline std::vector<SpellRec> SpellRows(int32_t count) {
         spells.push_back(s);
     }
     return spells;
+}
+
+// The language slot the spell tests run in; a text's other slots hold
+// names of their own, so that a read of the wrong slot shows.
+constexpr uint32_t kTestLanguage = 3;
+inline void LocNames(DBLocString& text, const char* name) {
+    static std::deque<std::string> s_names;
+    for (uint32_t slot = 0; slot < 8; ++slot) {
+        s_names.push_back(slot == kTestLanguage ? std::string(name)
+                                                : std::string(name) + " #" + std::to_string(slot));
+        text.m_text[slot] = s_names.back().c_str();
+    }
 }

@@ -17,6 +17,7 @@
 #include "base/os/Time.h"
 #include "db/ClientDB.h"
 #include "spells/Spells.h"
+#include "SpellRows.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
 
@@ -104,10 +105,7 @@ inline SpellRec Spell(int32_t id, uint32_t range = kRangeNear) {
     s.m_ID = id;
     s.m_RangeIndex = int32_t(range);
     s.m_EquippedItemClass = -1;
-    static const char* const kName = "Ember Bolt";
-    for (const char*& text : s.m_Name.m_text) {
-        text = kName;
-    }
+    LocNames(s.m_Name, "Ember Bolt");
     return s;
 }
 
@@ -195,6 +193,7 @@ protected:
     // The servers with the given replies, the hero in the world, the
     // objects and the spells started.
     void Enter(std::map<uint32_t, std::vector<Bytes>> replies = {}) {
+        CURRENT_LANGUAGE = kTestLanguage;
         LoadWorldTables();
         nettest::WorldServerConfig wc;
         wc.characters = {{kHero, "Tamsin", 12}};
@@ -224,6 +223,7 @@ protected:
         StopObjects();
         CGUnit_C::PostShutdown();
         ClientServices_Disconnect();
+        CURRENT_LANGUAGE = 0;
     }
 
     CGPlayer_C* Hero() { return static_cast<CGPlayer_C*>(OBJECT_PTR(kHero)); }

@@ -118,6 +118,51 @@ TEST_F(SpellFailures, ScriptTextsAreNeverFormats) {
     EXPECT_EQ(s_lines, (Lines{"error 204 Missing UNKNOWN "}));
 }
 
+// Every name completed into a failure text is the current language's.
+TEST_F(SpellFailures, CompletedNamesAreInTheCurrentLanguage) {
+    std::string error;
+    ItemSubClassMaskRec maces{};
+    maces.m_classID = 4;
+    maces.m_SubClassMask = 0x5;
+    LocNames(maces.m_Name, "Maces");
+    DBCReloadTable(g_itemSubClassMaskDB, {maces}, &error);
+    ItemSubClassRec pellets{};
+    pellets.m_classID = 6;
+    pellets.m_subClassID = 2;
+    LocNames(pellets.m_DisplayName, "Pellets");
+    DBCReloadTable(g_itemSubClassDB, {pellets}, &error);
+    SpellShapeshiftFormRec bear{};
+    bear.m_ID = 1;
+    LocNames(bear.m_Name, "Bear");
+    DBCReloadTable(g_spellShapeshiftFormDB, {bear}, &error);
+    SpellFocusObjectRec anvil{};
+    anvil.m_ID = 8;
+    LocNames(anvil.m_Name, "Anvil");
+    DBCReloadTable(g_spellFocusObjectDB, {anvil}, &error);
+    std::vector<SpellRec> spells = SpellRows(7);
+    spells[0].m_ShapeshiftMask = 0x1;
+    DBCReloadTable(g_spellDB, spells, &error);
+    CURRENT_LANGUAGE = kTestLanguage;
+
+    struct Case {
+        uint8_t reason;
+        int32_t a, b;
+        const char* line;
+    };
+    const Case cases[] = {
+        {SPELL_FAILED_EQUIPPED_ITEM_CLASS, 4, 0x5, "error 206 Maces"},
+        {SPELL_FAILED_NEED_EXOTIC_AMMO, 2, -1, "error 38 Pellets"},
+        {SPELL_FAILED_ONLY_SHAPESHIFT, -1, -1, "error 207 Bear"},
+        {SPELL_FAILED_REQUIRES_SPELL_FOCUS, 8, -1, "error 38 Anvil"},
+    };
+    for (const Case& c : cases) {
+        s_texts[GetStringReason(c.reason)] = "%s";
+        EXPECT_EQ(Report(kPlain, c.reason, c.a, c.b), (Lines{"event 359", c.line})) << int(c.reason);
+    }
+    CURRENT_LANGUAGE = 0;
+    SetUpTestSuite();
+}
+
 TEST_F(SpellFailures, TheSharedCooldownIsUndoneUnlessNotReady) {
     SpellHistory& history = Spell_C_History(SPELL_HISTORY_PLAYER);
     const uint32_t now = OsGetAsyncTimeMsPrecise();

@@ -24,6 +24,7 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000007D01ull;
 constexpr uint64_t kTargets[] = {0xF130000000007D10ull, 0xF130000000007D11ull, 0xF130000000007D12ull};
 constexpr int32_t kChain = 3;
+constexpr int32_t kAttachment = 1;  // the unit code's kind: any but 0
 
 class ChainLightningFrame : public GxDeviceTest {
 protected:
@@ -75,13 +76,12 @@ protected:
         ASSERT_NE(OBJECT_PTR(kTargets[2]), nullptr);
     }
     void TearDown() override { m_objects.Stop(); }
-    // The frame at `ms` after the cast: the spells' tick, then the world's
-    // lightning pass.
+    // The spells' tick at `ms` after the cast (the end of one frame), then
+    // the next frame's spell render over a cleared scene.
     void Frame(uint32_t ms) {
         m_objects.Tick(ms);
-        LightningUpdate(0.016f);
         GxSceneClear(3);
-        LightningRender(C3Vector());
+        SpellVisualsRender();
     }
     static bool Lit(int x) { return (Pixel(x, 300) & 0x00FFFFFFu) != 0; }
 
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(ChainLightningFrame, EachBoltLightsItsStretchWhileDue) {
     EXPECT_NEAR(GetSpellChainEffectSource(static_cast<CGUnit_C*>(OBJECT_PTR(kHero))).z, 0.25f, 1e-4f);
-    SpellVisualGetLightning(static_cast<CGUnit_C*>(OBJECT_PTR(kHero)), kChain, 1, false, 0, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(static_cast<CGUnit_C*>(OBJECT_PTR(kHero)), kChain, 1, false, kAttachment, kTargets, 3, nullptr, 0);
     struct Step {
         uint32_t ms;
         bool first, second, third;

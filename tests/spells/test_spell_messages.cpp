@@ -210,4 +210,25 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
     Leave();
 }
 
+// A spell go's targets are kept for its chain in the message's order:
+// hits first, or misses first with cast flag 0x800.
+TEST_F(SpellMessages, ChainTargetsTakeMissesFirstWhenFlagged) {
+    LoadSpells();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    for (const uint16_t flags : {uint16_t(0), uint16_t(0x800)}) {
+        const Bytes fields = Fields({{kBoar, 8}, {kBoar, 8}, {kBolt, 4}, {flags, 2}, {1, 1}, {kHero, 8}, {1, 1},
+                                     {1, 1}, {kWarden, 8}, {0x2, 2}, {kHero, 8}});
+        CDataStore msg(fields.data(), uint32_t(fields.size()));
+        EXPECT_EQ(Spell_C_HandleMessage(SMSG_SPELL_GO, OsGetAsyncTimeMsPrecise(), &msg), 1);
+        const CGUnit_C* boar = Unit(kBoar);
+        const std::vector<uint64_t> kept(boar->m_chainSpellTargets.Ptr(),
+                                         boar->m_chainSpellTargets.Ptr() + boar->m_chainSpellTargets.Count());
+        EXPECT_EQ(kept, flags != 0 ? (std::vector<uint64_t>{kWarden, kHero}) : (std::vector<uint64_t>{kHero, kWarden}))
+            << flags;
+    }
+    Leave();
+}
+
 }  // namespace

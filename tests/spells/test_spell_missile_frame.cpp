@@ -20,7 +20,7 @@
 #include "objects/effects/UnitEffectRecords.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Texture.h"
-#include "tools/mdlwrite/MdlWriter.h"
+#include "SquareModel.h"
 
 using namespace spelltest;
 
@@ -32,18 +32,6 @@ constexpr float kSpeed = 2.0f;  // 10 yards in 5 s: the real time the cast takes
 constexpr uint32_t kFlightMs = 5000;
 constexpr int kW = 800, kH = 600;
 
-// The missile: a flat square a yard a side, drawn unlit in white.
-const char* const kBoltDesc =
-    "version 800\nmodel Bolt\nbounds 1 -0.5 -0.5 -0.5 0.5 0.5 0.5\n"
-    "sequence Stand 0 1000\n"
-    "texture 0 - 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n"
-    "geoset material=0 radius=1 min=-0.5,-0.5,0 max=0.5,0.5,0\n"
-    "vertex -0.5 -0.5 0 n=0,0,1 uv=0,0 b=0,0,0,0\n"
-    "vertex 0.5 -0.5 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
-    "vertex 0.5 0.5 0 n=0,0,1 uv=1,1 b=0,0,0,0\n"
-    "vertex -0.5 0.5 0 n=0,0,1 uv=0,1 b=0,0,0,0\n"
-    "batch 6 0 1 2 0 2 3\n"
-    "bone Root geoset=0\npivot 0 0 0\n";
 
 uint32_t s_now = 0;
 std::vector<std::pair<uint64_t, int32_t>> s_impacts;
@@ -60,29 +48,16 @@ protected:
                         CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
         }
         ASSERT_NE(g_theGxDevicePtr, nullptr);
-        s_root = (std::filesystem::temp_directory_path() / ("missile_frame_" + std::to_string(getpid()))).string() + "/";
-        std::filesystem::create_directories(s_root + "Spells");
-        MDLDATA model;
-        std::string error;
-        ASSERT_TRUE(MdlDescParse(kBoltDesc, &model, &error)) << error;
-        const std::vector<uint8_t> bytes = MdlWriteBinary(model);
-        ASSERT_TRUE(MdlWriteFile(s_root + "Spells/Bolt.mdx", bytes.data(), bytes.size()));
-        QFile::SetBasePath(s_root.c_str());
-        QFile::RebuildHash();
+        // The missile: the square.
+        s_root = WriteSquareInstall("missile_frame", "Bolt.mdx");
         // The missile's model loads in the background, as in the client.
-        AsyncFileReadInitialize();
+        ASSERT_FALSE(s_root.empty());
     }
     static void TearDownTestSuite() {
         // A test that stopped before leaving the world leaves its effects
         // holding models: they go before the model system does.
         UnitEffectsShutdown();
-        AsyncFileReadWaitAll();
-        AsyncModelPollHandler();
-        AsyncFileReadDestroy();
-        ModelDestroy();
-        TextureDestroy();
-        QFileClearHash();
-        std::filesystem::remove_all(s_root);
+        EndSquareInstall(s_root);
         // The device stays until the program ends (see the chain lightning frame).
     }
     void SetUp() override {

@@ -1,7 +1,8 @@
 // The spells in the running client: the game start fills the objects' spell
 // imports from this library, so the units' questions about cooldowns reach
 // the spell history; the game's end takes them away again and forgets the
-// cooldowns, and the next start fills them anew.
+// cooldowns, and the next start fills them anew with the modifier tables
+// the last game's server filled back at zero.
 
 #include "../app/WorldRoad.h"
 
@@ -47,8 +48,16 @@ TEST_F(SpellStartup, TheGameStartFillsTheUnitsSpellImportsAndItsEndEmptiesThem) 
         SpellRec spell = {};
         spell.m_ID = kSpell;
         spell.m_RecoveryTime = 60000;
+        spell.m_ModifierMask = 0x10;
         ASSERT_TRUE(DBCReloadTable(g_spellDB, {spell}));
         ASSERT_TRUE(Filled());
+        int32_t flat = -1;
+        float multiplier = 1.0f;
+        EXPECT_FALSE(GetSpellModifiers(g_spellDB.GetRecord(kSpell), SPELLMOD_COOLDOWN, flat, multiplier))
+            << "no modifier of the last game";
+        EXPECT_EQ(flat, 0);
+        Spell_C_SetSpellModifier(false, 4, SPELLMOD_COOLDOWN, -500);
+        Spell_C_SetSpellModifier(true, 4, SPELLMOD_COOLDOWN, 20);
         EXPECT_FALSE(UnitSpellImports().spellOnCooldown(kSpell, 0));
         Spell_C_SetCooldownLeft(kSpell, 0, 0, 30000, 0, false, SPELL_HISTORY_PLAYER);
         EXPECT_TRUE(UnitSpellImports().spellOnCooldown(kSpell, 0)) << "the units ask the spell history";

@@ -23,6 +23,7 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000005B01ull;
 constexpr uint64_t kTargets[] = {0xF130000000005B10ull, 0xF130000000005B11ull, 0xF130000000005B12ull};
 constexpr int32_t kMissile = 301, kSlowCast = 302, kInstant = 303, kChain = 7;
+constexpr int32_t kAttachment = 1;  // the unit code's kind: any but 0
 
 class SpellVisualsTest : public testing::Test {
 protected:
@@ -36,6 +37,7 @@ protected:
         SpellRec slow{}, instant{};
         slow.m_ID = kSlowCast;
         slow.m_CastingTimeIndex = 1;
+        slow.m_SpellVisualID = 1;
         instant.m_ID = kInstant;
         DBCReloadTable(g_spellDB, {missile, slow, instant}, &error);
         SpellCastTimesRec twoSeconds{};
@@ -116,7 +118,7 @@ TEST_F(SpellVisualsTest, APointImpactWaitsForTheMissilesFlight) {
 }
 
 TEST_F(SpellVisualsTest, AChainShowsEachBoltOnItsTimes) {
-    SpellVisualGetLightning(Unit(kHero), kChain, 3, false, 0, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 3, false, kAttachment, kTargets, 3, nullptr, 0);
     EXPECT_EQ(SpellVisualsLightningCount(), 1u);  // a one-shot request makes one strand
     struct Step {
         uint32_t ms;
@@ -142,7 +144,7 @@ TEST_F(SpellVisualsTest, AChainShowsEachBoltOnItsTimes) {
 
 TEST_F(SpellVisualsTest, KeptStrandsLastUntilReleased) {
     void* kept[3] = {};
-    SpellVisualGetLightning(Unit(kHero), kChain, 3, true, 0, kTargets, 1, kept, 3);
+    SpellVisualGetLightning(Unit(kHero), kChain, 3, true, kAttachment, kTargets, 1, kept, 3);
     EXPECT_EQ(SpellVisualsLightningCount(), 3u);
     ASSERT_NE(kept[2], nullptr);
     At(5000);
@@ -218,6 +220,24 @@ TEST_F(SpellVisualsTest, AFishingLineShowsOnlyWhileTheCasterFishes) {
     EXPECT_FALSE(spellsinternal::FishingLineShows(kTargets[0], 0xF130000000005BFFull));
 }
 
+// A cast's start sets the caster's casting spell (with its fizzle timer)
+// only for a spell with a visual; its stop clears it only for that spell.
+TEST_F(SpellVisualsTest, CastStartAndStopSetTheCastersSpell) {
+    CGUnit_C* hero = Unit(kHero);
+    SpellCast cast;
+    SpellVisualsHandleCastStart(999, cast, hero, 5000);
+    EXPECT_EQ(hero->m_castingSpell, 0) << "no record";
+    SpellVisualsHandleCastStart(kInstant, cast, hero, 5000);
+    EXPECT_EQ(hero->m_castingSpell, 0) << "no visual";
+    SpellVisualsHandleCastStart(kSlowCast, cast, hero, 5000);
+    EXPECT_EQ(hero->m_castingSpell, kSlowCast);
+    SpellVisualsHandleCastStop(kMissile, hero, 1, SPELL_FAILED_ERROR);
+    EXPECT_EQ(hero->m_castingSpell, kSlowCast) << "another spell's stop";
+    SpellVisualsHandleCastStop(kSlowCast, hero, 1, SPELL_FAILED_ERROR);
+    EXPECT_EQ(hero->m_castingSpell, 0);
+    SpellVisualsHandleCastStop(kSlowCast, nullptr, 1, SPELL_FAILED_ERROR);
+}
+
 TEST_F(SpellVisualsTest, AShardAreaLivesUntilLetGo) {
     EXPECT_EQ(SpellVisualsKorvestaCreate({0.0f, 0.0f, 0.0f}, 5.0f, 0, 6, 2.5f), nullptr);
     KorvestaObject* area = SpellVisualsKorvestaCreate({0.0f, 0.0f, 0.0f}, 5.0f, 0, 0, 2.5f);
@@ -263,10 +283,11 @@ TEST_F(SpellVisualsTest, TheUnitsCameraShakesReachTheCamera) {
 }
 
 TEST_F(SpellVisualsTest, MissingPiecesMakeNothing) {
-    SpellVisualGetLightning(Unit(kHero), 999, 1, false, 0, kTargets, 3, nullptr, 0);
-    SpellVisualGetLightning(Unit(kHero), kChain, 1, false, 0, kTargets, 0, nullptr, 0);
-    SpellVisualGetLightning(nullptr, kChain, 1, false, 0, kTargets, 3, nullptr, 0);
-    SpellVisualGetLightning(Unit(kHero), kChain, 0, false, 0, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), 999, 1, false, kAttachment, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 1, false, kAttachment, kTargets, 0, nullptr, 0);
+    SpellVisualGetLightning(nullptr, kChain, 1, false, kAttachment, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 0, false, kAttachment, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 1, false, 0, kTargets, 3, nullptr, 0);
     EXPECT_EQ(SpellVisualsLightningCount(), 0u);
     const uint8_t body[] = {0x01, 0x5B, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};  // the hero, kit 1
     CDataStore msg(body, sizeof body);

@@ -575,10 +575,10 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     ASSERT_NE(hero, nullptr);
     CGUnit_C::m_activeMover = kHero;
     ASSERT_TRUE(hero->IsClientControlled());
-    static int s_channelCancels = 0;
-    s_channelCancels = 0;
+    static std::vector<int32_t> s_channelCancels;
+    s_channelCancels.clear();
     GAMEUIIMPORTS imports = GameUIImports();
-    imports.cancelChannelSpell = [](int) { ++s_channelCancels; };
+    imports.cancelChannelSpell = [](int32_t spell) { s_channelCancels.push_back(spell); };
     GameUISetImports(&imports);
     CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
     const NVeltrax::C3Vector place = hero->GetPosition() + NVeltrax::C3Vector(5.0f, 0.0f, 0.0f);
@@ -596,11 +596,11 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     hero->m_unit[UNIT_CHANNEL_SPELL] = uint32_t(kChannel);
     hero->OnTurnStartLocal(1100, 1);
     hero->OnTurnStopLocal(1110);
-    EXPECT_EQ(s_channelCancels, 0);
+    EXPECT_TRUE(s_channelCancels.empty());
     CGUnit_C::ResetTracker();
     ASSERT_TRUE(hero->SetTrackingSpellPos(77, place, 4.0f));
     hero->OnTurnStartLocal(1200, 1);
-    EXPECT_EQ(s_channelCancels, 1);
+    EXPECT_EQ(s_channelCancels, std::vector<int32_t>{kChannel});
     autoInteract->Set("0", true, false, false);
     g_spellDB.Free();
 }
