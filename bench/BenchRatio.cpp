@@ -84,18 +84,26 @@ public:
             if (run.error_occurred) {
                 m_errors[name] = run.error_message;
             } else if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                m_times[name].push_back(run.GetAdjustedRealTime());
+                m_times[name].push_back(run.GetAdjustedCPUTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // The median time per iteration of the benchmark's runs.
-    double Time(const std::string& name) const {
-        auto it = m_times.find(name);
-        if (it == m_times.end() || it->second.empty()) {
+    // The median over the turns of ours / reference, the turn's runs of the
+    // two in the order they ran; -1 when a side has no time.
+    double TurnRatio(const std::string& ours, const std::string& reference) const {
+        auto a = m_times.find(ours);
+        auto b = m_times.find(reference);
+        if (a == m_times.end() || b == m_times.end() || a->second.empty() || b->second.empty()) {
             return -1;
         }
-        return Median(it->second);
+        std::vector<double> ratios;
+        for (size_t turn = 0; turn < a->second.size() && turn < b->second.size(); ++turn) {
+            if (b->second[turn] > 0) {
+                ratios.push_back(a->second[turn] / b->second[turn]);
+            }
+        }
+        return ratios.empty() ? -1 : Median(ratios);
     }
     // Why a benchmark produced no time: its own error, or that it never ran.
     std::string Error(const std::string& name) const {
@@ -125,12 +133,19 @@ private:
 int ClientBenchPair(const std::string& name, double target, std::function<void(benchmark::State&)> ours,
                     std::function<void(benchmark::State&)> reference, int repetitions) {
     Pairs().push_back({name, target});
-    // Repeated runs alternate between the two sides, so that a machine whose
-    // load changes during the runs weighs on both alike.
+    // The two sides take turns a run at a time, which goes first alternating,
+    // each timed on the CPU time of the whole process (its other threads
+    // too): a loaded machine's changes meet both sides of a turn alike, and
+    // the time other processes hold the cores counts to neither.
     const int runs = repetitions > kDefaultRuns ? repetitions : kDefaultRuns;
     for (int run = 0; run < runs; ++run) {
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
+        const bool oursFirst = run % 2 == 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool isOurs = (k == 0) == oursFirst;
+            benchmark::RegisterBenchmark((name + (isOurs ? "/ours" : "/reference")).c_str(), isOurs ? ours : reference)
+                ->MeasureProcessCPUTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     return 0;
 }
@@ -246,14 +261,13 @@ int main(int argc, char** argv) {
             ClientBenchReport(pair.name, Median(ratios), pair.target);
             continue;
         }
-        double ours = reporter.Time(pair.name + "/ours");
-        double reference = reporter.Time(pair.name + "/reference");
-        if (ours >= 0 && reference > 0 && pair.target < 0) {
+        const double ratio = reporter.TurnRatio(pair.name + "/ours", pair.name + "/reference");
+        if (ratio >= 0 && pair.target < 0) {
             char line[512];
-            std::snprintf(line, sizeof line, "%s: ratio %.3f (note, no target)", pair.name.c_str(), ours / reference);
+            std::snprintf(line, sizeof line, "%s: ratio %.3f (note, no target)", pair.name.c_str(), ratio);
             Lines().push_back(line);
-        } else if (ours >= 0 && reference > 0) {
-            ClientBenchReport(pair.name, ours / reference, pair.target);
+        } else if (ratio >= 0) {
+            ClientBenchReport(pair.name, ratio, pair.target);
         } else if (reporter.Ran(pair.name + "/ours") || reporter.Ran(pair.name + "/reference")) {
             // A comparison that could not run still prints its line, so a
             // missing peer or fixture shows in the results instead of vanishing.

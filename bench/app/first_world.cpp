@@ -9,24 +9,28 @@
 // frame's pixels too (an occlusion query's samples), and one untimed bare
 // run checks its own count against it (within 16 pixels): a timed run
 // opens no query, as the software renderer draws far slower while one is
-// open. Ours is the
-// client's CPU time from "entering" to the frame it traces as its first
-// world frame once the loading screen is gone (the world request to the
-// realm, the game's start-up steps, the game interface, the map, the
-// objects and the loading screen's progress frames, then one frame of all
-// of it, finished by the renderer), and its resident memory then. Against:
-// - app/first_world_frame: the bare SDL program (AppBench.h), its whole
-//   process's CPU time from its start to its one presented frame, drawing
-//   as many textured quads as the client's first world frame drew over as
-//   many pixels, counted by the same watch;
-// - worldframe/first_frame: the world scene alone, this binary started as a
-//   program that opens the client's kind of device and the install's data
-//   archives, then from "loading" loads the sample map at the same start
-//   and draws, finishes and presents one frame of it from behind the start
-//   (update, cull, terrain, liquids, buildings, sky), its textures read
-//   first: its CPU time from "loading" to the frame. Before "loading" its
-//   device has presented one frame of the interface's draws, as the
-//   client's has (many) when it enters;
+// open. Ours is the client's CPU time from "entering", its context long
+// current, to a world frame (the world request to the realm, the game's
+// start-up steps, the game interface, the map, the objects and the loading
+// screen's progress frames, then the frames of all of it, finished by the
+// renderer), and its resident memory then. Against:
+// - app/first_world_frame: ours to the frame it traces as its first world
+//   frame once the loading screen is gone, against the bare SDL program
+//   (AppBench.h) from its context being made (the frame watch tells of
+//   both) to its one presented frame, drawing as many textured quads as
+//   that frame of ours drew over as many pixels: both spans start from a
+//   current context, neither counts a process's start or its window;
+// - worldframe/first_frame: ours to the first world frame it traces as
+//   drawn with every texture already in, against the world scene alone,
+//   this binary started as a program that opens the client's kind of
+//   device and the install's data archives, then from "loading" loads the
+//   sample map at the same start, waits until every texture is in and
+//   draws, finishes and presents one frame of it from behind the start
+//   (update, cull, terrain, liquids, buildings, sky): its CPU time from
+//   "loading" to the frame. Both stop at the same point of the load, the
+//   first frame drawn with every texture in. Before "loading" its device
+//   has presented one frame of the interface's draws, as the client's has
+//   (many) when it enters;
 // - worldframe/resident_memory: that program's resident memory after its
 //   frame, against the client's at its first world frame.
 // CPU time leaves out what other programs of a loaded machine take. The
@@ -57,6 +61,10 @@ constexpr const char* kCharacters = "character 77 Tamsin 1 1 1 0 0 0 0 0 0 12 2 
 const C3Vector kStart(16200.0f, 16990.0f, 36.5f);
 
 constexpr int kRounds = 11;
+
+// Ours' CPU seconds from "entering" to its first world frame drawn with
+// every texture in, one for each timed start.
+std::vector<double> s_oursTexturesIn;
 
 // The world scene alone: never returns.
 [[noreturn]] void SceneProgram(const char* install) {
@@ -119,12 +127,13 @@ appbench::Install& TheInstall() {
 // One start of the client into the world, the frame watch preloaded; with
 // `count`, its frames' pixels are counted. Its first world frame's quads
 // and pixels, its CPU seconds from "entering" to that frame, and its
-// resident memory then.
+// resident memory then; a timed start keeps its CPU seconds to its first
+// world frame with every texture in too (s_oursTexturesIn).
 bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
     appbench::Install& install = TheInstall();
     double from = -1.0;
     appbench::Presented frame;
-    bool framed = false;
+    bool framed = false, first = false;
     std::vector<std::string> env = {std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY,
                                     std::string("FRAME_WATCH_ENTER=") + kAccount};
     if (count) {
@@ -141,6 +150,10 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
                 *out = frame;
                 out->cpu = frame.cpu - from;
                 *residentKb = appbench::ResidentKb(pid);
+                first = true;
+                return count;
+            } else if (line.text == "ClientGame: world frame with every texture in" && first && frame.cpu >= from) {
+                s_oursTexturesIn.push_back(frame.cpu - from);
                 return true;
             }
             return false;
@@ -208,7 +221,7 @@ void FirstWorldFrame(benchmark::State& state) {
                 if (side == 0) {
                     ok = appbench::TimeClient(client, &turns);
                 } else if (side == 1) {
-                    ok = appbench::TimeBare(FRAME_WATCH_LIBRARY, &turns);
+                    ok = appbench::TimeBare(FRAME_WATCH_LIBRARY, &turns, true);
                 } else {
                     double seconds = 0.0;
                     long kb = 0;
@@ -228,16 +241,18 @@ void FirstWorldFrame(benchmark::State& state) {
         return;
     }
     const double a = appbench::Median(turns.ours), b = appbench::Median(turns.bare), s = appbench::Median(scene);
+    const double aIn = appbench::Median(s_oursTexturesIn);
     const double aKb = appbench::Median(turns.oursKb), sKb = appbench::Median(sceneKb);
     ClientBenchReport("app/first_world_frame", a / b, 1.5);
-    ClientBenchReport("worldframe/first_frame", a / s, 1.3);
+    ClientBenchReport("worldframe/first_frame", aIn / s, 1.3);
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
-    char text[320];
+    char text[480];
     std::snprintf(text, sizeof text,
                   "ours %.0f ms of CPU to the first world frame (%ld quads, %ld pixels; timed frames' quads at most "
-                  "%ld apart), the bare program %.0f ms (%ld pixels), the world scene %.0f ms",
+                  "%ld apart), the bare program %.0f ms from its context (%ld pixels); ours %.0f ms to the first "
+                  "frame with every texture in, the world scene %.0f ms",
                   a * 1000.0, turns.client.quads, turns.client.pixels, turns.quadsApart, b * 1000.0, turns.barePixels,
-                  s * 1000.0);
+                  aIn * 1000.0, s * 1000.0);
     ClientBenchNote("app/first_world_frame", text);
     std::snprintf(text, sizeof text, "ours %.1f MB resident in the world, the world scene alone %.1f MB", aKb / 1024.0,
                   sKb / 1024.0);
