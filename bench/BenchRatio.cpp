@@ -30,6 +30,18 @@ std::vector<Pair>& Pairs() {
 
 bool s_failed = false;
 
+// The names of the lines already printed as failed: a pair whose benchmark
+// failed before its sides did any work prints no ratio of that nothing.
+std::vector<std::string>& FailedNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool FailedAlready(const std::string& name) {
+    const std::vector<std::string>& names = FailedNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // The runs of each side of a comparison, at the least.
 constexpr int kDefaultRuns = 5;
 
@@ -236,6 +248,7 @@ void ClientBenchFailed(const std::string& name, double target, const std::string
     std::snprintf(line, sizeof line, "%s: ratio failed (target %g): %s", name.c_str(), target, why.c_str());
     Lines().push_back(line);
     s_failed = true;
+    FailedNames().push_back(name);
 }
 
 void ClientBenchNote(const std::string& name, const std::string& text) { Notes().push_back(name + ": " + text); }
@@ -249,6 +262,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     RemoveTempFolders();
     for (Pair& pair : Pairs()) {
+        if (FailedAlready(pair.name)) {
+            continue;
+        }
         if (pair.interleaved) {
             const std::vector<double>& ratios = pair.stepRatios;
             if (ratios.empty()) {

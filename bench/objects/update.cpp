@@ -464,6 +464,23 @@ void LookupObjects(benchmark::State& state, uint32_t count, uint32_t passes) {
 
 void LookupOurs(benchmark::State& state) { LookupObjects(state, kLookups, 1); }
 
+void LookupReference(benchmark::State& state) {
+    std::unordered_map<uint64_t, void*> map;
+    static char objects[kLookups];
+    for (uint32_t i = 0; i < kLookups; ++i) {
+        map[UnitGuid(i)] = &objects[i];
+    }
+    std::vector<uint64_t> order = LookupOrder(kLookups);
+    for (auto _ : state) {
+        uintptr_t sum = 0;
+        for (uint64_t g : order) {
+            auto it = map.find(g);
+            sum += reinterpret_cast<uintptr_t>(it != map.end() ? it->second : nullptr);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 // A standard hash map of the first `count` GUIDs, each to an object of its own.
 std::unordered_map<uint64_t, void*> PeerMap(uint32_t count, std::vector<char>* objects) {
     std::unordered_map<uint64_t, void*> map;

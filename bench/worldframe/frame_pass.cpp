@@ -6,10 +6,10 @@
 // the alpha passes), presented; against the world scene, the objects'
 // animation and the model drawing called directly for the same frame: the
 // world's update from the frame's camera, its render and alpha passes, and
-// each unit the world's update hands out (the frame's own handler of them
+// each unit the world's render hands out (the frame's own handler of them
 // taken away for the reference's turn, so that the world frame does none
 // of its work there) that would show, its model advanced, animated at its
-// place and drawn through the model scene, and its blob shadow projected
+// place and scale and drawn through the model scene, and its blob shadow projected
 // on the ground under it, as the frame draws one for every unit it placed,
 // presented. An untimed frame of each first checks that both draw the same
 // batches and primitives. Each frame is
@@ -108,9 +108,9 @@ void DirectFrame(const Scene& s) {
     CWorld::SetObjectHandler(OfferedObject, nullptr);
     CWorld::SetUpdateTime(0.016f, s_now);
     CWorld::Update(eye, camera->Target(), kStart);
-    CWorld::SetObjectHandler(frameHandler, frameParam);
     CWorld::SetEnvironment();
     CWorld::Render();
+    CWorld::SetObjectHandler(frameHandler, frameParam);
     CWorld::RenderFootprints();
     for (const auto& [guid, renderArg] : s_offered) {
         CGObject_C* object = OBJECT_PTR(guid);
@@ -120,10 +120,12 @@ void DirectFrame(const Scene& s) {
             continue;
         }
         C44Matrix relative;
+        unit->GetWorldMatrix(&relative);
         const C3Vector at = unit->GetPosition();
-        relative.Translate(at - eye);
-        relative.Rotate(unit->GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
-        ModelAnimate(model, relative, 1.0f, eye, facing, 0xFFFFFFFFu);
+        relative.m30 -= eye.x;
+        relative.m31 -= eye.y;
+        relative.m32 -= eye.z;
+        ModelAnimate(model, relative, unit->GetCurrentRenderScale(), eye, facing, 0xFFFFFFFFu);
         ModelAddToScene(model, 0);
         C44Matrix placed;
         placed.m30 = at.x;
@@ -135,6 +137,7 @@ void DirectFrame(const Scene& s) {
     CWorld::RenderAlpha();
     CWorld::RenderAlphaWater();
     ModelRenderSceneTransparent(nullptr);
+    PlayerNameRenderWorldText();
     GxScenePresent(3);
     BenchFinishFrame();
 }
