@@ -130,10 +130,17 @@ public:
     bool Ran(const std::string& name) const { return m_times.count(name) || m_errors.count(name); }
 
 private:
+    // The name a pair registered, without what the library adds to it (a
+    // repetition count, the clock it was timed on).
     static std::string Name(const Run& run) {
         std::string name = run.benchmark_name();
-        size_t at = name.find("/repeats:");
-        return at == std::string::npos ? name : name.substr(0, at);
+        for (const char* added : {"/repeats:", "/process_time"}) {
+            const size_t at = name.find(added);
+            if (at != std::string::npos) {
+                name = name.substr(0, at);
+            }
+        }
+        return name;
     }
 
     std::map<std::string, std::vector<double>> m_times;
