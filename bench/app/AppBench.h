@@ -329,6 +329,7 @@ struct Presented {
     long pixels = 0;
     double cpu = 0.0;
     double contextCpu = -1.0;
+    double wall = 0.0;  // seconds from the program's start to the frame's line
 };
 
 // Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
@@ -339,6 +340,7 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
     }
     Presented p;
     p.contextCpu = out->contextCpu;
+    p.wall = out->wall;
     if (std::sscanf(line.c_str() + std::strlen(tag), " %ld quads, %ld pixels", &p.quads, &p.pixels) != 2 ||
         !cpuline::Read(line, &p.cpu)) {
         return false;
@@ -353,7 +355,9 @@ inline bool RunPresented(const std::vector<std::string>& words, std::vector<std:
                          const char* tag, Presented* out, long* residentKb = nullptr) {
     extraEnv.push_back(std::string("LD_PRELOAD=") + watch);
     out->contextCpu = -1.0;
+    const uint64_t startUs = NowUs();
     return RunWatching(words, extraEnv, [&](const Line& line, pid_t pid) {
+        out->wall = double(line.atUs - startUs) * 1e-6;
         if (cpuline::Text(line.text) == kContextMade) {
             cpuline::Read(line.text, &out->contextCpu);
             return false;
@@ -412,6 +416,7 @@ using ClientStart = std::function<bool(bool count, Presented*, long* residentKb)
 // frames came from the counted one's.
 struct Turns {
     std::vector<double> ours, bare, oursKb, bareKb;
+    std::vector<double> oursWall, bareWall;  // seconds on the wall clock
     Presented client;
     long barePixels = 0;
     long quadsApart = 0;
@@ -457,6 +462,7 @@ inline bool TimeClient(const ClientStart& client, Turns* turns) {
     }
     turns->quadsApart = std::max(turns->quadsApart, std::labs(frame.quads - turns->client.quads));
     turns->ours.push_back(frame.cpu);
+    turns->oursWall.push_back(frame.wall);
     turns->oursKb.push_back(double(kb));
     return true;
 }
@@ -473,6 +479,7 @@ inline bool TimeBare(const char* watch, Turns* turns, bool fromContext = false) 
         return false;
     }
     turns->bare.push_back(fromContext ? frame.cpu - frame.contextCpu : frame.cpu);
+    turns->bareWall.push_back(frame.wall);
     turns->bareKb.push_back(double(kb));
     return true;
 }
