@@ -71,9 +71,10 @@ std::vector<std::string>& Notes() {
 
 // Seconds on the clock from a fixed start.
 double Seconds(BenchClock clock) {
-    if (clock == BenchClock::ProcessCpu) {
+    if (clock != BenchClock::Wall) {
         timespec now{};
-        if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) == 0) {
+        const clockid_t id = clock == BenchClock::ProcessCpu ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID;
+        if (clock_gettime(id, &now) == 0) {
             return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
         }
     }

@@ -36,7 +36,9 @@ int ClientBenchPair(const std::string& name, double target, std::function<void(b
 // renderer's too). CPU time leaves out the time other processes take the
 // cores away, which the wall clock of a loaded machine counts to whichever
 // side happens to run then.
-enum class BenchClock { Wall, ProcessCpu };
+// ThreadCpu is the calling thread's alone, for work whose peers (servers
+// of the benchmark's own) run on other threads of the same process.
+enum class BenchClock { Wall, ProcessCpu, ThreadCpu };
 int ClientBenchInterleavedPair(const std::string& name, double target, int steps, int passes,
                                std::function<void(int)> ours, std::function<void(int)> reference,
                                BenchClock clock = BenchClock::Wall);
