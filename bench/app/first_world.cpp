@@ -78,6 +78,20 @@ constexpr int kSettleFrames = 10;
 constexpr int kIdleFrames = 20;
 std::vector<double> s_oursIdle;
 
+// One frame of the world scene from `eye`, drawn, presented and finished.
+void DrawSceneFrame(const C3Vector& eye, const C3Vector& target, uint32_t timeMs) {
+    GxSceneClear(3);
+    CWorld::SetUpdateTime(0.016f, timeMs);
+    CWorld::Update(eye, target, kStart);
+    CWorld::SetEnvironment();
+    CWorld::Render();
+    CWorld::RenderFootprints();
+    CWorld::RenderAlpha();
+    CWorld::RenderAlphaWater();
+    GxScenePresent(3);
+    BenchFinishFrame();
+}
+
 // The world scene alone: never returns.
 [[noreturn]] void SceneProgram(const char* install) {
     if (BenchDevice() != nullptr) {
@@ -110,31 +124,13 @@ std::vector<double> s_oursIdle;
             GxXformSetView(view);
             GxXformSetProjection(proj);
             GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-            GxSceneClear(3);
-            CWorld::SetUpdateTime(0.016f, 16);
-            CWorld::Update(eye, target, kStart);
-            CWorld::SetEnvironment();
-            CWorld::Render();
-            CWorld::RenderFootprints();
-            CWorld::RenderAlpha();
-            CWorld::RenderAlphaWater();
-            GxScenePresent(3);
-            BenchFinishFrame();
+            DrawSceneFrame(eye, target, 16);
             cpuline::Say("drawn");
             // The idle world: the same view drawn again each frame, each
             // swap waiting for the display's vertical sync.
             PlatformGLSetSwapInterval(1);
             for (int frame = 0; frame <= kSettleFrames + kIdleFrames; ++frame) {
-                GxSceneClear(3);
-                CWorld::SetUpdateTime(0.016f, 16u * uint32_t(frame + 2));
-                CWorld::Update(eye, target, kStart);
-                CWorld::SetEnvironment();
-                CWorld::Render();
-                CWorld::RenderFootprints();
-                CWorld::RenderAlpha();
-                CWorld::RenderAlphaWater();
-                GxScenePresent(3);
-                BenchFinishFrame();
+                DrawSceneFrame(eye, target, 16u * uint32_t(frame + 2));
                 if (frame >= kSettleFrames) {
                     cpuline::Say("worldscene: idle frame");
                 }

@@ -438,15 +438,20 @@ std::vector<uint64_t> LookupOrder(uint32_t count) {
     return guids;
 }
 
-// `passes` lookups of each of `count` live objects per iteration.
-void LookupObjects(benchmark::State& state, uint32_t count, uint32_t passes) {
-    Manager manager;
+// Makes `count` bare items in the manager; false when they were not made.
+bool MakeItems(Manager& manager, uint32_t count) {
     objwrite::UpdateWriter w;
     for (uint32_t i = 0; i < count; ++i) {
         w.Create(ID_ITEM, UnitGuid(i), objwrite::Movement{}, {});
     }
     manager.Apply(w.Update());
-    if (ClntObjMgrActiveCount() != count) {
+    return ClntObjMgrActiveCount() == count;
+}
+
+// `passes` lookups of each of `count` live objects per iteration.
+void LookupObjects(benchmark::State& state, uint32_t count, uint32_t passes) {
+    Manager manager;
+    if (!MakeItems(manager, count)) {
         state.SkipWithError("the objects were not made");
         return;
     }
@@ -511,12 +516,7 @@ double TimePeerLookups(const std::unordered_map<uint64_t, void*>& map, const std
 // every one of `count` live objects; -1 when the objects were not made.
 double TimeOurLookups(uint32_t count, uint32_t passes) {
     Manager manager;
-    objwrite::UpdateWriter w;
-    for (uint32_t i = 0; i < count; ++i) {
-        w.Create(ID_ITEM, UnitGuid(i), objwrite::Movement{}, {});
-    }
-    manager.Apply(w.Update());
-    if (ClntObjMgrActiveCount() != count) {
+    if (!MakeItems(manager, count)) {
         return -1.0;
     }
     const std::vector<uint64_t> order = LookupOrder(count);
