@@ -32,6 +32,10 @@ namespace {
 bool s_gameLoaded = false;
 // A world was entered or changed and its first frame is not traced yet.
 bool s_worldFramePending = false;
+// Its first frame is traced, not yet its first frame drawn with every
+// texture in; and whether every texture was in before this paint.
+bool s_worldTexturesPending = false;
+bool s_texturesInBefore = false;
 
 struct PendingWorld {
     uint32_t mapId = 0;
@@ -421,12 +425,19 @@ void ClientDestroyGame(int toCharacterSelection, int resume, int idle) {
 bool ClientIsGameLoaded() { return s_gameLoaded; }
 
 /// After each paint: traces the first frame of a world entered that the
-/// loading screen no longer covers.
+/// loading screen no longer covers, and the first one drawn with every
+/// texture already in (loaded before the paint began).
 void ClientTraceWorldFrame() {
+    if (s_worldTexturesPending && s_gameLoaded && s_texturesInBefore) {
+        s_worldTexturesPending = false;
+        ClientTraceStep("ClientGame", "world frame with every texture in");
+    }
     if (s_worldFramePending && s_gameLoaded && !LoadingScreenDrawing()) {
         s_worldFramePending = false;
+        s_worldTexturesPending = true;
         ClientTraceStep("ClientGame", "first world frame");
     }
+    s_texturesInBefore = s_worldTexturesPending && TextureAllLoaded();
 }
 
 /// The game clock's tick and the player's zone update on every idle event.

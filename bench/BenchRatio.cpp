@@ -30,6 +30,18 @@ std::vector<Pair>& Pairs() {
 
 bool s_failed = false;
 
+// The names of the lines already printed as failed: a pair whose benchmark
+// failed before its sides did any work prints no ratio of that nothing.
+std::vector<std::string>& FailedNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool FailedAlready(const std::string& name) {
+    const std::vector<std::string>& names = FailedNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // The runs of each side of a comparison, at the least.
 constexpr int kDefaultRuns = 5;
 
@@ -59,9 +71,10 @@ std::vector<std::string>& Notes() {
 
 // Seconds on the clock from a fixed start.
 double Seconds(BenchClock clock) {
-    if (clock == BenchClock::ProcessCpu) {
+    if (clock != BenchClock::Wall) {
         timespec now{};
-        if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) == 0) {
+        const clockid_t id = clock == BenchClock::ProcessCpu ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID;
+        if (clock_gettime(id, &now) == 0) {
             return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
         }
     }
@@ -84,18 +97,26 @@ public:
             if (run.error_occurred) {
                 m_errors[name] = run.error_message;
             } else if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                m_times[name].push_back(run.GetAdjustedRealTime());
+                m_times[name].push_back(run.GetAdjustedCPUTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // The median time per iteration of the benchmark's runs.
-    double Time(const std::string& name) const {
-        auto it = m_times.find(name);
-        if (it == m_times.end() || it->second.empty()) {
+    // The median over the turns of ours / reference, the turn's runs of the
+    // two in the order they ran; -1 when a side has no time.
+    double TurnRatio(const std::string& ours, const std::string& reference) const {
+        auto a = m_times.find(ours);
+        auto b = m_times.find(reference);
+        if (a == m_times.end() || b == m_times.end() || a->second.empty() || b->second.empty()) {
             return -1;
         }
-        return Median(it->second);
+        std::vector<double> ratios;
+        for (size_t turn = 0; turn < a->second.size() && turn < b->second.size(); ++turn) {
+            if (b->second[turn] > 0) {
+                ratios.push_back(a->second[turn] / b->second[turn]);
+            }
+        }
+        return ratios.empty() ? -1 : Median(ratios);
     }
     // Why a benchmark produced no time: its own error, or that it never ran.
     std::string Error(const std::string& name) const {
@@ -110,10 +131,17 @@ public:
     bool Ran(const std::string& name) const { return m_times.count(name) || m_errors.count(name); }
 
 private:
+    // The name a pair registered, without what the library adds to it (a
+    // repetition count, the clock it was timed on).
     static std::string Name(const Run& run) {
         std::string name = run.benchmark_name();
-        size_t at = name.find("/repeats:");
-        return at == std::string::npos ? name : name.substr(0, at);
+        for (const char* added : {"/repeats:", "/process_time"}) {
+            const size_t at = name.find(added);
+            if (at != std::string::npos) {
+                name = name.substr(0, at);
+            }
+        }
+        return name;
     }
 
     std::map<std::string, std::vector<double>> m_times;
@@ -125,12 +153,19 @@ private:
 int ClientBenchPair(const std::string& name, double target, std::function<void(benchmark::State&)> ours,
                     std::function<void(benchmark::State&)> reference, int repetitions) {
     Pairs().push_back({name, target});
-    // Repeated runs alternate between the two sides, so that a machine whose
-    // load changes during the runs weighs on both alike.
+    // The two sides take turns a run at a time, which goes first alternating,
+    // each timed on the CPU time of the whole process (its other threads
+    // too): a loaded machine's changes meet both sides of a turn alike, and
+    // the time other processes hold the cores counts to neither.
     const int runs = repetitions > kDefaultRuns ? repetitions : kDefaultRuns;
     for (int run = 0; run < runs; ++run) {
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
+        const bool oursFirst = run % 2 == 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool isOurs = (k == 0) == oursFirst;
+            benchmark::RegisterBenchmark((name + (isOurs ? "/ours" : "/reference")).c_str(), isOurs ? ours : reference)
+                ->MeasureProcessCPUTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     return 0;
 }
@@ -221,6 +256,7 @@ void ClientBenchFailed(const std::string& name, double target, const std::string
     std::snprintf(line, sizeof line, "%s: ratio failed (target %g): %s", name.c_str(), target, why.c_str());
     Lines().push_back(line);
     s_failed = true;
+    FailedNames().push_back(name);
 }
 
 void ClientBenchNote(const std::string& name, const std::string& text) { Notes().push_back(name + ": " + text); }
@@ -234,6 +270,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     RemoveTempFolders();
     for (Pair& pair : Pairs()) {
+        if (FailedAlready(pair.name)) {
+            continue;
+        }
         if (pair.interleaved) {
             const std::vector<double>& ratios = pair.stepRatios;
             if (ratios.empty()) {
@@ -246,14 +285,13 @@ int main(int argc, char** argv) {
             ClientBenchReport(pair.name, Median(ratios), pair.target);
             continue;
         }
-        double ours = reporter.Time(pair.name + "/ours");
-        double reference = reporter.Time(pair.name + "/reference");
-        if (ours >= 0 && reference > 0 && pair.target < 0) {
+        const double ratio = reporter.TurnRatio(pair.name + "/ours", pair.name + "/reference");
+        if (ratio >= 0 && pair.target < 0) {
             char line[512];
-            std::snprintf(line, sizeof line, "%s: ratio %.3f (note, no target)", pair.name.c_str(), ours / reference);
+            std::snprintf(line, sizeof line, "%s: ratio %.3f (note, no target)", pair.name.c_str(), ratio);
             Lines().push_back(line);
-        } else if (ours >= 0 && reference > 0) {
-            ClientBenchReport(pair.name, ours / reference, pair.target);
+        } else if (ratio >= 0) {
+            ClientBenchReport(pair.name, ratio, pair.target);
         } else if (reporter.Ran(pair.name + "/ours") || reporter.Ran(pair.name + "/reference")) {
             // A comparison that could not run still prints its line, so a
             // missing peer or fixture shows in the results instead of vanishing.

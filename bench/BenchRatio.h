@@ -16,9 +16,12 @@
 //                      interface
 // Registers "NAME/ours" and "NAME/reference"; the ratio of their time per
 // iteration is printed after the run. Each side runs `repetitions` times
-// (five unless more are asked for), the two sides taking turns, and the
-// ratio is of the median times: a loaded machine moves single runs far more
-// than their medians.
+// (five unless more are asked for), the two sides taking turns a run at a
+// time (which goes first alternates), each run timed on the CPU time of the
+// whole process, every thread of it. The ratio is the median over the turns
+// of ours / reference: a loaded machine moves single turns far more than
+// their median, and process CPU leaves out the time other processes hold
+// the cores.
 int ClientBenchPair(const std::string& name, double target, std::function<void(benchmark::State&)> ours,
                     std::function<void(benchmark::State&)> reference, int repetitions = 0);
 // Registers "NAME/interleaved": each iteration runs the steps 0..steps-1 of
@@ -33,7 +36,9 @@ int ClientBenchPair(const std::string& name, double target, std::function<void(b
 // renderer's too). CPU time leaves out the time other processes take the
 // cores away, which the wall clock of a loaded machine counts to whichever
 // side happens to run then.
-enum class BenchClock { Wall, ProcessCpu };
+// ThreadCpu is the calling thread's alone, for work whose peers (servers
+// of the benchmark's own) run on other threads of the same process.
+enum class BenchClock { Wall, ProcessCpu, ThreadCpu };
 int ClientBenchInterleavedPair(const std::string& name, double target, int steps, int passes,
                                std::function<void(int)> ours, std::function<void(int)> reference,
                                BenchClock clock = BenchClock::Wall);

@@ -231,6 +231,7 @@ int CGxDeviceOpenGl::IDevAttachGlContext(const CGxFormat& format) {
         default: request.depthBits = 24; break;
     }
     request.refreshRate = format.refreshRate;
+    request.vsync = format.vsync;
     if (m_presentationMode == 2) {
         request.fullscreen = true;
         request.x = 0;

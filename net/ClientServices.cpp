@@ -9,6 +9,7 @@
 #include "net/Login.h"
 #include "net/NetImports.h"
 #include "net/Sha1.h"
+#include "net/WorldClient.h"
 
 namespace {
 
@@ -70,8 +71,11 @@ void LoginResponseAdapter::UpdateStatus(LOGIN_STATE state, LOGIN_RESULT result, 
     r.state = state;
     r.result = result;
     QStrCopy(r.text, text ? text : "", sizeof r.text);
-    QCritSectLock locked(m_lock);
-    m_reports.push_back(r);
+    {
+        QCritSectLock locked(m_lock);
+        m_reports.push_back(r);
+    }
+    NetSignalEventsQueued();
 }
 
 void LoginResponseAdapter::FileData(const uint8_t* bytes, uint32_t count) {
@@ -420,6 +424,8 @@ void ClientServices_PollEventQueue() {
         s_services.current->PollEventQueue();
     }
 }
+
+bool ClientServices_WaitForEvents(uint32_t timeoutMs) { return NetWaitEventsQueued(timeoutMs); }
 
 void ClientServices_GetNetStats(float& inKBps, float& outKBps, uint32_t& latencyMs) {
     Current()->GetNetStats(inKBps, outKBps, latencyMs);

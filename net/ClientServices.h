@@ -81,6 +81,10 @@ void ClientServices_Send(CDataStore* msg);
 void ClientServices_SetMessageHandler(uint32_t msgId, MESSAGE_HANDLER handler, void* param);
 void ClientServices_ClearMessageHandler(uint32_t msgId);
 void ClientServices_PollEventQueue();
+// Waits until a network thread has handed the main thread a link event or
+// a log-on report since the last wait, or `timeoutMs` ran out; true when
+// one came. A poll (ClientServices_PollEventQueue) then handles them.
+bool ClientServices_WaitForEvents(uint32_t timeoutMs);
 void ClientServices_GetNetStats(float& inKBps, float& outKBps, uint32_t& latencyMs);
 int ClientServices_ReportScreenshot();
 bool ClientServices_Report(uint32_t type, const char* text, const char* extra);

@@ -327,16 +327,19 @@ void NETEVENTQUEUE::AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes,
 
 void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) {
     uint32_t need = uint32_t(sizeof(Header)) + Padded(count);
-    QCritSectLock locked(m_lock);
-    Reserve(need);
-    Header h = {event, NetGetTime(), count, 0};
-    std::memcpy(m_data + m_size, &h, sizeof h);
-    if (count) {
-        std::memcpy(m_data + m_size + sizeof h, bytes, count);
+    {
+        QCritSectLock locked(m_lock);
+        Reserve(need);
+        Header h = {event, NetGetTime(), count, 0};
+        std::memcpy(m_data + m_size, &h, sizeof h);
+        if (count) {
+            std::memcpy(m_data + m_size + sizeof h, bytes, count);
+        }
+        m_size += need;
+        m_queued.store(true, std::memory_order_relaxed);
+        m_owner->AddRef();
     }
-    m_size += need;
-    m_queued.store(true, std::memory_order_relaxed);
-    m_owner->AddRef();
+    NetSignalEventsQueued();
 }
 
 // Makes the client's object manager current around a link event and puts
@@ -978,3 +981,19 @@ void NetClient::HandleIdle() {
     }
     Send(&ping);
 }
+
+namespace {
+
+// Automatic reset: one wait takes each wake.
+QEvent& EventsQueued() {
+    static QEvent* event = new QEvent(0, 0);
+    return *event;
+}
+
+}  // namespace
+
+/// Wakes the main thread's wait for network events.
+void NetSignalEventsQueued() { EventsQueued().Set(); }
+
+/// True when events were queued since the last wait, within the time.
+bool NetWaitEventsQueued(uint32_t timeoutMs) { return EventsQueued().Wait(timeoutMs) == QWAIT_OBJECT_0; }

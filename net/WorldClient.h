@@ -55,6 +55,10 @@ uint32_t NetGetTime();
 // of printable characters with a port from 1 to 65535. Cuts the text at the
 // colon, leaving the host; false for anything else.
 bool NetRedirectAddress(char* text, uint16_t* port);
+// The wake of the main thread's waits for network events: set by a network
+// thread as it queues a link event or a log-on report; a wait takes it.
+void NetSignalEventsQueued();
+bool NetWaitEventsQueued(uint32_t timeoutMs);
 
 class NETEVENTQUEUE;
 class NetClientRedirect;

@@ -137,6 +137,8 @@ PlatformGLWindow* PlatformGLWindowCreate(const PlatformGLRequest& request, char*
         return nullptr;
     }
     SDL_AddEventWatch(ResizeWatch, gl);
+    // A driver without a swap control keeps its own; the window still works.
+    PlatformGLSetSwapInterval(request.vsync ? 1 : 0);
     return gl;
 }
 
@@ -171,6 +173,12 @@ void PlatformGLSwap(PlatformGLWindow* gl) {
         SDL_GL_SwapWindow(gl->window);
     }
 }
+
+/// Sets the current context's swap interval; false when it is refused.
+bool PlatformGLSetSwapInterval(int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+/// The current context's swap interval.
+int32_t PlatformGLSwapInterval() { return SDL_GL_GetSwapInterval(); }
 
 /// Depth bits the context really has.
 int32_t PlatformGLDepthBits(PlatformGLWindow* gl) { return gl != nullptr ? gl->depthBits : 0; }

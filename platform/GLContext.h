@@ -22,6 +22,7 @@ struct PlatformGLRequest {
     int32_t colorBits;     // 16 or 24
     int32_t depthBits;     // wanted depth buffer; smaller ones are tried after it
     uint32_t refreshRate;  // full screen; 0 = any
+    bool vsync;            // each swap waits for the display's vertical sync
 };
 
 // Result of a resize filter: true when it changed *width or *height.
@@ -36,6 +37,11 @@ void PlatformGLWindowDestroy(PlatformGLWindow* window);
 SDL_Window* PlatformGLWindowSdl(PlatformGLWindow* window);
 bool PlatformGLMakeCurrent(PlatformGLWindow* window);
 void PlatformGLSwap(PlatformGLWindow* window);
+// Asks the current context to wait (1) or not (0) for the display's
+// vertical sync at each swap; false when the driver refuses.
+bool PlatformGLSetSwapInterval(int32_t interval);
+// The current context's swap interval as the driver holds it.
+int32_t PlatformGLSwapInterval();
 int32_t PlatformGLDepthBits(PlatformGLWindow* window);
 bool PlatformGLDoubleBuffered(PlatformGLWindow* window);
 // Content rectangle in screen pixels (x, y of the top-left corner, size).

@@ -162,6 +162,8 @@ public:
     static void TickObject(CMapEntity* entity);
     // The game's handler of the entities the scene saw each frame.
     static void SetObjectHandler(SCENEOBJECTHANDLER handler, void* param);
+    // The handler and parameter set last (null for none).
+    static SCENEOBJECTHANDLER ObjectHandler(void** param);
     // A callback drawn with a doodad (its parameter and world matrix).
     static void SetObjectRenderCallback(CMapBaseObj* doodad, DOODADRENDERCB callback, void* param);
     // The light-selection callback of the models the game places: the

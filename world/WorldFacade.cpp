@@ -294,6 +294,13 @@ void CWorld::SetObjectHandler(SCENEOBJECTHANDLER handler, void* param) {
     CWorldScene::entityHandlerParam = param;
 }
 
+SCENEOBJECTHANDLER CWorld::ObjectHandler(void** param) {
+    if (param != nullptr) {
+        *param = CWorldScene::entityHandlerParam;
+    }
+    return CWorldScene::entityHandler;
+}
+
 void CWorld::SetObjectRenderCallback(CMapBaseObj* object, DOODADRENDERCB callback, void* param) {
     if (object && (object->GetType() & CMapBaseObj::Type_DoodadDef)) {
         CMapDoodadDef* d = static_cast<CMapDoodadDef*>(object);

@@ -317,13 +317,19 @@ inline bool RunWatching(const std::vector<std::string>& words, const std::vector
     return done;
 }
 
+// The frame watch's line once a program's OpenGL context is made.
+constexpr const char* kContextMade = "framewatch: context made";
+
 // What the frame watch (FrameWatch.cpp) told of the frame it reports: its
-// quads, its pixels (-1 when they were not counted), and the program's CPU
-// seconds once it was presented.
+// quads, its pixels (-1 when they were not counted), the program's CPU
+// seconds once it was presented, and its CPU seconds once its OpenGL
+// context was made (-1 when the watch did not tell).
 struct Presented {
     long quads = 0;
     long pixels = 0;
     double cpu = 0.0;
+    double contextCpu = -1.0;
+    double wall = 0.0;  // seconds from the program's start to the frame's line
 };
 
 // Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
@@ -333,6 +339,8 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
         return false;
     }
     Presented p;
+    p.contextCpu = out->contextCpu;
+    p.wall = out->wall;
     if (std::sscanf(line.c_str() + std::strlen(tag), " %ld quads, %ld pixels", &p.quads, &p.pixels) != 2 ||
         !cpuline::Read(line, &p.cpu)) {
         return false;
@@ -346,7 +354,14 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
 inline bool RunPresented(const std::vector<std::string>& words, std::vector<std::string> extraEnv, const char* watch,
                          const char* tag, Presented* out, long* residentKb = nullptr) {
     extraEnv.push_back(std::string("LD_PRELOAD=") + watch);
+    out->contextCpu = -1.0;
+    const uint64_t startUs = NowUs();
     return RunWatching(words, extraEnv, [&](const Line& line, pid_t pid) {
+        out->wall = double(line.atUs - startUs) * 1e-6;
+        if (cpuline::Text(line.text) == kContextMade) {
+            cpuline::Read(line.text, &out->contextCpu);
+            return false;
+        }
         if (!ReadPresented(line.text, tag, out)) {
             return false;
         }
@@ -401,6 +416,7 @@ using ClientStart = std::function<bool(bool count, Presented*, long* residentKb)
 // frames came from the counted one's.
 struct Turns {
     std::vector<double> ours, bare, oursKb, bareKb;
+    std::vector<double> oursWall, bareWall;  // seconds on the wall clock
     Presented client;
     long barePixels = 0;
     long quadsApart = 0;
@@ -446,19 +462,24 @@ inline bool TimeClient(const ClientStart& client, Turns* turns) {
     }
     turns->quadsApart = std::max(turns->quadsApart, std::labs(frame.quads - turns->client.quads));
     turns->ours.push_back(frame.cpu);
+    turns->oursWall.push_back(frame.wall);
     turns->oursKb.push_back(double(kb));
     return true;
 }
 
-// The bare program's timed start, drawing the client's counted frame.
-inline bool TimeBare(const char* watch, Turns* turns) {
+// The bare program's timed start, drawing the client's counted frame: its
+// whole process's CPU to the presented frame, or with `fromContext` the CPU
+// from its context being made to that frame.
+inline bool TimeBare(const char* watch, Turns* turns, bool fromContext = false) {
     Presented frame;
     long kb = 0;
-    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, false, &frame, &kb)) {
+    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, false, &frame, &kb) ||
+        (fromContext && !(frame.contextCpu >= 0.0 && frame.contextCpu <= frame.cpu))) {
         turns->failed = "the SDL program did not present its frame";
         return false;
     }
-    turns->bare.push_back(frame.cpu);
+    turns->bare.push_back(fromContext ? frame.cpu - frame.contextCpu : frame.cpu);
+    turns->bareWall.push_back(frame.wall);
     turns->bareKb.push_back(double(kb));
     return true;
 }

@@ -9,26 +9,36 @@
 // frame's pixels too (an occlusion query's samples), and one untimed bare
 // run checks its own count against it (within 16 pixels): a timed run
 // opens no query, as the software renderer draws far slower while one is
-// open. Ours is the
-// client's CPU time from "entering" to the frame it traces as its first
-// world frame once the loading screen is gone (the world request to the
-// realm, the game's start-up steps, the game interface, the map, the
-// objects and the loading screen's progress frames, then one frame of all
-// of it, finished by the renderer), and its resident memory then. Against:
-// - app/first_world_frame: the bare SDL program (AppBench.h), its whole
-//   process's CPU time from its start to its one presented frame, drawing
-//   as many textured quads as the client's first world frame drew over as
-//   many pixels, counted by the same watch;
-// - worldframe/first_frame: the world scene alone, this binary started as a
-//   program that opens the client's kind of device and the install's data
-//   archives, then from "loading" loads the sample map at the same start
-//   and draws, finishes and presents one frame of it from behind the start
-//   (update, cull, terrain, liquids, buildings, sky), its textures read
-//   first: its CPU time from "loading" to the frame. Before "loading" its
-//   device has presented one frame of the interface's draws, as the
-//   client's has (many) when it enters;
+// open. Ours is the client's CPU time from "entering", its context long
+// current, to a world frame (the world request to the realm, the game's
+// start-up steps, the game interface, the map, the objects and the loading
+// screen's progress frames, then the frames of all of it, finished by the
+// renderer), and its resident memory then. Against:
+// - app/first_world_frame: ours to the frame it traces as its first world
+//   frame once the loading screen is gone, against the bare SDL program
+//   (AppBench.h) from its context being made (the frame watch tells of
+//   both) to its one presented frame, drawing as many textured quads as
+//   that frame of ours drew over as many pixels: both spans start from a
+//   current context, neither counts a process's start or its window;
+// - worldframe/first_frame: ours to the first world frame it traces as
+//   drawn with every texture already in, against the world scene alone,
+//   this binary started as a program that opens the client's kind of
+//   device and the install's data archives, then from "loading" loads the
+//   sample map at the same start, waits until every texture is in and
+//   draws, finishes and presents one frame of it from behind the start
+//   (update, cull, terrain, liquids, buildings, sky): its CPU time from
+//   "loading" to the frame. Both stop at the same point of the load, the
+//   first frame drawn with every texture in. Before "loading" its device
+//   has presented one frame of the interface's draws, as the client's has
+//   (many) when it enters;
 // - worldframe/resident_memory: that program's resident memory after its
-//   frame, against the client's at its first world frame.
+//   frame, against the client's at its first world frame;
+// - worldframe/idle_frame_vsync: the idle world, nothing in it changing:
+//   ours' CPU per presented frame over the 20 frames after the ten that
+//   follow its first frame with every texture in, its display format's
+//   vertical sync on as a player's is by default ("gxVSync" 1), against
+//   the world scene alone drawing, finishing and presenting the same view
+//   over 20 frames with its swap interval at 1 too.
 // CPU time leaves out what other programs of a loaded machine take. The
 // three take turns, eleven rounds, a different one first each round; the
 // lines are the ratios of the medians.
@@ -57,6 +67,30 @@ constexpr const char* kCharacters = "character 77 Tamsin 1 1 1 0 0 0 0 0 0 12 2 
 const C3Vector kStart(16200.0f, 16990.0f, 36.5f);
 
 constexpr int kRounds = 11;
+
+// Ours' CPU seconds from "entering" to its first world frame drawn with
+// every texture in, one for each timed start.
+std::vector<double> s_oursTexturesIn;
+// The idle world's frames: ten let settle after the first with every
+// texture in, then the CPU per frame over the next ones, of ours (one
+// figure per timed start) and of the world scene alone.
+constexpr int kSettleFrames = 10;
+constexpr int kIdleFrames = 20;
+std::vector<double> s_oursIdle;
+
+// One frame of the world scene from `eye`, drawn, presented and finished.
+void DrawSceneFrame(const C3Vector& eye, const C3Vector& target, uint32_t timeMs) {
+    GxSceneClear(3);
+    CWorld::SetUpdateTime(0.016f, timeMs);
+    CWorld::Update(eye, target, kStart);
+    CWorld::SetEnvironment();
+    CWorld::Render();
+    CWorld::RenderFootprints();
+    CWorld::RenderAlpha();
+    CWorld::RenderAlphaWater();
+    GxScenePresent(3);
+    BenchFinishFrame();
+}
 
 // The world scene alone: never returns.
 [[noreturn]] void SceneProgram(const char* install) {
@@ -90,17 +124,17 @@ constexpr int kRounds = 11;
             GxXformSetView(view);
             GxXformSetProjection(proj);
             GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-            GxSceneClear(3);
-            CWorld::SetUpdateTime(0.016f, 16);
-            CWorld::Update(eye, target, kStart);
-            CWorld::SetEnvironment();
-            CWorld::Render();
-            CWorld::RenderFootprints();
-            CWorld::RenderAlpha();
-            CWorld::RenderAlphaWater();
-            GxScenePresent(3);
-            BenchFinishFrame();
+            DrawSceneFrame(eye, target, 16);
             cpuline::Say("drawn");
+            // The idle world: the same view drawn again each frame, each
+            // swap waiting for the display's vertical sync.
+            PlatformGLSetSwapInterval(1);
+            for (int frame = 0; frame <= kSettleFrames + kIdleFrames; ++frame) {
+                DrawSceneFrame(eye, target, 16u * uint32_t(frame + 2));
+                if (frame >= kSettleFrames) {
+                    cpuline::Say("worldscene: idle frame");
+                }
+            }
         }
     }
     for (;;) {
@@ -119,12 +153,15 @@ appbench::Install& TheInstall() {
 // One start of the client into the world, the frame watch preloaded; with
 // `count`, its frames' pixels are counted. Its first world frame's quads
 // and pixels, its CPU seconds from "entering" to that frame, and its
-// resident memory then.
+// resident memory then; a timed start keeps its CPU seconds to its first
+// world frame with every texture in too (s_oursTexturesIn).
 bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
     appbench::Install& install = TheInstall();
     double from = -1.0;
     appbench::Presented frame;
-    bool framed = false;
+    bool framed = false, first = false;
+    int afterIn = -1;  // frames since the first with every texture in
+    double idleFrom = 0.0;
     std::vector<std::string> env = {std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY,
                                     std::string("FRAME_WATCH_ENTER=") + kAccount};
     if (count) {
@@ -137,11 +174,23 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
                 cpuline::Read(line.text, &from);
             } else if (appbench::ReadPresented(line.text, appbench::kWorldFrame, &frame)) {
                 framed = true;
+                if (afterIn >= 0 && ++afterIn >= kSettleFrames) {
+                    if (afterIn == kSettleFrames) {
+                        idleFrom = frame.cpu;
+                    } else if (afterIn == kSettleFrames + kIdleFrames) {
+                        s_oursIdle.push_back((frame.cpu - idleFrom) / kIdleFrames);
+                        return true;
+                    }
+                }
             } else if (line.text == "ClientGame: first world frame" && from >= 0.0 && framed && frame.cpu >= from) {
                 *out = frame;
                 out->cpu = frame.cpu - from;
                 *residentKb = appbench::ResidentKb(pid);
-                return true;
+                first = true;
+                return count;
+            } else if (line.text == "ClientGame: world frame with every texture in" && first && frame.cpu >= from) {
+                s_oursTexturesIn.push_back(frame.cpu - from);
+                afterIn = 0;
             }
             return false;
         });
@@ -150,13 +199,15 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
 
 // One run of the world scene alone, with the frame watch preloaded as it
 // is into the client (telling of the scene's first, interface frame only):
-// its CPU seconds from loading to its frame, and its memory then.
-bool SceneFrame(double* seconds, long* residentKb) {
+// its CPU seconds from loading to its frame, its memory then, and its CPU
+// seconds per idle frame after.
+bool SceneFrame(double* seconds, long* residentKb, double* idle) {
     char self[4096];
     if (!PlatformExecutablePath(self, sizeof self)) {
         return false;
     }
-    double from = -1.0;
+    double from = -1.0, idleFrom = -1.0;
+    int idleFrames = -1;
     return appbench::RunWatching({self},
                                  {std::string(kSceneFlag) + "=" + (TheInstall().root / "install").string(),
                                   std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY, appbench::kWatchFirst},
@@ -168,7 +219,13 @@ bool SceneFrame(double* seconds, long* residentKb) {
                                      } else if (text == "drawn" && from >= 0.0 && cpuline::Read(line.text, &at)) {
                                          *seconds = at - from;
                                          *residentKb = appbench::ResidentKb(pid);
-                                         return true;
+                                     } else if (text == "worldscene: idle frame" && cpuline::Read(line.text, &at)) {
+                                         if (++idleFrames == 0) {
+                                             idleFrom = at;
+                                         } else if (idleFrames == kIdleFrames) {
+                                             *idle = (at - idleFrom) / kIdleFrames;
+                                             return true;
+                                         }
                                      }
                                      return false;
                                  }) &&
@@ -179,6 +236,7 @@ void Failed(const std::string& why) {
     ClientBenchFailed("app/first_world_frame", 1.5, why);
     ClientBenchFailed("worldframe/first_frame", 1.3, why);
     ClientBenchFailed("worldframe/resident_memory", 1.3, why);
+    ClientBenchFailed("worldframe/idle_frame_vsync", 1.3, why);
 }
 
 void FirstWorldFrame(benchmark::State& state) {
@@ -198,7 +256,7 @@ void FirstWorldFrame(benchmark::State& state) {
     // round one timed start of each of the three, the first of them a
     // different one each round.
     appbench::Turns turns;
-    std::vector<double> scene, sceneKb;
+    std::vector<double> scene, sceneKb, sceneIdle;
     const appbench::ClientStart client = ClientIntoWorld;
     bool ok = appbench::CountFrame(FRAME_WATCH_LIBRARY, client, &turns);
     for (auto _ : state) {
@@ -208,12 +266,13 @@ void FirstWorldFrame(benchmark::State& state) {
                 if (side == 0) {
                     ok = appbench::TimeClient(client, &turns);
                 } else if (side == 1) {
-                    ok = appbench::TimeBare(FRAME_WATCH_LIBRARY, &turns);
+                    ok = appbench::TimeBare(FRAME_WATCH_LIBRARY, &turns, true);
                 } else {
-                    double seconds = 0.0;
+                    double seconds = 0.0, idle = 0.0;
                     long kb = 0;
-                    ok = SceneFrame(&seconds, &kb);
+                    ok = SceneFrame(&seconds, &kb, &idle);
                     scene.push_back(seconds);
+                    sceneIdle.push_back(idle);
                     sceneKb.push_back(double(kb));
                     if (!ok) {
                         turns.failed = "the world scene did not draw";
@@ -228,20 +287,29 @@ void FirstWorldFrame(benchmark::State& state) {
         return;
     }
     const double a = appbench::Median(turns.ours), b = appbench::Median(turns.bare), s = appbench::Median(scene);
+    const double aIn = appbench::Median(s_oursTexturesIn);
+    const double aIdle = appbench::Median(s_oursIdle), sIdle = appbench::Median(sceneIdle);
     const double aKb = appbench::Median(turns.oursKb), sKb = appbench::Median(sceneKb);
     ClientBenchReport("app/first_world_frame", a / b, 1.5);
-    ClientBenchReport("worldframe/first_frame", a / s, 1.3);
+    ClientBenchReport("worldframe/first_frame", aIn / s, 1.3);
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
-    char text[320];
+    ClientBenchReport("worldframe/idle_frame_vsync", sIdle > 0.0 ? aIdle / sIdle : 0.0, 1.3);
+    char text[480];
     std::snprintf(text, sizeof text,
                   "ours %.0f ms of CPU to the first world frame (%ld quads, %ld pixels; timed frames' quads at most "
-                  "%ld apart), the bare program %.0f ms (%ld pixels), the world scene %.0f ms",
+                  "%ld apart), the bare program %.0f ms from its context (%ld pixels); ours %.0f ms to the first "
+                  "frame with every texture in, the world scene %.0f ms",
                   a * 1000.0, turns.client.quads, turns.client.pixels, turns.quadsApart, b * 1000.0, turns.barePixels,
-                  s * 1000.0);
+                  aIn * 1000.0, s * 1000.0);
     ClientBenchNote("app/first_world_frame", text);
     std::snprintf(text, sizeof text, "ours %.1f MB resident in the world, the world scene alone %.1f MB", aKb / 1024.0,
                   sKb / 1024.0);
     ClientBenchNote("worldframe/resident_memory", text);
+    std::snprintf(text, sizeof text,
+                  "CPU per presented frame of the idle world, vertical sync on: ours %.1f ms, the world scene alone "
+                  "%.1f ms",
+                  aIdle * 1000.0, sIdle * 1000.0);
+    ClientBenchNote("worldframe/idle_frame_vsync", text);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 // wall clock, and neither opens a query in a timed start, as the software
 // renderer draws far slower while one is open. Then 15 turns of each side,
 // alternating which goes first; the line is the ratio of the medians
-// (AppBench.h, TakeTurns).
+// (AppBench.h, TakeTurns). Beside it, app/login_screen_wall: the same
+// starts on the wall clock, from each program being started to its frame's
+// line, which counts what a player waits for: the time a program sleeps or
+// waits on others as well as its CPU.
 
 #include <cstdio>
 
@@ -29,6 +32,7 @@ void LoginScreen(benchmark::State& state) {
     if (!install.ready) {
         state.SkipWithError(install.why.c_str());
         ClientBenchFailed("app/login_screen", 1.5, install.why);
+        ClientBenchFailed("app/login_screen_wall", 1.5, install.why);
         return;
     }
     auto client = [&install](bool count, appbench::Presented* frame, long* residentKb) {
@@ -44,16 +48,21 @@ void LoginScreen(benchmark::State& state) {
     for (auto _ : state) {
         if (!appbench::TakeTurns(15, FRAME_WATCH_LIBRARY, client, &turns)) {
             ClientBenchFailed("app/login_screen", 1.5, turns.failed);
+            ClientBenchFailed("app/login_screen_wall", 1.5, turns.failed);
             return;
         }
     }
     const double a = appbench::Median(turns.ours), b = appbench::Median(turns.bare);
     ClientBenchReport("app/login_screen", a / b, 1.5);
-    char text[300];
+    const double aWall = appbench::Median(turns.oursWall), bWall = appbench::Median(turns.bareWall);
+    ClientBenchReport("app/login_screen_wall", bWall > 0.0 ? aWall / bWall : 0.0, 1.5);
+    char text[400];
     std::snprintf(text, sizeof text,
                   "CPU to the presented frame: ours %.0f ms, the bare program %.0f ms (%ld quads, %ld pixels, the "
-                  "bare program's %ld; timed frames' quads at most %ld apart)",
-                  a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.barePixels, turns.quadsApart);
+                  "bare program's %ld; timed frames' quads at most %ld apart); on the wall: ours %.0f ms, the bare "
+                  "program %.0f ms",
+                  a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.barePixels, turns.quadsApart,
+                  aWall * 1000.0, bWall * 1000.0);
     ClientBenchNote("app/login_screen", text);
 }
 

@@ -108,7 +108,7 @@ void Reference(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    PlatformGLRequest request = {"reference", INT32_MIN, INT32_MIN, 800, 600, false, true, 24, 24, 0};
+    PlatformGLRequest request = {"reference", INT32_MIN, INT32_MIN, 800, 600, false, true, 24, 24, 0, false};
     char error[128];
     PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof(error));
     if (window == nullptr) {

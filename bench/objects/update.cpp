@@ -343,19 +343,6 @@ void CreateOurs(benchmark::State& state) {
     }
 }
 
-// Items for the scaling of creation: a GUID, a type and a scale each (no
-// entry, so no item record is asked for: the cache's cost is its own).
-std::vector<uint8_t> ItemCreates(uint32_t count) {
-    objwrite::UpdateWriter w;
-    for (uint32_t i = 0; i < count; ++i) {
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", UnitGuid(i));
-        f.push_back({"OBJECT_FIELD_TYPE", 3});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        w.Create(ID_ITEM, UnitGuid(i), objwrite::Movement{}, f);
-    }
-    return w.Update();
-}
-
 // `passes` messages that each create the objects of `m` in a new manager.
 void CreateObjects(benchmark::State& state, const std::vector<uint8_t>& m, uint32_t count, uint32_t passes) {
     for (auto _ : state) {
@@ -451,15 +438,20 @@ std::vector<uint64_t> LookupOrder(uint32_t count) {
     return guids;
 }
 
-// `passes` lookups of each of `count` live objects per iteration.
-void LookupObjects(benchmark::State& state, uint32_t count, uint32_t passes) {
-    Manager manager;
+// Makes `count` bare items in the manager; false when they were not made.
+bool MakeItems(Manager& manager, uint32_t count) {
     objwrite::UpdateWriter w;
     for (uint32_t i = 0; i < count; ++i) {
         w.Create(ID_ITEM, UnitGuid(i), objwrite::Movement{}, {});
     }
     manager.Apply(w.Update());
-    if (ClntObjMgrActiveCount() != count) {
+    return ClntObjMgrActiveCount() == count;
+}
+
+// `passes` lookups of each of `count` live objects per iteration.
+void LookupObjects(benchmark::State& state, uint32_t count, uint32_t passes) {
+    Manager manager;
+    if (!MakeItems(manager, count)) {
         state.SkipWithError("the objects were not made");
         return;
     }
@@ -494,20 +486,104 @@ void LookupReference(benchmark::State& state) {
     }
 }
 
+// A standard hash map of the first `count` GUIDs, each to an object of its own.
+std::unordered_map<uint64_t, void*> PeerMap(uint32_t count, std::vector<char>* objects) {
+    std::unordered_map<uint64_t, void*> map;
+    objects->resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        map[UnitGuid(i)] = &(*objects)[i];
+    }
+    return map;
+}
+
+// Seconds of process CPU for `passes` lookups of every GUID of `order` in
+// the map.
+double TimePeerLookups(const std::unordered_map<uint64_t, void*>& map, const std::vector<uint64_t>& order,
+                       uint32_t passes) {
+    const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+    uintptr_t sum = 0;
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        for (uint64_t g : order) {
+            auto it = map.find(g);
+            sum += reinterpret_cast<uintptr_t>(it != map.end() ? it->second : nullptr);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    return ClientBenchSeconds(BenchClock::ProcessCpu) - start;
+}
+
+// Seconds of process CPU for `passes` lookups through the guarded lookup of
+// every one of `count` live objects; -1 when the objects were not made.
+double TimeOurLookups(uint32_t count, uint32_t passes) {
+    Manager manager;
+    if (!MakeItems(manager, count)) {
+        return -1.0;
+    }
+    const std::vector<uint64_t> order = LookupOrder(count);
+    const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+    uintptr_t sum = 0;
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        for (uint64_t g : order) {
+            sum += reinterpret_cast<uintptr_t>(ClntObjMgrObjectPtr(g, __FILE__, __LINE__));
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    return ClientBenchSeconds(BenchClock::ProcessCpu) - start;
+}
+
+// The growth of a lookup's cost from 10,000 to 100,000 live objects, ours
+// over a standard hash map's on the same GUIDs in the same order, each
+// growth the time of 100,000 lookups among 100,000 over that of ten passes
+// of 10,000 among 10,000. Past the caches every hash table slows, so the
+// judged figure is how much more ours slows than the peer's. Each turn
+// times all four on process CPU, ours and the peer's in alternating order;
+// the line is the median over the turns.
+void LookupGrowthTurns(benchmark::State& state) {
+    constexpr int kTurns = 7;
+    std::vector<char> bigObjects, smallObjects;
+    const auto bigMap = PeerMap(10 * kLookups, &bigObjects);
+    const auto smallMap = PeerMap(kLookups, &smallObjects);
+    const std::vector<uint64_t> bigOrder = LookupOrder(10 * kLookups), smallOrder = LookupOrder(kLookups);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kTurns; ++turn) {
+            double ours[2] = {0, 0}, peer[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                if ((turn + k) % 2 == 0) {
+                    ours[0] = TimeOurLookups(10 * kLookups, 1);
+                    ours[1] = TimeOurLookups(kLookups, 10);
+                } else {
+                    peer[0] = TimePeerLookups(bigMap, bigOrder, 1);
+                    peer[1] = TimePeerLookups(smallMap, smallOrder, 10);
+                }
+            }
+            if (ours[0] < 0 || ours[1] < 0) {
+                state.SkipWithError("the objects were not made");
+                ClientBenchFailed("objects/lookup_scaling", 1.0, "the objects were not made");
+                return;
+            }
+            if (ours[1] > 0 && peer[0] > 0 && peer[1] > 0) {
+                ratios.push_back((ours[0] / ours[1]) / (peer[0] / peer[1]));
+            }
+        }
+    }
+    ClientBenchReport("objects/lookup_scaling", ClientBenchMedian(ratios), 1.0);
+}
+
 CLIENT_BENCH_PAIR("objects/create_1000_units", 2.0, CreateOurs, CreateReference);
-// Our creation of 100,000 objects over ten times our creation of 10,000:
-// per iteration each side makes 100,000 items (a GUID, a type and a scale
-// each) with their PostInit, in one message to a new, empty manager or in
-// ten messages of 10,000 to one new manager each; making and destroying the
-// managers is not timed.
+// Our creation of 100,000 units over ten times our creation of 10,000: per
+// iteration each side makes 100,000 units (the fields, movement and display
+// of a unit entering the world) with their PostInit, in one message to a
+// new, empty manager or in ten messages of 10,000 to one new manager each;
+// making and destroying the managers is not timed.
 CLIENT_BENCH_PAIR_MEDIAN(
     "objects/create_scaling", 1.2, 5,
     [](benchmark::State& s) {
-        static const std::vector<uint8_t> m = ItemCreates(100 * kUnits);
+        static const std::vector<uint8_t> m = CreateMessage(100 * kUnits);
         CreateObjects(s, m, 100 * kUnits, 1);
     },
     [](benchmark::State& s) {
-        static const std::vector<uint8_t> m = ItemCreates(10 * kUnits);
+        static const std::vector<uint8_t> m = CreateMessage(10 * kUnits);
         CreateObjects(s, m, 10 * kUnits, 10);
     });
 // The two sides take turns, five times each, and the medians are compared:
@@ -525,11 +601,6 @@ CLIENT_BENCH_PAIR_MEDIAN(
 // same shuffled order, ours through the guarded lookup, the reference in a
 // standard hash map.
 CLIENT_BENCH_PAIR_MEDIAN("objects/lookup_10000", 1.0, 5, LookupOurs, LookupReference);
-// Our lookups of 100,000 objects over ten times our lookups of 10,000 (a
-// hundred thousand lookups each, every live GUID in a shuffled order): the
-// cost of a lookup stays flat as the world fills.
-CLIENT_BENCH_PAIR_MEDIAN(
-    "objects/lookup_scaling", 1.2, 5, [](benchmark::State& s) { LookupObjects(s, 10 * kLookups, 1); },
-    [](benchmark::State& s) { LookupObjects(s, kLookups, 10); });
+BENCHMARK(LookupGrowthTurns)->Name("objects/lookup_scaling/turns")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,6 +27,10 @@
 // "framewatch: entering, cpu S s" and clicks the enter-world button; from
 // then on it writes "framewatch: frame N quads, P pixels, cpu S s" for each
 // frame it shows.
+//
+// Every program it is in writes "framewatch: context made, cpu S s" once
+// its OpenGL context is made and current, so that a span can be timed from
+// a current context on both sides.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -276,6 +280,16 @@ extern "C" void* SDL_GL_GetProcAddress(const char* name) {
         return reinterpret_cast<void*>(&DrawArrays);
     }
     return proc;
+}
+
+extern "C" SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
+    using Create = SDL_GLContext (*)(SDL_Window*);
+    static Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "SDL_GL_CreateContext"));
+    SDL_GLContext context = real != nullptr ? real(window) : nullptr;
+    if (context != nullptr) {
+        cpuline::Say("framewatch: context made");
+    }
+    return context;
 }
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {

@@ -90,7 +90,7 @@ void Turns(benchmark::State& state) {
     GxuFontRenderBatch(batch);
     GxScenePresent(3);
     const uint32_t* pagePixels = s.font->m_textureCache[0].m_pixels;
-    PlatformGLRequest request = {"reference", INT32_MIN, INT32_MIN, 800, 600, false, true, 24, 24, 0};
+    PlatformGLRequest request = {"reference", INT32_MIN, INT32_MIN, 800, 600, false, true, 24, 24, 0, false};
     char error[128];
     PlatformGLWindow* window = pagePixels != nullptr ? PlatformGLWindowCreate(request, error, sizeof(error)) : nullptr;
     if (window == nullptr) {

@@ -490,7 +490,7 @@ void FrameTurns(benchmark::State& state) {
     DNClouds& clouds = DayNightClouds();
     CGxTex* cloudTex = clouds.m_layers != 0 ? texture(clouds.m_texture) : nullptr;
 
-    PlatformGLRequest request = {"reference", INT32_MIN, INT32_MIN, 800, 600, false, true, 24, 24, 0};
+    PlatformGLRequest request = {"reference", INT32_MIN, INT32_MIN, 800, 600, false, true, 24, 24, 0, false};
     char error[128];
     PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof(error));
     if (window == nullptr) {

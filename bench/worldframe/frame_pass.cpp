@@ -6,9 +6,13 @@
 // the alpha passes), presented; against the world scene, the objects'
 // animation and the model drawing called directly for the same frame: the
 // world's update from the frame's camera, its render and alpha passes, and
-// each unit's model advanced, animated at its place and drawn through the
-// model scene, and its blob shadow projected on the ground under it, as
-// the frame draws one for every unit it placed, presented. Each frame is
+// each unit the world's render hands out (the frame's own handler of them
+// taken away for the reference's turn, so that the world frame does none
+// of its work there) that would show, its model advanced, animated at its
+// place and scale and drawn through the model scene, and its blob shadow projected
+// on the ground under it, as the frame draws one for every unit it placed,
+// presented. An untimed frame of each first checks that both draw the same
+// batches and primitives. Each frame is
 // finished by the renderer before its time is taken, and the two sides
 // take turns one frame at a time, timed on the process's CPU (every
 // thread, llvmpipe's rasterisers too), so that neither side's frame is
@@ -74,6 +78,15 @@ void OurFrame() {
     BenchFinishFrame();
 }
 
+// The units the world's update hands out in the reference's turn, with
+// their render arguments.
+std::vector<std::pair<uint64_t, uint32_t>> s_offered;
+
+int OfferedObject(void*, uint32_t renderArg, uint64_t guid, uint32_t) {
+    s_offered.emplace_back(guid, renderArg);
+    return 1;
+}
+
 // The same frame drawn by the world scene and the model library directly.
 void DirectFrame(const Scene& s) {
     s_now += 16;
@@ -89,21 +102,30 @@ void DirectFrame(const Scene& s) {
     const C3Vector facing = camera->Facing();
     ModelScenePlaceCamera(eye, facing);
     ModelSceneCalcFrustumPlanes();
+    void* frameParam = nullptr;
+    const SCENEOBJECTHANDLER frameHandler = CWorld::ObjectHandler(&frameParam);
+    s_offered.clear();
+    CWorld::SetObjectHandler(OfferedObject, nullptr);
     CWorld::SetUpdateTime(0.016f, s_now);
     CWorld::Update(eye, camera->Target(), kStart);
     CWorld::SetEnvironment();
     CWorld::Render();
+    CWorld::SetObjectHandler(frameHandler, frameParam);
     CWorld::RenderFootprints();
-    for (CGUnit_C* unit : s.units) {
-        HMODEL__* model = unit->m_model;
-        if (model == nullptr || !ModelAdvanceTime(model)) {
+    for (const auto& [guid, renderArg] : s_offered) {
+        CGObject_C* object = OBJECT_PTR(guid);
+        CGUnit_C* unit = object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+        HMODEL__* model = unit != nullptr ? unit->m_model : nullptr;
+        if (model == nullptr || !ModelAdvanceTime(model) || !unit->ShouldRender(renderArg)) {
             continue;
         }
         C44Matrix relative;
+        unit->GetWorldMatrix(&relative);
         const C3Vector at = unit->GetPosition();
-        relative.Translate(at - eye);
-        relative.Rotate(unit->GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
-        ModelAnimate(model, relative, 1.0f, eye, facing, 0xFFFFFFFFu);
+        relative.m30 -= eye.x;
+        relative.m31 -= eye.y;
+        relative.m32 -= eye.z;
+        ModelAnimate(model, relative, unit->GetCurrentRenderScale(), eye, facing, 0xFFFFFFFFu);
         ModelAddToScene(model, 0);
         C44Matrix placed;
         placed.m30 = at.x;
@@ -115,6 +137,7 @@ void DirectFrame(const Scene& s) {
     CWorld::RenderAlpha();
     CWorld::RenderAlphaWater();
     ModelRenderSceneTransparent(nullptr);
+    PlayerNameRenderWorldText();
     GxScenePresent(3);
     BenchFinishFrame();
 }
@@ -224,24 +247,37 @@ Scene& Data() {
     return scene;
 }
 
-// How many units the world frame put in the scene in its last frame.
-void Check() {
-    static bool s_noted = [] {
+// How many units the world frame put in the scene in its last frame, and
+// whether an untimed frame of each side drew the same batches and
+// primitives; false when they did not (the line then fails).
+bool Check() {
+    static bool s_equal = [] {
         Scene& s = Data();
         if (!s.ready) {
             ClientBenchFailed("worldframe/frame_pass_100_units", 1.15, s.why);
-            return true;
+            return false;
         }
+        OurFrame();
+        const uint32_t ourBatches = GxPerfCounter(GxPerf_Batches), ourPrimitives = GxPerfCounter(GxPerf_Primitives);
         uint32_t drawn = 0;
         for (CGUnit_C* unit : s.units) {
             drawn += (unit->m_objectFlags & OBJFLAG_RENDERED) != 0 ? 1 : 0;
         }
-        char text[96];
-        std::snprintf(text, sizeof text, "%u of %u units in the world frame's scene", drawn, kUnits);
+        DirectFrame(s);
+        const uint32_t batches = GxPerfCounter(GxPerf_Batches), primitives = GxPerfCounter(GxPerf_Primitives);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "%u of %u units in the world frame's scene; batches and primitives a frame: ours %u and %u, "
+                      "the reference %u and %u",
+                      drawn, kUnits, ourBatches, ourPrimitives, batches, primitives);
         ClientBenchNote("worldframe/frame_pass_100_units", text);
+        if (ourBatches != batches || ourPrimitives != primitives) {
+            ClientBenchFailed("worldframe/frame_pass_100_units", 1.15, "the two sides drew different work");
+            return false;
+        }
         return true;
     }();
-    (void)s_noted;
+    return s_equal;
 }
 
 }  // namespace
@@ -249,13 +285,12 @@ void Check() {
 CLIENT_BENCH_PAIR_INTERLEAVED(
     "worldframe/frame_pass_100_units", 1.15, 20, 5,
     [](int) {
-        Check();
-        if (Data().ready) {
+        if (Check()) {
             OurFrame();
         }
     },
     [](int) {
-        if (Data().ready) {
+        if (Check()) {
             DirectFrame(Data());
         }
     },

@@ -2,8 +2,9 @@
 // with 50 tracked units as blips (their positions collected again each
 // frame, since the picture changed), against the same four tile quads and
 // 50 blip quads drawn directly through the device, the blips' places
-// converted by hand from the units' positions. Both present the frame;
-// llvmpipe's rasterisation is part of both.
+// converted by hand from the units' positions. Both present and finish the
+// frame (glFinish), so llvmpipe's rasterisation of it is part of both, and
+// both are timed on the process's CPU, the renderer's threads included.
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "BenchInterface.h"
 #include "BenchObjects.h"
 #include "BenchRatio.h"
@@ -179,6 +181,7 @@ void Ours(int step) {
     GxSceneClear(3);
     s.frame->Render();
     GxScenePresent(3);
+    BenchFinishFrame();
 }
 
 // One frame of the reference: the same step, the tile quads and the blips
@@ -244,10 +247,11 @@ void Reference(int step) {
     }
     GxRsPop();
     GxScenePresent(3);
+    BenchFinishFrame();
 }
 
 }  // namespace
 
 // Each of the 200 frames of a pass timed on its own, the two sides taking
-// turns: both meet the same load of a busy machine.
-CLIENT_BENCH_PAIR_INTERLEAVED("worldframe/minimap", 1.3, 200, 5, Ours, Reference);
+// turns on process CPU: both meet the same load of a busy machine.
+CLIENT_BENCH_PAIR_INTERLEAVED("worldframe/minimap", 1.3, 200, 5, Ours, Reference, BenchClock::ProcessCpu);

@@ -3,8 +3,10 @@
 // target carry a name plate, where it sits and in which order the plates
 // are laid out.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "base/Error.h"
 #include "base/String.h"
@@ -35,8 +37,12 @@ enum : uint32_t { NAMEPLATES_RESORT = 0x2, NAMEPLATES_LEVELS = 0x4 };
 
 struct NAMEPLATESTATE {
     uint32_t flags = 0;
-    NAMEPLATELIST active;
+    NAMEPLATELIST active;  // sorted by distance from the sort point
     NAMEPLATELIST freed;
+    // Plates whose place changed since the order was last read, in the
+    // order they moved; merged into `active` before anyone reads it.
+    NAMEPLATELIST moved;
+    std::vector<NAMEPLATE*> merging;
     bool layoutPending = false;
 };
 NAMEPLATESTATE s_plates;
@@ -47,20 +53,43 @@ float SortDistance(const C2Vector& p) {
     return dx * dx + dy * dy;
 }
 
-/// Puts a plate into the active list before the first plate whose distance
-/// from the sort point is not smaller (a tie goes first).
+/// Sets a moved plate aside for the next merge into the active list. Each
+/// plate that moves would otherwise walk the sorted list, and a moving
+/// camera moves them all: plates squared a frame.
 void InsertSortedNamePlate(NAMEPLATE* plate) {
     if (plate->m_link.IsLinked()) {
         s_plates.active.UnlinkNode(plate);
     }
-    const float d = SortDistance(plate->screenPos);
-    for (NAMEPLATE* p = s_plates.active.Head(); p != nullptr; p = s_plates.active.Next(p)) {
-        if (!(SortDistance(p->screenPos) < d)) {
-            s_plates.active.LinkNode(plate, LINK_BEFORE, p);
-            return;
-        }
+    s_plates.moved.LinkNode(plate, LINK_BEFORE, nullptr);
+}
+
+/// Merges the moved plates into the active list in one walk, after a sort
+/// of the moved ones alone. The order is what inserting each, in the order
+/// they moved, before the first plate whose distance is not smaller gives:
+/// a moved plate goes before the unmoved ones of its distance, and of moved
+/// plates of one distance the one that moved last goes first.
+void MergeMovedNamePlates() {
+    if (s_plates.moved.Head() == nullptr) {
+        return;
     }
-    s_plates.active.LinkNode(plate, LINK_BEFORE, nullptr);
+    std::vector<NAMEPLATE*>& merging = s_plates.merging;
+    merging.clear();
+    for (NAMEPLATE* p = s_plates.moved.Tail(); p != nullptr; p = s_plates.moved.Tail()) {
+        s_plates.moved.UnlinkNode(p);
+        merging.push_back(p);
+    }
+    std::stable_sort(merging.begin(), merging.end(), [](const NAMEPLATE* a, const NAMEPLATE* b) {
+        return SortDistance(a->screenPos) < SortDistance(b->screenPos);
+    });
+    NAMEPLATE* at = s_plates.active.Head();
+    for (NAMEPLATE* plate : merging) {
+        const float d = SortDistance(plate->screenPos);
+        while (at != nullptr && SortDistance(at->screenPos) < d) {
+            at = s_plates.active.Next(at);
+        }
+        s_plates.active.LinkNode(plate, LINK_BEFORE, at);
+    }
+    merging.clear();
 }
 
 uint64_t CameraTarget() {
@@ -70,7 +99,10 @@ uint64_t CameraTarget() {
 
 }  // namespace
 
-NAMEPLATELIST& NamePlateActiveList() { return s_plates.active; }
+NAMEPLATELIST& NamePlateActiveList() {
+    MergeMovedNamePlates();
+    return s_plates.active;
+}
 
 NAMEPLATELIST& NamePlateFreeList() { return s_plates.freed; }
 
@@ -446,6 +478,7 @@ void CGUnit_C::NamePlateRelease() {
 /// Lays the plates out in their order in grid 0: earlier plates get their
 /// places first.
 void CGUnit_C::UnitNameplatesReposition() {
+    MergeMovedNamePlates();
     s_plates.layoutPending = false;
     SmartScreenRectClearGrid(SRECTGRID_NAMEPLATES);
     const UNITNAMEIMPORTS& imports = PlayerNameImports();

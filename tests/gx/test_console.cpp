@@ -9,6 +9,7 @@
 
 #include "events/Events.h"
 #include "gx/Gx.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -127,6 +128,38 @@ TEST(GxConsoleTest, VariablesLatchAndGxRestartFallsBack) {
     EXPECT_EQ(g_theGxDevicePtr->DeviceFormat().colorFormat, CGxFormat::Fmt_ArgbX888);
     EXPECT_EQ(ConsoleDevicePendingFormat().colorFormat, CGxFormat::Fmt_ArgbX888);
     EXPECT_STREQ(color->GetString(), "24");
+    GxDevDestroy(device);
+    ConsoleSetOutput(nullptr);
+    CVar::Destroy();
+    ConsoleCommandDestroy();
+}
+
+// "gxVSync" is on by default and reaches the context as its swap interval
+// when the device is made, and again when gxRestart makes it anew.
+TEST(GxConsoleTest, TheFormatsVSyncSetsTheSwapInterval) {
+    ConsoleSetOutput(Capture);
+    ConsoleDeviceRegisterVariables();
+    CVar* vsync = CVar::Lookup("gxVSync");
+    ASSERT_NE(vsync, nullptr);
+    EXPECT_STREQ(vsync->GetString(), "1");
+    CVar::Lookup("gxWindow")->Set("1", true, false, false);
+    CVar::Lookup("gxWindow")->Update();
+    CGxFormat format = ConsoleDevicePendingFormat();
+    format.size = Size(800, 600);
+    ASSERT_TRUE(format.vsync);
+    CGxDevice* device = ConsoleDeviceCreate(format, format);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(PlatformGLSwapInterval(), 1);
+    ConsoleDevicePendingFormat() = format;
+    ConsoleDeviceLastGoodFormat() = format;
+    ConsoleDeviceSetVariables(format);
+    vsync->Set("0", true, false, false);
+    CCGxRestart("gxRestart", "");
+    EXPECT_FALSE(g_theGxDevicePtr->DeviceFormat().vsync);
+    EXPECT_EQ(PlatformGLSwapInterval(), 0);
+    vsync->Set("1", true, false, false);
+    CCGxRestart("gxRestart", "");
+    EXPECT_EQ(PlatformGLSwapInterval(), 1);
     GxDevDestroy(device);
     ConsoleSetOutput(nullptr);
     CVar::Destroy();

@@ -8,6 +8,7 @@
 #include "RoadServers.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace nettest;
 
@@ -230,6 +231,36 @@ TEST_F(Road, AccountLoginSeveralPollsAfterTheConnect) {
         ClientServices_Disconnect();
         ASSERT_TRUE(Pump([] { return !ClientServices_IsConnected(); }));
     }
+}
+
+// The main thread can sleep until the link has something for it: each log-on
+// report and each link event wakes a wait, so a loop that only waits and
+// polls gets through the logon and the connect.
+TEST_F(Road, TheMainThreadsWaitWakesForEachReportAndLinkEvent) {
+    RoadServers road(WorldServerConfig{});
+    {
+        std::lock_guard<std::mutex> g(s_lock);
+        s_reports.clear();
+    }
+    Herald::ClientLink::SetPortForTests(road.login.Port());
+    // Waits and polls until `done`; false when a wait ran out first.
+    auto waitFor = [](const std::function<bool()>& done) {
+        ClientServices_PollEventQueue();
+        while (!done()) {
+            if (!ClientServices_WaitForEvents(30000)) {
+                return false;
+            }
+            ClientServices_PollEventQueue();
+        }
+        return true;
+    };
+    ClientServices_Logon("player", "secret");
+    ASSERT_TRUE(waitFor([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+    ClientServices_SelectRealm("Test Realm", 0);
+    ClientServices_Connect();
+    ASSERT_TRUE(waitFor([] { return OpDone(COP_CONNECT); }));
+    ClientServices_Disconnect();
+    ASSERT_TRUE(Pump([] { return !ClientServices_IsConnected(); }));
 }
 
 // The connect is reported by another thread than the messages: on a busy

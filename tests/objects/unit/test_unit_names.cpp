@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -592,6 +593,60 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     EXPECT_EQ(s_framesMade, 5);
     EXPECT_EQ(s_framesDestroyed, s_framesMade);
     EXPECT_EQ(s_framesShown, 0);
+}
+
+// Many plates move in one frame, in an order of their own, some to places
+// of equal distance: the order read at any point is the one that placing
+// each moved plate, as it moves, before the first plate not nearer gives.
+TEST_F(UnitNames, PlatesKeepTheirOrderWhenManyMoveInAFrame) {
+    constexpr int kCount = 30;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 16) % 9);
+    };
+    std::vector<uint64_t> guids;
+    for (int i = 0; i < kCount; ++i) {
+        guids.push_back(0xF130000000000C00ull + uint64_t(i));
+        ASSERT_NE(Creature(guids.back(), 40.0f, 30.0f), nullptr);
+    }
+    auto distance = [this](uint64_t guid) {
+        const C2Vector p = Unit(guid)->GetNamePlate()->screenPos;
+        const float dx = p.x - 0.4f, dy = p.y - 0.3f;
+        return dx * dx + dy * dy;
+    };
+    std::vector<uint64_t> model;
+    auto place = [&](uint64_t guid) {
+        model.erase(std::remove(model.begin(), model.end(), guid), model.end());
+        const float d = distance(guid);
+        model.insert(std::find_if(model.begin(), model.end(), [&](uint64_t o) { return !(distance(o) < d); }), guid);
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < kCount; ++i) {
+            if (round == 0 || (i + round) % 3 != 0) {
+                Unit(guids[size_t(i)])->m_move.m_position = C3Vector(36.0f + next(), 26.0f + next(), 0.0f);
+            }
+        }
+        for (int k = 0; k < kCount; ++k) {
+            CGUnit_C* unit = Unit(guids[size_t((k * 7 + round) % kCount)]);
+            const NAMEPLATE* before = unit->GetNamePlate();
+            const C2Vector was = before != nullptr ? before->screenPos : C2Vector(-1.0f, -1.0f);
+            unit->NamePlateUpdate();
+            ASSERT_NE(unit->GetNamePlate(), nullptr);
+            const C2Vector now = unit->GetNamePlate()->screenPos;
+            if (before == nullptr || now.x != was.x || now.y != was.y) {
+                place(unit->GetGUID());
+            }
+            if (k == kCount / 2) {
+                EXPECT_EQ(PlateOrder(), model) << "halfway through frame " << round;
+            }
+        }
+        EXPECT_EQ(PlateOrder(), model) << "frame " << round;
+    }
+    objwrite::UpdateWriter w;
+    w.OutOfRange(guids);
+    Apply(w.Update());
+    CGUnit_C::NamePlateShutdown();
 }
 
 // The frame's rendering check gives a plate back when its unit was drawn
