@@ -83,11 +83,20 @@ int CCommand_Bug(const char* command, const char* arguments) {
     return 1;
 }
 
+// The chat's filter follows the variable both ways, for the life of the process.
+bool ProfanityFilterCallback(CVar*, const char*, const char* newValue, void*) {
+    const bool on = QStrToInt(newValue) != 0;
+    CGChat::SetFilterChat(on);
+    ConsoleWriteA(on ? "Profanity filter enabled" : "Profanity filter disabled", COLOR_T(0));
+    return true;
+}
+
 struct VARIABLE {
     const char* name;
     const char* help;
     const char* value;
     CATEGORY category;
+    CVARHANDLER callback = nullptr;
 };
 // The client's variables not registered by their own subsystems.
 const VARIABLE kVariables[] = {
@@ -98,7 +107,7 @@ const VARIABLE kVariables[] = {
     {"realmName", "Last realm connected to", "No Server Selected", CATEGORY_NET},
     {"realmAddress", "Address of last realm", "127.0.0.1:3724", CATEGORY_NET},
     {"readTOS", "Status of the TOS", "0", CATEGORY_GAME},
-    {"profanityFilter", "Toggle profanity filter", "1", CATEGORY_GAME},
+    {"profanityFilter", "Toggle profanity filter", "1", CATEGORY_GAME, ProfanityFilterCallback},
 };
 
 // --- the game group ----------------------------------------------------------
@@ -433,7 +442,7 @@ void ClientRegisterConsoleCommands() {
     }
     for (const VARIABLE& v : kVariables) {
         if (CVar::LookupRegistered(v.name) == nullptr) {
-            CVar::Register(v.name, v.help, 0, v.value, nullptr, v.category, false, nullptr);
+            CVar::Register(v.name, v.help, 0, v.value, v.callback, v.category, false, nullptr);
         }
     }
 }

@@ -843,8 +843,15 @@ void CGWorldFrame::OnWorldRender() {
         GxMasterEnableSet(EGxMasterEnables(9), 1);
     }
     GxRsPop();
-    while (GxRsStackOffset() > depth) {
-        GxRsPop();
+    // A step that pushed more render states than it popped would leave its
+    // states on every later draw; it is a fault to see, and the stack is
+    // brought back so that the interface above still draws.
+    if (GxRsStackOffset() != depth) {
+        SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_WORLD, "World render left %d render state pushes unbalanced",
+                     int(GxRsStackOffset()) - int(depth));
+        while (GxRsStackOffset() > depth) {
+            GxRsPop();
+        }
     }
     SpellVisualsTick();
     SmartScreenRectClearGrid(1);

@@ -578,6 +578,8 @@ void ChatSendStrings(uint32_t id, const char* first, const char* second) {
 bool ChatLogEnabled() { return ChatState().logEnabled != 0; }
 bool ChatLogOpen() { return ChatState().log != nullptr; }
 
+void CGChat::SetFilterChat(bool on) { ChatState().filterChat = on; }
+
 void CGChat::UpdateLanguages() { ChatSignal(CHATEVENT_LANGUAGE_LIST_CHANGED); }
 
 /// Game start: word lists, the filter switch, colours, the default zone
