@@ -798,9 +798,18 @@ void CGWorldMap::ProcessClick(float x, float y) {
 
 void CGWorldMap::GetPlayerPosition(uint64_t guid, float* x, float* y) {
     *x = *y = 0.0f;
-    if (CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr) {
+    if (guid == 0) {
+        return;
+    }
+    if (CGObject_C* object = OBJECT_PTR(guid)) {
         const C3Vector p = object->GetPosition();
         GetWorldPosition(C2Vector(p.x, p.y), CGPlayer_C::GetNewContinentID(), x, y);
+        return;
+    }
+    int32_t map = 0;
+    float wx = 0.0f, wy = 0.0f;
+    if (s_imports.partyMemberLocation != nullptr && s_imports.partyMemberLocation(guid, &map, &wx, &wy)) {
+        GetWorldPosition(C2Vector(wx, wy), map, x, y);
     }
 }
 
