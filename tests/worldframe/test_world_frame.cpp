@@ -171,7 +171,11 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         float x = 0.0f, yy = 0.0f;
         NDCToDDC(screen.x, screen.y, &x, &yy);
         HitTestResult result;
+        // The picking moves the frame's records; it makes no new ones.
+        const auto* records = m_frame->SceneModels().data();
+        ASSERT_NE(records, nullptr);
         EXPECT_EQ(m_frame->HitTestPoint(x, yy, &result), c.result);
+        EXPECT_EQ(m_frame->SceneModels().data(), records);
         EXPECT_EQ(result.guid, c.guid);
         if (c.result == 1) {
             EXPECT_NEAR(result.point.z, Ground(result.point.x, result.point.y), 0.1f) << "on the ground";
