@@ -886,3 +886,41 @@ TEST_F(WorldFrameTest, AnUnbalancedRenderStatePushInTheWorldIsReportedAndRepaire
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("render state"), std::string::npos) << errors[0];
 }
+
+// The world frame asks every object it draws whether it is drawn: a body
+// of bones lying under water is not, one on dry ground is.
+TEST_F(WorldFrameTest, ABodyOfBonesUnderWaterIsNotDrawn) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    constexpr uint64_t kBones = 0xF000000000000601ull;
+    objwrite::UpdateWriter w;
+    objwrite::Movement at;
+    at.x = x0 + 6.0f;
+    at.y = y;
+    at.z = Ground(at.x, at.y);
+    w.Create(ID_CORPSE, kBones, at, objwrite::Base(kBones, 0x81, {}));
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    CGObject_C* object = OBJECT_PTR(kBones);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->IsA(TYPE_CORPSE));
+    auto* bones = static_cast<CGCorpse_C*>(object);
+    ASSERT_EQ(bones->m_charComponent, nullptr);
+    bones->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.6f, -0.6f, 0.0f), C3Vector(0.6f, 0.6f, 0.4f)), nullptr, 0));
+    bones->UpdateModelLoadStatus();
+    const auto drawn = [&] {
+        for (const CGWorldFrame::CModelRecord& record : m_frame->SceneModels()) {
+            if (record.guid == kBones) {
+                return true;
+            }
+        }
+        return false;
+    };
+    Step(20);
+    EXPECT_TRUE(drawn()) << "on dry ground";
+    bones->m_submerged = 1;
+    Step(20);
+    EXPECT_FALSE(drawn()) << "under water";
+}
