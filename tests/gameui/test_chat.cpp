@@ -285,6 +285,27 @@ TEST_F(Chat, AJoinedChannelListsItsMembersAndNumbersItsLines) {
     EXPECT_EQ(Lines("gone"), (std::vector<std::string>{"gone|0|nil"}));
 }
 
+TEST_F(Chat, InAChannelWhoseFlagsMarkTheVoicelessTheyAreListedWithAHash) {
+    Connect();
+    CGChat::EnterWorld();
+    CacheName(0x55, "Wren");
+    m_chatWorld.roster = {{kHero, 0x1 | 0x4}, {kBrindle, 0x2}, {kCorvel, 0}, {0x55, 0x4}};
+    m_chatWorld.channelFlags = 0x2;
+    Run("JoinChannelByName('Hush')");
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED"));
+    Run("ListChannelByName('Hush')");
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_LIST|"));
+    m_chatWorld.channelFlags = 0;
+    Run("ListChannelByName('Hush')");
+    ASSERT_TRUE(Pump([] { return Lines("CHAT_MSG_CHANNEL_LIST|").size() == 2; }));
+    EXPECT_EQ(Lines("CHAT_MSG_CHANNEL_LIST|"), (std::vector<std::string>{
+                                                   "CHAT_MSG_CHANNEL_LIST|*Tamsin,@Brindle,#Corvel, Wren|||1. "
+                                                   "Hush|||0|1|Hush",
+                                                   "CHAT_MSG_CHANNEL_LIST|*Tamsin,@Brindle, Corvel, Wren|||1. "
+                                                   "Hush|||0|1|Hush",
+                                               }));
+}
+
 TEST_F(Chat, ALongMemberListIsSplitIntoLinesOfAtMost255Characters) {
     Connect();
     CGChat::EnterWorld();
