@@ -468,7 +468,7 @@ int Script_JoinChannelByName(lua_State* L) {
         password = "";
     }
     if (lua_isnumber(L, 3)) {
-        const int32_t window = QSaturate<int32_t>(lua_tonumber(L, 3));
+        const int32_t window = ChatScriptInteger(L, 3);
         if (window >= 1 && window <= int32_t(CHAT_WINDOWS)) {
             const ChatChannelsRec* rec = zoneChannel != 0 ? g_chatChannelsDB.GetRecord(int32_t(zoneChannel)) : nullptr;
             ChatWindowAddChannel(ChatState().windows[window - 1], rec != nullptr ? rec->m_ShortName.Get() : name,
@@ -580,7 +580,7 @@ int Script_ChannelModerate(lua_State* L) { return ChannelCommand(L, 0xA8, "Chann
 int Script_GetChannelName(lua_State* L) {
     const ChatChannel* found = nullptr;
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        const int32_t n = QSaturate<int32_t>(lua_tonumber(L, 1));
+        const int32_t n = ChatScriptInteger(L, 1);
         const std::vector<ChatChannel>& channels = ChatState().channels;
         if (n >= 1 && size_t(n) <= channels.size() && channels[size_t(n - 1)].number == uint32_t(n) &&
             channels[size_t(n - 1)].state == CHANNEL_JOINED) {

@@ -349,7 +349,7 @@ int Script_GetWhoInfo(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GetWhoInfo(index)");
     }
-    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
+    const int32_t index = ChatScriptInteger(L, 1);
     if (index < 1 || uint32_t(index) > s_whoCount) {
         lua_pushnil(L);
         lua_pushnil(L);
