@@ -12,7 +12,6 @@
 #include "db/DBClient.h"
 #include "db/DBArea.h"
 #include "db/DBCharSections.h"
-#include "db/DBChat.h"
 #include "db/DBChatChannels.h"
 #include "db/DBDisplay.h"
 #include "db/DBFaction.h"

@@ -310,6 +310,16 @@ void FillMapImports() {
     worldMap.currentArea = [] { return int32_t(State().m_areaID); };
     worldMap.signalEvent = SignalEventByName;
     worldMap.corpseLocation = CGGameUI::GetCorpseLocation;
+    worldMap.partyMemberLocation = [](uint64_t guid, int32_t* mapId, float* x, float* y) {
+        const CGPartyInfo::RemoteStats* stats = CGPartyInfo::IsMember(guid) ? CGPartyInfo::GetRemoteStats(guid) : nullptr;
+        if (stats == nullptr) {
+            return false;
+        }
+        *mapId = int32_t(stats->map);
+        *x = stats->position[0];
+        *y = stats->position[1];
+        return true;
+    };
     WorldMapSetImports(&worldMap);
 
     TAXIMAPIMPORTS taxi;

@@ -120,6 +120,10 @@ public:
     // (the frame's millisecond time and elapsed seconds); the base object
     // has nothing to do then.
     virtual void PreRender(uint32_t /*time*/, float /*elapsed*/) {}
+    // Whether the model is drawn this frame, asked with the world's render
+    // argument after PreRender; a subtype prepares what its model draws
+    // with here (a body's texture and geosets). The base object: always.
+    virtual bool ShouldRender(uint32_t /*renderArg*/) { return true; }
     // Per frame before the model animates, at the frame's event time (the
     // same for every object of the frame) with the GUIDs of the locked
     // target and the active player (0 none), which a pass over many objects

@@ -68,10 +68,12 @@ bool InRange(const char* text, float low, float high) {
 
 CGCamera* Camera() { return CGWorldFrame::s_currentWorldFrame != nullptr ? CGWorldFrame::GetActiveCamera() : nullptr; }
 
-// The optional time stamp of argument `index`: a number, else now.
+// The optional time stamp of argument `index`: a number of the clock's
+// range, else now.
 uint32_t TimeArg(lua_State* L, int index) {
-    if (lua_isnumber(L, index)) {
-        return QSaturate<uint32_t>(lua_tonumber(L, index));
+    int64_t time = 0;
+    if (lua_isnumber(L, index) && FrameScript_ToInteger(lua_tonumber(L, index), 0, UINT32_MAX, &time)) {
+        return uint32_t(time);
     }
     return EventGetTime();
 }
@@ -81,8 +83,8 @@ uint32_t ViewArg(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         return 0;
     }
-    const int32_t n = QSaturate<int32_t>(lua_tonumber(L, 1));
-    return n >= 1 && n <= int32_t(MAX_CAMERA_VIEWS) ? uint32_t(n) : 0;
+    int64_t n = 0;
+    return FrameScript_ToInteger(lua_tonumber(L, 1), 1, MAX_CAMERA_VIEWS, &n) ? uint32_t(n) : 0;
 }
 
 int Zoom(lua_State* L, bool in) {

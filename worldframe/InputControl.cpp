@@ -520,7 +520,12 @@ float CalculateFacingTo(const C3Vector& from, const C3Vector& to) {
 
 namespace {
 
-uint32_t TimeArg(lua_State* L) { return lua_isnumber(L, 1) ? QSaturate<uint32_t>(lua_tonumber(L, 1)) : Now(); }
+// The optional time stamp of the first argument: a number of the clock's
+// range, else now.
+uint32_t TimeArg(lua_State* L) {
+    int64_t time = 0;
+    return lua_isnumber(L, 1) && FrameScript_ToInteger(lua_tonumber(L, 1), 0, UINT32_MAX, &time) ? uint32_t(time) : Now();
+}
 
 template <uint32_t BIT, bool SET>
 int ControlBit(lua_State* L) {
@@ -543,7 +548,8 @@ int ControlBit(lua_State* L) {
     int keepOffset = 0;
     if (BIT == INPUTCONTROL_CAMERAORSELECT) {
         if (lua_isnumber(L, 2)) {
-            keepOffset = QSaturate<int32_t>(lua_tonumber(L, 2));
+            int64_t keep = 0;
+            keepOffset = FrameScript_ToInteger(lua_tonumber(L, 2), INT32_MIN, INT32_MAX, &keep) ? int32_t(keep) : 0;
         } else if (lua_isstring(L, 2)) {
             keepOffset = StringToBOOL(lua_tostring(L, 2)) ? 1 : 0;
         }

@@ -682,10 +682,10 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
         return;
     }
     object->PreRender(m_updateTime, m_elapsed);
-    CGUnit_C* unit = AsUnit(object);
-    if (unit != nullptr && !unit->ShouldRender(renderArg)) {
+    if (!object->ShouldRender(renderArg)) {
         return;
     }
+    CGUnit_C* unit = AsUnit(object);
     object->PreAnimate(m_updateTime, m_frameLockedTarget, m_frameActivePlayer);
     C44Matrix world;
     if (unit != nullptr) {
@@ -693,8 +693,7 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
     } else if (object->IsA(TYPE_GAMEOBJECT)) {
         world = static_cast<CGGameObject_C*>(object)->GetMatrix();
     } else {
-        world.Translate(object->GetPosition());
-        world.Rotate(object->GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
+        object->GetWorldMatrix(&world);
     }
     const C3Vector eye = m_camera->m_position;
     C44Matrix relative = world;
@@ -843,8 +842,15 @@ void CGWorldFrame::OnWorldRender() {
         GxMasterEnableSet(EGxMasterEnables(9), 1);
     }
     GxRsPop();
-    while (GxRsStackOffset() > depth) {
-        GxRsPop();
+    // A step that pushed more render states than it popped would leave its
+    // states on every later draw; it is a fault to see, and the stack is
+    // brought back so that the interface above still draws.
+    if (GxRsStackOffset() != depth) {
+        SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_WORLD, "World render left %d render state pushes unbalanced",
+                     int(GxRsStackOffset()) - int(depth));
+        while (GxRsStackOffset() > depth) {
+            GxRsPop();
+        }
     }
     SpellVisualsTick();
     SmartScreenRectClearGrid(1);

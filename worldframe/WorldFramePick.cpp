@@ -168,8 +168,18 @@ uint64_t CGWorldFrame::FindClosestModel(const C3Vector& worldStart, const C3Vect
     const C3Vector start = worldStart - m_camera->m_position;
     const C3Vector end = worldEnd - m_camera->m_position;
     ModelSceneCalcFrustumPlanes();
-    std::vector<CModelRecord> kept;
-    for (CModelRecord& record : m_sceneModels) {
+    // Each stage sifts the scene list in place, so that a hit test moves
+    // records and never allocates them.
+    const auto sift = [this](auto keep) {
+        size_t out = 0;
+        for (size_t i = 0; i < m_sceneModels.size(); ++i) {
+            if (keep(m_sceneModels[i])) {
+                m_sceneModels[out++] = m_sceneModels[i];
+            }
+        }
+        m_sceneModels.resize(out);
+    };
+    sift([&](CModelRecord& record) {
         CGObject_C* object = Lookup(record.guid);
         bool selectable = object != nullptr && record.model != nullptr;
         if (selectable && object->IsA(TYPE_GAMEOBJECT)) {
@@ -179,22 +189,20 @@ uint64_t CGWorldFrame::FindClosestModel(const C3Vector& worldStart, const C3Vect
         if (!selectable || !ModelTestSphere(record.model, record.world, record.scale, 1) ||
             !ModelHitTestSphere(record.model, record.scale, start, end, 0, &d)) {
             record.Release();
-            continue;
+            return false;
         }
         record.distance = d;
         if (!IsLegalSelection(record, flags)) {
             m_rejectedModels.push_back(record);
-            continue;
+            return false;
         }
-        kept.push_back(record);
-    }
-    m_sceneModels.swap(kept);
+        return true;
+    });
     if (m_sceneModels.empty()) {
         return 0;
     }
     uint32_t count = 0;
-    kept.clear();
-    for (CModelRecord& record : m_sceneModels) {
+    sift([&](CModelRecord& record) {
         float d = record.distance;
         if (!ModelHasHitTestVolumes(record.model)) {
             count += 2;
@@ -203,26 +211,23 @@ uint64_t CGWorldFrame::FindClosestModel(const C3Vector& worldStart, const C3Vect
             count += 1;
         } else {
             record.Release();
-            continue;
+            return false;
         }
-        kept.push_back(record);
-    }
-    m_sceneModels.swap(kept);
+        return true;
+    });
     if (count == 0) {
         return 0;
     }
     if (count > 1) {
-        kept.clear();
-        for (CModelRecord& record : m_sceneModels) {
+        sift([&](CModelRecord& record) {
             float d = record.distance;
             if (ModelHitTestGeometry(record.model, record.scale, start, end, 1, &d)) {
                 record.distance = d;
-                kept.push_back(record);
-            } else {
-                record.Release();
+                return true;
             }
-        }
-        m_sceneModels.swap(kept);
+            record.Release();
+            return false;
+        });
         if (m_sceneModels.empty()) {
             return 0;
         }
@@ -237,9 +242,9 @@ uint64_t CGWorldFrame::FindClosestModel(const C3Vector& worldStart, const C3Vect
             best = i;
         }
     }
-    const CModelRecord winner = m_sceneModels[best];
-    m_sceneModels.clear();
-    m_sceneModels.push_back(winner);
+    m_sceneModels[0] = m_sceneModels[best];
+    m_sceneModels.resize(1);
+    const CModelRecord& winner = m_sceneModels[0];
     *distance = winner.distance;
     return winner.guid;
 }

@@ -151,6 +151,9 @@ public:
     // sets the windows, colours and channels and runs the first zone
     // update. Called by the game interface's start, after InitializeGame.
     static void LoadChatSettings();
+    // Profanity filtering of the lines shown from now on (the console
+    // variable "profanityFilter" sets it whenever it changes).
+    static void SetFilterChat(bool on);
 
     //                  interface: lines
     // The one way a line reaches the chat frames. A type of 79 or more is refused.

@@ -264,9 +264,12 @@ void CGChat::ZoneUpdate() {
         if (rec->m_ID < 1 || rec->m_ID > 32 || (chat.zoneChannelMask & (1u << (rec->m_ID - 1))) == 0) {
             continue;
         }
+        // A freed slot keeps its zone id, so a channel the server refused
+        // (not a member, banned, wrong password) is not asked for again at
+        // every zone update.
         bool held = false;
         for (const ChatChannel& c : chat.channels) {
-            held = held || (c.number != 0 && c.zoneChannel == uint32_t(rec->m_ID));
+            held = held || c.zoneChannel == uint32_t(rec->m_ID);
         }
         char name[kNoticeStringBytes];
         ZoneChannelName(*rec, name, sizeof name);
@@ -349,8 +352,8 @@ int CGChat::OnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
         SaveIfAsked();
     }
     if (code == 12) {
-        const uint64_t player = ChatActivePlayer();
-        const char* name = ChatCachedName(player, true);
+        // The notice is about the member whose mode changed, who is seldom us.
+        const char* name = ChatCachedName(first, true);
         if (name == nullptr) {
             return 1;
         }
@@ -383,8 +386,11 @@ int CGChat::OnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
         sender = firstName;
     }
-    CGChat::AddChatMessage(text, notice.type, sender, 0, channel, second != 0 ? secondName : nullptr, nullptr);
+    // The line's script event may join a channel and so move the channel
+    // list's storage: `slot` is not read past this point.
     const bool suspended = slot != nullptr && slot->state == CHANNEL_SUSPENDED;
+    slot = nullptr;
+    CGChat::AddChatMessage(text, notice.type, sender, 0, channel, second != 0 ? secondName : nullptr, nullptr);
     if (notice.frees && !(code == 3 && suspended)) {
         if (ChatChannel* c = FindChannel(channel)) {
             c->number = 0;
@@ -462,7 +468,7 @@ int Script_JoinChannelByName(lua_State* L) {
         password = "";
     }
     if (lua_isnumber(L, 3)) {
-        const int32_t window = QSaturate<int32_t>(lua_tonumber(L, 3));
+        const int32_t window = ChatScriptInteger(L, 3);
         if (window >= 1 && window <= int32_t(CHAT_WINDOWS)) {
             const ChatChannelsRec* rec = zoneChannel != 0 ? g_chatChannelsDB.GetRecord(int32_t(zoneChannel)) : nullptr;
             ChatWindowAddChannel(ChatState().windows[window - 1], rec != nullptr ? rec->m_ShortName.Get() : name,
@@ -574,7 +580,7 @@ int Script_ChannelModerate(lua_State* L) { return ChannelCommand(L, 0xA8, "Chann
 int Script_GetChannelName(lua_State* L) {
     const ChatChannel* found = nullptr;
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        const int32_t n = QSaturate<int32_t>(lua_tonumber(L, 1));
+        const int32_t n = ChatScriptInteger(L, 1);
         const std::vector<ChatChannel>& channels = ChatState().channels;
         if (n >= 1 && size_t(n) <= channels.size() && channels[size_t(n - 1)].number == uint32_t(n) &&
             channels[size_t(n - 1)].state == CHANNEL_JOINED) {

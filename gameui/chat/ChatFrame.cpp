@@ -108,7 +108,7 @@ void DeliverQueued(const PENDINGCHAT& line, const char* speakerName, const char*
 int Script_ChatFrameLog(lua_State* L) {
     CHATSTATE& chat = ChatState();
     if (lua_isnumber(L, 1)) {
-        chat.logEnabled = QSaturate<int32_t>(lua_tonumber(L, 1));
+        chat.logEnabled = ChatScriptInteger(L, 1);
         CloseLog();
         if (chat.logEnabled != 0) {
             OsCreateDirectory(kChatLogFolder, 0);
@@ -577,6 +577,13 @@ void ChatSendStrings(uint32_t id, const char* first, const char* second) {
 
 bool ChatLogEnabled() { return ChatState().logEnabled != 0; }
 bool ChatLogOpen() { return ChatState().log != nullptr; }
+
+int32_t ChatScriptInteger(lua_State* L, int index) {
+    int64_t n = 0;
+    return FrameScript_ToInteger(lua_tonumber(L, index), INT32_MIN + 1, INT32_MAX, &n) ? int32_t(n) : 0;
+}
+
+void CGChat::SetFilterChat(bool on) { ChatState().filterChat = on; }
 
 void CGChat::UpdateLanguages() { ChatSignal(CHATEVENT_LANGUAGE_LIST_CHANGED); }
 

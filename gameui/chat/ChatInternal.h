@@ -108,6 +108,12 @@ struct CHATWINDOWSCRIPT {
 };
 extern const CHATWINDOWSCRIPT kChatWindowScripts[CHAT_WINDOW_SCRIPTS];
 
+// A script number as an integer for the chat and tooltip functions: one
+// that is no integer in range (NaN, beyond 2^31 - 1 either way) reads as
+// 0, which is no index, no slot and no flag. The range leaves room for the
+// "- 1" that turns a 1-based index into a slot.
+int32_t ChatScriptInteger(lua_State* L, int index);
+
 // The chat's statics, in one record.
 struct CHATSTATE {
     bool paused = true;

@@ -206,7 +206,7 @@ int Script_GetLanguageByIndex(lua_State* L) {
     if (ChatActivePlayer() == 0) {
         return 0;
     }
-    const LanguagesRec* rec = KnownLanguage(QSaturate<int32_t>(lua_tonumber(L, 1)));
+    const LanguagesRec* rec = KnownLanguage(ChatScriptInteger(L, 1));
     if (rec == nullptr) {
         return 0;
     }

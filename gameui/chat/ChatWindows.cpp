@@ -99,13 +99,13 @@ uint8_t ColorByte(double component) { return uint8_t(QSaturate<int32_t>(componen
 
 /// The window of a script index, or null outside 1 to 10.
 ChatWindowInfo* WindowArg(lua_State* L) {
-    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
+    const int32_t index = ChatScriptInteger(L, 1);
     return index >= 1 && index <= int32_t(CHAT_WINDOWS) ? &ChatState().windows[index - 1] : nullptr;
 }
 
 bool Truthy(lua_State* L, int index) {
     if (lua_type(L, index) == LUA_TNUMBER) {
-        return QSaturate<int32_t>(lua_tonumber(L, index)) != 0;
+        return ChatScriptInteger(L, index) != 0;
     }
     if (lua_type(L, index) == LUA_TSTRING) {
         return StringToBOOL(lua_tostring(L, index));
@@ -562,7 +562,7 @@ int Script_SetChatWindowSize(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowSize(index, size)");
     }
     ChatWindowInfo* win = WindowArg(L);
-    const int32_t size = QSaturate<int32_t>(lua_tonumber(L, 2));
+    const int32_t size = ChatScriptInteger(L, 2);
     if (win != nullptr && size > 0) {
         win->size = size;
         ChatSaveSettings();
@@ -601,7 +601,7 @@ int Script_SetChatWindowLocked(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowLocked(index, locked)");
     }
     if (ChatWindowInfo* win = WindowArg(L)) {
-        win->locked = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : Truthy(L, 2) ? 1 : 0;
+        win->locked = lua_type(L, 2) == LUA_TNUMBER ? ChatScriptInteger(L, 2) : Truthy(L, 2) ? 1 : 0;
         ChatSaveSettings();
     }
     return 0;
@@ -612,7 +612,7 @@ int Script_SetChatWindowDocked(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowDocked(index, docked)");
     }
     if (ChatWindowInfo* win = WindowArg(L)) {
-        win->docked = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : 0;
+        win->docked = lua_type(L, 2) == LUA_TNUMBER ? ChatScriptInteger(L, 2) : 0;
         ChatSaveSettings();
     }
     return 0;
@@ -623,7 +623,7 @@ int Script_SetChatWindowShown(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowShown(index, shown)");
     }
     if (ChatWindowInfo* win = WindowArg(L)) {
-        win->shown = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : Truthy(L, 2) ? 1 : 0;
+        win->shown = lua_type(L, 2) == LUA_TNUMBER ? ChatScriptInteger(L, 2) : Truthy(L, 2) ? 1 : 0;
         ChatSaveSettings();
     }
     return 0;

@@ -382,7 +382,7 @@ int32_t IndexArg(lua_State* L, const char* usage) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
-    return QSaturate<int32_t>(lua_tonumber(L, 1));
+    return ChatScriptInteger(L, 1);
 }
 
 int Script_GetNumFriends(lua_State* L) {
@@ -454,7 +454,7 @@ int Script_RemoveFriend(lua_State* L) {
         return 0;
     }
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
+        const int32_t index = ChatScriptInteger(L, 1);
         if (index >= 1 && index <= int32_t(kMaxFriends) && s_list->friends[index - 1].guid != 0) {
             SendGuid(CHATMSG_REMOVE_FRIEND, s_list->friends[index - 1].guid);
         }

@@ -237,13 +237,13 @@ GuildMemberInfo* MemberArg(lua_State* L, const char* usage) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
-    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
+    const int32_t index = ChatScriptInteger(L, 1);
     return index >= 1 && uint32_t(index) <= s_guild.numMembers ? &s_guild.members[size_t(index - 1)] : nullptr;
 }
 
 int32_t FlagArg(lua_State* L, int index) {
     if (lua_type(L, index) == LUA_TNUMBER) {
-        return QSaturate<int32_t>(lua_tonumber(L, index));
+        return ChatScriptInteger(L, index);
     }
     if (lua_type(L, index) == LUA_TSTRING) {
         return StringToBOOL(lua_tostring(L, index)) ? 1 : 0;
@@ -402,7 +402,7 @@ int Script_GuildControlGetRankName(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GuildControlGetRankName(index)");
     }
-    const int32_t rank = QSaturate<int32_t>(lua_tonumber(L, 1));
+    const int32_t rank = ChatScriptInteger(L, 1);
     const GuildStats_C* guild = ChatActivePlayer() != 0 ? PlayerGuildRecord() : nullptr;
     if (rank < 1 || uint32_t(rank) > s_guild.numUsedRanks || guild == nullptr) {
         lua_pushnil(L);
@@ -416,7 +416,7 @@ int Script_GuildControlSetRank(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GuildControlSetRank(rank)");
     }
-    const int32_t rank = QSaturate<int32_t>(lua_tonumber(L, 1));
+    const int32_t rank = ChatScriptInteger(L, 1);
     if (rank < 1 || rank > int32_t(kEditorRows)) {
         s_guild.selectedRank = -1;
         return 0;
@@ -445,7 +445,7 @@ int Script_GuildControlSetRankFlag(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GuildControlSetRankFlag(index, enabled)");
     }
-    const int32_t row = QSaturate<int32_t>(lua_tonumber(L, 1));
+    const int32_t row = ChatScriptInteger(L, 1);
     if (row >= 1 && row <= int32_t(kEditorRows)) {
         s_guild.editorEnabled[row - 1] = FlagArg(L, 2);
     }

@@ -9,6 +9,7 @@
 #include "base/os/Time.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/chat/ChatInternal.h"
 #include "gameui/chat/TooltipInternal.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
@@ -67,7 +68,7 @@ int ShowItemObject(CGTooltip* tooltip, CGItem_C* item, uint64_t query, int nameO
 // not a number.
 int32_t IndexArg(lua_State* L, int arg, const char* error) {
     FrameScript_CheckNumbers(L, arg, 1, error);
-    return QSaturate<int32_t>(lua_tonumber(L, arg)) - 1;
+    return ChatScriptInteger(L, arg) - 1;
 }
 
 bool ValidInventorySlot(int32_t slot) {
@@ -79,7 +80,7 @@ int CGTooltip_SetInventoryItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
     FrameScript_CheckText(L, 2, "Usage: SetInventoryItem(unit, slot [, nameOnly])");
     FrameScript_CheckNumbers(L, 3, 1, "Invalid inventory slot in SetInventoryItem");
-    const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 3)) - 1;
+    const int32_t slot = ChatScriptInteger(L, 3) - 1;
     if (!ValidInventorySlot(slot)) {
         luaL_error(L, "Invalid inventory slot in SetInventoryItem");
     }
@@ -122,8 +123,8 @@ int CGTooltip_SetBagItem(lua_State* L) {
     if (player == nullptr || !lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
         luaL_error(L, "Invalid bag slot in SetBagItem");
     }
-    const int32_t bag = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
-    int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 3)) - 1;
+    const int32_t bag = ChatScriptInteger(L, 2) - 1;
+    int32_t slot = ChatScriptInteger(L, 3) - 1;
     const CGBag_C* view = nullptr;
     int32_t first = 0;
     int32_t last = -1;
@@ -181,7 +182,7 @@ int CGTooltip_SetQuestItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
     FrameScript_CheckString(L, 2, kInvalid);
     FrameScript_CheckNumbers(L, 3, 1, kInvalid);
-    const int32_t id = CGQuestInfo::GetQuestItemID(lua_tostring(L, 2), QSaturate<int32_t>(lua_tonumber(L, 3)) - 1);
+    const int32_t id = CGQuestInfo::GetQuestItemID(lua_tostring(L, 2), ChatScriptInteger(L, 3) - 1);
     if (id <= 0) {
         FrameScript_UsageError(L, kInvalid);
     }
@@ -245,7 +246,7 @@ int CGTooltip_SetQuestLogItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
     FrameScript_CheckString(L, 2, kInvalid);
     FrameScript_CheckNumbers(L, 3, 1, kInvalid);
-    const int32_t id = CGQuestLog::GetQuestItemID(lua_tostring(L, 2), QSaturate<int32_t>(lua_tonumber(L, 3)) - 1);
+    const int32_t id = CGQuestLog::GetQuestItemID(lua_tostring(L, 2), ChatScriptInteger(L, 3) - 1);
     if (id <= 0) {
         FrameScript_UsageError(L, kInvalid);
     }
@@ -281,7 +282,7 @@ bool ShowRecipeItem(CGTooltip* tooltip, lua_State* L, int32_t (*skillSpell)(uint
     if (!lua_isnumber(L, 2) || (reagentRequired && !lua_isnumber(L, 3))) {
         return false;
     }
-    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    const int32_t index = ChatScriptInteger(L, 2) - 1;
     if (index < 0 || uint32_t(index) >= numSkills) {
         return false;
     }
@@ -289,7 +290,7 @@ bool ShowRecipeItem(CGTooltip* tooltip, lua_State* L, int32_t (*skillSpell)(uint
     const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
     const bool byReagent = lua_isnumber(L, 3) != 0;
     int32_t item = 0;
-    if (!RecipeItem(spell, byReagent, byReagent ? QSaturate<int32_t>(lua_tonumber(L, 3)) : 0, &item)) {
+    if (!RecipeItem(spell, byReagent, byReagent ? ChatScriptInteger(L, 3) : 0, &item)) {
         return false;
     }
     const uint64_t query = (uint64_t(0xB0000000u) << 32) | uint32_t(spellId);
@@ -367,7 +368,7 @@ int CGTooltip_SetAuctionItem(lua_State* L) {
     FrameScript_CheckNumbers(L, 3, 1, kUsage);
     const char* type = lua_tostring(L, 2);
     const CGAuctionHouse::AuctionItemInfo* entry = nullptr;
-    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 3)) - 1;
+    const int32_t index = ChatScriptInteger(L, 3) - 1;
     CGAuctionHouse::LIST list = CGAuctionHouse::NUM_LISTS;
     if (strcasecmp(type, "owner") == 0) {
         list = CGAuctionHouse::LIST_OWNER;

@@ -349,7 +349,7 @@ int Script_GetWhoInfo(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GetWhoInfo(index)");
     }
-    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
+    const int32_t index = ChatScriptInteger(L, 1);
     if (index < 1 || uint32_t(index) > s_whoCount) {
         lua_pushnil(L);
         lua_pushnil(L);
@@ -381,8 +381,10 @@ int Script_GetWhoInfo(lua_State* L) {
 }
 
 int Script_SetWhoToUI(lua_State* L) {
+    int64_t flag = 0;
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        s_whoToUI = QSaturate<int32_t>(lua_tonumber(L, 1));
+        // A number that is no integer (NaN, out of range) is no flag: 0.
+        s_whoToUI = FrameScript_ToInteger(lua_tonumber(L, 1), INT32_MIN, INT32_MAX, &flag) ? int32_t(flag) : 0;
     } else if (lua_type(L, 1) == LUA_TSTRING) {
         s_whoToUI = StringToBOOL(lua_tostring(L, 1)) ? 1 : 0;
     } else {

@@ -41,7 +41,7 @@ public:
     // The body laid on the slope.
     void GetWorldMatrix(NVeltrax::C44Matrix* out) override;
     // 0 for a body whose texture is not ready and for bones under water.
-    bool ShouldRender(uint32_t renderFlags);
+    bool ShouldRender(uint32_t renderFlags) override;
     // The grey circle laid on the ground under the body.
     void RenderTargetSelection() override;
     // Unit reaction: the faction template of the owner's race (0 without a

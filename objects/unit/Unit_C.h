@@ -404,7 +404,7 @@ public:
     int GetSelectionHighlightColor(NVeltrax::CImVector* out) const;
     void CheckRendering();
     // False while bit 0x1 asks for a ready body texture that is not.
-    virtual bool ShouldRender(uint32_t flags);
+    bool ShouldRender(uint32_t flags) override;
 
     //                  interface: the selection circle (unit display module)
     // The locked target's circle under the unit, as wide as its body and

@@ -8,7 +8,6 @@
 
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
-#include "db/DBChat.h"
 #include "db/DBNames.h"
 #include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
@@ -107,37 +106,6 @@ TEST_F(NameRules, ChatFilterResumesAfterMatchesAndEnds) {
     EXPECT_EQ(std::string(utf).substr(0, 2), "\xC3\xBC");
     EXPECT_EQ(std::string(utf).substr(6), "\xC3\xBC");
     SetUpTestSuite();
-}
-
-TEST(ChatRules, ForeignSpeech) {
-    LanguageWordsRec w1{1, 7, "ash"};
-    LanguageWordsRec w2{2, 7, "lok"};
-    LanguageWordsRec w3{3, 7, "thra"};
-    Reload(g_languageWordsDB, {w1, w2, w3});
-    ChatWordLists lists;
-    lists.Build();
-    char out[256];
-    ChatTranslateMessage("Hello there", 0, 0, false, lists, out, sizeof out);
-    EXPECT_STREQ(out, "Hello there");  // language 0 is understood by all
-    ChatTranslateMessage("Hello there", 7, 300, false, lists, out, sizeof out);
-    EXPECT_STREQ(out, "Hello there");
-
-    char upper[64];
-    char lower[64];
-    ChatTranslateMessage("Hello", 7, 0, false, lists, upper, sizeof upper);
-    ChatTranslateMessage("hello", 7, 0, false, lists, lower, sizeof lower);
-    ASSERT_EQ(std::strlen(upper), 4u);  // a 5-letter word takes a 4-letter list
-    EXPECT_TRUE(upper[0] >= 'A' && upper[0] <= 'Z');
-    EXPECT_STREQ(upper + 1, lower + 1);
-    EXPECT_EQ(upper[0], lower[0] - 32);
-
-    ChatTranslateMessage("Abcdefghi, ok!", 7, 0, false, lists, out, sizeof out);
-    const std::string s(out);
-    EXPECT_EQ(s.find(','), 4u);  // nine letters render as four
-    EXPECT_EQ(s.substr(s.size() - 1), "!");
-    ChatTranslateMessage("<tag> x", 7, 0, true, lists, out, sizeof out);
-    EXPECT_EQ(std::string(out).substr(0, 6), "<tag> ");
-    g_languageWordsDB.Free();
 }
 
 }  // namespace

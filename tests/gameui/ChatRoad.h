@@ -67,6 +67,8 @@ struct ChatWorld {
     std::map<uint64_t, std::string> names = {{kHero, "Tamsin"}, {kBrindle, "Brindle"}, {kCorvel, "Corvel"}};
     // Channel rosters the member list request answers with (GUID, flags).
     std::vector<std::pair<uint64_t, uint8_t>> roster = {{kHero, 0x1}, {kBrindle, 0x2}, {kCorvel, 0}};
+    // The channel flags the member list request answers with.
+    uint8_t channelFlags = 0;
     std::mutex lock;
     std::vector<uint32_t> nameQueries;
 
@@ -152,8 +154,8 @@ struct ChatWorld {
             const std::string name = Str(p, at);
             Bytes b;
             nettest::PutStr(b, name);
-            b.push_back(0);
             std::lock_guard<std::mutex> g(lock);
+            b.push_back(channelFlags);
             nettest::PutU32(b, uint32_t(roster.size()));
             for (const auto& [guid, flags] : roster) {
                 nettest::PutU64(b, guid);

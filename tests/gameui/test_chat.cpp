@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "ChatRoad.h"
+#include "app/ClientCommands.h"
 #include "base/Quarn.h"
+#include "events/Events.h"
 
 using namespace chattest;
 
@@ -283,6 +285,27 @@ TEST_F(Chat, AJoinedChannelListsItsMembersAndNumbersItsLines) {
     EXPECT_EQ(Lines("gone"), (std::vector<std::string>{"gone|0|nil"}));
 }
 
+TEST_F(Chat, InAChannelWhoseFlagsMarkTheVoicelessTheyAreListedWithAHash) {
+    Connect();
+    CGChat::EnterWorld();
+    CacheName(0x55, "Wren");
+    m_chatWorld.roster = {{kHero, 0x1 | 0x4}, {kBrindle, 0x2}, {kCorvel, 0}, {0x55, 0x4}};
+    m_chatWorld.channelFlags = 0x2;
+    Run("JoinChannelByName('Hush')");
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED"));
+    Run("ListChannelByName('Hush')");
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_LIST|"));
+    m_chatWorld.channelFlags = 0;
+    Run("ListChannelByName('Hush')");
+    ASSERT_TRUE(Pump([] { return Lines("CHAT_MSG_CHANNEL_LIST|").size() == 2; }));
+    EXPECT_EQ(Lines("CHAT_MSG_CHANNEL_LIST|"), (std::vector<std::string>{
+                                                   "CHAT_MSG_CHANNEL_LIST|*Tamsin,@Brindle,#Corvel, Wren|||1. "
+                                                   "Hush|||0|1|Hush",
+                                                   "CHAT_MSG_CHANNEL_LIST|*Tamsin,@Brindle, Corvel, Wren|||1. "
+                                                   "Hush|||0|1|Hush",
+                                               }));
+}
+
 TEST_F(Chat, ALongMemberListIsSplitIntoLinesOfAtMost255Characters) {
     Connect();
     CGChat::EnterWorld();
@@ -457,6 +480,35 @@ TEST_F(Chat, TheChatLogWritesPrefixedLinesLiterallyAndEndsWithTheGame) {
     CGChat::InitializeGame();
 }
 
+TEST_F(Chat, TheProfanityFilterFollowsItsConsoleVariableBothWays) {
+    std::vector<NamesProfanityRec> patterns(1);
+    patterns[0].m_ID = 1;
+    patterns[0].m_Pattern = "grr";
+    ASSERT_TRUE(DBCReloadTable(g_namesProfanityDB, patterns));
+    ValidateNameInitialize();
+    ClientRegisterConsoleCommands();
+    CVar* filter = CVar::LookupRegistered("profanityFilter");
+    ASSERT_NE(filter, nullptr);
+    filter->Set("0", true, false, false);
+    CGChat::ShutdownGame();
+    CGChat::InitializeGame();  // a game that starts with the filter off
+    CGChat::EnterWorld();
+    CGChat::AddChatMessage("grr", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
+    filter->Set("1", true, false, false);
+    CGChat::AddChatMessage("grr", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
+    filter->Set("0", true, false, false);
+    CGChat::AddChatMessage("grr", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
+    ClientUnregisterConsoleCommands();
+    filter->Set("1", true, false, false);
+    ValidateNameDestroy();
+    g_namesProfanityDB.Free();
+    const std::vector<std::string> lines = Lines("CHAT_MSG_SAY");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(13, 3), "grr");
+    EXPECT_EQ(lines[1].substr(13, 3).find_first_of("gr"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].substr(13, 3), "grr");
+}
+
 TEST_F(Chat, TheProfanityFilterMasksEveryMatchAndCarriesItsCycle) {
     std::vector<NamesProfanityRec> patterns(2);
     patterns[0].m_ID = 1;
@@ -534,7 +586,7 @@ TEST_F(Chat, EveryChannelNoticeBecomesItsLine) {
         {11, NAME, {line("CHANNEL_NOTICE_USER", "CHANNEL_OWNER", "Dusk")}},
         {12,
          MODE,
-         {line("CHANNEL_NOTICE_USER", "SET_MODERATOR", "Tamsin"), line("CHANNEL_NOTICE_USER", "SET_VOICE", "Tamsin")}},
+         {line("CHANNEL_NOTICE_USER", "SET_MODERATOR", "Corvel"), line("CHANNEL_NOTICE_USER", "SET_VOICE", "Corvel")}},
         {13, ONE, {line("CHANNEL_NOTICE_USER", "ANNOUNCEMENTS_ON", "Corvel")}},
         {14, ONE, {line("CHANNEL_NOTICE_USER", "ANNOUNCEMENTS_OFF", "Corvel")}},
         {15, ONE, {line("CHANNEL_NOTICE_USER", "MODERATION_ON", "Corvel")}},
@@ -569,7 +621,7 @@ TEST_F(Chat, EveryChannelNoticeBecomesItsLine) {
                 break;
             case NAME: nettest::PutStr(b, "Dusk"); break;
             case MODE:
-                nettest::PutU64(b, kHero);
+                nettest::PutU64(b, kCorvel);  // another member, not us
                 b.push_back(0);
                 b.push_back(6);
                 break;
@@ -589,4 +641,25 @@ TEST_F(Chat, EveryChannelNoticeBecomesItsLine) {
             ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED"));
         }
     }
+}
+
+TEST_F(Chat, AScriptThatJoinsChannelsWhileANoticeFreesOneLeavesTheNoticeWhole) {
+    Connect();
+    CGChat::EnterWorld();
+    // An add-on that rejoins at once: many joins move the channel list.
+    Probe rejoin;
+    FrameScript_Object::SetEventScript(rejoin.m_onEvent,
+                                       "if arg1 == 'YOU_LEFT' and not done then done = true "
+                                       "for i = 1, 40 do JoinChannelByName('Rush' .. i) end end",
+                                       "rejoin");
+    rejoin.RegisterScriptEvent("CHAT_MSG_CHANNEL_NOTICE");
+    Run("JoinChannelByName('Lanterns')");
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED|||1. Lanterns"));
+    Run("LeaveChannelByName('Lanterns')");
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_LEFT"));
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED|||41. Rush40"));
+    Run("Log('freed', GetChannelName('Lanterns')) Log('first', GetChannelName(1))");
+    EXPECT_EQ(Lines("freed"), (std::vector<std::string>{"freed|0|nil"}));
+    EXPECT_EQ(Lines("first"), (std::vector<std::string>{"first|0|nil"}));
+    rejoin.UnregisterAllScriptEvents();
 }

@@ -196,3 +196,22 @@ TEST_F(ChatWindows, ZoneChannelsFollowThePlayersZone) {
     EXPECT_EQ(Lines("chan1"), (std::vector<std::string>{"chan1|Barter|2"}));
     AccountDataDestroy();
 }
+
+TEST_F(ChatWindows, AZoneChannelTheServerRefusedIsNotAskedForAgain) {
+    Connect();
+    CGChat::EnterWorld();
+    ChatReadSettings(nullptr, 0);
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED|||1. Talk - Fernwold"));
+    for (const uint8_t refusal : {uint8_t(4), uint8_t(5), uint8_t(19)}) {
+        SCOPED_TRACE(int(refusal));
+        Bytes b = {refusal};
+        nettest::PutStr(b, "Talk - Fernwold");
+        Push(nettest::ServerMsg(CHATMSG_CHANNEL_NOTIFY, b));
+        CGChat::ZoneUpdate();
+        CGChat::ZoneUpdate();
+        Settle();
+        EXPECT_EQ(Names(Sent({CHATMSG_JOIN_CHANNEL})), (std::vector<std::string>{"Talk - Fernwold"}));
+        Run("Log('talk', GetChannelName('Talk - Fernwold'))");
+        EXPECT_EQ(Lines("talk").back(), "talk|0|nil");
+    }
+}

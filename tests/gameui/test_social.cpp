@@ -203,6 +203,30 @@ TEST_F(Social, WhoFiltersBecomeTheQuery) {
     }
 }
 
+TEST_F(Social, SetWhoToUISendsEvenAFewWhoResultsToTheInterface) {
+    Connect();
+    CGChat::EnterWorld();
+    struct Case {
+        const char* call;
+        bool toInterface;
+    };
+    const Case cases[] = {
+        {"SetWhoToUI(1)", true},    {"SetWhoToUI(0)", false},   {"SetWhoToUI(2.7)", true},
+        {"SetWhoToUI(0.5)", false}, {"SetWhoToUI('1')", true},  {"SetWhoToUI('0')", false},
+        {"SetWhoToUI(-3)", true},   {"SetWhoToUI()", false},    {"SetWhoToUI(0/0)", false},
+        {"SetWhoToUI(1e300)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Log().clear();
+        Run(c.call);
+        Push(WhoList(2, 2));
+        EXPECT_EQ(Lines("WHO_LIST_UPDATE").size(), c.toInterface ? 1u : 0u);
+        EXPECT_EQ(Lines("CHAT_MSG_SYSTEM").size(), c.toInterface ? 0u : 3u);
+    }
+    Run("SetWhoToUI(0)");
+}
+
 TEST_F(Social, AFewWhoResultsGoToChatAndMoreToTheInterface) {
     Connect();
     CGChat::EnterWorld();

@@ -47,6 +47,7 @@ constexpr uint64_t kWolf = 0xF130000000002D10ull;
 constexpr uint64_t kChest = 0xF110000000002D20ull;
 constexpr uint64_t kCorpse = 0xF101000000002D30ull;
 constexpr uint64_t kPet = 0xF140000000002D11ull;    // summoned by the player's spell 900
+constexpr uint64_t kGuardian = 0xF130000000002D12ull;  // the player's spell 903 calls it to guard
 constexpr uint64_t kHelm = 0x4000000000002D40ull;   // worn in the head slot
 constexpr uint64_t kPouch = 0x4000000000002D41ull;  // the backpack's first slot
 constexpr uint64_t kSatchel = 0x4000000000002D42ull;  // the first worn bag, of 4 slots
@@ -123,6 +124,7 @@ LOCKED_WITH_ITEM = "Requires %s"
 CORPSE_TOOLTIP = "Corpse of %s"
 UNITNAME_TITLE_PET = "%s's Pet"
 UNITNAME_TITLE_MINION = "%s's Minion"
+UNITNAME_TITLE_GUARDIAN = "%s's Ward"
 UNIT_LEVEL_DEAD_TEMPLATE = "Level %d (dead)"
 )lua";
 
@@ -297,6 +299,14 @@ WorldServerConfig World() {
         pet.push_back(f);
     }
     w.Create(3, kPet, near, objwrite::Base(kPet, 9, pet));
+    std::vector<objwrite::Field> guardian = {{"UNIT_FIELD_HEALTH", 20},
+                                             {"UNIT_FIELD_MAXHEALTH", 20},
+                                             {"UNIT_FIELD_LEVEL", 8},
+                                             {"UNIT_CREATED_BY_SPELL", 903}};
+    for (const objwrite::Field& f : objwrite::GuidField("UNIT_FIELD_CREATEDBY", kHero)) {
+        guardian.push_back(f);
+    }
+    w.Create(3, kGuardian, near, objwrite::Base(kGuardian, 9, guardian));
     std::vector<objwrite::Field> chest = objwrite::GuidField("OBJECT_FIELD_GUID", kChest);
     chest.push_back({"OBJECT_FIELD_TYPE", 0x21});
     chest.push_back({"OBJECT_FIELD_ENTRY", uint32_t(kChestEntry)});
@@ -313,6 +323,10 @@ WorldServerConfig World() {
     objwrite::UpdateWriter drunk;
     drunk.Values(4, kHero, {{"PLAYER_BYTES_3", 0x6400}});
     wc.replies[600] = {ServerMsg(169, drunk.Update())};
+    // Asked with message 601: the wolf is wounded.
+    objwrite::UpdateWriter wound;
+    wound.Values(3, kWolf, {{"UNIT_FIELD_HEALTH", 25}});
+    wc.replies[601] = {ServerMsg(169, wound.Update())};
     wc.replies[86] = {ItemReply(kKeyItem, "Brass Key", 1), ItemReply(kLateItem, "Late Lantern", 2),
                       ItemReply(kHiddenItem, "Hidden Hat", 3)};
     return wc;
@@ -435,6 +449,9 @@ protected:
         SpellRec summon{};
         summon.m_ID = 900;
         summon.m_Effect[0] = 56;  // summons a pet (a minion with a misc value)
+        SpellRec ward{};
+        ward.m_ID = 903;
+        ward.m_Effect[0] = 42;  // summons a guardian
         // An item's use spell whose text has a value, and skinning at 130.
         SpellRec mend{}, skinning{};
         mend.m_ID = 901;
@@ -459,7 +476,7 @@ protected:
         collar.m_CastUIType = 1;
         collar.m_EffectItemType[0] = 8313;
         collar.m_Reagent[0] = 8314;
-        Reload(g_spellDB, {summon, mend, skinning, shirt, collar});
+        Reload(g_spellDB, {summon, mend, skinning, shirt, collar, ward});
         SkillLineAbilityRec sewing{};
         sewing.m_ID = 1;
         sewing.m_SkillLine = 197;
@@ -495,7 +512,7 @@ protected:
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] {
             return OBJECT_PTR(kHero) != nullptr && OBJECT_PTR(kWolf) != nullptr && OBJECT_PTR(kChest) != nullptr &&
-                   OBJECT_PTR(kCorpse) != nullptr && OBJECT_PTR(kPet) != nullptr;
+                   OBJECT_PTR(kCorpse) != nullptr && OBJECT_PTR(kPet) != nullptr && OBJECT_PTR(kGuardian) != nullptr;
         }));
         m_tip = CGTooltip::GetGameTooltip();
         ASSERT_NE(m_tip, nullptr) << "GameTooltip is the game's tooltip kind";
@@ -656,6 +673,14 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
          [](ItemStats_C&) {},
          [](CGTooltip* t) { t->m_instCooldown = 60000; },
          {{"Cape", kWhite}, {"Cooldown remaining: 1 min", kWhite}}},
+        {"a second past a minute of cooldown is rounded up",
+         [](ItemStats_C&) {},
+         [](CGTooltip* t) { t->m_instCooldown = 61000; },
+         {{"Cape", kWhite}, {"Cooldown remaining: 2 min", kWhite}}},
+        {"a cooldown just short of a minute in seconds, rounded down",
+         [](ItemStats_C&) {},
+         [](CGTooltip* t) { t->m_instCooldown = 59999; },
+         {{"Cape", kWhite}, {"Cooldown remaining: 59 sec", kWhite}}},
     };
     PlayerSetProficiency(2, 0x1);  // axes only
     for (const Case& c : cases) {
@@ -724,6 +749,13 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     const std::vector<Line> petLines = {
         {pet->GetUnitName(), kGold}, {heroName + "'s Pet", kWhite}, {"Level 10", kWhite}};
     EXPECT_EQ(Lines(m_tip), petLines);
+    // A guardian carries its own title.
+    auto* guardian = static_cast<CGUnit_C*>(OBJECT_PTR(kGuardian));
+    ASSERT_NE(guardian, nullptr);
+    m_tip->SetUnit(kGuardian);
+    const std::vector<Line> guardianLines = {
+        {guardian->GetUnitName(), kGold}, {heroName + "'s Ward", kWhite}, {"Level 8", kWhite}};
+    EXPECT_EQ(Lines(m_tip), guardianLines);
     // Hiding drops the unit and its bar.
     m_tip->HideTooltip();
     EXPECT_FALSE(m_tip->GetStatusBar()->IsShown());
@@ -766,6 +798,13 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     m_tip->SetUnit(kWolf);
     ASSERT_EQ(Lines(m_tip).back().left, "Skinnable");
     EXPECT_EQ(Lines(m_tip).back().leftColor, 0xFFFF8040u);
+
+    // The wolf is wounded while it is shown: the bar follows.
+    EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetValue(), 40.0f);
+    Ask(601);
+    ASSERT_TRUE(Pump([&] { return wolf->GetUnitField(UNIT_FIELD_HEALTH) == 25; }));
+    EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetMax(), 60.0f);
+    EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetValue(), 25.0f);
 }
 
 TEST_F(TooltipRoad, LayoutFollowsTextOwnerScreenAndCursorAndFades) {

@@ -5,6 +5,7 @@
 // lost window focus ends mouse look and relative mouse mode.
 
 #include "../app/WorldRoad.h"
+#include "../events/EngineFixture.h"
 
 #include <SDL.h>
 #include <lua.hpp>
@@ -13,6 +14,7 @@
 #include <fstream>
 
 #include "app/ClientGame.h"
+#include "base/os/Time.h"
 #include "archive/Archive.h"
 #include "events/Events.h"
 #include "objects/Objects.h"
@@ -183,15 +185,6 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
     EXPECT_EQ(MoveMessages(), sent);
     EXPECT_FALSE(GameUICameraCanTurnPlayer()) << "not without mouse look";
 
-    // The window loses the focus while the camera button is held: mouse
-    // look ends, the mouse is given back, and the release is no click.
-    FrameScript_Execute("CameraOrSelectOrMoveStart()", "input");
-    EXPECT_TRUE(camera->IsFreeLook());
-    CGWorldFrame::OnFocusLost();
-    EXPECT_FALSE(camera->IsFreeLook());
-    EXPECT_EQ(control->m_controlBits & INPUTCONTROL_LOOKBITS, 0u);
-    EXPECT_FALSE(CGWorldFrame::s_currentWorldFrame->RelativeMouseMode());
-
     LeaveGame();
     EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, nullptr) << "the game's end removed the frame it made";
     ClientServices_Disconnect();
@@ -329,6 +322,56 @@ TEST_F(InputRoad, ThirtyIdleMinutesLogTheCharacterOutOnce) {
     NetSetImports(&net);
     ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
     EXPECT_EQ(Received(75).size(), 1u) << "one logout request";
+    ClientServices_Disconnect();
+}
+
+}  // namespace
+
+namespace {
+
+// The input road with the client's event engine: a context of its own on a
+// clock that runs on from the system's, whose input the test hands in as
+// the platform would.
+class FocusRoad : public InputRoad, protected FakeClockEngine {
+protected:
+    void SetUp() override {
+        InputRoad::SetUp();
+        Start(OsGetAsyncTimeMsPrecise() + 100000u);
+    }
+    void TearDown() override {
+        Stop();
+        InputRoad::TearDown();
+    }
+};
+
+// The window loses the focus while the camera button is held: the
+// platform's focus record, through the engine's input pass, ends mouse look
+// and gives the mouse back.
+TEST_F(FocusRoad, LosingTheWindowsFocusEndsMouseLook) {
+    WorldServerConfig wc = TamsinOnTheFloor();
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
+    auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->SetTarget(hero);
+    CGInputControl* control = CGInputControl::GetActive();
+    ASSERT_NE(control, nullptr);
+    FrameScript_Execute("CameraOrSelectOrMoveStart()", "input");
+    ASSERT_TRUE(camera->IsFreeLook());
+    ASSERT_TRUE(CGWorldFrame::s_currentWorldFrame->RelativeMouseMode());
+    OsInputPostEvent(OS_INPUT_FOCUS, 0, 0, 0, 0);
+    int quit = 0;
+    EXPECT_EQ(IEvtInputProcess(m_context, &quit), 1);
+    EXPECT_EQ(quit, 0);
+    EXPECT_FALSE(camera->IsFreeLook());
+    EXPECT_EQ(control->m_controlBits & INPUTCONTROL_LOOKBITS, 0u);
+    EXPECT_FALSE(CGWorldFrame::s_currentWorldFrame->RelativeMouseMode());
+    LeaveGame();
     ClientServices_Disconnect();
 }
 

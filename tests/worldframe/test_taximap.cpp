@@ -268,3 +268,57 @@ TEST_F(TaxiMapTest, ASingleNodeOrNodesAtOnePointGetARegion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script number that is no index (NaN, huge, 0 or negative) gets what any
+// index outside the list gets, from every map function that takes one.
+TEST_F(TaxiMapTest, AScriptNumberThatIsNoIndexIsOutsideEveryMapList) {
+    const float x = 16440.0f, y = 16520.0f;
+    LoadAround(C3Vector(x, y, Ground(x, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), 0.0f, true), nullptr);
+    CGTaxiMap::SetupMap(kMaster, 1, 0x3, 0x1F);
+    ASSERT_EQ(CGTaxiMap::m_nodes.size(), 3u);
+    CGWorldMap::InitializeGame();
+    WorldMapRegisterScriptFunctions();
+    Rec().bindings.clear();
+    // The script states have no pcall: a call that raises its error leaves
+    // "error" in the result.
+    struct Case {
+        const char* call;  // %s: the number
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"GetMapLandmarkInfo(%s)", "nil:0"},
+        {"GetMapOverlayInfo(%s)", "nil:0"},
+        {"GetMapZones(%s)", "nil:nil"},
+        {"(function(v) SetMapZoom(v) return GetCurrentMapContinent(), GetCurrentMapZone() end)(%s)", "0:0"},
+        {"(function(v) SetMapZoom(1, v) return GetCurrentMapContinent(), GetCurrentMapZone() end)(%s)", "0:0"},
+        {"GetWorldLocMapPosition(%s, 16900, 16100)", "0:0"},
+        {"TaxiNodeName(%s)", "error"},
+        {"TaxiNodePosition(%s)", "error"},
+        {"TaxiNodeCost(%s)", "error"},
+        {"TaxiNodeGetType(%s)", "error"},
+        {"TakeTaxiNode(%s)", "nil:nil"},
+    };
+    lua_State* L = FrameScript_GetContext();
+    for (const char* number : {"0/0", "1e10", "1e300", "-1e300", "0", "-1"}) {
+        for (const Case& c : cases) {
+            char call[256];
+            std::snprintf(call, sizeof call, c.call, number);
+            const std::string script =
+                std::string("result = 'error' local a, b = ") + call + " result = tostring(a) .. ':' .. tostring(b)";
+            FrameScript_Execute(script.c_str(), "test");
+            lua_getglobal(L, "result");
+            const std::string result = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "nil";
+            lua_pop(L, 1);
+            EXPECT_EQ(result, c.expected) << call;
+        }
+    }
+    EXPECT_TRUE(Rec().bindings.empty()) << "no flight was asked for";
+    WorldMapUnregisterScriptFunctions();
+    CGWorldMap::SetMap(-1, -1);
+    CGWorldMap::ShutdownGame();
+}
+
+}  // namespace

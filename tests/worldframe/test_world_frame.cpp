@@ -15,6 +15,7 @@
 
 #include "model/particles/ParticleSystem2.h"
 #include "objects/effects/UnitEffectRecords.h"
+#include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "tools/litwrite/LitWriter.h"
@@ -170,7 +171,11 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         float x = 0.0f, yy = 0.0f;
         NDCToDDC(screen.x, screen.y, &x, &yy);
         HitTestResult result;
+        // The picking moves the frame's records; it makes no new ones.
+        const auto* records = m_frame->SceneModels().data();
+        ASSERT_NE(records, nullptr);
         EXPECT_EQ(m_frame->HitTestPoint(x, yy, &result), c.result);
+        EXPECT_EQ(m_frame->SceneModels().data(), records);
         EXPECT_EQ(result.guid, c.guid);
         if (c.result == 1) {
             EXPECT_NEAR(result.point.z, Ground(result.point.x, result.point.y), 0.1f) << "on the ground";
@@ -836,4 +841,86 @@ TEST_F(WorldFrameTest, TheBlobShadowIsPreparedUnderTheStartPlace) {
     ConsoleCommand_ShadowLOD("shadowLOD", "0");
     EXPECT_FALSE(WorldFramePrepareShadows(place));
     ConsoleCommand_ShadowLOD("shadowLOD", "1");
+}
+
+namespace {
+
+uint32_t s_boltPushes = 0;
+
+// A bolt's move step that pushes render states it never pops.
+void UnbalancedBolt(void*, uint32_t, C3Vector*, C3Vector*) {
+    GxRsPush();
+    ++s_boltPushes;
+}
+
+}  // namespace
+
+// A step of the world render that leaves a render state pushed is reported
+// as an error, and the interface drawn after the world gets the stack the
+// world render found.
+TEST_F(WorldFrameTest, AnUnbalancedRenderStatePushInTheWorldIsReportedAndRepaired) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    std::vector<std::string> errors;
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_ERROR);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    static std::vector<std::string>* s_errors = nullptr;
+    s_errors = &errors;
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_errors->push_back(text); });
+    Step(20);
+    EXPECT_TRUE(errors.empty());
+    const uint32_t depth = GxRsStackOffset();
+    const C3Vector at(x0 + 5.0f, y, Ground(x0 + 5.0f, y) + 1.0f);
+    const uint32_t bolt = LightningManager().Add(at, at + C3Vector(0.0f, 0.0f, 3.0f), 0.5f, 0.2f,
+                                                 CImVector(0xFFFFFFFFu), 0.1f, 1.0f, 0.0f, nullptr, UnbalancedBolt, nullptr);
+    LightningManager().SetBoltVisible(bolt, true);
+    s_boltPushes = 0;
+    Step(20);
+    LightningManager().Remove(bolt);
+    SysMsgSetCallback(nullptr);
+    ASSERT_GT(s_boltPushes, 0u);
+    EXPECT_EQ(GxRsStackOffset(), depth);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("render state"), std::string::npos) << errors[0];
+}
+
+// The world frame asks every object it draws whether it is drawn: a body
+// of bones lying under water is not, one on dry ground is.
+TEST_F(WorldFrameTest, ABodyOfBonesUnderWaterIsNotDrawn) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    constexpr uint64_t kBones = 0xF000000000000601ull;
+    objwrite::UpdateWriter w;
+    objwrite::Movement at;
+    at.x = x0 + 6.0f;
+    at.y = y;
+    at.z = Ground(at.x, at.y);
+    w.Create(ID_CORPSE, kBones, at, objwrite::Base(kBones, 0x81, {}));
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    CGObject_C* object = OBJECT_PTR(kBones);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->IsA(TYPE_CORPSE));
+    auto* bones = static_cast<CGCorpse_C*>(object);
+    ASSERT_EQ(bones->m_charComponent, nullptr);
+    bones->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.6f, -0.6f, 0.0f), C3Vector(0.6f, 0.6f, 0.4f)), nullptr, 0));
+    bones->UpdateModelLoadStatus();
+    const auto drawn = [&] {
+        for (const CGWorldFrame::CModelRecord& record : m_frame->SceneModels()) {
+            if (record.guid == kBones) {
+                return true;
+            }
+        }
+        return false;
+    };
+    Step(20);
+    EXPECT_TRUE(drawn()) << "on dry ground";
+    bones->m_submerged = 1;
+    Step(20);
+    EXPECT_FALSE(drawn()) << "under water";
 }

@@ -283,6 +283,40 @@ TEST_F(WorldMapTest, ZonesListedByNameTheUnnamedLast) {
     }
 }
 
+// A party member out of sight stands on the map where the party's report
+// places it, on the report's map; anyone else out of sight stands at 0, 0.
+TEST_F(WorldMapTest, APartyMemberOutOfSightStandsWhereThePartyReportsIt) {
+    constexpr uint64_t kWren = 0x2B01;
+    static std::vector<uint64_t> s_asked;
+    s_asked.clear();
+    WORLDMAPIMPORTS imports;
+    imports.guidFromToken = [](const char* token) {
+        return std::string(token) == "party1" ? kWren : std::string(token) == "party2" ? uint64_t(0x2B02) : 0;
+    };
+    imports.partyMemberLocation = [](uint64_t guid, int32_t* mapId, float* x, float* y) {
+        s_asked.push_back(guid);
+        if (guid != kWren) {
+            return false;
+        }
+        *mapId = 1;
+        *x = 16900.0f;
+        *y = 16100.0f;
+        return true;
+    };
+    WorldMapSetImports(&imports);
+    FrameScript_Execute(
+        "SetMapZoom(1) px, py = GetPlayerMapPosition('party1') qx, qy = GetWorldLocMapPosition(1, 16900, 16100) "
+        "ox, oy = GetPlayerMapPosition('party2')",
+        "test");
+    WorldMapSetImports(nullptr);
+    EXPECT_EQ(s_asked, (std::vector<uint64_t>{kWren, 0x2B02}));
+    EXPECT_GT(Global("qx"), 0.0);
+    EXPECT_EQ(Global("px"), Global("qx"));
+    EXPECT_EQ(Global("py"), Global("qy"));
+    EXPECT_EQ(Global("ox"), 0.0);
+    EXPECT_EQ(Global("oy"), 0.0);
+}
+
 TEST(WorldMapGrid, FractionsOfOneStayInsideTheGrid) {
     EXPECT_EQ(WorldMapGridIndex(0.0f, 0.0f), 0u);
     EXPECT_EQ(WorldMapGridIndex(1.0f, 1.0f), 128u * 128u - 1u);

@@ -59,7 +59,7 @@ HTEXTURE__* LoadTexture(const char* path, const char* handleName) {
     if (g_theGxDevicePtr == nullptr) {
         return nullptr;
     }
-    const CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
+    const CGxTexFlags flags(GxTex_LinearMipNearest, 0, 0, 0, 0, 0, 1);
     CStatus status;
     HTEXTURE__* texture = TextureCreate(path, flags, &status, 1);
     if (texture == nullptr) {

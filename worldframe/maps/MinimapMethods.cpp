@@ -27,8 +27,10 @@ int Minimap_GetZoom(lua_State* L) {
 int Minimap_SetZoom(lua_State* L) {
     This<CGMinimapFrame>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetZoom(level)");
+    // Levels past the ends stand at them; NaN is no level: 0.
     const double level = lua_tonumber(L, 2);
-    MinimapSetZoom(level > 0.0 ? uint32_t(level < 100.0 ? level : 100.0) : 0u);
+    int64_t n = 0;
+    MinimapSetZoom(FrameScript_ToInteger(level, 0, 100, &n) ? uint32_t(n) : level > 100.0 ? 100u : 0u);
     return 0;
 }
 

@@ -184,12 +184,12 @@ int32_t Slot(lua_State* L, const char* usage) {
         FrameScript_DisplayError(L, usage);
         return -1;
     }
-    const int32_t slot = int32_t(lua_tonumber(L, 1)) - 1;
-    if (slot < 0 || size_t(slot) >= CGTaxiMap::m_nodes.size()) {
+    uint32_t slot = 0;
+    if (!FrameScript_ToIndex(lua_tonumber(L, 1), uint32_t(CGTaxiMap::m_nodes.size()), &slot)) {
         FrameScript_DisplayError(L, "Invalid taxi node slot");
         return -1;
     }
-    return slot;
+    return int32_t(slot - 1);
 }
 
 int Script_NumTaxiNodes(lua_State* L) {
@@ -231,12 +231,12 @@ int Script_TakeTaxiNode(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: TakeTaxiNode(slot)");
         return 0;
     }
-    const int32_t slot = int32_t(lua_tonumber(L, 1)) - 1;
+    uint32_t slot = 0;
     CGObject_C* player = OBJECT_PTR(ClntObjMgrGetActivePlayer());
-    if (slot < 0 || size_t(slot) >= CGTaxiMap::m_nodes.size() || player == nullptr) {
+    if (!FrameScript_ToIndex(lua_tonumber(L, 1), uint32_t(CGTaxiMap::m_nodes.size()), &slot) || player == nullptr) {
         return 0;
     }
-    const uint32_t node = CGTaxiMap::m_nodes[size_t(slot)].nodeID;
+    const uint32_t node = CGTaxiMap::m_nodes[size_t(slot - 1)].nodeID;
     if (player->IsA(TYPE_UNIT) && static_cast<CGUnit_C*>(player)->IsMounted()) {
         if (s_imports.gameError != nullptr) {
             s_imports.gameError("ERR_TAXIPLAYERALREADYMOUNTED", -1);
@@ -294,13 +294,8 @@ int Script_GetTextureCoordinates(lua_State* L) {
 }
 
 int Script_TaxiNodeGetType(lua_State* L) {
-    if (!lua_isnumber(L, 1)) {
-        FrameScript_DisplayError(L, "Usage: TaxiNodeGetType(slot)");
-        return 0;
-    }
-    const int32_t slot = int32_t(lua_tonumber(L, 1)) - 1;
-    if (slot < 0 || size_t(slot) >= CGTaxiMap::m_nodes.size()) {
-        FrameScript_DisplayError(L, "Invalid taxi node slot");
+    const int32_t slot = Slot(L, "Usage: TaxiNodeGetType(slot)");
+    if (slot < 0) {
         return 0;
     }
     static const char* const kTypes[] = {"NONE", "CURRENT", "REACHABLE", "DISTANT"};

@@ -157,15 +157,15 @@ int Script_GetMapLandmarkInfo(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: GetMapLandmarkInfo(index)");
         return 0;
     }
-    const int32_t i = int32_t(lua_tonumber(L, 1)) - 1;
-    const AreaPOIRec* poi = i >= 0 && uint32_t(i) < CGWorldMap::m_numLandmarks
-                                ? g_areaPOIDB.GetRecord(CGWorldMap::m_landmarks[size_t(i)].areaPOIID)
-                                : nullptr;
+    uint32_t n = 0;
+    const bool known = FrameScript_ToIndex(lua_tonumber(L, 1), CGWorldMap::m_numLandmarks, &n);
+    const size_t i = size_t(n) - 1;
+    const AreaPOIRec* poi = known ? g_areaPOIDB.GetRecord(CGWorldMap::m_landmarks[i].areaPOIID) : nullptr;
     if (poi == nullptr) {
         PushNils(L, 1, 3);
         return 4;
     }
-    const WorldMapLandmarkInfo& mark = CGWorldMap::m_landmarks[size_t(i)];
+    const WorldMapLandmarkInfo& mark = CGWorldMap::m_landmarks[i];
     lua_pushstring(L, poi->m_Name.Get() != nullptr ? poi->m_Name.Get() : "");
     lua_pushnumber(L, CGWorldMap::m_currentZone >= 0 ? 15 : poi->m_Icon);
     lua_pushnumber(L, mark.x);
@@ -183,9 +183,9 @@ int Script_GetMapOverlayInfo(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: GetMapOverlayInfo(index)");
         return 0;
     }
-    const int32_t i = int32_t(lua_tonumber(L, 1)) - 1;
-    const WorldMapOverlayRec* overlay = i >= 0 && uint32_t(i) < CGWorldMap::m_numOverlays
-                                            ? g_worldMapOverlayDB.GetRecord(CGWorldMap::m_overlays[size_t(i)])
+    uint32_t n = 0;
+    const WorldMapOverlayRec* overlay = FrameScript_ToIndex(lua_tonumber(L, 1), CGWorldMap::m_numOverlays, &n)
+                                            ? g_worldMapOverlayDB.GetRecord(CGWorldMap::m_overlays[size_t(n) - 1])
                                             : nullptr;
     if (overlay == nullptr) {
         PushNils(L, 1, 6);
@@ -345,8 +345,14 @@ int Script_SetMapZoom(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetMapZoom(continentIndex [,zoneIndex])");
         return 0;
     }
-    const int32_t zone = lua_isnumber(L, 2) ? int32_t(lua_tonumber(L, 2)) - 1 : -1;
-    CGWorldMap::SetMap(int32_t(lua_tonumber(L, 1)) - 1, zone);
+    // An index that is no index (NaN, out of range) shows the world, or
+    // the continent for the zone, as any index past the list does.
+    const auto index = [L](int arg) {
+        int64_t n = 0;
+        return lua_isnumber(L, arg) && FrameScript_ToInteger(lua_tonumber(L, arg), 1, INT32_MAX, &n) ? int32_t(n - 1)
+                                                                                                    : -1;
+    };
+    CGWorldMap::SetMap(index(1), index(2));
     return 0;
 }
 
@@ -373,11 +379,11 @@ int Script_GetMapZones(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: GetMapZones(continentIndex)");
         return 0;
     }
-    const int32_t index = int32_t(lua_tonumber(L, 1)) - 1;
-    if (index < 0 || size_t(index) >= CGWorldMap::m_continents.size()) {
+    uint32_t index = 0;
+    if (!FrameScript_ToIndex(lua_tonumber(L, 1), uint32_t(CGWorldMap::m_continents.size()), &index)) {
         return 0;
     }
-    const std::vector<int32_t>& zones = CGWorldMap::m_continents[size_t(index)].zones;
+    const std::vector<int32_t>& zones = CGWorldMap::m_continents[size_t(index) - 1].zones;
     lua_checkstack(L, int(zones.size()) + 1);
     for (int32_t zone : zones) {
         if (const char* name = AreaName(zone)) {
@@ -422,9 +428,13 @@ int Script_GetWorldLocMapPosition(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: GetWorldLocMapPosition(continent, x, y)");
         return 0;
     }
+    // A map id that is no integer names no map: the position of no map.
     float x = 0.0f, y = 0.0f;
-    CGWorldMap::GetWorldPosition(C2Vector(float(lua_tonumber(L, 2)), float(lua_tonumber(L, 3))),
-                                 int32_t(lua_tonumber(L, 1)), &x, &y);
+    int64_t map = 0;
+    if (FrameScript_ToInteger(lua_tonumber(L, 1), INT32_MIN, INT32_MAX, &map)) {
+        CGWorldMap::GetWorldPosition(C2Vector(float(lua_tonumber(L, 2)), float(lua_tonumber(L, 3))), int32_t(map), &x,
+                                     &y);
+    }
     lua_pushnumber(L, x);
     lua_pushnumber(L, y);
     return 2;
@@ -788,9 +798,18 @@ void CGWorldMap::ProcessClick(float x, float y) {
 
 void CGWorldMap::GetPlayerPosition(uint64_t guid, float* x, float* y) {
     *x = *y = 0.0f;
-    if (CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr) {
+    if (guid == 0) {
+        return;
+    }
+    if (CGObject_C* object = OBJECT_PTR(guid)) {
         const C3Vector p = object->GetPosition();
         GetWorldPosition(C2Vector(p.x, p.y), CGPlayer_C::GetNewContinentID(), x, y);
+        return;
+    }
+    int32_t map = 0;
+    float wx = 0.0f, wy = 0.0f;
+    if (s_imports.partyMemberLocation != nullptr && s_imports.partyMemberLocation(guid, &map, &wx, &wy)) {
+        GetWorldPosition(C2Vector(wx, wy), map, x, y);
     }
 }
 

@@ -90,6 +90,9 @@ struct WORLDMAPIMPORTS {
     void (*signalEvent)(const char* name) = nullptr;
     // the map and position of the player's corpse (map -1: none)
     void (*corpseLocation)(int32_t* mapId, float position[3]) = nullptr;
+    // a party member out of sight: its map and world x and y as the party
+    // reports them (false: not a member, or no report)
+    bool (*partyMemberLocation)(uint64_t guid, int32_t* mapId, float* x, float* y) = nullptr;
 };
 void WorldMapSetImports(const WORLDMAPIMPORTS* imports);
 const WORLDMAPIMPORTS& WorldMapImports();
