@@ -85,7 +85,6 @@ int CCommand_Bug(const char* command, const char* arguments) {
     return 1;
 }
 
-<<<<<<< HEAD
 // --- the client's console variables -------------------------------------------
 
 bool On(const char* value) { return value != nullptr && QStrToInt(value) != 0; }
@@ -129,13 +128,14 @@ bool GammaChanged(CVar*, const char*, const char* value, void*) {
     if (g_theGxDevicePtr != nullptr && desktop != nullptr && desktop->GetInt() == 0) {
         GxDevSetGamma(gamma);
     }
-=======
+    return true;
+}
+
 // The chat's filter follows the variable both ways, for the life of the process.
 bool ProfanityFilterCallback(CVar*, const char*, const char* newValue, void*) {
     const bool on = QStrToInt(newValue) != 0;
     CGChat::SetFilterChat(on);
     ConsoleWriteA(on ? "Profanity filter enabled" : "Profanity filter disabled", COLOR_T(0));
->>>>>>> wfchat
     return true;
 }
 
@@ -144,16 +144,11 @@ struct VARIABLE {
     const char* help;
     const char* value;
     CATEGORY category;
-<<<<<<< HEAD
     CVARHANDLER changed;
-=======
-    CVARHANDLER callback = nullptr;
->>>>>>> wfchat
 };
 // The client's variables not registered by their own subsystems, in the
 // order their callbacks expect ("DesktopGamma" before "Gamma").
 const VARIABLE kVariables[] = {
-<<<<<<< HEAD
     {"debugTargetInfo", "Toggle debug target tooltips on or off", "0", CATEGORY_DEBUG, DebugTargetInfoChanged},
     {"showGUIDs", "Toggle debug GUID tooltips on or off", "0", CATEGORY_DEBUG, ShowGUIDsChanged},
     {"DesktopGamma", nullptr, "0", CATEGORY_GRAPHICS, DesktopGammaChanged},
@@ -161,17 +156,7 @@ const VARIABLE kVariables[] = {
     {"realmName", "Last realm connected to", "No Server Selected", CATEGORY_NET, nullptr},
     {"realmAddress", "Address of last realm", "127.0.0.1:3724", CATEGORY_NET, nullptr},
     {"readTOS", "Status of the TOS", "0", CATEGORY_GAME, nullptr},
-    {"profanityFilter", "Toggle profanity filter", "1", CATEGORY_GAME, nullptr},
-=======
-    {"debugTargetInfo", "Toggle debug target tooltips on or off", "0", CATEGORY_DEBUG},
-    {"showGUIDs", "Toggle debug GUID tooltips on or off", "0", CATEGORY_DEBUG},
-    {"DesktopGamma", nullptr, "0", CATEGORY_GRAPHICS},
-    {"Gamma", nullptr, "1.0", CATEGORY_GRAPHICS},
-    {"realmName", "Last realm connected to", "No Server Selected", CATEGORY_NET},
-    {"realmAddress", "Address of last realm", "127.0.0.1:3724", CATEGORY_NET},
-    {"readTOS", "Status of the TOS", "0", CATEGORY_GAME},
     {"profanityFilter", "Toggle profanity filter", "1", CATEGORY_GAME, ProfanityFilterCallback},
->>>>>>> wfchat
 };
 
 // --- the game group ----------------------------------------------------------
@@ -513,11 +498,7 @@ void ClientRegisterConsoleCommands() {
     }
     for (const VARIABLE& v : kVariables) {
         if (CVar::LookupRegistered(v.name) == nullptr) {
-<<<<<<< HEAD
             CVar::Register(v.name, v.help, 0, v.value, v.changed, v.category, false, nullptr);
-=======
-            CVar::Register(v.name, v.help, 0, v.value, v.callback, v.category, false, nullptr);
->>>>>>> wfchat
         }
     }
 }
