@@ -29,9 +29,9 @@ struct EVENTSLOT {
     std::vector<uint32_t*> cursors;
 };
 
-// At namespace scope, before the owner below: statics end in the reverse
-// order of their start, so the table outlives the owner that frees its
-// names at exit (a function-local table made at first use would end first).
+// At namespace scope, made as the program loads: statics end in the reverse
+// order of their start, so the table outlives a script shutdown registered
+// at exit, which frees its names (a table made at first use would end first).
 std::vector<EVENTSLOT> s_events;
 
 std::vector<EVENTSLOT>& Events() { return s_events; }
