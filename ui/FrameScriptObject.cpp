@@ -500,8 +500,10 @@ int FrameScript_GetPluralIndex(int number) {
     lua_getfield(L, LUA_GLOBALSINDEX, "GetPluralIndex");
     lua_pushnumber(L, number);
     int result = 0;
-    if (FrameScript_PCall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER) {
-        result = int(lua_tonumber(L, -1)) - 1;
+    int64_t form = 0;
+    if (FrameScript_PCall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER &&
+        FrameScript_ToInteger(lua_tonumber(L, -1), INT32_MIN + 1, INT32_MAX, &form)) {
+        result = int(form) - 1;
     }
     lua_settop(L, top);
     return result;
