@@ -328,9 +328,11 @@ TEST(FontCacheAtExit, AShutdownRegisteredBeforeTheFirstFontFindsTheTable) {
     EXPECT_EXIT(
         {
             static HTEXTFONT__* s_held = nullptr;
+            // The folder table goes too, before the leak check at exit.
             std::atexit([] {
                 GxuFontShutdown();
                 FontCacheClose(s_held);
+                QFile::Destroy();
             });
             if (StartFonts()) {
                 s_held = FontCacheGenerateFont("DejaVuSans.ttf", 0, 16.0f / 480.0f);
