@@ -4,6 +4,8 @@
 #include "app/ClientInit.h"
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "app/ClientCommands.h"
 #include "app/ClientGame.h"
@@ -327,6 +329,19 @@ void ZynClientInit() { Run("ZynClientInit", kClientStart); }
 
 /// Stops the client subsystems in order.
 void ZynClientDestroy() { Run("ZynClientDestroy", kClientStop); }
+
+/// One step of the client subsystems' start or stop, by its name.
+bool ZynClientRunStep(const char* name, bool start) {
+    const CLIENTSTEP* steps = start ? kClientStart : kClientStop;
+    const uint32_t count = start ? uint32_t(std::size(kClientStart)) : uint32_t(std::size(kClientStop));
+    for (uint32_t i = 0; i < count; ++i) {
+        if (name != nullptr && std::strcmp(steps[i].name, name) == 0) {
+            ClientRunSteps(start ? "ZynClientInit" : "ZynClientDestroy", &steps[i], 1);
+            return true;
+        }
+    }
+    return false;
+}
 
 /// Every 250 ms while the client context lives: expires the caches, hands
 /// what they reported to the system messages (category 1), then sets itself

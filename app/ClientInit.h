@@ -40,6 +40,9 @@ int InitializeHandlerPlayer(const void* data, void* param);
 int DestroyHandlerPlayer(const void* data, void* param);
 void ZynClientInit();
 void ZynClientDestroy();
+// Runs the step of that name of the client subsystems' start (or stop) as
+// ZynClientInit (ZynClientDestroy) runs it; false when there is none.
+bool ZynClientRunStep(const char* name, bool start);
 int CacheUpdateHandler(const void* data, void* param);
 // The pending cache-update timer (0 when none).
 uint32_t ClientCacheUpdateTimer();

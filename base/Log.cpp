@@ -144,13 +144,13 @@ LOGRECORD* BeginLine(HQLOG__* log, int32_t* stripe) {
     return record;
 }
 
-// Room for the line's own text: all that is free but the carriage return
+// Room for the line's own text: all that is free but the line feed
 // and the terminator of the formatter.
 uint32_t LineRoom(const LOGRECORD* record) { return QLOG_BUFFER_SIZE - record->pending - 1; }
 
 void EndLine(LOGRECORD* record, uint32_t length, int32_t stripe) {
     record->pending += length;
-    record->text[record->pending++] = '\r';
+    record->text[record->pending++] = '\n';
     if (record->pending >= QLOG_FLUSH_PENDING) {
         FlushRecord(record);
     }

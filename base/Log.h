@@ -3,7 +3,7 @@
 
 // Buffered text logs. Every line gets a time prefix ("3/3 14:05:09.567  ":
 // month/day, local time, and the millisecond counter modulo 1000) and ends
-// with a carriage return alone. Lines collect in memory and go to the file
+// with a line feed, as text files end their lines here. Lines collect in memory and go to the file
 // when 0xC000 bytes or more are pending, when the log is closed and when the
 // base library shuts down. A log's file is created (emptied if it exists) on
 // its first line, so a log nobody writes to leaves no file. The name is a

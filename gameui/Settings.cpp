@@ -8,6 +8,8 @@
 #include <string>
 
 #include <algorithm>
+#include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -105,14 +107,18 @@ float Float(const char* name) {
     return var != nullptr ? var->GetFloat() : 0.0f;
 }
 
+// A whole number of the integer range is written as one, any other finite
+// number in full; NaN and the infinities set nothing.
 void SetNumber(const char* name, double value) {
     CVar* var = CVar::Lookup(name);
-    if (var == nullptr) {
+    if (var == nullptr || !std::isfinite(value)) {
         return;
     }
-    char text[64];
-    if (value == double(int64_t(value))) {
-        std::snprintf(text, sizeof text, "%d", int32_t(value));
+    // Room for the widest finite number "%f" writes.
+    char text[400];
+    int64_t whole = 0;
+    if (FrameScript_ToInteger(value, INT32_MIN, INT32_MAX, &whole) && double(whole) == value) {
+        std::snprintf(text, sizeof text, "%d", int32_t(whole));
     } else {
         std::snprintf(text, sizeof text, "%f", value);
     }
@@ -169,11 +175,12 @@ int Script_GetWorldDetail(lua_State* L) {
 
 int Script_SetWorldDetail(lua_State* L) {
     double level = NumberArg(L, "Usage: SetWorldDetail(value)");
-    if (!(level >= 0.0 && level < 3.0)) {
+    uint32_t slot = 0;
+    if (!FrameScript_ToIndex(level + 1.0, 3, &slot)) {
         luaL_error(L, "value must be in the range 0, 2");
     }
-    SetNumber("frillDensity", kFrillDensity[int(level)]);
-    SetNumber("smallCull", double(kSmallCull[int(level)]));
+    SetNumber("frillDensity", kFrillDensity[slot - 1]);
+    SetNumber("smallCull", double(kSmallCull[slot - 1]));
     return 0;
 }
 
@@ -204,8 +211,11 @@ int Script_GetTerrainMip(lua_State* L) {
 }
 
 int Script_SetTerrainMip(lua_State* L) {
-    double value = NumberArg(L, "Usage: SetTerrainMip(value)");
-    int32_t level = 1 - int32_t(value);
+    int64_t mip = 0;
+    if (!FrameScript_ToInteger(NumberArg(L, "Usage: SetTerrainMip(value)"), INT32_MIN + 2, INT32_MAX, &mip)) {
+        luaL_error(L, "%s", "Usage: SetTerrainMip(value)");
+    }
+    int32_t level = 1 - int32_t(mip);
     SetNumber("alphaLevel", level);
     SetNumber("shadowLevel", level);
     return 0;
@@ -293,9 +303,13 @@ int Script_GetCurrentResolution(lua_State* L) {
 
 int Script_SetScreenResolution(lua_State* L) {
     SetupScreenResolutions();
+    if (s_resolutions.empty()) {
+        return 0;
+    }
     double position = lua_type(L, 1) == LUA_TNUMBER ? lua_tonumber(L, 1) : 1.0;
-    size_t index = position >= 1.0 && position < double(s_resolutions.size()) + 1.0 ? size_t(position) - 1
-                                                                                    : s_resolutions.size() - 1;
+    uint32_t slot = 0;
+    size_t index = FrameScript_ToIndex(position, uint32_t(s_resolutions.size()), &slot) ? slot - 1
+                                                                                          : s_resolutions.size() - 1;
     CVar* var = CVar::Lookup("gxResolution");
     uint32_t w = 0;
     uint32_t h = 0;

@@ -112,8 +112,8 @@ int32_t IndexArg(lua_State* L, int index, const char* usage) {
         FrameScript_DisplayError(L, "%s", usage);
     }
     // Callers step the value by one: its neighbours must fit an int too.
-    double value = lua_tonumber(L, index);
-    if (!(value > -2147483647.0) || !(value < 2147483647.0)) {
+    int64_t value = 0;
+    if (!FrameScript_ToInteger(lua_tonumber(L, index), INT32_MIN + 2, INT32_MAX - 1, &value)) {
         return -1;
     }
     return int32_t(value);

@@ -117,8 +117,8 @@ int32_t IndexArg(lua_State* L, const char* usage) {
         FrameScript_DisplayError(L, "%s", usage);
     }
     // An index whose 0-based value an int cannot hold is outside the list.
-    double index = lua_tonumber(L, 1);
-    if (!(index > -2147483647.0) || index > 2147483647.0) {
+    int64_t index = 0;
+    if (!FrameScript_ToInteger(lua_tonumber(L, 1), INT32_MIN + 2, INT32_MAX, &index)) {
         return -1;
     }
     return int32_t(index) - 1;

@@ -33,11 +33,11 @@ const char* NameArg(lua_State* L, const char* usage) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
-    double index = lua_tonumber(L, 1);
-    if (!(index >= 1.0) || index > double(Names().size())) {
+    uint32_t index = 0;
+    if (!FrameScript_ToIndex(lua_tonumber(L, 1), uint32_t(Names().size()), &index)) {
         return nullptr;
     }
-    return Names()[size_t(index) - 1].c_str();
+    return Names()[index - 1].c_str();
 }
 
 void PushText(lua_State* L, const char* text) {

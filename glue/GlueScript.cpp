@@ -162,7 +162,9 @@ int Script_IsConnectedToServer(lua_State* L) {
 int Script_GetRealmList(lua_State* L) {
     int show = 0;
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        show = int(lua_tonumber(L, 1));
+        // A number no int holds shows nothing.
+        int64_t whole = 0;
+        show = FrameScript_ToInteger(lua_tonumber(L, 1), INT32_MIN, INT32_MAX, &whole) ? int(whole) : 0;
     } else if (lua_type(L, 1) == LUA_TSTRING) {
         show = StringToBOOL(lua_tostring(L, 1)) ? 1 : 0;
     }
@@ -185,8 +187,9 @@ const REALM_INFO* RealmAt(lua_State* L, const char* usage) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
-    double index = lua_tonumber(L, 1);
-    if (!(index >= 1.0) || index > double(GlueServices().getRealmListCount())) {
+    const int count = GlueServices().getRealmListCount();
+    uint32_t index = 0;
+    if (!FrameScript_ToIndex(lua_tonumber(L, 1), count > 0 ? uint32_t(count) : 0u, &index)) {
         return nullptr;
     }
     return GlueServices().getRealmInfoByIndex(int(index) - 1);

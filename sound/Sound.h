@@ -177,6 +177,8 @@ struct SOUNDSCRIPTFUNCTION {
 
 //                      interface: imports
 void SoundSetImports(const SOUNDIMPORTS* imports);  // null clears
+// The table the module holds (every entry null before the hand-over).
+const SOUNDIMPORTS& SoundImports();
 
 //                      interface: start-up and shutdown
 void SndInterfaceInitialize();

@@ -77,7 +77,6 @@ extern int32_t g_underWater;
 extern int32_t g_isGhost;
 extern int32_t g_currentAmbience;  // 0 day, 1 night
 
-const SOUNDIMPORTS& SoundImports();
 
 // The file layer's rule for names from data and scripts.
 bool SoundFileNameIsSafe(const char* name);

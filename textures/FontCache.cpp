@@ -29,10 +29,12 @@ public:
     CGxFont* font = nullptr;
 };
 
-TQHashTable<FONTCACHENODE, HASHKEY_STR>& Cache() {
-    static TQHashTable<FONTCACHENODE, HASHKEY_STR> cache;
-    return cache;
-}
+// At namespace scope, made as the program loads: statics end in the reverse
+// order of their start, so the table outlives a font shutdown registered at
+// exit before the first font (a table made at first use would end first).
+TQHashTable<FONTCACHENODE, HASHKEY_STR> s_cache;
+
+TQHashTable<FONTCACHENODE, HASHKEY_STR>& Cache() { return s_cache; }
 
 FONTHASHOBJ::~FONTHASHOBJ() {
     if (font) {

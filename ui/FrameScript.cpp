@@ -25,13 +25,16 @@ struct FRAMESCRIPTSTATE {
     char argName[5] = {'a', 'r', 'g', '0', 0};
     int keyRefs[FRAMESCRIPTKEY_COUNT] = {};
     // The running call: how deeply the host's protected calls nest, when the
-    // outermost began, and whether its overrun error is on its way out. The
-    // start is read at every handler's run, on the coarse counter: a limit
-    // of seconds needs no finer clock.
+    // outermost began (or the error handler's own run, while one runs), and
+    // whether the outermost was stopped and that stop reported. The start is
+    // read at every handler's run, on the coarse counter: a limit of seconds
+    // needs no finer clock.
     uint32_t runDepth = 0;
     uint32_t runStart = 0;
     uint32_t runLimitMs = kFrameScriptRunLimitMs;
     bool stopping = false;
+    bool stopReported = false;
+    bool inErrorHandler = false;
 };
 
 FRAMESCRIPTSTATE s_host;
@@ -45,21 +48,28 @@ void AssertContext(int line) {
     }
 }
 
+// Pushes the overrun error, with the place of the running function.
+void PushStopMessage(lua_State* L) {
+    // Level 0: a hook runs in the frame of the function it interrupts.
+    luaL_where(L, 0);
+    lua_pushfstring(L, "script ran longer than %f seconds and was stopped", lua_Number(s_host.runLimitMs) / 1000);
+    lua_concat(L, 2);
+}
+
 // Every kCollectHookCount instructions: the collection threshold, and the
 // run limit. A call of the host's that runs past the limit (a loop that
-// never ends, in a downloaded add-on) is stopped with a script error; the
-// error is raised once, so the error handler itself runs to its end.
+// never ends, in a downloaded add-on) is stopped with a script error, and
+// stays stopped: every nested call it goes on to make is stopped again,
+// until the outermost returns, so a loop whose time goes to nested calls
+// ends too.
 void CollectHook(lua_State* L, lua_Debug* /*ar*/) {
     if (s_host.pool != nullptr) {
         ScriptPoolCheckCollect(L, s_host.pool);
     }
-    if (s_host.runDepth != 0 && s_host.runLimitMs != 0 && !s_host.stopping &&
-        OsGetAsyncTimeMsCoarse() - s_host.runStart > s_host.runLimitMs) {
+    if (s_host.runDepth != 0 && s_host.runLimitMs != 0 &&
+        (s_host.stopping || OsGetAsyncTimeMsCoarse() - s_host.runStart > s_host.runLimitMs)) {
         s_host.stopping = true;
-        // Level 0: a hook runs in the frame of the function it interrupts.
-        luaL_where(L, 0);
-        lua_pushfstring(L, "script ran longer than %f seconds and was stopped", lua_Number(s_host.runLimitMs) / 1000);
-        lua_concat(L, 2);
+        PushStopMessage(L);
         lua_error(L);
     }
 }
@@ -274,30 +284,60 @@ void FrameScript_GetGlobalKey(lua_State* L, int key) {
     lua_rawget(L, LUA_GLOBALSINDEX);
 }
 
-/// lua_pcall with the host's run clock, and a memory error (which the
-/// language hands to no message handler) reported to the handler at
-/// `handler` and to the console once the collector has freed what it can.
+/// lua_pcall under the run limit, the error (a memory error too, once the
+/// collector has freed what it can) handed to the handler at `handler`
+/// after the call has unwound; the error stays on the stack. The handler
+/// runs under the limit as well: on the outermost call's clock for an
+/// ordinary error, and on a clock of its own when it reports a stop, so
+/// that it can report it but cannot loop for good. It is not run again from
+/// within itself, and the repeats of a stop already reported reach none.
 int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
-    if (s_host.runDepth++ == 0) {
+    if (handler < 0 && handler > LUA_REGISTRYINDEX) {
+        handler = lua_gettop(L) + handler + 1;
+    }
+    if (s_host.runDepth == 0) {
         s_host.runStart = OsGetAsyncTimeMsCoarse();
-    }
-    int status = lua_pcall(L, nargs, nresults, handler);
-    if (--s_host.runDepth == 0) {
         s_host.stopping = false;
+        s_host.stopReported = false;
+    } else if (s_host.stopping) {
+        // A call begun by a call that was stopped does not run.
+        lua_pop(L, nargs + 1);
+        PushStopMessage(L);
+        return LUA_ERRRUN;
     }
+    ++s_host.runDepth;
+    int status = lua_pcall(L, nargs, nresults, 0);
     if (status == LUA_ERRMEM) {
         const char* message = lua_tostring(L, -1);
         ConsoleWriteA("Script error: %s", ERROR_COLOR, message != nullptr ? message : "not enough memory");
         if (s_host.pool != nullptr) {
             ScriptPoolCollect(L, s_host.pool);
         }
-        if (handler != 0 && lua_isfunction(L, handler)) {
-            lua_pushvalue(L, handler);
-            lua_pushvalue(L, -2);
-            if (lua_pcall(L, 1, 0, 0) != 0) {
-                lua_pop(L, 1);
-            }
+    }
+    const bool repeatedStop = s_host.stopping && s_host.stopReported;
+    if (status != 0 && handler != 0 && lua_isfunction(L, handler) && !s_host.inErrorHandler && !repeatedStop) {
+        const bool reportsStop = s_host.stopping;
+        const uint32_t outerStart = s_host.runStart;
+        if (reportsStop) {
+            s_host.runStart = OsGetAsyncTimeMsCoarse();
+            s_host.stopping = false;
         }
+        s_host.inErrorHandler = true;
+        lua_pushvalue(L, handler);
+        lua_pushvalue(L, -2);
+        if (lua_pcall(L, 1, 0, 0) != 0) {
+            lua_pop(L, 1);
+        }
+        s_host.inErrorHandler = false;
+        if (reportsStop) {
+            s_host.runStart = outerStart;
+            s_host.stopping = true;
+            s_host.stopReported = true;
+        }
+    }
+    if (--s_host.runDepth == 0) {
+        s_host.stopping = false;
+        s_host.stopReported = false;
     }
     return status;
 }

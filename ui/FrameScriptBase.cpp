@@ -4,6 +4,7 @@
 // honour the field n (unpack, table.getn, table.setn, table.insert,
 // table.remove).
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,7 +81,10 @@ void PrintVariable(lua_State* L, const char* name, int depth) {
                 while (lua_next(L, -2) != 0) {
                     char key[64];
                     if (lua_type(L, -2) == LUA_TNUMBER) {
-                        QStrPrintf(key, sizeof key, "%d", int(lua_tonumber(L, -2)));
+                        // A copy is made text: the key itself must stay a number for lua_next.
+                        lua_pushvalue(L, -2);
+                        QStrCopy(key, lua_tostring(L, -1), sizeof key);
+                        lua_pop(L, 1);
                     } else if (lua_type(L, -2) == LUA_TSTRING) {
                         QStrCopy(key, lua_tostring(L, -2), sizeof key);
                     } else {
@@ -208,8 +212,30 @@ int Base_pairs(lua_State* L) {
     return 3;
 }
 
+// A script number as a table position or size: a whole number with room
+// for one step either way. NaN and numbers out of that range are no
+// position: the argument's usage error.
+int CheckPosition(lua_State* L, int arg) {
+    int64_t position = 0;
+    if (!FrameScript_ToInteger(luaL_checknumber(L, arg), INT32_MIN + 1, INT32_MAX - 1, &position)) {
+        luaL_argerror(L, arg, "position out of range");
+    }
+    return int(position);
+}
+
+// A stored size in the same range; false for any other number, which then
+// counts as no size.
+bool SizeOf(double value, int* n) {
+    int64_t size = 0;
+    if (!FrameScript_ToInteger(value, INT32_MIN + 1, INT32_MAX - 1, &size)) {
+        return false;
+    }
+    *n = int(size);
+    return true;
+}
+
 int Base_ipairsAux(lua_State* L) {
-    int i = int(luaL_checkinteger(L, 2));
+    int i = CheckPosition(L, 2);
     luaL_checktype(L, 1, LUA_TTABLE);
     ++i;
     lua_pushinteger(L, i);
@@ -295,8 +321,8 @@ int Base_assert(lua_State* L) {
 int GetN(lua_State* L, int t) {
     lua_pushliteral(L, "n");
     lua_rawget(L, t);
-    if (lua_type(L, -1) == LUA_TNUMBER) {
-        int n = int(lua_tonumber(L, -1));
+    int n = 0;
+    if (lua_type(L, -1) == LUA_TNUMBER && SizeOf(lua_tonumber(L, -1), &n)) {
         lua_pop(L, 1);
         return n;
     }
@@ -304,13 +330,12 @@ int GetN(lua_State* L, int t) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, s_sizesRef);
     lua_pushvalue(L, t);
     lua_rawget(L, -2);
-    if (lua_type(L, -1) == LUA_TNUMBER) {
-        int n = int(lua_tonumber(L, -1));
+    if (lua_type(L, -1) == LUA_TNUMBER && SizeOf(lua_tonumber(L, -1), &n)) {
         lua_pop(L, 2);
         return n;
     }
     lua_pop(L, 2);
-    int n = 1;
+    n = 1;
     for (;; ++n) {
         lua_rawgeti(L, t, n);
         bool empty = lua_isnil(L, -1);
@@ -364,7 +389,7 @@ int Table_getn(lua_State* L) {
 
 int Table_setn(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    SetN(L, 1, int(luaL_checkinteger(L, 2)));
+    SetN(L, 1, CheckPosition(L, 2));
     lua_settop(L, 1);
     return 1;
 }
@@ -376,7 +401,7 @@ int Table_insert(lua_State* L) {
     if (lua_gettop(L) == 2) {
         lua_settop(L, 2);
     } else {
-        pos = int(luaL_checkinteger(L, 2));
+        pos = CheckPosition(L, 2);
         if (pos > n) {
             n = pos;
         }
@@ -394,7 +419,7 @@ int Table_insert(lua_State* L) {
 int Table_remove(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     int n = GetN(L, 1);
-    int pos = int(luaL_optinteger(L, 2, n));
+    int pos = lua_isnoneornil(L, 2) ? n : CheckPosition(L, 2);
     if (n <= 0) {
         return 0;
     }

@@ -46,7 +46,8 @@ void FrameScript_EndEvent(FRAMESCRIPTEVENTRUN& run);
 // The longest one call of the host may run before it is stopped with a
 // script error: five seconds, however deeply handlers nest within it.
 constexpr uint32_t kFrameScriptRunLimitMs = 5000;
-// lua_pcall under the run limit; a memory error reaches the handler too.
+// lua_pcall under the run limit; the error (a memory error too) reaches the
+// handler once the call has unwound, and the handler runs under the limit.
 int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler);
 // Another run limit (0 runs without one); tests shorten it.
 void FrameScript_SetRunLimit(uint32_t milliseconds);

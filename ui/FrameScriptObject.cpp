@@ -29,9 +29,9 @@ struct EVENTSLOT {
     std::vector<uint32_t*> cursors;
 };
 
-// At namespace scope, before the owner below: statics end in the reverse
-// order of their start, so the table outlives the owner that frees its
-// names at exit (a function-local table made at first use would end first).
+// At namespace scope, made as the program loads: statics end in the reverse
+// order of their start, so the table outlives a script shutdown registered
+// at exit, which frees its names (a table made at first use would end first).
 std::vector<EVENTSLOT> s_events;
 
 std::vector<EVENTSLOT>& Events() { return s_events; }
@@ -500,8 +500,10 @@ int FrameScript_GetPluralIndex(int number) {
     lua_getfield(L, LUA_GLOBALSINDEX, "GetPluralIndex");
     lua_pushnumber(L, number);
     int result = 0;
-    if (FrameScript_PCall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER) {
-        result = int(lua_tonumber(L, -1)) - 1;
+    int64_t form = 0;
+    if (FrameScript_PCall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER &&
+        FrameScript_ToInteger(lua_tonumber(L, -1), INT32_MIN + 1, INT32_MAX, &form)) {
+        result = int(form) - 1;
     }
     lua_settop(L, top);
     return result;

@@ -9,13 +9,14 @@
 
 #include "WorldRoad.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/ClientInit.h"
 #include "app/GameTime.h"
-#include "app/SoundImports.h"
 #include "archive/Archive.h"
 #include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
@@ -66,12 +67,17 @@ protected:
         CGGameUI::RegisterFrameFactories();
         InputControlInitialize();
         CameraInitialize();
+        // The sound interface starts as the client starts it, imports and all.
+        ASSERT_TRUE(ZynClientRunStep("SndInterfaceInitialize", true));
+        ASSERT_TRUE(ZynClientRunStep("SpellVisualsInitialize", true));
         s_steps.clear();
         CGGameUI::SetStepTrace(
             [](const char* sequence, const char* step) { s_steps.push_back(std::string(sequence) + ":" + step); });
     }
     void TearDown() override {
         CGGameUI::SetStepTrace(nullptr);
+        ZynClientRunStep("SpellVisualsShutdown", false);
+        ZynClientRunStep("SndInterfaceDestroy", false);
         CameraDestroy();
         InputControlDestroy();
         SimpleRegionsShutdown();
@@ -110,6 +116,26 @@ void ExpectAllClear(const char* table, const std::vector<ENTRY>& entries) {
     for (const ENTRY& e : entries) {
         EXPECT_FALSE(e.set) << table << "." << e.name;
     }
+}
+
+// The places (from 0, in declaration order) of a table's entries that are
+// set, or unset. Every member of an imports table is a function pointer,
+// so the table is a row of them; a list of names above that missed one
+// still finds it here.
+template <class T>
+std::vector<size_t> Entries(const T& table, bool set) {
+    using ENTRYPTR = void (*)();
+    static_assert(sizeof(T) % sizeof(ENTRYPTR) == 0, "an imports table holds function pointers only");
+    std::vector<size_t> found;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&table);
+    for (size_t i = 0; i < sizeof(T) / sizeof(ENTRYPTR); ++i) {
+        ENTRYPTR entry = nullptr;
+        std::memcpy(&entry, bytes + i * sizeof entry, sizeof entry);
+        if ((entry != nullptr) == set) {
+            found.push_back(i);
+        }
+    }
+    return found;
 }
 
 std::vector<ENTRY> GameUIEntries() {
@@ -173,9 +199,11 @@ std::vector<ENTRY> MapEntries() {
             {"minimap.questGiverStatus", m.questGiverStatus != nullptr},
             {"minimap.partyMember", m.partyMember != nullptr},
             {"minimap.sendPing", m.sendPing != nullptr},
+            {"minimap.remoteMember", m.remoteMember != nullptr},
             {"worldMap.guidFromToken", w.guidFromToken != nullptr},
             {"worldMap.currentArea", w.currentArea != nullptr},
             {"worldMap.signalEvent", w.signalEvent != nullptr},
+            {"worldMap.corpseLocation", w.corpseLocation != nullptr},
             {"taxi.setInteractTarget", t.setInteractTarget != nullptr},
             {"taxi.clearInteractTarget", t.clearInteractTarget != nullptr},
             {"taxi.startTaxi", t.startTaxi != nullptr},
@@ -202,7 +230,14 @@ std::vector<ENTRY> WorldFrameEntries() {
             {"addChatMessage", w.addChatMessage != nullptr},
             {"spellIsTargeting", w.spellIsTargeting != nullptr},
             {"spellCanTargetTerrain", w.spellCanTargetTerrain != nullptr},
-            {"gameClock", w.gameClock != nullptr}};
+            {"gameClock", w.gameClock != nullptr},
+            {"hideCursor", w.hideCursor != nullptr},
+            {"showCursor", w.showCursor != nullptr},
+            {"updatePortraits", w.updatePortraits != nullptr},
+            {"flagTutorial", w.flagTutorial != nullptr},
+            {"triggerTutorial", w.triggerTutorial != nullptr},
+            {"tutorialShown", w.tutorialShown != nullptr},
+            {"skinningSpell", w.skinningSpell != nullptr}};
 }
 
 std::vector<ENTRY> SpellEntries() {
@@ -275,6 +310,20 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllSet("UNITINTERACTIMPORTS", UnitInteractEntries());
     ExpectAllSet("UNITSPELLIMPORTS", UnitSpellEntries());
     ExpectAllSet("NETIMPORTS", NetEntries());
+    // Every entry of every table the client fills, named above or not (the
+    // network's table here is the test's own, and chat's entries may be null).
+    const std::vector<size_t> none;
+    EXPECT_EQ(Entries(GameUIImports(), false), none) << "GAMEUIIMPORTS";
+    EXPECT_EQ(Entries(PlayerNameImports(), false), none) << "UNITNAMEIMPORTS";
+    EXPECT_EQ(Entries(WorldFrameImports(), false), none) << "WORLDFRAMEIMPORTS";
+    EXPECT_EQ(Entries(SpellUIImports(), false), none) << "SPELLUIIMPORTS";
+    EXPECT_EQ(Entries(MinimapImports(), false), none) << "MINIMAPIMPORTS";
+    EXPECT_EQ(Entries(WorldMapImports(), false), none) << "WORLDMAPIMPORTS";
+    EXPECT_EQ(Entries(TaxiMapImports(), false), none) << "TAXIMAPIMPORTS";
+    EXPECT_EQ(Entries(UnitInteractImports(), false), none) << "UNITINTERACTIMPORTS";
+    EXPECT_EQ(Entries(UnitSpellImports(), false), none) << "UNITSPELLIMPORTS";
+    EXPECT_EQ(Entries(UnitEffectImports(), false), none) << "UNITEFFECTIMPORTS";
+    EXPECT_EQ(Entries(SoundImports(), false), none) << "SOUNDIMPORTS";
     // The spell checks reach the spell book (which counts the bits of this
     // install's spells) and the game clock.
     uint32_t bits = 0xFFFFFFFFu;
@@ -342,9 +391,9 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     FrameScript_Execute("SeamsToggle = type(ToggleCombatLogFileWrite)", "seams");
     EXPECT_EQ(Global("SeamsToggle"), "function");
 
-    // The sound system hears the player and its objects where they stand.
-    SOUNDIMPORTS sound = {};
-    ClientFillSoundImports(sound);
+    // The sound system hears the player and its objects where they stand:
+    // the table it was handed as the client started it.
+    const SOUNDIMPORTS& sound = SoundImports();
     NVeltrax::C3Vector position;
     ASSERT_NE(sound.objectPosition, nullptr);
     EXPECT_FALSE(sound.objectPosition(0xF130000000000999ull, &position));
@@ -385,6 +434,14 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllClear("UNITINTERACTIMPORTS", UnitInteractEntries());
     ExpectAllClear("UNITSPELLIMPORTS", UnitSpellEntries());
     ExpectAllClear("NETIMPORTS", NetEntries());
+    EXPECT_EQ(Entries(PlayerNameImports(), true), none) << "UNITNAMEIMPORTS";
+    EXPECT_EQ(Entries(WorldFrameImports(), true), none) << "WORLDFRAMEIMPORTS";
+    EXPECT_EQ(Entries(SpellUIImports(), true), none) << "SPELLUIIMPORTS";
+    EXPECT_EQ(Entries(ChatHooks(), true), none) << "CHATHOOKS";
+    EXPECT_EQ(Entries(MinimapImports(), true), none) << "MINIMAPIMPORTS";
+    EXPECT_EQ(Entries(WorldMapImports(), true), none) << "WORLDMAPIMPORTS";
+    EXPECT_EQ(Entries(UnitInteractImports(), true), none) << "UNITINTERACTIMPORTS";
+    EXPECT_EQ(Entries(UnitSpellImports(), true), none) << "UNITSPELLIMPORTS";
     // The combat log's script function left with the game.
     FrameScript_Execute("SeamsToggle = type(ToggleCombatLogFileWrite)", "seams");
     EXPECT_EQ(Global("SeamsToggle"), "nil");

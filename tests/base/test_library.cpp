@@ -174,7 +174,7 @@ std::string* s_shutdownTrace = nullptr;
 std::string s_logPath;
 void FirstHook() {
     std::string log = ReadBytes(s_logPath);
-    bool written = log.size() > 8 && log.substr(log.size() - 8) == "pending\r";
+    bool written = log.size() > 8 && log.substr(log.size() - 8) == "pending\n";
     *s_shutdownTrace += written ? "first[log written]" : "first[log missing]";
 }
 void SecondHook() { *s_shutdownTrace += "second"; }

@@ -97,7 +97,7 @@ TEST_F(LogTest, LinesHaveThePrefixAndEndWithACarriageReturn) {
     EXPECT_EQ(Read("Logs/connection.log"), "");  // still pending
     QLogClose(log);
     EXPECT_EQ(Read("Logs/connection.log"),
-              std::string(kPrefix) + "state 4 ok\r" + kPrefix + "100% %s%n literal\r" + "3/3 14:05:09.568  \r");
+              std::string(kPrefix) + "state 4 ok\n" + kPrefix + "100% %s%n literal\n" + "3/3 14:05:09.568  \n");
     QLogWrite(log, "after close");  // a closed handle does nothing
     QLogWriteText(reinterpret_cast<HQLOG__*>(uintptr_t{0x7FFFFFF}), "never made");
     QLogClose(nullptr);
@@ -160,7 +160,7 @@ TEST_F(LogTest, PendingTextIsWrittenAtTheThresholdAndCut) {
     std::string all = Read("Logs/big.log");
     ASSERT_EQ(all.size(), linesToFlush * lineLength + QLOG_BUFFER_SIZE);
     std::string last = all.substr(linesToFlush * lineLength);
-    EXPECT_EQ(last.back(), '\r');
+    EXPECT_EQ(last.back(), '\n');
     EXPECT_EQ(last.substr(0, sizeof kPrefix + 2), std::string(kPrefix) + "hhh");
 }
 
@@ -173,8 +173,8 @@ TEST_F(LogTest, HandlesCountUpAndDestroyClosesWhatIsLeft) {
     QLogWrite(a, "kept %d", 1);
     QLogWrite(b, "kept %d", 2);
     QLogDestroy();
-    EXPECT_NE(Read("Logs/a.log").find("kept 1\r"), std::string::npos);
-    EXPECT_NE(Read("Logs/b.log").find("kept 2\r"), std::string::npos);
+    EXPECT_NE(Read("Logs/a.log").find("kept 1\n"), std::string::npos);
+    EXPECT_NE(Read("Logs/b.log").find("kept 2\n"), std::string::npos);
     QLogWrite(a, "gone");
     EXPECT_EQ(Read("Logs/a.log").find("gone"), std::string::npos);
     QLogInitialize();
@@ -192,7 +192,7 @@ TEST_F(LogTest, ClosingIsIgnoredBeforeStartUp) {
     EXPECT_EQ(Read("Logs/later.log"), "");
     QLogInitialize();
     QLogClose(later);
-    EXPECT_NE(Read("Logs/later.log").find("pending\r"), std::string::npos);
+    EXPECT_NE(Read("Logs/later.log").find("pending\n"), std::string::npos);
 }
 
 TEST_F(LogTest, ThreadsWriteTheirOwnLogsWhole) {
@@ -220,7 +220,7 @@ TEST_F(LogTest, ThreadsWriteTheirOwnLogsWhole) {
         std::stringstream in(text);
         std::string one;
         int n = 0;
-        while (std::getline(in, one, '\r')) {
+        while (std::getline(in, one, '\n')) {
             std::smatch m;
             ASSERT_TRUE(std::regex_match(one, m, line)) << one;
             EXPECT_EQ(std::stoi(m[1]), i);

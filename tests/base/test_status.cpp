@@ -146,8 +146,8 @@ TEST(Status, ClientStatusWritesItsTextsLiterallyToItsLog) {
         quiet.Add(STATUS_ERROR, "nowhere");
     }
     std::string s = testsupport::ReadBytes(folder + "/FrameXML.log");
-    size_t first = s.find("  50% done %s\n\r");
-    size_t second = s.find("  warn 1\n\r");
+    size_t first = s.find("  50% done %s\n\n");
+    size_t second = s.find("  warn 1\n\n");
     EXPECT_NE(first, std::string::npos) << s;
     EXPECT_LT(first, second);
     QLogWrite(log, "closed");  // the sink closed its log

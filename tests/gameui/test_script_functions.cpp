@@ -32,7 +32,8 @@ protected:
         }
         CVar::Register("realmList", nullptr, 0, "127.0.0.1", nullptr, CATEGORY_NET, false, nullptr);
         CVar::Register("lanternGlow", nullptr, 0, "1", nullptr, CATEGORY_DEFAULT, false, nullptr);
-        for (const char* name : {"gamma", "smallCull", "frillDensity", "gxResolution"}) {
+        for (const char* name :
+             {"gamma", "smallCull", "frillDensity", "gxResolution", "farclip", "alphaLevel", "shadowLevel"}) {
             CVar::Register(name, nullptr, 0, "0", nullptr, CATEGORY_GRAPHICS, false, nullptr);
         }
         uitest::StartScripts();
@@ -152,6 +153,21 @@ TEST_F(ScriptFunctions, VideoOptionsAndResolutions) {
     EXPECT_EQ(Run("SetScreenResolution(4) SetScreenResolution()"), "");
     EXPECT_STREQ(CVar::Lookup("gxResolution")->GetString(), "800x600");
     EXPECT_EQ(s_ran, (std::vector<std::string>{"gxRestart ", "gxRestart "}));
+}
+
+// A number no setting can hold sets nothing, or is the usage error; a whole
+// number past the integer range is written in full.
+TEST_F(ScriptFunctions, SettingsRefuseNumbersTheyCannotHold) {
+    EXPECT_EQ(Run("SetFarclip(400) SetFarclip(0/0) SetFarclip(1/0)"), "");
+    EXPECT_STREQ(CVar::Lookup("farclip")->GetString(), "400");
+    EXPECT_EQ(Run("SetFarclip(2^40)"), "");
+    EXPECT_STREQ(CVar::Lookup("farclip")->GetString(), "1099511627776.000000");
+    EXPECT_EQ(Run("SetTerrainMip(-3)"), "");
+    for (const char* bad : {"SetTerrainMip(0/0)", "SetTerrainMip(2^31)", "SetTerrainMip(-2^40)"}) {
+        EXPECT_NE(Run(bad).find("Usage: SetTerrainMip(value)"), std::string::npos) << bad;
+    }
+    EXPECT_STREQ(CVar::Lookup("alphaLevel")->GetString(), "4");
+    EXPECT_STREQ(CVar::Lookup("shadowLevel")->GetString(), "4");
 }
 
 TEST_F(ScriptFunctions, MoneySplitsCountFromTheRight) {

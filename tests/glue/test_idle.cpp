@@ -346,6 +346,9 @@ TEST_F(GlueIdle, TheGlueScriptFunctions) {
             {"GetRealmList('0')", false, "", "getRealmList"},
             {"GetRealmList()", false, "", "getRealmList"},
             {"GetRealmList(1)", false, "OPEN_STATUS_DIALOG CANCEL Charting the ports\n", "getRealmList"},
+            // A number no int holds is no request to show the list.
+            {"GetRealmList(2^40)", false, "", "getRealmList"},
+            {"GetRealmList(0/0)", false, "", "getRealmList"},
             {"DisconnectFromServer()", false, "", "logoff"},
             {"DisconnectFromServer()", true, "", "disconnect logoff"},
             {"GlueNote(IsConnectedToServer())", true, "1\n", ""},

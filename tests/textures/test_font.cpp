@@ -14,6 +14,7 @@
 #include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "textures/Font.h"
+#include "textures/FontCache.h"
 
 namespace {
 
@@ -318,4 +319,25 @@ TEST(FontFile, DamagedMetricsNeverStopTheClient) {
     GxuFontCreateFont("noem.ttf", 16.0f / 480.0f, none, 0);
     GxuFontDestroyFont(none);
     GxuFontShutdown();
+}
+
+// A program that starts the font module on first need registers its
+// shutdown at exit before the cache's first font: that shutdown, and a
+// font handle closed after it, still find the cache's table standing.
+TEST(FontCacheAtExit, AShutdownRegisteredBeforeTheFirstFontFindsTheTable) {
+    EXPECT_EXIT(
+        {
+            static HTEXTFONT__* s_held = nullptr;
+            // The folder table goes too, before the leak check at exit.
+            std::atexit([] {
+                GxuFontShutdown();
+                FontCacheClose(s_held);
+                QFile::Destroy();
+            });
+            if (StartFonts()) {
+                s_held = FontCacheGenerateFont("DejaVuSans.ttf", 0, 16.0f / 480.0f);
+            }
+            std::exit(s_held != nullptr ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
 }

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "UIFixture.h"
+#include "base/os/Time.h"
 #include "ui/FrameScriptInternal.h"
 #include "ui/ScriptPool.h"
 
@@ -146,6 +147,85 @@ TEST_F(ScriptHost, AScriptThatNeverEndsIsStoppedByTheRunLimit) {
     FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
     FrameScript_Execute("result = 3", "after");
     EXPECT_EQ(Global("result"), "3");
+}
+
+namespace {
+
+// The run clock on a counter that moves one millisecond at each reading, so
+// that a run's length is a count of the host's checks, whatever the
+// machine's speed.
+uint64_t g_runClockUs = 0;
+uint64_t SteppingClock() {
+    g_runClockUs += 1000;
+    return g_runClockUs;
+}
+
+struct OVERRUNCASE {
+    const char* name;
+    const char* handler;  // the _ERRORMESSAGE of the run
+    const char* onShow;   // the frame's OnShow
+    const char* script;
+    std::vector<std::string> logged;
+};
+
+}  // namespace
+
+// A stop raised in a nested call ends the outermost call too, every call it
+// makes after the stop is stopped again, and the handler that reports the
+// stop is itself bounded. Each loop is bounded by a count, so that a host
+// that lets a run slip past the limit logs "ran out" instead of hanging.
+TEST(ScriptRunLimit, NestedCallsAndTheErrorHandlerCannotSlipPastIt) {
+    const OVERRUNCASE cases[] = {
+        {"a loop whose time goes to a heavy OnShow",
+         "function _ERRORMESSAGE(m) Log('error', m) end",
+         "for i = 1, 100000 do end",
+         "for n = 1, 3000 do Lantern:Hide() Lantern:Show() end Log('ran out')",
+         {"error [string \"Lantern:OnShow\"]:1: script ran longer than 0.05 seconds and was stopped"}},
+        {"a handler that reports the stop and then loops",
+         "function _ERRORMESSAGE(m) Log('error', m) for i = 1, 1000000 do end Log('handler ran out') end",
+         "",
+         "while true do end",
+         {"error [string \"Interface\\AddOns\\Spin\\spin.lua\"]:1: script ran longer than 0.05 seconds and "
+          "was stopped"}},
+        {"a broken OnShow in a loop while the handler works through each report",
+         "reports = 0 function _ERRORMESSAGE(m) reports = reports + 1 local s = '' for i = 1, 3000 do s = "
+         "string.sub(s .. m, 1, 64) end end",
+         "this is not a script",
+         "for n = 1, 3000 do Lantern:Hide() Lantern:Show() end Log('ran out')",
+         {}},
+    };
+    for (const OVERRUNCASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::UISession session;
+        session.start = [&] {
+            // The first _ERRORMESSAGE of a state is its handler until a flush.
+            UnregisterSimpleFrameScriptMethods();
+            FrameScript_Flush();
+            RegisterSimpleFrameScriptMethods();
+            FrameScript_RegisterFunction("Log", uitest::Script_Log);
+            FrameScript_Execute(c.handler, "handler");
+            std::string xml = std::string("<Ui><Frame name=\"Lantern\"><Scripts><OnShow>") + c.onShow +
+                              "</OnShow></Scripts></Frame></Ui>";
+            XMLTree* tree = XMLTree_Load(xml.c_str(), uint32_t(xml.size()));
+            ASSERT_NE(tree, nullptr);
+            CStatus status;
+            FrameXML_RegisterDefault();
+            ASSERT_NE(FrameXML_CreateFrame(XMLTree_GetRoot(tree)->GetChild(), nullptr, &status), nullptr);
+            uitest::Log().clear();
+            OsTimeSetMonotonicSource(SteppingClock);
+            FrameScript_SetRunLimit(50);
+            FrameScript_Execute(c.script, "Interface\\AddOns\\Spin\\spin.lua");
+            FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+            OsTimeSetMonotonicSource(nullptr);
+            EXPECT_EQ(uitest::Log(), c.logged);
+            // The stop ends with the outermost call: the next one runs.
+            FrameScript_Execute("Log('after')", "after");
+            EXPECT_EQ(uitest::Log().back(), "after");
+            XMLTree_Free(tree);
+            FrameXML_ClearFactories();
+        };
+        uitest::RunUISession(session);
+    }
 }
 
 TEST_F(ScriptHost, TheFirstErrorHandlerStaysUntilTheNextFlush) {

@@ -223,7 +223,11 @@ int Check_SetChecked(lua_State* L) {
     CSimpleCheckbox* box = This<CSimpleCheckbox>(L);
     int value = 0;
     if (lua_type(L, 2) == LUA_TNUMBER) {
-        value = int(lua_tonumber(L, 2));
+        int64_t whole = 0;
+        if (!FrameScript_ToInteger(lua_tonumber(L, 2), INT32_MIN, INT32_MAX, &whole)) {
+            return 0;
+        }
+        value = int(whole);
     } else if (lua_type(L, 2) == LUA_TSTRING) {
         value = StringToBOOL(lua_tostring(L, 2)) ? 1 : 0;
     }

@@ -965,7 +965,7 @@ TEST_F(CombatLogTest, FileLinesWhileSwitchedOn) {
     std::string text = testsupport::ReadBytes(file);
     std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t end; (end = text.find('\r', start)) != std::string::npos; start = end + 1) {
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string line = text.substr(start, end - start);
         size_t prefix = line.find("  ");
         lines.push_back(prefix != std::string::npos ? line.substr(prefix + 2) : line);

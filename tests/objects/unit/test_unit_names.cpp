@@ -684,6 +684,37 @@ TEST_F(UnitNames, TheRenderingCheckReleasesPlates) {
     CGUnit_C::NamePlateShutdown();
 }
 
+// The unit's own step before its model animates keeps its plate: a drawn
+// unit near the camera's target has one after that step alone, and the
+// frame the interface made for it is the one destroyed at the game's end.
+TEST_F(UnitNames, ThePreAnimateStepGivesADrawnUnitItsPlate) {
+    static std::vector<void*> s_made;
+    static std::vector<void*> s_destroyed;
+    s_made.clear();
+    s_destroyed.clear();
+    UNITNAMEIMPORTS imports = PlayerNameImports();
+    imports.plateCreate = [] {
+        s_made.push_back(new int(0));
+        return s_made.back();
+    };
+    imports.plateDestroy = [](void* frame) {
+        s_destroyed.push_back(frame);
+        delete static_cast<int*>(frame);
+    };
+    PlayerNameSetImports(&imports);
+    constexpr uint64_t kDrawn = 0xF130000000000B11ull;
+    Creature(kDrawn, 41.0f, 31.0f);
+    ASSERT_EQ(Unit(kDrawn)->GetNamePlate(), nullptr);
+    Unit(kDrawn)->PreAnimate(0, 0, 0);
+    EXPECT_NE(Unit(kDrawn)->GetNamePlate(), nullptr);
+    EXPECT_EQ(s_made.size(), 1u);
+    objwrite::UpdateWriter w;
+    w.OutOfRange({kDrawn});
+    Apply(w.Update());
+    CGUnit_C::NamePlateShutdown();
+    EXPECT_EQ(s_destroyed, s_made);
+}
+
 // Without a target of their own the plates gather around what the game
 // camera follows: a creature far from the hero, and one near it.
 TEST_F(UnitNames, PlatesGatherAroundWhatTheGameCameraFollows) {
