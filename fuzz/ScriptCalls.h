@@ -12,9 +12,55 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFolder.h"
+#include "archive/Archive.h"
+#include "events/Events.h"
+#include "net/ClientServices.h"
 #include "objects/FuzzWorld.h"
+#include "ui/FrameScript.h"
+#include "ui/FrameXML.h"
+#include "ui/SimpleRegions.h"
 
 namespace fuzzscript {
+
+// The script host as a screen's start finds it: the object manager's shared
+// state, an unconnected link (as the client holds before it logs in: what
+// the functions send goes nowhere), the file layer on the target's own
+// folder (what the functions save goes there), the default frame kinds and
+// regions, and an error handler that keeps quiet. Made once; ended at exit.
+inline ClientConnection*& HostConnection() {
+    static ClientConnection* s_connection = nullptr;
+    return s_connection;
+}
+
+inline void StartHost() {
+    fuzzobjects::World world;
+    QFile::SetBasePath(FuzzFolder().c_str());
+    ClientServices_Initialize(nullptr);
+    HostConnection() = ClientServices_GetCurrent();
+    FrameScript_Initialize();
+    FrameXML_RegisterDefault();
+    SimpleRegionsInitialize();
+    FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
+}
+
+// A world of the target's harness as the client's is: its manager on the
+// host's link.
+inline fuzzobjects::World* NewWorld() {
+    fuzzobjects::World* world = new fuzzobjects::World();
+    ClientServices_SetCurrent(HostConnection());
+    return world;
+}
+
+inline void StopHost() {
+    ClientServices_SetCurrent(HostConnection());
+    SimpleRegionsShutdown();
+    FrameXML_ClearFactories();
+    FrameScript_Destroy();
+    ClientServices_Destroy();
+    CVar::Destroy();
+    QFile::Destroy();
+}
 
 // The names of the global functions written in C, sorted.
 inline std::vector<std::string> GlobalFunctions(lua_State* L) {

@@ -26,16 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "../FuzzFolder.h"
 #include "../ScriptCalls.h"
-#include "archive/Archive.h"
-#include "net/ClientServices.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
 #include "gameui/models/Models.h"
 #include "ui/FrameScript.h"
-#include "ui/FrameXML.h"
-#include "ui/SimpleRegions.h"
 #include "tools/dbc/DBCImage.h"
 
 namespace {
@@ -118,31 +113,18 @@ void LoadDamageClasses() {
 
 void StartOnce() {
     static bool once = [] {
-        // What the functions save (bindings, macros, settings) goes to the
-        // target's own folder.
-        QFile::SetBasePath(FuzzFolder().c_str());
-        // An unconnected link, as the client holds before it logs in: what
-        // the functions send goes nowhere.
-        ClientServices_Initialize(nullptr);
         LoadDamageClasses();
-        fuzzobjects::World world;  // the object manager's shared state, made once
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
+        fuzzscript::StartHost();
         lua_State* L = FrameScript_GetContext();
         std::vector<std::string> before = fuzzscript::GlobalFunctions(L);
         GameUIFillLibraryImports();
         GameUIFillImports();
         LoadScriptFunctions();
         FrameScript_CreateEvents(ScriptEventsNames(), NUM_SCRIPT_EVENTS);
-        FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
         CGGameUI::RegisterFrameFactories();
         FrameScript_Execute("CreateFrame('Frame', 'UIParent') CreateFrame('GameTooltip', 'FuzzTooltip', UIParent) "
                             "function FuzzMethod(name, ...) return FuzzTooltip[name](FuzzTooltip, ...) end",
                             "fuzz");
-        if (getenv("FUZZ_SHOW_FUNCTIONS") != nullptr) {
-            FrameScript_Execute("print(type(FuzzTooltip), FuzzTooltip and FuzzTooltip.SetHyperlink)", "fuzz");
-        }
         Functions() = fuzzscript::Added(before, fuzzscript::GlobalFunctions(L), kLeftOut);
         if (getenv("FUZZ_SHOW_FUNCTIONS") != nullptr) {
             for (const std::string& name : Functions()) {
@@ -154,12 +136,7 @@ void StartOnce() {
             FrameScript_CreateEvents(nullptr, 0);
             GameUIClearImports();
             GameUIClearLibraryImports();
-            SimpleRegionsShutdown();
-            FrameXML_ClearFactories();
-            FrameScript_Destroy();
-            ClientServices_Destroy();
-            CVar::Destroy();
-            QFile::Destroy();
+            fuzzscript::StopHost();
         });
         return true;
     }();
@@ -176,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A game of its own for each input: the portraits' faces, queued as the
     // world's units arrive, go with the game's end.
     PortraitInitialize();
-    fuzzobjects::World* world = new fuzzobjects::World();
+    fuzzobjects::World* world = fuzzscript::NewWorld();
     lua_State* L = FrameScript_GetContext();
     const std::vector<std::string>& functions = Functions();
     fuzzobjects::Reader in{data, size};
@@ -193,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzscript::Call(L, functions, in, "UIParent");
     }
     delete world;
+    // What the game's end drops: pushes and casts waiting for the server.
+    ItemPushReset();
+    ItemCastsReset();
     PortraitShutdown();
     return 0;
 }

@@ -19,12 +19,7 @@
 
 #include "../FuzzFolder.h"
 #include "../ScriptCalls.h"
-#include "archive/Archive.h"
-#include "net/ClientServices.h"
 #include "glue/GlueMgr.h"
-#include "ui/FrameScript.h"
-#include "ui/FrameXML.h"
-#include "ui/SimpleRegions.h"
 
 namespace {
 
@@ -41,26 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static std::vector<std::string> s_before;
     static bool once = [] {
-        fuzzobjects::World world;  // the object manager's shared state, made once
-        // What the functions save (bindings, macros, settings) goes to the
-        // target's own folder.
-        QFile::SetBasePath(FuzzFolder().c_str());
-        // An unconnected link, as the client holds before it logs in: what
-        // the functions send goes nowhere.
-        ClientServices_Initialize(nullptr);
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
+        fuzzscript::StartHost();
         s_before = fuzzscript::GlobalFunctions(FrameScript_GetContext());
-        std::atexit([] {
-            SimpleRegionsShutdown();
-            FrameXML_ClearFactories();
-            FrameScript_Destroy();
-            ClientServices_Destroy();
-            CVar::Destroy();
-            QFile::Destroy();
-        });
+        std::atexit(fuzzscript::StopHost);
         return true;
     }();
     (void)once;
