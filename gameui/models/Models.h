@@ -31,6 +31,11 @@ void PortraitInitialize();
 void PortraitShutdown();
 // The faces waiting for their portrait events.
 uint32_t PortraitDirtyCount();
+// The portrait files as the portraits read them: a round picture (the ZTX of
+// the name, exactly 64 x 64, as 32-bit pixels) and an alpha mask of `size`
+// square (an 8-bit TGA, else the alpha of a ZTX). False for anything else.
+bool PortraitReadPicture(const char* name, uint32_t* pixels, uint32_t count);
+bool PortraitReadMask(const char* tga, const char* ztx, uint32_t size, uint8_t* out);
 
 //                      interface: the character model frame
 class CGCharacterModelBase : public CSimpleModel {

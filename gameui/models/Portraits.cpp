@@ -476,6 +476,21 @@ extern const GAMEUISCRIPTFUNCTION kPortraitFunctions[] = {
 extern const uint32_t kPortraitFunctionCount = sizeof kPortraitFunctions / sizeof kPortraitFunctions[0];
 }  // namespace gameui
 
+bool PortraitReadPicture(const char* name, uint32_t* pixels, uint32_t count) {
+    TQGrowableArray<CImVector> read;
+    if (count != kPortraitPixels || !ReadPortraitFile(name, read)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        pixels[i] = read[i].value;
+    }
+    return true;
+}
+
+bool PortraitReadMask(const char* tga, const char* ztx, uint32_t size, uint8_t* out) {
+    return ReadTgaMask(tga, size, out) || ReadZtxMask(ztx, size, out);
+}
+
 /// Puts the unit's portrait on the texture: from the cache, or rendered now
 /// from a copy of its model. Nothing while the unit's face is dirty.
 void SetPortraitTexture(CSimpleTexture* texture, CGUnit_C* unit) {
@@ -675,7 +690,7 @@ const uint8_t* GetAlphaMask(uint32_t size) {
         char ztx[128];
         std::snprintf(tga, sizeof tga, "%s.tga", base);
         std::snprintf(ztx, sizeof ztx, "%s.ztx", base);
-        if (!ReadTgaMask(tga, size, mask) && !ReadZtxMask(ztx, size, mask)) {
+        if (!PortraitReadMask(tga, ztx, size, mask)) {
             std::memset(mask, 0xFF, size_t(size) * size);
         }
     }

@@ -1,0 +1,173 @@
+// The script-function targets' calls: the global functions a start step
+// added to the script host, and calls of them with arguments drawn from the
+// input as an add-on or a macro could pass them.
+#pragma once
+
+#include <lua.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "FuzzFolder.h"
+#include "archive/Archive.h"
+#include "events/Events.h"
+#include "net/ClientServices.h"
+#include "objects/FuzzWorld.h"
+#include "ui/FrameScript.h"
+#include "ui/FrameXML.h"
+#include "ui/SimpleRegions.h"
+
+namespace fuzzscript {
+
+// The script host as a screen's start finds it: the object manager's shared
+// state, an unconnected link (as the client holds before it logs in: what
+// the functions send goes nowhere), the file layer on the target's own
+// folder (what the functions save goes there), the default frame kinds and
+// regions, and an error handler that keeps quiet. Made once; ended at exit.
+inline ClientConnection*& HostConnection() {
+    static ClientConnection* s_connection = nullptr;
+    return s_connection;
+}
+
+inline void StartHost() {
+    fuzzobjects::World world;
+    QFile::SetBasePath(FuzzFolder().c_str());
+    ClientServices_Initialize(nullptr);
+    HostConnection() = ClientServices_GetCurrent();
+    FrameScript_Initialize();
+    FrameXML_RegisterDefault();
+    SimpleRegionsInitialize();
+    FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
+}
+
+// A world of the target's harness as the client's is: its manager on the
+// host's link.
+inline fuzzobjects::World* NewWorld() {
+    fuzzobjects::World* world = new fuzzobjects::World();
+    ClientServices_SetCurrent(HostConnection());
+    return world;
+}
+
+inline void StopHost() {
+    ClientServices_SetCurrent(HostConnection());
+    SimpleRegionsShutdown();
+    FrameXML_ClearFactories();
+    FrameScript_Destroy();
+    ClientServices_Destroy();
+    CVar::Destroy();
+    QFile::Destroy();
+}
+
+// The names of the global functions written in C, sorted.
+inline std::vector<std::string> GlobalFunctions(lua_State* L) {
+    std::vector<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+            names.emplace_back(lua_tostring(L, -2));
+        }
+        lua_pop(L, 1);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The functions in `after` that are not in `before` nor left out.
+inline std::vector<std::string> Added(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                                      const std::vector<std::string>& leftOut) {
+    std::vector<std::string> added;
+    for (const std::string& name : after) {
+        if (!std::binary_search(before.begin(), before.end(), name) &&
+            std::find(leftOut.begin(), leftOut.end(), name) == leftOut.end()) {
+            added.push_back(name);
+        }
+    }
+    return added;
+}
+
+// One argument: nil, a flag, a raw double (NaN, infinities and huge values
+// among them), a small integer, one of the numbers scripts probe a range
+// with, a short string, an empty table, the global `frame` names, or a word
+// scripts pass often.
+inline void PushArgument(lua_State* L, fuzzobjects::Reader& in, const char* frame) {
+    static const double kProbes[] = {
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        0.0,
+        -1.0,
+        0.5,
+        1e10,
+        1e300,
+        -1e300,
+        2147483648.0,
+        -2147483649.0,
+        4294967296.0,
+    };
+    static const char* const kWords[] = {"player", "target", "pet",      "party1",   "party12", "raid1", "mouseover",
+                                         "reward", "choice", "required", "HEAD",     "BACK",    "1",     ""};
+    switch (in.U8() % 9) {
+    case 0:
+        lua_pushnil(L);
+        break;
+    case 1:
+        lua_pushboolean(L, in.U8() & 1);
+        break;
+    case 2: {
+        uint64_t bits = uint64_t(in.U32()) | uint64_t(in.U32()) << 32;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        lua_pushnumber(L, value);
+        break;
+    }
+    case 3:
+        lua_pushnumber(L, double(int8_t(in.U8())));
+        break;
+    case 4:
+        lua_pushnumber(L, kProbes[in.U8() % (sizeof kProbes / sizeof kProbes[0])]);
+        break;
+    case 5: {
+        char text[64];
+        uint32_t length = in.U8() % sizeof text;
+        for (uint32_t i = 0; i < length; ++i) {
+            text[i] = char(in.U8());
+        }
+        lua_pushlstring(L, text, length);
+        break;
+    }
+    case 6:
+        lua_newtable(L);
+        break;
+    case 7:
+        lua_getglobal(L, frame);
+        break;
+    default:
+        lua_pushstring(L, kWords[in.U8() % (sizeof kWords / sizeof kWords[0])]);
+        break;
+    }
+}
+
+// One call: a function (a little-endian word, modulo the count), an
+// argument count (a byte, modulo 6) and the arguments. Errors the function
+// raises are the script's; the stack is left as it was.
+inline void Call(lua_State* L, const std::vector<std::string>& functions, fuzzobjects::Reader& in,
+                 const char* frame) {
+    if (functions.empty()) {
+        return;
+    }
+    uint32_t pick = uint32_t(in.U8()) | uint32_t(in.U8()) << 8;
+    int top = lua_gettop(L);
+    lua_getglobal(L, functions[pick % functions.size()].c_str());
+    uint32_t count = in.U8() % 6;
+    for (uint32_t i = 0; i < count; ++i) {
+        PushArgument(L, in, frame);
+    }
+    lua_pcall(L, int(count), 0, 0);
+    lua_settop(L, top);
+}
+
+}  // namespace fuzzscript
