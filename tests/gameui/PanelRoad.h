@@ -6,7 +6,9 @@
 // start starts it.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,32 @@ inline const std::vector<std::pair<uint32_t, const char*>>& QuietEventSlots() {
 // The cursor of the test interface: the item it holds (0: empty).
 inline uint64_t s_cursor = 0;
 
+// The error display's double: "error N" and each argument the list of
+// kinds names ("error 117 Boars in the Reeds"), so a text that lost its
+// argument shows.
+inline void ErrorDouble(uint32_t error, const char* kinds, va_list* args) {
+    std::string line = "error " + std::to_string(error);
+    for (const char* p = kinds; p != nullptr && args != nullptr && *p != 0; ++p) {
+        if (*p != '%' || p[1] == 0) {
+            continue;
+        }
+        switch (*++p) {
+            case 's': {
+                const char* text = va_arg(*args, const char*);
+                line += std::string(" ") + (text != nullptr ? text : "(null)");
+                break;
+            }
+            case 'd':
+            case 'i':
+            case 'c': line += " " + std::to_string(va_arg(*args, int)); break;
+            case 'u': line += " " + std::to_string(va_arg(*args, unsigned)); break;
+            case 'f': line += " " + std::to_string(va_arg(*args, double)); break;
+            default: Log().push_back(line + " ?" + *p); return;
+        }
+    }
+    Log().push_back(line);
+}
+
 class Watcher : public FrameScript_Object {
 public:
     int LookupScriptMethod(lua_State*, const char*) override { return 0; }
@@ -125,9 +153,7 @@ protected:
                 }
             }
         };
-        imports.displayError = [](uint32_t error, const char*, va_list*) {
-            Log().push_back("error " + std::to_string(error));
-        };
+        imports.displayError = ErrorDouble;
         imports.getCursorItem = [](uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) -> uint32_t {
             *item = s_cursor;
             *container = 0;
@@ -174,6 +200,26 @@ protected:
     }
     // Runs interface script text.
     static void Run(const char* script) { FrameScript_Execute(script, "test interface"); }
+    // Pumps the connection until the log holds the line `times` times; a
+    // wait that runs out names the line and shows the log it waited in.
+    static ::testing::AssertionResult Until(const std::string& line, int times = 1) {
+        if (Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; })) {
+            return ::testing::AssertionSuccess();
+        }
+        std::string seen;
+        for (const std::string& l : Log()) {
+            seen += "\n  " + l;
+        }
+        return ::testing::AssertionFailure() << "waited for " << times << " x \"" << line
+                                             << "\"; the log held:" << seen;
+    }
+    // Pumps until `done` holds; a wait that runs out says what it waited for.
+    static ::testing::AssertionResult UntilThat(const char* what, const std::function<bool()>& done) {
+        if (Pump(done)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "waited in vain for " << what;
+    }
     // The log entries since the last call.
     static std::vector<std::string> Take() {
         std::vector<std::string> out;

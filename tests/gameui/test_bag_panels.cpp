@@ -209,9 +209,6 @@ protected:
         msg.Finalize();
         ClientServices_Send(&msg);
     }
-    static bool Until(const std::string& line) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) > 0; });
-    }
 };
 
 TEST_F(BagRoad, ContainersAnswerTheirSlotsAndFollowTheBagsTheServerMoves) {

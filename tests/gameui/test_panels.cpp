@@ -114,7 +114,7 @@ protected:
         StartInterface();
         StartGame();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
-        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPack) != nullptr && OBJECT_PTR(kBoar) != nullptr; }));
+        ASSERT_TRUE(UntilThat("the pack and the boar", [] { return OBJECT_PTR(kPack) != nullptr && OBJECT_PTR(kBoar) != nullptr; }));
         CGUnit_C::m_activeMover = kHero;
         PanelsEnterWorld();
         Take();
@@ -224,7 +224,7 @@ TEST_F(Panels, LootShowsOnceEveryMissingRecordArrived) {
     boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
     hero->m_move.m_moveFlags = 0;
     hero->LootUnit(kBoar, 1);
-    ASSERT_TRUE(Pump([] { return CGLootInfo::Object() == kBoar; }));
+    ASSERT_TRUE(UntilThat("the boar's loot", [] { return CGLootInfo::Object() == kBoar; }));
     // A window without coins numbers its items from 1; unknown records
     // cannot be picked yet.
     Run("Log(GetNumLootItems(), LootSlotIsCoin(1), LootSlotIsItem(1), LootSlotIsItem(4))");
@@ -252,7 +252,7 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
     hero->m_move.m_moveFlags = 0;
     hero->LootUnit(kBoar, 1);
-    ASSERT_TRUE(Pump([] { return CGLootInfo::Object() == kBoar; }));
+    ASSERT_TRUE(UntilThat("the boar's loot", [] { return CGLootInfo::Object() == kBoar; }));
     for (uint32_t id : {kHorn, kFang}) {
         ItemStats_C record{};
         record.m_name[0] = DBCacheDupString(id == kHorn ? "Marsh Horn" : "Marsh Fang");
@@ -518,7 +518,7 @@ TEST_F(Panels, PagesAndGossipInALanguageReadAsThePlayerUnderstandsIt) {
     hello.Put(uint32_t(377)).Put(kVendor);
     hello.Finalize();
     ClientServices_Send(&hello);
-    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "GOSSIP_SHOW") > 0; }));
+    ASSERT_TRUE(Until("GOSSIP_SHOW"));
     Run("Log(GetGossipText())");
     EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "Grubba mok.", "ITEM_TEXT_READY",
                                                 "Spring now.", "ITEM_TEXT_CLOSED", "GOSSIP_SHOW", "Grubba mok."}));
@@ -564,7 +564,7 @@ TEST_F(Panels, UnreadLetterIsReadThroughTheServerFirst) {
     QStrCopy(page.m_text, "Dear Tamsin.", sizeof page.m_text);
     g_pageTextCache.AddItem(std::move(page), 21);
     CGItemText::SetItem(kLetter, 0);
-    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "ITEM_TEXT_TRANSLATION") > 0; }));
+    ASSERT_TRUE(Until("ITEM_TEXT_TRANSLATION"));
     Run("Log(ItemTextGetText(), ItemTextHasNextPage())");
     EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "ITEM_TEXT_TRANSLATION",
                                                 "Dear Tamsin."}));
@@ -585,7 +585,7 @@ TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
     hello.Put(uint32_t(377)).Put(kVendor);
     hello.Finalize();
     ClientServices_Send(&hello);
-    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "GOSSIP_SHOW") > 0; }));
+    ASSERT_TRUE(Until("GOSSIP_SHOW"));
     EXPECT_EQ(PanelsInteractTarget(), kVendor);
     Run("Log(GetGossipText()) Log(Count(GetGossipOptions())) Log(GetGossipActiveQuests())"
         "Log(Count(GetGossipAvailableQuests())) SelectGossipOption(1) SelectGossipOption(17)"

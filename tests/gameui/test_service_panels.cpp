@@ -267,9 +267,6 @@ protected:
         s_target = 0;
     }
     // Waits until the log holds the line `times` times.
-    static bool Until(const std::string& line, int times = 1) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
-    }
     static void Send(uint32_t id, uint64_t guid) {
         CDataStore msg;
         msg.Put(id).Put(guid);
@@ -410,7 +407,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
         "PlaceAuctionBid('list', 2, 299) PlaceAuctionBid('list', 2, 1000) PlaceAuctionBid('list', 2, 1049)"
         "PlaceAuctionBid('list', 2, 1050)");
     ASSERT_TRUE(Until("AUCTION_BIDDER_LIST_UPDATE"));
-    ASSERT_TRUE(Until("error 361"));
+    ASSERT_TRUE(Until("error 361 Marsh Lantern"));
     Run("Log(GetNumAuctionItems('list'), GetNumAuctionItems('bidder'))");
     EXPECT_EQ(Take(), (std::vector<std::string>{"AUCTION_HOUSE_SHOW",
                                                 "setCursorItem 0",
@@ -435,7 +432,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
                                                 "error 364",
                                                 "AUCTION_ITEM_LIST_UPDATE",
                                                 "AUCTION_BIDDER_LIST_UPDATE",
-                                                "error 361",
+                                                "error 361 Marsh Lantern",
                                                 "AUCTION_ITEM_LIST_UPDATE",
                                                 "AUCTION_BIDDER_LIST_UPDATE",
                                                 "1 0 1"}));

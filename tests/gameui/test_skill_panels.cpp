@@ -376,9 +376,6 @@ protected:
     }
     // Messages the world sends before the character's objects.
     std::vector<Bytes> m_beforeWorld;
-    static bool Until(const std::string& line, int times = 1) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
-    }
 };
 
 TEST_F(SkillPanels, TrainsASpellAfterShowingItsTextAndCost) {

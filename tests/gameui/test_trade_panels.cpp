@@ -213,7 +213,7 @@ protected:
         StartGame();
         Trade_C_Initialize();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
-        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPouch) != nullptr && OBJECT_PTR(kWren) != nullptr; }));
+        ASSERT_TRUE(UntilThat("the pouch and Wren", [] { return OBJECT_PTR(kPouch) != nullptr && OBJECT_PTR(kWren) != nullptr; }));
         CGCharacterInfo::RegisterScriptFunctions();
         CGGuildRegistrar::RegisterScriptFunctions();
         CGPetitionInfo::RegisterScriptFunctions();
@@ -247,9 +247,6 @@ protected:
         static std::vector<const char*> s_names;
         return s_names;
     }
-    static bool Until(const std::string& line, int times = 1) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
-    }
 };
 
 TEST_F(TradeRoad, AnItemAndMoneyChangeHandsWhenBothAccept) {
@@ -274,7 +271,7 @@ TEST_F(TradeRoad, AnItemAndMoneyChangeHandsWhenBothAccept) {
     CursorSetItem(kKnifeItem, kHero, 23, 1, 0);
     Run("ClickTradeButton(1) Log(GetTradePlayerItemInfo(1))");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
-    ASSERT_TRUE(Pump([] { return Trade_C_GetItem(0, 0)->itemId == kKnife; }));
+    ASSERT_TRUE(UntilThat("the knife in the first trade slot", [] { return Trade_C_GetItem(0, 0)->itemId == kKnife; }));
     // More money than the hero has is not offered.
     Run("SetTradeMoney(99999) SetTradeMoney(250)");
     ASSERT_TRUE(Until("TRADE_MONEY_CHANGED"));
