@@ -41,16 +41,25 @@ uint64_t LootObject() { return CGLootInfo::Object(); }
 
 void CloseWindowsOf(uint64_t old, bool keepQuestDialog);
 
+// Set while a quest page closes the other window of its giver.
+bool s_keepQuestDialog = false;
+
 // The quest handlers store a page before they name its giver, so a page
 // that follows another of the same giver finds the dialog already replaced:
-// the giver stays the target, and whichever other window it owned closes
-// as a change of target would close it.
+// whichever other window the giver owned closes as a change of target
+// would close it, and the giver is the target again. The closing window
+// releases the target, and that release must not reach the new page.
 void QuestPageInteractTarget(uint64_t giver, float maxDistSq) {
     if (giver == 0 || giver != CGGameUI::GetInteractTarget()) {
         PanelsSetInteractTarget(giver, maxDistSq);
         return;
     }
+    s_keepQuestDialog = true;
     CloseWindowsOf(giver, true);
+    s_keepQuestDialog = false;
+    if (CGGameUI::GetInteractTarget() != giver) {
+        PanelsSetInteractTarget(giver, maxDistSq);
+    }
 }
 uint64_t GossipNpc() { return CGGossipInfo::Npc(); }
 uint64_t Banker() { return CGBankInfo::Banker(); }
@@ -307,7 +316,7 @@ void CloseWindowsOf(uint64_t old, bool keepQuestDialog) {
 /// The first window whose owner is the old interaction target closes, in
 /// the interface core's order (the target is already forgotten, so a close
 /// that releases it does nothing).
-void PanelsCloseWindowsOf(uint64_t old) { CloseWindowsOf(old, false); }
+void PanelsCloseWindowsOf(uint64_t old) { CloseWindowsOf(old, s_keepQuestDialog); }
 
 // ---------------------------------------------------------------------------
 // Money

@@ -14,6 +14,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/ChatInternal.h"
 #include "gameui/panels/LootButton.h"
+#include "gameui/panels/PanelPetition.h"
 #include "worldframe/maps/TaxiMap.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/CSimpleTop.h"
@@ -597,6 +598,63 @@ TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
     EXPECT_EQ(Sent({378, 392}), (std::vector<Bytes>{Request(378, Le({{kVendor, 8}, {100, 4}})),
                                                     Request(392, Le({{kVendor, 8}, {601, 4}}))}));
     g_npcTextDBCache.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A second page of the same giver replaces the first without a
+// QUEST_FINISHED between them, and closes whichever other window the giver
+// owned as a change of target would.
+TEST_F(Panels, AQuestPageClosesEveryOtherWindowOfItsGiver) {
+    struct Row {
+        const char* window;
+        void (*open)();
+        uint64_t (*owner)();
+    };
+    static const PetitionVendorItem kCharter{};
+    const Row rows[] = {
+        {"gossip", [] { CGGossipInfo::SetGossip(kVendor); }, CGGossipInfo::Npc},
+        {"merchant", [] { OpenVendor(); }, CGMerchantInfo::Merchant},
+        {"bank", [] { CGBankInfo::SetBanker(kVendor); }, CGBankInfo::Banker},
+        {"taxi map",
+         [] {
+             // The map's picture is the world frame's: only its owner here.
+             PanelsSetInteractTarget(kVendor, PANEL_INTERACT_DIST_SQ);
+             CGTaxiMap::m_unit = kVendor;
+         },
+         [] { return CGTaxiMap::m_unit; }},
+        {"trainer", [] { CGClassTrainer::SetTrainer(kVendor, 0); }, CGClassTrainer::Trainer},
+        {"registrar", [] { CGGuildRegistrar::SetRegistrar(kVendor, &kCharter); }, CGGuildRegistrar::Registrar},
+        {"tabard designer", [] { CGTabardCreationFrame::Open(kVendor); }, CGTabardCreationFrame::Vendor},
+        {"mailbox", [] { CGMailInfo::SetObject(kVendor); }, CGMailInfo::Object},
+        {"auction house", [] { CGAuctionHouse::SetAuctioneer(kVendor, 1); }, CGAuctionHouse::Auctioneer},
+        {"stable",
+         [] {
+             const Bytes list = Le({{kVendor, 8}, {0, 1}, {2, 1}});
+             CDataStore msg(list.data(), uint32_t(list.size()));
+             CGStableInfo::OnStableList(nullptr, 0, 0, &msg);
+         },
+         CGStableInfo::StableMaster},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window);
+        QuestDetails(kVendor, 0, 0);
+        row.open();
+        ASSERT_EQ(row.owner(), kVendor);
+        ASSERT_EQ(PanelsInteractTarget(), kVendor);
+        Take();
+        QuestDetails(kVendor, 0, 0);
+        EXPECT_EQ(row.owner(), 0u);
+        EXPECT_EQ(CGQuestInfo::Npc(), kVendor);
+        EXPECT_EQ(PanelsInteractTarget(), kVendor);
+        const std::vector<std::string> seen = Take();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "QUEST_FINISHED"), 0);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "QUEST_DETAIL"), 1);
+        PanelsCloseInteraction();
+        Take();
+    }
 }
 
 }  // namespace
