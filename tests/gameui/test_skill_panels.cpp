@@ -783,3 +783,70 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script number that names no row (NaN, far beyond any list, 2^31) is no
+// row to every panel function that takes one, and 0 or -1 keeps its own
+// meaning (every group, the active pet): each call answers or raises its
+// error, and none reads outside its list.
+TEST_F(SkillPanels, NumbersThatNameNoRowReadNothing) {
+    Enter(WorldServerConfig());
+    // Each call with what the log holds after it (its events, then the count
+    // of its results; "!" its error) for a number that names no row, for 0
+    // and for -1.
+    struct Row {
+        const char* call;
+        const char* none;
+        const char* zero;
+        const char* minusOne;
+    };
+    static const Row kRows[] = {
+        {"CollapseSkillHeader(%s)", "0", "SKILL_LINES_CHANGED|0", "SKILL_LINES_CHANGED|0"},
+        {"ExpandSkillHeader(%s)", "0", "SKILL_LINES_CHANGED|0", "SKILL_LINES_CHANGED|0"},
+        {"CollapseTrainerSkillLine(%s)", "!Bad skill line in CollapseTrainerSkillLine", "TRAINER_UPDATE|0",
+         "TRAINER_UPDATE|0"},
+        {"ExpandTrainerSkillLine(%s)", "!Bad skill line in ExpandTrainerSkillLine", "TRAINER_UPDATE|0",
+         "TRAINER_UPDATE|0"},
+        {"BuyTrainerService(%s)", "0", "0", "0"},
+        {"GetTrainerSkillLineFilter(%s)", "!Bad skill line in GetTrainerSkillLineFilter", "1", "1"},
+        {"SetTrainerSkillLineFilter(%s, 1)", "!Bad skill line in SetTrainerSkillLineFilter", "TRAINER_UPDATE|0",
+         "TRAINER_UPDATE|0"},
+        {"CollapseTradeSkillSubClass(%s)", "!Bad sub class in CollapseTradeSkillSubClass", "TRADE_SKILL_UPDATE|0",
+         "TRADE_SKILL_UPDATE|0"},
+        {"ExpandTradeSkillSubClass(%s)", "!Bad skill line in ExpandTradeSkillSubClass", "TRADE_SKILL_UPDATE|0",
+         "TRADE_SKILL_UPDATE|0"},
+        {"GetTradeSkillSubClassFilter(%s)", "!Bad sub class in GetTradeSkillSubClassFilter", "1", "1"},
+        {"SetTradeSkillSubClassFilter(%s, 1)", "!Bad sub class in SetTradeSkillSubClassFilter",
+         "TRADE_SKILL_UPDATE|0", "TRADE_SKILL_UPDATE|0"},
+        {"CollapseCraftSkillLine(%s)", "!Bad skill line in CollapseCraftSkillLine", "CRAFT_UPDATE|0", "CRAFT_UPDATE|0"},
+        {"ExpandCraftSkillLine(%s)", "!Bad skill line in ExpandCraftSkillLine", "CRAFT_UPDATE|0", "CRAFT_UPDATE|0"},
+        {"GetStablePetInfo(%s)", "5", "5", "5"},
+        {"GetStablePetFoodTypes(%s)", "0", "0", "0"},
+        {"ClickStablePet(%s)", "0", "0", "0"},
+        {"PickupStablePet(%s)", "0", "0", "0"},
+        {"UnstablePet(%s)", "0", "0", "0"},
+        {"GetQuestLogItemLink(\"reward\", %s)", "1", "1", "1"},
+    };
+    for (const char* value : {"0/0", "1e10", "1e300", "2^31", "0", "-1"}) {
+        for (const Row& row : kRows) {
+            char call[128];
+            std::snprintf(call, sizeof call, row.call, value);
+            SCOPED_TRACE(call);
+            Run(("Log(Count(" + std::string(call) + "))").c_str());
+            const std::string v = value;
+            std::string answer = v == "0" ? row.zero : v == "-1" ? row.minusOne : row.none;
+            std::vector<std::string> expected;
+            for (size_t at = 0; at != std::string::npos;) {
+                const size_t bar = answer.find('|', at);
+                std::string line = answer.substr(at, bar == std::string::npos ? bar : bar - at);
+                expected.push_back(line[0] == '!' ? "script error " + line.substr(1) : line);
+                at = bar == std::string::npos ? bar : bar + 1;
+            }
+            EXPECT_EQ(Take(), expected);
+        }
+    }
+    Leave();
+}
+
+}  // namespace
