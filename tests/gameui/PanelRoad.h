@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "../objects/WorldGameFixture.h"
 #include "archive/Archive.h"
+#include "gameui/GameUI.h"
 #include "dbcache/DBCache.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -119,18 +121,59 @@ public:
 
 class PanelRoad : public worldgame::WorldGame {
 protected:
-    // The script host and the test interface, before the world is entered.
+    // The script host with the test install's interface in the test's
+    // folder, before the game starts; the interface itself is built by the
+    // game start, as the client builds it.
     void StartInterface() {
         Log().clear();
+        namespace fs = std::filesystem;
+        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+        QFile::SetBasePath(m_root.Path().c_str());
+        QFile::RebuildHash();
+        OpenArchives();
         FrameScript_Initialize();
-        std::vector<const char*> names(458, nullptr);
-        for (const auto& [slot, name] : EventSlots()) {
-            names[slot] = name;
-        }
-        for (const auto& [slot, name] : QuietEventSlots()) {
-            names[slot] = name;
-        }
-        FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
+        FrameXML_RegisterDefault();
+        SimpleRegionsInitialize();
+        ScriptEventsInitialize();
+        CGGameUI::RegisterFrameFactories();
+    }
+    void StopInterface() {
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
+        FrameScript_Destroy();
+        CloseArchives();
+        QFile::Destroy();
+    }
+    // The objects and the player module as the game start runs them, then
+    // the game interface's own start (its order of the panels, their script
+    // functions and the interface built), and the test's watcher, log and
+    // doubles over it.
+    void StartGame() {
+        StartObjects("panelroad_move.txt");
+        CGUnit_C::ClientInitialize();
+        CGUnit_C::Initialize();
+        PlayerClientInitialize();
+        CGPlayer_C::Initialize();
+        CGGameUI::InitializeGame();
+        Watch();
+    }
+    void StopGame() {
+        m_watcher.UnregisterAllScriptEvents();
+        CGGameUI::ShutdownGame();
+        CGPlayer_C::Shutdown();
+        PlayerClientShutdown();
+        CGUnit_C::Shutdown();
+        StopObjects();
+        CGUnit_C::PostShutdown();
+        g_itemDBCache.Clear();
+        g_questDBCache.Clear();
+    }
+    // The interface's world entry and leaving, in its own order.
+    static void EnterWorld() { CGGameUI::EnterWorld(); }
+    static void LeaveWorld() { CGGameUI::LeaveWorld(); }
+    // The watcher hears the panels' events, the log functions are there,
+    // and the error display and the cursor are the test's doubles.
+    void Watch() {
         FrameScript_RegisterFunction("Log", Script_Log);
         FrameScript_RegisterFunction("Count", [](lua_State* L) {
             lua_pushnumber(L, lua_gettop(L));
@@ -141,20 +184,7 @@ protected:
         for (const auto& [slot, name] : EventSlots()) {
             m_watcher.RegisterScriptEvent(name);
         }
-        GAMEUIIMPORTS imports;
-        imports.signalEvent = [](uint32_t slot, const char* format, va_list* args) {
-            for (const auto& [named, name] : EventSlots()) {
-                if (named == slot) {
-                    FrameScript_SignalEvent(slot);
-                }
-            }
-            // The quiet events keep their arguments.
-            for (const auto& [named, name] : QuietEventSlots()) {
-                if (named == slot) {
-                    FrameScript_SignalEventV(slot, format, args);
-                }
-            }
-        };
+        GAMEUIIMPORTS imports = GameUIImports();
         imports.displayError = ErrorDouble;
         imports.getCursorItem = [](uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) -> uint32_t {
             *item = s_cursor;
@@ -167,38 +197,7 @@ protected:
             s_cursor = 0;
             Log().push_back("clearCursor " + std::to_string(unlock));
         };
-        PanelsFillImports(imports);
         GameUISetImports(&imports);
-        PanelsRegisterScriptFunctions();
-    }
-    void StopInterface() {
-        PanelsUnregisterScriptFunctions();
-        m_watcher.UnregisterAllScriptEvents();
-        FrameScript_CreateEvents(nullptr, 0);
-        GameUISetImports(nullptr);
-        FrameScript_Destroy();
-        // The file layer's folder table, made by the script host's start.
-        QFile::Destroy();
-    }
-    // The objects and the player module as the game start runs them, then
-    // the panels' part of it.
-    void StartGame() {
-        StartObjects("panelroad_move.txt");
-        CGUnit_C::ClientInitialize();
-        CGUnit_C::Initialize();
-        PlayerClientInitialize();
-        CGPlayer_C::Initialize();
-        PanelsInitializeGame();
-    }
-    void StopGame() {
-        PanelsShutdownGame();
-        CGPlayer_C::Shutdown();
-        PlayerClientShutdown();
-        CGUnit_C::Shutdown();
-        StopObjects();
-        CGUnit_C::PostShutdown();
-        g_itemDBCache.Clear();
-        g_questDBCache.Clear();
     }
     // Runs interface script text.
     static void Run(const char* script) { FrameScript_Execute(script, "test interface"); }

@@ -166,15 +166,15 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     EnterCharacterList(m_road->login.Port());
 
     StartInterface();
-    Run("QUEST_MONSTERS_KILLED = '%s slain: %d/%d'");
     CacheRecords();
     StartGame();
+    Run("QUEST_MONSTERS_KILLED = '%s slain: %d/%d'");
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPack) != nullptr && OBJECT_PTR(kGiver) != nullptr; }));
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     ASSERT_TRUE(hero != nullptr && hero->IsActivePlayer());
     CGUnit_C::m_activeMover = kHero;
-    PanelsEnterWorld();
+    EnterWorld();
     Take();
     auto send = [](uint32_t id, uint64_t guid) {
         CDataStore msg;
@@ -284,7 +284,7 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
                   Request(388, Le({{kGiver, 8}, {kQuest, 4}})), Request(391, Le({{kGiver, 8}, {kQuest, 4}})),
                   Request(392, Le({{kGiver, 8}, {kQuest, 4}})), Request(396, Le({{kGiver, 8}, {kQuest, 4}, {1, 4}}))}));
 
-    PanelsLeaveWorld();
+    LeaveWorld();
     StopGame();
     StopInterface();
 }

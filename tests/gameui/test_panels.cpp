@@ -117,11 +117,11 @@ protected:
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(UntilThat("the pack and the boar", [] { return OBJECT_PTR(kPack) != nullptr && OBJECT_PTR(kBoar) != nullptr; }));
         CGUnit_C::m_activeMover = kHero;
-        PanelsEnterWorld();
+        EnterWorld();
         Take();
     }
     void TearDown() override {
-        PanelsLeaveWorld();
+        LeaveWorld();
         StopGame();
         StopInterface();
         PanelRoad::TearDown();
@@ -137,17 +137,17 @@ protected:
 
 TEST_F(Panels, WorldEntryAndLeavingRunOnce) {
     OpenVendor();
-    PanelsEnterWorld();  // already in the world: the open window stays
+    EnterWorld();  // already in the world: the open window stays
     EXPECT_EQ(CGMerchantInfo::Merchant(), kVendor);
-    PanelsLeaveWorld();
-    PanelsLeaveWorld();
-    EXPECT_FALSE(PanelsInWorld());
+    LeaveWorld();
+    LeaveWorld();
+    EXPECT_FALSE(CGGameUI::IsInWorld());
     // Leaving closes the trainer and battlefield windows too, open or not,
     // in the interface's leaving order: the trainer before the vendor.
     EXPECT_EQ(Take(),
               (std::vector<std::string>{"MERCHANT_SHOW", "TRAINER_CLOSED", "MERCHANT_CLOSED", "BATTLEFIELDS_CLOSED"}));
-    PanelsEnterWorld();
-    EXPECT_TRUE(PanelsInWorld());
+    EnterWorld();
+    EXPECT_TRUE(CGGameUI::IsInWorld());
 }
 
 TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
@@ -261,11 +261,9 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     }
     // The same items with 1 gold 23 silver 45 copper before them.
     CGLootInfo::SetObject(kBoar, 12345, 1);
-    new CSimpleTop();
     CSimpleFrame* frame = new CSimpleFrame(nullptr);
     CSimpleTexture* portrait = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
     portrait->RegisterScriptObject("LootPortrait");
-    CLootButton::RegisterScriptMethods();
     auto* button = static_cast<CLootButton*>(CLootButton::Create(frame));
     button->RegisterScriptObject("LootSlotButton");
     Run("Log(GetLootSlotInfo(1)) Log(SetLootPortrait(LootPortrait)) LootSlotButton:SetSlot(1)");
@@ -301,8 +299,6 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     button->UnregisterScriptObject("LootSlotButton");
     portrait->UnregisterScriptObject("LootPortrait");
     delete frame;
-    delete CSimpleTop::s_instance;
-    CLootButton::UnregisterScriptMethods();
 }
 
 // A details page of a quest giver, straight into the player's handler.
@@ -565,9 +561,9 @@ TEST_F(Panels, UnreadLetterIsReadThroughTheServerFirst) {
     QStrCopy(page.m_text, "Dear Tamsin.", sizeof page.m_text);
     g_pageTextCache.AddItem(std::move(page), 21);
     CGItemText::SetItem(kLetter, 0);
-    ASSERT_TRUE(Until("ITEM_TEXT_TRANSLATION"));
+    ASSERT_TRUE(Until("ITEM_TEXT_TRANSLATION 2.5"));
     Run("Log(ItemTextGetText(), ItemTextHasNextPage())");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "ITEM_TEXT_TRANSLATION",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "ITEM_TEXT_TRANSLATION 2.5",
                                                 "Dear Tamsin."}));
     EXPECT_EQ(Sent({173}), std::vector<Bytes>{Request(173, {255, 23})});
     g_pageTextCache.Clear();

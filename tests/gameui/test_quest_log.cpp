@@ -110,17 +110,17 @@ protected:
         wc.replies[kMoreLogRequest] = {ServerMsg(169, more.Update())};
         Connect(std::move(wc));
         StartInterface();
-        Run("QUEST_FACTION_NEEDED = '%s: %d / %d'");
         LoadTables();
         CacheRecords();
         StartGame();
+        Run("QUEST_FACTION_NEEDED = '%s: %d / %d'");
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kHero) != nullptr; }));
         CGUnit_C::m_activeMover = kHero;
-        PanelsEnterWorld();
+        EnterWorld();
     }
     void TearDown() override {
-        PanelsLeaveWorld();
+        LeaveWorld();
         StopGame();
         StopInterface();
         g_spellIconDB.Free();

@@ -231,6 +231,9 @@ protected:
         m_world = &m_road->world;
         EnterCharacterList(m_road->login.Port());
         StartInterface();
+        CacheRecords();
+        LoadTables();
+        StartGame();
         // The service panels' events are watched here too.
         for (const auto& [slot, name] : QuietEventSlots()) {
             m_watcher.RegisterScriptEvent(name);
@@ -244,19 +247,16 @@ protected:
         };
         GameUISetImports(&imports);
         Run("COD_PAYMENT = 'Payment for %s' AUCTION_WON_MAIL_SUBJECT = 'Auction won: %s %d %n'");
-        CacheRecords();
-        LoadTables();
-        StartGame();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kKnifeItem) != nullptr && OBJECT_PTR(kPet) != nullptr; }));
         CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
         ASSERT_TRUE(hero != nullptr && hero->IsActivePlayer());
         CGUnit_C::m_activeMover = kHero;
-        PanelsEnterWorld();
+        EnterWorld();
         Take();
     }
     void Leave() {
-        PanelsLeaveWorld();
+        LeaveWorld();
         StopGame();
         StopInterface();
         FreeTables();
@@ -635,8 +635,6 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         record.m_displayId = creature + 700;
         g_creatureDBCache.AddItem(std::move(record), creature);
     }
-    new CSimpleTop();
-    CGCharacterModelBase::RegisterScriptMethods();
     auto* frame = static_cast<CGCharacterModelBase*>(CGCharacterModelBase::Create(nullptr));
     frame->SetFrameName("StablePetModel", nullptr);
     auto shown = [frame] { return frame->GetCreature() != nullptr ? frame->GetCreature()->m_displayId : 0; };
@@ -656,8 +654,6 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find("Usage: SetPetStablePaperdoll(\"modelFrame\")"), std::string::npos) << errors.back();
     delete frame;
-    CGCharacterModelBase::UnregisterScriptMethods();
-    delete CSimpleTop::s_instance;
     g_creatureDBCache.Clear();
     Leave();
 }
@@ -805,7 +801,7 @@ TEST_F(ServiceRoad, LeavingTheWorldClosesTheWindowsInTheInterfacesOrder) {
     CDataStore msg(list.data() + 2, uint32_t(list.size() - 2));
     CGStableInfo::OnStableList(nullptr, 621, 0, &msg);
     EXPECT_EQ(Take(), std::vector<std::string>{"PET_STABLE_SHOW"});
-    PanelsLeaveWorld();
+    LeaveWorld();
     EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_CLOSED", "PET_BAR_UPDATE", "BATTLEFIELDS_CLOSED",
                                                 "PET_STABLE_CLOSED"}));
     Leave();

@@ -345,13 +345,13 @@ protected:
         m_world = &m_road->world;
         EnterCharacterList(m_road->login.Port());
         StartInterface();
+        CacheItems();
+        StartGame();
         Run("ARMOR = 'Armor' INCREASE_POTENTIAL = '%s +%d' TRAINER_MANA_COST = '%d Mana' "
             "TRAINER_RANGE = '%s (%d yd)' TRAINER_CAST_TIME_SEC = '%d sec cast' "
             "TRAINER_COOLDOWN_TIME_INSTANT = 'No cooldown' DUEL_WINNER_KNOCKOUT = '%1$s has beaten %2$s' "
             "DUEL_WINNER_RETREAT = '%2$s fled from %1$s %n'");
-        CacheItems();
         StartSpellBook();
-        StartGame();
         SPELLUIIMPORTS spells;
         spells.setSkillLine = CGTradeSkillInfo::SetSkillLine;
         spells.setCraftType = CGCraftInfo::SetCraftType;
@@ -363,11 +363,11 @@ protected:
         CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
         ASSERT_TRUE(hero != nullptr && hero->IsActivePlayer());
         ASSERT_TRUE(Pump([hero] { return hero->IsSpellKnown(kBelt); }));
-        PanelsEnterWorld();
+        EnterWorld();
         Take();
     }
     void Leave() {
-        PanelsLeaveWorld();
+        LeaveWorld();
         Spell_C_Destroy();
         SpellUISetImports(nullptr);
         UnitSpellSetImports(nullptr);
@@ -677,8 +677,8 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
          "Log(GetNumFactions()) Log(GetFactionInfo(1)) Log(GetFactionInfo(2)) FactionToggleAtWar(1) "
          "FactionToggleAtWar(2) Log(GetFactionInfo(2))",
          // Only the first pair writes the combat log (whose texts this
-         // interface lacks).
-         {"chat 24 Warning, string FACTION_STANDING_DECREASED not found in stringfile.", "QUEST_LOG_UPDATE",
+         // interface lacks: the key stands for its text).
+         {"chat 27 FACTION_STANDING_DECREASED", "QUEST_LOG_UPDATE",
           "UPDATE_FACTION", "2", "Bog Lords 1 0.5 1", "Marsh Wardens 4 0 1",
           "Marsh Wardens 4 0 1 1"},
          {Request(291, Le({{3, 4}, {1, 1}}))}},
@@ -696,7 +696,7 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"a standings count past the message reads what it holds",
          ServerMsg(290, Le({{1000000, 4}, {8, 4}, {20, 4}})),
          "Log(GetFactionInfo(1))",
-         {"chat 24 Warning, string FACTION_STANDING_INCREASED not found in stringfile.", "UPDATE_FACTION",
+         {"chat 27 FACTION_STANDING_INCREASED", "UPDATE_FACTION",
           "Amber Court 3 0.066666666666667 1"},
          {}},
         {"a duel request is answered by the script",
