@@ -229,6 +229,9 @@ TEST_F(TradeRoad, AnItemAndMoneyChangeHandsWhenBothAccept) {
     // More money than the hero has is not offered.
     Run("SetTradeMoney(99999) SetTradeMoney(250)");
     ASSERT_TRUE(Until("TRADE_MONEY_CHANGED"));
+    // Taking back more than the offer takes nothing.
+    Run("PickupTradeMoney(251)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
     Run("Log(GetPlayerTradeMoney(), GetTargetTradeMoney()) Log(GetTradeTargetItemInfo(1))"
         "Log(GetTradeTargetItemLink(1)) Log(GetTradeTargetItemInfo(2)) AcceptTrade()");
     ASSERT_TRUE(Until("TRADE_CLOSED"));
