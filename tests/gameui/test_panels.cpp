@@ -654,3 +654,31 @@ TEST_F(Panels, AQuestPageClosesEveryOtherWindowOfItsGiver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A progress page with no items to hand in is completable only while every
+// one of the server's four completion flags is set.
+TEST_F(Panels, AProgressPageIsCompletableOnlyWithEveryFlagTheServerSet) {
+    struct Row {
+        uint32_t flags[4];
+        const char* completable;
+    };
+    const Row rows[] = {{{1, 1, 1, 1}, "1"}, {{0, 1, 1, 1}, "nil"}, {{1, 0, 1, 1}, "nil"},
+                        {{1, 1, 0, 1}, "nil"}, {{1, 1, 1, 0}, "nil"}};
+    for (const Row& row : rows) {
+        Bytes b = Le({{kVendor, 8}, {812, 4}});
+        AppendText(b, "Letters by the Reeds");
+        AppendText(b, "Have you the letter?");
+        Append(b, Le({{0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}}));
+        Append(b, Le({{row.flags[0], 4}, {row.flags[1], 4}, {row.flags[2], 4}, {row.flags[3], 4}}));
+        CDataStore msg(b.data(), uint32_t(b.size()));
+        OnQuestGiverEvent(nullptr, 393, 0, &msg);
+        Run("Log(tostring(IsQuestCompletable()))");
+        const std::vector<std::string> seen = Take();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), row.completable) << row.flags[0] << row.flags[1] << row.flags[2] << row.flags[3];
+    }
+}
+
+}  // namespace
