@@ -393,10 +393,15 @@ TEST_F(Panels, BankOpensAfterTheVendorClosesAndBuysASlot) {
     Run("PurchaseSlot()");
     gameui::State().m_hasControl = 1;
     hero->m_unit[UNIT_FIELD_FLAGS] = flags;
-    Run("Log(GetNumBankSlots()) Log(BankButtonIDToInvSlotID(1), BankButtonIDToInvSlotID(1, 1)) PurchaseSlot()"
-        "CloseBankFrame() PurchaseSlot()");
+    Run("Log(GetNumBankSlots()) Log(BankButtonIDToInvSlotID(1), BankButtonIDToInvSlotID(1, 1)) PurchaseSlot()");
+    // With all six slots bought nothing more is bought.
+    const uint32_t bytes2 = hero->m_playerData[PLAYER_BYTES_2];
+    hero->m_playerData[PLAYER_BYTES_2] = (bytes2 & ~0xFF00u) | 0x600u;
+    Run("Log(GetNumBankSlots()) PurchaseSlot()");
+    hero->m_playerData[PLAYER_BYTES_2] = bytes2;
+    Run("CloseBankFrame() PurchaseSlot()");
     EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED", "BANKFRAME_OPENED", "1", "40 60",
-                                                "BANKFRAME_CLOSED"}));
+                                                "6 1", "BANKFRAME_CLOSED"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     // A marker sent last: once it arrived, so did every purchase before it.
     CDataStore marker;
