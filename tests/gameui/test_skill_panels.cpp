@@ -27,6 +27,7 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000003101ull;
 constexpr uint64_t kTrainer = 0xF130000000003110ull;
 constexpr uint64_t kRival = 0x0000000000003102ull;
+constexpr uint64_t kShunned = 0x0000000000003103ull;  // on the player's ignore list
 constexpr uint64_t kMaster = 0xF130000000003111ull;
 constexpr uint64_t kScraps = 0x4000000000003120ull;  // in backpack slot 23
 constexpr int32_t kStitchery = 164, kFieldcraft = 165;
@@ -708,6 +709,8 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"the bounds warnings end", ServerMsg(359), "", {"DUEL_INBOUNDS"}, {}},
         {"a duel cancelled", ServerMsg(360, {0}), "", {"error 299", "DUEL_FINISHED"}, {}},
         {"a duel complete while none is known does nothing", ServerMsg(360, {1}), "", {}, {}},
+        {"a duel request from an ignored player is declined unseen",
+         ServerMsg(357, Le({{kArbiter, 8}, {kShunned, 8}})), "", {}, {Request(363, Le({{kArbiter, 8}}))}},
         {"the winner's line goes to chat through the checked format", DuelWinner(1), "", {"chat 9 Rook fled from Tamsin "},
          {}},
         {"a battle master's list opens the window",
@@ -747,6 +750,7 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
     imports.addChatMessage = [](const char* text, uint32_t type, uint64_t, uint32_t, const char*) {
         Log().push_back("chat " + std::to_string(type) + " " + text);
     };
+    imports.isIgnored = [](uint64_t guid) { return guid == kShunned; };
     GameUISetImports(&imports);
     static int s_markers = 0;
     s_markers = 0;
