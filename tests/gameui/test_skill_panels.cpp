@@ -797,40 +797,33 @@ namespace {
 TEST_F(SkillPanels, NumbersThatNameNoRowReadNothing) {
     Enter(WorldServerConfig());
     // Each call with what the log holds after it (its events, then the count
-    // of its results; "!" its error) for a number that names no row, for 0
-    // and for -1.
+    // of its results; "!" its error) for a number that names no row, and for
+    // 0 and -1, which mean every group or the active pet.
     struct Row {
         const char* call;
         const char* none;
-        const char* zero;
-        const char* minusOne;
+        const char* belowOne;
     };
     static const Row kRows[] = {
-        {"CollapseSkillHeader(%s)", "0", "SKILL_LINES_CHANGED|0", "SKILL_LINES_CHANGED|0"},
-        {"ExpandSkillHeader(%s)", "0", "SKILL_LINES_CHANGED|0", "SKILL_LINES_CHANGED|0"},
-        {"CollapseTrainerSkillLine(%s)", "!Bad skill line in CollapseTrainerSkillLine", "TRAINER_UPDATE|0",
-         "TRAINER_UPDATE|0"},
-        {"ExpandTrainerSkillLine(%s)", "!Bad skill line in ExpandTrainerSkillLine", "TRAINER_UPDATE|0",
-         "TRAINER_UPDATE|0"},
-        {"BuyTrainerService(%s)", "0", "0", "0"},
-        {"GetTrainerSkillLineFilter(%s)", "!Bad skill line in GetTrainerSkillLineFilter", "1", "1"},
-        {"SetTrainerSkillLineFilter(%s, 1)", "!Bad skill line in SetTrainerSkillLineFilter", "TRAINER_UPDATE|0",
-         "TRAINER_UPDATE|0"},
-        {"CollapseTradeSkillSubClass(%s)", "!Bad sub class in CollapseTradeSkillSubClass", "TRADE_SKILL_UPDATE|0",
-         "TRADE_SKILL_UPDATE|0"},
-        {"ExpandTradeSkillSubClass(%s)", "!Bad skill line in ExpandTradeSkillSubClass", "TRADE_SKILL_UPDATE|0",
-         "TRADE_SKILL_UPDATE|0"},
-        {"GetTradeSkillSubClassFilter(%s)", "!Bad sub class in GetTradeSkillSubClassFilter", "1", "1"},
-        {"SetTradeSkillSubClassFilter(%s, 1)", "!Bad sub class in SetTradeSkillSubClassFilter",
-         "TRADE_SKILL_UPDATE|0", "TRADE_SKILL_UPDATE|0"},
-        {"CollapseCraftSkillLine(%s)", "!Bad skill line in CollapseCraftSkillLine", "CRAFT_UPDATE|0", "CRAFT_UPDATE|0"},
-        {"ExpandCraftSkillLine(%s)", "!Bad skill line in ExpandCraftSkillLine", "CRAFT_UPDATE|0", "CRAFT_UPDATE|0"},
-        {"GetStablePetInfo(%s)", "5", "5", "5"},
-        {"GetStablePetFoodTypes(%s)", "0", "0", "0"},
-        {"ClickStablePet(%s)", "0", "0", "0"},
-        {"PickupStablePet(%s)", "0", "0", "0"},
-        {"UnstablePet(%s)", "0", "0", "0"},
-        {"GetQuestLogItemLink(\"reward\", %s)", "1", "1", "1"},
+        {"CollapseSkillHeader(%s)", "0", "SKILL_LINES_CHANGED|0"},
+        {"ExpandSkillHeader(%s)", "0", "SKILL_LINES_CHANGED|0"},
+        {"CollapseTrainerSkillLine(%s)", "!Bad skill line in CollapseTrainerSkillLine", "TRAINER_UPDATE|0"},
+        {"ExpandTrainerSkillLine(%s)", "!Bad skill line in ExpandTrainerSkillLine", "TRAINER_UPDATE|0"},
+        {"BuyTrainerService(%s)", "0", "0"},
+        {"GetTrainerSkillLineFilter(%s)", "!Bad skill line in GetTrainerSkillLineFilter", "1"},
+        {"SetTrainerSkillLineFilter(%s, 1)", "!Bad skill line in SetTrainerSkillLineFilter", "TRAINER_UPDATE|0"},
+        {"CollapseTradeSkillSubClass(%s)", "!Bad sub class in CollapseTradeSkillSubClass", "TRADE_SKILL_UPDATE|0"},
+        {"ExpandTradeSkillSubClass(%s)", "!Bad skill line in ExpandTradeSkillSubClass", "TRADE_SKILL_UPDATE|0"},
+        {"GetTradeSkillSubClassFilter(%s)", "!Bad sub class in GetTradeSkillSubClassFilter", "1"},
+        {"SetTradeSkillSubClassFilter(%s, 1)", "!Bad sub class in SetTradeSkillSubClassFilter", "TRADE_SKILL_UPDATE|0"},
+        {"CollapseCraftSkillLine(%s)", "!Bad skill line in CollapseCraftSkillLine", "CRAFT_UPDATE|0"},
+        {"ExpandCraftSkillLine(%s)", "!Bad skill line in ExpandCraftSkillLine", "CRAFT_UPDATE|0"},
+        {"GetStablePetInfo(%s)", "5", "5"},
+        {"GetStablePetFoodTypes(%s)", "0", "0"},
+        {"ClickStablePet(%s)", "0", "0"},
+        {"PickupStablePet(%s)", "0", "0"},
+        {"UnstablePet(%s)", "0", "0"},
+        {"GetQuestLogItemLink(\"reward\", %s)", "1", "1"},
     };
     for (const char* value : {"0/0", "1e10", "1e300", "2^31", "0", "-1"}) {
         for (const Row& row : kRows) {
@@ -839,7 +832,7 @@ TEST_F(SkillPanels, NumbersThatNameNoRowReadNothing) {
             SCOPED_TRACE(call);
             Run(("Log(Count(" + std::string(call) + "))").c_str());
             const std::string v = value;
-            std::string answer = v == "0" ? row.zero : v == "-1" ? row.minusOne : row.none;
+            std::string answer = v == "0" || v == "-1" ? row.belowOne : row.none;
             std::vector<std::string> expected;
             for (size_t at = 0; at != std::string::npos;) {
                 const size_t bar = answer.find('|', at);
