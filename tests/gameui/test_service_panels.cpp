@@ -289,15 +289,16 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     m_world->State().extra = [&](int fd, const Bytes& p) {
         const uint32_t id = GetU32(p.data());
         if (id == 568) {
-            Bytes list = Le({{3, 1}});
+            Bytes list = Le({{4, 1}});
             Append(list, MailRecord(71, 0, kRook, "Buy my reeds", 0, kLantern, 0, 0, 0, 30.0f));
+            Append(list, MailRecord(74, 0, kRook, "Only words", 0, 0, 0, 0, 0, 30.0f));
             Append(list, MailRecord(72, 0, kHero, "Reed Knife", 901, kKnife, 250, 0, 0, 20.0f));
             Append(list, MailRecord(73, 2, 1, "9102:0:1", 0, 0, 0, 0, 0x8, 29.0f));
             m_world->Send(fd, ServerMsg(569, list));
         } else if (id >= 579 && id <= 584 && id != 581 && p.size() >= 16) {
             const uint32_t mailId = GetU32(p.data() + 12);
             const uint32_t command = id == 579 ? 1 : (id == 580 ? 2 : (id == 582 ? 3 : (id == 583 ? 4 : 5)));
-            if (mailId != 71) {
+            if (mailId != 71 && mailId != 74) {
                 m_world->Send(fd, ServerMsg(567, Le({{mailId, 4}, {command, 4}, {0, 4}})));
             }
         }
@@ -335,8 +336,8 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     Append(sent, Le({{1, 4}, {1, 4}, {kKnifeItem, 8}, {250, 4}, {0, 4}}));
     EXPECT_EQ(Sent({566}), (std::vector<Bytes>{Request(566, sent)}));
 
-    // The recipient's inbox: the ignored player's mail goes back at once and
-    // never shows; the auction house's subject is formatted through the
+    // The recipient's inbox: the ignored player's mails never show, the one
+    // with an item goes back at once and the one with nothing is deleted; the auction house's subject is formatted through the
     // checked formatter (its stray conversion yields nothing).
     Run("CheckInbox() CheckInbox()");
     ASSERT_TRUE(Until("MAIL_INBOX_UPDATE"));
@@ -369,10 +370,10 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
                                         "MAIL_CLOSED"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     const std::set<uint32_t> mailIds = {579, 580, 581, 582, 583};
-    ASSERT_GE(WaitSent(mailIds, 5).size(), 5u);
+    ASSERT_GE(WaitSent(mailIds, 6).size(), 6u);
     auto mail = [](uint32_t id, uint32_t mailId) { return Request(id, Le({{kMailbox, 8}, {mailId, 4}})); };
     EXPECT_EQ(Sent(mailIds),
-              (std::vector<Bytes>{mail(582, 71), mail(581, 72), mail(579, 72), mail(580, 72), mail(583, 72)}));
+              (std::vector<Bytes>{mail(582, 71), mail(583, 74), mail(581, 72), mail(579, 72), mail(580, 72), mail(583, 72)}));
     Leave();
 }
 
