@@ -39,22 +39,26 @@ void OpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
 
 uint64_t LootObject() { return CGLootInfo::Object(); }
 
+void CloseWindowsOf(uint64_t old, bool keepQuestDialog);
+
+// Set while a quest page closes the other window of its giver.
+bool s_keepQuestDialog = false;
+
 // The quest handlers store a page before they name its giver, so a page
 // that follows another of the same giver finds the dialog already replaced:
-// only the other windows on that giver close.
+// whichever other window the giver owned closes as a change of target
+// would close it, and the giver is the target again. The closing window
+// releases the target, and that release must not reach the new page.
 void QuestPageInteractTarget(uint64_t giver, float maxDistSq) {
     if (giver == 0 || giver != CGGameUI::GetInteractTarget()) {
         PanelsSetInteractTarget(giver, maxDistSq);
         return;
     }
-    if (CGGossipInfo::Npc() == giver) {
-        CGGossipInfo::SetGossip(0);
-    }
-    if (CGMerchantInfo::Merchant() == giver) {
-        CGMerchantInfo::CloseMerchant();
-    }
-    if (CGBankInfo::Banker() == giver) {
-        CGBankInfo::SetBanker(0);
+    s_keepQuestDialog = true;
+    CloseWindowsOf(giver, true);
+    s_keepQuestDialog = false;
+    if (CGGameUI::GetInteractTarget() != giver) {
+        PanelsSetInteractTarget(giver, maxDistSq);
     }
 }
 uint64_t GossipNpc() { return CGGossipInfo::Npc(); }
@@ -267,10 +271,12 @@ void PanelsUpdateInteractTarget() { CGGameUI::UpdateInteractTarget(); }
 uint64_t PanelsInteractTarget() { return CGGameUI::GetInteractTarget(); }
 float PanelsInteractMaxDist() { return CGGameUI::GetInteractMaxDist(); }
 
-/// The first window whose owner is the old interaction target closes, in
-/// the interface core's order (the target is already forgotten, so a close
-/// that releases it does nothing).
-void PanelsCloseWindowsOf(uint64_t old) {
+namespace {
+
+// The first window whose owner is `old` closes, in the interface core's
+// order; with `keepQuestDialog` the quest dialog is passed over (it already
+// shows the giver's next page).
+void CloseWindowsOf(uint64_t old, bool keepQuestDialog) {
     if (old == 0) {
         return;
     }
@@ -280,7 +286,7 @@ void PanelsCloseWindowsOf(uint64_t old) {
         CGItemText::SetItem(0, 0);
     } else if (CGGossipInfo::Npc() == old) {
         CGGossipInfo::SetGossip(0);
-    } else if (CGQuestInfo::Npc() == old) {
+    } else if (!keepQuestDialog && CGQuestInfo::Npc() == old) {
         CGQuestInfo::CloseQuest();
     } else if (CGMerchantInfo::Merchant() == old) {
         CGMerchantInfo::CloseMerchant();
@@ -304,6 +310,13 @@ void PanelsCloseWindowsOf(uint64_t old) {
         CGBattlefieldInfo::CloseBattlefield();
     }
 }
+
+}  // namespace
+
+/// The first window whose owner is the old interaction target closes, in
+/// the interface core's order (the target is already forgotten, so a close
+/// that releases it does nothing).
+void PanelsCloseWindowsOf(uint64_t old) { CloseWindowsOf(old, s_keepQuestDialog); }
 
 // ---------------------------------------------------------------------------
 // Money
@@ -350,13 +363,20 @@ void Signal(uint32_t slot, int32_t value) {
 }
 
 uint32_t ToUnsigned(double value) {
-    if (!(value > 0.0)) {
-        return 0;
+    int64_t n = 0;
+    if (FrameScript_ToInteger(value, 0, 4294967295, &n)) {
+        return uint32_t(n);
     }
-    return value >= 4294967295.0 ? 4294967295u : uint32_t(value);
+    return value > 0.0 ? 4294967295u : 0;
 }
 
-int32_t ToSigned(double value) { return QSaturate<int32_t>(value); }
+int32_t ToSigned(double value) {
+    int64_t n = 0;
+    if (FrameScript_ToInteger(value, INT32_MIN, INT32_MAX, &n)) {
+        return int32_t(n);
+    }
+    return value > 0.0 ? INT32_MAX : (value < 0.0 ? INT32_MIN : 0);
+}
 
 uint32_t CheckIndex(lua_State* L, int position, const char* usage) {
     if (!lua_isnumber(L, position)) {

@@ -41,7 +41,8 @@ void Signal(uint32_t slot, int32_t value);
 uint32_t CheckIndex(lua_State* L, int position, const char* usage);
 uint32_t ToUnsigned(double value);
 // Numbers the panels take as signed integers truncate and saturate (NaN
-// gives 0).
+// gives 0). Both go through the script host's checked conversion; a row of
+// a list is taken with FrameScript_ToIndex.
 int32_t ToSigned(double value);
 
 // The item link "|cff…|Hitem:id:enchant:property:seed|h[name]|h|r" of a

@@ -743,8 +743,9 @@ int CGQuestLog::Script_GetQuestLogItemLink(lua_State* L) {
     if (lua_type(L, 1) != LUA_TSTRING || !lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "%s", "Usage: GetQuestLogItemLink(\"type\", index)");
     }
-    const uint32_t index = ToUnsigned(lua_tonumber(L, 2));
-    const int32_t itemId = index >= 1 ? GetQuestItemID(lua_tostring(L, 1), int32_t(index) - 1) : 0;
+    uint32_t index = 0;
+    const bool row = FrameScript_ToIndex(lua_tonumber(L, 2), INT32_MAX, &index);
+    const int32_t itemId = row ? GetQuestItemID(lua_tostring(L, 1), int32_t(index - 1)) : 0;
     const ItemStats_C* record = itemId != 0 ? ItemRecord(uint32_t(itemId)) : nullptr;
     if (record == nullptr) {
         lua_pushnil(L);
@@ -781,7 +782,7 @@ namespace {
 
 void QuestFailedCallback(int32_t, const uint64_t&, void*, bool found);
 
-void ShowQuestFailed(const QuestCache& q) { GameUIDisplayError(gameerror::ERR_QUEST_FAILED_S, q.m_title); }
+void ShowQuestFailed(const QuestCache& q) { GameUIDisplayError(gameerror::ERR_QUEST_FAILED_S, "%s", q.m_title); }
 
 void QuestFailedCallback(int32_t id, const uint64_t&, void*, bool found) {
     if (const QuestCache* q = found ? Record(id) : nullptr) {

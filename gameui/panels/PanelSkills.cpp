@@ -376,11 +376,11 @@ int CollapseOrExpand(lua_State* L, const char* usage, bool collapse) {
         FrameScript_DisplayError(L, "%s", usage);
     }
     const double index = lua_tonumber(L, 1);
+    uint32_t i = 0;
     if (index < 1.0) {
         s_s.m_collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
     } else {
-        const uint32_t i = panelinternal::ToUnsigned(index);
-        if (i > s_s.m_numSkills) {
+        if (!FrameScript_ToIndex(index, s_s.m_numSkills, &i)) {
             return 0;
         }
         const int32_t category = s_s.m_skillLines[i - 1]->category;

@@ -189,7 +189,7 @@ int CompareGroupedRows(const Row* a, const Row* b, Placement placement, Within w
     return ra != nullptr && rb != nullptr ? within(*a, *b, *ra, *rb) : 0;
 }
 // Collapses (or expands) by a script index in argument 1: below 1 every
-// group, else the group of the header row at that index, whose position
+// group, NaN or a number beyond the rows none (`bad`), else the group of the header row at that index, whose position
 // `groupOf` gives (-1: none, which raises `bad`); a non-number raises
 // `usage`. The caller then filters and sorts again.
 template <class Row, class GroupOf>
@@ -203,8 +203,8 @@ void SetGroupCollapsed(lua_State* L, bool collapse, const char* usage, const cha
         *mask = collapse ? 0 : 0xFFFFFFFFu;
         return;
     }
-    const uint32_t i = panelinternal::ToUnsigned(index);
-    const Row* row = i <= count ? rows[i - 1] : nullptr;
+    uint32_t i = 0;
+    const Row* row = FrameScript_ToIndex(index, count, &i) ? rows[i - 1] : nullptr;
     const int32_t p = row != nullptr && row->spell == -1 ? groupOf(*row) : -1;
     if (p < 0) {
         FrameScript_DisplayError(L, "%s", bad);

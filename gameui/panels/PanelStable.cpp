@@ -176,12 +176,13 @@ struct StableScript {
         }
         return index <= int64_t(Stable::m_numPets) ? &Stable::m_petList[index - 1] : nullptr;
     }
-    static int64_t SignedArg(lua_State* L, int position, const char* usage) {
+    // A script's pet index, a non-number raising `usage`: false for NaN and
+    // for numbers beyond a 32-bit integer, which name no pet.
+    static bool IndexArg(lua_State* L, int position, const char* usage, int64_t* index) {
         if (!lua_isnumber(L, position)) {
             FrameScript_DisplayError(L, "%s", usage);
         }
-        const double v = lua_tonumber(L, position);
-        return v < -2147483648.0 ? INT32_MIN : (v > 2147483647.0 ? INT32_MAX : int64_t(v));
+        return FrameScript_ToInteger(lua_tonumber(L, position), INT32_MIN, INT32_MAX, index);
     }
     static const CreatureFamilyRec* Family(const Stable::StablePetInfo* pet, DBCACHECALLBACKFN callback) {
         const CreatureStats_C* creature = pet != nullptr ? CreatureRecord(pet->creature, callback) : nullptr;
@@ -200,7 +201,10 @@ struct StableScript {
         return 0;
     }
     static int UnstablePet(lua_State* L) {
-        const int64_t index = SignedArg(L, 1, "Usage: UnstablePet(index)");
+        int64_t index = 0;
+        if (!IndexArg(L, 1, "Usage: UnstablePet(index)", &index)) {
+            return 0;
+        }
         CGPlayer_C* player = ActivePlayer();
         if (player != nullptr && !HasPetOut(player) && index >= 1 && index <= int64_t(Stable::m_numPets)) {
             SendGuidRequest(CMSG_UNSTABLE_PET, Stable::m_stableMaster, {Stable::m_petList[index - 1].petNumber});
@@ -228,7 +232,9 @@ struct StableScript {
         return 1;
     }
     static int GetStablePetInfo(lua_State* L) {
-        const Stable::StablePetInfo* pet = PetAt(SignedArg(L, 1, "Usage: GetStablePetInfo(index)"));
+        int64_t index = 0;
+        const Stable::StablePetInfo* pet =
+            IndexArg(L, 1, "Usage: GetStablePetInfo(index)", &index) ? PetAt(index) : nullptr;
         const CreatureFamilyRec* family = Family(pet, Stable::CreatureStatsCallback);
         if (family == nullptr) {
             lua_pushnil(L);
@@ -260,7 +266,10 @@ struct StableScript {
         return 1;
     }
     static int ClickStablePet(lua_State* L) {
-        const int64_t index = SignedArg(L, 1, "Usage: ClickStablePet(index)");
+        int64_t index = 0;
+        if (!IndexArg(L, 1, "Usage: ClickStablePet(index)", &index)) {
+            return 0;
+        }
         const int64_t position = index - 1;
         const CURSORCONTENTS& cursor = CursorContents();
         if (cursor.type != UICURSOR_STABLEPET) {
@@ -291,7 +300,10 @@ struct StableScript {
         return 0;
     }
     static int PickupStablePet(lua_State* L) {
-        const int64_t index = SignedArg(L, 1, "Usage: PickupStablePet(index)");
+        int64_t index = 0;
+        if (!IndexArg(L, 1, "Usage: PickupStablePet(index)", &index)) {
+            return 0;
+        }
         const Stable::StablePetInfo* pet = nullptr;
         int32_t position = 0;
         if (index == 0 && CGPetInfo::Pet() != 0) {
@@ -356,7 +368,9 @@ struct StableScript {
         return 0;
     }
     static int GetStablePetFoodTypes(lua_State* L) {
-        const Stable::StablePetInfo* pet = PetAt(SignedArg(L, 1, "Usage: GetStablePetFoodTypes(index)"));
+        int64_t index = 0;
+        const Stable::StablePetInfo* pet =
+            IndexArg(L, 1, "Usage: GetStablePetFoodTypes(index)", &index) ? PetAt(index) : nullptr;
         const CreatureFamilyRec* family = Family(pet, Stable::CreatureStatsCallback);
         return family != nullptr ? PushPetFoodNames(L, family->m_PetFoodMask) : 0;
     }

@@ -542,11 +542,11 @@ int Script_SetTradeSkillSubClassFilter(lua_State* L) {
     if (index < 1.0) {
         s_ts.m_subClassFilter = 0xFFFFFFFFu;
     } else {
-        const uint32_t i = panelinternal::ToUnsigned(index) - 1;
-        if (i >= s_ts.m_numSubClasses) {
+        uint32_t i = 0;
+        if (!FrameScript_ToIndex(index, s_ts.m_numSubClasses, &i)) {
             FrameScript_DisplayError(L, "Bad sub class in SetTradeSkillSubClassFilter");
         }
-        ApplyOnOff(L, &s_ts.m_subClassFilter, i, "Missing on//off parameter in SetTradeSkillSubClassFilter");
+        ApplyOnOff(L, &s_ts.m_subClassFilter, i - 1, "Missing on//off parameter in SetTradeSkillSubClassFilter");
     }
     Updated();
     return 0;
@@ -564,8 +564,8 @@ int Script_GetTradeSkillSubClassFilter(lua_State* L) {
         }
         return FrameScript_PushFlag(L, all);
     }
-    const uint32_t i = panelinternal::ToUnsigned(index);
-    if (i > s_ts.m_numSubClasses) {
+    uint32_t i = 0;
+    if (!FrameScript_ToIndex(index, s_ts.m_numSubClasses, &i)) {
         FrameScript_DisplayError(L, "Bad sub class in GetTradeSkillSubClassFilter");
     }
     return FrameScript_PushFlag(L, MaskBit(s_ts.m_subClassFilter, i - 1));

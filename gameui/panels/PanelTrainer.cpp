@@ -809,9 +809,9 @@ int Script_BuyTrainerService(lua_State* L) {
     if (s_t.m_trainer == 0) {
         return 0;
     }
-    if (index >= 1.0) {
-        const uint32_t i = panelinternal::ToUnsigned(index);
-        const Service* row = i <= s_t.m_numServices ? s_t.m_services[i - 1] : nullptr;
+    if (!(index < 1.0)) {
+        uint32_t i = 0;
+        const Service* row = FrameScript_ToIndex(index, s_t.m_numServices, &i) ? s_t.m_services[i - 1] : nullptr;
         if (row != nullptr && row->spell != -1 && row->status == 0) {
             SendBuy(row->spell);
         }
@@ -879,8 +879,8 @@ int Script_SetTrainerSkillLineFilter(lua_State* L) {
         Updated();
         return 0;
     }
-    const uint32_t i = panelinternal::ToUnsigned(index);
-    if (i > s_t.m_numSkillLines) {
+    uint32_t i = 0;
+    if (!FrameScript_ToIndex(index, s_t.m_numSkillLines, &i)) {
         FrameScript_DisplayError(L, "Bad skill line in SetTrainerSkillLineFilter");
     }
     if (!lua_isnumber(L, 2)) {
@@ -920,8 +920,8 @@ int Script_GetTrainerSkillLineFilter(lua_State* L) {
         }
         return FrameScript_PushFlag(L, all);
     }
-    const uint32_t i = panelinternal::ToUnsigned(index);
-    if (i > s_t.m_numSkillLines) {
+    uint32_t i = 0;
+    if (!FrameScript_ToIndex(index, s_t.m_numSkillLines, &i)) {
         FrameScript_DisplayError(L, "Bad skill line in GetTrainerSkillLineFilter");
     }
     return FrameScript_PushFlag(L, MaskBit(s_t.m_skillLineFilter, i - 1));
@@ -943,8 +943,8 @@ int CollapseOrExpand(lua_State* L, bool collapse) {
     if (index < 1.0) {
         s_t.m_collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
     } else {
-        const uint32_t i = panelinternal::ToUnsigned(index);
-        const Service* row = i <= s_t.m_numServices ? s_t.m_services[i - 1] : nullptr;
+        uint32_t i = 0;
+        const Service* row = FrameScript_ToIndex(index, s_t.m_numServices, &i) ? s_t.m_services[i - 1] : nullptr;
         const int32_t position = row != nullptr && row->spell == -1 ? GroupPosition(row->skillLine, false) : -1;
         if (position < 0) {
             FrameScript_DisplayError(L, "%s", collapse ? "Bad skill line in CollapseTrainerSkillLine"

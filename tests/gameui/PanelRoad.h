@@ -6,7 +6,10 @@
 // start starts it.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 
 #include "../objects/WorldGameFixture.h"
 #include "archive/Archive.h"
+#include "gameui/GameUI.h"
 #include "dbcache/DBCache.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -74,13 +78,41 @@ inline const std::vector<std::pair<uint32_t, const char*>>& QuietEventSlots() {
         {403, "PET_STABLE_UPDATE"},     {404, "PET_STABLE_UPDATE_PAPERDOLL"}, {405, "PET_STABLE_CLOSED"},
         {165, "ITEM_LOCK_CHANGED"},     {297, "BAG_OPEN"},                    {298, "BAG_UPDATE"},
         {299, "BAG_CLOSED"},            {300, "BAG_UPDATE_COOLDOWN"},         {322, "PLAYERBANKBAGSLOTS_CHANGED"},
-        {192, "ACTIONBAR_UPDATE_USABLE"},
+        {192, "ACTIONBAR_UPDATE_USABLE"}, {276, "TAXIMAP_OPENED"},              {277, "TAXIMAP_CLOSED"},
+        {346, "OPEN_TABARD_FRAME"},     {347, "CLOSE_TABARD_FRAME"},          {350, "GUILD_REGISTRAR_SHOW"},
+        {351, "GUILD_REGISTRAR_CLOSED"}, {362, "PETITION_SHOW"},              {363, "PETITION_CLOSED"},
     };
     return s_slots;
 }
 
 // The cursor of the test interface: the item it holds (0: empty).
 inline uint64_t s_cursor = 0;
+
+// The error display's double: "error N" and each argument the list of
+// kinds names ("error 117 Boars in the Reeds"), so a text that lost its
+// argument shows.
+inline void ErrorDouble(uint32_t error, const char* kinds, va_list* args) {
+    std::string line = "error " + std::to_string(error);
+    for (const char* p = kinds; p != nullptr && args != nullptr && *p != 0; ++p) {
+        if (*p != '%' || p[1] == 0) {
+            continue;
+        }
+        switch (*++p) {
+            case 's': {
+                const char* text = va_arg(*args, const char*);
+                line += std::string(" ") + (text != nullptr ? text : "(null)");
+                break;
+            }
+            case 'd':
+            case 'i':
+            case 'c': line += " " + std::to_string(va_arg(*args, int)); break;
+            case 'u': line += " " + std::to_string(va_arg(*args, unsigned)); break;
+            case 'f': line += " " + std::to_string(va_arg(*args, double)); break;
+            default: Log().push_back(line + " ?" + *p); return;
+        }
+    }
+    Log().push_back(line);
+}
 
 class Watcher : public FrameScript_Object {
 public:
@@ -89,18 +121,59 @@ public:
 
 class PanelRoad : public worldgame::WorldGame {
 protected:
-    // The script host and the test interface, before the world is entered.
+    // The script host with the test install's interface in the test's
+    // folder, before the game starts; the interface itself is built by the
+    // game start, as the client builds it.
     void StartInterface() {
         Log().clear();
+        namespace fs = std::filesystem;
+        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+        QFile::SetBasePath(m_root.Path().c_str());
+        QFile::RebuildHash();
+        OpenArchives();
         FrameScript_Initialize();
-        std::vector<const char*> names(458, nullptr);
-        for (const auto& [slot, name] : EventSlots()) {
-            names[slot] = name;
-        }
-        for (const auto& [slot, name] : QuietEventSlots()) {
-            names[slot] = name;
-        }
-        FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
+        FrameXML_RegisterDefault();
+        SimpleRegionsInitialize();
+        ScriptEventsInitialize();
+        CGGameUI::RegisterFrameFactories();
+    }
+    void StopInterface() {
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
+        FrameScript_Destroy();
+        CloseArchives();
+        QFile::Destroy();
+    }
+    // The objects and the player module as the game start runs them, then
+    // the game interface's own start (its order of the panels, their script
+    // functions and the interface built), and the test's watcher, log and
+    // doubles over it.
+    void StartGame() {
+        StartObjects("panelroad_move.txt");
+        CGUnit_C::ClientInitialize();
+        CGUnit_C::Initialize();
+        PlayerClientInitialize();
+        CGPlayer_C::Initialize();
+        CGGameUI::InitializeGame();
+        Watch();
+    }
+    void StopGame() {
+        m_watcher.UnregisterAllScriptEvents();
+        CGGameUI::ShutdownGame();
+        CGPlayer_C::Shutdown();
+        PlayerClientShutdown();
+        CGUnit_C::Shutdown();
+        StopObjects();
+        CGUnit_C::PostShutdown();
+        g_itemDBCache.Clear();
+        g_questDBCache.Clear();
+    }
+    // The interface's world entry and leaving, in its own order.
+    static void EnterWorld() { CGGameUI::EnterWorld(); }
+    static void LeaveWorld() { CGGameUI::LeaveWorld(); }
+    // The watcher hears the panels' events, the log functions are there,
+    // and the error display and the cursor are the test's doubles.
+    void Watch() {
         FrameScript_RegisterFunction("Log", Script_Log);
         FrameScript_RegisterFunction("Count", [](lua_State* L) {
             lua_pushnumber(L, lua_gettop(L));
@@ -111,23 +184,8 @@ protected:
         for (const auto& [slot, name] : EventSlots()) {
             m_watcher.RegisterScriptEvent(name);
         }
-        GAMEUIIMPORTS imports;
-        imports.signalEvent = [](uint32_t slot, const char* format, va_list* args) {
-            for (const auto& [named, name] : EventSlots()) {
-                if (named == slot) {
-                    FrameScript_SignalEvent(slot);
-                }
-            }
-            // The quiet events keep their arguments.
-            for (const auto& [named, name] : QuietEventSlots()) {
-                if (named == slot) {
-                    FrameScript_SignalEventV(slot, format, args);
-                }
-            }
-        };
-        imports.displayError = [](uint32_t error, const char*, va_list*) {
-            Log().push_back("error " + std::to_string(error));
-        };
+        GAMEUIIMPORTS imports = GameUIImports();
+        imports.displayError = ErrorDouble;
         imports.getCursorItem = [](uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) -> uint32_t {
             *item = s_cursor;
             *container = 0;
@@ -139,41 +197,30 @@ protected:
             s_cursor = 0;
             Log().push_back("clearCursor " + std::to_string(unlock));
         };
-        PanelsFillImports(imports);
         GameUISetImports(&imports);
-        PanelsRegisterScriptFunctions();
-    }
-    void StopInterface() {
-        PanelsUnregisterScriptFunctions();
-        m_watcher.UnregisterAllScriptEvents();
-        FrameScript_CreateEvents(nullptr, 0);
-        GameUISetImports(nullptr);
-        FrameScript_Destroy();
-        // The file layer's folder table, made by the script host's start.
-        QFile::Destroy();
-    }
-    // The objects and the player module as the game start runs them, then
-    // the panels' part of it.
-    void StartGame() {
-        StartObjects("panelroad_move.txt");
-        CGUnit_C::ClientInitialize();
-        CGUnit_C::Initialize();
-        PlayerClientInitialize();
-        CGPlayer_C::Initialize();
-        PanelsInitializeGame();
-    }
-    void StopGame() {
-        PanelsShutdownGame();
-        CGPlayer_C::Shutdown();
-        PlayerClientShutdown();
-        CGUnit_C::Shutdown();
-        StopObjects();
-        CGUnit_C::PostShutdown();
-        g_itemDBCache.Clear();
-        g_questDBCache.Clear();
     }
     // Runs interface script text.
     static void Run(const char* script) { FrameScript_Execute(script, "test interface"); }
+    // Pumps the connection until the log holds the line `times` times; a
+    // wait that runs out names the line and shows the log it waited in.
+    static ::testing::AssertionResult Until(const std::string& line, int times = 1) {
+        if (Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; })) {
+            return ::testing::AssertionSuccess();
+        }
+        std::string seen;
+        for (const std::string& l : Log()) {
+            seen += "\n  " + l;
+        }
+        return ::testing::AssertionFailure() << "waited for " << times << " x \"" << line
+                                             << "\"; the log held:" << seen;
+    }
+    // Pumps until `done` holds; a wait that runs out says what it waited for.
+    static ::testing::AssertionResult UntilThat(const char* what, const std::function<bool()>& done) {
+        if (Pump(done)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "waited in vain for " << what;
+    }
     // The log entries since the last call.
     static std::vector<std::string> Take() {
         std::vector<std::string> out;

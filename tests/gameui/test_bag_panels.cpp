@@ -142,38 +142,17 @@ protected:
         wc.replies[kLateBagRequest] = {LateBag(), FillLateBag()};
         Connect(std::move(wc));
         StartInterface();
-        // Every event has a name; the bag events reach the watcher with
-        // their arguments through the game interface's own imports.
+        CacheRecords();
+        StartGame();
+        // The bag events alone reach the watcher, with their arguments.
         m_watcher.UnregisterAllScriptEvents();
-        FrameScript_CreateEvents(nullptr, 0);
-        static std::vector<std::string> s_names;
-        s_names.clear();
-        s_names.reserve(458);
-        std::vector<const char*> names(458, nullptr);
-        for (const auto& [slot, name] : EventSlots()) {
-            names[slot] = name;
-        }
-        for (const auto& [slot, name] : QuietEventSlots()) {
-            names[slot] = name;
-        }
-        for (uint32_t i = 0; i < names.size(); ++i) {
-            if (names[i] == nullptr) {
-                s_names.push_back("UNWATCHED_" + std::to_string(i));
-                names[i] = s_names.back().c_str();
-            }
-        }
-        FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
         FrameScript_Object::SetEventScript(m_watcher.m_onEvent, "Log(event, arg1)", "watcher");
         for (const char* name : {"BAG_OPEN", "BAG_UPDATE", "BAG_CLOSED", "MERCHANT_SHOW", "MERCHANT_CLOSED",
                                  "PLAYERBANKBAGSLOTS_CHANGED"}) {
             m_watcher.RegisterScriptEvent(name);
         }
-        // The test interface's imports with the game's own cursor and events.
-        static GAMEUIIMPORTS imports;
-        imports = GameUIImports();
-        imports.signalEvent = [](uint32_t slot, const char* format, va_list* args) {
-            FrameScript_SignalEventV(slot, format, args);
-        };
+        // The game's own cursor in place of the test's.
+        GAMEUIIMPORTS imports = GameUIImports();
         imports.getCursorItem = [](uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) -> uint32_t {
             const CURSORCONTENTS& c = CursorContents();
             *item = c.item;
@@ -186,17 +165,15 @@ protected:
         imports.clearCursor = [](int unlock) { CursorClear(unlock); };
         GameUISetImports(&imports);
         Run("BACKPACK_TOOLTIP = 'Backpack'");
-        CacheRecords();
-        StartGame();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kGem) != nullptr && OBJECT_PTR(kCoin) != nullptr; }));
         CGUnit_C::m_activeMover = kHero;
         gameui::State().m_hasControl = 1;
         Take();
-        PanelsEnterWorld();
+        EnterWorld();
     }
     void TearDown() override {
-        PanelsLeaveWorld();
+        LeaveWorld();
         CursorContentsReset();
         StopGame();
         StopInterface();
@@ -208,9 +185,6 @@ protected:
         msg.Put(id);
         msg.Finalize();
         ClientServices_Send(&msg);
-    }
-    static bool Until(const std::string& line) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) > 0; });
     }
 };
 
@@ -246,7 +220,7 @@ TEST_F(BagRoad, ContainersAnswerTheirSlotsAndFollowTheBagsTheServerMoves) {
     ASSERT_TRUE(Until("BAG_UPDATE 2"));
     Run("Log(GetContainerNumSlots(2), GetContainerItemInfo(2, 1))");
     EXPECT_EQ(Take().back(), "2 INV_Misc_QuestionMark 1 3 1");
-    PanelsLeaveWorld();
+    LeaveWorld();
     EXPECT_EQ(Take(), (std::vector<std::string>{"BAG_CLOSED 1", "BAG_CLOSED 2"}));
 }
 

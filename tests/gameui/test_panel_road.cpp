@@ -166,15 +166,15 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     EnterCharacterList(m_road->login.Port());
 
     StartInterface();
-    Run("QUEST_MONSTERS_KILLED = '%s slain: %d/%d'");
     CacheRecords();
     StartGame();
+    Run("QUEST_MONSTERS_KILLED = '%s slain: %d/%d'");
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPack) != nullptr && OBJECT_PTR(kGiver) != nullptr; }));
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     ASSERT_TRUE(hero != nullptr && hero->IsActivePlayer());
     CGUnit_C::m_activeMover = kHero;
-    PanelsEnterWorld();
+    EnterWorld();
     Take();
     auto send = [](uint32_t id, uint64_t guid) {
         CDataStore msg;
@@ -182,25 +182,21 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
         msg.Finalize();
         ClientServices_Send(&msg);
     };
-    // Waits until the log holds the line `times` times.
-    auto until = [](const std::string& line, int times = 1) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
-    };
 
     // The vendor: its list, a purchase of two, a sale from the cursor and
     // the sold knife bought back from the new list.
     send(412, kVendor);
-    ASSERT_TRUE(until("MERCHANT_SHOW"));
+    ASSERT_TRUE(Until("MERCHANT_SHOW"));
     EXPECT_EQ(PanelsInteractTarget(), kVendor);
     Run("Log(GetMerchantNumItems(), GetMerchantItemInfo(1)) Log(GetMerchantItemLink(1)) BuyMerchantItem(1, 2)");
-    ASSERT_TRUE(until("MERCHANT_UPDATE"));
+    ASSERT_TRUE(Until("MERCHANT_UPDATE"));
     Run("Log(GetMerchantItemInfo(1))");
     s_cursor = kPack;
     Run("PickupMerchantItem(1)");
-    ASSERT_TRUE(until("MERCHANT_SHOW", 2));
+    ASSERT_TRUE(Until("MERCHANT_SHOW", 2));
     EXPECT_EQ(s_cursor, 0u);
     Run("Log(GetMerchantNumItems(), GetMerchantItemInfo(2)) BuyMerchantItem(2)");
-    ASSERT_TRUE(until("MERCHANT_UPDATE", 2));
+    ASSERT_TRUE(Until("MERCHANT_UPDATE", 2));
     EXPECT_EQ(Take(),
               (std::vector<std::string>{
                   "MERCHANT_SHOW", "1 Marsh Bread INV_Misc_QuestionMark 25 1 5 1",
@@ -214,11 +210,11 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
 
     // The quest giver: opening its dialog closes the vendor's window.
     send(386, kGiver);
-    ASSERT_TRUE(until("QUEST_GREETING"));
+    ASSERT_TRUE(Until("QUEST_GREETING"));
     Run("Log(GetNumAvailableQuests(), GetAvailableTitle(1), GetAvailableLevel(1)) SelectAvailableQuest(1)");
-    ASSERT_TRUE(until("QUEST_DETAIL"));
+    ASSERT_TRUE(Until("QUEST_DETAIL"));
     Run("Log(GetTitleText(), GetQuestText(), GetObjectiveText(), GetRewardMoney()) AcceptQuest()");
-    ASSERT_TRUE(until("QUEST_LOG_UPDATE"));
+    ASSERT_TRUE(Until("QUEST_LOG_UPDATE"));
     // The quest sits under its header; collapsing the header hides it.
     Run("Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) Log(GetQuestLogTitle(2)) SelectQuestLogEntry(2)"
         "Log(GetQuestLogSelection(), GetQuestLogLeaderBoard(1))"
@@ -228,7 +224,7 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     EXPECT_EQ(Take(),
               (std::vector<std::string>{
                   "MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4", "QUEST_DETAIL",
-                  "Boars in the Reeds The boars trample the reed beds.\nAct now. Slay a boar. 120", "QUEST_FINISHED", "error 127",
+                  "Boars in the Reeds The boars trample the reed beds.\nAct now. Slay a boar. 120", "QUEST_FINISHED", "error 127 Boars in the Reeds",
                   "QUEST_LOG_UPDATE", "2 Missing header! (quest designers) 0 1", "Boars in the Reeds 4",
                   "2   slain: 0/1 monster", "120 1 1 2", "Reed Boar Hide INV_Misc_QuestionMark 1 1 1",
                   "QUEST_LOG_UPDATE", "1 Missing header! (quest designers) 0 1 1", "QUEST_LOG_UPDATE", "2"}));
@@ -241,16 +237,16 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
     hero->m_move.m_moveFlags = 0;
     hero->LootUnit(kBoar, 1);
-    ASSERT_TRUE(until("LOOT_OPENED"));
+    ASSERT_TRUE(Until("LOOT_OPENED"));
     Run("Log(GetNumLootItems(), LootSlotIsCoin(1), LootSlotIsItem(2), LootSlotIsItem(3))"
         "Log(GetLootSlotInfo(1)) Log(GetLootSlotInfo(2)) Log(GetLootSlotLink(3))"
         "Log(GetQuestLogLeaderBoard(1))");
     CGLootInfo::LootSlot(0, false);
     CGLootInfo::LootSlot(1, false);
     Run("LootSlot(2) LootSlot(1)");
-    ASSERT_TRUE(until("LOOT_SLOT_CLEARED 2"));
+    ASSERT_TRUE(Until("LOOT_SLOT_CLEARED 2"));
     CGLootInfo::LootSlot(2, false);
-    ASSERT_TRUE(until("LOOT_CLOSED"));
+    ASSERT_TRUE(Until("LOOT_CLOSED"));
     EXPECT_EQ(Take(), (std::vector<std::string>{
                           "QUEST_LOG_UPDATE", "LOOT_OPENED", "3 1 1 1", "INV_Misc_Coin_06 50 COPPER 0 0",
                           "INV_Misc_QuestionMark Cracked Tusk 1 1", "|cffffffff|Hitem:7002:0:0:0|h[Reed Boar Hide]|h|r",
@@ -263,20 +259,21 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
 
     // Handing the quest in: a reward must be chosen among the two.
     send(386, kGiver);
-    ASSERT_TRUE(until("QUEST_GREETING"));
+    ASSERT_TRUE(Until("QUEST_GREETING"));
     Run("Log(GetNumActiveQuests(), GetActiveTitle(1)) SelectActiveQuest(1)");
-    ASSERT_TRUE(until("QUEST_COMPLETE"));
+    ASSERT_TRUE(Until("QUEST_COMPLETE"));
     Run("Log(GetRewardText(), GetNumQuestChoices(), GetQuestItemInfo('choice', 2)) GetQuestReward()");
     Run("GetQuestReward(1e300)");
     Run("GetQuestReward(2)");
-    ASSERT_TRUE(until("QUEST_FINISHED"));
-    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 0; }));
+    ASSERT_TRUE(Until("QUEST_FINISHED"));
+    ASSERT_TRUE(UntilThat("the quest log to empty", [] { return CGQuestLog::NumEntries() == 0; }));
     Run("Log(GetNumQuestLogEntries())");
     EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_GREETING", "1 Boars in the Reeds", "QUEST_COMPLETE",
                                                 "The reeds thank you. 2 Marsh Bread INV_Misc_QuestionMark 2 1 1",
                                                 "script error Invalid reward choice in GetQuestReward([choice])",
                                                 "script error Invalid reward choice in GetQuestReward([choice])",
-                                                "error 128", "error 137", "error 139", "error 138", "QUEST_FINISHED",
+                                                "error 128 Boars in the Reeds", "error 137 80", "error 139 1 SILVER, 20 COPPER",
+                                                "error 138 Marsh Bread", "QUEST_FINISHED",
                                                 "QUEST_LOG_UPDATE", "0"}));
     // Not in a party: the shareable quest is not pushed.
     EXPECT_TRUE(Sent({411}).empty());
@@ -287,7 +284,7 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
                   Request(388, Le({{kGiver, 8}, {kQuest, 4}})), Request(391, Le({{kGiver, 8}, {kQuest, 4}})),
                   Request(392, Le({{kGiver, 8}, {kQuest, 4}})), Request(396, Le({{kGiver, 8}, {kQuest, 4}, {1, 4}}))}));
 
-    PanelsLeaveWorld();
+    LeaveWorld();
     StopGame();
     StopInterface();
 }

@@ -14,6 +14,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/ChatInternal.h"
 #include "gameui/panels/LootButton.h"
+#include "gameui/panels/PanelPetition.h"
 #include "worldframe/maps/TaxiMap.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/CSimpleTop.h"
@@ -114,13 +115,13 @@ protected:
         StartInterface();
         StartGame();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
-        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPack) != nullptr && OBJECT_PTR(kBoar) != nullptr; }));
+        ASSERT_TRUE(UntilThat("the pack and the boar", [] { return OBJECT_PTR(kPack) != nullptr && OBJECT_PTR(kBoar) != nullptr; }));
         CGUnit_C::m_activeMover = kHero;
-        PanelsEnterWorld();
+        EnterWorld();
         Take();
     }
     void TearDown() override {
-        PanelsLeaveWorld();
+        LeaveWorld();
         StopGame();
         StopInterface();
         PanelRoad::TearDown();
@@ -136,17 +137,17 @@ protected:
 
 TEST_F(Panels, WorldEntryAndLeavingRunOnce) {
     OpenVendor();
-    PanelsEnterWorld();  // already in the world: the open window stays
+    EnterWorld();  // already in the world: the open window stays
     EXPECT_EQ(CGMerchantInfo::Merchant(), kVendor);
-    PanelsLeaveWorld();
-    PanelsLeaveWorld();
-    EXPECT_FALSE(PanelsInWorld());
+    LeaveWorld();
+    LeaveWorld();
+    EXPECT_FALSE(CGGameUI::IsInWorld());
     // Leaving closes the trainer and battlefield windows too, open or not,
     // in the interface's leaving order: the trainer before the vendor.
     EXPECT_EQ(Take(),
               (std::vector<std::string>{"MERCHANT_SHOW", "TRAINER_CLOSED", "MERCHANT_CLOSED", "BATTLEFIELDS_CLOSED"}));
-    PanelsEnterWorld();
-    EXPECT_TRUE(PanelsInWorld());
+    EnterWorld();
+    EXPECT_TRUE(CGGameUI::IsInWorld());
 }
 
 TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
@@ -224,7 +225,7 @@ TEST_F(Panels, LootShowsOnceEveryMissingRecordArrived) {
     boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
     hero->m_move.m_moveFlags = 0;
     hero->LootUnit(kBoar, 1);
-    ASSERT_TRUE(Pump([] { return CGLootInfo::Object() == kBoar; }));
+    ASSERT_TRUE(UntilThat("the boar's loot", [] { return CGLootInfo::Object() == kBoar; }));
     // A window without coins numbers its items from 1; unknown records
     // cannot be picked yet.
     Run("Log(GetNumLootItems(), LootSlotIsCoin(1), LootSlotIsItem(1), LootSlotIsItem(4))");
@@ -252,7 +253,7 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
     hero->m_move.m_moveFlags = 0;
     hero->LootUnit(kBoar, 1);
-    ASSERT_TRUE(Pump([] { return CGLootInfo::Object() == kBoar; }));
+    ASSERT_TRUE(UntilThat("the boar's loot", [] { return CGLootInfo::Object() == kBoar; }));
     for (uint32_t id : {kHorn, kFang}) {
         ItemStats_C record{};
         record.m_name[0] = DBCacheDupString(id == kHorn ? "Marsh Horn" : "Marsh Fang");
@@ -260,11 +261,9 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     }
     // The same items with 1 gold 23 silver 45 copper before them.
     CGLootInfo::SetObject(kBoar, 12345, 1);
-    new CSimpleTop();
     CSimpleFrame* frame = new CSimpleFrame(nullptr);
     CSimpleTexture* portrait = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
     portrait->RegisterScriptObject("LootPortrait");
-    CLootButton::RegisterScriptMethods();
     auto* button = static_cast<CLootButton*>(CLootButton::Create(frame));
     button->RegisterScriptObject("LootSlotButton");
     Run("Log(GetLootSlotInfo(1)) Log(SetLootPortrait(LootPortrait)) LootSlotButton:SetSlot(1)");
@@ -300,8 +299,6 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     button->UnregisterScriptObject("LootSlotButton");
     portrait->UnregisterScriptObject("LootPortrait");
     delete frame;
-    delete CSimpleTop::s_instance;
-    CLootButton::UnregisterScriptMethods();
 }
 
 // A details page of a quest giver, straight into the player's handler.
@@ -396,10 +393,15 @@ TEST_F(Panels, BankOpensAfterTheVendorClosesAndBuysASlot) {
     Run("PurchaseSlot()");
     gameui::State().m_hasControl = 1;
     hero->m_unit[UNIT_FIELD_FLAGS] = flags;
-    Run("Log(GetNumBankSlots()) Log(BankButtonIDToInvSlotID(1), BankButtonIDToInvSlotID(1, 1)) PurchaseSlot()"
-        "CloseBankFrame() PurchaseSlot()");
+    Run("Log(GetNumBankSlots()) Log(BankButtonIDToInvSlotID(1), BankButtonIDToInvSlotID(1, 1)) PurchaseSlot()");
+    // With all six slots bought nothing more is bought.
+    const uint32_t bytes2 = hero->m_playerData[PLAYER_BYTES_2];
+    hero->m_playerData[PLAYER_BYTES_2] = (bytes2 & ~0xFF00u) | 0x600u;
+    Run("Log(GetNumBankSlots()) PurchaseSlot()");
+    hero->m_playerData[PLAYER_BYTES_2] = bytes2;
+    Run("CloseBankFrame() PurchaseSlot()");
     EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED", "BANKFRAME_OPENED", "1", "40 60",
-                                                "BANKFRAME_CLOSED"}));
+                                                "6 1", "BANKFRAME_CLOSED"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     // A marker sent last: once it arrived, so did every purchase before it.
     CDataStore marker;
@@ -518,7 +520,7 @@ TEST_F(Panels, PagesAndGossipInALanguageReadAsThePlayerUnderstandsIt) {
     hello.Put(uint32_t(377)).Put(kVendor);
     hello.Finalize();
     ClientServices_Send(&hello);
-    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "GOSSIP_SHOW") > 0; }));
+    ASSERT_TRUE(Until("GOSSIP_SHOW"));
     Run("Log(GetGossipText())");
     EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "Grubba mok.", "ITEM_TEXT_READY",
                                                 "Spring now.", "ITEM_TEXT_CLOSED", "GOSSIP_SHOW", "Grubba mok."}));
@@ -564,9 +566,9 @@ TEST_F(Panels, UnreadLetterIsReadThroughTheServerFirst) {
     QStrCopy(page.m_text, "Dear Tamsin.", sizeof page.m_text);
     g_pageTextCache.AddItem(std::move(page), 21);
     CGItemText::SetItem(kLetter, 0);
-    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "ITEM_TEXT_TRANSLATION") > 0; }));
+    ASSERT_TRUE(Until("ITEM_TEXT_TRANSLATION 2.5"));
     Run("Log(ItemTextGetText(), ItemTextHasNextPage())");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "ITEM_TEXT_TRANSLATION",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "ITEM_TEXT_TRANSLATION 2.5",
                                                 "Dear Tamsin."}));
     EXPECT_EQ(Sent({173}), std::vector<Bytes>{Request(173, {255, 23})});
     g_pageTextCache.Clear();
@@ -585,7 +587,7 @@ TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
     hello.Put(uint32_t(377)).Put(kVendor);
     hello.Finalize();
     ClientServices_Send(&hello);
-    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "GOSSIP_SHOW") > 0; }));
+    ASSERT_TRUE(Until("GOSSIP_SHOW"));
     EXPECT_EQ(PanelsInteractTarget(), kVendor);
     Run("Log(GetGossipText()) Log(Count(GetGossipOptions())) Log(GetGossipActiveQuests())"
         "Log(Count(GetGossipAvailableQuests())) SelectGossipOption(1) SelectGossipOption(17)"
@@ -597,6 +599,91 @@ TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
     EXPECT_EQ(Sent({378, 392}), (std::vector<Bytes>{Request(378, Le({{kVendor, 8}, {100, 4}})),
                                                     Request(392, Le({{kVendor, 8}, {601, 4}}))}));
     g_npcTextDBCache.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A second page of the same giver replaces the first without a
+// QUEST_FINISHED between them, and closes whichever other window the giver
+// owned as a change of target would.
+TEST_F(Panels, AQuestPageClosesEveryOtherWindowOfItsGiver) {
+    struct Row {
+        const char* window;
+        void (*open)();
+        uint64_t (*owner)();
+    };
+    static const PetitionVendorItem kCharter{};
+    const Row rows[] = {
+        {"gossip", [] { CGGossipInfo::SetGossip(kVendor); }, CGGossipInfo::Npc},
+        {"merchant", [] { OpenVendor(); }, CGMerchantInfo::Merchant},
+        {"bank", [] { CGBankInfo::SetBanker(kVendor); }, CGBankInfo::Banker},
+        {"taxi map",
+         [] {
+             // The map's picture is the world frame's: only its owner here.
+             PanelsSetInteractTarget(kVendor, PANEL_INTERACT_DIST_SQ);
+             CGTaxiMap::m_unit = kVendor;
+         },
+         [] { return CGTaxiMap::m_unit; }},
+        {"trainer", [] { CGClassTrainer::SetTrainer(kVendor, 0); }, CGClassTrainer::Trainer},
+        {"registrar", [] { CGGuildRegistrar::SetRegistrar(kVendor, &kCharter); }, CGGuildRegistrar::Registrar},
+        {"tabard designer", [] { CGTabardCreationFrame::Open(kVendor); }, CGTabardCreationFrame::Vendor},
+        {"mailbox", [] { CGMailInfo::SetObject(kVendor); }, CGMailInfo::Object},
+        {"auction house", [] { CGAuctionHouse::SetAuctioneer(kVendor, 1); }, CGAuctionHouse::Auctioneer},
+        {"stable",
+         [] {
+             const Bytes list = Le({{kVendor, 8}, {0, 1}, {2, 1}});
+             CDataStore msg(list.data(), uint32_t(list.size()));
+             CGStableInfo::OnStableList(nullptr, 0, 0, &msg);
+         },
+         CGStableInfo::StableMaster},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window);
+        QuestDetails(kVendor, 0, 0);
+        row.open();
+        ASSERT_EQ(row.owner(), kVendor);
+        ASSERT_EQ(PanelsInteractTarget(), kVendor);
+        Take();
+        QuestDetails(kVendor, 0, 0);
+        EXPECT_EQ(row.owner(), 0u);
+        EXPECT_EQ(CGQuestInfo::Npc(), kVendor);
+        EXPECT_EQ(PanelsInteractTarget(), kVendor);
+        const std::vector<std::string> seen = Take();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "QUEST_FINISHED"), 0);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "QUEST_DETAIL"), 1);
+        PanelsCloseInteraction();
+        Take();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A progress page with no items to hand in is completable only while every
+// one of the server's four completion flags is set.
+TEST_F(Panels, AProgressPageIsCompletableOnlyWithEveryFlagTheServerSet) {
+    struct Row {
+        uint32_t flags[4];
+        const char* completable;
+    };
+    const Row rows[] = {{{1, 1, 1, 1}, "1"}, {{0, 1, 1, 1}, "nil"}, {{1, 0, 1, 1}, "nil"},
+                        {{1, 1, 0, 1}, "nil"}, {{1, 1, 1, 0}, "nil"}};
+    for (const Row& row : rows) {
+        Bytes b = Le({{kVendor, 8}, {812, 4}});
+        AppendText(b, "Letters by the Reeds");
+        AppendText(b, "Have you the letter?");
+        Append(b, Le({{0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}}));
+        Append(b, Le({{row.flags[0], 4}, {row.flags[1], 4}, {row.flags[2], 4}, {row.flags[3], 4}}));
+        CDataStore msg(b.data(), uint32_t(b.size()));
+        OnQuestGiverEvent(nullptr, 393, 0, &msg);
+        Run("Log(tostring(IsQuestCompletable()))");
+        const std::vector<std::string> seen = Take();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), row.completable) << row.flags[0] << row.flags[1] << row.flags[2] << row.flags[3];
+    }
 }
 
 }  // namespace

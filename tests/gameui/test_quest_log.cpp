@@ -110,17 +110,17 @@ protected:
         wc.replies[kMoreLogRequest] = {ServerMsg(169, more.Update())};
         Connect(std::move(wc));
         StartInterface();
-        Run("QUEST_FACTION_NEEDED = '%s: %d / %d'");
         LoadTables();
         CacheRecords();
         StartGame();
+        Run("QUEST_FACTION_NEEDED = '%s: %d / %d'");
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kHero) != nullptr; }));
         CGUnit_C::m_activeMover = kHero;
-        PanelsEnterWorld();
+        EnterWorld();
     }
     void TearDown() override {
-        PanelsLeaveWorld();
+        LeaveWorld();
         StopGame();
         StopInterface();
         g_spellIconDB.Free();
@@ -134,14 +134,14 @@ protected:
 TEST_F(QuestLogRoad, TimersCountInTheServersClockAndTheSelectedQuestTellsItsRewards) {
     // The world entry asked for the server's time; until the answer the
     // log knows no offset.
-    ASSERT_TRUE(Pump([] { return CGQuestLog::ServerTimeOffset() != 0; }));
+    ASSERT_TRUE(UntilThat("the server's clock", [] { return CGQuestLog::ServerTimeOffset() != 0; }));
     EXPECT_GE(CGQuestLog::ServerTimeOffset(), 100);
     EXPECT_LE(CGQuestLog::ServerTimeOffset(), 102);
     CDataStore ask;
     ask.Put(kLogRequest);
     ask.Finalize();
     ClientServices_Send(&ask);
-    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 4; }));
+    ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
     Take();
     EXPECT_TRUE(CGQuestLog::IsQuestExpiredByID(902));
     EXPECT_FALSE(CGQuestLog::IsQuestExpiredByID(901));
@@ -162,7 +162,7 @@ TEST_F(QuestLogRoad, TimersCountInTheServersClockAndTheSelectedQuestTellsItsRewa
                           "1 2 nil", "true nil", "0 1", "Reed Wardens 7 Elite", "Icons\\Ward Reed Ward",
                           "|cff1eff00|Hitem:9601:0:0:0|h[Reed Boar Hide]|h|r nil", "1 0",
                           "1 Reedfolk: 0 / 3000 reputation", "script error Usage: GetQuestLogItemLink(\"type\", index)",
-                          "error 129", "QUEST_LOG_UPDATE", "0", "0"}));
+                          "error 129 Eel Count", "QUEST_LOG_UPDATE", "0", "0"}));
     EXPECT_EQ(Sent({460}), std::vector<Bytes>{Request(460)});
 }
 
@@ -184,7 +184,7 @@ TEST_F(QuestLogRoad, TheReputationLineFollowsAFullObjectiveList) {
     ask.Put(kLogRequest);
     ask.Finalize();
     ClientServices_Send(&ask);
-    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 4; }));
+    ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
     Take();
     Run("function GetPluralIndex(n) return 1 end QUEST_ITEMS_NEEDED = '%s: %d/%d'");
     Run("SelectQuestLogEntry(4) Log(GetQuestLogTitle(4)) Log(GetNumQuestLeaderBoards())"
@@ -209,10 +209,10 @@ TEST_F(QuestLogRoad, AQuestTheServerDeniesIsLeftOutAndTheLogGoesOn) {
         ClientServices_Send(&msg);
     };
     ask(kDeniedLogRequest);
-    ASSERT_TRUE(Pump([&] { return Sent({92}).size() == 1; }));
+    ASSERT_TRUE(UntilThat("the abandon request", [&] { return Sent({92}).size() == 1; }));
     g_questDBCache.DenyItem(904);  // the server's answer, as its handler takes it
     ask(kMoreLogRequest);
-    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 3; }))
+    ASSERT_TRUE(UntilThat("the quest log's three entries", [] { return CGQuestLog::NumEntries() == 3; }))
         << CGQuestLog::NumEntries();  // a header, two quests
     EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{904, 4}}))});
 }

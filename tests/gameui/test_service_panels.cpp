@@ -231,6 +231,9 @@ protected:
         m_world = &m_road->world;
         EnterCharacterList(m_road->login.Port());
         StartInterface();
+        CacheRecords();
+        LoadTables();
+        StartGame();
         // The service panels' events are watched here too.
         for (const auto& [slot, name] : QuietEventSlots()) {
             m_watcher.RegisterScriptEvent(name);
@@ -244,19 +247,16 @@ protected:
         };
         GameUISetImports(&imports);
         Run("COD_PAYMENT = 'Payment for %s' AUCTION_WON_MAIL_SUBJECT = 'Auction won: %s %d %n'");
-        CacheRecords();
-        LoadTables();
-        StartGame();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kKnifeItem) != nullptr && OBJECT_PTR(kPet) != nullptr; }));
         CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
         ASSERT_TRUE(hero != nullptr && hero->IsActivePlayer());
         CGUnit_C::m_activeMover = kHero;
-        PanelsEnterWorld();
+        EnterWorld();
         Take();
     }
     void Leave() {
-        PanelsLeaveWorld();
+        LeaveWorld();
         StopGame();
         StopInterface();
         FreeTables();
@@ -267,9 +267,6 @@ protected:
         s_target = 0;
     }
     // Waits until the log holds the line `times` times.
-    static bool Until(const std::string& line, int times = 1) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
-    }
     static void Send(uint32_t id, uint64_t guid) {
         CDataStore msg;
         msg.Put(id).Put(guid);
@@ -292,15 +289,16 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     m_world->State().extra = [&](int fd, const Bytes& p) {
         const uint32_t id = GetU32(p.data());
         if (id == 568) {
-            Bytes list = Le({{3, 1}});
+            Bytes list = Le({{4, 1}});
             Append(list, MailRecord(71, 0, kRook, "Buy my reeds", 0, kLantern, 0, 0, 0, 30.0f));
+            Append(list, MailRecord(74, 0, kRook, "Only words", 0, 0, 0, 0, 0, 30.0f));
             Append(list, MailRecord(72, 0, kHero, "Reed Knife", 901, kKnife, 250, 0, 0, 20.0f));
             Append(list, MailRecord(73, 2, 1, "9102:0:1", 0, 0, 0, 0, 0x8, 29.0f));
             m_world->Send(fd, ServerMsg(569, list));
         } else if (id >= 579 && id <= 584 && id != 581 && p.size() >= 16) {
             const uint32_t mailId = GetU32(p.data() + 12);
             const uint32_t command = id == 579 ? 1 : (id == 580 ? 2 : (id == 582 ? 3 : (id == 583 ? 4 : 5)));
-            if (mailId != 71) {
+            if (mailId != 71 && mailId != 74) {
                 m_world->Send(fd, ServerMsg(567, Le({{mailId, 4}, {command, 4}, {0, 4}})));
             }
         }
@@ -338,8 +336,8 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     Append(sent, Le({{1, 4}, {1, 4}, {kKnifeItem, 8}, {250, 4}, {0, 4}}));
     EXPECT_EQ(Sent({566}), (std::vector<Bytes>{Request(566, sent)}));
 
-    // The recipient's inbox: the ignored player's mail goes back at once and
-    // never shows; the auction house's subject is formatted through the
+    // The recipient's inbox: the ignored player's mails never show, the one
+    // with an item goes back at once and the one with nothing is deleted; the auction house's subject is formatted through the
     // checked formatter (its stray conversion yields nothing).
     Run("CheckInbox() CheckInbox()");
     ASSERT_TRUE(Until("MAIL_INBOX_UPDATE"));
@@ -372,10 +370,10 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
                                         "MAIL_CLOSED"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     const std::set<uint32_t> mailIds = {579, 580, 581, 582, 583};
-    ASSERT_GE(WaitSent(mailIds, 5).size(), 5u);
+    ASSERT_GE(WaitSent(mailIds, 6).size(), 6u);
     auto mail = [](uint32_t id, uint32_t mailId) { return Request(id, Le({{kMailbox, 8}, {mailId, 4}})); };
     EXPECT_EQ(Sent(mailIds),
-              (std::vector<Bytes>{mail(582, 71), mail(581, 72), mail(579, 72), mail(580, 72), mail(583, 72)}));
+              (std::vector<Bytes>{mail(582, 71), mail(583, 74), mail(581, 72), mail(579, 72), mail(580, 72), mail(583, 72)}));
     Leave();
 }
 
@@ -410,7 +408,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
         "PlaceAuctionBid('list', 2, 299) PlaceAuctionBid('list', 2, 1000) PlaceAuctionBid('list', 2, 1049)"
         "PlaceAuctionBid('list', 2, 1050)");
     ASSERT_TRUE(Until("AUCTION_BIDDER_LIST_UPDATE"));
-    ASSERT_TRUE(Until("error 361"));
+    ASSERT_TRUE(Until("error 361 Marsh Lantern"));
     Run("Log(GetNumAuctionItems('list'), GetNumAuctionItems('bidder'))");
     EXPECT_EQ(Take(), (std::vector<std::string>{"AUCTION_HOUSE_SHOW",
                                                 "setCursorItem 0",
@@ -435,7 +433,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
                                                 "error 364",
                                                 "AUCTION_ITEM_LIST_UPDATE",
                                                 "AUCTION_BIDDER_LIST_UPDATE",
-                                                "error 361",
+                                                "error 361 Marsh Lantern",
                                                 "AUCTION_ITEM_LIST_UPDATE",
                                                 "AUCTION_BIDDER_LIST_UPDATE",
                                                 "1 0 1"}));
@@ -638,8 +636,6 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         record.m_displayId = creature + 700;
         g_creatureDBCache.AddItem(std::move(record), creature);
     }
-    new CSimpleTop();
-    CGCharacterModelBase::RegisterScriptMethods();
     auto* frame = static_cast<CGCharacterModelBase*>(CGCharacterModelBase::Create(nullptr));
     frame->SetFrameName("StablePetModel", nullptr);
     auto shown = [frame] { return frame->GetCreature() != nullptr ? frame->GetCreature()->m_displayId : 0; };
@@ -659,8 +655,6 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find("Usage: SetPetStablePaperdoll(\"modelFrame\")"), std::string::npos) << errors.back();
     delete frame;
-    CGCharacterModelBase::UnregisterScriptMethods();
-    delete CSimpleTop::s_instance;
     g_creatureDBCache.Clear();
     Leave();
 }
@@ -808,7 +802,7 @@ TEST_F(ServiceRoad, LeavingTheWorldClosesTheWindowsInTheInterfacesOrder) {
     CDataStore msg(list.data() + 2, uint32_t(list.size() - 2));
     CGStableInfo::OnStableList(nullptr, 621, 0, &msg);
     EXPECT_EQ(Take(), std::vector<std::string>{"PET_STABLE_SHOW"});
-    PanelsLeaveWorld();
+    LeaveWorld();
     EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_CLOSED", "PET_BAR_UPDATE", "BATTLEFIELDS_CLOSED",
                                                 "PET_STABLE_CLOSED"}));
     Leave();

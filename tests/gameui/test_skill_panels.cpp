@@ -27,6 +27,7 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000003101ull;
 constexpr uint64_t kTrainer = 0xF130000000003110ull;
 constexpr uint64_t kRival = 0x0000000000003102ull;
+constexpr uint64_t kShunned = 0x0000000000003103ull;  // on the player's ignore list
 constexpr uint64_t kMaster = 0xF130000000003111ull;
 constexpr uint64_t kScraps = 0x4000000000003120ull;  // in backpack slot 23
 constexpr int32_t kStitchery = 164, kFieldcraft = 165;
@@ -345,13 +346,13 @@ protected:
         m_world = &m_road->world;
         EnterCharacterList(m_road->login.Port());
         StartInterface();
+        CacheItems();
+        StartGame();
         Run("ARMOR = 'Armor' INCREASE_POTENTIAL = '%s +%d' TRAINER_MANA_COST = '%d Mana' "
             "TRAINER_RANGE = '%s (%d yd)' TRAINER_CAST_TIME_SEC = '%d sec cast' "
             "TRAINER_COOLDOWN_TIME_INSTANT = 'No cooldown' DUEL_WINNER_KNOCKOUT = '%1$s has beaten %2$s' "
             "DUEL_WINNER_RETREAT = '%2$s fled from %1$s %n'");
-        CacheItems();
         StartSpellBook();
-        StartGame();
         SPELLUIIMPORTS spells;
         spells.setSkillLine = CGTradeSkillInfo::SetSkillLine;
         spells.setCraftType = CGCraftInfo::SetCraftType;
@@ -363,11 +364,11 @@ protected:
         CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
         ASSERT_TRUE(hero != nullptr && hero->IsActivePlayer());
         ASSERT_TRUE(Pump([hero] { return hero->IsSpellKnown(kBelt); }));
-        PanelsEnterWorld();
+        EnterWorld();
         Take();
     }
     void Leave() {
-        PanelsLeaveWorld();
+        LeaveWorld();
         Spell_C_Destroy();
         SpellUISetImports(nullptr);
         UnitSpellSetImports(nullptr);
@@ -376,9 +377,6 @@ protected:
     }
     // Messages the world sends before the character's objects.
     std::vector<Bytes> m_beforeWorld;
-    static bool Until(const std::string& line, int times = 1) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
-    }
 };
 
 TEST_F(SkillPanels, TrainsASpellAfterShowingItsTextAndCost) {
@@ -680,8 +678,8 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
          "Log(GetNumFactions()) Log(GetFactionInfo(1)) Log(GetFactionInfo(2)) FactionToggleAtWar(1) "
          "FactionToggleAtWar(2) Log(GetFactionInfo(2))",
          // Only the first pair writes the combat log (whose texts this
-         // interface lacks).
-         {"chat 24 Warning, string FACTION_STANDING_DECREASED not found in stringfile.", "QUEST_LOG_UPDATE",
+         // interface lacks: the key stands for its text).
+         {"chat 27 FACTION_STANDING_DECREASED", "QUEST_LOG_UPDATE",
           "UPDATE_FACTION", "2", "Bog Lords 1 0.5 1", "Marsh Wardens 4 0 1",
           "Marsh Wardens 4 0 1 1"},
          {Request(291, Le({{3, 4}, {1, 1}}))}},
@@ -699,7 +697,7 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"a standings count past the message reads what it holds",
          ServerMsg(290, Le({{1000000, 4}, {8, 4}, {20, 4}})),
          "Log(GetFactionInfo(1))",
-         {"chat 24 Warning, string FACTION_STANDING_INCREASED not found in stringfile.", "UPDATE_FACTION",
+         {"chat 27 FACTION_STANDING_INCREASED", "UPDATE_FACTION",
           "Amber Court 3 0.066666666666667 1"},
          {}},
         {"a duel request is answered by the script",
@@ -711,6 +709,8 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"the bounds warnings end", ServerMsg(359), "", {"DUEL_INBOUNDS"}, {}},
         {"a duel cancelled", ServerMsg(360, {0}), "", {"error 299", "DUEL_FINISHED"}, {}},
         {"a duel complete while none is known does nothing", ServerMsg(360, {1}), "", {}, {}},
+        {"a duel request from an ignored player is declined unseen",
+         ServerMsg(357, Le({{kArbiter, 8}, {kShunned, 8}})), "", {}, {Request(363, Le({{kArbiter, 8}}))}},
         {"the winner's line goes to chat through the checked format", DuelWinner(1), "", {"chat 9 Rook fled from Tamsin "},
          {}},
         {"a battle master's list opens the window",
@@ -750,6 +750,7 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
     imports.addChatMessage = [](const char* text, uint32_t type, uint64_t, uint32_t, const char*) {
         Log().push_back("chat " + std::to_string(type) + " " + text);
     };
+    imports.isIgnored = [](uint64_t guid) { return guid == kShunned; };
     GameUISetImports(&imports);
     static int s_markers = 0;
     s_markers = 0;
@@ -782,6 +783,66 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
     EXPECT_EQ(Sent(requests).size(), sent);
     ClientServices_ClearMessageHandler(kMarker);
     ClientServices_SetMessageHandler(kMarker, OnSpellDispelLog, nullptr);
+    Leave();
+}
+
+}  // namespace
+
+namespace {
+
+// A script number that names no row (NaN, far beyond any list, 2^31) is no
+// row to every panel function that takes one, and 0 or -1 keeps its own
+// meaning (every group, the active pet): each call answers or raises its
+// error, and none reads outside its list.
+TEST_F(SkillPanels, NumbersThatNameNoRowReadNothing) {
+    Enter(WorldServerConfig());
+    // Each call with what the log holds after it (its events, then the count
+    // of its results; "!" its error) for a number that names no row, and for
+    // 0 and -1, which mean every group or the active pet.
+    struct Row {
+        const char* call;
+        const char* none;
+        const char* belowOne;
+    };
+    static const Row kRows[] = {
+        {"CollapseSkillHeader(%s)", "0", "SKILL_LINES_CHANGED|0"},
+        {"ExpandSkillHeader(%s)", "0", "SKILL_LINES_CHANGED|0"},
+        {"CollapseTrainerSkillLine(%s)", "!Bad skill line in CollapseTrainerSkillLine", "TRAINER_UPDATE|0"},
+        {"ExpandTrainerSkillLine(%s)", "!Bad skill line in ExpandTrainerSkillLine", "TRAINER_UPDATE|0"},
+        {"BuyTrainerService(%s)", "0", "0"},
+        {"GetTrainerSkillLineFilter(%s)", "!Bad skill line in GetTrainerSkillLineFilter", "1"},
+        {"SetTrainerSkillLineFilter(%s, 1)", "!Bad skill line in SetTrainerSkillLineFilter", "TRAINER_UPDATE|0"},
+        {"CollapseTradeSkillSubClass(%s)", "!Bad sub class in CollapseTradeSkillSubClass", "TRADE_SKILL_UPDATE|0"},
+        {"ExpandTradeSkillSubClass(%s)", "!Bad skill line in ExpandTradeSkillSubClass", "TRADE_SKILL_UPDATE|0"},
+        {"GetTradeSkillSubClassFilter(%s)", "!Bad sub class in GetTradeSkillSubClassFilter", "1"},
+        {"SetTradeSkillSubClassFilter(%s, 1)", "!Bad sub class in SetTradeSkillSubClassFilter", "TRADE_SKILL_UPDATE|0"},
+        {"CollapseCraftSkillLine(%s)", "!Bad skill line in CollapseCraftSkillLine", "CRAFT_UPDATE|0"},
+        {"ExpandCraftSkillLine(%s)", "!Bad skill line in ExpandCraftSkillLine", "CRAFT_UPDATE|0"},
+        {"GetStablePetInfo(%s)", "5", "5"},
+        {"GetStablePetFoodTypes(%s)", "0", "0"},
+        {"ClickStablePet(%s)", "0", "0"},
+        {"PickupStablePet(%s)", "0", "0"},
+        {"UnstablePet(%s)", "0", "0"},
+        {"GetQuestLogItemLink(\"reward\", %s)", "1", "1"},
+    };
+    for (const char* value : {"0/0", "1e10", "1e300", "2^31", "0", "-1"}) {
+        for (const Row& row : kRows) {
+            char call[128];
+            std::snprintf(call, sizeof call, row.call, value);
+            SCOPED_TRACE(call);
+            Run(("Log(Count(" + std::string(call) + "))").c_str());
+            const std::string v = value;
+            std::string answer = v == "0" || v == "-1" ? row.belowOne : row.none;
+            std::vector<std::string> expected;
+            for (size_t at = 0; at != std::string::npos;) {
+                const size_t bar = answer.find('|', at);
+                std::string line = answer.substr(at, bar == std::string::npos ? bar : bar - at);
+                expected.push_back(line[0] == '!' ? "script error " + line.substr(1) : line);
+                at = bar == std::string::npos ? bar : bar + 1;
+            }
+            EXPECT_EQ(Take(), expected);
+        }
+    }
     Leave();
 }
 

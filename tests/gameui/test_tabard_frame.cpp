@@ -23,9 +23,6 @@ constexpr uint32_t kGuild = 77;
 constexpr uint32_t kGuildQuery = 84;
 constexpr uint32_t kGuildReply = 85;
 constexpr uint32_t kSaveTabard = 0x1EF;
-constexpr uint32_t kTabardCanSaveChanged = 348;
-constexpr uint32_t kOpenTabardFrame = 346;
-constexpr uint32_t kCloseTabardFrame = 347;
 
 Bytes World(uint32_t rank) {
     objwrite::UpdateWriter w;
@@ -66,23 +63,12 @@ protected:
         Connect(std::move(wc));
         StartInterface();
         DBCache_RegisterHandlers();
-        m_watcher.UnregisterAllScriptEvents();
-        std::vector<const char*> names(458, nullptr);
-        for (const auto& [slot, name] : EventSlots()) {
-            names[slot] = name;
-        }
-        names[kTabardCanSaveChanged] = "TABARD_CANSAVE_CHANGED";
-        names[kOpenTabardFrame] = "OPEN_TABARD_FRAME";
-        names[kCloseTabardFrame] = "CLOSE_TABARD_FRAME";
-        FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
-        m_watcher.RegisterScriptEvent("TABARD_CANSAVE_CHANGED");
         StartGame();
+        m_watcher.UnregisterAllScriptEvents();
+        m_watcher.RegisterScriptEvent("TABARD_CANSAVE_CHANGED");
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kHero) != nullptr && OBJECT_PTR(kVendor) != nullptr; }));
         CGGameUI::SetInteractTarget(kVendor, 100.0f);
-        new CSimpleTop();
-        CGCharacterModelBase::RegisterScriptMethods();
-        CGTabardModelFrame::RegisterScriptMethods();
         m_frame = static_cast<CGTabardModelFrame*>(CGTabardModelFrame::Create(nullptr));
         m_frame->RegisterScriptObject("Designer");
         Take();
@@ -91,9 +77,6 @@ protected:
         if (m_frame != nullptr) {
             m_frame->UnregisterScriptObject("Designer");
             delete m_frame;
-            delete CSimpleTop::s_instance;
-            CGTabardModelFrame::UnregisterScriptMethods();
-            CGCharacterModelBase::UnregisterScriptMethods();
             CGGameUI::SetInteractTarget(0, 0.0f);
             StopGame();
             DBCache_ClearHandlers();

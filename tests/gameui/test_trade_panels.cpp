@@ -164,6 +164,9 @@ protected:
         m_world = &m_road->world;
         EnterCharacterList(m_road->login.Port());
         StartInterface();
+        CacheRecords();
+        StartGame();
+        Trade_C_Initialize();
         FrameScript_Execute("ERR_INITIATE_TRADE_S = 'You asked %s to trade.'", "harness");
         static const char* const kEvents[] = {"GUILD_REGISTRAR_SHOW", "GUILD_REGISTRAR_CLOSED", "PETITION_SHOW",
                                               "PETITION_CLOSED", "OPEN_TABARD_FRAME", "CLOSE_TABARD_FRAME",
@@ -171,84 +174,32 @@ protected:
                                               "TRADE_PLAYER_ITEM_CHANGED", "TRADE_TARGET_ITEM_CHANGED",
                                               "TRADE_MONEY_CHANGED", "PLAYER_TRADE_MONEY", "TRADE_REQUEST_CANCEL"};
         // The trade events go to the watcher with their arguments.
-        m_watcher.UnregisterAllScriptEvents();
-        FrameScript_CreateEvents(nullptr, 0);
-        std::vector<const char*>& names = Names();
-        names.assign(458, nullptr);
-        for (const auto& [slot, name] : EventSlots()) {
-            names[slot] = name;
-        }
-        const uint32_t slots[] = {350, 351, 362, 363, 346, 347, 236, 289, 290, 292, 294, 293, 295, 296, 257};
-        for (uint32_t i = 0; i < 15; ++i) {
-            names[slots[i]] = kEvents[i];
-        }
-        // The other slots (money, the cursor) are named but not watched.
-        static std::vector<std::string> s_unwatched;
-        s_unwatched.clear();
-        s_unwatched.reserve(names.size());
-        for (uint32_t i = 0; i < names.size(); ++i) {
-            if (names[i] == nullptr) {
-                s_unwatched.push_back("UNWATCHED_" + std::to_string(i));
-                names[i] = s_unwatched.back().c_str();
-            }
-        }
-        FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
         FrameScript_Object::SetEventScript(m_watcher.m_onEvent, "Log(event, arg1, arg2)", "watcher");
         for (const char* name : kEvents) {
             m_watcher.RegisterScriptEvent(name);
         }
         GAMEUIIMPORTS imports = GameUIImports();
-        imports.signalEvent = [](uint32_t slot, const char* format, va_list* args) {
-            if (slot < Names().size() && Names()[slot] != nullptr) {
-                FrameScript_SignalEventV(slot, format, args);
-            }
-        };
         imports.isIgnored = [](uint64_t guid) { return guid == s_ignored; };
         imports.addChatMessage = [](const char* text, uint32_t, uint64_t, uint32_t, const char*) {
             Log().push_back(std::string("chat ") + text);
         };
         GameUISetImports(&imports);
-        CGTradeInfo::RegisterScriptFunctions();
-        CacheRecords();
-        StartGame();
-        Trade_C_Initialize();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
-        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPouch) != nullptr && OBJECT_PTR(kWren) != nullptr; }));
-        CGCharacterInfo::RegisterScriptFunctions();
-        CGGuildRegistrar::RegisterScriptFunctions();
-        CGPetitionInfo::RegisterScriptFunctions();
-        CGTabardCreationFrame::RegisterScriptFunctions();
+        ASSERT_TRUE(UntilThat("the pouch and Wren", [] { return OBJECT_PTR(kPouch) != nullptr && OBJECT_PTR(kWren) != nullptr; }));
         ASSERT_TRUE(static_cast<CGPlayer_C*>(OBJECT_PTR(kHero))->IsActivePlayer());
-        gameui::State().m_hasControl = 1;
-        // the game start's joins of the interface's modules: clicks on a
-        // player reach the trade window
-        GameUIFillModuleSeams();
-        PanelsEnterWorld();
+        EnterWorld();
         Take();
     }
     void Leave() {
-        GameUIClearModuleSeams();
         CursorClear(0);
-        PanelsLeaveWorld();
+        LeaveWorld();
         Trade_C_Destroy();
-        CGTradeInfo::UnregisterScriptFunctions();
-        CGCharacterInfo::UnregisterScriptFunctions();
-        CGGuildRegistrar::UnregisterScriptFunctions();
-        CGPetitionInfo::UnregisterScriptFunctions();
-        CGTabardCreationFrame::UnregisterScriptFunctions();
         StopGame();
         g_petitionCache.Clear();
         StopInterface();
         g_nameDBCache.Clear();
         gameui::State().m_hasControl = 0;
         s_ignored = 0;
-    }
-    static std::vector<const char*>& Names() {
-        static std::vector<const char*> s_names;
-        return s_names;
-    }
-    static bool Until(const std::string& line, int times = 1) {
-        return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
     }
 };
 
@@ -274,10 +225,13 @@ TEST_F(TradeRoad, AnItemAndMoneyChangeHandsWhenBothAccept) {
     CursorSetItem(kKnifeItem, kHero, 23, 1, 0);
     Run("ClickTradeButton(1) Log(GetTradePlayerItemInfo(1))");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
-    ASSERT_TRUE(Pump([] { return Trade_C_GetItem(0, 0)->itemId == kKnife; }));
+    ASSERT_TRUE(UntilThat("the knife in the first trade slot", [] { return Trade_C_GetItem(0, 0)->itemId == kKnife; }));
     // More money than the hero has is not offered.
     Run("SetTradeMoney(99999) SetTradeMoney(250)");
     ASSERT_TRUE(Until("TRADE_MONEY_CHANGED"));
+    // Taking back more than the offer takes nothing.
+    Run("PickupTradeMoney(251)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
     Run("Log(GetPlayerTradeMoney(), GetTargetTradeMoney()) Log(GetTradeTargetItemInfo(1))"
         "Log(GetTradeTargetItemLink(1)) Log(GetTradeTargetItemInfo(2)) AcceptTrade()");
     ASSERT_TRUE(Until("TRADE_CLOSED"));

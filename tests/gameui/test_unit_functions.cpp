@@ -82,7 +82,6 @@ protected:
         Reload(g_spellIconDB, {SpellIconRec{101, "Icons\\Shield"}, SpellIconRec{102, "Icons\\Mark"},
                                SpellIconRec{103, "Icons\\Hidden"}, SpellIconRec{104, "Icons\\Bleed"}});
         StartInterface();
-        ScriptEventsRegisterFunctions();
         StartGame();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kHero) != nullptr && OBJECT_PTR(kWolf) != nullptr; }));
@@ -93,7 +92,6 @@ protected:
     void TearDown() override {
         CGGameUI::SetInteractTarget(0, 0.0f);
         StopGame();
-        ScriptEventsUnregisterFunctions();
         StopInterface();
         Reload(g_spellDB, {});
         Reload(g_spellIconDB, {});
@@ -227,17 +225,6 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
 // A charmed party member that is also the target, the interaction target and
 // the unit under the mouse is named by five tokens at once, all of them.
 TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
-    // Targeting fires the target's unit events: every slot gets a name.
-    static std::vector<std::string> slotNames;
-    for (uint32_t i = slotNames.size(); i < 458; ++i) {
-        slotNames.push_back("EVENT_" + std::to_string(i));
-    }
-    m_watcher.UnregisterAllScriptEvents();
-    std::vector<const char*> slotTable;
-    for (const std::string& name : slotNames) {
-        slotTable.push_back(name.c_str());
-    }
-    FrameScript_CreateEvents(slotTable.data(), uint32_t(slotTable.size()));
     auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     hero->m_unit[UNIT_FIELD_CHARM] = uint32_t(kWolf);
     hero->m_unit[UNIT_FIELD_CHARM + 1] = uint32_t(kWolf >> 32);

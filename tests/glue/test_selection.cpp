@@ -119,3 +119,49 @@ TEST(GlueSelectionTables, ThePetScaleByFamilyAndLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> s_errorCodes;
+
+// A character whose login the server disabled does not enter the world:
+// the selection screen says why and nothing is loaded or remembered; the
+// next character enters.
+TEST_F(GlueSelection, ACharacterWhoseLoginIsDisabledDoesNotEnterTheWorld) {
+    RunGlueSession([] {
+        GLUESERVICES services = GlueServices();
+        services.enumerateCharacters = Enumerate;
+        services.isConnected = [] { return true; };
+        services.getErrorToken = [](int code) -> const char* {
+            s_errorCodes.push_back(code);
+            return code == 54 ? "CHAR_LOGIN_DISABLED" : "OTHER_ERROR";
+        };
+        GlueSetServices(&services);
+        s_errorCodes.clear();
+        s_listed.assign(2, CHARACTER_INFO{});
+        QStrCopy(s_listed[0].name, "Barred", sizeof s_listed[0].name);
+        s_listed[0].flags = 4;
+        QStrCopy(s_listed[1].name, "Welcome", sizeof s_listed[1].name);
+        QStrCopy(CGlueMgr::m_accountName, "PLAYER", sizeof CGlueMgr::m_accountName);
+        QRegSaveValue("Vaelmoor\\Client", "LastCharacter", 0, 9);
+        CCharacterSelection::UpdateCharacterList();
+        const uint32_t idle = CGlueMgr::m_idleState;
+        ClearGlueLog();
+        FrameScript_Execute("SelectCharacter(1) EnterWorld()", "test");
+        EXPECT_NE(GlueLog().find("OPEN_STATUS_DIALOG OKAY Shore leave cancelled\n"), std::string::npos) << GlueLog();
+        EXPECT_EQ(s_errorCodes, std::vector<int>{54});
+        EXPECT_EQ(CGlueMgr::m_idleState, idle);
+        uint32_t last = 0;
+        EXPECT_TRUE(QRegLoadValue("Vaelmoor\\Client", "LastCharacter", 0, &last));
+        EXPECT_EQ(last, 9u);
+        FrameScript_Execute("SelectCharacter(2) EnterWorld()", "test");
+        EXPECT_EQ(CGlueMgr::m_idleState, 7u);
+        EXPECT_TRUE(QRegLoadValue("Vaelmoor\\Client", "LastCharacter", 0, &last));
+        EXPECT_EQ(last, 1u);
+        CGlueMgr::m_idleState = idle;
+        CCharacterSelection::ClearList();
+        GlueSetServices(nullptr);
+    });
+}
+
+}  // namespace
