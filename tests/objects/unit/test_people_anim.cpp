@@ -7,13 +7,23 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/Registry.h"
+#include "model/build/ModelCache.h"
 #include "objects/UnitAnimFixture.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/unit/UnitAnim.h"
+#include "textures/AsyncLoader.h"
 
 using namespace unitanim_test;
 
 namespace {
+
+// The recording device with a largest texture size, so that the people's
+// textures, read while the test waits for them, are sized for it.
+class SizedDevice : public modeltest::RecordingDevice {
+public:
+    SizedDevice() { m_caps.m_maxTextureSize = 1024; }
+};
 
 class PeopleAnim : public UnitAnimSuite {
 protected:
@@ -35,14 +45,25 @@ protected:
         }
         s_archives.clear();
         UnitAnimSuite::TearDownTestSuite();
+        QRegDestroy();  // the reader's wait asks the registry whether to log
     }
     void SetUp() override {
         UnitAnimSuite::SetUp();
+        AsyncFileReadInitialize();
         g_animationDataDB.Free();
         g_animationDataDB.Load();
         ASSERT_TRUE(g_animationDataDB.IsLoaded());
     }
+    // The texture reads the people's models started end with the reader,
+    // once the units and the models are gone.
+    void TearDown() override {
+        AsyncFileReadWaitAll();
+        UnitAnimSuite::TearDown();
+        ModelCacheFlush();
+        AsyncFileReadDestroy();
+    }
     static inline std::vector<QArchive*> s_archives;
+    SizedDevice m_sized;
 };
 
 constexpr uint32_t kWalk = MOVEFLAG_FORWARD | MOVEFLAG_WALK_MODE;
