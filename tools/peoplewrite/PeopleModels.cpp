@@ -427,7 +427,7 @@ std::string PeopleBoarDesc() {
 }
 
 // A hand-held cudgel: the grip at the hand's attachment point, the shaft
-// rising from it and the knobbed head at its top, all on one bone. Its one
+// reaching ahead from it and the knobbed head at its end, all on one bone. Its one
 // material wears replaceable 2, the item texture the appearance gives every
 // hand item.
 std::string PeopleCudgelDesc() {
@@ -438,14 +438,15 @@ std::string PeopleCudgelDesc() {
         b.Box(0, 0, "Root", lo, hi, r, r, r);
     };
     constexpr Rect kGrip = {0, 0, 64, 256}, kShaft = {64, 0, 64, 256}, kKnob = {128, 0, 128, 256};
-    box(-0.025f, -0.025f, -0.1f, 0.025f, 0.025f, 0.08f, kGrip);
-    box(-0.03f, -0.03f, 0.08f, 0.03f, 0.03f, 0.5f, kShaft);
-    box(-0.07f, -0.07f, 0.5f, 0.07f, 0.07f, 0.72f, kKnob);
+    // Held as a club is: the grip in the fist, the shaft pointing ahead.
+    box(-0.1f, -0.025f, -0.025f, 0.08f, 0.025f, 0.025f, kGrip);
+    box(0.08f, -0.03f, -0.03f, 0.5f, 0.03f, 0.03f, kShaft);
+    box(0.5f, -0.07f, -0.07f, 0.72f, 0.07f, 0.07f, kKnob);
     std::string d = "version 800\nmodel Cudgel\n";
-    d += Hull(-0.07f, -0.07f, -0.1f, 0.07f, 0.07f, 0.72f);
-    d += "sequence Stand 0 1000 speed=0 flags=0 freq=1 radius=0.8 min=-0.07,-0.07,-0.1 max=0.07,0.07,0.72\n";
+    d += Hull(-0.1f, -0.07f, -0.07f, 0.72f, 0.07f, 0.07f);
+    d += "sequence Stand 0 1000 speed=0 flags=0 freq=1 radius=0.8 min=-0.1,-0.07,-0.07 max=0.72,0.07,0.07\n";
     d += "texture 2 - 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n";
-    d += b.GeosetLines("radius=0.8 min=-0.07,-0.07,-0.1 max=0.07,0.07,0.72");
+    d += b.GeosetLines("radius=0.8 min=-0.1,-0.07,-0.07 max=0.72,0.07,0.07");
     d += BoneLines({{"Root", nullptr, 0, 0, 0}}, [](const char*) { return std::string(); });
     return d;
 }
