@@ -18,6 +18,9 @@ namespace {
 
 using modeltest::Texts;
 
+// The items' models (the hand-held cudgel) are no units' bodies.
+bool IsItem(const std::string& path) { return path.rfind("Item\\", 0) == 0; }
+
 class PeopleModels : public testing::Test {
 protected:
     static void SetUpTestSuite() { MDLFileInitialize(); }
@@ -34,7 +37,7 @@ protected:
         EXPECT_TRUE(PeopleWriteAll(&files, &error)) << error;
         std::vector<Read> out;
         for (const PeopleFile& f : files) {
-            if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".mdx") != 0) {
+            if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".mdx") != 0 || IsItem(f.path)) {
                 continue;
             }
             auto data = std::make_unique<MDLDATA>();
@@ -230,7 +233,7 @@ protected:
 TEST_F(PeopleBuild, EveryModelBuildsAndPlaysByName) {
     const char* const names[] = {"Stand", "Death", "Walk", "Run", "Dead", "Swim"};
     for (const PeopleFile& f : m_files) {
-        if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".mdx") != 0) {
+        if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".mdx") != 0 || IsItem(f.path)) {
             continue;
         }
         SCOPED_TRACE(f.path);

@@ -425,3 +425,28 @@ std::string PeopleBoarDesc() {
     d += "camera Portrait pos=2.0,0.3,0.75 fov=0.6 far=50 near=0.1 target=0.5,0,0.55\n";
     return d;
 }
+
+// A hand-held cudgel: the grip at the hand's attachment point, the shaft
+// reaching ahead from it and the knobbed head at its end, all on one bone. Its one
+// material wears replaceable 2, the item texture the appearance gives every
+// hand item.
+std::string PeopleCudgelDesc() {
+    Builder b;
+    b.bones.push_back("Root");
+    auto box = [&b](float x0, float y0, float z0, float x1, float y1, float z1, const Rect& r) {
+        const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+        b.Box(0, 0, "Root", lo, hi, r, r, r);
+    };
+    constexpr Rect kGrip = {0, 0, 64, 256}, kShaft = {64, 0, 64, 256}, kKnob = {128, 0, 128, 256};
+    // Held as a club is: the grip in the fist, the shaft pointing ahead.
+    box(-0.1f, -0.025f, -0.025f, 0.08f, 0.025f, 0.025f, kGrip);
+    box(0.08f, -0.03f, -0.03f, 0.5f, 0.03f, 0.03f, kShaft);
+    box(0.5f, -0.07f, -0.07f, 0.72f, 0.07f, 0.07f, kKnob);
+    std::string d = "version 800\nmodel Cudgel\n";
+    d += Hull(-0.1f, -0.07f, -0.07f, 0.72f, 0.07f, 0.07f);
+    d += "sequence Stand 0 1000 speed=0 flags=0 freq=1 radius=0.8 min=-0.1,-0.07,-0.07 max=0.72,0.07,0.07\n";
+    d += "texture 2 - 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n";
+    d += b.GeosetLines("radius=0.8 min=-0.1,-0.07,-0.07 max=0.72,0.07,0.07");
+    d += BoneLines({{"Root", nullptr, 0, 0, 0}}, [](const char*) { return std::string(); });
+    return d;
+}

@@ -164,6 +164,19 @@ ZtxImage Icon(uint32_t rgb) {
     return image;
 }
 
+// The cudgel's wood: across the image the grip's dark binding, the pale
+// shaft and the knotted head, each a column band its boxes map onto.
+ZtxImage Wood() {
+    ZtxImage image = Fill(256, 256, Shade(0x9A7A4A, 100));
+    Rect(image, 0, 0, 64, 256, Shade(0x4A3020, 100));
+    for (int y = 0; y < 256; y += 32) {
+        Rect(image, 0, y, 64, y + 6, Shade(0x4A3020, 70));
+    }
+    Rect(image, 128, 0, 256, 256, Shade(0x7A5A30, 100));
+    Rect(image, 160, 96, 192, 128, Shade(0x7A5A30, 60));
+    return image;
+}
+
 void Add(std::vector<PeopleFile>* files, const std::string& path, const ZtxImage& image, bool alpha) {
     ZtxWriteOptions options;
     options.compression = 1;
@@ -251,5 +264,12 @@ bool PeopleWriteAll(std::vector<PeopleFile>* files, std::string* error) {
     Add(files, "Interface\\Icons\\Tunic_Plain.ztx", Icon(0x8A6A3A), false);
     Add(files, "Interface\\Icons\\Breeches_Plain.ztx", Icon(0x4A4A5A), false);
     Add(files, "Interface\\Icons\\Boots_Plain.ztx", Icon(0x3A2A1A), false);
+    // The outfit's cudgel (item display 6), held in the right hand: its
+    // model and texture in the weapons' folder, and its icon.
+    if (!AddModel(files, "Item\\ObjectComponents\\Weapon\\Cudgel_Ashwood.mdx", PeopleCudgelDesc(), error)) {
+        return false;
+    }
+    Add(files, "Item\\ObjectComponents\\Weapon\\Cudgel_Ashwood.ztx", Wood(), false);
+    Add(files, "Interface\\Icons\\Cudgel_Ashwood.ztx", Icon(0x9A7A4A), false);
     return true;
 }

@@ -37,6 +37,8 @@ struct PeopleBody {
 // The description of a humanoid or of the boar.
 std::string PeopleHumanoidDesc(const PeopleBody& body);
 std::string PeopleBoarDesc();
+// The start outfit's hand-held cudgel.
+std::string PeopleCudgelDesc();
 // The sequences a humanoid or the boar plays, as description lines, with the
 // bone names they move; their first words are the animation table's names.
 std::string PeopleHumanoidSequences();
