@@ -18,7 +18,6 @@ using namespace gameui;
 
 namespace {
 
-constexpr uint32_t kNotTargetable = 0x02000000;
 constexpr uint32_t kPlayerControlled = 0x8;
 constexpr uint32_t kPlusMob = 0x40;
 constexpr uint32_t kFeignDeath = 0x4000;
@@ -85,12 +84,6 @@ bool PowerType(const CGUnit_C* unit, uint32_t* type) {
 }
 
 // --- identity -------------------------------------------------------------------
-
-/// A unit can be targeted unless its flags say not; other objects never.
-bool CanBeTargetted(const CGObject_C* object) {
-    return object != nullptr && object->IsA(TYPE_UNIT) &&
-           (static_cast<const CGUnit_C*>(object)->GetUnitFlags() & kNotTargetable) == 0;
-}
 
 int Script_UnitExists(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(LooseToken(L, 1));

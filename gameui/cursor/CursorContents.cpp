@@ -360,24 +360,29 @@ void CursorSetMoney(uint32_t copper) {
 }
 
 void CursorSetPetAction(uint32_t action, const char* texture) {
-    CursorClear(1);
-    if (action == 0) {
+    if (!CGGameUI::HasControl() || action == 0 || texture == nullptr || texture[0] == 0) {
         return;
     }
+    CursorClear(1);
     s_cursor.petAction = action;
     s_cursor.type = UICURSOR_PETACTION;
     s_cursor.hasAction = 1;
-    CursorGrabSpell(texture != nullptr ? texture : "");
+    PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
+    CursorGrabSpell(texture);
     CGPetInfo::ShowGrid();
-    Signal(EVENT_CURSOR_UPDATE);
 }
 
+/// Empties the cursor whatever the control; a pet without a family icon
+/// is not held.
 void CursorSetStablePet(int32_t position, const char* texture) {
     CursorClear(1);
+    if (texture == nullptr || texture[0] == 0) {
+        return;
+    }
     s_cursor.stablePet = position;
     s_cursor.type = UICURSOR_STABLEPET;
-    CursorGrabSpell(texture != nullptr ? texture : "");
-    Signal(EVENT_CURSOR_UPDATE);
+    PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
+    CursorGrabSpell(texture);
 }
 
 void CursorSetMacro(int32_t id) {

@@ -282,8 +282,15 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     // fire one zone event each and keep the texts.
     Forget();
     CGGameUI::ShowCombatFeedback(kGull, 7, 0, 0x8);
+    // The first report of the world shows the player's zone on the map
+    // (here no continent: the world view); the next ones leave the map be.
+    CGWorldMap::m_currentContinent = 99;
     CGGameUI::NewZoneFeedback(12, "Saltmarsh", nullptr, "Saltmarsh", 0);
+    EXPECT_EQ(CGWorldMap::m_currentContinent, -1);
+    CGWorldMap::m_currentContinent = 99;
     CGGameUI::NewZoneFeedback(12, "SALTMARSH", nullptr, "Saltmarsh", 0);
+    EXPECT_EQ(CGWorldMap::m_currentContinent, 99);
+    CGWorldMap::m_currentContinent = -1;
     CGGameUI::NewZoneFeedback(12, "Saltmarsh", "The Old Pier", "Saltmarsh", 1);
     CGGameUI::SetMinimapZoneText("The Old Pier");
     EXPECT_EQ(Seen(),
@@ -762,6 +769,11 @@ WorldServerConfig Packed() {
     item(kGem, kBag, false);
     w.Create(4, kRival, objwrite::Movement{}, objwrite::Base(kRival, 25, {{"UNIT_FIELD_HEALTH", 90}}));
     wc.replies[61] = {ServerMsg(169, w.Update())};
+    // The gem goes onto the player's head.
+    objwrite::UpdateWriter worn;
+    worn.Values(4, kHero,
+                {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kGem), 0}, {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kGem >> 32), 1}});
+    wc.replies[kNext] = {ServerMsg(169, worn.Update())};
     return wc;
 }
 
@@ -824,6 +836,17 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     CGGameUI::LockItem(kGem);
     GameUIUnlockAllItems();
     EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
+    // The item that comes into an equipment slot is free again; the others
+    // keep their locks.
+    CGGameUI::LockItem(kGem);
+    CGGameUI::LockItem(kPaper);
+    Ask(kNext);
+    auto* wearer = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(wearer, nullptr);
+    ASSERT_TRUE(Pump([wearer] { return wearer->GetPlayerField(PLAYER_FIELD_INV_SLOT_HEAD) == uint32_t(kGem); }));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kPaper));
+    CGGameUI::UnlockItem(kPaper);
 
     // The gem makes its own sound as it comes onto the cursor and as it
     // leaves it; an empty cursor makes none.
@@ -906,6 +929,26 @@ TEST_F(WorldEntry, ClicksAndScriptsOfferTrades) {
     CGGameUI::Target(kRival, 0);
     FrameScript_Execute("InitiateTrade('target') BeginTrade() CancelTrade()", "test");
     EXPECT_EQ(s_trades, std::vector<std::string>({"ask " + rival + " 0", "begin", "cancel"}));
+
+    // The other player's death asks all the same; the player's own refuses
+    // with its error, from a script and from a click.
+    auto* rivalUnit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kRival, __FILE__, __LINE__));
+    auto* heroUnit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    rivalUnit->m_unit[UNIT_FIELD_HEALTH] = 0;
+    s_trades.clear();
+    FrameScript_Execute("InitiateTrade('target')", "test");
+    EXPECT_EQ(s_trades, std::vector<std::string>({"ask " + rival + " 0"}));
+    rivalUnit->m_unit[UNIT_FIELD_HEALTH] = 90;
+    heroUnit->m_unit[UNIT_FIELD_HEALTH] = 0;
+    s_trades.clear();
+    Forget();
+    FrameScript_Execute("InitiateTrade('target')", "test");
+    CursorSetItem(kGem, kBag, 2, 1, 0);
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    CursorClear(1);
+    EXPECT_TRUE(s_trades.empty());
+    EXPECT_EQ(Seen(), "UI_ERROR_MESSAGE You are dead.|UI_ERROR_MESSAGE You are dead.");
+    heroUnit->m_unit[UNIT_FIELD_HEALTH] = 250;
     CGGameUI::Target(0, 0);
 
     // The gem from the bag offered by a click, which also targets.
