@@ -374,6 +374,114 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     ClientServices_Disconnect();
 }
 
+// The layout file written where the test's character keeps its files.
+std::string LayoutPath(const std::string& root) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/XVR")) {
+        if (entry.path().filename() == "layout-cache.txt") {
+            return entry.path().string();
+        }
+    }
+    return "";
+}
+
+// The frames a player moved and sized come back where they were at the next
+// start; the file's keys in any case, a value of 0 given for none.
+TEST_F(WorldEntry, MovedFramesKeepTheirPlacesAcrossStarts) {
+    WorldServerConfig wc = World();
+    wc.accountDigests = Bytes(80, 0);  // the server keeps no copies
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    // The character's files are read once the login settles them.
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    // (the frames are laid out as a drawn frame would lay them out)
+    auto round = [](const char* expression) {
+        CLayoutFrame::ResizeAllPending();
+        return Global((std::string("math.floor((") + expression + ") + 0.5)").c_str());
+    };
+    const std::string centreLeft = round("LighthouseChart:GetLeft()");
+    const std::string centreTop = round("LighthouseChart:GetTop()");
+    FrameScript_Execute(
+        "LighthouseChart:ClearAllPoints() LighthouseChart:SetPoint('TOPLEFT', 'UIParent', 'TOPLEFT', 200, -100) "
+        "LighthouseChart:SetWidth(150) LighthouseChart:SetFrameLevel(3)",
+        "test");
+    CSimpleFrame* chart = SimpleFrameRegistryGetEntry("LighthouseChart", 0);
+    ASSERT_NE(chart, nullptr);
+    chart->SetFrameFlag(FRAME_FLAG_USER_PLACED, 1);
+    const std::string movedLeft = round("LighthouseChart:GetLeft()");
+    const std::string movedTop = round("LighthouseChart:GetTop()");
+    ASSERT_NE(movedLeft, centreLeft);
+
+    // A reload writes the layout and the new interface reads it back.
+    FrameScript_Execute("ReloadUI()", "test");
+    CGGameUI::Idle(nullptr, nullptr);
+    ASSERT_TRUE(CGGameUI::IsInitialized());
+    EXPECT_EQ(round("LighthouseChart:GetLeft()"), movedLeft);
+    EXPECT_EQ(round("LighthouseChart:GetTop()"), movedTop);
+    EXPECT_EQ(round("LighthouseChart:GetWidth()"), "150");
+    EXPECT_EQ(round("LighthouseChart:GetHeight()"), "80");
+    EXPECT_EQ(Global("LighthouseChart:GetFrameLevel()"), "3");
+    EXPECT_EQ(Global("LighthouseChart:IsUserPlaced()"), "1");
+
+    // Written by hand: keys in any case; X 0 places nothing and W 0 keeps
+    // the width, while H doubles the height the writer gave for 80.
+    ClientDestroyGame(0, 0, 0);
+    const std::string path = LayoutPath(m_root.Path());
+    ASSERT_FALSE(path.empty());
+    std::string written;
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        written = text.str();
+    }
+    const size_t h = written.find("H: ");
+    ASSERT_NE(h, std::string::npos) << written;
+    const int height = std::stoi(written.substr(h + 3));
+    {
+        std::ofstream out(path, std::ios::trunc);
+        out << "frame: LighthouseChart\r\nFRAMELEVEL: 5\r\nx: 0\r\ny: -300\r\nw: 0\r\nh: " << 2 * height
+            << "\r\nFrame: LighthouseNowhere\r\nX: 40\r\n";
+    }
+    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
+    ASSERT_TRUE(
+        ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1], hero->position[2])));
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    EXPECT_EQ(Global("LighthouseChart:GetFrameLevel()"), "5");
+    EXPECT_EQ(round("LighthouseChart:GetWidth()"), "100");
+    EXPECT_EQ(round("LighthouseChart:GetHeight()"), "160");
+    EXPECT_EQ(round("LighthouseChart:GetLeft() + LighthouseChart:GetWidth() / 2"),
+              round(("(" + centreLeft + ") + 50").c_str()));
+
+    // Layout mode for the scripts; "scaleui" takes only a positive number,
+    // "script" runs the rest of its line and reports what does not compile.
+    ASSERT_NE(CSimpleTop::s_instance, nullptr);
+    FrameScript_Execute("SetLayoutMode(2.7)", "test");
+    EXPECT_EQ(CSimpleTop::s_instance->m_layoutMode, 2);
+    FrameScript_Execute("SetLayoutMode()", "test");
+    EXPECT_EQ(CSimpleTop::s_instance->m_layoutMode, 1);
+    FrameScript_Execute("SetLayoutMode(0)", "test");
+    EXPECT_EQ(CSimpleTop::s_instance->m_layoutMode, 0);
+    const std::string scale = Global("UIParent:GetScale()");
+    for (const char* refused : {"scaleui 0", "scaleui -1", "scaleui many"}) {
+        EXPECT_EQ(ConsoleCommandExecute(refused, 0), 1) << refused;
+        EXPECT_EQ(Global("UIParent:GetScale()"), scale) << refused;
+    }
+    EXPECT_EQ(ConsoleCommandExecute("scaleui 0.8", 0), 1);
+    EXPECT_EQ(Global("math.floor(UIParent:GetScale() * 100 + 0.5)"), "80");
+    FrameScript_Execute("function _ERRORMESSAGE(m) LighthouseError = m end LighthouseError = nil", "test");
+    EXPECT_EQ(ConsoleCommandExecute("script LighthouseScripted = 6 * 7", 0), 1);
+    EXPECT_EQ(Global("LighthouseScripted"), "42");
+    EXPECT_EQ(ConsoleCommandExecute("script LighthouseScripted = = 1", 0), 1);
+    EXPECT_EQ(Global("LighthouseScripted"), "42");
+    EXPECT_NE(Global("LighthouseError").find("LighthouseScripted = = 1"), std::string::npos)
+        << Global("LighthouseError");
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
 // Gulls at 3, 6 and 9 yards from the player, one beyond the search radius
 // and one that cycling never offers.
 constexpr uint64_t kGulls[] = {0xF130000000005001ull, 0xF130000000005002ull, 0xF130000000005003ull,
