@@ -14,6 +14,7 @@
 
 using namespace nettest;
 using namespace panelroad;
+using namespace gameerror;
 
 namespace {
 
@@ -380,6 +381,95 @@ TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
     CGPartyInfo::RemoveAll();
     hero->m_unit[UNIT_FIELD_CHARM] = 0;
     hero->m_unit[UNIT_FIELD_CHARM + 1] = 0;
+}
+
+// Targeting by name, by the target's own target and by following: the
+// longest shared beginning wins, then nearness; a whole name wins at once.
+// A unit that may not be selected is never the target, and clearing the
+// target closes the loot window that shows its loot.
+TEST_F(UnitFunctions, TargetsByNameAssistAndFollow) {
+    auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
+    NameEverySlot();
+    GameUIRegisterScriptFunctions();
+    // The wolf's name shares the player's first three letters, then goes
+    // its own way.
+    const std::string heroName = hero->GetUnitName();
+    ASSERT_GE(heroName.size(), 3u);
+    const std::string three = heroName.substr(0, 3);
+    std::string wolfName = three + "~arack";
+    CreatureStats_C named{};
+    named.m_name[0] = wolfName.data();
+    wolf->m_creatureStats = &named;
+    auto target = [] { return CGGameUI::GetLockedTarget(); };
+    // The game errors reach the scripts with their texts.
+    Run("ERR_UNIT_NOT_FOUND = 'No one by that name.' ERR_GENERIC_NO_TARGET = 'No target.' "
+        "ERR_INVALID_FOLLOW_TARGET = 'Cannot follow that.'");
+    m_watcher.RegisterScriptEvent("EVENT_201");  // UI_ERROR_MESSAGE
+    auto error = [](uint32_t e) {
+        const char* text = e == ERR_UNIT_NOT_FOUND      ? "No one by that name."
+                           : e == ERR_GENERIC_NO_TARGET ? "No target."
+                                                        : "Cannot follow that.";
+        return std::vector<std::string>{std::string("EVENT_201 ") + text};
+    };
+    struct Case {
+        std::string call;
+        uint64_t target;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"TargetByName('" + three + "~a')", kWolf, {}},  // five shared beat three nearer
+        {"TargetByName('" + three + "')", kHero, {}},    // equal shares: the nearer
+        {"TargetByName('" + heroName + "')", kHero, {}},
+        {"TargetByName('" + three + "~ARACK')", kWolf, {}},
+        {"TargetByName('Zed')", kWolf, error(ERR_UNIT_NOT_FOUND)},
+        {"TargetByName('')", kWolf, error(ERR_GENERIC_NO_TARGET)},
+        {"ClearTarget() AssistUnit('npc')", 0, {}},                 // the wolf has no target
+        {"AssistUnit('target')", 0, error(ERR_GENERIC_NO_TARGET)},
+        {"AssistByName('" + three + "')", kWolf, {}},  // the player's selection
+        {"ClearTarget() AssistByName('')", 0, error(ERR_GENERIC_NO_TARGET)},
+        {"AssistByName('Zed')", 0, error(ERR_UNIT_NOT_FOUND)},
+        {"FollowUnit('npc')", 0, error(ERR_INVALID_FOLLOW_TARGET)},
+        {"FollowUnit('target')", 0, error(ERR_GENERIC_NO_TARGET)},
+        {"FollowByName('Zed')", 0, error(ERR_UNIT_NOT_FOUND)},
+        {"FollowByName('')", 0, error(ERR_GENERIC_NO_TARGET)},
+        {"TargetByName('" + three + "~a') FollowByName('')", kWolf, error(ERR_INVALID_FOLLOW_TARGET)},
+    };
+    hero->m_playerData[PLAYER_SELECTION] = uint32_t(kWolf);
+    hero->m_playerData[PLAYER_SELECTION + 1] = uint32_t(kWolf >> 32);
+    for (const Case& c : cases) {
+        Run(c.call.c_str());
+        EXPECT_EQ(target(), c.target) << c.call;
+        EXPECT_EQ(Take(), c.log) << c.call;
+    }
+    EXPECT_EQ(CGGameUI::ClosestObjectMatch((three + "~a").c_str(), TYPE_PLAYER), kHero);
+    EXPECT_EQ(CGGameUI::ClosestObjectMatch("x", TYPE_UNIT), 0u);
+
+    // Clearing the target closes the loot window showing the target's loot,
+    // not one showing another's.
+    CGGameUI::Target(0, 0);
+    CGLootInfo::SetObject(kWolf, 5, 1);
+    ASSERT_EQ(CGLootInfo::Object(), kWolf);
+    CGGameUI::Target(kHero, 0);
+    EXPECT_EQ(CGLootInfo::Object(), kWolf);
+    CGGameUI::Target(kWolf, 0);
+    CGGameUI::Target(0, 0);
+    EXPECT_EQ(CGLootInfo::Object(), 0u);
+    Take();
+
+    // A unit flagged as not selectable is refused by every road.
+    wolf->m_unit[UNIT_FIELD_FLAGS] |= 0x02000000;
+    Run(("TargetUnit('npc') TargetByName('" + three + "~a')").c_str());
+    CGGameUI::Target(kWolf, 0);
+    EXPECT_EQ(target(), 0u);
+    CGGameUI::Target(kHero, 0);
+    EXPECT_EQ(target(), kHero);
+    CGGameUI::Target(0, 0);
+    wolf->m_unit[UNIT_FIELD_FLAGS] &= ~0x02000000u;
+    wolf->m_creatureStats = nullptr;
+    named.m_name[0] = nullptr;  // the test's own text, not the record's
+    GameUIUnregisterScriptFunctions();
+    Take();
 }
 
 // A party token names the member of its last character, wherever it is:
