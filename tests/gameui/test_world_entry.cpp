@@ -23,6 +23,7 @@
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
@@ -478,6 +479,72 @@ TEST_F(WorldEntry, MovedFramesKeepTheirPlacesAcrossStarts) {
     EXPECT_EQ(Global("LighthouseScripted"), "42");
     EXPECT_NE(Global("LighthouseError").find("LighthouseScripted = = 1"), std::string::npos)
         << Global("LighthouseError");
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
+// The key bindings as scripts see them: keys per command in order, a
+// command run by name, the bindings file saved and read back, the defaults
+// from their console script, a body that does not compile failing as a
+// script error, and a key string too long for the file refused.
+TEST_F(WorldEntry, BindingsRunSaveAndComeBack) {
+    WorldServerConfig wc = World();
+    wc.accountDigests = Bytes(80, 0);  // the server keeps no copies
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    {
+        std::filesystem::create_directories(m_root.Path() + "/XVR");
+        std::ofstream out(m_root.Path() + "/XVR/DefaultBindings.xvr");
+        out << "bind D LIGHTHOUSE_SIGNAL\n";
+    }
+    FrameScript_Execute(
+        "function _ERRORMESSAGE(m) LighthouseError = m end "
+        "function LighthouseKeys(c) return table.concat({GetBindingKey(c)}, ',') end "
+        "LighthouseWatcher:RegisterEvent('UPDATE_BINDINGS')",
+        "test");
+    auto keys = [](const char* command) { return Global((std::string("LighthouseKeys('") + command + "')").c_str()); };
+    Forget();
+    FrameScript_Execute(
+        "SetBinding('L', 'LIGHTHOUSE_SIGNAL') SetBinding('K', 'LIGHTHOUSE_SIGNAL') "
+        "RunBinding('LIGHTHOUSE_SIGNAL') RunBinding('LIGHTHOUSE_SIGNAL', 'UP') RunBinding('NO_SUCH_COMMAND')",
+        "test");
+    EXPECT_EQ(keys("LIGHTHOUSE_SIGNAL"), "L,K");
+    EXPECT_EQ(Global("LighthouseSignals"), "down;up;");
+    EXPECT_EQ(Global("LighthouseError"), "nil");
+
+    // A key string longer than 31 characters is refused, so it cannot cost
+    // the next line of the file.
+    FrameScript_Execute(("LighthouseLong = SetBinding('" + std::string(200, 'X') +
+                         "', 'LIGHTHOUSE_SIGNAL') LighthouseShort = SetBinding('" + std::string(31, 'Y') +
+                         "', 'LIGHTHOUSE_FIRST_ACTION') SetBinding('M', 'LIGHTHOUSE_SIGNAL')")
+                            .c_str(),
+                        "test");
+    EXPECT_EQ(Global("LighthouseLong"), "nil");
+    EXPECT_EQ(Global("LighthouseShort"), "1");
+    // Saved, changed and reset: the file's bindings come back.
+    FrameScript_Execute("SaveBindings() SetBinding('L') SetBinding('M') ResetBindings()", "test");
+    EXPECT_EQ(keys("LIGHTHOUSE_SIGNAL"), "L,K,M");
+    EXPECT_EQ(keys("LIGHTHOUSE_FIRST_ACTION"), std::string(31, 'Y'));
+    EXPECT_TRUE(Saw("UPDATE_BINDINGS")) << Seen();
+    // The defaults replace every binding.
+    FrameScript_Execute("DefaultBindings()", "test");
+    EXPECT_EQ(keys("LIGHTHOUSE_SIGNAL"), "D");
+    EXPECT_EQ(keys("LIGHTHOUSE_FIRST_ACTION"), "");
+
+    // The body that did not compile fails when its key is pressed.
+    FrameScript_Execute("SetBinding('B', 'LIGHTHOUSE_BROKEN')", "test");
+    ASSERT_NE(CGUIBindings::GetActive(), nullptr);
+    EXPECT_EQ(CGUIBindings::GetActive()->ExecKey("B", 10, 1), 1);
+    EXPECT_NE(Global("LighthouseError"), "nil");
+
+    // The console key by name: the console gets the key's code.
+    FrameScript_Execute("SetConsoleKey('f5')", "test");
+    EXPECT_EQ(ConsoleGetHotKey(), 772);
+    FrameScript_Execute("SetConsoleKey('`')", "test");
+    EXPECT_EQ(ConsoleGetHotKey(), 780);
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
 }
