@@ -17,6 +17,7 @@ using namespace panelroad;
 
 namespace {
 
+void (*s_roadSignal)(uint32_t, const char*, va_list*) = nullptr;
 constexpr uint64_t kHero = 0x0000000000002F31ull;
 constexpr uint64_t kVendor = 0xF130000000002F40ull;
 constexpr uint32_t kGuild = 77;
@@ -76,6 +77,18 @@ protected:
         names[kCloseTabardFrame] = "CLOSE_TABARD_FRAME";
         FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
         m_watcher.RegisterScriptEvent("TABARD_CANSAVE_CHANGED");
+        // The road's signal passes the panels' events; this frame's passes too.
+        GAMEUIIMPORTS imports = GameUIImports();
+        s_roadSignal = imports.signalEvent;
+        imports.signalEvent = [](uint32_t slot, const char* format, va_list* args) {
+            if (slot == kTabardCanSaveChanged) {
+                FrameScript_SignalEvent(slot);
+            } else {
+                s_roadSignal(slot, format, args);
+            }
+        };
+        GameUISetImports(&imports);
+        m_imports = imports;
         StartGame();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kHero) != nullptr && OBJECT_PTR(kVendor) != nullptr; }));
@@ -112,7 +125,23 @@ protected:
     static std::string Emblem() { return Answer("Designer:GetUpperEmblemFileName()"); }
 
     CGTabardModelFrame* m_frame = nullptr;
+    GAMEUIIMPORTS m_imports;
 };
+
+// The guild's answer that comes after the game ended, at the character
+// screen whose script host has a handful of events, reaches no one: the
+// game's end took the interface's signal away.
+TEST_F(TabardFrame, AGuildAnswerAfterTheGameEndedIsDropped) {
+    Start(0);
+    EXPECT_EQ(Answer("Designer:CanSave()"), "nil");
+    GameUISetImports(nullptr);
+    m_watcher.UnregisterAllScriptEvents();
+    std::vector<const char*> glue(15, "GLUE_EVENT");
+    FrameScript_CreateEvents(glue.data(), uint32_t(glue.size()));
+    ASSERT_TRUE(Pump([] { return g_guildInfoCache.GetRecord(int32_t(kGuild)) != nullptr; }));
+    // The road's own end follows.
+    GameUISetImports(&m_imports);
+}
 
 TEST_F(TabardFrame, CyclesTheDesignAndSavesItAtTheVendor) {
     Start(0);
