@@ -374,15 +374,16 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     for (const char* call : {"GetPartyMember(5)", "GetPartyMember(0)", "GetPartyMember('one')"}) {
         EXPECT_NE(ErrorOf(call).find("Usage: GetPartyMember(1-4)"), std::string::npos) << call;
     }
-    // Only party1 to party4 name members: party12 is not the second one.
-    EXPECT_EQ(Global("UnitExists('party12')"), "nil");
-    EXPECT_EQ(Global("UnitInParty('party12')"), "nil");
+    // A party token names the member of its last character: party12 is the
+    // second one, party0 no one.
+    EXPECT_EQ(Global("UnitExists('party12')"), "1");
+    EXPECT_EQ(Global("UnitInParty('party12')"), "1");
     EXPECT_EQ(Global("UnitExists('party0')"), "nil");
     EXPECT_EQ(Global("UnitExists('Party2')"), "1");
     EXPECT_NE(ErrorOf("UnitHealth('xparty2')").find("Unknown unit name: xparty2"), std::string::npos);
 
     // The party's requests go to the server as they stand.
-    Run("InviteByName('Corwin') UninviteByName('Osric') PromoteByName('Wren') UninviteFromParty('party2') "
+    Run("InviteByName('Corwin') InviteByName(4242) UninviteByName('Osric') PromoteByName('Wren') UninviteFromParty('party2') "
         "SetLootMethod('roundrobin') SetLootMethod('master') SetLootMethod('master', 'Nobody') "
         "SetLookingForGroup('0') LeaveParty()");
     EXPECT_NE(ErrorOf("SetLootMethod('everyone')").find("Invalid loot method"), std::string::npos);
@@ -392,7 +393,9 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
         Append(b, body);
         return b;
     };
-    EXPECT_EQ(Received(0x6E), (std::vector<Bytes>{request(0x6E, {'C', 'o', 'r', 'w', 'i', 'n', 0})}));
+    // A number is taken as the name it reads as.
+    EXPECT_EQ(Received(0x6E), (std::vector<Bytes>{request(0x6E, {'C', 'o', 'r', 'w', 'i', 'n', 0}),
+                                                  request(0x6E, {'4', '2', '4', '2', 0})}));
     EXPECT_EQ(Received(0x75), (std::vector<Bytes>{request(0x75, {'O', 's', 'r', 'i', 'c', 0})}));
     EXPECT_EQ(Received(0x78), (std::vector<Bytes>{request(0x78, {'W', 'r', 'e', 'n', 0})}));
     Bytes osric;
