@@ -73,8 +73,9 @@ int Script_GetBinding(lua_State* L) {
         luaL_error(L, "Usage: GetBinding(index)");
     }
     CGUIBindings* b = Active();
-    double index = lua_tonumber(L, 1);
-    if (b == nullptr || !(index >= 1.0 && index <= double(b->GetNumCommands()))) {
+    uint32_t index = 0;
+    if (b == nullptr || b->GetNumCommands() <= 0 ||
+        !FrameScript_ToIndex(lua_tonumber(L, 1), uint32_t(b->GetNumCommands()), &index)) {
         luaL_error(L, "GetBinding: index out of range");
     }
     const KEYCOMMAND* command = b->CommandByIndex(int32_t(index) - 1);

@@ -372,17 +372,13 @@ void CursorSetPetAction(uint32_t action, const char* texture) {
     CGPetInfo::ShowGrid();
 }
 
-/// Empties the cursor whatever the control; a pet without a family icon
-/// is not held.
+/// Empties the cursor whatever the control; no CURSOR_UPDATE after storing.
 void CursorSetStablePet(int32_t position, const char* texture) {
     CursorClear(1);
-    if (texture == nullptr || texture[0] == 0) {
-        return;
-    }
     s_cursor.stablePet = position;
     s_cursor.type = UICURSOR_STABLEPET;
     PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
-    CursorGrabSpell(texture);
+    CursorGrabSpell(texture != nullptr ? texture : "");
 }
 
 void CursorSetMacro(int32_t id) {
