@@ -19,6 +19,7 @@
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
+#include "gameui/chat/Chat.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
 
@@ -260,6 +261,27 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     CGGameUI::OnItemPush(kHero, 255, 7002, 1, 0, 1, 0);
     EXPECT_EQ(Seen(),
               "TUTORIAL_TRIGGER 8|TUTORIAL_TRIGGER 9|TUTORIAL_TRIGGER 24|TUTORIAL_TRIGGER 10|TUTORIAL_TRIGGER 31");
+    // The loot line shows an item of quality 3 and above in its quality's
+    // colour, closed after its name; a lesser item plain.
+    static std::vector<std::string> s_lines;
+    s_lines.clear();
+    GAMEUIPEERS peers;
+    peers.addChatMessage = [](const char* text, uint32_t type) {
+        s_lines.push_back(std::to_string(type) + " " + text);
+    };
+    CGGameUI::SetPeers(&peers);
+    ItemStats_C fine{};
+    fine.m_name[0] = DBCacheDupString("Gleaming Lens");
+    fine.m_quality = 4;
+    g_itemDBCache.AddItem(std::move(fine), 7003);
+    Run("LOOT_ITEM_SELF = 'You get %s%d:%d:%d:%d[%s]%s.'");
+    CGGameUI::OnItemPush(kHero, 255, 7003, 5, 0, 0, 1);
+    CGGameUI::OnItemPush(kHero, 255, 7002, 5, 0, 0, 1);
+    CGGameUI::SetPeers(nullptr);
+    EXPECT_EQ(s_lines, (std::vector<std::string>{
+                           std::string("23 You get ") + CGTooltip::GetItemQualityColorString(4) +
+                               "7003:0:0:5[Gleaming Lens]|r.",
+                           "23 You get 7002:0:0:5[Pebble]."}));
     g_itemDBCache.Clear();
 
     // Every tutorial done, then none.
