@@ -39,6 +39,7 @@ constexpr uint64_t kGull = 0xF130000000003B22ull;
 constexpr uint32_t kNext = 600;   // our server answers with the player's changes
 constexpr uint32_t kLater = 602;  // ... and with the creature's
 constexpr uint32_t kPing = 604;   // ... and with a ping on the minimap
+constexpr uint32_t kTransfer = 606;  // ... and with a pending transfer
 constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
 constexpr uint32_t CMSG_SET_LOCAL_TARGET = 0x13C;
 
@@ -158,6 +159,10 @@ WorldServerConfig World() {
         PutU32(ping, bits);
     }
     wc.replies[kPing] = {ServerMsg(0x1D3, ping)};
+    // A teleport to the player's own map is on its way.
+    Bytes transfer;
+    PutU32(transfer, 0);
+    wc.replies[kTransfer] = {ServerMsg(63, transfer)};
     return wc;
 }
 
@@ -299,6 +304,14 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
               "MINIMAP_ZONE_CHANGED");
     EXPECT_EQ(Global("GetSubZoneText()"), "The Old Pier");
     EXPECT_EQ(Global("GetZoneText()"), "Saltmarsh");
+
+    // A pending transfer lets go of the target before the teleport.
+    ASSERT_EQ(CGGameUI::GetLockedTarget(), kGull);
+    Forget();
+    Ask(kTransfer);
+    ASSERT_TRUE(Pump([] { return CGGameUI::GetLockedTarget() == 0; }));
+    EXPECT_TRUE(Saw("PLAYER_TARGET_CHANGED")) << Seen();
+    CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
 
     // A click on nothing clears the target; the interface's button targets
     // the unit under the mouse again.
