@@ -27,6 +27,7 @@
 #include "sound/Sound.h"
 #include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
+#include "worldframe/Camera.h"
 #include "worldframe/WorldFrame.h"
 #include "worldframe/maps/Minimap.h"
 
@@ -304,6 +305,19 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
               "MINIMAP_ZONE_CHANGED");
     EXPECT_EQ(Global("GetSubZoneText()"), "The Old Pier");
     EXPECT_EQ(Global("GetZoneText()"), "Saltmarsh");
+
+    // The camera follows what the objects ask for through the interface: an
+    // object not in the world leaves it on the player, 0 brings it back.
+    if (CGCamera* camera = CGWorldFrame::GetActiveCamera()) {
+        GameUISetCameraTarget(kGull);
+        EXPECT_EQ(camera->GetTarget(), kGull);
+        GameUISetCameraTarget(0xF13000000000DEADull);
+        EXPECT_EQ(camera->GetTarget(), kGull);
+        GameUISetCameraTarget(0);
+        EXPECT_EQ(camera->GetTarget(), kHero);
+    } else {
+        ADD_FAILURE() << "no camera in the world";
+    }
 
     // A pending transfer lets go of the target before the teleport.
     ASSERT_EQ(CGGameUI::GetLockedTarget(), kGull);
