@@ -1240,6 +1240,19 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     EXPECT_FALSE(Saw("TRADE_REPLACE_ENCHANT Keen Edge")) << Seen();
     EXPECT_EQ(Spell_C_GetModalSpell(), 0);
 
+    // A click on an enchanted item in a bag asks first too.
+    auto* gem = static_cast<CGItem_C*>(ClntObjMgrObjectPtr(kGem, __FILE__, __LINE__));
+    ASSERT_NE(gem, nullptr);
+    gem->m_block[ITEM_FIELD_ENCHANTMENT] = 31;
+    FrameScript_Execute("LighthouseWatcher:RegisterEvent('REPLACE_ENCHANT')", "test");
+    Spell_C_CastSpell(kRune, nullptr, 0);
+    ASSERT_EQ(Spell_C_GetModalSpell(), kRune);
+    Forget();
+    FrameScript_Execute("PickupContainerItem(1, 3)", "test");
+    EXPECT_TRUE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
+    EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
+    EXPECT_EQ(CursorContents().item, 0u);
+
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
 }
