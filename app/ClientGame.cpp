@@ -228,6 +228,8 @@ int TransferPendingHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (msg->IsOverrun()) {
         return 1;
     }
+    // Nothing the player holds or aims at crosses the teleport.
+    CGGameUI::ClearClientControls();
     if (entry != 0 && value != -1) {
         LoadingScreenEnableShip(entry, value, mapId);
     } else {

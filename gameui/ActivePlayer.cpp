@@ -18,6 +18,13 @@ CGObject_C* ObjectOf(uint64_t guid) {
     return OBJECT_PTR(guid);
 }
 
+bool CanBeTargetted(const CGObject_C* object) {
+    // The unit flag of a unit that no one may select.
+    constexpr uint32_t kNotTargetable = 0x02000000;
+    return object != nullptr && object->IsA(TYPE_UNIT) &&
+           (static_cast<const CGUnit_C*>(object)->GetUnitFlags() & kNotTargetable) == 0;
+}
+
 CGUnit_C* UnitOf(uint64_t guid) {
     CGObject_C* object = ObjectOf(guid);
     return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;

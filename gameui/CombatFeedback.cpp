@@ -10,6 +10,7 @@
 #include "gameui/chat/Chat.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
 
 using namespace gameui;
 
@@ -159,7 +160,12 @@ void CGGameUI::NewZoneFeedback(int32_t areaId, const char* zone, const char* sub
                                int indoors) {
     GAMEUISTATE& s = State();
     bool newArea = areaId != s.m_areaID;
+    bool firstReport = s.m_areaID == 0;
     s.m_areaID = areaId;
+    // The first report of a world opens the map on the zone the player is in.
+    if (firstReport) {
+        CGWorldMap::SetMapToCurrentZone();
+    }
     bool changed = UpdateText(s_zone.m_zoneText, zone);
     changed = UpdateText(s_zone.m_subZoneText, subZone) || changed;
     if (realZone != nullptr && realZone[0] != 0 && QStrCmpI(s_zone.m_realZoneText.c_str(), realZone) != 0) {

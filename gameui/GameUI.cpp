@@ -421,7 +421,7 @@ const GAMEUISTEP kInitialize[] = {
     {"LoadAddOns", LoadAddOnFiles},
     {"SavedVariables.lua", ReadSavedVariables},
     {"VARIABLES_LOADED", [] { FrameScript_SignalEvent(EVENT_VARIABLES_LOADED); }},
-    {"LoadAccountData", [] { LoadAccountData(3, LoadPlacedFrames, nullptr); }},
+    {"LoadAccountData", [] { LoadAccountData(3, LoadPlacedFrames, State().m_simpleTop); }},
     {"CGChat::LoadChatSettings", CGChat::LoadChatSettings},
     {"SimpleFrameRegistryGetEntry", FindNamedFrames},
     {"HandleDisplaySizeChanged", ApplyWindowSize},

@@ -176,7 +176,7 @@ void GameUIFillImports() {
     };
     imports.isIgnored = [](uint64_t guid) { return FriendList::IsIgnored(guid); };
     imports.activeCamera = WorldFrameActiveCamera;
-    imports.setCameraTarget = WorldFrameSetCameraTarget;
+    imports.setCameraTarget = CGGameUI::ResetCamera;
     imports.cameraMakeRelativeTo = WorldFrameCameraMakeRelativeTo;
     imports.cameraCanTurnPlayer = WorldFrameCameraCanTurnPlayer;
     imports.mouseDragMoving = WorldFrameMouseDragMoving;

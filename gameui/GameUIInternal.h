@@ -64,6 +64,8 @@ CGObject_C* ObjectOf(uint64_t guid);
 CGUnit_C* UnitOf(uint64_t guid);
 CGPlayer_C* ActivePlayer();
 CGUnit_C* ActivePlayerUnit();
+// A unit can be targeted unless its flags say not; other objects never.
+bool CanBeTargetted(const CGObject_C* object);
 // The squared distance between two objects.
 float DistanceSq(const CGObject_C* a, const CGObject_C* b);
 

@@ -8,6 +8,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/chat/Chat.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
@@ -113,9 +114,11 @@ void CGGameUI::OnItemPush(uint64_t player, uint32_t bagSlot, int32_t itemId, int
     }
     char name[256];
     CGItem_C::GetFullItemName(name, sizeof name, itemId, int32_t(randomProperty));
-    // Quality colours come with the tooltip library; without them no colour.
-    const char* colour = "";
-    const char* closing = "";
+    // Items of quality 3 and above show in their quality's colour.
+    constexpr int32_t kColouredQuality = 3;
+    const char* colour =
+        stats->m_quality >= kColouredQuality ? CGTooltip::GetItemQualityColorString(uint32_t(stats->m_quality)) : "";
+    const char* closing = colour[0] != 0 ? "|r" : "";
     if (player != ClntObjMgrGetActivePlayer()) {
         if (pushed == 0 && announce != 0) {
             const char* unit = GetObjectName(player);

@@ -594,10 +594,11 @@ int32_t LocalArg(lua_State* L, int index) {
     return 0;
 }
 
-// The 0-based position of a 1-based script index (fraction cut off).
+// The 0-based position of a 1-based script index (fraction cut off); -1
+// for NaN or a number beyond any list.
 int32_t Position(lua_State* L, int index) {
-    double value = lua_tonumber(L, index);
-    if (!(value >= -1.0e9 && value <= 1.0e9)) {
+    int64_t value = 0;
+    if (!FrameScript_ToInteger(lua_tonumber(L, index), -1000000000, 1000000000, &value)) {
         return -1;
     }
     return int32_t(value) - 1;
@@ -613,11 +614,11 @@ const char* IconArg(lua_State* L, int index) {
 }
 
 int Script_CreateMacro(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TNUMBER) {
+    if (!lua_isstring(L, 1) || lua_type(L, 2) != LUA_TNUMBER) {
         luaL_error(L, "Usage: CreateMacro(name, icon, body, local)");
     }
     const char* icon = IconArg(L, 2);
-    const char* body = lua_type(L, 3) == LUA_TSTRING ? lua_tostring(L, 3) : nullptr;
+    const char* body = lua_isstring(L, 3) ? lua_tostring(L, 3) : nullptr;
     CGUIMacros::CreateMacro(lua_tostring(L, 1), icon, body, LocalArg(L, 4));
     return 0;
 }
@@ -678,9 +679,9 @@ int Script_EditMacro(lua_State* L) {
     if (node == nullptr) {
         return 0;
     }
-    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    const char* name = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
     const char* icon = lua_type(L, 3) == LUA_TNUMBER ? IconArg(L, 3) : nullptr;
-    const char* body = lua_type(L, 4) == LUA_TSTRING ? lua_tostring(L, 4) : nullptr;
+    const char* body = lua_isstring(L, 4) ? lua_tostring(L, 4) : nullptr;
     CGUIMacros::EditMacro(node->id, name, icon, body, LocalArg(L, 5));
     return 0;
 }
@@ -718,7 +719,7 @@ int Script_PickupMacro(lua_State* L) {
 }
 
 int Script_GetMacroIndexByName(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TSTRING) {
+    if (!lua_isstring(L, 1)) {
         luaL_error(L, "Usage: GetMacroIndexByName(name)");
     }
     lua_pushnumber(L, CGUIMacros::GetMacroIndex(lua_tostring(L, 1)) + 1);

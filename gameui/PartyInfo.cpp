@@ -378,7 +378,7 @@ int Script_SetLootMethod(lua_State* L) {
         CGGameUI::DisplayError(ERR_NOT_LEADER);
         return 0;
     }
-    if (lua_type(L, 1) != LUA_TSTRING) {
+    if (!lua_isstring(L, 1)) {
         luaL_error(L, "Usage: SetLootMethod(\"method\" [,master])");
     }
     const char* text = lua_tostring(L, 1);
@@ -394,7 +394,7 @@ int Script_SetLootMethod(lua_State* L) {
     }
     uint64_t master = 0;
     if (method == LOOT_MASTER) {
-        const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+        const char* name = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
         if (name == nullptr || name[0] == 0) {
             CGGameUI::DisplayError(ERR_SPECIFY_MASTER_LOOTER);
             return 0;
@@ -420,8 +420,10 @@ int Script_GetLookingForGroup(lua_State* L) { return FrameScript_PushFlag(L, CGP
 int Script_SetLookingForGroup(lua_State* L) {
     int32_t flag = 0;
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        double value = lua_tonumber(L, 1);
-        flag = value >= -2147483648.0 && value <= 2147483647.0 ? int32_t(value) : 1;
+        // A number past 32 bits is still a yes; NaN is a no.
+        int64_t value = 0;
+        double number = lua_tonumber(L, 1);
+        flag = FrameScript_ToInteger(number, INT32_MIN, INT32_MAX, &value) ? int32_t(value) : number == number ? 1 : 0;
     } else if (lua_type(L, 1) == LUA_TSTRING) {
         flag = StringToBOOL(lua_tostring(L, 1)) ? 1 : 0;
     }
@@ -434,7 +436,7 @@ int Script_SetLookingForGroup(lua_State* L) {
 
 // The unit token of a row (a usage error for anything but a string).
 const char* UnitArg(lua_State* L, const char* usage) {
-    if (lua_type(L, 1) != LUA_TSTRING) {
+    if (!lua_isstring(L, 1)) {
         luaL_error(L, "%s", usage);
     }
     return lua_tostring(L, 1);

@@ -542,7 +542,7 @@ int UnitInventoryUpdate(uint64_t guid, uint32_t offset, uint32_t, const void* pr
             std::memcpy(&before, previous, sizeof before);
         }
         if (now != before) {
-            CGGameUI::UnlockItem(before);
+            CGGameUI::UnlockItem(now);
         }
     }
     SignalTokens(guid, EVENT_UNIT_INVENTORY_CHANGED);

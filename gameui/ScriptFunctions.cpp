@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <cstring>
 
 #include "events/Events.h"
@@ -116,8 +117,9 @@ namespace {
 
 int Script_FrameXML_Debug(lua_State* L) {
     int level = FrameXML_GetDebugLevel();
-    if (lua_type(L, 1) == LUA_TNUMBER) {
-        FrameXML_SetDebugLevel(int(lua_tonumber(L, 1)));
+    int64_t next = 0;
+    if (lua_type(L, 1) == LUA_TNUMBER && FrameScript_ToInteger(lua_tonumber(L, 1), INT32_MIN, INT32_MAX, &next)) {
+        FrameXML_SetDebugLevel(int(next));
     }
     lua_pushnumber(L, level);
     return 1;
@@ -130,9 +132,11 @@ int Script_ReloadUI(lua_State*) {
 
 // SetLayoutMode([mode]): while the mode is not 0, Control or Alt with a
 // press moves or sizes the frame under the mouse.
+// A number that is no integer (NaN, beyond 32 bits) changes nothing.
 int Script_SetLayoutMode(lua_State* L) {
-    double mode = lua_type(L, 1) == LUA_TNUMBER ? lua_tonumber(L, 1) : 1.0;
-    if (CSimpleTop::s_instance != nullptr) {
+    double number = lua_type(L, 1) == LUA_TNUMBER ? lua_tonumber(L, 1) : 1.0;
+    int64_t mode = 0;
+    if (CSimpleTop::s_instance != nullptr && FrameScript_ToInteger(number, INT32_MIN, INT32_MAX, &mode)) {
         CSimpleTop::s_instance->m_layoutMode = int32_t(mode);
     }
     return 0;

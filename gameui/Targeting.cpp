@@ -11,6 +11,7 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
@@ -342,6 +343,11 @@ void CGGameUI::Target(uint64_t guid, int cycling) {
         }
         return;
     }
+    // An object that may not be selected is refused; an absent one passes,
+    // so a party member out of range can still be named.
+    if (CGObject_C* present = ObjectOf(guid); present != nullptr && !CanBeTargetted(present)) {
+        return;
+    }
     GAMEUISTATE& s = State();
     if (cycling == 0) {
         s_nearest.buildTime = 0;
@@ -389,6 +395,9 @@ void CGGameUI::ClearTarget(uint64_t guid, int notify) {
         return;
     }
     uint64_t target = s.m_lockedTarget;
+    if (CGLootInfo::Object() == target) {
+        CGLootInfo::CloseLoot(1, 0);
+    }
     if (CGObject_C* object = ObjectOf(target)) {
         object->HideHighlightType(HIGHLIGHT_TARGET);
         if (object->IsA(TYPE_UNIT)) {

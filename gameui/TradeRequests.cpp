@@ -22,9 +22,10 @@ constexpr int32_t kBindQuestAlt = 5;
 
 GAMEUITRADE s_trade;
 
-bool IsDeadPlayer(uint64_t guid) {
-    CGObject_C* object = ObjectOf(guid);
-    return object != nullptr && object->IsA(TYPE_UNIT) && static_cast<CGUnit_C*>(object)->IsDeadOrGhost();
+// A dead player or a ghost trades with no one.
+bool PlayerIsDead() {
+    CGUnit_C* player = ActivePlayerUnit();
+    return player != nullptr && player->IsDeadOrGhost();
 }
 
 // Why the cursor's item may not be traded (0: it may). An item whose object
@@ -59,7 +60,7 @@ int Script_InitiateTrade(lua_State* L) {
     if (guid == 0) {
         return 0;
     }
-    if (IsDeadPlayer(guid)) {
+    if (PlayerIsDead()) {
         CGGameUI::DisplayError(ERR_PLAYER_DEAD);
         return 0;
     }
@@ -115,7 +116,7 @@ void GameUIOfferTrade(uint64_t guid) {
         CGGameUI::DisplayError(refusal);
         return;
     }
-    if (IsDeadPlayer(guid)) {
+    if (PlayerIsDead()) {
         CGGameUI::DisplayError(ERR_PLAYER_DEAD);
         return;
     }

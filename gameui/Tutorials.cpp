@@ -125,9 +125,9 @@ int Script_FlagTutorial(lua_State* L) {
     if (lua_type(L, 1) != LUA_TNUMBER) {
         luaL_error(L, "Usage: FlagTutorial(\"tutorial\")");
     }
-    double number = lua_tonumber(L, 1);
-    if (number >= 1.0 && number < double(kScriptTutorials + 1)) {
-        CGTutorial::FlagTutorial(uint32_t(number) - 1);
+    uint32_t number = 0;
+    if (FrameScript_ToIndex(lua_tonumber(L, 1), kScriptTutorials, &number)) {
+        CGTutorial::FlagTutorial(number - 1);
     }
     return 0;
 }

@@ -18,7 +18,6 @@ using namespace gameui;
 
 namespace {
 
-constexpr uint32_t kNotTargetable = 0x02000000;
 constexpr uint32_t kPlayerControlled = 0x8;
 constexpr uint32_t kPlusMob = 0x40;
 constexpr uint32_t kFeignDeath = 0x4000;
@@ -85,12 +84,6 @@ bool PowerType(const CGUnit_C* unit, uint32_t* type) {
 }
 
 // --- identity -------------------------------------------------------------------
-
-/// A unit can be targeted unless its flags say not; other objects never.
-bool CanBeTargetted(const CGObject_C* object) {
-    return object != nullptr && object->IsA(TYPE_UNIT) &&
-           (static_cast<const CGUnit_C*>(object)->GetUnitFlags() & kNotTargetable) == 0;
-}
 
 int Script_UnitExists(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(LooseToken(L, 1));
@@ -550,8 +543,8 @@ int32_t IndexArg(lua_State* L, const char* usage) {
     if (!lua_isstring(L, 1) || !lua_isnumber(L, 2)) {
         luaL_error(L, "%s", usage);
     }
-    double index = lua_tonumber(L, 2);
-    return index > -1e9 && index < 1e9 ? int32_t(index) : -1;
+    int64_t index = -1;
+    return FrameScript_ToInteger(lua_tonumber(L, 2), -1000000000, 1000000000, &index) ? int32_t(index) : -1;
 }
 
 constexpr int32_t kDamageClasses = 7;
@@ -704,11 +697,11 @@ int Aura(lua_State* L, const char* usage, uint32_t first, uint32_t slots, bool b
         luaL_error(L, "%s", usage);
     }
     CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 1));
-    double number = lua_tonumber(L, 2);
-    if (!(number >= 1 && number < slots + 1) || unit == nullptr) {
+    uint32_t index = 0;
+    if (!FrameScript_ToIndex(lua_tonumber(L, 2), slots, &index) || unit == nullptr) {
         return Nils(L, 1);
     }
-    uint32_t index = uint32_t(number) - 1;
+    --index;
     if (buff && (unit->GetUnitFlags() & 0x08000000) == 0) {
         CGUnit_C* player = ActivePlayerUnit();
         if (player == nullptr || !player->CanAssist(unit)) {

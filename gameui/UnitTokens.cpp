@@ -26,15 +26,17 @@ uint64_t PetOf(const CGUnit_C* player) {
 
 bool Is(const char* token, const char* name) { return QStrCmpI(token, name) == 0; }
 
-// The member index of a party token: "party1" to "party4" (any case) give
-// 0 to 3; every other word that begins with "party" names no one.
+// The member index of a party token: a word that begins with "party" (any
+// case) names the member of its last character, "1" to "4" giving 0 to 3, so
+// "party12" names the second member; any other last character names no one.
 bool PartyIndex(const char* token, uint32_t* index) {
     if (QStrCmpI(token, "party", kPartyPrefix) != 0) {
         return false;
     }
     *index = kPartyMembers;
-    if (QStrLen(token) == kPartyPrefix + 1 && token[kPartyPrefix] >= '1' && token[kPartyPrefix] <= '4') {
-        *index = uint32_t(token[kPartyPrefix] - '1');
+    const char last = token[QStrLen(token) - 1];
+    if (last >= '1' && last <= '4') {
+        *index = uint32_t(last - '1');
     }
     return true;
 }

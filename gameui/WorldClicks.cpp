@@ -67,9 +67,9 @@ int Script_CheckInteractDistance(lua_State* L) {
     }
     CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 1));
     CGPlayer_C* player = ActivePlayer();
-    double index = lua_tonumber(L, 2);
-    if (unit != nullptr && player != nullptr && index >= 1.0 && index < 5.0) {
-        if (DistanceSq(unit, player) < kInteractDistancesSq[int(index) - 1]) {
+    uint32_t index = 0;
+    if (unit != nullptr && player != nullptr && FrameScript_ToIndex(lua_tonumber(L, 2), 4, &index)) {
+        if (DistanceSq(unit, player) < kInteractDistancesSq[index - 1]) {
             lua_pushnumber(L, 1);
             return 1;
         }

@@ -1092,6 +1092,8 @@ void ConsoleScreenDestroy() {
 
 void ConsoleSetHotKey(int key) { s_console.hotKey = KEY(key); }
 
+int ConsoleGetHotKey() { return int(s_console.hotKey); }
+
 void ConsoleScreenGetState(CONSOLESCREENSTATE& state) {
     state.visible = s_console.visible;
     state.layerMinY = s_console.rect.minY;

@@ -37,6 +37,8 @@ constexpr uint32_t CONSOLE_HISTORY_SLOTS = 32;
 void ConsoleScreenInitialize(const char* title);
 void ConsoleScreenDestroy();
 void ConsoleSetHotKey(int key);
+// The key that opens and closes the console (780: none).
+int ConsoleGetHotKey();
 // The console's output hook: adds an output line (queued from other threads).
 void ConsoleScreenWrite(const char* text, COLOR_T color);
 // Adds the lines other threads queued (main thread; the handlers and paints

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/String.h"
+
 #include "base/Quarn.h"
 #include "ui/CSimpleFrame.h"
 #include "ui/CSimpleTop.h"
@@ -136,27 +138,28 @@ uint32_t FrameLayoutParse(const char* text, uint32_t size, void (*block)(const P
             continue;
         }
         const char* value = colon + 2;
-        auto key = std::string(line, size_t(colon - line));
-        if (key == "Frame") {
+        // Keys compare in any case; the colon ends the key.
+        auto is = [&](const char* key) {
+            uint32_t n = QStrLen(key);
+            return uint32_t(colon - line) == n && QStrCmpI(line, key, n) == 0;
+        };
+        if (is("Frame")) {
             flush();
             QStrCopy(current.name, value, sizeof(current.name));
+            current.level = -1;
             open = current.name[0] != 0;
         } else if (!open) {
             continue;
-        } else if (key == "FrameLevel") {
+        } else if (is("FrameLevel")) {
             current.level = QStrToInt(value);
-        } else if (key == "X") {
+        } else if (is("X")) {
             current.x = QStrToInt(value);
-            current.hasPosition = true;
-        } else if (key == "Y") {
+        } else if (is("Y")) {
             current.y = QStrToInt(value);
-            current.hasPosition = true;
-        } else if (key == "W") {
+        } else if (is("W")) {
             current.w = QStrToInt(value);
-            current.hasSize = true;
-        } else if (key == "H") {
+        } else if (is("H")) {
             current.h = QStrToInt(value);
-            current.hasSize = true;
         }
     }
     flush();
@@ -179,9 +182,11 @@ void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top) {
     if (block.level >= 0 && block.level <= kMaxFrameLevel) {
         frame->SetFrameLevel(block.level, 1);
     }
-    // Values far outside any window are refused (they come from a file).
+    // Values far outside any window are refused (they come from a file). A
+    // value of 0 was not given: a frame is placed only on both axes, so one
+    // saved exactly at 0 on either keeps its place from the interface files.
     auto sane = [](int32_t v) { return v > -100000 && v < 100000; };
-    if (movable && block.hasPosition && sane(block.x) && sane(block.y)) {
+    if (movable && block.x != 0 && block.y != 0 && sane(block.x) && sane(block.y)) {
         // The saved edges are without the frame's scale, as anchor offsets are.
         float scale = frame->GetLayoutScale() != 0.0f ? frame->GetLayoutScale() : 1.0f;
         float x = FrameLayoutFromUnits(float(block.x));
@@ -190,12 +195,20 @@ void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top) {
         float y = FrameLayoutFromUnits(float(block.y)) + (ParentTop(top) - rootTop) / scale;
         frame->ClearAllPoints(0);
         frame->SetPoint(FRAMEPOINT_TOPLEFT, top, FRAMEPOINT_TOPLEFT, x, y, 1);
+        frame->SetFrameFlag(FRAME_FLAG_USER_PLACED, 1);
     }
-    if (resizable && block.hasSize && sane(block.w) && sane(block.h) && block.w > 0 && block.h > 0) {
-        frame->SetWidth(FrameLayoutFromUnits(float(block.w)));
-        frame->SetHeight(FrameLayoutFromUnits(float(block.h)));
+    // Width and height apply each on its own; a size below 1 is no size.
+    bool width = block.w > 0 && block.w < 100000;
+    bool height = block.h > 0 && block.h < 100000;
+    if (resizable && (width || height)) {
+        if (width) {
+            frame->SetWidth(FrameLayoutFromUnits(float(block.w)));
+        }
+        if (height) {
+            frame->SetHeight(FrameLayoutFromUnits(float(block.h)));
+        }
+        frame->SetFrameFlag(FRAME_FLAG_USER_PLACED, 1);
     }
-    frame->SetFrameFlag(FRAME_FLAG_USER_PLACED, 1);
 }
 
 void LoadPlacedFrames(HOSFILE__*, HOSFILE__* second, void* param) {

@@ -14,14 +14,12 @@ struct HOSFILE__;
 class CSimpleFrame;
 class CSimpleTop;
 
-// One block of the file as read.
+// One block of the file as read: level -1 and X, Y, W or H 0 were not given.
 struct PLACEDFRAME {
     char name[128];
     int32_t level;
-    bool hasPosition;
     int32_t x;
     int32_t y;
-    bool hasSize;
     int32_t w;
     int32_t h;
 };

@@ -568,11 +568,10 @@ bool SlotArg(lua_State* L, const char* usage, uint32_t* index) {
     if (lua_type(L, 1) != LUA_TNUMBER) {
         luaL_error(L, "%s", usage);
     }
-    const double v = lua_tonumber(L, 1);
-    if (!(v >= 1.0 && v < double(NUM_ACTION_SLOTS + 1))) {
+    if (!FrameScript_ToIndex(lua_tonumber(L, 1), NUM_ACTION_SLOTS, index)) {
         return false;
     }
-    *index = uint32_t(v) - 1;
+    --*index;
     return true;
 }
 

@@ -264,11 +264,11 @@ bool BuffIndexArg(lua_State* L, const char* usage, int32_t* index) {
     if (lua_type(L, 1) != LUA_TNUMBER) {
         luaL_error(L, "%s", usage);
     }
-    const double v = lua_tonumber(L, 1);
-    if (!(v > -1.0 && v < double(NUM_BUFF_ENTRIES))) {
+    int64_t place = 0;
+    if (!FrameScript_ToInteger(lua_tonumber(L, 1), 0, NUM_BUFF_ENTRIES - 1, &place)) {
         return false;
     }
-    *index = int32_t(v);
+    *index = int32_t(place);
     return true;
 }
 
@@ -281,8 +281,8 @@ int Script_GetPlayerBuff(lua_State* L) {
                                                : BUFFFILTER_HELPFUL | BUFFFILTER_HARMFUL | BUFFFILTER_PASSIVE;
     int32_t index = -1;
     const CGBuffDesc* entry = nullptr;
-    if (v > -1.0 && v < double(NUM_BUFF_ENTRIES)) {
-        entry = CGBuffBar::GetBuffByFilter(uint32_t(v), filter, &index);
+    if (int64_t place = 0; FrameScript_ToInteger(v, 0, NUM_BUFF_ENTRIES - 1, &place)) {
+        entry = CGBuffBar::GetBuffByFilter(uint32_t(place), filter, &index);
     }
     lua_pushnumber(L, entry != nullptr ? index : -1);
     lua_pushnumber(L, entry != nullptr ? entry->m_untilCancelled : 0);

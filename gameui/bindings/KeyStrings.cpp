@@ -73,8 +73,9 @@ int Script_GetBinding(lua_State* L) {
         luaL_error(L, "Usage: GetBinding(index)");
     }
     CGUIBindings* b = Active();
-    double index = lua_tonumber(L, 1);
-    if (b == nullptr || !(index >= 1.0 && index <= double(b->GetNumCommands()))) {
+    uint32_t index = 0;
+    if (b == nullptr || b->GetNumCommands() <= 0 ||
+        !FrameScript_ToIndex(lua_tonumber(L, 1), uint32_t(b->GetNumCommands()), &index)) {
         luaL_error(L, "GetBinding: index out of range");
     }
     const KEYCOMMAND* command = b->CommandByIndex(int32_t(index) - 1);
@@ -247,7 +248,9 @@ int CGUIBindings::ExecCommand(const char* name, uint32_t time, int down) {
     lua_State* L = FrameScript_GetContext();
     lua_pushstring(L, down != 0 ? "down" : "up");
     lua_setglobal(L, "keystate");
-    if (script > 0) {
+    // A body that did not compile (-1) fails in the script host as any
+    // script error does, so the player hears of it.
+    if (script != 0) {
         FrameScript_Execute(script, nullptr, "%u", time);
     }
     lua_pushnil(L);
@@ -258,7 +261,9 @@ int CGUIBindings::ExecCommand(const char* name, uint32_t time, int down) {
 /// Binds the key to the command (null or empty unbinds); 1 when bound or
 /// when there was nothing to unbind.
 int CGUIBindings::Bind(const char* key, const char* command) {
-    if (key == nullptr) {
+    // A key string longer than the input layer's own names no key, and its
+    // line would not fit the bindings file.
+    if (key == nullptr || QStrLen(key) > KEYSTRING_CHARS - 1) {
         return 0;
     }
     bool hasCommand = command != nullptr && command[0] != 0;

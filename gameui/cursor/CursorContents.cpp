@@ -360,24 +360,25 @@ void CursorSetMoney(uint32_t copper) {
 }
 
 void CursorSetPetAction(uint32_t action, const char* texture) {
-    CursorClear(1);
-    if (action == 0) {
+    if (!CGGameUI::HasControl() || action == 0 || texture == nullptr || texture[0] == 0) {
         return;
     }
+    CursorClear(1);
     s_cursor.petAction = action;
     s_cursor.type = UICURSOR_PETACTION;
     s_cursor.hasAction = 1;
-    CursorGrabSpell(texture != nullptr ? texture : "");
+    PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
+    CursorGrabSpell(texture);
     CGPetInfo::ShowGrid();
-    Signal(EVENT_CURSOR_UPDATE);
 }
 
+/// Empties the cursor whatever the control; no CURSOR_UPDATE after storing.
 void CursorSetStablePet(int32_t position, const char* texture) {
     CursorClear(1);
     s_cursor.stablePet = position;
     s_cursor.type = UICURSOR_STABLEPET;
+    PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
     CursorGrabSpell(texture != nullptr ? texture : "");
-    Signal(EVENT_CURSOR_UPDATE);
 }
 
 void CursorSetMacro(int32_t id) {

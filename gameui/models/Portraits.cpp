@@ -272,14 +272,15 @@ void SetPortraitLights() {
 
 // Draws the model through the camera into the window's top-left 64 x 64
 // pixels and reads them into the array; everything the device had is
-// restored but the clear colour.
-void RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVector>& pixels) {
+// restored but the clear colour. False, with nothing drawn, while the window
+// is smaller than the portrait.
+bool RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVector>& pixels) {
     CRect screen;
     GxCapsScreenSize(screen);
     float windowW = screen.maxx - screen.minx;
     float windowH = screen.maxy - screen.miny;
     if (!(windowW >= float(PORTRAIT_SIZE_SMALL)) || !(windowH >= float(PORTRAIT_SIZE_SMALL))) {
-        return;
+        return false;
     }
     CRect target;
     target.minx = 0.0f;
@@ -334,6 +335,7 @@ void RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVecto
     GxXformSetView(view);
     GxXformSetViewport(vp[0], vp[1], vp[2], vp[3], vp[4], vp[5]);
     GxMasterEnableSet(GxMasterEnable_Fog, fog);
+    return true;
 }
 
 // ---- the light console commands ------------------------------------------
@@ -531,6 +533,15 @@ void SetPortraitTexture(CSimpleTexture* texture, CGUnit_C* unit) {
         CloseHandle(model);
         return;
     }
+    // A portrait that could not be drawn is shown clear and kept nowhere, so
+    // that the next request draws it again.
+    TQGrowableArray<CImVector> drawn;
+    if (!RenderPortrait(model, camera, drawn)) {
+        ClearRegion(texture);
+        CloseHandle(model);
+        CloseHandle(camera);
+        return;
+    }
     TQGrowableArray<CImVector>* pixels = nullptr;
     HTEXTURE__** slot = nullptr;
     if (player) {
@@ -547,7 +558,10 @@ void SetPortraitTexture(CSimpleTexture* texture, CGUnit_C* unit) {
         pixels = &node->pixels;
         slot = &node->texture;
     }
-    RenderPortrait(model, camera, *pixels);
+    pixels->SetCount(drawn.Count());
+    if (drawn.Count() != 0) {
+        std::memcpy(static_cast<void*>(pixels->Ptr()), drawn.Ptr(), drawn.Count() * sizeof(CImVector));
+    }
     if (pixels->Count() != kPortraitPixels) {
         // A device that read nothing back leaves a clear portrait.
         pixels->SetCount(kPortraitPixels);

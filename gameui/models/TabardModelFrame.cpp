@@ -61,9 +61,11 @@ void EmblemTextureUpdate(EGxTexCommand command, uint32_t width, uint32_t, uint32
     pixels = static_cast<EMBLEMBUFFER*>(userArg)->pixels.Ptr();
 }
 
+// The reply may come after the game ended (the query outlives it): the
+// interface's guarded signal drops it then, whatever script host is up.
 void GuildCallback(int32_t, const uint64_t&, void*, bool success) {
     if (success) {
-        FrameScript_SignalEvent(EVENT_TABARD_CANSAVE_CHANGED);
+        GameUISignalEvent(EVENT_TABARD_CANSAVE_CHANGED);
     }
 }
 

@@ -285,7 +285,7 @@ void CGCharacterInfo::PickupItem(int32_t slot) {
         return;
     }
     if (Spell_C_IsTargeting() && Spell_C_CanTargetItems()) {
-        Spell_C_HandleSpriteClick(OBJECT_PTR(slotItem));
+        CGGameUI::CastItemSpell(slotItem);
         return;
     }
     CursorSetItem(slotItem, player->GetGUID(), slot, 1, 0);

@@ -394,7 +394,7 @@ void CGContainerInfo::PickupItem(int32_t id, uint32_t k) {
         return;
     }
     if (Spell_C_IsTargeting() && Spell_C_CanTargetItems()) {
-        Spell_C_HandleSpriteClick(OBJECT_PTR(slot.item));
+        CGGameUI::CastItemSpell(slot.item);
         return;
     }
     if (CGPlayer_C::IsGiftWrapping()) {

@@ -103,4 +103,20 @@ TEST_F(Cursor, VirtualItemsFromTheActionBarNeedNoControl) {
     EXPECT_EQ(CursorContents().money, 0u);
 }
 
+// A pet's action goes onto the cursor only with control and an icon. (Last
+// here: control, once gained, stays for the rest of the program.)
+TEST_F(Cursor, PetActionsNeedControlAndAnIcon) {
+    constexpr uint32_t kFollow = 0x07000001u;
+    CursorSetPetAction(kFollow, "Interface\\Icons\\Spell_Fire");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    CGGameUI::OnClientControlChanged(1);
+    ASSERT_TRUE(CGGameUI::HasControl());
+    CursorSetPetAction(kFollow, "");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    CursorSetPetAction(kFollow, "Interface\\Icons\\Spell_Fire");
+    EXPECT_EQ(CursorContents().type, UICURSOR_PETACTION);
+    EXPECT_EQ(CursorContents().petAction, kFollow);
+    EXPECT_EQ(CursorContents().hasAction, 1);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
+#include "gameui/chat/Chat.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
 
@@ -260,6 +261,27 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     CGGameUI::OnItemPush(kHero, 255, 7002, 1, 0, 1, 0);
     EXPECT_EQ(Seen(),
               "TUTORIAL_TRIGGER 8|TUTORIAL_TRIGGER 9|TUTORIAL_TRIGGER 24|TUTORIAL_TRIGGER 10|TUTORIAL_TRIGGER 31");
+    // The loot line shows an item of quality 3 and above in its quality's
+    // colour, closed after its name; a lesser item plain.
+    static std::vector<std::string> s_lines;
+    s_lines.clear();
+    GAMEUIPEERS peers;
+    peers.addChatMessage = [](const char* text, uint32_t type) {
+        s_lines.push_back(std::to_string(type) + " " + text);
+    };
+    CGGameUI::SetPeers(&peers);
+    ItemStats_C fine{};
+    fine.m_name[0] = DBCacheDupString("Gleaming Lens");
+    fine.m_quality = 4;
+    g_itemDBCache.AddItem(std::move(fine), 7003);
+    Run("LOOT_ITEM_SELF = 'You get %s%d:%d:%d:%d[%s]%s.'");
+    CGGameUI::OnItemPush(kHero, 255, 7003, 5, 0, 0, 1);
+    CGGameUI::OnItemPush(kHero, 255, 7002, 5, 0, 0, 1);
+    CGGameUI::SetPeers(nullptr);
+    EXPECT_EQ(s_lines, (std::vector<std::string>{
+                           std::string("23 You get ") + CGTooltip::GetItemQualityColorString(4) +
+                               "7003:0:0:5[Gleaming Lens]|r.",
+                           "23 You get 7002:0:0:5[Pebble]."}));
     g_itemDBCache.Clear();
 
     // Every tutorial done, then none.
@@ -374,15 +396,16 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     for (const char* call : {"GetPartyMember(5)", "GetPartyMember(0)", "GetPartyMember('one')"}) {
         EXPECT_NE(ErrorOf(call).find("Usage: GetPartyMember(1-4)"), std::string::npos) << call;
     }
-    // Only party1 to party4 name members: party12 is not the second one.
-    EXPECT_EQ(Global("UnitExists('party12')"), "nil");
-    EXPECT_EQ(Global("UnitInParty('party12')"), "nil");
+    // A party token names the member of its last character: party12 is the
+    // second one, party0 no one.
+    EXPECT_EQ(Global("UnitExists('party12')"), "1");
+    EXPECT_EQ(Global("UnitInParty('party12')"), "1");
     EXPECT_EQ(Global("UnitExists('party0')"), "nil");
     EXPECT_EQ(Global("UnitExists('Party2')"), "1");
     EXPECT_NE(ErrorOf("UnitHealth('xparty2')").find("Unknown unit name: xparty2"), std::string::npos);
 
     // The party's requests go to the server as they stand.
-    Run("InviteByName('Corwin') UninviteByName('Osric') PromoteByName('Wren') UninviteFromParty('party2') "
+    Run("InviteByName('Corwin') InviteByName(4242) UninviteByName('Osric') PromoteByName('Wren') UninviteFromParty('party2') "
         "SetLootMethod('roundrobin') SetLootMethod('master') SetLootMethod('master', 'Nobody') "
         "SetLookingForGroup('0') LeaveParty()");
     EXPECT_NE(ErrorOf("SetLootMethod('everyone')").find("Invalid loot method"), std::string::npos);
@@ -392,7 +415,9 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
         Append(b, body);
         return b;
     };
-    EXPECT_EQ(Received(0x6E), (std::vector<Bytes>{request(0x6E, {'C', 'o', 'r', 'w', 'i', 'n', 0})}));
+    // A number is taken as the name it reads as.
+    EXPECT_EQ(Received(0x6E), (std::vector<Bytes>{request(0x6E, {'C', 'o', 'r', 'w', 'i', 'n', 0}),
+                                                  request(0x6E, {'4', '2', '4', '2', 0})}));
     EXPECT_EQ(Received(0x75), (std::vector<Bytes>{request(0x75, {'O', 's', 'r', 'i', 'c', 0})}));
     EXPECT_EQ(Received(0x78), (std::vector<Bytes>{request(0x78, {'W', 'r', 'e', 'n', 0})}));
     Bytes osric;

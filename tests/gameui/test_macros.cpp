@@ -73,13 +73,19 @@ TEST_F(Macros, ScriptsAddressMacrosByTheirPlaceInTheOrderByName) {
     EXPECT_EQ(Value("GetMacroIconInfo(1)"), "");
 
     // Editing renames and moves it; a wrong-typed part keeps what it was.
-    FrameScript_Execute("EditMacro(1, 'd', nil, 42)", "test");
+    FrameScript_Execute("EditMacro(1, 'd', nil, {})", "test");
     EXPECT_EQ(Names(), "b,c,d");
     EXPECT_EQ(Answer("GetMacroInfo(3)"), "d,nil,say a\n/dance\n,nil");
     FrameScript_Execute("EditMacro(3, nil, nil, nil, 'true') DeleteMacro(1) DeleteMacro(9)", "test");
     EXPECT_EQ(Names(), "c,d");
     EXPECT_EQ(Answer("GetMacroInfo(2)"), "d,nil,say a\n/dance\n,1");
     EXPECT_EQ(CGUIMacros::NumServerMacros(), 1);
+    // Numbers are taken as the strings they read as.
+    FrameScript_Execute("CreateMacro(7, 1, 99) EditMacro(GetMacroIndexByName(7), 8, nil, 100)", "test");
+    EXPECT_EQ(Names(), "8,c,d");
+    EXPECT_EQ(Answer("GetMacroInfo(1)"), "8,nil,100,nil");
+    EXPECT_EQ(Value("GetMacroIndexByName(8)"), "1");
+    FrameScript_Execute("DeleteMacro(1)", "test");
 
     struct Usage {
         const char* call;
@@ -87,13 +93,13 @@ TEST_F(Macros, ScriptsAddressMacrosByTheirPlaceInTheOrderByName) {
     };
     const Usage usages[] = {
         {"CreateMacro('x')", "Usage: CreateMacro(name, icon, body, local)"},
-        {"CreateMacro(1, 1)", "Usage: CreateMacro(name, icon, body, local)"},
+        {"CreateMacro({}, 1)", "Usage: CreateMacro(name, icon, body, local)"},
         {"GetMacroInfo('one')", "Usage: GetMacroInfo(index)"},
         {"DeleteMacro()", "Usage: DeleteMacro(index)"},
         {"EditMacro('x')", "Usage: EditMacro(index, name, icon, body, local)"},
         {"GetMacroIconInfo()", "Usage: GetMacroIconInfo(index)"},
         {"PickupMacro()", "Usage: PickupMacro(index)"},
-        {"GetMacroIndexByName(3)", "Usage: GetMacroIndexByName(name)"},
+        {"GetMacroIndexByName({})", "Usage: GetMacroIndexByName(name)"},
     };
     for (const Usage& u : usages) {
         uitest::Log().clear();

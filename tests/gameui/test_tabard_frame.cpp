@@ -64,6 +64,7 @@ protected:
         StartInterface();
         DBCache_RegisterHandlers();
         StartGame();
+        m_imports = GameUIImports();
         m_watcher.UnregisterAllScriptEvents();
         m_watcher.RegisterScriptEvent("TABARD_CANSAVE_CHANGED");
         ClientServices_CharacterLogin(kHero, 0, nullptr);
@@ -95,7 +96,23 @@ protected:
     static std::string Emblem() { return Answer("Designer:GetUpperEmblemFileName()"); }
 
     CGTabardModelFrame* m_frame = nullptr;
+    GAMEUIIMPORTS m_imports;
 };
+
+// The guild's answer that comes after the game ended, at the character
+// screen whose script host has a handful of events, reaches no one: the
+// game's end took the interface's signal away.
+TEST_F(TabardFrame, AGuildAnswerAfterTheGameEndedIsDropped) {
+    Start(0);
+    EXPECT_EQ(Answer("Designer:CanSave()"), "nil");
+    GameUISetImports(nullptr);
+    m_watcher.UnregisterAllScriptEvents();
+    std::vector<const char*> glue(15, "GLUE_EVENT");
+    FrameScript_CreateEvents(glue.data(), uint32_t(glue.size()));
+    ASSERT_TRUE(Pump([] { return g_guildInfoCache.GetRecord(int32_t(kGuild)) != nullptr; }));
+    // The road's own end follows.
+    GameUISetImports(&m_imports);
+}
 
 TEST_F(TabardFrame, CyclesTheDesignAndSavesItAtTheVendor) {
     Start(0);

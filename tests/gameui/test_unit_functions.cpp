@@ -2,15 +2,19 @@
 // each row's answer as a script sees it, against the units' own fields and
 // relations, with a token that names no one and a missing argument.
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "PanelRoad.h"
 #include "db/DbTestUtil.h"
 #include "gameui/GameUI.h"
+#include "db/DBClient.h"
 #include "gameui/PartyInfo.h"
 
 using namespace nettest;
 using namespace panelroad;
+using namespace gameerror;
 
 namespace {
 
@@ -96,6 +100,20 @@ protected:
         Reload(g_spellDB, {});
         Reload(g_spellIconDB, {});
         PanelRoad::TearDown();
+    }
+    // Every event slot gets a name of its own, so that any event the game
+    // fires reaches the script host; the watcher hears none of them.
+    void NameEverySlot() {
+        static std::vector<std::string> slotNames;
+        for (uint32_t i = uint32_t(slotNames.size()); i < 458; ++i) {
+            slotNames.push_back("EVENT_" + std::to_string(i));
+        }
+        m_watcher.UnregisterAllScriptEvents();
+        std::vector<const char*> slotTable;
+        for (const std::string& name : slotNames) {
+            slotTable.push_back(name.c_str());
+        }
+        FrameScript_CreateEvents(slotTable.data(), uint32_t(slotTable.size()));
     }
     // The results of a call, joined by commas ("nil" for each nil).
     static std::string Answer(const std::string& call) {
@@ -222,6 +240,118 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
     }
 }
 
+// The combat values, control, combo points and guild rank a script reads
+// from the player's own fields, each against a unit that has none of them,
+// and the rule that only units the player may assist show their buffs.
+TEST_F(UnitFunctions, CombatValuesControlAndRank) {
+    auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
+    auto bits = [](float f) {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    uint32_t* p = hero->m_playerData;
+    p[PLAYER_NEXT_LEVEL_XP] = 5000;
+    p[PLAYER_CHARACTER_POINTS1] = 3;
+    p[PLAYER_CHARACTER_POINTS2] = 2;
+    hero->m_unit[UNIT_FIELD_RESISTANCES] = 240;
+    p[PLAYER_FIELD_RESISTANCEBUFFMODSPOSITIVE] = 30;
+    p[PLAYER_FIELD_RESISTANCEBUFFMODSNEGATIVE] = uint32_t(-10);
+    wolf->m_unit[UNIT_FIELD_RESISTANCES] = uint32_t(-5);
+    hero->m_unit[UNIT_FIELD_MINDAMAGE] = bits(12.5f);
+    hero->m_unit[UNIT_FIELD_MAXDAMAGE] = bits(20.0f);
+    p[PLAYER_FIELD_MOD_DAMAGE_DONE_POS] = 7;
+    p[PLAYER_FIELD_MOD_DAMAGE_DONE_NEG] = uint32_t(-2);
+    p[PLAYER_FIELD_MOD_DAMAGE_DONE_PCT] = bits(1.5f);
+    wolf->m_unit[UNIT_FIELD_MINDAMAGE] = bits(3.0f);
+    wolf->m_unit[UNIT_FIELD_MAXDAMAGE] = bits(4.0f);
+    hero->m_unit[UNIT_FIELD_ATTACKPOWER] = 150;
+    p[PLAYER_FIELD_ATTACKPOWERMODPOS] = 25;
+    p[PLAYER_FIELD_ATTACKPOWERMODNEG] = uint32_t(-5);
+    wolf->m_unit[UNIT_FIELD_ATTACKPOWER] = 60;
+    p[PLAYER_DODGE_PERCENTAGE] = bits(5.5f);
+    p[PLAYER_BLOCK_PERCENTAGE] = bits(4.25f);
+    p[PLAYER_PARRY_PERCENTAGE] = bits(3.0f);
+    p[PLAYER_GUILDID] = 7;
+    p[PLAYER_FIELD_BYTES] = 3;  // combo points
+    p[PLAYER__FIELD_COMBO_TARGET] = uint32_t(kWolf);
+    p[PLAYER__FIELD_COMBO_TARGET + 1] = uint32_t(kWolf >> 32);
+    // A buff on the wolf, which carries no flag that shows its buffs to all.
+    wolf->m_unit[UNIT_FIELD_AURA] = 101;
+    wolf->m_unit[UNIT_FIELD_AURAFLAGS] = 0x9;
+    // Armour is the physical damage class's resistance, class 0 here.
+    std::vector<ResistancesRec> classes(7);
+    for (int32_t i = 0; i < 7; ++i) {
+        classes[size_t(i)].m_ID = i;
+    }
+    classes[0].m_Flags = 0x1;
+    Reload(g_resistancesDB, classes);
+    char error[128] = "";
+    ASSERT_TRUE(ClientDBCheckDamageClasses(error, sizeof error)) << error;
+    // Control and the target tell the scripts.
+    NameEverySlot();
+    int32_t skill = 0, modifier = 0;
+    hero->GetDefenseSkillRank(&skill, &modifier);
+    if (skill + modifier < 0) {
+        modifier = -skill;
+    }
+    CGGameUI::OnClientControlChanged(1);
+    struct Case {
+        std::function<void()> set;
+        std::string call;
+        std::string expected;
+    };
+    auto none = [] {};
+    auto setFlags = [](CGUnit_C* unit, uint32_t flags) { return [unit, flags] { unit->m_unit[UNIT_FIELD_FLAGS] = flags; }; };
+    const uint32_t heroFlags = hero->m_unit[UNIT_FIELD_FLAGS];
+    const Case cases[] = {
+        {none, "UnitXPMax('player')", "5000"},
+        {none, "UnitXPMax('npc')", "0"},
+        {none, "UnitCharacterPoints('player')", "3,2"},
+        {none, "UnitCharacterPoints('npc')", "0,0"},
+        {none, "UnitArmor('player')", "220,240,240,30,-10"},
+        {none, "UnitArmor('npc')", "-5,0,-5,0,0"},
+        {none, "UnitArmor('target')", "0,0,0,0,0"},
+        {none, "UnitDefense('player')", std::to_string(skill) + "," + std::to_string(modifier)},
+        {none, "UnitDefense('npc')", "100,0"},
+        {none, "UnitDefense('target')", "0,0"},
+        {none, "UnitDamage('player')", "12.5,20,7,-2,1.5"},
+        {none, "UnitDamage('npc')", "3,4,0,0,1"},
+        {none, "UnitDamage('target')", "0,0,0,0,0"},
+        {none, "UnitAttackPower('player')", "150,25,-5"},
+        {none, "UnitAttackPower('npc')", "60,0,0"},
+        {none, "UnitAttackPower('target')", "0,0,0"},
+        {none, "GetDodgeChance(), GetBlockChance(), GetParryChance()", "5.5,4.25,3"},
+        {none, "HasFullControl()", "1"},
+        {setFlags(hero, heroFlags | 0x00100000), "HasFullControl()", "nil"},
+        {setFlags(hero, heroFlags), "HasFullControl()", "1"},
+        {[] { CGGameUI::OnClientControlChanged(0); }, "HasFullControl()", "nil"},
+        {[] { CGGameUI::OnClientControlChanged(1); }, "IsGuildLeader()", "1"},
+        {[p] { p[PLAYER_GUILDRANK] = 2; }, "IsGuildLeader()", "nil"},
+        {[p] { p[PLAYER_GUILDRANK] = 0, p[PLAYER_GUILDID] = 0; }, "IsGuildLeader()", "nil"},
+        // Combo points count for the classes that have them, on the combo
+        // target only.
+        {[] { CGGameUI::Target(kWolf, 0); }, "GetComboPoints()", "0"},
+        {[hero] { hero->m_unit[UNIT_FIELD_BYTES_0] = 0x01010402; }, "GetComboPoints()", "3"},
+        {[] { CGGameUI::Target(0, 0); }, "GetComboPoints()", "0"},
+        {[hero] { hero->m_unit[UNIT_FIELD_BYTES_0] = 0x01010B02; }, "GetComboPoints()", "0"},
+        {[] { CGGameUI::Target(kWolf, 0); }, "GetComboPoints()", "3"},
+        {[] { CGGameUI::Target(0, 0); }, "UnitBuff('npc', 1)", "nil"},
+        {setFlags(wolf, 0x08004040), "UnitBuff('npc', 1)", "Icons\\Shield"},
+        {setFlags(hero, heroFlags & ~0x08000000u), "UnitBuff('player', 1)",
+         hero->CanAssist(hero) ? "Icons\\Shield" : "nil"},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        EXPECT_EQ(Answer(c.call), c.expected) << c.call;
+        std::vector<std::string> log = Take();
+        EXPECT_TRUE(log.empty()) << c.call << ": " << (log.empty() ? "" : log[0]);
+    }
+    EXPECT_FALSE(hero->CanAssist(wolf));
+    Reload(g_resistancesDB, {});
+}
+
 // A charmed party member that is also the target, the interaction target and
 // the unit under the mouse is named by five tokens at once, all of them.
 TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
@@ -247,6 +377,115 @@ TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
     CGPartyInfo::RemoveAll();
     hero->m_unit[UNIT_FIELD_CHARM] = 0;
     hero->m_unit[UNIT_FIELD_CHARM + 1] = 0;
+}
+
+// Targeting by name, by the target's own target and by following: the
+// longest shared beginning wins, then nearness; a whole name wins at once.
+// A unit that may not be selected is never the target, and clearing the
+// target closes the loot window that shows its loot.
+TEST_F(UnitFunctions, TargetsByNameAssistAndFollow) {
+    auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
+    NameEverySlot();
+    GameUIRegisterScriptFunctions();
+    // The wolf's name shares the player's first three letters, then goes
+    // its own way.
+    const std::string heroName = hero->GetUnitName();
+    ASSERT_GE(heroName.size(), 3u);
+    const std::string three = heroName.substr(0, 3);
+    std::string wolfName = three + "~arack";
+    CreatureStats_C named{};
+    named.m_name[0] = wolfName.data();
+    wolf->m_creatureStats = &named;
+    auto target = [] { return CGGameUI::GetLockedTarget(); };
+    // The game errors reach the scripts with their texts.
+    Run("ERR_UNIT_NOT_FOUND = 'No one by that name.' ERR_GENERIC_NO_TARGET = 'No target.' "
+        "ERR_INVALID_FOLLOW_TARGET = 'Cannot follow that.'");
+    m_watcher.RegisterScriptEvent("EVENT_201");  // UI_ERROR_MESSAGE
+    auto error = [](uint32_t e) {
+        const char* text = e == ERR_UNIT_NOT_FOUND      ? "No one by that name."
+                           : e == ERR_GENERIC_NO_TARGET ? "No target."
+                                                        : "Cannot follow that.";
+        return std::vector<std::string>{std::string("EVENT_201 ") + text};
+    };
+    struct Case {
+        std::string call;
+        uint64_t target;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"TargetByName('" + three + "~a')", kWolf, {}},  // five shared beat three nearer
+        {"TargetByName('" + three + "')", kHero, {}},    // equal shares: the nearer
+        {"TargetByName('" + heroName + "')", kHero, {}},
+        {"TargetByName('" + three + "~ARACK')", kWolf, {}},
+        {"TargetByName('Zed')", kWolf, error(ERR_UNIT_NOT_FOUND)},
+        {"TargetByName('')", kWolf, error(ERR_GENERIC_NO_TARGET)},
+        {"ClearTarget() AssistUnit('npc')", 0, {}},                 // the wolf has no target
+        {"AssistUnit('target')", 0, error(ERR_GENERIC_NO_TARGET)},
+        {"AssistByName('" + three + "')", kWolf, {}},  // the player's selection
+        {"ClearTarget() AssistByName('')", 0, error(ERR_GENERIC_NO_TARGET)},
+        {"AssistByName('Zed')", 0, error(ERR_UNIT_NOT_FOUND)},
+        {"FollowUnit('npc')", 0, error(ERR_INVALID_FOLLOW_TARGET)},
+        {"FollowUnit('target')", 0, error(ERR_GENERIC_NO_TARGET)},
+        {"FollowByName('Zed')", 0, error(ERR_UNIT_NOT_FOUND)},
+        {"FollowByName('')", 0, error(ERR_GENERIC_NO_TARGET)},
+        {"TargetByName('" + three + "~a') FollowByName('')", kWolf, error(ERR_INVALID_FOLLOW_TARGET)},
+    };
+    hero->m_playerData[PLAYER_SELECTION] = uint32_t(kWolf);
+    hero->m_playerData[PLAYER_SELECTION + 1] = uint32_t(kWolf >> 32);
+    for (const Case& c : cases) {
+        Run(c.call.c_str());
+        EXPECT_EQ(target(), c.target) << c.call;
+        EXPECT_EQ(Take(), c.log) << c.call;
+    }
+    EXPECT_EQ(CGGameUI::ClosestObjectMatch((three + "~a").c_str(), TYPE_PLAYER), kHero);
+    EXPECT_EQ(CGGameUI::ClosestObjectMatch("x", TYPE_UNIT), 0u);
+
+    // Clearing the target closes the loot window showing the target's loot,
+    // not one showing another's.
+    CGGameUI::Target(0, 0);
+    CGLootInfo::SetObject(kWolf, 5, 1);
+    ASSERT_EQ(CGLootInfo::Object(), kWolf);
+    CGGameUI::Target(kHero, 0);
+    EXPECT_EQ(CGLootInfo::Object(), kWolf);
+    CGGameUI::Target(kWolf, 0);
+    CGGameUI::Target(0, 0);
+    EXPECT_EQ(CGLootInfo::Object(), 0u);
+    Take();
+
+    // A unit flagged as not selectable is refused by every road.
+    wolf->m_unit[UNIT_FIELD_FLAGS] |= 0x02000000;
+    Run(("TargetUnit('npc') TargetByName('" + three + "~a')").c_str());
+    CGGameUI::Target(kWolf, 0);
+    EXPECT_EQ(target(), 0u);
+    CGGameUI::Target(kHero, 0);
+    EXPECT_EQ(target(), kHero);
+    CGGameUI::Target(0, 0);
+    wolf->m_unit[UNIT_FIELD_FLAGS] &= ~0x02000000u;
+    wolf->m_creatureStats = nullptr;
+    named.m_name[0] = nullptr;  // the test's own text, not the record's
+    GameUIUnregisterScriptFunctions();
+    Take();
+}
+
+// A party token names the member of its last character, wherever it is:
+// "party12" is the second member; a last character outside 1 to 4 names
+// no one.
+TEST_F(UnitFunctions, PartyTokensNameTheMemberOfTheirLastCharacter) {
+    constexpr uint64_t kFar = 0x0000000000002F77ull;  // a member out of sight
+    NameEverySlot();
+    CGPartyInfo::AddMember(kFar, 1);
+    CGPartyInfo::AddMember(kWolf, 1);
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"party1", kFar}, {"party2", kWolf}, {"PARTY2", kWolf}, {"party12", kWolf}, {"party41", kFar},
+        {"party3", 0},    {"party5", 0},     {"party0", 0},     {"party", 0},       {"partyx", 0},
+    };
+    for (const auto& [token, guid] : cases) {
+        EXPECT_EQ(Script_GetGUIDFromName(token), guid) << token;
+        EXPECT_EQ(Script_GetUnitFromName(token), guid == kWolf ? OBJECT_PTR(kWolf) : nullptr) << token;
+    }
+    EXPECT_EQ(Answer("UnitExists('party12'), UnitHealthMax('party12'), UnitExists('party43')"), "1,60,nil");
+    CGPartyInfo::RemoveAll();
 }
 
 }  // namespace

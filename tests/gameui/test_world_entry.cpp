@@ -23,9 +23,11 @@
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
+#include "worldframe/Camera.h"
 #include "worldframe/WorldFrame.h"
 #include "worldframe/maps/Minimap.h"
 
@@ -38,6 +40,7 @@ constexpr uint64_t kGull = 0xF130000000003B22ull;
 constexpr uint32_t kNext = 600;   // our server answers with the player's changes
 constexpr uint32_t kLater = 602;  // ... and with the creature's
 constexpr uint32_t kPing = 604;   // ... and with a ping on the minimap
+constexpr uint32_t kTransfer = 606;  // ... and with a pending transfer
 constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
 constexpr uint32_t CMSG_SET_LOCAL_TARGET = 0x13C;
 
@@ -157,6 +160,10 @@ WorldServerConfig World() {
         PutU32(ping, bits);
     }
     wc.replies[kPing] = {ServerMsg(0x1D3, ping)};
+    // A teleport to the player's own map is on its way.
+    Bytes transfer;
+    PutU32(transfer, 0);
+    wc.replies[kTransfer] = {ServerMsg(63, transfer)};
     return wc;
 }
 
@@ -282,8 +289,15 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     // fire one zone event each and keep the texts.
     Forget();
     CGGameUI::ShowCombatFeedback(kGull, 7, 0, 0x8);
+    // The first report of the world shows the player's zone on the map
+    // (here no continent: the world view); the next ones leave the map be.
+    CGWorldMap::m_currentContinent = 99;
     CGGameUI::NewZoneFeedback(12, "Saltmarsh", nullptr, "Saltmarsh", 0);
+    EXPECT_EQ(CGWorldMap::m_currentContinent, -1);
+    CGWorldMap::m_currentContinent = 99;
     CGGameUI::NewZoneFeedback(12, "SALTMARSH", nullptr, "Saltmarsh", 0);
+    EXPECT_EQ(CGWorldMap::m_currentContinent, 99);
+    CGWorldMap::m_currentContinent = -1;
     CGGameUI::NewZoneFeedback(12, "Saltmarsh", "The Old Pier", "Saltmarsh", 1);
     CGGameUI::SetMinimapZoneText("The Old Pier");
     EXPECT_EQ(Seen(),
@@ -291,6 +305,27 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
               "MINIMAP_ZONE_CHANGED");
     EXPECT_EQ(Global("GetSubZoneText()"), "The Old Pier");
     EXPECT_EQ(Global("GetZoneText()"), "Saltmarsh");
+
+    // The camera follows what the objects ask for through the interface: an
+    // object not in the world leaves it on the player, 0 brings it back.
+    if (CGCamera* camera = CGWorldFrame::GetActiveCamera()) {
+        GameUISetCameraTarget(kGull);
+        EXPECT_EQ(camera->GetTarget(), kGull);
+        GameUISetCameraTarget(0xF13000000000DEADull);
+        EXPECT_EQ(camera->GetTarget(), kGull);
+        GameUISetCameraTarget(0);
+        EXPECT_EQ(camera->GetTarget(), kHero);
+    } else {
+        ADD_FAILURE() << "no camera in the world";
+    }
+
+    // A pending transfer lets go of the target before the teleport.
+    ASSERT_EQ(CGGameUI::GetLockedTarget(), kGull);
+    Forget();
+    Ask(kTransfer);
+    ASSERT_TRUE(Pump([] { return CGGameUI::GetLockedTarget() == 0; }));
+    EXPECT_TRUE(Saw("PLAYER_TARGET_CHANGED")) << Seen();
+    CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
 
     // A click on nothing clears the target; the interface's button targets
     // the unit under the mouse again.
@@ -363,6 +398,180 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(Global("LighthouseLedger.lit"), "true");
     EXPECT_EQ(Global("LighthouseLedger[3][2]"), "south");
     EXPECT_EQ(Global("LighthouseLedger.self"), "nil");
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
+// The layout file written where the test's character keeps its files.
+std::string LayoutPath(const std::string& root) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/XVR")) {
+        if (entry.path().filename() == "layout-cache.txt") {
+            return entry.path().string();
+        }
+    }
+    return "";
+}
+
+// The frames a player moved and sized come back where they were at the next
+// start; the file's keys in any case, a value of 0 given for none.
+TEST_F(WorldEntry, MovedFramesKeepTheirPlacesAcrossStarts) {
+    WorldServerConfig wc = World();
+    wc.accountDigests = Bytes(80, 0);  // the server keeps no copies
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    // The character's files are read once the login settles them.
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    // (the frames are laid out as a drawn frame would lay them out)
+    auto round = [](const char* expression) {
+        CLayoutFrame::ResizeAllPending();
+        return Global((std::string("math.floor((") + expression + ") + 0.5)").c_str());
+    };
+    const std::string centreLeft = round("LighthouseChart:GetLeft()");
+    const std::string centreTop = round("LighthouseChart:GetTop()");
+    FrameScript_Execute(
+        "LighthouseChart:ClearAllPoints() LighthouseChart:SetPoint('TOPLEFT', 'UIParent', 'TOPLEFT', 200, -100) "
+        "LighthouseChart:SetWidth(150) LighthouseChart:SetFrameLevel(3)",
+        "test");
+    CSimpleFrame* chart = SimpleFrameRegistryGetEntry("LighthouseChart", 0);
+    ASSERT_NE(chart, nullptr);
+    chart->SetFrameFlag(FRAME_FLAG_USER_PLACED, 1);
+    const std::string movedLeft = round("LighthouseChart:GetLeft()");
+    const std::string movedTop = round("LighthouseChart:GetTop()");
+    ASSERT_NE(movedLeft, centreLeft);
+
+    // A reload writes the layout and the new interface reads it back.
+    FrameScript_Execute("ReloadUI()", "test");
+    CGGameUI::Idle(nullptr, nullptr);
+    ASSERT_TRUE(CGGameUI::IsInitialized());
+    EXPECT_EQ(round("LighthouseChart:GetLeft()"), movedLeft);
+    EXPECT_EQ(round("LighthouseChart:GetTop()"), movedTop);
+    EXPECT_EQ(round("LighthouseChart:GetWidth()"), "150");
+    EXPECT_EQ(round("LighthouseChart:GetHeight()"), "80");
+    EXPECT_EQ(Global("LighthouseChart:GetFrameLevel()"), "3");
+    EXPECT_EQ(Global("LighthouseChart:IsUserPlaced()"), "1");
+
+    // Written by hand: keys in any case; X 0 places nothing and W 0 keeps
+    // the width, while H doubles the height the writer gave for 80.
+    ClientDestroyGame(0, 0, 0);
+    const std::string path = LayoutPath(m_root.Path());
+    ASSERT_FALSE(path.empty());
+    std::string written;
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        written = text.str();
+    }
+    const size_t h = written.find("H: ");
+    ASSERT_NE(h, std::string::npos) << written;
+    const int height = std::stoi(written.substr(h + 3));
+    {
+        std::ofstream out(path, std::ios::trunc);
+        out << "frame: LighthouseChart\r\nFRAMELEVEL: 5\r\nx: 0\r\ny: -300\r\nw: 0\r\nh: " << 2 * height
+            << "\r\nFrame: LighthouseNowhere\r\nX: 40\r\n";
+    }
+    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
+    ASSERT_TRUE(
+        ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1], hero->position[2])));
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    EXPECT_EQ(Global("LighthouseChart:GetFrameLevel()"), "5");
+    EXPECT_EQ(round("LighthouseChart:GetWidth()"), "100");
+    EXPECT_EQ(round("LighthouseChart:GetHeight()"), "160");
+    EXPECT_EQ(round("LighthouseChart:GetLeft() + LighthouseChart:GetWidth() / 2"),
+              round(("(" + centreLeft + ") + 50").c_str()));
+
+    // Layout mode for the scripts; "scaleui" takes only a positive number,
+    // "script" runs the rest of its line and reports what does not compile.
+    ASSERT_NE(CSimpleTop::s_instance, nullptr);
+    FrameScript_Execute("SetLayoutMode(2.7)", "test");
+    EXPECT_EQ(CSimpleTop::s_instance->m_layoutMode, 2);
+    FrameScript_Execute("SetLayoutMode()", "test");
+    EXPECT_EQ(CSimpleTop::s_instance->m_layoutMode, 1);
+    FrameScript_Execute("SetLayoutMode(0)", "test");
+    EXPECT_EQ(CSimpleTop::s_instance->m_layoutMode, 0);
+    const std::string scale = Global("UIParent:GetScale()");
+    for (const char* refused : {"scaleui 0", "scaleui -1", "scaleui many"}) {
+        EXPECT_EQ(ConsoleCommandExecute(refused, 0), 1) << refused;
+        EXPECT_EQ(Global("UIParent:GetScale()"), scale) << refused;
+    }
+    EXPECT_EQ(ConsoleCommandExecute("scaleui 0.8", 0), 1);
+    EXPECT_EQ(Global("math.floor(UIParent:GetScale() * 100 + 0.5)"), "80");
+    FrameScript_Execute("function _ERRORMESSAGE(m) LighthouseError = m end LighthouseError = nil", "test");
+    EXPECT_EQ(ConsoleCommandExecute("script LighthouseScripted = 6 * 7", 0), 1);
+    EXPECT_EQ(Global("LighthouseScripted"), "42");
+    EXPECT_EQ(ConsoleCommandExecute("script LighthouseScripted = = 1", 0), 1);
+    EXPECT_EQ(Global("LighthouseScripted"), "42");
+    EXPECT_NE(Global("LighthouseError").find("LighthouseScripted = = 1"), std::string::npos)
+        << Global("LighthouseError");
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
+// The key bindings as scripts see them: keys per command in order, a
+// command run by name, the bindings file saved and read back, the defaults
+// from their console script, a body that does not compile failing as a
+// script error, and a key string too long for the file refused.
+TEST_F(WorldEntry, BindingsRunSaveAndComeBack) {
+    WorldServerConfig wc = World();
+    wc.accountDigests = Bytes(80, 0);  // the server keeps no copies
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    {
+        std::filesystem::create_directories(m_root.Path() + "/XVR");
+        std::ofstream out(m_root.Path() + "/XVR/DefaultBindings.xvr");
+        out << "bind D LIGHTHOUSE_SIGNAL\n";
+    }
+    FrameScript_Execute(
+        "function _ERRORMESSAGE(m) LighthouseError = m end "
+        "function LighthouseKeys(c) return table.concat({GetBindingKey(c)}, ',') end "
+        "LighthouseWatcher:RegisterEvent('UPDATE_BINDINGS')",
+        "test");
+    auto keys = [](const char* command) { return Global((std::string("LighthouseKeys('") + command + "')").c_str()); };
+    Forget();
+    FrameScript_Execute(
+        "SetBinding('L', 'LIGHTHOUSE_SIGNAL') SetBinding('K', 'LIGHTHOUSE_SIGNAL') "
+        "RunBinding('LIGHTHOUSE_SIGNAL') RunBinding('LIGHTHOUSE_SIGNAL', 'UP') RunBinding('NO_SUCH_COMMAND')",
+        "test");
+    EXPECT_EQ(keys("LIGHTHOUSE_SIGNAL"), "L,K");
+    EXPECT_EQ(Global("LighthouseSignals"), "down;up;");
+    EXPECT_EQ(Global("LighthouseError"), "nil");
+
+    // A key string longer than 31 characters is refused, so it cannot cost
+    // the next line of the file.
+    FrameScript_Execute(("LighthouseLong = SetBinding('" + std::string(200, 'X') +
+                         "', 'LIGHTHOUSE_SIGNAL') LighthouseShort = SetBinding('" + std::string(31, 'Y') +
+                         "', 'LIGHTHOUSE_FIRST_ACTION') SetBinding('M', 'LIGHTHOUSE_SIGNAL')")
+                            .c_str(),
+                        "test");
+    EXPECT_EQ(Global("LighthouseLong"), "nil");
+    EXPECT_EQ(Global("LighthouseShort"), "1");
+    // Saved, changed and reset: the file's bindings come back.
+    FrameScript_Execute("SaveBindings() SetBinding('L') SetBinding('M') ResetBindings()", "test");
+    EXPECT_EQ(keys("LIGHTHOUSE_SIGNAL"), "L,K,M");
+    EXPECT_EQ(keys("LIGHTHOUSE_FIRST_ACTION"), std::string(31, 'Y'));
+    EXPECT_TRUE(Saw("UPDATE_BINDINGS")) << Seen();
+    // The defaults replace every binding.
+    FrameScript_Execute("DefaultBindings()", "test");
+    EXPECT_EQ(keys("LIGHTHOUSE_SIGNAL"), "D");
+    EXPECT_EQ(keys("LIGHTHOUSE_FIRST_ACTION"), "");
+
+    // The body that did not compile fails when its key is pressed.
+    FrameScript_Execute("SetBinding('B', 'LIGHTHOUSE_BROKEN')", "test");
+    ASSERT_NE(CGUIBindings::GetActive(), nullptr);
+    EXPECT_EQ(CGUIBindings::GetActive()->ExecKey("B", 10, 1), 1);
+    EXPECT_NE(Global("LighthouseError"), "nil");
+
+    // The console key by name: the console gets the key's code.
+    FrameScript_Execute("SetConsoleKey('f5')", "test");
+    EXPECT_EQ(ConsoleGetHotKey(), 772);
+    FrameScript_Execute("SetConsoleKey('`')", "test");
+    EXPECT_EQ(ConsoleGetHotKey(), 780);
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
 }
@@ -762,6 +971,11 @@ WorldServerConfig Packed() {
     item(kGem, kBag, false);
     w.Create(4, kRival, objwrite::Movement{}, objwrite::Base(kRival, 25, {{"UNIT_FIELD_HEALTH", 90}}));
     wc.replies[61] = {ServerMsg(169, w.Update())};
+    // The gem goes onto the player's head.
+    objwrite::UpdateWriter worn;
+    worn.Values(4, kHero,
+                {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kGem), 0}, {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kGem >> 32), 1}});
+    wc.replies[kNext] = {ServerMsg(169, worn.Update())};
     return wc;
 }
 
@@ -824,6 +1038,17 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     CGGameUI::LockItem(kGem);
     GameUIUnlockAllItems();
     EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
+    // The item that comes into an equipment slot is free again; the others
+    // keep their locks.
+    CGGameUI::LockItem(kGem);
+    CGGameUI::LockItem(kPaper);
+    Ask(kNext);
+    auto* wearer = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(wearer, nullptr);
+    ASSERT_TRUE(Pump([wearer] { return wearer->GetPlayerField(PLAYER_FIELD_INV_SLOT_HEAD) == uint32_t(kGem); }));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kPaper));
+    CGGameUI::UnlockItem(kPaper);
 
     // The gem makes its own sound as it comes onto the cursor and as it
     // leaves it; an empty cursor makes none.
@@ -906,6 +1131,26 @@ TEST_F(WorldEntry, ClicksAndScriptsOfferTrades) {
     CGGameUI::Target(kRival, 0);
     FrameScript_Execute("InitiateTrade('target') BeginTrade() CancelTrade()", "test");
     EXPECT_EQ(s_trades, std::vector<std::string>({"ask " + rival + " 0", "begin", "cancel"}));
+
+    // The other player's death asks all the same; the player's own refuses
+    // with its error, from a script and from a click.
+    auto* rivalUnit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kRival, __FILE__, __LINE__));
+    auto* heroUnit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    rivalUnit->m_unit[UNIT_FIELD_HEALTH] = 0;
+    s_trades.clear();
+    FrameScript_Execute("InitiateTrade('target')", "test");
+    EXPECT_EQ(s_trades, std::vector<std::string>({"ask " + rival + " 0"}));
+    rivalUnit->m_unit[UNIT_FIELD_HEALTH] = 90;
+    heroUnit->m_unit[UNIT_FIELD_HEALTH] = 0;
+    s_trades.clear();
+    Forget();
+    FrameScript_Execute("InitiateTrade('target')", "test");
+    CursorSetItem(kGem, kBag, 2, 1, 0);
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    CursorClear(1);
+    EXPECT_TRUE(s_trades.empty());
+    EXPECT_EQ(Seen(), "UI_ERROR_MESSAGE You are dead.|UI_ERROR_MESSAGE You are dead.");
+    heroUnit->m_unit[UNIT_FIELD_HEALTH] = 250;
     CGGameUI::Target(0, 0);
 
     // The gem from the bag offered by a click, which also targets.
@@ -994,6 +1239,19 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     FrameScript_Execute("ClickTargetTradeButton(7)", "test");
     EXPECT_FALSE(Saw("TRADE_REPLACE_ENCHANT Keen Edge")) << Seen();
     EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+
+    // A click on an enchanted item in a bag asks first too.
+    auto* gem = static_cast<CGItem_C*>(ClntObjMgrObjectPtr(kGem, __FILE__, __LINE__));
+    ASSERT_NE(gem, nullptr);
+    gem->m_block[ITEM_FIELD_ENCHANTMENT] = 31;
+    FrameScript_Execute("LighthouseWatcher:RegisterEvent('REPLACE_ENCHANT')", "test");
+    Spell_C_CastSpell(kRune, nullptr, 0);
+    ASSERT_EQ(Spell_C_GetModalSpell(), kRune);
+    Forget();
+    FrameScript_Execute("PickupContainerItem(1, 3)", "test");
+    EXPECT_TRUE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
+    EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
+    EXPECT_EQ(CursorContents().item, 0u);
 
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
