@@ -47,6 +47,10 @@ public:
     static constexpr uint32_t kDoorEntry = 9001;
     static constexpr uint32_t kHide = 7001;   // the boar's loot; the provisioner pays 25 copper
     static constexpr uint32_t kBread = 7002;  // the provisioner's ware, 10 copper
+    // The two items' pictures: the display records of the sample tables,
+    // whose icons are the sample install's "Pelt_Bristly" and "Loaf_Hearth".
+    static constexpr uint32_t kHideDisplay = 1;
+    static constexpr uint32_t kBreadDisplay = 2;
     static constexpr uint32_t kQuest = 801;
     static constexpr uint32_t kSpell = 1;  // the player's one spell, first on the action bar
     static constexpr int32_t kBoarHealth = 60;
@@ -580,7 +584,7 @@ private:
         // display, quality, flags, buy, sell, inventory type, classes,
         // races, item level, required level, skill, skill rank, max count,
         // stack, container slots
-        const int32_t head[] = {hide ? 1 : 2, hide ? 0 : 1, 0, hide ? 100 : 10, hide ? 25 : 2, 0, -1, -1, 1, 0, 0, 0, 0, 20, 0};
+        const int32_t head[] = {int32_t(hide ? kHideDisplay : kBreadDisplay), hide ? 0 : 1, 0, hide ? 100 : 10, hide ? 25 : 2, 0, -1, -1, 1, 0, 0, 0, 0, 20, 0};
         for (int32_t v : head) {
             PutU32(b, uint32_t(v));
         }
@@ -809,7 +813,7 @@ private:
                     Bytes b;
                     PutU64(b, kProvisioner);
                     PutU8(b, 1);
-                    for (uint32_t v : {1u, kBread, 1u, 0xFFFFFFFFu, 10u, 0u, 1u}) {
+                    for (uint32_t v : {1u, kBread, kBreadDisplay, 0xFFFFFFFFu, 10u, 0u, 1u}) {
                         PutU32(b, v);
                     }
                     Send(fd, ServerMsg(413, b));
