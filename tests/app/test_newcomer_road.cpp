@@ -745,15 +745,18 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Move(kBreadSlot.x, kBreadSlot.y);
     ASSERT_TRUE(Heard("watch tooltip Hearthloaf")) << Said();
     Move(400, 300);
+    // (The count's white figure in the corner, over the loaf's own colours,
+    // which a plain white square would not show.)
     auto countShown = [](const Frame& f) {
         int white = 0;
         for (int y = int(kBreadCount.y0 * f.height); y < int(kBreadCount.y1 * f.height); ++y) {
             for (int x = int(kBreadCount.x0 * f.width); x < int(kBreadCount.x1 * f.width); ++x) {
                 const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
-                white += (p[0] > 220 && p[1] > 220 && p[2] > 220) ? 1 : 0;
+                white += (p[0] > 190 && p[1] > 190 && p[2] > 190) ? 1 : 0;
             }
         }
-        return white >= 4;
+        const std::array<double, 3> icon = f.Mean(664.0 / 800, 418.0 / 600, 680.0 / 800, 430.0 / 600);
+        return white >= 3 && icon[0] + icon[1] + icon[2] < 600.0;
     };
     const Frame wares = ShotWhen(countShown, 30);
     EXPECT_FALSE(wares.Empty()) << "the bread's count on its slot";
