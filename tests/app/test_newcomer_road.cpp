@@ -184,7 +184,6 @@ protected:
             std::printf("client running: %d\n", int(ClientRunning()));
             std::printf("realm said:\n%s\n", Said().c_str());
         }
-        if (const char* all = std::getenv("ROAD_ALLSHOTS")) { for (const char* log : {"Logs/GlueXML.log", "Logs/FrameXML.log"}) { std::error_code ec; fs::copy_file(m_install / log, fs::path(all) / fs::path(log).filename(), fs::copy_options::overwrite_existing, ec); } }  // DEBUG-TEMP
         for (pid_t* pid : {&m_client, &m_realm}) {
             if (*pid > 0) {
                 kill(*pid, SIGTERM);
@@ -258,7 +257,6 @@ protected:
         if (!WaitFor([&] { return fs::exists(path); }, 60)) {
             return Frame{};
         }
-        if (const char* all = std::getenv("ROAD_ALLSHOTS")) { fs::copy_file(path, fs::path(all) / path.filename(), fs::copy_options::overwrite_existing); }  // DEBUG-TEMP
         return ReadPPM(path);
     }
 
@@ -752,11 +750,12 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         for (int y = int(kBreadCount.y0 * f.height); y < int(kBreadCount.y1 * f.height); ++y) {
             for (int x = int(kBreadCount.x0 * f.width); x < int(kBreadCount.x1 * f.width); ++x) {
                 const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
-                white += (p[0] > 190 && p[1] > 190 && p[2] > 190) ? 1 : 0;
+                const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+                white += (low > 150 && high - low < 50) ? 1 : 0;
             }
         }
         const std::array<double, 3> icon = f.Mean(664.0 / 800, 418.0 / 600, 680.0 / 800, 430.0 / 600);
-        return white >= 3 && icon[0] + icon[1] + icon[2] < 600.0;
+        return white >= 6 && icon[0] + icon[1] + icon[2] < 600.0;
     };
     const Frame wares = ShotWhen(countShown, 30);
     EXPECT_FALSE(wares.Empty()) << "the bread's count on its slot";
