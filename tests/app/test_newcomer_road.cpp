@@ -546,8 +546,10 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_FALSE(login.Empty()) << "the login screen";
     Click(samplescreens::kNoticeOkay);
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60).Empty()) << "the notice closed";
-    // A stray Escape leaves the client running; Log In with no account name
-    // asks for one in the glue's dialog, whose button closes it.
+    // Stray Escapes leave the client running (the first takes the focus
+    // from the account box, the second reaches the screen); Log In with no
+    // account name asks for one in the glue's dialog, whose button closes it.
+    Tap("Escape");
     Tap("Escape");
     Tap("Return");
     const Frame askName = ShotWhen(GlueDialogShown, 60);
@@ -659,6 +661,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(RightClickHeard(x, y, "watch quest detail Bristles at the Hedge")) << Said();
     Click(83, 352);
     ASSERT_TRUE(Heard("watch quest finished")) << Said();
+    EXPECT_TRUE(Heard("watch chat Quest accepted: Bristles at the Hedge", 60)) << "the quest log's line\n" << Said();
 
     // Up the slope to the hall's door, turned about and walked along the
     // line the realm hears, to a few steps before the door, within its
@@ -772,6 +775,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(Heard("watch quest complete Bristles at the Hedge")) << Said();
     Click(83, 352);
     ASSERT_TRUE(Heard("watch money 92")) << Said();
+    EXPECT_TRUE(Heard("watch chat Bristles at the Hedge completed.", 60)) << "the quest log's line\n" << Said();
 
     // A greeting said through the chat box: the warden answers it.
     Tap("Return");
@@ -847,6 +851,18 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(Heard("watch setting Music: On")) << Said();
     Click(400, 380);
     ASSERT_TRUE(Heard("watch setting Music: Off")) << Said();
+    // The open menu holds the keys: the forward key held walks nowhere; once
+    // Escape has closed it, a jump is heard with no stop of a walk before it.
+    const size_t stops = apptest::CountOf(Said(), "Wren stops at ");
+    const size_t jumps = apptest::CountOf(Said(), "Wren jumps");
+    Hold("W", 400);
+    Tap("Escape");
+    Tap("Space");
+    ASSERT_TRUE(WaitFor([&] { return apptest::CountOf(Said(), "Wren jumps") > jumps; })) << Said();
+    EXPECT_EQ(apptest::CountOf(Said(), "Wren stops at "), stops) << "walked with the game menu open";
+    Click(518, 578);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.42, 0.42, 0.58, 0.46); }).Empty())
+        << "the game menu again";
     Click(400, 290);
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
     EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 92 0:7002:2 1:7002:1") != std::string::npos; }))

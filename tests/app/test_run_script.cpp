@@ -56,7 +56,7 @@ protected:
                "while [ ! -e '" + (m_tree / "stop-realm").string() + "' ]; do sleep 0.02; done\n");
         // The client runs until the test says so, and writes down a TERM.
         Double(m_tree / "build/release/app/client",
-               "echo \"client $*\" >>'" + record + "'\n"
+               "echo \"client started $*\" >>'" + record + "'\n"
                "trap \"echo 'client TERM' >>'" + record + "'; exit 143\" TERM\n"
                "while [ ! -e '" + (m_tree / "stop-client").string() + "' ]; do sleep 0.02; done\n");
     }
@@ -127,7 +127,7 @@ TEST_F(RunScript, ASecondRunGivesWayBeforeItBuilds) {
 
 TEST_F(RunScript, ARealmThatEndsLeavesTheClientUp) {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return Record().find("client") != std::string::npos; })) << Out();
+    ASSERT_TRUE(WaitFor([&] { return Record().find("client started") != std::string::npos; })) << Out();
     EXPECT_NE(Record().find("realm --host 127.0.0.9 --port 3724 --characters"), std::string::npos) << Record();
     apptest::WriteText(m_tree / "stop-realm", "");
     ASSERT_TRUE(WaitFor([&] { return Out().find("run: the sample realm ended") != std::string::npos; })) << Out();
