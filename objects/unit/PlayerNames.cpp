@@ -182,6 +182,21 @@ void PlayerNameShutdown() {
     }
 }
 
+/// The model-space place of a name on its model: the model's pivot object
+/// (22, or 23 while mounted); on a model without it (the stand-in box among
+/// them) the top of its bounds, since at its feet, inside it, the model would
+/// hide its own name.
+C3Vector PlayerNamePivot(HMODEL__* model, uint32_t object) {
+    C3Vector pivot;
+    if (!ModelGetModelSpacePivot(model, object, &pivot)) {
+        CAaBox extents;
+        if (ModelGetExtents(model, &extents)) {
+            pivot = C3Vector(0.5f * (extents.b.x + extents.t.x), 0.5f * (extents.b.y + extents.t.y), extents.t.z);
+        }
+    }
+    return pivot;
+}
+
 /// A name record hooked into the unit's model at its name pivot (the
 /// mounted pivot while mounted); null without a model.
 HPLAYERNAME__* PlayerNameCreate(CGUnit_C* unit) {
@@ -195,9 +210,7 @@ HPLAYERNAME__* PlayerNameCreate(CGUnit_C* unit) {
     desc->m_unitPtr = unit;
     desc->m_lastFrame = s_names.frameStamp;
     desc->m_lastUpdateMs = OsGetAsyncTimeMsPrecise();
-    C3Vector pivot;
-    const uint32_t object = unit->GetUnitField(UNIT_FIELD_MOUNTDISPLAYID) > 0 ? 23u : 22u;
-    ModelGetModelSpacePivot(model, object, &pivot);
+    const C3Vector pivot = PlayerNamePivot(model, unit->GetUnitField(UNIT_FIELD_MOUNTDISPLAYID) > 0 ? 23u : 22u);
     desc->m_model = model;
     ModelCustGeosetAdd(model, pivot, PlayerNameRenderCallback, desc, &desc->m_customGeoset);
     return reinterpret_cast<HPLAYERNAME__*>(HandleCreate(desc, "HPLAYERNAME"));

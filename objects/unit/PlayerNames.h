@@ -122,6 +122,7 @@ void PlayerNameAppend(char* buffer, const char* text, uint32_t size);
 const char* PlayerNameText(const char* key);
 void PlayerNameInitialize();
 void PlayerNameShutdown();
+NVeltrax::C3Vector PlayerNamePivot(HMODEL__* model, uint32_t object);
 HPLAYERNAME__* PlayerNameCreate(CGUnit_C* unit);
 void PlayerNameClose(HPLAYERNAME__*& handle);
 void PlayerNameCreateText(HPLAYERNAME__* handle, WORLDTEXTTYPE type, const char* text,

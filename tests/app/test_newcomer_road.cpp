@@ -502,6 +502,40 @@ double MissingTextureShare(const Frame& f, const Area& a = {0.0, 0.0, 1.0, 1.0})
     return pixels == 0 ? 1.0 : double(hits) / double(pixels);
 }
 
+// The glue's status dialog over the middle of the screen: its opaque dark
+// fill beside its button, where the screens under it show their scene.
+bool GlueDialogShown(const Frame& f) {
+    const std::array<double, 3> fill = f.Mean(0.34, 0.535, 0.41, 0.555);
+    return fill[0] + fill[1] + fill[2] < 45.0;
+}
+
+// Whether a row of the creation screen's choice column (16 to 196 UI units
+// from the left, at 600/768 of the window) is marked: the marks around the
+// chosen name ("> Warrior <") reach further out than any of the sample's
+// names does unmarked. `row` is the row's middle in window pixels.
+bool ChoiceMarked(const Frame& f, int row) {
+    int hits = 0;
+    for (int y = row - 6; y <= row + 6; ++y) {
+        for (int x = 14; x < 58; ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            hits += (p[0] > 150 && p[1] > 120 && p[2] < 110) ? 1 : 0;
+        }
+    }
+    return hits >= 3;
+}
+
+// Where the creation screen's rows and the glue's buttons are, in window
+// pixels.
+constexpr Point kRaceRow[2] = {{83, 57}, {83, 80}};
+constexpr Point kClassRow[2] = {{83, 268}, {83, 291}};
+constexpr Point kChangeRealm = {75, 23};
+constexpr Point kFirstRealm = {400, 216};
+// The backpack's first slot, its count's corner, and the vendor's first row.
+constexpr Point kBreadSlot = {672, 428};
+constexpr Point kHideSlot = {703, 428};
+constexpr Point kFirstWare = {95, 191};
+constexpr Area kBreadCount = {659.0 / 800, 431.0 / 600, 685.0 / 800, 442.0 / 600};
+
 TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     StartClient();
     ASSERT_TRUE(WaitFor([&] { return fs::exists(m_install / "Logs/GlueXML.log") || !ClientRunning(); }));
@@ -511,6 +545,19 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Frame login = ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); });
     ASSERT_FALSE(login.Empty()) << "the login screen";
     Click(samplescreens::kNoticeOkay);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60).Empty()) << "the notice closed";
+    // Stray Escapes leave the client running (the first takes the focus
+    // from the account box, the second reaches the screen); Log In with no
+    // account name asks for one in the glue's dialog, whose button closes it.
+    Tap("Escape");
+    Tap("Escape");
+    Tap("Return");
+    const Frame askName = ShotWhen(GlueDialogShown, 60);
+    ASSERT_TRUE(ClientRunning()) << "Escape on the log-in screen ended the client";
+    ASSERT_FALSE(askName.Empty()) << "the dialog asking for the account name";
+    WritePicture(askName, "enter-account-name");
+    Click(samplescreens::kNoticeOkay);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60).Empty()) << "the dialog closed";
     Click(samplescreens::kAccountBox);
     Hands("text newcomer");
     Tap("Tab");
@@ -518,11 +565,22 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("Return");
 
     // The character screen of the sample realm, with its create button.
+    // (Its create button's words over the stand, and no creation title.)
     auto characterScreen = [](const Frame& f) {
-        const Area &button = samplescreens::kCreateButton, &above = samplescreens::kAboveCreateButton;
-        return Brighter(f, button.x0, button.y0, button.x1, button.y1, above.x0, above.y0, above.x1, above.y1);
+        return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
+               !GlueDialogShown(f);
     };
-    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
+    const Frame emptyStand = ShotWhen(characterScreen);
+    ASSERT_FALSE(emptyStand.Empty()) << "the character screen";
+    // The realm chosen again from the realm list: the account moves there,
+    // the status dialog closes and the character screen asks for the
+    // realm's characters again (it may show no dialog for long).
+    Click(kChangeRealm);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.40, 0.34, 0.60, 0.38); }, 60).Empty())
+        << "the realm list";
+    Click(kFirstRealm);
+    ShotWhen(GlueDialogShown, 10);
+    ASSERT_FALSE(ShotWhen(characterScreen, 60).Empty()) << "the character screen after the realm change";
     Click(693, 513);
     // The creation screen: its title over the scene, drawn through the
     // scene's camera in the scene's own textures, with no pixel of the
@@ -532,11 +590,39 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     });
     ASSERT_FALSE(creation.Empty()) << "the creation screen's title over its scene";
     EXPECT_LT(MissingTextureShare(creation), 0.001);
+    // The class marked after each choice: the first race's two classes with
+    // the first marked, then the second; the second race's one class,
+    // marked; the first race again, its first class marked. (The pointer
+    // is moved off each row so that the row shows its own colour.)
+    auto choose = [&](Point p) {
+        Click(p);
+        Move(400, 300);
+    };
+    struct Marks {
+        Point chosen;
+        bool first, second;
+    };
+    for (const Marks& m : {Marks{kRaceRow[0], true, false}, Marks{kClassRow[1], false, true},
+                           Marks{kRaceRow[1], true, false}, Marks{kRaceRow[0], true, false},
+                           Marks{kClassRow[0], true, false}}) {
+        choose(m.chosen);
+        EXPECT_FALSE(ShotWhen([&](const Frame& f) {
+                         return ChoiceMarked(f, kClassRow[0].y) == m.first && ChoiceMarked(f, kClassRow[1].y) == m.second;
+                     }, 30).Empty())
+            << "after the choice at " << m.chosen.x << "," << m.chosen.y;
+    }
+    WritePicture(Shot(), "creation");
     Hands("text Wren");
     Tap("Return");
     ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }))
         << "the realm keeps the new character";
-    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen again";
+    // The new character stands on the stand, which stood empty before.
+    const Frame standing = ShotWhen(characterScreen);
+    ASSERT_FALSE(standing.Empty()) << "the character screen again";
+    EXPECT_FALSE(ShotWhen([&](const Frame& f) { return characterScreen(f) && f.Changed(emptyStand, 0.3, 0.25, 0.7, 0.8) > 0.02; }, 60)
+                     .Empty())
+        << "the character on its stand";
+    WritePicture(Shot(), "character-screen");
 
     // Into the world, by its button once it is lit (the realm's list of
     // characters has come): the watcher hears it, the player's model
@@ -575,6 +661,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(RightClickHeard(x, y, "watch quest detail Bristles at the Hedge")) << Said();
     Click(83, 352);
     ASSERT_TRUE(Heard("watch quest finished")) << Said();
+    EXPECT_TRUE(Heard("watch chat Quest accepted: Bristles at the Hedge", 60)) << "the quest log's line\n" << Said();
 
     // Up the slope to the hall's door, turned about and walked along the
     // line the realm hears, to a few steps before the door, within its
@@ -653,12 +740,33 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // The vendor's window opens the backpack beside it.
     EXPECT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.83, 0.66, 0.97, 0.69); }, 60).Empty())
         << "the backpack's title";
-    // The bread's tooltip beside its slot, the backpack's first; the hide
-    // sold by a click on its slot, the second.
-    Move(672, 428);
+    // The bread's tooltip beside its slot, the backpack's first, its count
+    // drawn in the slot's corner; the hide sold by a right click on its
+    // slot, the second; a bread bought by a right click on the vendor's row.
+    Move(kBreadSlot.x, kBreadSlot.y);
     ASSERT_TRUE(Heard("watch tooltip Hearthloaf")) << Said();
-    Click(703, 428);
+    Move(400, 300);
+    // (The count's white figure in the corner, over the loaf's own colours,
+    // which a plain white square would not show.)
+    auto countShown = [](const Frame& f) {
+        int white = 0;
+        for (int y = int(kBreadCount.y0 * f.height); y < int(kBreadCount.y1 * f.height); ++y) {
+            for (int x = int(kBreadCount.x0 * f.width); x < int(kBreadCount.x1 * f.width); ++x) {
+                const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+                const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+                white += (low > 150 && high - low < 50) ? 1 : 0;
+            }
+        }
+        const std::array<double, 3> icon = f.Mean(664.0 / 800, 418.0 / 600, 680.0 / 800, 430.0 / 600);
+        return white >= 6 && icon[0] + icon[1] + icon[2] < 600.0;
+    };
+    const Frame wares = ShotWhen(countShown, 30);
+    EXPECT_FALSE(wares.Empty()) << "the bread's count on its slot";
+    WritePicture(wares.Empty() ? Shot() : wares, "vendor");
+    Click(kHideSlot.x, kHideSlot.y, "right");
     ASSERT_TRUE(Heard("watch money 52")) << Said();
+    Click(kFirstWare.x, kFirstWare.y, "right");
+    ASSERT_TRUE(Heard("watch money 42")) << Said();
 
     // The quest handed in: the warden's progress, then her reward.
     ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
@@ -666,7 +774,8 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Click(83, 352);
     ASSERT_TRUE(Heard("watch quest complete Bristles at the Hedge")) << Said();
     Click(83, 352);
-    ASSERT_TRUE(Heard("watch money 102")) << Said();
+    ASSERT_TRUE(Heard("watch money 92")) << Said();
+    EXPECT_TRUE(Heard("watch chat Bristles at the Hedge completed.", 60)) << "the quest log's line\n" << Said();
 
     // A greeting said through the chat box: the warden answers it.
     Tap("Return");
@@ -694,6 +803,23 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("Return");
     ASSERT_TRUE(Heard("Wren emotes 1 at Olessa Brightwater")) << Said();
     ASSERT_TRUE(Heard("watch chat You wave at Olessa Brightwater.")) << Said();
+    // A channel joined with its password, spoken in by its number and left.
+    Tap("Return");
+    Hands("text /join Anglers reeds");
+    Tap("Return");
+    ASSERT_TRUE(Heard("Wren joins channel Anglers")) << Said();
+    ASSERT_TRUE(Heard("watch chat Joined channel: [1. Anglers]")) << Said();
+    EXPECT_EQ(Said().find("reeds"), std::string::npos) << "the realm printed the password";
+    Tap("Return");
+    Hands("text /1 the river is high");
+    Tap("Return");
+    ASSERT_TRUE(Heard("Wren says in channel Anglers: the river is high")) << Said();
+    ASSERT_TRUE(Heard("watch chat [1. Anglers] Wren: the river is high")) << Said();
+    Tap("Return");
+    Hands("text /leave Anglers");
+    Tap("Return");
+    ASSERT_TRUE(Heard("Wren leaves channel Anglers")) << Said();
+    ASSERT_TRUE(Heard("watch chat Left channel: [")) << Said();
 
     // Down the slope past the two into the pond: the forward key held until
     // the character's movements carry the swimming flag to the realm, then
@@ -725,9 +851,21 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(Heard("watch setting Music: On")) << Said();
     Click(400, 380);
     ASSERT_TRUE(Heard("watch setting Music: Off")) << Said();
+    // The open menu holds the keys: the forward key held walks nowhere; once
+    // Escape has closed it, a jump is heard with no stop of a walk before it.
+    const size_t stops = apptest::CountOf(Said(), "Wren stops at ");
+    const size_t jumps = apptest::CountOf(Said(), "Wren jumps");
+    Hold("W", 400);
+    Tap("Escape");
+    Tap("Space");
+    ASSERT_TRUE(WaitFor([&] { return apptest::CountOf(Said(), "Wren jumps") > jumps; })) << Said();
+    EXPECT_EQ(apptest::CountOf(Said(), "Wren stops at "), stops) << "walked with the game menu open";
+    Click(518, 578);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.42, 0.42, 0.58, 0.46); }).Empty())
+        << "the game menu again";
     Click(400, 290);
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
-    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 102 0:7002:2") != std::string::npos; }))
+    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 92 0:7002:2 1:7002:1") != std::string::npos; }))
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
 
@@ -744,6 +882,29 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Click(333, 327);
     EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") == std::string::npos; }))
         << Realm("characters.txt");
+    // Back into the world with a new character, and the realm stopped under
+    // it: the client stays, shows the disconnect in the glue's dialog over
+    // the log-in screen.
+    Click(693, 513);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.01, 0.62, 0.06); }).Empty())
+        << "the creation screen again";
+    Hands("text Wren");
+    Tap("Return");
+    ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }));
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty())
+        << "the enter-world button lit again";
+    const size_t entries = apptest::CountOf(Said(), "watch world 100/100");
+    Click(samplescreens::kEnterWorld);
+    ASSERT_TRUE(WaitFor([&] { return apptest::CountOf(Said(), "watch world 100/100") > entries; })) << Said();
+    kill(m_realm, SIGTERM);
+    int realmStatus = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(m_realm, &realmStatus, WNOHANG) == m_realm; }, 60));
+    m_realm = -1;
+    const Frame lost = ShotWhen([](const Frame& f) { return GlueDialogShown(f) && Yellowish(f, samplescreens::kLoginTitle); });
+    EXPECT_TRUE(ClientRunning()) << "the client ended with its realm";
+    EXPECT_FALSE(lost.Empty()) << "the disconnect dialog over the log-in screen";
+    WritePicture(lost.Empty() ? Shot() : lost, "disconnected");
+
     // No line of the combat log came out as the bare name of a text the
     // sample's strings lack.
     std::istringstream said(Said());

@@ -69,6 +69,8 @@ stand("GetAvailableRaces", "Fenfolk", "Hillkin")
 stand("GetClassesForRace", "Warden")
 stand("GetSelectedRace", 1)
 stand("GetSelectedClass", 1, "WARDEN")
+stand("GetSelectedSex", 1)
+stand("GetNameForRace", "Fenfolk", "FENFOLK")
 stand("HasCharCustomization", 1)
 function Called(name)
     for _, line in ipairs(calls) do

@@ -47,6 +47,10 @@ public:
     static constexpr uint32_t kDoorEntry = 9001;
     static constexpr uint32_t kHide = 7001;   // the boar's loot; the provisioner pays 25 copper
     static constexpr uint32_t kBread = 7002;  // the provisioner's ware, 10 copper
+    // The two items' pictures: the display records of the sample tables,
+    // whose icons are the sample install's "Pelt_Bristly" and "Loaf_Hearth".
+    static constexpr uint32_t kHideDisplay = 1;
+    static constexpr uint32_t kBreadDisplay = 2;
     static constexpr uint32_t kQuest = 801;
     static constexpr uint32_t kSpell = 1;  // the player's one spell, first on the action bar
     static constexpr int32_t kBoarHealth = 60;
@@ -94,6 +98,13 @@ public:
     // Told every text emote a character makes (its name, the emote's row,
     // the target's name or ""), on the server's threads; set before Serve.
     std::function<void(const std::string& name, uint32_t emote, const std::string& target)> emoted;
+    // Told every channel a character joins or leaves and every line it says
+    // in one (its name, "joins", "leaves" or "says", the channel's name, the
+    // line or ""; never a channel's password), on the server's threads; set
+    // before Serve.
+    std::function<void(const std::string& name, const char* what, const std::string& channel,
+                       const std::string& text)>
+        channeled;
 
     // Game minutes per real second, and the clock at the realm's start.
     explicit SampleWorld(float minutesPerSecond = 1.0f, int startHour = 8, int startMinute = 0)
@@ -580,7 +591,7 @@ private:
         // display, quality, flags, buy, sell, inventory type, classes,
         // races, item level, required level, skill, skill rank, max count,
         // stack, container slots
-        const int32_t head[] = {hide ? 1 : 2, hide ? 0 : 1, 0, hide ? 100 : 10, hide ? 25 : 2, 0, -1, -1, 1, 0, 0, 0, 0, 20, 0};
+        const int32_t head[] = {int32_t(hide ? kHideDisplay : kBreadDisplay), hide ? 0 : 1, 0, hide ? 100 : 10, hide ? 25 : 2, 0, -1, -1, 1, 0, 0, 0, 0, 20, 0};
         for (int32_t v : head) {
             PutU32(b, uint32_t(v));
         }
@@ -809,7 +820,7 @@ private:
                     Bytes b;
                     PutU64(b, kProvisioner);
                     PutU8(b, 1);
-                    for (uint32_t v : {1u, kBread, 1u, 0xFFFFFFFFu, 10u, 0u, 1u}) {
+                    for (uint32_t v : {1u, kBread, kBreadDisplay, 0xFFFFFFFFu, 10u, 0u, 1u}) {
                         PutU32(b, v);
                     }
                     Send(fd, ServerMsg(413, b));
@@ -926,6 +937,26 @@ private:
                 return true;
             }
             case 0x95: Chat(fd, s, r); return true;
+            case 0x97:  // join a channel: every name is a channel anyone may join
+            case 0x98: {  // leave it
+                const std::string channel = r.Str();
+                if (id == 0x97) {
+                    r.Str();  // the password, which no channel here asks for
+                }
+                if (!r.ok || channel.empty() || channel.size() > 127) {
+                    return true;
+                }
+                if (channeled) {
+                    channeled(s.ch.name, id == 0x97 ? "joins" : "leaves", channel, "");
+                }
+                Bytes b = {uint8_t(id == 0x97 ? 2 : 3)};  // you joined, you left
+                PutStr(b, channel);
+                if (id == 0x97) {
+                    PutU32(b, 0);
+                }
+                Send(fd, ServerMsg(0x99, b));
+                return true;
+            }
             default: return true;
         }
     }
@@ -1097,6 +1128,8 @@ private:
         Send(fd, ServerMsg(395, b));
     }
 
+    static constexpr uint32_t kChannelChat = 13;  // the chat type of a line said in a channel
+
     static Bytes ChatLine(uint8_t type, uint64_t guid, const std::string& text) {
         Bytes b = {type};
         PutU32(b, 0);
@@ -1110,9 +1143,25 @@ private:
         const uint32_t type = r.Get<uint32_t>();
         const uint32_t language = r.Get<uint32_t>();
         (void)language;
-        std::string target = type == 5 ? r.Str() : "";
+        std::string target = type == 5 || type == kChannelChat ? r.Str() : "";
         const std::string text = r.Str();
         if (!r.ok || text.empty() || text.size() > 255) {
+            return;
+        }
+        if (type == kChannelChat) {  // said in a channel: heard back in it
+            if (target.empty() || target.size() > 127) {
+                return;
+            }
+            if (channeled) {
+                channeled(s.ch.name, "says", target, text);
+            }
+            Bytes b = {uint8_t(kChannelChat)};
+            PutU32(b, 0);
+            PutStr(b, target);
+            PutU64(b, s.player);
+            PutStr(b, text);
+            PutU8(b, 0);
+            Send(fd, ServerMsg(0x96, b));
             return;
         }
         if (type == 0 || type == 4 || type == 7) {  // say, yell, emote

@@ -194,6 +194,10 @@ int main(int argc, char** argv) {
     sample.emoted = [print](const std::string& name, uint32_t emote, const std::string& target) {
         print(name + " emotes " + std::to_string(emote) + (target.empty() ? "" : " at " + target));
     };
+    sample.channeled = [print](const std::string& name, const char* what, const std::string& channel,
+                               const std::string& text) {
+        print(name + " " + what + (text.empty() ? " channel " + channel : " in channel " + channel + ": " + text));
+    };
     sample.Serve(&realm.world);
     std::printf("samplerealm: ready on %s:%u\n", options.host.c_str(), unsigned(realm.login.Port()));
     std::fflush(stdout);

@@ -10,7 +10,8 @@
 // the middle, as the glare around the sun and the moon) or "disc" (a white
 // disc with a soft rim on nothing, as the minimap's mask) or "hide" (an
 // opaque brown pelt of darker bristles, as a sample creature's skin) or
-// "frame" (a bronze frame round a clear middle, as the loading bar's
+// "loaf" (an opaque golden-brown loaf with a pale score across its crust on
+// dark wood, as the sample bread's icon) or "frame" (a bronze frame round a clear middle, as the loading bar's
 // border) or "bar" (an opaque red-gold band, brightest along its middle, as
 // the loading bar's fill) or "slate" (an opaque slate blue, darker along a
 // thin rim, as the skin of the default box that stands in for a model that
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string pattern = argc > 5 ? argv[5] : "ramp";
-    const char* const patterns[] = {"ramp", "blob", "ring", "ember", "glow", "disc", "hide", "frame", "bar", "slate"};
+    const char* const patterns[] = {"ramp", "blob", "ring", "ember", "glow", "disc", "hide", "loaf", "frame", "bar", "slate"};
     if (std::find(std::begin(patterns), std::end(patterns), pattern) == std::end(patterns)) {
         std::fprintf(stderr, "ztxwrite: unknown pattern %s\n", pattern.c_str());
         return 2;
@@ -80,6 +81,19 @@ int main(int argc, char** argv) {
                 // Short dark bristles slanting across a warm brown, in four shades.
                 const uint32_t shade = ((x * 3 + y * 5) % 11 < 2 ? 2 : 0) + ((x / 4 + y / 3) % 3 == 0 ? 1 : 0);
                 const uint32_t r = 0x8A - shade * 0x18, g = 0x5C - shade * 0x12, b = 0x38 - shade * 0x0C;
+                image.argb.push_back(0xFF000000u | r << 16 | g << 8 | b);
+                continue;
+            }
+            if (pattern == "loaf") {
+                // An oval loaf, darker toward its rim, with one pale score.
+                const double oval = std::sqrt(u * u / 0.72 + v * v / 0.4);
+                if (oval > 1.0) {
+                    image.argb.push_back(0xFF2A1C12u);
+                    continue;
+                }
+                const bool score = std::fabs(v + 0.35 * u) < 0.07 && std::fabs(u) < 0.6;
+                const uint32_t dark = uint32_t(std::lround(60.0 * oval * oval));
+                const uint32_t r = score ? 0xF0 : 0xD8 - dark, g = score ? 0xD8 : 0x98 - dark, b = score ? 0x98 : 0x40;
                 image.argb.push_back(0xFF000000u | r << 16 | g << 8 | b);
                 continue;
             }

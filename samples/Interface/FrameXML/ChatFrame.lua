@@ -1,7 +1,9 @@
--- The chat frame: said, whispered, emoted and system lines in their colours;
--- the edit box sends a typed line as said, or as a whisper or emote by its
--- leading command, or as the text emote of another leading word ("/wave"),
--- and each line of a running macro goes the same way.
+-- The chat frame: said, whispered, emoted, channel and system lines in their
+-- colours; the edit box sends a typed line as said, or as a whisper or emote
+-- by its leading command, to a channel by its number ("/1"), joins and leaves
+-- channels ("/join NAME PASSWORD", "/leave NAME"), or makes the text emote of
+-- another leading word ("/wave"), and each line of a running macro goes the
+-- same way.
 
 ChatTypeColor = {
     SAY = { r = 1.0, g = 1.0, b = 1.0 },
@@ -12,6 +14,12 @@ ChatTypeColor = {
     TEXT_EMOTE = { r = 1.0, g = 0.5, b = 0.25 },
     MONSTER_SAY = { r = 1.0, g = 1.0, b = 0.6 },
     SYSTEM = { r = 1.0, g = 1.0, b = 0.0 },
+    CHANNEL = { r = 1.0, g = 0.75, b = 0.75 },
+    CHANNEL_JOIN = { r = 1.0, g = 0.75, b = 0.75 },
+    CHANNEL_LEAVE = { r = 1.0, g = 0.75, b = 0.75 },
+    CHANNEL_LIST = { r = 1.0, g = 0.75, b = 0.75 },
+    CHANNEL_NOTICE = { r = 1.0, g = 0.75, b = 0.75 },
+    CHANNEL_NOTICE_USER = { r = 1.0, g = 0.75, b = 0.75 },
 };
 
 -- The format of each kind of line; the sender's name fills it in.
@@ -33,6 +41,32 @@ ChatCommands = {
     ["/e"] = "EMOTE", ["/emote"] = "EMOTE", ["/me"] = "EMOTE",
 };
 
+-- The channel commands: each takes the rest of the typed line.
+ChannelCommands = {
+    ["/join"] = function(rest)
+        local _, _, name, password = string.find(rest, "^(%S+)%s*(%S*)");
+        if ( name ) then
+            JoinChannelByName(name, password, 1);  -- the first (and only) chat window shows it
+        end
+    end,
+    ["/leave"] = function(rest)
+        local _, _, name = string.find(rest, "^(%S+)");
+        if ( name ) then
+            LeaveChannelByName(name);
+        end
+    end,
+    ["/chatlist"] = function(rest)
+        local _, _, name = string.find(rest, "^(%S+)");
+        if ( name ) then
+            ListChannelByName(name);
+        else
+            ListChannels();
+        end
+    end,
+};
+ChannelCommands["/chatleave"] = ChannelCommands["/leave"];
+ChannelCommands["/chatwho"] = ChannelCommands["/chatlist"];
+
 function ChatFrame_OnLoad()
     DEFAULT_CHAT_FRAME = this;
     this:RegisterEvent("CHAT_MSG_SAY");
@@ -44,6 +78,33 @@ function ChatFrame_OnLoad()
     this:RegisterEvent("CHAT_MSG_SYSTEM");
     this:RegisterEvent("EXECUTE_CHAT_LINE");
     this:RegisterEvent("CHAT_MSG_MONSTER_SAY");
+    this:RegisterEvent("CHAT_MSG_CHANNEL");
+    this:RegisterEvent("CHAT_MSG_CHANNEL_JOIN");
+    this:RegisterEvent("CHAT_MSG_CHANNEL_LEAVE");
+    this:RegisterEvent("CHAT_MSG_CHANNEL_LIST");
+    this:RegisterEvent("CHAT_MSG_CHANNEL_NOTICE");
+    this:RegisterEvent("CHAT_MSG_CHANNEL_NOTICE_USER");
+end
+
+-- A channel's line as shown: "[1. Name] " before the sender's words, a
+-- notice's token worded by its string ("CHAT_YOU_JOINED_NOTICE"); arg4 the
+-- channel as numbered, arg2 and arg5 the players a notice names. Names
+-- from the server go in as values, never as formats.
+function ChatFrame_ChannelText(kind)
+    local channel = "[" .. (arg4 or "") .. "] ";
+    if ( kind == "CHANNEL" ) then
+        return channel .. (arg2 or "") .. ": " .. (arg1 or "");
+    elseif ( kind == "CHANNEL_LIST" ) then
+        return channel .. (arg1 or "");
+    end
+    local token = (kind == "CHANNEL_JOIN" and "JOINED") or (kind == "CHANNEL_LEAVE" and "LEFT") or arg1 or "";
+    local format = getglobal("CHAT_" .. token .. "_NOTICE");
+    if ( not format ) then
+        return channel .. token;
+    end
+    local values = { arg4 or "", arg2 or "", arg5 or "" };
+    local n = 0;
+    return (string.gsub(format, "%%s", function() n = n + 1; return values[n] or ""; end));
 end
 
 -- arg1 the text, arg2 the sender; a macro's line in arg1 of EXECUTE_CHAT_LINE.
@@ -54,6 +115,10 @@ function ChatFrame_OnEvent(event)
     end
     local kind = string.sub(event, 10);
     local color = ChatTypeColor[kind] or ChatTypeColor.SYSTEM;
+    if ( string.sub(kind, 1, 7) == "CHANNEL" ) then
+        this:AddMessage(ChatFrame_ChannelText(kind), color.r, color.g, color.b);
+        return;
+    end
     local text = arg1 or "";
     local format = ChatTypeFormat[kind];
     if ( format and arg2 ) then
@@ -82,6 +147,19 @@ function ChatEdit_ParseText(line)
     local kind = "SAY";
     local target = nil;
     local _, _, command, rest = string.find(text, "^(/%S+)%s*(.*)$");
+    if ( command and ChannelCommands[string.lower(command)] ) then
+        ChannelCommands[string.lower(command)](rest);
+        return true;
+    end
+    local number = command and string.find(command, "^/%d+$") and string.sub(command, 2);
+    if ( number ) then
+        -- Said in the channel of that number.
+        if ( rest ~= "" ) then
+            SendChatMessage(rest, "CHANNEL", nil, number);
+            return true;
+        end
+        return;
+    end
     if ( command and ChatCommands[string.lower(command)] ) then
         kind = ChatCommands[string.lower(command)];
         text = rest;

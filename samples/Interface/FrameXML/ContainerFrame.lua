@@ -57,7 +57,8 @@ function ContainerFrame_Update(frame)
     end
 end
 
--- A click uses the item; with a vendor's window open that sells it.
+-- A left or right click uses the item; with a vendor's window open that
+-- sells it.
 function ContainerItemButton_OnClick(button)
     if ( UseContainerItem ) then
         UseContainerItem(this:GetParent():GetID(), this:GetID());

@@ -31,6 +31,14 @@ function ToggleGameMenu()
     ShowUIPanel(GameMenuFrame);
 end
 
+-- While the menu is open it takes every key, so that the movement keys and
+-- the other bindings rest; Escape closes it.
+function GameMenu_OnKeyDown(key)
+    if ( key == "ESCAPE" ) then
+        HideUIPanel(GameMenuFrame);
+    end
+end
+
 function GameMenu_Logout()
     HideUIPanel(GameMenuFrame);
     if ( Logout ) then

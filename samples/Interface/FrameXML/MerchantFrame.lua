@@ -1,5 +1,6 @@
--- The vendor's window: the wares with their prices; a click buys one. While
--- it is open, a click on a bag slot sells that item (ContainerFrame.lua).
+-- The vendor's window: the wares with their prices; a left or right click
+-- buys one. While it is open, a click on a bag slot sells that item
+-- (ContainerFrame.lua).
 
 function MerchantFrame_OnLoad()
     this:RegisterEvent("MERCHANT_SHOW");

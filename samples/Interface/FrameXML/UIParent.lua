@@ -21,3 +21,17 @@ function GameTooltip_OnEvent(event)
         GameTooltip_SetDefaultAnchor(GameTooltip);
     end
 end
+
+-- The game's refusals in red, its notices in yellow (arg1 the worded text).
+function UIErrorsFrame_OnLoad()
+    this:RegisterEvent("UI_ERROR_MESSAGE");
+    this:RegisterEvent("UI_INFO_MESSAGE");
+end
+
+function UIErrorsFrame_OnEvent(event)
+    if ( event == "UI_ERROR_MESSAGE" ) then
+        this:AddMessage(arg1 or "", 1.0, 0.1, 0.1);
+    else
+        this:AddMessage(arg1 or "", 1.0, 1.0, 0.0);
+    end
+end

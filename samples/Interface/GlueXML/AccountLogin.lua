@@ -31,21 +31,22 @@ function AccountLogin_AcceptNotice()
     AccountLoginAccountEdit:SetFocus();
 end
 
+-- An empty account name or password goes to the client too: its own
+-- dialog asks for what is missing.
 function AccountLogin_Login()
     local account = AccountLoginAccountEdit:GetText();
     local password = AccountLoginPasswordEdit:GetText();
     if ( account == "" ) then
         AccountLoginAccountEdit:SetFocus();
-        return;
     end
     DefaultServerLogin(account, password);
     AccountLoginPasswordEdit:SetText("");
 end
 
+-- Escape does nothing here: a stray one must not end the client, which the
+-- Quit button does.
 function AccountLogin_OnKeyDown(key)
-    if ( key == "ESCAPE" ) then
-        QuitGame();
-    elseif ( key == "ENTER" ) then
+    if ( key == "ENTER" ) then
         AccountLogin_Login();
     end
 end

@@ -3,6 +3,11 @@
 
 MAX_CREATE_CHOICES = 8;
 CUSTOMIZATION_KINDS = 5;
+-- The row of the class list that is chosen. The client's selected class is
+-- a class id (GetSelectedClass gives it + 1), not a row: the screen keeps
+-- its own row and sets it again whenever the list changes, so the marked
+-- row is the class the character is made with.
+CharacterCreate_classIndex = 1;
 
 function CharacterCreate_OnLoad()
     CharacterCreateTitle:SetText(CHARACTER_CREATE);
@@ -14,6 +19,9 @@ function CharacterCreate_OnLoad()
     CharacterCreateRandomize:SetText(RANDOMIZE);
     CharacterCreateCreate:SetText(CHARACTER_CREATE);
     CharacterCreateBack:SetText(BACK);
+    for kind = 1, CUSTOMIZATION_KINDS do
+        getglobal("CharacterCreateLook" .. kind .. "Label"):SetText(getglobal("CHAR_CUSTOMIZATION" .. kind) or "");
+    end
     -- The scene is in the frame before the first design is drawn.
     SetCharCustomizeFrame("CharacterCreateModel");
     SetCharCustomizeBackground("Sample\\Stand.mdx");
@@ -27,7 +35,19 @@ function CharacterCreate_OnShow()
     CharacterCreateModel:SetCamera(0);
     CharacterCreateNameEdit:SetText("");
     CharacterCreateNameEdit:SetFocus();
+    CharacterCreate_classIndex = 1;
+    CharacterCreate_ChooseClass();
     CharacterCreate_Update();
+end
+
+-- Sets the screen's class row on the client, the first row when the race's
+-- list is shorter.
+function CharacterCreate_ChooseClass()
+    local count = table.getn({ GetClassesForRace() });
+    if ( CharacterCreate_classIndex > count ) then
+        CharacterCreate_classIndex = 1;
+    end
+    SetSelectedClass(CharacterCreate_classIndex);
 end
 
 -- Fills a column of choice buttons with the names given, marking the chosen.
@@ -49,7 +69,13 @@ end
 
 function CharacterCreate_Update()
     CharacterCreate_FillChoices("CharacterCreateRace", GetSelectedRace(), GetAvailableRaces());
-    CharacterCreate_FillChoices("CharacterCreateClass", GetSelectedClass(), GetClassesForRace());
+    CharacterCreate_FillChoices("CharacterCreateClass", CharacterCreate_classIndex, GetClassesForRace());
+    local sex = GetSelectedSex();
+    CharacterCreateMale:SetText(sex == 1 and "> " .. MALE .. " <" or MALE);
+    CharacterCreateFemale:SetText(sex == 2 and "> " .. FEMALE .. " <" or FEMALE);
+    local race = GetNameForRace() or "";
+    local class = ({ GetClassesForRace() })[CharacterCreate_classIndex] or "";
+    CharacterCreateSummary:SetText(race .. " " .. class .. ", " .. (sex == 2 and FEMALE or MALE));
     for kind = 1, CUSTOMIZATION_KINDS do
         if ( HasCharCustomization(kind) ) then
             getglobal("CharacterCreateLook" .. kind .. "Left"):Enable();
@@ -63,11 +89,15 @@ end
 
 function CharacterCreate_SetRace(index)
     SetSelectedRace(index);
+    CharacterCreate_ChooseClass();
     CharacterCreate_Update();
 end
 
 function CharacterCreate_SetClass(index)
-    SetSelectedClass(index);
+    if ( index <= table.getn({ GetClassesForRace() }) ) then
+        CharacterCreate_classIndex = index;
+        SetSelectedClass(index);
+    end
     CharacterCreate_Update();
 end
 

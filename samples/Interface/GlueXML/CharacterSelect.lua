@@ -18,6 +18,10 @@ end
 
 function CharacterSelect_OnShow()
     SetCharSelectModelFrame("CharacterSelectModel");
+    -- The stand the selected character is linked onto; the list that
+    -- follows puts the character on it.
+    SetCharSelectBackground("Sample\\Stand.mdx");
+    CharacterSelectModel:SetCamera(0);
     CharacterSelectRealmName:SetText(GetServerName() or "");
     GetCharacterListUpdate();
 end

@@ -16,7 +16,10 @@ function GlueParent_OnLoad()
 end
 
 -- Shows the frame of the named screen and hides the others; an unknown name
--- leaves the screens as they are.
+-- leaves the screens as they are. A screen named again while it is shown
+-- runs its hide and show steps again: the glue manager names the character
+-- screen anew after a realm change, and only its show step asks for the
+-- new realm's characters (and so closes the status dialog).
 function SetGlueScreen(name)
     local shown = GlueScreenFrames[name];
     if ( not shown ) then
@@ -28,7 +31,11 @@ function SetGlueScreen(name)
             frame:Hide();
         end
     end
-    getglobal(shown):Show();
+    local frame = getglobal(shown);
+    if ( frame:IsShown() ) then
+        frame:Hide();
+    end
+    frame:Show();
     SetCurrentScreen(name);
 end
 

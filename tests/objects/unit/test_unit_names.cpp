@@ -372,6 +372,25 @@ TEST_F(UnitNames, NameRecordsDrawAboveThePivot) {
     CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
 }
 
+// A model without a name pivot, as the stand-in box, carries the name on
+// top of its bounds, where the model drawn round its pivot cannot hide it;
+// the unit's name record hangs there.
+TEST_F(UnitNames, ANameWithoutItsPivotStandsOnTopOfTheModel) {
+    HMODEL__* box = ModelCreateBox(CAaBox(C3Vector(-0.5f, -1.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0);
+    for (uint32_t object : {22u, 23u}) {
+        const C3Vector pivot = PlayerNamePivot(box, object);
+        EXPECT_FLOAT_EQ(pivot.x, 0.0f) << object;
+        EXPECT_FLOAT_EQ(pivot.y, -0.5f) << object;
+        EXPECT_FLOAT_EQ(pivot.z, 2.0f) << object;
+    }
+    CGUnit_C* wolf = Creature(kWolf, 0, 0);
+    wolf->m_creatureStats = Stats("Ashen Wolf", "");
+    wolf->SetObjectModel(box);
+    ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
+    ASSERT_NE(PlayerNameRecord(wolf->m_playerName), nullptr);
+    EXPECT_EQ(PlayerNameRecord(wolf->m_playerName)->m_model, box);
+}
+
 // A name asked to recolour takes its unit's selection colour: grey once the
 // unit is dead.
 TEST_F(UnitNames, ANameTakesItsUnitsSelectionColour) {
