@@ -2,6 +2,7 @@
 // between the glue scripts and the glue manager.
 
 #include <cstdarg>
+#include <string>
 
 #include <lua.hpp>
 
@@ -327,14 +328,46 @@ void GlueScriptEventsUnregisterFunctions() {
     GlueAddOnsUnregisterFunctions();
 }
 
-void GlueSignalEvent(GLUEEVENT event) {
-    if (EventsUp()) {
-        FrameScript_SignalEvent(event);
+namespace {
+// The status text the scripts were last told, while no other glue event has
+// come since: the idle pass reports the services' status on every pass, and
+// an unchanged text is not signalled again (each signal runs the status
+// dialog's handler). Any other event, a suspended glue or another script
+// state forgets it, since its handlers may have changed the dialog.
+struct SHOWNSTATUS {
+    lua_State* context = nullptr;
+    std::string text;
+};
+SHOWNSTATUS s_shownStatus;
+
+// False when the scripts already show this status text.
+bool StatusChanged(GLUEEVENT event, const char* text) {
+    lua_State* context = FrameScript_GetContext();
+    if (event != GLUE_UPDATE_STATUS_DIALOG) {
+        s_shownStatus.context = nullptr;
+        return true;
     }
+    if (s_shownStatus.context == context && s_shownStatus.text == text) {
+        return false;
+    }
+    s_shownStatus.context = context;
+    s_shownStatus.text = text;
+    return true;
+}
+}  // namespace
+
+void GlueSignalEvent(GLUEEVENT event) {
+    if (!EventsUp()) {
+        s_shownStatus.context = nullptr;
+        return;
+    }
+    s_shownStatus.context = nullptr;
+    FrameScript_SignalEvent(event);
 }
 
 void GlueSignalEvent(GLUEEVENT event, const char* format, ...) {
     if (!EventsUp()) {
+        s_shownStatus.context = nullptr;
         return;
     }
     // The event table's formatter takes one argument per conversion; the
@@ -343,15 +376,19 @@ void GlueSignalEvent(GLUEEVENT event, const char* format, ...) {
     va_start(args, format);
     if (QStrCmp(format, "%d") == 0) {
         int value = va_arg(args, int);
+        s_shownStatus.context = nullptr;
         FrameScript_SignalEvent(event, "%d", value);
         va_end(args);
         return;
     }
     const char* a = va_arg(args, const char*);
     if (format[2] == '\0') {
-        FrameScript_SignalEvent(event, "%s", a);
+        if (StatusChanged(event, a != nullptr ? a : "")) {
+            FrameScript_SignalEvent(event, "%s", a);
+        }
     } else {
         const char* b = va_arg(args, const char*);
+        s_shownStatus.context = nullptr;
         FrameScript_SignalEvent(event, "%s%s", a, b);
     }
     va_end(args);

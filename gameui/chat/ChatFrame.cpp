@@ -462,16 +462,38 @@ constexpr uint32_t kNoTalk = ~0u;
 // The talk animation of a spoken line: a laugh word laughs, a yell yells, a
 // question or an exclamation shows; kNoTalk for a party line that is no
 // laugh.
-uint32_t TalkAnimation(uint32_t type, const char* text, uint32_t length) {
-    for (int32_t n = 1; n < 1000 && FrameScript_HasContext(); ++n) {
+// The laugh words are interface strings, loaded before the world is
+// entered: the list is read from the script state on entering the world
+// (and for a script state it was not read from), not for every line.
+struct LAUGHWORDS {
+    lua_State* context = nullptr;
+    std::vector<std::string> words;
+};
+LAUGHWORDS s_laughWords;
+
+void ReadLaughWords() {
+    s_laughWords.words.clear();
+    s_laughWords.context = FrameScript_HasContext() ? FrameScript_GetContext() : nullptr;
+    for (int32_t n = 1; n < 1000 && s_laughWords.context != nullptr; ++n) {
         char key[32];
         QStrPrintf(key, sizeof key, "LAUGH_WORD%d", n);
         const char* word = ChatText(key);
         if (word[0] == '\0') {
             break;
         }
-        if (QStrCmpI(word, text) == 0) {
-            return 4;
+        s_laughWords.words.emplace_back(word);
+    }
+}
+
+uint32_t TalkAnimation(uint32_t type, const char* text, uint32_t length) {
+    if (FrameScript_HasContext() && s_laughWords.context != FrameScript_GetContext()) {
+        ReadLaughWords();
+    }
+    if (FrameScript_HasContext()) {
+        for (const std::string& word : s_laughWords.words) {
+            if (QStrCmpI(word.c_str(), text) == 0) {
+                return 4;
+            }
         }
     }
     if (type == CHAT_MSG_PARTY) {
@@ -628,6 +650,7 @@ void CGChat::InitializeGame() {
 }
 
 void CGChat::EnterWorld() {
+    ReadLaughWords();
     ChatState().paused = false;
     CGChat::GetPendingChatMessages();
     ChatDeliverDeferredEmotes();

@@ -243,6 +243,16 @@ TEST_F(Chat, SpokenLinesMoveTheirSpeakersOnceWhenShown) {
     EXPECT_TRUE(s_talks.empty());
     CGChat::EnterWorld();
     EXPECT_EQ(s_talks, (std::vector<std::pair<uint64_t, uint32_t>>{{kCorvel, 1}, {kBrindle, 3}}));
+    // The laugh words are read again on entering the world: a word the
+    // interface gave meanwhile laughs, one it took away no longer does.
+    s_talks.clear();
+    CGChat::LeaveWorld();
+    Run("LAUGH_WORD1 = 'hehe' LAUGH_WORD2 = nil");
+    CGChat::EnterWorld();
+    Push(Line(CHAT_MSG_PARTY, 7, kCorvel, "hehe"));
+    Push(Line(CHAT_MSG_PARTY, 7, kCorvel, "lol"));
+    Push(Line(CHAT_MSG_PARTY, 7, kCorvel, "haha"));
+    EXPECT_EQ(s_talks, (std::vector<std::pair<uint64_t, uint32_t>>{{kCorvel, 4}}));
 }
 
 TEST_F(Chat, ALineWhoseNameCannotBeFoundIsDropped) {

@@ -205,6 +205,29 @@ TEST_F(GlueIdle, EachStateOnWhatTheServicesReport) {
     });
 }
 
+// The idle pass reports the services' status every pass; the scripts are
+// told a status text once, again only when it changes or after another
+// event (which may have changed the dialog).
+TEST_F(GlueIdle, AnUnchangedStatusIsSignalledOnce) {
+    RunGlueSession([] {
+        GlueSetServices(&kFake);
+        ClearGlueLog();
+        CGlueMgr::m_idleState = 2;
+        for (const char* text : {"Rowing", "Rowing", "Rowing out", "Rowing out", "*", "Rowing out"}) {
+            if (text[0] == '*') {
+                GlueSignalEvent(GLUE_OPEN_STATUS_DIALOG, "%s%s", "CANCEL", "Rowing out");
+                continue;
+            }
+            s_reported = {COP_CONNECT, text, 0, 0, false, false};
+            CGlueMgr::Idle(nullptr, nullptr);
+        }
+        EXPECT_EQ(GlueLog(),
+                  "UPDATE_STATUS_DIALOG Rowing nil\nUPDATE_STATUS_DIALOG Rowing out nil\n"
+                  "OPEN_STATUS_DIALOG CANCEL Rowing out\nUPDATE_STATUS_DIALOG Rowing out nil\n");
+        CGlueMgr::m_idleState = 0;
+    });
+}
+
 TEST_F(GlueIdle, TheStatusDialogButtonInEachState) {
     RunGlueSession([] {
         GlueSetServices(&kFake);
