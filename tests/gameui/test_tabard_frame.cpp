@@ -99,17 +99,20 @@ protected:
     GAMEUIIMPORTS m_imports;
 };
 
-// The guild's answer that comes after the game ended, at the character
-// screen whose script host has a handful of events, reaches no one: the
-// game's end took the interface's signal away.
+// The guild's answer that comes after the game ended reaches no one: the
+// game's end took the interface's signal away (at the character screen the
+// script host holds only the glue's handful of events, and the tabard's
+// event is past them).
 TEST_F(TabardFrame, AGuildAnswerAfterTheGameEndedIsDropped) {
+    constexpr uint32_t kTabardEvent = 348;
     Start(0);
     EXPECT_EQ(Answer("Designer:CanSave()"), "nil");
     GameUISetImports(nullptr);
     m_watcher.UnregisterAllScriptEvents();
-    std::vector<const char*> glue(15, "GLUE_EVENT");
-    FrameScript_CreateEvents(glue.data(), uint32_t(glue.size()));
+    m_watcher.RegisterScriptEvent(ScriptEventsNames()[kTabardEvent]);
+    Take();
     ASSERT_TRUE(Pump([] { return g_guildInfoCache.GetRecord(int32_t(kGuild)) != nullptr; }));
+    EXPECT_EQ(Take(), std::vector<std::string>{});
     // The road's own end follows.
     GameUISetImports(&m_imports);
 }

@@ -101,20 +101,9 @@ protected:
         Reload(g_spellIconDB, {});
         PanelRoad::TearDown();
     }
-    // Every event slot gets a name of its own, so that any event the game
-    // fires reaches the script host; the watcher hears none of them.
-    void NameEverySlot() {
-        static std::vector<std::string> slotNames;
-        for (uint32_t i = uint32_t(slotNames.size()); i < 458; ++i) {
-            slotNames.push_back("EVENT_" + std::to_string(i));
-        }
-        m_watcher.UnregisterAllScriptEvents();
-        std::vector<const char*> slotTable;
-        for (const std::string& name : slotNames) {
-            slotTable.push_back(name.c_str());
-        }
-        FrameScript_CreateEvents(slotTable.data(), uint32_t(slotTable.size()));
-    }
+    // The interface's own event table names every slot, so any event the
+    // game fires reaches the script host; the watcher hears none of them.
+    void NameEverySlot() { m_watcher.UnregisterAllScriptEvents(); }
     // The results of a call, joined by commas ("nil" for each nil).
     static std::string Answer(const std::string& call) {
         Run("Answer = nil");
@@ -401,12 +390,12 @@ TEST_F(UnitFunctions, TargetsByNameAssistAndFollow) {
     // The game errors reach the scripts with their texts.
     Run("ERR_UNIT_NOT_FOUND = 'No one by that name.' ERR_GENERIC_NO_TARGET = 'No target.' "
         "ERR_INVALID_FOLLOW_TARGET = 'Cannot follow that.'");
-    m_watcher.RegisterScriptEvent("EVENT_201");  // UI_ERROR_MESSAGE
+    m_watcher.RegisterScriptEvent("UI_ERROR_MESSAGE");
     auto error = [](uint32_t e) {
         const char* text = e == ERR_UNIT_NOT_FOUND      ? "No one by that name."
                            : e == ERR_GENERIC_NO_TARGET ? "No target."
                                                         : "Cannot follow that.";
-        return std::vector<std::string>{std::string("EVENT_201 ") + text};
+        return std::vector<std::string>{std::string("UI_ERROR_MESSAGE ") + text};
     };
     struct Case {
         std::string call;
