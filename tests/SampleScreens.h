@@ -21,9 +21,8 @@ constexpr Point kEnterWorld = {399, 569};
 
 // The login screen's yellow title.
 constexpr Area kLoginTitle = {0.38, 0.09, 0.62, 0.16};
-// The character screen's create button, brighter than the panel above it.
+// The character screen's create button, its words yellow.
 constexpr Area kCreateButton = {0.76, 0.845, 0.97, 0.865};
-constexpr Area kAboveCreateButton = {0.76, 0.80, 0.97, 0.82};
 
 // The game interface at its scale of 600/768: the action bar (340 x 44 UI
 // units at the bottom, 4 up) and the loot window (192 x 200, its left edge

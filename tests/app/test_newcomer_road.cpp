@@ -939,8 +939,8 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     Hands("text welcome");
     Tap("Return");
     auto characterScreen = [](const Frame& f) {
-        const Area &button = samplescreens::kCreateButton, &above = samplescreens::kAboveCreateButton;
-        return Brighter(f, button.x0, button.y0, button.x1, button.y1, above.x0, above.y0, above.x1, above.y1);
+        return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
+               !GlueDialogShown(f);
     };
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
     Click(693, 513);
