@@ -234,7 +234,30 @@ void StageTables() {
     race.m_ClientPrefix = "";
     race.m_ClientFileString = "";
     race.m_DisplayName.m_text[0] = "Reedfolk";
+    race.m_FactionID = 40;
     Reload(g_chrRacesDB, {race});
+    // The race's side is the first (group bit 4), so battlefields tell its
+    // description.
+    FactionTemplateRec side{};
+    side.m_ID = 40;
+    side.m_FactionGroup = 0x4;
+    Reload(g_factionTemplateDB, {side});
+    auto map = [](int32_t id, const char* name, const char* ours, const char* theirs, int32_t base) {
+        MapRec m{};
+        m.m_ID = id;
+        m.m_Directory = "";
+        m.m_MapName.m_text[0] = name;
+        m.m_BattlefieldText0.m_text[0] = ours;
+        m.m_BattlefieldText1.m_text[0] = theirs;
+        for (int32_t i = 0; i < 3; ++i) {
+            m.m_BattlefieldValues[i] = base + i;
+        }
+        m.m_BattlefieldFloats[0] = 0.5f;
+        m.m_BattlefieldFloats[1] = 1.25f;
+        return m;
+    };
+    Reload(g_mapDB, {map(30, "Sedge Flats", "Hold the flats.", "Take the flats.", 10),
+                     map(31, "Ember Gulch", "Guard the gulch.", "Storm the gulch.", 20)});
     ChrClassesRec cls{};
     cls.m_ID = 1;
     cls.m_PetNameToken = "";
@@ -281,6 +304,8 @@ void UnstageTables() {
     Reload(g_skillLineAbilityDB, {});
     Reload(g_itemSubClassDB, {});
     Reload(g_chrRacesDB, {});
+    Reload(g_factionTemplateDB, {});
+    Reload(g_mapDB, {});
     Reload(g_chrClassesDB, {});
     Reload(g_charBaseInfoDB, {});
     Reload(g_skillRaceClassInfoDB, {});
@@ -716,8 +741,11 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"a battle master's list opens the window",
          ServerMsg(571, Le({{kMaster, 8}, {2, 4}, {30, 4}, {7, 4}, {1, 1}, {31, 4}, {8, 4}, {0, 1}})),
          "Log(GetNumBattlefields()) SetSelectedBattlefield(2) Log(GetSelectedBattlefield()) JoinBattlefield(2) "
-         "JoinBattlefield(3)",
-         {"BATTLEFIELDS_SHOW", "2", "2"},
+         "JoinBattlefield(3) Log(GetBattlefieldInfo(1)) Log(GetBattlefieldInfo(2)) Log(Count(GetBattlefieldInfo(3)))",
+         // Each entry reads its map's record with the player's side's
+         // description; the eighth answer is the entry's flag.
+         {"BATTLEFIELDS_SHOW", "2", "2", "Sedge Flats Hold the flats. 10 11 12 0.5 1.25 1",
+          "Ember Gulch Guard the gulch. 20 21 22 0.5 1.25", "0"},
          {Request(572, Le({{kMaster, 8}, {8, 4}}))}},
         {"a new list keeps the selected map where it now stands",
          ServerMsg(571, Le({{kMaster, 8}, {1, 4}, {31, 4}, {9, 4}, {0, 1}})),
