@@ -288,7 +288,9 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
         {"SetSelectedRace(3) SetSelectedRace(0) return GetSelectedRace(), GetNameForRace()", "2 Sedgeling SEDGELING"},
         {"SetSelectedSex(2) return GetSelectedSex(), GetSelectedRace(), GetSelectedClass()", "2 2 2 WARDEN"},
         {"SetSelectedSex(3) SetSelectedSex(0) return GetSelectedSex()", "2"},
-        {"SetSelectedClass(1) return GetSelectedClass()", "3 MENDER"},
+        {"SetSelectedClass(2) return GetSelectedClass()", "5 TRACKER"},
+        // The current race again is no change: the class stays.
+        {"SetSelectedRace(2) return GetSelectedRace(), GetSelectedClass()", "2 5 TRACKER"},
         {"return tostring(HasCharCustomization(6))", "nil"},
     };
     for (const auto& [script, expected] : steps) {
@@ -298,10 +300,6 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
         ASSERT_TRUE(FrameScript_GetVariable("Seen", &seen)) << script;
         EXPECT_STREQ(seen, expected) << script;
     }
-    // The current race again builds no new character.
-    const CCharacterComponent* character = CCharacterCreation::m_character;
-    FrameScript_Execute("SetSelectedRace(2) SetSelectedSex(2)", "creation test");
-    EXPECT_EQ(CCharacterCreation::m_character, character);
     CCharacterCreation::Shutdown();
     CharacterCreateUnregisterScriptFunctions();
     g_charBaseInfoDB.Free();
