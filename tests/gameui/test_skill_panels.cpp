@@ -557,6 +557,36 @@ TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     Leave();
 }
 
+// A ring, a trinket and a bag each offer one slot to the filter (the first
+// finger, the first trinket, the first bag), and an item worn nowhere
+// offers the slot of things not worn; the slots offered gather while the
+// same line opens again.
+TEST_F(SkillPanels, ARecipesSlotsAreTheOnesItsItemFillsFirst) {
+    Enter(WorldServerConfig());
+    const std::vector<std::pair<int32_t, const char*>> cases = {
+        {11, "FINGER0SLOT"},
+        {12, "FINGER0SLOT TRINKETSLOT"},
+        {18, "FINGER0SLOT TRINKETSLOT BAGSLOT"},
+        {24, "FINGER0SLOT TRINKETSLOT BAGSLOT NONEQUIPSLOT"},
+    };
+    for (const auto& [type, slots] : cases) {
+        ItemStats_C item{};
+        item.m_name[0] = DBCacheDupString("Stitched Belt");
+        item.m_classID = 4;
+        item.m_subClassID = 2;
+        item.m_inventoryType = type;
+        g_itemDBCache.AddItem(std::move(item), int32_t(kBeltItem));
+        Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+        ASSERT_TRUE(Until("TRADE_SKILL_SHOW")) << type;
+        Take();
+        Run("Log(GetTradeSkillInvSlots())");
+        EXPECT_EQ(Take(), std::vector<std::string>{slots}) << type;
+        Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+        EXPECT_EQ(Take(), std::vector<std::string>{"TRADE_SKILL_CLOSE"}) << type;
+    }
+    Leave();
+}
+
 TEST_F(SkillPanels, CraftsByTheKindItsSpellOpens) {
     Enter(WorldServerConfig());
     // The teaching spells fall in two skill lines: one header each, by name.
