@@ -587,6 +587,38 @@ TEST_F(SkillPanels, ARecipesSlotsAreTheOnesItsItemFillsFirst) {
     Leave();
 }
 
+// The recipe's item tells its level once it needs a level at all, and the
+// level it needs from 2 up, red while the level-10 hero is below it.
+TEST_F(SkillPanels, TheRequiredLevelLineFollowsTheItemsLevel) {
+    Enter(WorldServerConfig());
+    Run("ITEM_LEVEL = 'Item Level %d' ITEM_MIN_LEVEL = 'Requires Level %d'");
+    const std::vector<std::pair<int32_t, const char*>> cases = {
+        {0, "INVTYPE_WAIST Leather"},
+        {1, "INVTYPE_WAIST Leather Item Level 12"},
+        {2, "INVTYPE_WAIST Leather Item Level 12 Requires Level 2"},
+        {10, "INVTYPE_WAIST Leather Item Level 12 Requires Level 10"},
+        {11, "INVTYPE_WAIST Leather Item Level 12 |cffff2020Requires Level 11|r"},
+    };
+    for (const auto& [level, stats] : cases) {
+        ItemStats_C item{};
+        item.m_name[0] = DBCacheDupString("Stitched Belt");
+        item.m_classID = 4;
+        item.m_subClassID = 2;
+        item.m_inventoryType = 6;
+        item.m_itemLevel = 12;
+        item.m_requiredLevel = level;
+        g_itemDBCache.AddItem(std::move(item), int32_t(kBeltItem));
+        Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+        ASSERT_TRUE(Until("TRADE_SKILL_SHOW")) << level;
+        Take();
+        Run("Log(GetTradeSkillItemStats(2))");
+        EXPECT_EQ(Take(), std::vector<std::string>{stats}) << level;
+        Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+        Take();
+    }
+    Leave();
+}
+
 TEST_F(SkillPanels, CraftsByTheKindItsSpellOpens) {
     Enter(WorldServerConfig());
     // The teaching spells fall in two skill lines: one header each, by name.
