@@ -309,4 +309,55 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
     Reload(g_chrRacesDB, {fixtureRace});
 }
 
+// Cycling a look past either end of its choices comes round to the other
+// end (a step of any size is added once), and randomising never draws the
+// last choice of a kind: our race has three hair styles.
+TEST_F(GlueStand, CreationLooksCycleRoundAndRandomiseShortOfTheLast) {
+    using chartest::Section;
+    Reload(g_charSectionsDB,
+           {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "", ""), Section(2, 0, 0, 0, "Char\\Skin1.ztx", "", "", 0x1),
+            Section(3, 1, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
+            Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""), Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", ""),
+            Section(6, 3, 1, 0, "", "Char\\ScalpLower.ztx", ""), Section(7, 3, 2, 0, "", "Char\\ScalpLower.ztx", "")});
+    // The reset may draw either sex: both stand in the fixture's model, and
+    // the male one has the looks.
+    ChrRacesRec race{};
+    race.m_ID = chartest::kRace;
+    race.m_ClientPrefix = "Fw";
+    race.m_MaleDisplayID = chartest::kPlayerDisplay;
+    race.m_FemaleDisplayID = chartest::kPlayerDisplay;
+    Reload(g_chrRacesDB, {race});
+    CCharacterComponent::Destroy();
+    ASSERT_EQ(CCharacterComponent::Initialize(), 1);
+    CharacterCreateRegisterScriptFunctions();
+    CCharacterCreation::Initialize();
+    FrameScript_Execute(
+        "SetCharCustomizeFrame('CharacterSelectScene') SetCharCustomizeBackground('Interface\\\\Glues\\\\Models\\\\Stand.mdx')",
+        "creation test");
+    ASSERT_NE(m_frame->GetModel(), nullptr);
+    ModelWaitForLoad(m_frame->GetModel(), 1);
+    FrameScript_Execute("ResetCharCustomize() SetSelectedSex(1)", "creation test");
+    ASSERT_NE(CCharacterCreation::m_character, nullptr);
+    const std::pair<int, int> steps[] = {{-5, 2}, {1, 0}, {-1, 2}, {-1, 1}, {7, 0}, {0, 0}};
+    for (auto [delta, style] : steps) {
+        FrameScript_Execute(("CycleCharCustomization(3, " + std::to_string(delta) + ")").c_str(), "creation test");
+        EXPECT_EQ(CCharacterCreation::m_character->Data().hairStyle, style) << delta;
+    }
+    FrameScript_Execute("Seen = tostring(HasCharCustomization(3)) .. ' ' .. tostring(HasCharCustomization(2))",
+                        "creation test");
+    const char* seen = nullptr;
+    ASSERT_TRUE(FrameScript_GetVariable("Seen", &seen));
+    EXPECT_STREQ(seen, "1 nil");
+    for (int i = 0; i < 24; ++i) {
+        FrameScript_Execute("RandomizeCharCustomization()", "creation test");
+        EXPECT_LT(CCharacterCreation::m_character->Data().hairStyle, 2);
+        EXPECT_EQ(CCharacterCreation::m_character->Data().face, 0);  // one face: always the first
+    }
+    CCharacterCreation::Shutdown();
+    CharacterCreateUnregisterScriptFunctions();
+    CCharacterComponent::Destroy();
+    LoadTables();
+    ASSERT_EQ(CCharacterComponent::Initialize(), 1);
+}
+
 }  // namespace
