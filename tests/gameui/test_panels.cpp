@@ -6,6 +6,7 @@
 // its capacity, and purchases are clamped to one message's count.
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "PanelRoad.h"
@@ -598,6 +599,41 @@ TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
     ASSERT_GE(WaitSent({378, 392}, 2).size(), 2u);
     EXPECT_EQ(Sent({378, 392}), (std::vector<Bytes>{Request(378, Le({{kVendor, 8}, {100, 4}})),
                                                     Request(392, Le({{kVendor, 8}, {601, 4}}))}));
+    g_npcTextDBCache.Clear();
+}
+
+// Each opening of the page draws one text by weight among those the
+// speaker has: a weight of 0 is never drawn, and a weight of 3 beside 1
+// is drawn the more often (the seed is fixed, so the counts are too; the
+// bounds hold for nearly every seed).
+TEST_F(Panels, GossipDrawsItsTextByWeight) {
+    NPCText text;
+    const char* const kTexts[3] = {"Never said.", "Seldom said.", "Often said."};
+    const float kWeights[3] = {0.0f, 1.0f, 3.0f};
+    for (int i = 0; i < 3; ++i) {
+        text.m_probability[i] = kWeights[i];
+        text.m_text[i][0] = DBCacheDupString(kTexts[i]);
+    }
+    g_npcTextDBCache.AddItem(std::move(text), 31);
+    constexpr int kOpenings = 16;
+    std::map<std::string, int> seen;
+    for (int i = 1; i <= kOpenings; ++i) {
+        CDataStore hello;
+        hello.Put(uint32_t(377)).Put(kVendor);
+        hello.Finalize();
+        ClientServices_Send(&hello);
+        ASSERT_TRUE(Until("GOSSIP_SHOW", i));
+        Run("Log('text', GetGossipText())");
+    }
+    for (const std::string& line : Take()) {
+        if (line.rfind("text ", 0) == 0) {
+            ++seen[line.substr(5)];
+        }
+    }
+    EXPECT_EQ(seen.count(kTexts[0]), 0u);
+    EXPECT_GE(seen[kTexts[1]], 1);
+    EXPECT_LT(seen[kTexts[1]], kOpenings / 2);
+    EXPECT_EQ(seen[kTexts[1]] + seen[kTexts[2]], kOpenings);
     g_npcTextDBCache.Clear();
 }
 

@@ -198,6 +198,26 @@ TEST_F(QuestLogRoad, TheReputationLineFollowsAFullObjectiveList) {
                                         "Reedfolk: 0 / 3000 reputation", "Reedfolk: 0 / 3000 reputation", "0 3 nil"}));
 }
 
+// Quests under one header read lower level first, and equal levels by
+// title without regard to case ("bright" before "Cold").
+TEST_F(QuestLogRoad, QuestsUnderAHeaderGoByLevelThenTitle) {
+    for (auto [id, title, level] : {std::tuple{901, "Cold Marsh", 10}, std::tuple{902, "Ashen Bell", 12},
+                                    std::tuple{903, "bright Eel", 10}}) {
+        QuestCache quest = *g_questDBCache.GetRecord(id);
+        QStrCopy(quest.m_title, title, sizeof quest.m_title);
+        quest.m_level = level;
+        g_questDBCache.AddItem(quest, id);
+    }
+    CDataStore ask;
+    ask.Put(kLogRequest);
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
+    Take();
+    Run("for i = 2, 4 do local title, level = GetQuestLogTitle(i) Log(title, level) end");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"bright Eel 10", "Cold Marsh 10", "Ashen Bell 12"}));
+}
+
 // A quest the server denies is asked for once and left out; the log goes
 // on following its slots (before, the denial left the log waiting for a
 // record that never came, and it stopped following them).

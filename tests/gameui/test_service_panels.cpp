@@ -513,6 +513,34 @@ TEST_F(ServiceRoad, TheBrowseListSortsByEachCriterion) {
     Leave();
 }
 
+// The pet's attack order needs a target the player can attack: without a
+// target, and with the player himself as the target, it is refused with
+// its error and nothing goes to the server.
+TEST_F(ServiceRoad, ThePetAttacksOnlyATargetThePlayerCanAttack) {
+    WorldServerConfig wc;
+    Bytes petSpells = Le({{kPet, 8}, {60000, 4}, {0x101, 4}});
+    for (uint32_t action : {0x07000002u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u}) {
+        Append(petSpells, Le({{action, 4}}));
+    }
+    Append(petSpells, Le({{0, 1}, {0, 1}}));
+    wc.replies[631] = {ServerMsg(375, petSpells)};
+    Enter(std::move(wc));
+    ASSERT_TRUE(Until("PET_BAR_UPDATE"));
+    Take();
+    // The interface's target is this road's double.
+    s_target = 0;
+    Run("PetAttack()");
+    s_target = kHero;
+    Run("PetAttack() CastPetAction(1)");
+    s_target = 0;
+    EXPECT_EQ(Take(), (std::vector<std::string>{"error 148", "error 149", "error 149"}));
+    // A request the server answers tells that the ones before it arrived.
+    Send(624, kStableMaster);
+    ASSERT_TRUE(UntilThat("the stable slot price", [&] { return !Sent({624}).empty(); }));
+    EXPECT_TRUE(Sent({371}).empty());
+    Leave();
+}
+
 TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     WorldServerConfig wc;
     // The pet's bar: a spell with autocast allowed, a spell, the attack

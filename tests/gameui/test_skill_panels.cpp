@@ -234,7 +234,30 @@ void StageTables() {
     race.m_ClientPrefix = "";
     race.m_ClientFileString = "";
     race.m_DisplayName.m_text[0] = "Reedfolk";
+    race.m_FactionID = 40;
     Reload(g_chrRacesDB, {race});
+    // The race's side is the first (group bit 4), so battlefields tell its
+    // description.
+    FactionTemplateRec side{};
+    side.m_ID = 40;
+    side.m_FactionGroup = 0x4;
+    Reload(g_factionTemplateDB, {side});
+    auto map = [](int32_t id, const char* name, const char* ours, const char* theirs, int32_t base) {
+        MapRec m{};
+        m.m_ID = id;
+        m.m_Directory = "";
+        m.m_MapName.m_text[0] = name;
+        m.m_BattlefieldText0.m_text[0] = ours;
+        m.m_BattlefieldText1.m_text[0] = theirs;
+        for (int32_t i = 0; i < 3; ++i) {
+            m.m_BattlefieldValues[i] = base + i;
+        }
+        m.m_BattlefieldFloats[0] = 0.5f;
+        m.m_BattlefieldFloats[1] = 1.25f;
+        return m;
+    };
+    Reload(g_mapDB, {map(30, "Sedge Flats", "Hold the flats.", "Take the flats.", 10),
+                     map(31, "Ember Gulch", "Guard the gulch.", "Storm the gulch.", 20)});
     ChrClassesRec cls{};
     cls.m_ID = 1;
     cls.m_PetNameToken = "";
@@ -281,6 +304,8 @@ void UnstageTables() {
     Reload(g_skillLineAbilityDB, {});
     Reload(g_itemSubClassDB, {});
     Reload(g_chrRacesDB, {});
+    Reload(g_factionTemplateDB, {});
+    Reload(g_mapDB, {});
     Reload(g_chrClassesDB, {});
     Reload(g_charBaseInfoDB, {});
     Reload(g_skillRaceClassInfoDB, {});
@@ -532,6 +557,68 @@ TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     Leave();
 }
 
+// A ring, a trinket and a bag each offer one slot to the filter (the first
+// finger, the first trinket, the first bag), and an item worn nowhere
+// offers the slot of things not worn; the slots offered gather while the
+// same line opens again.
+TEST_F(SkillPanels, ARecipesSlotsAreTheOnesItsItemFillsFirst) {
+    Enter(WorldServerConfig());
+    const std::vector<std::pair<int32_t, const char*>> cases = {
+        {11, "FINGER0SLOT"},
+        {12, "FINGER0SLOT TRINKETSLOT"},
+        {18, "FINGER0SLOT TRINKETSLOT BAGSLOT"},
+        {24, "FINGER0SLOT TRINKETSLOT BAGSLOT NONEQUIPSLOT"},
+    };
+    for (const auto& [type, slots] : cases) {
+        ItemStats_C item{};
+        item.m_name[0] = DBCacheDupString("Stitched Belt");
+        item.m_classID = 4;
+        item.m_subClassID = 2;
+        item.m_inventoryType = type;
+        g_itemDBCache.AddItem(std::move(item), int32_t(kBeltItem));
+        Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+        ASSERT_TRUE(Until("TRADE_SKILL_SHOW")) << type;
+        Take();
+        Run("Log(GetTradeSkillInvSlots())");
+        EXPECT_EQ(Take(), std::vector<std::string>{slots}) << type;
+        Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+        EXPECT_EQ(Take(), std::vector<std::string>{"TRADE_SKILL_CLOSE"}) << type;
+    }
+    Leave();
+}
+
+// The recipe's item tells its level once it needs a level at all, and the
+// level it needs from 2 up, red while the level-10 hero is below it.
+TEST_F(SkillPanels, TheRequiredLevelLineFollowsTheItemsLevel) {
+    Enter(WorldServerConfig());
+    Run("ITEM_LEVEL = 'Item Level %d' ITEM_MIN_LEVEL = 'Requires Level %d'");
+    const std::vector<std::pair<int32_t, const char*>> cases = {
+        {0, "INVTYPE_WAIST Leather"},
+        {1, "INVTYPE_WAIST Leather Item Level 12"},
+        {2, "INVTYPE_WAIST Leather Item Level 12 Requires Level 2"},
+        {10, "INVTYPE_WAIST Leather Item Level 12 Requires Level 10"},
+        {11, "INVTYPE_WAIST Leather Item Level 12 |cffff2020Requires Level 11|r"},
+    };
+    for (const auto& [level, stats] : cases) {
+        ItemStats_C item{};
+        item.m_name[0] = DBCacheDupString("Stitched Belt");
+        item.m_classID = 4;
+        item.m_subClassID = 2;
+        item.m_inventoryType = 6;
+        item.m_itemLevel = 12;
+        item.m_requiredLevel = level;
+        g_itemDBCache.AddItem(std::move(item), int32_t(kBeltItem));
+        Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+        ASSERT_TRUE(Until("TRADE_SKILL_SHOW")) << level;
+        Take();
+        Run("Log(GetTradeSkillItemStats(2))");
+        EXPECT_EQ(Take(), std::vector<std::string>{stats}) << level;
+        Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+        Take();
+    }
+    Leave();
+}
+
 TEST_F(SkillPanels, CraftsByTheKindItsSpellOpens) {
     Enter(WorldServerConfig());
     // The teaching spells fall in two skill lines: one header each, by name.
@@ -716,8 +803,11 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"a battle master's list opens the window",
          ServerMsg(571, Le({{kMaster, 8}, {2, 4}, {30, 4}, {7, 4}, {1, 1}, {31, 4}, {8, 4}, {0, 1}})),
          "Log(GetNumBattlefields()) SetSelectedBattlefield(2) Log(GetSelectedBattlefield()) JoinBattlefield(2) "
-         "JoinBattlefield(3)",
-         {"BATTLEFIELDS_SHOW", "2", "2"},
+         "JoinBattlefield(3) Log(GetBattlefieldInfo(1)) Log(GetBattlefieldInfo(2)) Log(Count(GetBattlefieldInfo(3)))",
+         // Each entry reads its map's record with the player's side's
+         // description; the eighth answer is the entry's flag.
+         {"BATTLEFIELDS_SHOW", "2", "2", "Sedge Flats Hold the flats. 10 11 12 0.5 1.25 1",
+          "Ember Gulch Guard the gulch. 20 21 22 0.5 1.25", "0"},
          {Request(572, Le({{kMaster, 8}, {8, 4}}))}},
         {"a new list keeps the selected map where it now stands",
          ServerMsg(571, Le({{kMaster, 8}, {1, 4}, {31, 4}, {9, 4}, {0, 1}})),

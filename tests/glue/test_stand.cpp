@@ -7,6 +7,7 @@
 // stand bare.
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "objects/CharFixture.h"
@@ -200,6 +201,163 @@ TEST_F(GlueStand, TheDesignedCharacterWearsItsStartOutfitOnTheStand) {
     CCharacterCreation::Shutdown();
     g_charStartOutfitDB.Free();
     Reload(g_chrRacesDB, {race});
+}
+
+// The creation screen's choices as its scripts make them: the races a
+// player may choose, the selected race's classes, name and side; a race
+// change resets the class to the first of the list it leaves and keeps the
+// sex; a sex change keeps race and class; choices outside the lists and
+// the current choice again change nothing.
+TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
+    constexpr int32_t kSedgeling = 5, kHidden = 6;
+    auto race = [](int32_t id, uint32_t flags, int32_t faction, const char* name, const char* file) {
+        ChrRacesRec r{};
+        r.m_ID = id;
+        r.m_Flags = flags;
+        r.m_FactionID = faction;
+        r.m_ClientPrefix = "Fw";
+        r.m_ClientFileString = file;
+        r.m_DisplayName.m_text[0] = name;
+        r.m_MaleDisplayID = chartest::kPlayerDisplay;
+        r.m_FemaleDisplayID = chartest::kPlayerDisplay;
+        return r;
+    };
+    ChrRacesRec fixtureRace{};
+    fixtureRace.m_ID = chartest::kRace;
+    fixtureRace.m_ClientPrefix = "Fw";
+    fixtureRace.m_MaleDisplayID = chartest::kPlayerDisplay;
+    Reload(g_chrRacesDB, {race(chartest::kRace, 0, 40, "Fenwalker", "FENWALKER"),
+                          race(kHidden, 0x1, 40, "Mirewight", "MIREWIGHT"),
+                          race(kSedgeling, 0, 41, "Sedgeling", "SEDGELING")});
+    auto cls = [](int32_t id, const char* name, const char* file) {
+        ChrClassesRec c{};
+        c.m_ID = id;
+        c.m_PetNameToken = "";
+        c.m_DisplayName.m_text[0] = name;
+        c.m_Filename = file;
+        return c;
+    };
+    Reload(g_chrClassesDB, {cls(1, "Warden", "WARDEN"), cls(2, "Mender", "MENDER"), cls(4, "Tracker", "TRACKER")});
+    auto base = [](int32_t raceId, int32_t classId) {
+        CharBaseInfoRec b{};
+        b.m_RaceID = uint8_t(raceId);
+        b.m_ClassID = uint8_t(classId);
+        return b;
+    };
+    Reload(g_charBaseInfoDB, {base(chartest::kRace, 1), base(kSedgeling, 2), base(chartest::kRace, 4), base(kSedgeling, 4)});
+    FactionTemplateRec marsh{}, ember{};
+    marsh.m_ID = 40;
+    marsh.m_FactionGroup = 0x2;
+    ember.m_ID = 41;
+    ember.m_FactionGroup = 0x4;
+    Reload(g_factionTemplateDB, {marsh, ember});
+    // The first group whose bit the side carries and that has a name.
+    auto group = [](int32_t id, int32_t mask, const char* internal, const char* name) {
+        FactionGroupRec g{};
+        g.m_ID = id;
+        g.m_MaskID = mask;
+        g.m_InternalName = internal;
+        g.m_Name.m_text[0] = name;
+        return g;
+    };
+    Reload(g_factionGroupDB, {group(1, 0, "Wild", "Wildlings"), group(2, 2, "Unnamed", ""),
+                              group(3, 1, "Marsh", "Marshfolk"), group(4, 2, "Ember", "Emberkin")});
+    CharacterCreateRegisterScriptFunctions();
+    CCharacterCreation::Initialize();
+    FrameScript_Execute(
+        "SetCharCustomizeFrame('CharacterSelectScene') SetCharCustomizeBackground('Interface\\\\Glues\\\\Models\\\\Stand.mdx')",
+        "creation test");
+    ASSERT_EQ(CCharacterCreation::m_charCustomizeFrame, m_frame);
+    ASSERT_NE(m_frame->GetModel(), nullptr);
+    ModelWaitForLoad(m_frame->GetModel(), 1);
+    // The reset draws race and sex at random; the first race and class
+    // make the start the same every run.
+    FrameScript_Execute("ResetCharCustomize() SetSelectedRace(1) SetSelectedSex(1) SetSelectedClass(1)", "creation test");
+    ASSERT_NE(CCharacterCreation::m_character, nullptr);
+    const char* steps[][2] = {
+        {"GetAvailableRaces()", "Fenwalker Sedgeling"},
+        {"GetSelectedRace(), GetNameForRace()", "1 Fenwalker FENWALKER"},
+        {"GetFactionForRace()", "Marshfolk Marsh"},
+        {"GetClassesForRace()", "Warden Tracker"},
+        {"GetSelectedClass()", "2 WARDEN"},
+        {"SetSelectedClass(2) return GetSelectedClass()", "5 TRACKER"},
+        {"SetSelectedClass(3) SetSelectedClass(0) return GetSelectedClass()", "5 TRACKER"},
+        {"SetSelectedRace(2) return GetSelectedRace(), GetSelectedSex(), GetSelectedClass()", "2 1 2 WARDEN"},
+        {"GetClassesForRace()", "Mender Tracker"},
+        {"GetFactionForRace()", "Emberkin Ember"},
+        {"SetSelectedRace(3) SetSelectedRace(0) return GetSelectedRace(), GetNameForRace()", "2 Sedgeling SEDGELING"},
+        {"SetSelectedSex(2) return GetSelectedSex(), GetSelectedRace(), GetSelectedClass()", "2 2 2 WARDEN"},
+        {"SetSelectedSex(3) SetSelectedSex(0) return GetSelectedSex()", "2"},
+        {"SetSelectedClass(2) return GetSelectedClass()", "5 TRACKER"},
+        // The current race again is no change: the class stays.
+        {"SetSelectedRace(2) return GetSelectedRace(), GetSelectedClass()", "2 5 TRACKER"},
+        {"return tostring(HasCharCustomization(6))", "nil"},
+    };
+    for (const auto& [script, expected] : steps) {
+        const std::string chunk = std::string(std::strstr(script, "return") != nullptr ? "" : "return ") + script;
+        FrameScript_Execute(("Seen = table.concat({(function() " + chunk + " end)()}, ' ')").c_str(), "creation test");
+        const char* seen = nullptr;
+        ASSERT_TRUE(FrameScript_GetVariable("Seen", &seen)) << script;
+        EXPECT_STREQ(seen, expected) << script;
+    }
+    CCharacterCreation::Shutdown();
+    CharacterCreateUnregisterScriptFunctions();
+    g_charBaseInfoDB.Free();
+    g_chrClassesDB.Free();
+    g_factionTemplateDB.Free();
+    g_factionGroupDB.Free();
+    Reload(g_chrRacesDB, {fixtureRace});
+}
+
+// Cycling a look past either end of its choices comes round to the other
+// end (a step of any size is added once), and randomising never draws the
+// last choice of a kind: our race has three hair styles.
+TEST_F(GlueStand, CreationLooksCycleRoundAndRandomiseShortOfTheLast) {
+    using chartest::Section;
+    Reload(g_charSectionsDB,
+           {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "", ""), Section(2, 0, 0, 0, "Char\\Skin1.ztx", "", "", 0x1),
+            Section(3, 1, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
+            Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""), Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", ""),
+            Section(6, 3, 1, 0, "", "Char\\ScalpLower.ztx", ""), Section(7, 3, 2, 0, "", "Char\\ScalpLower.ztx", "")});
+    // The reset may draw either sex: both stand in the fixture's model, and
+    // the male one has the looks.
+    ChrRacesRec race{};
+    race.m_ID = chartest::kRace;
+    race.m_ClientPrefix = "Fw";
+    race.m_MaleDisplayID = chartest::kPlayerDisplay;
+    race.m_FemaleDisplayID = chartest::kPlayerDisplay;
+    Reload(g_chrRacesDB, {race});
+    CCharacterComponent::Destroy();
+    ASSERT_EQ(CCharacterComponent::Initialize(), 1);
+    CharacterCreateRegisterScriptFunctions();
+    CCharacterCreation::Initialize();
+    FrameScript_Execute(
+        "SetCharCustomizeFrame('CharacterSelectScene') SetCharCustomizeBackground('Interface\\\\Glues\\\\Models\\\\Stand.mdx')",
+        "creation test");
+    ASSERT_NE(m_frame->GetModel(), nullptr);
+    ModelWaitForLoad(m_frame->GetModel(), 1);
+    FrameScript_Execute("ResetCharCustomize() SetSelectedSex(1)", "creation test");
+    ASSERT_NE(CCharacterCreation::m_character, nullptr);
+    const std::pair<int, int> steps[] = {{-5, 2}, {1, 0}, {-1, 2}, {-1, 1}, {7, 0}, {0, 0}};
+    for (auto [delta, style] : steps) {
+        FrameScript_Execute(("CycleCharCustomization(3, " + std::to_string(delta) + ")").c_str(), "creation test");
+        EXPECT_EQ(CCharacterCreation::m_character->Data().hairStyle, style) << delta;
+    }
+    FrameScript_Execute("Seen = tostring(HasCharCustomization(3)) .. ' ' .. tostring(HasCharCustomization(2))",
+                        "creation test");
+    const char* seen = nullptr;
+    ASSERT_TRUE(FrameScript_GetVariable("Seen", &seen));
+    EXPECT_STREQ(seen, "1 nil");
+    for (int i = 0; i < 24; ++i) {
+        FrameScript_Execute("RandomizeCharCustomization()", "creation test");
+        EXPECT_LT(CCharacterCreation::m_character->Data().hairStyle, 2);
+        EXPECT_EQ(CCharacterCreation::m_character->Data().face, 0);  // one face: always the first
+    }
+    CCharacterCreation::Shutdown();
+    CharacterCreateUnregisterScriptFunctions();
+    CCharacterComponent::Destroy();
+    LoadTables();
+    ASSERT_EQ(CCharacterComponent::Initialize(), 1);
 }
 
 }  // namespace
