@@ -23,17 +23,20 @@
 
 namespace fuzzscript {
 
-// The script host as a screen's start finds it: the object manager's shared
-// state, an unconnected link (as the client holds before it logs in: what
-// the functions send goes nowhere), the file layer on the target's own
-// folder (what the functions save goes there), the default frame kinds and
-// regions, and an error handler that keeps quiet. Made once; ended at exit.
+// The link the host starts on.
 inline ClientConnection*& HostConnection() {
     static ClientConnection* s_connection = nullptr;
     return s_connection;
 }
 
+// The script host as a screen's start finds it: the logs as the base
+// library's start opens them, the object manager's shared state, an
+// unconnected link (as the client holds before it logs in: what the
+// functions send goes nowhere), the file layer on the target's own folder
+// (what the functions save goes there), the default frame kinds and
+// regions, and an error handler that keeps quiet. Made once; ended at exit.
 inline void StartHost() {
+    QLogInitialize();
     fuzzobjects::World world;
     QFile::SetBasePath(FuzzFolder().c_str());
     ClientServices_Initialize(nullptr);
@@ -60,6 +63,7 @@ inline void StopHost() {
     ClientServices_Destroy();
     CVar::Destroy();
     QFile::Destroy();
+    QLogDestroy();
 }
 
 // The names of the global functions written in C, sorted.

@@ -174,5 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ItemPushReset();
     ItemCastsReset();
     PortraitShutdown();
+    // The client's own scripts run the collector as they go; these calls
+    // run no script code, so each input's garbage goes here.
+    FrameScript_MemoryCleanup(1);
     return 0;
 }

@@ -57,5 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzscript::Call(L, s_functions, in, "GlueParent");
     }
     CGlueMgr::Shutdown();
+    // The client's own scripts run the collector as they go; these calls
+    // run no script code, so the garbage of each start goes here.
+    FrameScript_MemoryCleanup(1);
     return 0;
 }
