@@ -82,7 +82,12 @@ void CGObject_C::Initialize() {
     }
     if (g_theGxDevicePtr != nullptr) {
         CStatus status;
-        s_selectionTexture = TextureCreate(kSelectionTexture, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), &status, 1);
+        // Its own linear filter, never the player's mipmapped one: the decal
+        // covers whole ground triangles, and outside the box their clamped
+        // coordinates read the texture's edge, clear only at the full-size
+        // level; a coarser level holds the blurred ring there and would lay
+        // its colour over the ground around the ring.
+        s_selectionTexture = TextureCreate(kSelectionTexture, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), &status, 0);
         ProjectTex2dGetFade();
     }
     ClntObjMgrSetTypeMirrorHandler(ID_OBJECT, 4 * OBJECT_FIELD_SCALE_X, 4, ScaleUpdateHandler, nullptr,

@@ -4,6 +4,7 @@
 // unit's colour, the ground at the feet left as it was. A texture the
 // client cannot load stands in as opaque pure green, which fails both.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -115,6 +116,63 @@ TEST_F(SampleDecals, TheShadowIsDarkAndTheCircleARingInTheUnitsColour) {
     EXPECT_LT(std::fabs(ringRed), 3.0) << "the ring, no red";
     EXPECT_LT(std::fabs(MeanRise(bare, circled, fx - 3, fy - 2, fx + 3, fy + 2)), 3.0) << "the middle, clear";
 
+    ShadowDestroy();
+    StopObjects();
+}
+
+// Seen from afar the install's ring is drawn a few pixels wide, so the
+// texture's coarse levels would be read: the ground the decal covers
+// outside the ring, in the box's corners and beyond its sides, keeps its
+// own colour at every distance while the ring itself is lit.
+TEST_F(SampleDecals, AFarTargetsRingLeavesTheGroundAroundItAsItWas) {
+    StartObjects("sampledecals_far_move.txt");
+    ShadowInit();
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    auto* beast = static_cast<CGUnit_C*>(
+        PlaceBox(ID_UNIT, 0x09, kBeast, target,
+                 {{"OBJECT_FIELD_ENTRY", 4417}, {"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
+    ASSERT_NE(beast, nullptr);
+    WaitTextures();
+    s_locked = kBeast;
+    DrawWith(eye, target, beast, false);
+    WaitTextures();
+
+    auto ground = [](float x, float y) {
+        float z = 0.0f;
+        CMap::GetTerrainHeight(C3Vector(x, y, 0.0f), &z, nullptr);
+        return z;
+    };
+    // The box reaches 2 from the feet on each side; the ring lies at 1.7.
+    const C3Vector corners[] = {C3Vector(1.7f, 1.7f, 0.0f), C3Vector(-1.7f, 1.7f, 0.0f),
+                                C3Vector(1.7f, -1.7f, 0.0f), C3Vector(-1.7f, -1.7f, 0.0f)};
+    const C3Vector beyond[] = {C3Vector(3.0f, 0.0f, 0.0f), C3Vector(-3.0f, 0.0f, 0.0f),
+                               C3Vector(0.0f, 3.0f, 0.0f), C3Vector(0.0f, -3.0f, 0.0f)};
+    for (float away : {40.0f, 60.0f}) {
+        SCOPED_TRACE(away);
+        const C3Vector from = target + C3Vector(away, -away * 0.5f, 1.0f + away * 0.08f);
+        s_locked = 0;
+        const std::vector<uint32_t> bare = DrawWith(from, target, beast, false);
+        s_locked = kBeast;
+        const std::vector<uint32_t> circled = DrawWith(from, target, beast, false);
+        s_locked = 0;
+        double ringGreen = 0.0;
+        for (float d = 1.0f; d <= 2.4f; d += 0.05f) {
+            int rx = 0, ry = 0;
+            ASSERT_TRUE(Pixel(C3Vector(target.x, target.y - d, ground(target.x, target.y - d)), rx, ry));
+            ringGreen = std::max(ringGreen, MeanRise(bare, circled, 8, rx, ry, rx + 1, ry + 1));
+        }
+        EXPECT_GT(ringGreen, 20.0) << "the ring, green";
+        for (const C3Vector* set : {corners, beyond}) {
+            for (int i = 0; i < 4; ++i) {
+                const float x = target.x + set[i].x, y = target.y + set[i].y;
+                int px = 0, py = 0;
+                ASSERT_TRUE(Pixel(C3Vector(x, y, ground(x, y)), px, py));
+                EXPECT_LT(std::fabs(MeanRise(bare, circled, 8, px, py, px + 1, py + 1)), 3.0)
+                    << "ground at " << set[i].x << "," << set[i].y;
+            }
+        }
+    }
     ShadowDestroy();
     StopObjects();
 }
