@@ -50,6 +50,7 @@
 
 #include "AppBench.h"
 #include "BenchDevice.h"
+#include "BenchWorld.h"
 #include "preload/CpuLine.h"
 #include "archive/Archive.h"
 #include "archive/QFile.h"
@@ -81,13 +82,7 @@ std::vector<double> s_oursIdle;
 // One frame of the world scene from `eye`, drawn, presented and finished.
 void DrawSceneFrame(const C3Vector& eye, const C3Vector& target, uint32_t timeMs) {
     GxSceneClear(3);
-    CWorld::SetUpdateTime(0.016f, timeMs);
-    CWorld::Update(eye, target, kStart);
-    CWorld::SetEnvironment();
-    CWorld::Render();
-    CWorld::RenderFootprints();
-    CWorld::RenderAlpha();
-    CWorld::RenderAlphaWater();
+    BenchDrawWorldScene(eye, target, kStart, timeMs);
     GxScenePresent(3);
     BenchFinishFrame();
 }

@@ -160,21 +160,18 @@ ReadPixelsFn ReadPixels() {
     return readPixels;
 }
 
-// The login screen's title: more than 20 yellow pixels in the strip of the
-// window from 38% to 62% across and 9% to 16% down. Yellow by its hue, not
-// its brightness: in the first frames the console's translucent band is
-// still sliding up over the screen and darkens what lies under it.
-bool TitleShown(SDL_Window* window) {
+// More than 20 yellow pixels in a rectangle of the window given in
+// fractions of it, from the top left (the login screen's title, the
+// character screen's create button). Yellow by its hue, not its
+// brightness: in the first frames the console's translucent band is still
+// sliding up over the screen and darkens what lies under it.
+bool YellowIn(SDL_Window* window, const samplescreens::Area& area) {
     const ReadPixelsFn readPixels = ReadPixels();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
-    if (readPixels == nullptr || w <= 0 || h <= 0) {
-        return false;
-    }
-    const int x0 = w * 38 / 100, x1 = w * 62 / 100;
-    const int top = h * 9 / 100, bottom = h * 16 / 100;
+    const int x0 = int(w * area.x0), x1 = int(w * area.x1), top = int(h * area.y0), bottom = int(h * area.y1);
     const int rw = x1 - x0, rh = bottom - top;
-    if (rw <= 0 || rh <= 0) {
+    if (readPixels == nullptr || rw <= 0 || rh <= 0) {
         return false;
     }
     std::vector<unsigned char> rgba(size_t(rw) * size_t(rh) * 4);
@@ -186,27 +183,6 @@ bool TitleShown(SDL_Window* window) {
         hits += (r > 40 && g > 30 && b * 2 < g && g * 10 > r * 6) ? 1 : 0;
     }
     return hits > 20;
-}
-
-// The mean brightness (red + green + blue) of a rectangle of the window
-// given in fractions of it, from the top left.
-double Brightness(SDL_Window* window, const samplescreens::Area& area) {
-    const ReadPixelsFn readPixels = ReadPixels();
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    const int x0 = int(w * area.x0), x1 = int(w * area.x1), top = int(h * area.y0), bottom = int(h * area.y1);
-    const int rw = x1 - x0, rh = bottom - top;
-    if (readPixels == nullptr || rw <= 0 || rh <= 0) {
-        return 0.0;
-    }
-    std::vector<unsigned char> rgba(size_t(rw) * size_t(rh) * 4);
-    constexpr GLenum kRgba = 0x1908, kUnsignedByte = 0x1401;
-    readPixels(x0, h - bottom, rw, rh, kRgba, kUnsignedByte, rgba.data());
-    double sum = 0.0;
-    for (size_t at = 0; at + 3 < rgba.size(); at += 4) {
-        sum += double(rgba[at]) + double(rgba[at + 1]) + double(rgba[at + 2]);
-    }
-    return sum / double(size_t(rw) * size_t(rh));
 }
 
 void Click(samplescreens::Point at) {
@@ -249,8 +225,7 @@ void Enter(SDL_Window* window, bool loginShown) {
         if (!s_inputs.empty()) {
             s_inputs.front()();
             s_inputs.pop_front();
-        } else if (Brightness(window, samplescreens::kCreateButton) >
-                   Brightness(window, samplescreens::kAboveCreateButton) + 30.0) {
+        } else if (YellowIn(window, samplescreens::kCreateButton)) {
             s_road = Road::CharacterScreen;
         }
     } else if (s_road == Road::CharacterScreen) {
@@ -298,7 +273,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     static const bool s_first = std::getenv("FRAME_WATCH_FIRST") != nullptr;
     const long triangles = s_triangles.exchange(0);
     const long pixels = EndPixels();
-    const bool loginShown = !s_first && !s_reported && TitleShown(window);
+    const bool loginShown = !s_first && !s_reported && YellowIn(window, samplescreens::kLoginTitle);
     const Road road = s_road;
     Enter(window, loginShown);
     if (real != nullptr) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BenchDevice.h"
+#include "BenchWorld.h"
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "gx/CGxDeviceOpenGl.h"
@@ -219,13 +220,7 @@ void LoadFixture() {
 // One frame of the client: update, cull, draw and present.
 void OurFrame(uint32_t now) {
     SetCamera(kEye, kTarget);
-    CWorld::SetUpdateTime(0.016f, now);
-    CWorld::Update(kEye, kTarget, kTarget);
-    CWorld::SetEnvironment();
-    CWorld::Render();
-    CWorld::RenderFootprints();
-    CWorld::RenderAlpha();
-    CWorld::RenderAlphaWater();
+    BenchDrawWorldScene(kEye, kTarget, kTarget, now);
     GxScenePresent(3);
 }
 

@@ -115,12 +115,20 @@ struct Builder {
     std::string GeosetLines(const char* bounds) const {
         std::string out;
         for (const Geoset& g : geosets) {
-            out += "geoset material=" + std::to_string(g.material) + " group=" + std::to_string(g.group) + " " +
-                   bounds + "\n";
+            // Appended piece by piece: g++ 12 at -O3 takes `" " + std::string`
+            // for an overlapping copy and refuses it.
+            out += "geoset material=";
+            out += std::to_string(g.material);
+            out += " group=";
+            out += std::to_string(g.group);
+            out += ' ';
+            out += bounds;
+            out += '\n';
             out += g.vertices;
             out += "batch 3";
             for (int i : g.indices) {
-                out += " " + std::to_string(i);
+                out += ' ';
+                out += std::to_string(i);
             }
             out += "\n";
         }
