@@ -249,6 +249,12 @@ protected:
         Hands("key down " + key);
         Hands("key up " + key);
     }
+    // A line typed into the chat box: Return opens it, the text, Return sends.
+    void ChatLine(const std::string& text) {
+        Tap("Return");
+        Hands("text " + text);
+        Tap("Return");
+    }
 
     // The next frame the client draws.
     Frame Shot() {
@@ -778,46 +784,32 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     EXPECT_TRUE(Heard("watch chat Bristles at the Hedge completed.", 60)) << "the quest log's line\n" << Said();
 
     // A greeting said through the chat box: the warden answers it.
-    Tap("Return");
-    Hands("text hello there");
-    Tap("Return");
+    ChatLine("hello there");
     ASSERT_TRUE(Heard("Wren says: hello there")) << Said();
     ASSERT_TRUE(Heard("watch heard Olessa Brightwater")) << Said();
 
     // A whisper to the realm's other player through the same box: the chat
     // frame shows the whisper and Pellam's answer.
-    Tap("Return");
-    Hands("text /w Pellam how is the river");
-    Tap("Return");
+    ChatLine("/w Pellam how is the river");
     ASSERT_TRUE(Heard("watch chat To Pellam: how is the river")) << Said();
     ASSERT_TRUE(Heard("watch chat Pellam whispers: Well met, Wren! I am fishing down by the river.")) << Said();
     // An emote typed as one.
-    Tap("Return");
-    Hands("text /e waves at the warden");
-    Tap("Return");
+    ChatLine("/e waves at the warden");
     ASSERT_TRUE(Heard("watch chat Wren waves at the warden")) << Said();
     // A text emote by its own command, worded from the tables, at the
     // target (the warden, still targeted since the quest).
-    Tap("Return");
-    Hands("text /wave");
-    Tap("Return");
+    ChatLine("/wave");
     ASSERT_TRUE(Heard("Wren emotes 1 at Olessa Brightwater")) << Said();
     ASSERT_TRUE(Heard("watch chat You wave at Olessa Brightwater.")) << Said();
     // A channel joined with its password, spoken in by its number and left.
-    Tap("Return");
-    Hands("text /join Anglers reeds");
-    Tap("Return");
+    ChatLine("/join Anglers reeds");
     ASSERT_TRUE(Heard("Wren joins channel Anglers")) << Said();
     ASSERT_TRUE(Heard("watch chat Joined channel: [1. Anglers]")) << Said();
     EXPECT_EQ(Said().find("reeds"), std::string::npos) << "the realm printed the password";
-    Tap("Return");
-    Hands("text /1 the river is high");
-    Tap("Return");
+    ChatLine("/1 the river is high");
     ASSERT_TRUE(Heard("Wren says in channel Anglers: the river is high")) << Said();
     ASSERT_TRUE(Heard("watch chat [1. Anglers] Wren: the river is high")) << Said();
-    Tap("Return");
-    Hands("text /leave Anglers");
-    Tap("Return");
+    ChatLine("/leave Anglers");
     ASSERT_TRUE(Heard("Wren leaves channel Anglers")) << Said();
     ASSERT_TRUE(Heard("watch chat Left channel: [")) << Said();
 

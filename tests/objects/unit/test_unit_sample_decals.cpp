@@ -64,6 +64,24 @@ protected:
         return out;
     }
 
+    // The hill loaded and the living beast placed on it as the locked
+    // target; its textures (the shadow's too, with `shadow`) are read on a
+    // first draw. Null when the beast could not be placed.
+    CGUnit_C* PlaceBeast(C3Vector& target, C3Vector& eye, bool shadow) {
+        LoadHill(target, eye);
+        auto* beast = static_cast<CGUnit_C*>(
+            PlaceBox(ID_UNIT, 0x09, kBeast, target,
+                     {{"OBJECT_FIELD_ENTRY", 4417}, {"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
+        if (beast == nullptr) {
+            return nullptr;
+        }
+        WaitTextures();
+        s_locked = kBeast;
+        DrawWith(eye, target, beast, shadow);
+        WaitTextures();
+        return beast;
+    }
+
     static inline QArchive* s_misc = nullptr;
 };
 
@@ -73,16 +91,8 @@ TEST_F(SampleDecals, TheShadowIsDarkAndTheCircleARingInTheUnitsColour) {
     StartObjects("sampledecals_move.txt");
     ShadowInit();
     C3Vector target, eye;
-    LoadHill(target, eye);
-    auto* beast = static_cast<CGUnit_C*>(
-        PlaceBox(ID_UNIT, 0x09, kBeast, target,
-                 {{"OBJECT_FIELD_ENTRY", 4417}, {"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
+    CGUnit_C* beast = PlaceBeast(target, eye, true);
     ASSERT_NE(beast, nullptr);
-    WaitTextures();
-    // Both textures are read on their first draw.
-    s_locked = kBeast;
-    DrawWith(eye, target, beast, true);
-    WaitTextures();
 
     s_locked = 0;
     const std::vector<uint32_t> bare = DrawWith(eye, target, beast, false);
@@ -128,15 +138,8 @@ TEST_F(SampleDecals, AFarTargetsRingLeavesTheGroundAroundItAsItWas) {
     StartObjects("sampledecals_far_move.txt");
     ShadowInit();
     C3Vector target, eye;
-    LoadHill(target, eye);
-    auto* beast = static_cast<CGUnit_C*>(
-        PlaceBox(ID_UNIT, 0x09, kBeast, target,
-                 {{"OBJECT_FIELD_ENTRY", 4417}, {"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
+    CGUnit_C* beast = PlaceBeast(target, eye, false);
     ASSERT_NE(beast, nullptr);
-    WaitTextures();
-    s_locked = kBeast;
-    DrawWith(eye, target, beast, false);
-    WaitTextures();
 
     auto ground = [](float x, float y) {
         float z = 0.0f;
