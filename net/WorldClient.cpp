@@ -288,24 +288,27 @@ void NETEVENTQUEUE::AddHeldRun(uint32_t time, const uint8_t* frames, uint32_t by
                                uint32_t spentAlloc) {
     const uint32_t one = uint32_t(sizeof(Header)) + kPointerRoom;
     const uint32_t need = (count ? one : 0) + (spent ? one : 0);
-    QCritSectLock locked(m_lock);
-    Reserve(need);
-    uint8_t* at = m_data + m_size;
-    if (count) {
-        const Header h = {kEventHeldFrames, time, bytes, count};
-        std::memcpy(at, &h, sizeof h);
-        std::memcpy(at + sizeof h, &frames, sizeof frames);
-        at += one;
-        // Each frame is one event, released by the poll.
-        QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(count));
+    {
+        QCritSectLock locked(m_lock);
+        Reserve(need);
+        uint8_t* at = m_data + m_size;
+        if (count) {
+            const Header h = {kEventHeldFrames, time, bytes, count};
+            std::memcpy(at, &h, sizeof h);
+            std::memcpy(at + sizeof h, &frames, sizeof frames);
+            at += one;
+            // Each frame is one event, released by the poll.
+            QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(count));
+        }
+        if (spent) {
+            const Header h = {kEventSpent, time, spentAlloc, 0};
+            std::memcpy(at, &h, sizeof h);
+            std::memcpy(at + sizeof h, &spent, sizeof spent);
+        }
+        m_size += need;
+        m_queued.store(true, std::memory_order_relaxed);
     }
-    if (spent) {
-        const Header h = {kEventSpent, time, spentAlloc, 0};
-        std::memcpy(at, &h, sizeof h);
-        std::memcpy(at + sizeof h, &spent, sizeof spent);
-    }
-    m_size += need;
-    m_queued.store(true, std::memory_order_relaxed);
+    NetSignalEventsQueued();
 }
 
 void NETEVENTQUEUE::AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count) {
@@ -314,15 +317,18 @@ void NETEVENTQUEUE::AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes,
     }
     const uint32_t need = uint32_t(sizeof(Header)) + Padded(bytes);
     const Header h = {kEventFrames, time, bytes, count};
-    QCritSectLock locked(m_lock);
-    Reserve(need);
-    uint8_t* at = m_data + m_size;
-    std::memcpy(at, &h, sizeof h);
-    std::memcpy(at + sizeof h, frames, bytes);
-    m_size += need;
-    m_queued.store(true, std::memory_order_relaxed);
-    // Each frame is one event, released by the poll.
-    QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(count));
+    {
+        QCritSectLock locked(m_lock);
+        Reserve(need);
+        uint8_t* at = m_data + m_size;
+        std::memcpy(at, &h, sizeof h);
+        std::memcpy(at + sizeof h, frames, bytes);
+        m_size += need;
+        m_queued.store(true, std::memory_order_relaxed);
+        // Each frame is one event, released by the poll.
+        QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(count));
+    }
+    NetSignalEventsQueued();
 }
 
 void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) {

@@ -4,17 +4,27 @@
 // list driven by the glue manager's idle passes, the screens' scripts told
 // at each step; then the UI root drawing the character screen and the frame
 // presented and read back), against the same client services' calls made
-// directly, both over the same kind of loopback servers of our own, one
-// fresh set per step. The glue's start-up (the script host, the frame XML,
-// the log-in screen's files) is made before each of ours' steps and taken
-// down after it, untimed, as the reference's services are. Both sides wait
-// on the connection's events between passes, and are timed on the CPU of
-// the thread that runs them: the servers' threads are the benchmark's, not
-// the client's. The two take turns a step at a time, which goes first
-// alternating; the line is the median of the steps' ratios.
+// directly and the same device's frame cleared, read back and presented
+// without the screen's drawing, both over the same kind of loopback servers
+// of our own, one fresh set per step. The glue's start-up (the script
+// host, the frame XML, the log-in screen's files) is made before each of
+// ours' steps and taken down after it, untimed, as the reference's
+// services are. Both sides wait on the connection's events between passes
+// alike (the glue's log-on states keep no timers of their own: each pass
+// follows a report or a message). The servers run in a child process of
+// their own, so that the benchmark's process is the client alone: both
+// sides are timed on its CPU, every thread of it (the main thread, the
+// network's threads, the log-on link's timer and the renderer's threads
+// finishing the frame). The two take turns a step at a time, which goes
+// first alternating; the line is the median of the steps' ratios.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -50,8 +60,7 @@ bool Pump(bool glue, const std::function<bool()>& done) {
         if (done()) {
             return true;
         }
-        // The glue's own timers are short: a pass at least every 10 ms.
-        ClientServices_WaitForEvents(glue ? 10 : 100);
+        ClientServices_WaitForEvents(100);
     }
     return false;
 }
@@ -94,16 +103,19 @@ bool Type(const char* frameName, const char* text) {
     return true;
 }
 
-// The UI root draws the screen as the client's paint does, and the frame is
-// presented and read back, so that the drawing is done.
-void DrawScreen() {
-    if (CSimpleTop::s_instance == nullptr || g_theGxDevicePtr == nullptr) {
+// A frame of the device as the client's paint makes it: cleared, with
+// `screen` the UI root drawing the screen, then read back (so that the
+// drawing is done) and presented.
+void DrawFrame(bool screen) {
+    if (g_theGxDevicePtr == nullptr || (screen && CSimpleTop::s_instance == nullptr)) {
         return;
     }
     GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
     GxSceneClear(3);
-    CSimpleTop::s_instance->OnLayerUpdate(0.0f);
-    CSimpleTop::s_instance->OnLayerRender();
+    if (screen) {
+        CSimpleTop::s_instance->OnLayerUpdate(0.0f);
+        CSimpleTop::s_instance->OnLayerRender();
+    }
     TQGrowableArray<CImVector> pixels;
     CiRect middle(300, 400, 301, 401);
     GxDevReadPixels(middle, pixels);
@@ -143,14 +155,92 @@ struct Services {
 
 const std::vector<gluetest::GlueCharacter> kCrew = {{0x2A11, "Tamsin", 2, 1, 0, 12, 1, 12, 0}};
 
+// The servers' process: started before the client makes its first thread,
+// it makes a fresh set of servers (the last one going first) for each
+// request and answers with the login server's port.
+class ServerHost {
+public:
+    bool Start() {
+        int ask[2], answer[2];
+        if (pipe2(ask, O_CLOEXEC) != 0) {
+            return false;
+        }
+        if (pipe2(answer, O_CLOEXEC) != 0) {
+            close(ask[0]);
+            close(ask[1]);
+            return false;
+        }
+        m_child = fork();
+        if (m_child == 0) {
+            close(ask[1]);
+            close(answer[0]);
+            Serve(ask[0], answer[1]);
+        }
+        close(ask[0]);
+        close(answer[1]);
+        if (m_child < 0) {
+            close(ask[1]);
+            close(answer[0]);
+            return false;
+        }
+        m_ask = ask[1];
+        m_answer = answer[0];
+        return true;
+    }
+    ~ServerHost() {
+        if (m_child > 0) {
+            close(m_ask);
+            close(m_answer);
+            int status = 0;
+            waitpid(m_child, &status, 0);
+        }
+    }
+    // A fresh set of servers: the login server's port, 0 when none came.
+    uint16_t Fresh() {
+        uint16_t port = 0;
+        const char fresh = 'f';
+        if (m_child <= 0 || write(m_ask, &fresh, 1) != 1 || read(m_answer, &port, sizeof port) != sizeof port) {
+            return 0;
+        }
+        return port;
+    }
+
+private:
+    // The child: never returns. The end of the requests ends it, without the
+    // benchmark's own exit handlers.
+    [[noreturn]] static void Serve(int ask, int answer) {
+        std::unique_ptr<gluetest::GlueRoadServers> road;
+        char request = 0;
+        while (read(ask, &request, 1) == 1) {
+            road.reset();
+            road = std::make_unique<gluetest::GlueRoadServers>(kCrew);
+            const uint16_t port = road->login.Port();
+            if (write(answer, &port, sizeof port) != sizeof port) {
+                break;
+            }
+        }
+        road.reset();
+        _exit(0);
+    }
+
+    pid_t m_child = -1;
+    int m_ask = -1;
+    int m_answer = -1;
+};
+
+ServerHost& Servers() {
+    static ServerHost host;
+    return host;
+}
+
 // Ours' untimed part before its step: the servers, the services with the
 // glue's imports, and the glue started on the log-in screen.
 struct OursStep {
-    gluetest::GlueRoadServers road{kCrew};
+    uint16_t port = Servers().Fresh();
     std::unique_ptr<Services> services;
 
     OursStep() {
-        Herald::ClientLink::SetPortForTests(road.login.Port());
+        Herald::ClientLink::SetPortForTests(port);
         services = std::make_unique<Services>(true);
         FrameScript_Initialize();
         SimpleRegionsInitialize();
@@ -173,21 +263,22 @@ struct OursStep {
         const bool ok =
             typed && ClickOn(dynamic_cast<CSimpleButton*>(SimpleFrameRegistryGetEntry("AccountLoginLoginButton", 0))) &&
             Pump(true, ListShown);
-        DrawScreen();
+        DrawFrame(true);
         return ok;
     }
 };
 
 // The reference's untimed part: its servers and services.
 struct ReferenceStep {
-    gluetest::GlueRoadServers road{kCrew};
+    uint16_t port = Servers().Fresh();
     std::unique_ptr<Services> services;
 
     ReferenceStep() {
-        Herald::ClientLink::SetPortForTests(road.login.Port());
+        Herald::ClientLink::SetPortForTests(port);
         services = std::make_unique<Services>(false);
     }
-    // The timed step: the same services' calls made directly.
+    // The timed step: the same services' calls made directly, then the
+    // device's frame without the screen.
     bool Run() {
         ClientServices_Logon("PLAYER", "secret");
         bool ok = Pump(false, [] { return s_authenticated.load(); });
@@ -204,23 +295,31 @@ struct ReferenceStep {
                  ClientConnection* c = ClientServices_GetCurrent();
                  return c->StatusOp() == COP_GET_CHARACTERS && c->StatusComplete();
              });
+        DrawFrame(false);
         return ok;
     }
 };
 
-// Seconds of this thread's CPU for one side's step, its untimed parts
-// around it; -1 when the step failed.
+// Seconds of the client's CPU for one side's step, its untimed parts
+// around it; -1 when the step failed or had no servers.
 template <typename Step>
 double TimeStep() {
     Step step;
-    const double start = ClientBenchSeconds(BenchClock::ThreadCpu);
+    if (step.port == 0) {
+        return -1.0;
+    }
+    const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
     const bool ok = step.Run();
-    const double took = ClientBenchSeconds(BenchClock::ThreadCpu) - start;
+    const double took = ClientBenchSeconds(BenchClock::ProcessCpu) - start;
     return ok ? took : -1.0;
 }
 
 struct Setup {
     Setup() {
+        // Before the device and the file reader start their threads.
+        if (!Servers().Start()) {
+            ClientBenchFailed("glue/logon", 1.3, "the servers' process did not start");
+        }
         if (BenchDevice() == nullptr) {
             ClientBenchFailed("glue/logon", 1.3, "no graphics device to draw the character screen");
         }

@@ -234,9 +234,10 @@ TEST_F(Road, AccountLoginSeveralPollsAfterTheConnect) {
 }
 
 // The main thread can sleep until the link has something for it: each log-on
-// report and each link event wakes a wait, so a loop that only waits and
-// polls gets through the logon and the connect.
-TEST_F(Road, TheMainThreadsWaitWakesForEachReportAndLinkEvent) {
+// report, each link event and each run of world messages wakes a wait, so a
+// loop that only waits and polls gets through the logon, the connect, the
+// authentication and the character list.
+TEST_F(Road, TheMainThreadsWaitWakesForEachReportLinkEventAndMessage) {
     RoadServers road(WorldServerConfig{});
     {
         std::lock_guard<std::mutex> g(s_lock);
@@ -259,6 +260,10 @@ TEST_F(Road, TheMainThreadsWaitWakesForEachReportAndLinkEvent) {
     ClientServices_SelectRealm("Test Realm", 0);
     ClientServices_Connect();
     ASSERT_TRUE(waitFor([] { return OpDone(COP_CONNECT); }));
+    ClientServices_AccountLogin("player", "", 0, 0);
+    ASSERT_TRUE(waitFor([] { return OpDone(COP_AUTHENTICATE); }));
+    ClientServices_GetCharacterList();
+    ASSERT_TRUE(waitFor([] { return OpDone(COP_GET_CHARACTERS); }));
     ClientServices_Disconnect();
     ASSERT_TRUE(Pump([] { return !ClientServices_IsConnected(); }));
 }
