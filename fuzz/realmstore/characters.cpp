@@ -1,7 +1,8 @@
 // Fuzzes the sample realm's character file reader: the input is a character
 // file. What it keeps must be valid records within the realm's limit (a
-// backpack of at most 16 slots, each once), and writing them out must read
-// back as the same list, belongings included.
+// backpack of at most 16 slots and at most 19 worn items, each slot once),
+// and writing them out must read back as the same list, belongings and worn
+// items included.
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             slots |= 1u << item.slot;
         }
+        uint32_t worn = 0;
+        for (const nettest::BagItem& item : ch.worn) {
+            if (item.slot > 18 || (worn & (1u << item.slot)) != 0 || item.entry == 0 || item.count != 1) {
+                std::abort();
+            }
+            worn |= 1u << item.slot;
+        }
     }
     std::vector<std::string> again;
     std::vector<nettest::WorldCharacter> back = samplerealm::ParseCharacters(samplerealm::FormatCharacters(list), &again);
@@ -40,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < list.size(); ++i) {
         if (back[i].guid != list[i].guid || back[i].name != list[i].name || back[i].looks != list[i].looks ||
             back[i].position != list[i].position || back[i].zone != list[i].zone || back[i].map != list[i].map ||
-            back[i].money != list[i].money || back[i].bag != list[i].bag) {
+            back[i].money != list[i].money || back[i].bag != list[i].bag || back[i].worn != list[i].worn) {
             std::abort();
         }
     }

@@ -14,9 +14,20 @@
 //   release left|right X Y          ... and up
 //   click left|right X Y            a quick click there: move, press and release at once
 //   shot PATH                       the next frame, as a binary PPM, to PATH
+//   watch GUID PATH                 a unit's model, as each frame ends, to PATH
 //
 // The file is read as it grows; a command line is taken once it is whole.
 // A hold keeps the commands after it waiting until its key is up again.
+//
+// A watch (GUID 0: the active player) reads the client's own objects
+// through their public header, at the end of each frame on the drawing
+// thread, and appends a line to its file whenever what it reads changed:
+// "sequence S hand H items D0 ... D11", the primary sequence the unit's
+// model plays, how many models hang at its right hand's attachment point and
+// the item display ids of its appearance's twelve item slots (0 for none),
+// or "none" while there is no such unit or model. The client's layers are
+// found at run time (they are shared libraries then); without them a watch
+// writes "no objects" once.
 //
 // The program's input step drains its event queue once a frame and reads
 // its own clock as it handles each event, so the time it sees between two
@@ -42,6 +53,15 @@
 #include <vector>
 
 #include "SdlInputEvents.h"
+#include "objects/Objects.h"
+#include "model/IModel.h"
+
+// Weak, so that a client built without its layers as shared libraries still
+// takes the library: a watch then says it cannot read the objects.
+[[gnu::weak]] CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line);
+[[gnu::weak]] uint64_t ClntObjMgrGetActivePlayer();
+[[gnu::weak]] int ModelGetPrimarySequenceId(HMODEL__* model, uint32_t* seqId);
+[[gnu::weak]] int ModelGetNumLinkedAtPoint(HMODEL__* model, uint32_t attachmentId, uint32_t* numLinked);
 
 namespace {
 
@@ -61,6 +81,58 @@ struct Hold {
 };
 Hold s_hold;
 std::condition_variable s_holdOver;
+
+// A unit watched, and what its file says last.
+struct Watch {
+    uint64_t guid = 0;
+    std::string path;
+    std::string last;
+};
+std::vector<Watch> s_watches;  // under s_lock
+
+// What a watch reads of its unit now.
+std::string WatchedState(uint64_t guid) {
+    if (ClntObjMgrObjectPtr == nullptr || ClntObjMgrGetActivePlayer == nullptr ||
+        ModelGetPrimarySequenceId == nullptr || ModelGetNumLinkedAtPoint == nullptr) {
+        return "no objects";
+    }
+    if (ClntObjMgrGetActivePlayer() == 0) {
+        return "none";
+    }
+    CGObject_C* object = ClntObjMgrObjectPtr(guid != 0 ? guid : ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
+    if (object == nullptr || !object->IsA(TYPE_UNIT) || object->m_model == nullptr) {
+        return "none";
+    }
+    const CGUnit_C* unit = static_cast<const CGUnit_C*>(object);
+    uint32_t sequence = 0, hand = 0;
+    if (!ModelGetPrimarySequenceId(unit->m_model, &sequence)) {
+        return "none";
+    }
+    ModelGetNumLinkedAtPoint(unit->m_model, 1, &hand);
+    std::string state = "sequence " + std::to_string(sequence) + " hand " + std::to_string(hand) + " items";
+    const CCharacterComponent* component = unit->GetCharComponent();
+    for (int slot = 0; slot < NUM_ITEM_SLOTS; ++slot) {
+        const ItemDisplayInfoRec* display = component != nullptr ? component->ItemDisplay(ITEM_SLOT(slot)) : nullptr;
+        state += " " + std::to_string(display != nullptr ? display->m_ID : 0);
+    }
+    return state;
+}
+
+// Appends each watch's new state to its file (on the drawing thread, after
+// the swap, under s_lock).
+void WatchAtFrameEnd() {
+    for (Watch& w : s_watches) {
+        std::string state = WatchedState(w.guid);
+        if (state == w.last) {
+            continue;
+        }
+        w.last = state;
+        if (FILE* f = std::fopen(w.path.c_str(), "a")) {
+            std::fprintf(f, "%s\n", state.c_str());
+            std::fclose(f);
+        }
+    }
+}
 
 void Key(bool down, const std::string& name) {
     SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
@@ -135,6 +207,9 @@ void Run(const std::string& line) {
     } else if (line.rfind("shot ", 0) == 0) {
         std::lock_guard<std::mutex> g(s_lock);
         s_shotPath = line.substr(5);
+    } else if (std::sscanf(line.c_str(), "watch %255s %n", arg, &x) == 1 && x > 0 && size_t(x) < line.size()) {
+        std::lock_guard<std::mutex> g(s_lock);
+        s_watches.push_back(Watch{std::strtoull(arg, nullptr, 0), line.substr(size_t(x)), ""});
     } else if (!line.empty()) {
         std::fprintf(stderr, "roadhands: not a command: %s\n", line.c_str());
     }
@@ -222,4 +297,6 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         real(window);
     }
     HoldAtFrameEnd();
+    std::lock_guard<std::mutex> g(s_lock);
+    WatchAtFrameEnd();
 }

@@ -40,6 +40,8 @@ using samplescreens::Point;
 
 namespace {
 
+constexpr uint64_t kBoar = 0xF130000000001F41ull;  // the sample realm's boar
+
 // A frame read back from the client: RGB rows from the top.
 struct Frame {
     int width = 0;
@@ -424,6 +426,91 @@ protected:
         }
     }
     std::string Realm(const char* file) { return apptest::ReadText(m_root / "realm" / file); }
+
+    // A unit's model as the client's own objects hold it, read by the hands
+    // as each frame ends (GUID 0: the player): one line to the watch's file
+    // each time it changes (RoadHands.cpp says what a line holds).
+    struct Seen {
+        uint32_t sequence = 0;
+        uint32_t hand = 0;                  // models at the right hand
+        std::array<uint32_t, 12> items{};  // the appearance's item displays
+    };
+    void Watch(uint64_t guid, const std::string& name) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(guid));
+        Hands(std::string("watch ") + hex + " " + (m_root / ("watch-" + name + ".txt")).string());
+    }
+    // What a watch has seen of its unit's model, each whole line in order
+    // ("none" lines left out).
+    std::vector<Seen> Watched(const std::string& name) {
+        std::vector<Seen> seen;
+        std::istringstream lines(apptest::ReadText(m_root / ("watch-" + name + ".txt")));
+        for (std::string line; std::getline(lines, line) && !lines.eof();) {
+            std::istringstream words(line);
+            std::string sequence, hand, items;
+            Seen s;
+            words >> sequence >> s.sequence >> hand >> s.hand >> items;
+            for (uint32_t& d : s.items) {
+                words >> d;
+            }
+            if (sequence == "sequence" && words) {
+                seen.push_back(s);
+            }
+        }
+        return seen;
+    }
+    // Whether a watch's model played each of `sequences` in that order from
+    // its `from`th line on (other sequences between them).
+    bool Played(const std::string& name, const std::vector<uint32_t>& sequences, size_t from = 0) {
+        const std::vector<Seen> seen = Watched(name);
+        size_t next = 0;
+        for (size_t i = from; i < seen.size() && next < sequences.size(); ++i) {
+            next += seen[i].sequence == sequences[next] ? 1 : 0;
+        }
+        return next == sequences.size();
+    }
+    // The road's watches: the player's model and the boar's, from the
+    // player's entry into the world on.
+    void WatchThePlayerAndTheBoar() {
+        Watch(0, "player");
+        Watch(kBoar, "boar");
+    }
+    // The player wears the start outfit the realm put on it: the tunic, the
+    // breeches and the boots in the appearance's shirt, legs and boots
+    // slots, and the cudgel's model in the right hand.
+    void ExpectTheStartOutfitWorn() {
+#if ROAD_WATCHES_OBJECTS
+        const std::array<uint32_t, 12> outfit = {0, 0, 3, 0, 0, 4, 5, 0, 0, 0, 0, 0};
+        EXPECT_TRUE(WaitFor([&] {
+            const std::vector<Seen> seen = Watched("player");
+            return !seen.empty() && seen.back().items == outfit && seen.back().hand == 1;
+        }, 60))
+            << apptest::ReadText(m_root / "watch-player.txt");
+#endif
+    }
+    // The boar, killed, plays its death (sequence 1) and then lies dead (6).
+    void ExpectTheBoarsDeath() {
+#if ROAD_WATCHES_OBJECTS
+        EXPECT_TRUE(WaitFor([&] { return Played("boar", {1, 6}); }, 60)) << Sequences("boar");
+#endif
+    }
+    // The player, in the water and moving forward, swims (sequence 42) after
+    // the `from`th line its watch wrote.
+    void ExpectThePlayerSwimming(size_t from) {
+#if ROAD_WATCHES_OBJECTS
+        EXPECT_TRUE(WaitFor([&] { return Played("player", {42}, from); }, 30)) << Sequences("player");
+#else
+        (void)from;
+#endif
+    }
+    // The sequences a watch has seen, for a failure's message.
+    std::string Sequences(const std::string& name) {
+        std::string said;
+        for (const Seen& s : Watched(name)) {
+            said += std::to_string(s.sequence) + " ";
+        }
+        return said;
+    }
     // With ROAD_PICTURES set to a folder, a frame goes there as NAME.ppm
     // (the README's pictures are made from these).
     static void WritePicture(const Frame& f, const char* name) {
@@ -642,6 +729,8 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         GTEST_SKIP() << "this client has no GameTooltip frame kind yet: the game interface cannot start";
     }
     ASSERT_TRUE(entered) << Said();
+    WatchThePlayerAndTheBoar();
+    ExpectTheStartOutfitWorn();
     Frame world = ShotWhen([](const Frame& f) {
         return Differs(f.Mean(0.47, 0.6, 0.53, 0.72), f.Mean(0.36, 0.6, 0.42, 0.72), 30.0);
     });
@@ -712,6 +801,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("1");
     Tap("T");
     ASSERT_TRUE(Heard("watch dead Bristleback Boar")) << Said();
+    ExpectTheBoarsDeath();
     // The combat log words the blows, the spell and the death.
     for (const char* line : {"watch log You hit Bristleback Boar for 12.", "watch log Bristleback Boar hits you for 3.",
                              "watch log Your Fireball hits Bristleback Boar for 18.",
@@ -817,8 +907,12 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // the character's movements carry the swimming flag to the realm, then
     // the backward key until they no longer do, out on the bank.
     ASSERT_TRUE(Face(0.0f)) << Said();
+    const size_t ashore = Watched("player").size();
     Hands("key down W");
     const bool swam = Heard("Wren swims", 60);
+    if (swam) {
+        ExpectThePlayerSwimming(ashore);
+    }
     Hands("key up W");
     ASSERT_TRUE(swam) << Said();
     WritePicture(Shot(), "swim");

@@ -275,7 +275,7 @@ protected:
 TEST_F(SampleRealmWorld, EntersTheWorldAsTheChosenCharacter) {
     testsupport::WriteBytes(CharacterFile(),
                             "character 7 Brindle 3 1 1 1 4 5 6 7 8 12 1 10.5 -4 31.25\n"
-                            "character 9 Wren 5 2 3 0 0 0 0 0 0 12 1 -20 6 2\n");
+                            "character 9 Wren 5 2 3 1 2 3 4 5 6 12 1 -20 6 2\n");
     RealmProgram realm(CharacterFile());
     ASSERT_NE(realm.Port(), 0);
     EnterRealm(realm.Port());
@@ -290,7 +290,11 @@ TEST_F(SampleRealmWorld, EntersTheWorldAsTheChosenCharacter) {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetUnitField(UNIT_FIELD_LEVEL), 5u);
     EXPECT_EQ(player->GetUnitField(UNIT_FIELD_HEALTH), 100u);
-    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_DISPLAYID), 51u);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_DISPLAYID), 52u);
+    // Her looks and her native sex, whose model the worn items go on.
+    EXPECT_EQ(player->GetPlayerField(PLAYER_BYTES), 0x05040302u);
+    EXPECT_EQ(player->GetPlayerField(PLAYER_BYTES_2), 0x0600u);
+    EXPECT_EQ(player->GetPlayerField(PLAYER_BYTES_3), 1u);
     EXPECT_FLOAT_EQ(player->GetPosition().x, -20.0f);
 
     NETIMPORTS imports = NetImports();
@@ -302,6 +306,18 @@ TEST_F(SampleRealmWorld, EntersTheWorldAsTheChosenCharacter) {
 }
 
 using World = nettest::SampleWorld;
+
+// The start outfit by equipment slot.
+const std::vector<nettest::BagItem> kOutfit = {{World::kShirtSlot, World::kTunic, 1},
+                                               {World::kLegsSlot, World::kBreeches, 1},
+                                               {World::kFeetSlot, World::kBoots, 1},
+                                               {World::kMainHandSlot, World::kCudgel, 1}};
+
+// The GUID of the item a player wears in an equipment slot.
+uint64_t WornItem(const CGPlayer_C* player, uint32_t slot) {
+    return uint64_t(player->GetPlayerField(PLAYER_FIELD_INV_SLOT_HEAD + 2 * slot)) |
+           uint64_t(player->GetPlayerField(PLAYER_FIELD_INV_SLOT_HEAD + 2 * slot + 1)) << 32;
+}
 
 // The sample world through the client: a new character starts on the sample
 // map before the hall with bread and copper; the boar falls to the spell and
@@ -341,6 +357,15 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), 20u);
         EXPECT_NE(player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1), 0u) << "the bread";
+        // The start outfit worn: each slot holds an item object of the
+        // outfit's entry, the player's own.
+        for (const nettest::BagItem& worn : kOutfit) {
+            SCOPED_TRACE("equipment slot " + std::to_string(worn.slot));
+            const uint64_t item = WornItem(player, worn.slot);
+            ASSERT_NE(OBJECT_PTR(item), nullptr);
+            EXPECT_EQ(OBJECT_PTR(item)->GetFields()[OBJECT_FIELD_ENTRY], worn.entry);
+            EXPECT_EQ(static_cast<CGItem_C*>(OBJECT_PTR(item))->GetOwner(), guid);
+        }
         // The realm's clock, taken at world entry: a game minute a second,
         // from 08:00 at the realm's start, a time of day without a date; the
         // day and night took it at once.
@@ -474,6 +499,7 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
     EXPECT_FLOAT_EQ(kept[0].facing, 0.0f) << "the file keeps no facing";
     EXPECT_EQ(kept[0].money, copperAtLogOut);
     EXPECT_EQ(kept[0].bag, (std::vector<nettest::BagItem>{{0, World::kBread, 2}}));
+    EXPECT_EQ(kept[0].worn, kOutfit);
 
     // The next run puts the character where it was, with its purse.
     RealmProgram again(CharacterFile());
@@ -485,9 +511,20 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
     ASSERT_TRUE(
         ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
     const uint64_t guid = wren->guid;
+    // The character list shows what it wears: the outfit's displays and
+    // inventory types by equipment slot.
+    EXPECT_EQ(wren->itemDisplay[World::kShirtSlot], World::kTunicDisplay);
+    EXPECT_EQ(wren->itemDisplay[World::kMainHandSlot], World::kCudgelDisplay);
+    EXPECT_EQ(wren->inventoryType[World::kMainHandSlot], 21u);
+    EXPECT_EQ(wren->itemDisplay[4], 0u);
     ClientServices_CharacterLogin(guid, 0, nullptr);
     ASSERT_TRUE(Pump([&] { return OBJECT_PTR(guid) != nullptr; }));
-    EXPECT_EQ(static_cast<CGPlayer_C*>(OBJECT_PTR(guid))->GetPlayerField(PLAYER_FIELD_COINAGE), copperAtLogOut);
+    auto* player = static_cast<CGPlayer_C*>(OBJECT_PTR(guid));
+    EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), copperAtLogOut);
+    // And it still wears the outfit.
+    const uint64_t cudgel = WornItem(player, World::kMainHandSlot);
+    ASSERT_TRUE(Pump([&] { return OBJECT_PTR(cudgel) != nullptr; }));
+    EXPECT_EQ(OBJECT_PTR(cudgel)->GetFields()[OBJECT_FIELD_ENTRY], World::kCudgel);
     ClientDestroyGame(0, 0, 0);
     Leave();
 }
@@ -545,6 +582,26 @@ TEST(RealmStore, KeepsGoodRecordsAndSkipsTheRest) {
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].money, 102u);
     EXPECT_EQ(back[0].bag, list[0].bag);
+
+    // So do its worn items; a worn line that is not whole, or of no
+    // character read before, is skipped.
+    const std::string worn =
+        "character 3 Wren 1 1 1 0 0 0 0 0 0 12 2 16204.5 16991 36.75\n"
+        "worn 3 3:7003 15:7006\n"
+        "worn 9 3:7003\n"      // no such character
+        "worn 3 19:7003\n"     // no such slot
+        "worn 3 1:1 1:2\n"     // a slot twice
+        "worn 3 4:0\n"         // no item
+        "worn 3 4:7003:1\n";   // a count, which a worn item has not
+    problems.clear();
+    list = samplerealm::ParseCharacters(worn, &problems);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].worn, (std::vector<nettest::BagItem>{{3, 7003, 1}, {15, 7006, 1}}));
+    EXPECT_TRUE(list[0].bag.empty());
+    EXPECT_EQ(problems.size(), 5u);
+    back = samplerealm::ParseCharacters(samplerealm::FormatCharacters(list), &none);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].worn, list[0].worn);
 
     // No more characters than the realm keeps.
     std::string many;

@@ -636,7 +636,8 @@ inline Bytes ServerMsg(uint16_t id, const Bytes& fields = {}) {
     return p;
 }
 
-// An item a character carries: its backpack slot, item id and stack.
+// An item a character carries: its backpack slot (or, worn, its equipment
+// slot), item id and stack.
 struct BagItem {
     uint8_t slot = 0;
     uint32_t entry = 0;
@@ -658,6 +659,16 @@ struct WorldCharacter {
     float facing = 0.0f;
     uint32_t money = 0;
     std::vector<BagItem> bag = {};
+    // What it wears, by equipment slot (0 the head to 18 the tabard), each
+    // slot once.
+    std::vector<BagItem> worn = {};
+};
+
+// The equipment of a character as the character list shows it: an item
+// display id and an inventory type for each of its 20 slots.
+struct ListedLooks {
+    std::array<uint32_t, 20> display = {};
+    std::array<uint8_t, 20> inventoryType = {};
 };
 
 // A name a world server that keeps its characters takes: 2 to 12 letters.
@@ -727,6 +738,9 @@ struct WorldServerConfig {
     std::function<void(int fd)> closed;
     // A new character's place and map, when set (after AddCharacter made it).
     std::function<void(WorldCharacter*)> placeNewCharacter;
+    // The character list's equipment of a character, when set (under the
+    // server's lock); otherwise every character shows one fixed chest.
+    std::function<ListedLooks(const WorldCharacter&)> listedLooks;
     // Frames sent in order when the client sends a message of the id: the
     // world's objects after entering it (61), more on later requests.
     std::map<uint32_t, std::vector<Bytes>> replies;
@@ -944,9 +958,16 @@ private:
                     PutU32(list, 0);
                     PutU32(list, 0);
                     PutU32(list, 0);
+                    ListedLooks looks;
+                    if (c.listedLooks) {
+                        looks = c.listedLooks(ch);
+                    } else {
+                        looks.display[4] = 777;
+                        looks.inventoryType[4] = 5;
+                    }
                     for (int s = 0; s < 20; ++s) {
-                        PutU32(list, uint32_t(s == 4 ? 777 : 0));
-                        PutU8(list, uint8_t(s == 4 ? 5 : 0));
+                        PutU32(list, looks.display[s]);
+                        PutU8(list, looks.inventoryType[s]);
                     }
                 }
                 held.unlock();

@@ -8,10 +8,11 @@
 // (what the player says comes back, the warden answers a greeting, a
 // whisper to a character of the realm is answered by it: Pellam, who plays
 // on another account of the realm, or another of the player's own; the
-// whisperer sees its own line first). The character's
-// place, money and backpack are handed back to the server's list
-// (UpdateCharacter) at log-out and when the connection ends, so the realm's
-// character file keeps them.
+// whisperer sees its own line first). A new character wears the start
+// outfit (a tunic, breeches, boots and a cudgel in the main hand), which the
+// character list shows too. The character's place, money, backpack and worn
+// items are handed back to the server's list (UpdateCharacter) at log-out
+// and when the connection ends, so the realm's character file keeps them.
 //
 // Each connection gets its own boar, door and clock: two clients never meet.
 // Everything the client sends is read against its length; what does not
@@ -47,10 +48,16 @@ public:
     static constexpr uint32_t kDoorEntry = 9001;
     static constexpr uint32_t kHide = 7001;   // the boar's loot; the provisioner pays 25 copper
     static constexpr uint32_t kBread = 7002;  // the provisioner's ware, 10 copper
+    // The start outfit, and the equipment slot each is worn in.
+    static constexpr uint32_t kTunic = 7003, kBreeches = 7004, kBoots = 7005, kCudgel = 7006;
+    static constexpr uint8_t kShirtSlot = 3, kLegsSlot = 6, kFeetSlot = 7, kMainHandSlot = 15;
     // The two items' pictures: the display records of the sample tables,
     // whose icons are the sample install's "Pelt_Bristly" and "Loaf_Hearth".
     static constexpr uint32_t kHideDisplay = 1;
     static constexpr uint32_t kBreadDisplay = 2;
+    // The outfit's displays in the sample tables: painted on the body's
+    // sections, and the cudgel's model of its own.
+    static constexpr uint32_t kTunicDisplay = 3, kBreechesDisplay = 4, kBootsDisplay = 5, kCudgelDisplay = 6;
     static constexpr uint32_t kQuest = 801;
     static constexpr uint32_t kSpell = 1;  // the player's one spell, first on the action bar
     static constexpr int32_t kBoarHealth = 60;
@@ -128,7 +135,20 @@ public:
             ch->zone = kZone;
             ch->position = {kStart[0], kStart[1], kStart[2]};
             ch->bag = {BagItem{0, kBread, 2}};
+            ch->worn = {BagItem{kShirtSlot, kTunic, 1}, BagItem{kLegsSlot, kBreeches, 1},
+                        BagItem{kFeetSlot, kBoots, 1}, BagItem{kMainHandSlot, kCudgel, 1}};
             ch->money = 20;
+        };
+        config->listedLooks = [](const WorldCharacter& ch) {
+            ListedLooks looks;
+            for (const BagItem& worn : ch.worn) {
+                const ItemKind* kind = Kind(worn.entry);
+                if (worn.slot < looks.display.size() && kind != nullptr) {
+                    looks.display[worn.slot] = kind->display;
+                    looks.inventoryType[worn.slot] = uint8_t(kind->inventoryType);
+                }
+            }
+            return looks;
         };
         // The realm keeps no account data: the digests of none, so the
         // client goes on with its own copies (its key bindings among them).
@@ -171,6 +191,7 @@ private:
         uint64_t player = 0;
         WorldCharacter ch{0, ""};
         std::vector<Item> items;
+        std::vector<Item> worn;  // by equipment slot
         uint64_t nextItem = 1;
         int32_t health = 100;
         // The boar.
@@ -264,6 +285,12 @@ private:
                 {"PLAYER_FIELD_PACK_SLOT_1", uint32_t(guid >> 32), 2u * slot + 1}};
     }
 
+    // An equipment slot's field: the GUID of the item worn there.
+    static std::vector<objwrite::Field> WornSlot(uint8_t slot, uint64_t guid) {
+        return {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2u * slot},
+                {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2u * slot + 1}};
+    }
+
     // The packed clock: minute, hour, and every date field unset.
     static uint32_t PackedClock(int minutes) {
         return uint32_t(minutes % 60) | uint32_t(minutes / 60) << 6 | 0x1FFFF800u;
@@ -288,13 +315,18 @@ private:
                 s.items.push_back(Item{NewItemGuid(s), kept});
             }
         }
+        for (const BagItem& kept : ch.worn) {
+            if (kept.slot < 19 && kept.entry != 0) {
+                s.worn.push_back(Item{NewItemGuid(s), kept});
+            }
+        }
         s.boar[0] = kBoarHome[0];
         s.boar[1] = kBoarHome[1];
         s.boar[2] = GroundHeight(kBoarHome[0], kBoarHome[1]);
         s.nextWander = Clock::now() + std::chrono::seconds(3);
 
-        // The spell book and the action bar, then the player, its backpack
-        // and the world's objects, then the clock.
+        // The spell book and the action bar, then the player, its backpack,
+        // what it wears and the world's objects, then the clock.
         Bytes spells = {0};
         PutU16(spells, 1);
         PutU16(spells, uint16_t(kSpell));
@@ -319,6 +351,12 @@ private:
              {"UNIT_FIELD_FACTIONTEMPLATE", race == 2 ? 2u : 1u},
              {"UNIT_FIELD_BYTES_0", race | uint32_t(ch.looks[1]) << 8 | sex << 16},
              {"UNIT_FIELD_DISPLAYID", (race == 2 ? 51u : 49u) + sex},
+             // The looks (skin, face, hair style and colour; facial hair)
+             // and the native sex, whose model the worn items go on.
+             {"PLAYER_BYTES", uint32_t(ch.looks[3]) | uint32_t(ch.looks[4]) << 8 | uint32_t(ch.looks[5]) << 16 |
+                                  uint32_t(ch.looks[6]) << 24},
+             {"PLAYER_BYTES_2", uint32_t(ch.looks[7]) << 8},
+             {"PLAYER_BYTES_3", sex},
              {"UNIT_FIELD_BOUNDINGRADIUS", objwrite::FloatBits(0.4f)},
              {"UNIT_FIELD_COMBATREACH", objwrite::FloatBits(1.5f)},
              {"UNIT_FIELD_BASEATTACKTIME", 2000},
@@ -328,10 +366,17 @@ private:
                 fields.push_back(f);
             }
         }
+        for (const Item& item : s.worn) {
+            for (const objwrite::Field& f : WornSlot(item.kept.slot, item.guid)) {
+                fields.push_back(f);
+            }
+        }
         objwrite::UpdateWriter w;
         w.Create(4, guid, At(ch.position[0], ch.position[1], ch.position[2], ch.facing), fields, 1);
-        for (const Item& item : s.items) {
-            w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s, item));
+        for (const std::vector<Item>* items : {&s.items, &s.worn}) {
+            for (const Item& item : *items) {
+                w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s, item));
+            }
         }
         w.Create(3, kProvisioner, At(kProvisionerAt[0], kProvisionerAt[1], GroundHeight(kProvisionerAt[0], kProvisionerAt[1]), 3.1f),
                  Creature(kProvisioner, kProvisionerEntry, 61, 4, 80, 5, 0x4));
@@ -360,7 +405,7 @@ private:
         SendQuestStatus(fd, s);
     }
 
-    // Keeps the character: its place, money and backpack.
+    // Keeps the character: its place, money, backpack and worn items.
     void Leave(int fd) {
         WorldCharacter kept{0, ""};
         {
@@ -373,6 +418,10 @@ private:
             kept.bag.clear();
             for (const Item& item : it->second.items) {
                 kept.bag.push_back(item.kept);
+            }
+            kept.worn.clear();
+            for (const Item& item : it->second.worn) {
+                kept.worn.push_back(item.kept);
             }
             m_sessions.erase(it);
         }
@@ -574,35 +623,81 @@ private:
         return ServerMsg(97, b);
     }
 
+    // An item of the world: what its record says.
+    struct ItemKind {
+        uint32_t entry;
+        const char* name;
+        const char* description;
+        uint32_t itemClass, subclass, display, quality, buy, sell, inventoryType, stack;
+        uint32_t damageMin, damageMax, delay, sheathe;
+    };
+
+    // The world's item of an entry, or null.
+    static const ItemKind* Kind(uint32_t entry) {
+        // The consumables, the cloth of the outfit (shirt, legs, feet) and
+        // the cudgel, a one-handed weapon of the main hand hung at the hip.
+        static constexpr ItemKind kKinds[] = {
+            {kHide, "Bristly Hide", "Coarse, and worth a few coins to a provisioner.", 0, 0, kHideDisplay, 0, 100, 25,
+             0, 20, 0, 0, 0, 0},
+            {kBread, "Hearthloaf", "Baked in the hall's oven.", 0, 0, kBreadDisplay, 1, 10, 2, 0, 20, 0, 0, 0, 0},
+            {kTunic, "Newcomer's Tunic", "", 4, 1, kTunicDisplay, 1, 0, 1, 4, 1, 0, 0, 0, 0},
+            {kBreeches, "Newcomer's Breeches", "", 4, 1, kBreechesDisplay, 1, 0, 1, 7, 1, 0, 0, 0, 0},
+            {kBoots, "Newcomer's Boots", "", 4, 1, kBootsDisplay, 1, 0, 1, 8, 1, 0, 0, 0, 0},
+            {kCudgel, "Ashwood Cudgel", "", 2, 4, kCudgelDisplay, 1, 0, 1, 21, 1, 2, 5, 2000, 3},
+        };
+        for (const ItemKind& kind : kKinds) {
+            if (kind.entry == entry) {
+                return &kind;
+            }
+        }
+        return nullptr;
+    }
+
     static Bytes ItemRecord(uint32_t entry) {
         Bytes b;
-        if (entry != kHide && entry != kBread) {
+        const ItemKind* kind = Kind(entry);
+        if (kind == nullptr) {
             PutU32(b, entry | 0x80000000u);
             return ServerMsg(88, b);
         }
-        const bool hide = entry == kHide;
         PutU32(b, entry);
-        PutU32(b, 0);  // consumables, both
-        PutU32(b, 0);
-        PutStr(b, hide ? "Bristly Hide" : "Hearthloaf");
+        PutU32(b, kind->itemClass);
+        PutU32(b, kind->subclass);
+        PutStr(b, kind->name);
         for (int i = 0; i < 3; ++i) {
             PutStr(b, "");
         }
         // display, quality, flags, buy, sell, inventory type, classes,
         // races, item level, required level, skill, skill rank, max count,
         // stack, container slots
-        const int32_t head[] = {int32_t(hide ? kHideDisplay : kBreadDisplay), hide ? 0 : 1, 0, hide ? 100 : 10, hide ? 25 : 2, 0, -1, -1, 1, 0, 0, 0, 0, 20, 0};
+        const int32_t head[] = {int32_t(kind->display), int32_t(kind->quality), 0, int32_t(kind->buy),
+                                int32_t(kind->sell), int32_t(kind->inventoryType), -1, -1, 1, 0, 0, 0, 0,
+                                int32_t(kind->stack), 0};
         for (int32_t v : head) {
             PutU32(b, uint32_t(v));
         }
-        // stats (10 pairs), damages (5 triples), resistances (7), delay,
-        // ammo, one more, spells (5 of 6), bonding
-        for (int i = 0; i < 20 + 15 + 7 + 3 + 30 + 1; ++i) {
+        // stats (10 pairs), damages (5 triples: the first physical),
+        // resistances (7), delay, ammo, one more, spells (5 of 6), bonding
+        for (int i = 0; i < 20; ++i) {
             PutU32(b, 0);
         }
-        PutStr(b, hide ? "Coarse, and worth a few coins to a provisioner." : "Baked in the hall's oven.");
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 5; ++i) {
+            PutU32(b, i == 0 ? kind->damageMin : 0);
+            PutU32(b, i == 0 ? kind->damageMax : 0);
             PutU32(b, 0);
+        }
+        for (int i = 0; i < 7; ++i) {
+            PutU32(b, 0);
+        }
+        PutU32(b, kind->delay);
+        for (int i = 0; i < 2 + 30 + 1; ++i) {
+            PutU32(b, 0);
+        }
+        PutStr(b, kind->description);
+        // page text, language, material, quest, lock, material, sheathe
+        // type, random property, block
+        for (int i = 0; i < 9; ++i) {
+            PutU32(b, i == 6 ? kind->sheathe : 0);
         }
         return ServerMsg(88, b);
     }

@@ -131,6 +131,45 @@ bool ParseBelongings(const std::string& line, std::vector<nettest::WorldCharacte
     return false;
 }
 
+// The worn items of a character read before: "worn GUID" and up to 19
+// entries "SLOT:ITEM" (equipment slots 0 to 18, each once).
+bool ParseWorn(const std::string& line, std::vector<nettest::WorldCharacter>* list, const char** why) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word && words.size() <= 2 + 19;) {
+        words.push_back(word);
+    }
+    unsigned long long guid = 0;
+    *why = "not a worn record";
+    if (words.size() < 2 || words.size() > 2 + 19 || words[0] != "worn" || !ReadUnsigned(words[1], ~0ull, &guid)) {
+        return false;
+    }
+    std::vector<nettest::BagItem> worn;
+    for (size_t i = 2; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        const size_t a = w.find(':');
+        unsigned long long slot = 0, entry = 0;
+        if (a == std::string::npos || !ReadUnsigned(w.substr(0, a), 18, &slot) ||
+            !ReadUnsigned(w.substr(a + 1), 0xFFFFFFFFull, &entry) || entry == 0) {
+            return false;
+        }
+        for (const nettest::BagItem& other : worn) {
+            if (other.slot == slot) {
+                return false;
+            }
+        }
+        worn.push_back(nettest::BagItem{uint8_t(slot), uint32_t(entry), 1});
+    }
+    for (nettest::WorldCharacter& ch : *list) {
+        if (ch.guid == guid) {
+            ch.worn = worn;
+            return true;
+        }
+    }
+    *why = "worn items of no character read before";
+    return false;
+}
+
 }  // namespace
 
 std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, std::vector<std::string>* problems) {
@@ -150,8 +189,9 @@ std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, st
         }
         nettest::WorldCharacter ch{0, ""};
         const char* why = nullptr;
-        if (line.compare(first, 11, "belongings ") == 0) {
-            if (!ParseBelongings(line, &list, &why)) {
+        if (line.compare(first, 11, "belongings ") == 0 || line.compare(first, 5, "worn ") == 0) {
+            const bool ok = line[first] == 'b' ? ParseBelongings(line, &list, &why) : ParseWorn(line, &list, &why);
+            if (!ok) {
                 problems->push_back("line " + std::to_string(lineNumber) + ": " + why + "; skipped");
             }
             continue;
@@ -180,7 +220,7 @@ std::string FormatCharacters(const std::vector<nettest::WorldCharacter>& list) {
     std::string text =
         "# The sample realm's characters, written by samplerealm: GUID, name, level, race, class, sex,\n"
         "# skin, face, hair style, hair colour, facial hair, zone, map, x, y, z; then its copper and\n"
-        "# backpack (slot:item:count).\n";
+        "# backpack (slot:item:count), and what it wears (equipment slot:item).\n";
     for (const nettest::WorldCharacter& ch : list) {
         char line[256];
         std::snprintf(line, sizeof line, "character %llu %s %u %u %u %u %u %u %u %u %u %u %u %.9g %.9g %.9g\n",
@@ -197,6 +237,16 @@ std::string FormatCharacters(const std::vector<nettest::WorldCharacter>& list) {
                 text += std::to_string(item.entry);
                 text += ':';
                 text += std::to_string(item.count);
+            }
+            text += "\n";
+        }
+        if (!ch.worn.empty()) {
+            text += "worn " + std::to_string(ch.guid);
+            for (const nettest::BagItem& item : ch.worn) {
+                text += ' ';
+                text += std::to_string(item.slot);
+                text += ':';
+                text += std::to_string(item.entry);
             }
             text += "\n";
         }

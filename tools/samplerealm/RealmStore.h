@@ -1,7 +1,7 @@
 // The sample realm's characters between runs: a small text file of the
-// realm's, one line per character (and a line of its copper and backpack
-// after it, when it has any), read at start and written again (to a
-// temporary file renamed into place) after every change.
+// realm's, one line per character (and after it a line of its copper and
+// backpack and one of its worn items, when it has any), read at start and
+// written again (to a temporary file renamed into place) after every change.
 #pragma once
 
 #include <string>
@@ -18,7 +18,8 @@ constexpr size_t kMostCharacters = 10;
 // are comments; a line that is not a whole character record (bad field, a
 // name CharacterNameValid refuses, a GUID or name already read, more than
 // kMostCharacters) is skipped with a message in `problems`, and so is a
-// belongings line that is not whole or names no character read before.
+// belongings or worn line that is not whole or names no character read
+// before.
 std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, std::vector<std::string>* problems);
 
 // The text ParseCharacters reads back as `list`.
