@@ -240,14 +240,14 @@ void ClntObjMgrDestroy() {
     mgr->activeIndex.Clear();
     while (CGObject_C* object = mgr->activeOrder.Head()) {
         UnlinkFromTable(object);
-        object->m_listLink.Unlink();
+        ObjMgrUnlinkListed(object);
         object->m_reenableLink.Unlink();
         ClearObjectMirrorHandlers(object);
         DestroyObject(object);
     }
     while (CGObject_C* object = mgr->waiting.Head()) {
         UnlinkFromTable(object);
-        object->m_listLink.Unlink();
+        ObjMgrUnlinkListed(object);
         DestroyObject(object);
     }
     mgr->activePlayer = 0;
@@ -519,6 +519,11 @@ void ClntObjMgrSetMovementGlobals(void* globals) {
 
 namespace {
 
+// Objects taken off the visible or a waiting list, ever: a walk that sees
+// the count unchanged over a callback knows every object it holds is alive
+// and where it was.
+uint32_t s_listUnlinks = 0;
+
 // An active object whose list link is set is on the visible list (the
 // waiting lists hold only waiting ones).
 CGObject_C* VisibleByGuid(ClntObjMgr* mgr, uint64_t guid) {
@@ -527,6 +532,15 @@ CGObject_C* VisibleByGuid(ClntObjMgr* mgr, uint64_t guid) {
 }
 
 }  // namespace
+
+void ObjMgrUnlinkListed(CGObject_C* object) {
+    if (object->m_listLink.IsLinked()) {
+        ++s_listUnlinks;
+    }
+    object->m_listLink.Unlink();
+}
+
+uint32_t ObjMgrListUnlinks() { return s_listUnlinks; }
 
 /// Calls proc for each shown object in list order; 0 as soon as one says 0.
 /// The next object is taken after the callback, which may hide, send out of
@@ -552,6 +566,32 @@ int ClntObjMgrEnumVisibleObjects(OBJECTENUMPROC proc, void* param) {
     return 1;
 }
 
+/// The walk above with the objects themselves: while a callback takes no
+/// object off a list, the next object is the one after the called one, with
+/// no lookup; after one that did, the next is found by GUID as above.
+int ClntObjMgrEnumVisibleObjectPtrs(OBJECTPTRENUMPROC proc, void* param) {
+    ClntObjMgr* mgr = s_curMgr;
+    QASSERT(mgr);
+    CGObject_C* object = mgr->visible.Head();
+    while (object != nullptr) {
+        const uint32_t unlinks = s_listUnlinks;
+        const uint64_t guid = object->GetGUID();
+        CGObject_C* following = mgr->visible.Next(object);
+        const uint64_t followingGuid = following != nullptr ? following->GetGUID() : 0;
+        if (!proc(object, param)) {
+            return 0;
+        }
+        if (s_listUnlinks == unlinks) {
+            object = mgr->visible.Next(object);
+        } else if (CGObject_C* called = VisibleByGuid(mgr, guid)) {
+            object = mgr->visible.Next(called);
+        } else {
+            object = VisibleByGuid(mgr, followingGuid);
+        }
+    }
+    return 1;
+}
+
 void ClntObjMgrShowObject(uint64_t guid) {
     QASSERT(s_curMgr);
     CGObject_C* object = ObjMgrFind(s_curMgr, guid);
@@ -564,7 +604,7 @@ void ClntObjMgrHideObject(uint64_t guid) {
     QASSERT(s_curMgr);
     CGObject_C* object = ObjMgrFind(s_curMgr, guid);
     if (object != nullptr && object->m_listLink.IsLinked()) {
-        object->m_listLink.Unlink();
+        ObjMgrUnlinkListed(object);
     }
 }
 
@@ -651,7 +691,7 @@ bool AllocateNewObject(uint64_t guid, uint32_t typeId, NEWOBJECTRECORD& out) {
     } else {
         if (CGObject_C* oldest = mgr->waitingLists[typeId].Head()) {
             UnlinkFromTable(oldest);
-            oldest->m_listLink.Unlink();
+            ObjMgrUnlinkListed(oldest);
             DestroyObject(oldest);
         }
         if (!ObjectAlloc(s_heaps[typeId], &handle)) {
@@ -797,7 +837,7 @@ CGObject_C* GetWaitingUpdateObject(uint64_t guid, bool* cameBack) {
         return nullptr;
     }
     UnlinkFromTable(object);
-    object->m_listLink.Unlink();
+    ObjMgrUnlinkListed(object);
     mgr->activeIndex.Insert(guid, object);
     mgr->activeOrder.LinkNode(object, LINK_BEFORE, nullptr);
     mgr->visible.LinkNode(object, LINK_BEFORE, nullptr);
@@ -834,7 +874,7 @@ void ClntObjMgrObjectOutOfRange(uint64_t guid) {
     ClearObjectMirrorHandlers(object);
     UnlinkFromTable(object);
     mgr->activeIndex.Remove(guid);
-    object->m_listLink.Unlink();
+    ObjMgrUnlinkListed(object);
     object->m_reenableLink.Unlink();
     mgr->waiting.Insert(object, CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
     uint32_t typeId = object->GetTypeID();

@@ -61,6 +61,10 @@ void* ClntObjMgrGetMovementGlobals();
 void ClntObjMgrSetMovementGlobals(void* globals);
 using OBJECTENUMPROC = int (*)(uint64_t guid, void* param);
 int ClntObjMgrEnumVisibleObjects(OBJECTENUMPROC proc, void* param);
+// The same walk handing each object itself, for per-frame passes over every
+// shown object: no lookup by GUID while the callbacks leave the list be.
+using OBJECTPTRENUMPROC = int (*)(CGObject_C* object, void* param);
+int ClntObjMgrEnumVisibleObjectPtrs(OBJECTPTRENUMPROC proc, void* param);
 void ClntObjMgrShowObject(uint64_t guid);
 void ClntObjMgrHideObject(uint64_t guid);
 void ClntObjMgrLockObject(uint64_t guid);

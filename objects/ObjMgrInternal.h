@@ -312,6 +312,11 @@ CGObject_C* InitObject(uint32_t time, NEWOBJECTRECORD& rec, const CClientObjCrea
 void FillSavedFromFields(const uint32_t* fields, uint32_t* saved, uint32_t typeId, uint32_t fieldCount);
 void InsertActive(CGObject_C* object);
 void DestroyObject(CGObject_C* object);
+// Takes an object off the visible list or its type's waiting list. Every
+// object leaves those lists here (its destructor too), so a walk of the
+// visible list by direct pointers knows when a callback changed it.
+void ObjMgrUnlinkListed(CGObject_C* object);
+uint32_t ObjMgrListUnlinks();
 void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& create);
 void CreateMessage(uint32_t typeId);
 void InRangeMessage(uint64_t guid);

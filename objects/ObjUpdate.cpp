@@ -1196,7 +1196,7 @@ int OnObjectDestroy(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (CGObject_C* object = ObjMgrFindWaiting(mgr, guid)) {
         object->m_slotLink.Unlink();
         object->m_nodeLink.Unlink();
-        object->m_listLink.Unlink();
+        ObjMgrUnlinkListed(object);
         DestroyObject(object);
     }
     return 1;

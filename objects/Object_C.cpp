@@ -52,7 +52,7 @@ CGObject_C::~CGObject_C() {
         m_model = nullptr;
     }
     FreeMirrorHandlerLists(this);
-    m_listLink.Unlink();
+    ObjMgrUnlinkListed(this);
     m_reenableLink.Unlink();
     m_slotLink.Unlink();
     m_nodeLink.Unlink();

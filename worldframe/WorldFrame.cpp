@@ -644,12 +644,11 @@ void CGWorldFrame::UpdateDayNightInfo(float elapsed) {
 void CGWorldFrame::UnitUpdate() {
     ReleaseSceneModels();
     UnitAuraDecaysSweep();
-    ClntObjMgrEnumVisibleObjects(UnitUpdateProc, this);
+    ClntObjMgrEnumVisibleObjectPtrs(UnitUpdateProc, this);
 }
 
-int CGWorldFrame::UnitUpdateProc(uint64_t guid, void* param) {
+int CGWorldFrame::UnitUpdateProc(CGObject_C* object, void* param) {
     auto* frame = static_cast<CGWorldFrame*>(param);
-    CGObject_C* object = Lookup(guid);
     if (frame == nullptr || object == nullptr) {
         return 1;
     }

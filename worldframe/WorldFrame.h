@@ -286,7 +286,7 @@ public:
 
 private:
     static int ObjectEnumProc(void* param, uint32_t renderArg, uint64_t guid, uint32_t);
-    static int UnitUpdateProc(uint64_t guid, void* param);
+    static int UnitUpdateProc(CGObject_C* object, void* param);
     void UnitUpdate();
     // Gives back every placed and rejected model of the last pass.
     void ReleaseSceneModels();

@@ -406,10 +406,10 @@ void CGUnit_C::UpdateAllDisplays(uint32_t now) {
     // unit effects: the effects and aura decays that finished last frame go
     UnitEffectUpdate();
     UnitAuraDecaysSweep();
-    ClntObjMgrEnumVisibleObjects(
-        [](uint64_t guid, void* param) {
-            CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
-            if (object != nullptr && object->IsA(TYPE_UNIT)) {
+    // The shown objects walked by their own pointers, not looked up by GUID.
+    ClntObjMgrEnumVisibleObjectPtrs(
+        [](CGObject_C* object, void* param) {
+            if (object->IsA(TYPE_UNIT)) {
                 // the display's update, then the spell effects' step, as
                 // the world frame runs them for a unit it draws
                 static_cast<CGUnit_C*>(object)->UpdateDisplay(*static_cast<uint32_t*>(param));

@@ -386,6 +386,59 @@ TEST_F(Handlers, TheVisibleWalkTakesTheNextObjectAfterTheCallback) {
     EXPECT_EQ(seen, (std::vector<uint64_t>{kWolf}));
 }
 
+// The walk by pointers goes on as the walk by GUID does when the callback
+// on the first object changes the visible list: it never steps from an
+// object taken off the list, sent to the waiting list or destroyed.
+TEST_F(Handlers, ThePointerWalkFollowsAChangeOfTheVisibleList) {
+    struct Case {
+        const char* what;
+        void (*change)();
+        std::vector<uint64_t> seen;
+    };
+    static void (*s_change)() = nullptr;
+    const Case cases[] = {
+        {"nothing changes", [] {}, {kWolf, kOwl}},
+        {"the called object hidden", [] { ClntObjMgrHideObject(kWolf); }, {kWolf, kOwl}},
+        {"the following object hidden", [] { ClntObjMgrHideObject(kOwl); }, {kWolf}},
+        {"the called object sent out of range", [] { ClntObjMgrObjectOutOfRange(kWolf); }, {kWolf, kOwl}},
+        {"the called object destroyed",
+         [] {
+             uint8_t body[8];
+             for (int b = 0; b < 8; ++b) {
+                 body[b] = uint8_t(kWolf >> (8 * b));
+             }
+             CDataStore msg(body, sizeof body);
+             OnObjectDestroy(nullptr, 0, 1000, &msg);
+         },
+         {kWolf, kOwl}},
+        {"the called object shown again at the end",
+         [] {
+             ClntObjMgrHideObject(kWolf);
+             ClntObjMgrShowObject(kWolf);
+         },
+         {kWolf}},
+    };
+    static std::vector<uint64_t> seen;
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        s_change = c.change;
+        seen.clear();
+        EXPECT_EQ(ClntObjMgrEnumVisibleObjectPtrs(
+                      [](CGObject_C* object, void*) {
+                          seen.push_back(object->GetGUID());
+                          if (seen.size() == 1) {
+                              s_change();
+                          }
+                          return 1;
+                      },
+                      nullptr),
+                  1)
+            << c.what;
+        EXPECT_EQ(seen, c.seen) << c.what;
+    }
+}
+
 TEST_F(Handlers, VisibleListAndObjUsage) {
     static std::vector<uint64_t> seen;
     seen.clear();
