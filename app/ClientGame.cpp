@@ -12,7 +12,7 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "gameui/GameUI.h"
-#include "gameui/panels/PanelTrade.h"
+#include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "glue/GlueMgr.h"
 #include "gx/Gx.h"

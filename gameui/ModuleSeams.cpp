@@ -7,7 +7,7 @@
 #include "gameui/Macros.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/cursor/Cursor.h"
-#include "gameui/panels/PanelTrade.h"
+#include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 
 namespace {

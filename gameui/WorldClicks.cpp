@@ -6,7 +6,7 @@
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
-#include "gameui/panels/PanelTrade.h"
+#include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"

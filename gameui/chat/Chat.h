@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gameui/chat/Tooltip.h"
+#include "gameui/tooltips/Tooltip.h"
 
 class CGPlayer_C;
 struct SpellRec;

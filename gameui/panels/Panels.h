@@ -467,7 +467,7 @@ private:
 };
 
 // The mailbox, auction house, talents, pet bar and stable.
-#include "gameui/panels/PanelServices.h"
+#include "gameui/panels/commerce/PanelServices.h"
 // The trainer window: the services a trainer offers, grouped under one
 // header row per skill line, with their status worked out from the
 // player's state, two filters, collapsible groups and the buy request.

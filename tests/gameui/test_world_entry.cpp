@@ -18,7 +18,7 @@
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
-#include "gameui/panels/PanelTrade.h"
+#include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
