@@ -13,7 +13,7 @@
 #include "events/Events.h"
 #include "gameui/GameUI.h"
 #include "gameui/panels/commerce/PanelTrade.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/framework/Framework.h"
 #include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"

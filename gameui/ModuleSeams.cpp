@@ -8,7 +8,8 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/cursor/Cursor.h"
 #include "gameui/panels/commerce/PanelTrade.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/character/Character.h"
+#include "gameui/panels/skills/Skills.h"
 
 namespace {
 

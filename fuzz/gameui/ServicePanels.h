@@ -16,7 +16,7 @@
 #include "dbcache/DBCacheRecord.h"
 #include "events/Events.h"
 #include "net/ClientServices.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/PanelOrder.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

@@ -1,5 +1,5 @@
-#ifndef GAMEUI_CHAT_TOOLTIP_H
-#define GAMEUI_CHAT_TOOLTIP_H
+#ifndef GAMEUI_TOOLTIPS_TOOLTIP_H
+#define GAMEUI_TOOLTIPS_TOOLTIP_H
 
 // The game tooltip: the frame kind "GameTooltip". A tooltip owns the line
 // slots its XML names ("<name>TextLeft<n>" and "<name>TextRight<n>"), an

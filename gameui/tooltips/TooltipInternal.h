@@ -1,5 +1,5 @@
-#ifndef GAMEUI_CHAT_TOOLTIPINTERNAL_H
-#define GAMEUI_CHAT_TOOLTIPINTERNAL_H
+#ifndef GAMEUI_TOOLTIPS_TOOLTIPINTERNAL_H
+#define GAMEUI_TOOLTIPS_TOOLTIPINTERNAL_H
 
 // What the tooltip's files share, for the files of gameui/ alone: the
 // method rows of the item and unit fillers, the localised-text helpers and

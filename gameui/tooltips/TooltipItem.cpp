@@ -9,7 +9,7 @@
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/tooltips/TooltipInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/commerce/CommerceSeam.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 
@@ -755,7 +755,7 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
             AddLine(Text("ITEM_OPENABLE"), nullptr, TOOLTIP_COLOR_GREEN, TOOLTIP_COLOR_GREEN, 0);
         }
     }
-    if (queryGUID != 0 && CGMerchantInfo::Merchant() != 0) {
+    if (queryGUID != 0 && CommerceMerchant() != 0) {
         if (rec->m_sellPrice == 0) {
             AddLine(Text("ITEM_UNSELLABLE"), nullptr, White(), White(), 0);
         } else {

@@ -9,10 +9,12 @@
 #include "base/os/Time.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
-#include "gameui/chat/ChatInternal.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/tooltips/TooltipInternal.h"
-#include "gameui/panels/commerce/PanelTrade.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/character/CharacterSeam.h"
+#include "gameui/panels/commerce/CommerceSeam.h"
+#include "gameui/panels/quests/QuestSeam.h"
+#include "gameui/panels/skills/SkillSeam.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/widgets/WidgetScript.h"
@@ -136,7 +138,7 @@ int CGTooltip_SetBagItem(lua_State* L) {
         slot = slot >= 0 && slot <= INVSLOT_PACK_LAST - kBackpackOffset ? slot + kBackpackOffset : -1;
     } else if (bag >= 0 && bag < kNumBags + kNumBankBags) {
         // The bag list knows the worn bags, and the bank's only while it is open.
-        const uint64_t guid = CGContainerInfo::GetContainer(bag);
+        const uint64_t guid = CharacterBag(bag);
         CGObject_C* container = guid != 0 ? gameui::ObjectOf(guid) : nullptr;
         view = container != nullptr ? ObjectBag(container) : nullptr;
         if (view == nullptr) {
@@ -167,13 +169,13 @@ int CGTooltip_SetLootItem(lua_State* L) {
     if (slot < 0) {
         return 0;
     }
-    const int32_t id = int32_t(CGLootInfo::GetLootItem(uint32_t(slot)));
+    const int32_t id = int32_t(CharacterLootItem(uint32_t(slot)));
     if (id == 0) {
         return 0;
     }
     tooltip->ResetItemInstance();
-    tooltip->m_instRandomPropertiesID = int32_t(CGLootInfo::GetLootRandomPropertiesID(uint32_t(slot)));
-    tooltip->SetItem(id, CGLootInfo::Object(), 0, 0, 0, 1, 0);
+    tooltip->m_instRandomPropertiesID = int32_t(CharacterLootRandomProperties(uint32_t(slot)));
+    tooltip->SetItem(id, CharacterLootSource(), 0, 0, 0, 1, 0);
     return 0;
 }
 
@@ -182,19 +184,19 @@ int CGTooltip_SetQuestItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
     FrameScript_CheckString(L, 2, kInvalid);
     FrameScript_CheckNumbers(L, 3, 1, kInvalid);
-    const int32_t id = CGQuestInfo::GetQuestItemID(lua_tostring(L, 2), ChatScriptInteger(L, 3) - 1);
+    const int32_t id = QuestsDialogItem(lua_tostring(L, 2), ChatScriptInteger(L, 3) - 1);
     if (id <= 0) {
         FrameScript_UsageError(L, kInvalid);
     }
-    tooltip->SetItem(id, CGQuestInfo::Npc(), 0, 0, 0, 0, 0);
+    tooltip->SetItem(id, QuestsDialogGiver(), 0, 0, 0, 0, 0);
     return 0;
 }
 
 int CGTooltip_SetMerchantItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    const int32_t id = CGMerchantInfo::GetItemID(IndexArg(L, 2, "Invalid merchant slot in SetMerchantItem"));
+    const int32_t id = CommerceMerchantItem(IndexArg(L, 2, "Invalid merchant slot in SetMerchantItem"));
     if (id != 0) {
-        tooltip->SetItem(id, CGMerchantInfo::Merchant(), 0, 0, 0, 0, 0);
+        tooltip->SetItem(id, CommerceMerchant(), 0, 0, 0, 0, 0);
     }
     return 0;
 }
@@ -208,7 +210,7 @@ int32_t TradeSlot(lua_State* L, const char* invalid) {
 int CGTooltip_SetTradePlayerItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
     const int32_t slot = TradeSlot(L, "Invalid trade slot in SetTradePlayerItem");
-    CGObject_C* object = slot >= 0 ? OBJECT_PTR(CGTradeInfo::PlayerItem(uint32_t(slot))) : nullptr;
+    CGObject_C* object = slot >= 0 ? OBJECT_PTR(CommerceTradePlayerItem(uint32_t(slot))) : nullptr;
     if (object == nullptr || !object->IsA(TYPE_ITEM)) {
         return 0;
     }
@@ -217,7 +219,7 @@ int CGTooltip_SetTradePlayerItem(lua_State* L) {
     tooltip->m_instCreator = FieldGUID(item->m_block, ITEM_FIELD_CREATOR);
     tooltip->m_instWrapped = (item->GetItemFlags() & ITEMFLAG_WRAPPED) != 0;
     tooltip->m_instGiftCreator = FieldGUID(item->m_block, ITEM_FIELD_GIFTCREATOR);
-    tooltip->m_instProposedEnchant = Trade_C_GetProposedEnchantment(1);
+    tooltip->m_instProposedEnchant = CommerceTradeProposedEnchantment(1);
     tooltip->SetItem(item->GetEntryID(), item->GetGUID(), item->GetGUID(), 0, 0, 1, 0);
     return 0;
 }
@@ -225,19 +227,20 @@ int CGTooltip_SetTradePlayerItem(lua_State* L) {
 int CGTooltip_SetTradeTargetItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
     const int32_t slot = TradeSlot(L, "Invalid trade slot in SetTradeTargetItem");
-    const int32_t id = slot >= 0 ? int32_t(CGTradeInfo::m_targetItems[slot]) : 0;
+    COMMERCETRADEITEM offered = {};
+    const int32_t id = slot >= 0 && CommerceTradeTargetItem(uint32_t(slot), &offered) ? int32_t(offered.itemId) : 0;
     if (id <= 0) {
         return 0;
     }
     tooltip->ResetItemInstance();
-    tooltip->m_instEnchantments[0] = int32_t(CGTradeInfo::m_targetItemEnchantment[slot]);
-    tooltip->m_instCreator = CGTradeInfo::m_targetItemCreator[slot];
-    tooltip->m_instWrapped = CGTradeInfo::m_targetItemWrapped[slot];
-    tooltip->m_instGiftCreator = CGTradeInfo::m_targetItemGiftCreator[slot];
-    tooltip->m_instRandomPropertiesID = int32_t(CGTradeInfo::m_targetItemRandomPropertiesID[slot]);
-    tooltip->m_instCharges = CGTradeInfo::m_targetItemCharges[slot];
-    tooltip->m_instProposedEnchant = Trade_C_GetProposedEnchantment(0);
-    tooltip->SetItem(id, CGTradeInfo::TradingPlayer(), 0, 0, 0, 1, 0);
+    tooltip->m_instEnchantments[0] = int32_t(offered.enchantment);
+    tooltip->m_instCreator = offered.creator;
+    tooltip->m_instWrapped = offered.wrapped;
+    tooltip->m_instGiftCreator = offered.giftCreator;
+    tooltip->m_instRandomPropertiesID = int32_t(offered.randomProperties);
+    tooltip->m_instCharges = offered.charges;
+    tooltip->m_instProposedEnchant = CommerceTradeProposedEnchantment(0);
+    tooltip->SetItem(id, CommerceTradePartner(), 0, 0, 0, 1, 0);
     return 0;
 }
 
@@ -246,7 +249,7 @@ int CGTooltip_SetQuestLogItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
     FrameScript_CheckString(L, 2, kInvalid);
     FrameScript_CheckNumbers(L, 3, 1, kInvalid);
-    const int32_t id = CGQuestLog::GetQuestItemID(lua_tostring(L, 2), ChatScriptInteger(L, 3) - 1);
+    const int32_t id = QuestsLogItem(lua_tostring(L, 2), ChatScriptInteger(L, 3) - 1);
     if (id <= 0) {
         FrameScript_UsageError(L, kInvalid);
     }
@@ -300,7 +303,7 @@ bool ShowRecipeItem(CGTooltip* tooltip, lua_State* L, int32_t (*skillSpell)(uint
 
 int CGTooltip_SetTradeSkillItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!ShowRecipeItem(tooltip, L, CGTradeSkillInfo::SkillSpell, CGTradeSkillInfo::NumSkills(), false)) {
+    if (!ShowRecipeItem(tooltip, L, SkillsTradeSkillSpell, SkillsTradeSkillCount(), false)) {
         luaL_error(L, "Invalid trade skill item in SetTradeSkillItem(index [,reagent])");
     }
     return 0;
@@ -308,7 +311,7 @@ int CGTooltip_SetTradeSkillItem(lua_State* L) {
 
 int CGTooltip_SetCraftItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    if (!ShowRecipeItem(tooltip, L, CGCraftInfo::SkillSpell, CGCraftInfo::NumSkills(), true)) {
+    if (!ShowRecipeItem(tooltip, L, SkillsCraftSpell, SkillsCraftCount(), true)) {
         luaL_error(L, "Invalid craft item in SetCraftItem(index, reagent)");
     }
     return 0;
@@ -339,25 +342,24 @@ int ShowListedItem(CGTooltip* tooltip, uint32_t itemId, uint32_t enchantment, ui
 
 int CGTooltip_SetSendMailItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    FrameScript_PushFlag(L, ShowHeldItem(tooltip, CGMailInfo::SendItem()) == 1);
+    FrameScript_PushFlag(L, ShowHeldItem(tooltip, CommerceMailSendItem()) == 1);
     return 1;
 }
 
 int CGTooltip_SetInboxItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
     const int32_t index = IndexArg(L, 2, "Usage: SetInboxItem(index)");
-    const CGMailInfo::MailboxItemInfo* mail = index >= 0 ? CGMailInfo::InboxItem(uint32_t(index)) : nullptr;
-    const int result =
-        mail != nullptr
-            ? ShowListedItem(tooltip, mail->itemId, mail->enchantmentId, mail->spellCharges, mail->randomPropertyId)
-            : 0;
+    COMMERCELISTEDITEM mail = {};
+    const int result = index >= 0 && CommerceInboxItem(uint32_t(index), &mail)
+                           ? ShowListedItem(tooltip, mail.itemId, mail.enchantment, mail.charges, mail.randomProperties)
+                           : 0;
     FrameScript_PushFlag(L, result == 1);
     return 1;
 }
 
 int CGTooltip_SetAuctionSellItem(lua_State* L) {
     CGTooltip* tooltip = This<CGTooltip>(L);
-    FrameScript_PushFlag(L, ShowHeldItem(tooltip, CGAuctionHouse::SellItem()) == 1);
+    FrameScript_PushFlag(L, ShowHeldItem(tooltip, CommerceAuctionSellItem()) == 1);
     return 1;
 }
 
@@ -367,23 +369,11 @@ int CGTooltip_SetAuctionItem(lua_State* L) {
     FrameScript_CheckString(L, 2, kUsage);
     FrameScript_CheckNumbers(L, 3, 1, kUsage);
     const char* type = lua_tostring(L, 2);
-    const CGAuctionHouse::AuctionItemInfo* entry = nullptr;
     const int32_t index = ChatScriptInteger(L, 3) - 1;
-    CGAuctionHouse::LIST list = CGAuctionHouse::NUM_LISTS;
-    if (strcasecmp(type, "owner") == 0) {
-        list = CGAuctionHouse::LIST_OWNER;
-    } else if (strcasecmp(type, "bidder") == 0) {
-        list = CGAuctionHouse::LIST_BIDDER;
-    } else if (strcasecmp(type, "list") == 0) {
-        list = CGAuctionHouse::LIST_BROWSE;
-    }
-    if (list != CGAuctionHouse::NUM_LISTS && index >= 0) {
-        entry = CGAuctionHouse::Entry(list, uint32_t(index));
-    }
-    const int result =
-        entry != nullptr
-            ? ShowListedItem(tooltip, entry->itemId, entry->enchantmentId, entry->spellCharges, entry->randomPropertyId)
-            : 0;
+    COMMERCELISTEDITEM entry = {};
+    const int result = index >= 0 && CommerceAuctionItem(type, uint32_t(index), &entry)
+                           ? ShowListedItem(tooltip, entry.itemId, entry.enchantment, entry.charges, entry.randomProperties)
+                           : 0;
     FrameScript_PushFlag(L, result == 1);
     return 1;
 }

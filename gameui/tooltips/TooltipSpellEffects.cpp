@@ -9,7 +9,7 @@
 
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
-#include "gameui/chat/ChatInternal.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/tooltips/TooltipSpellInternal.h"
 #include "spells/Spells.h"
 

@@ -1,8 +1,8 @@
-#ifndef GAMEUI_CHAT_TOOLTIPSPELLINTERNAL_H
-#define GAMEUI_CHAT_TOOLTIPSPELLINTERNAL_H
+#ifndef GAMEUI_TOOLTIPS_TOOLTIPSPELLINTERNAL_H
+#define GAMEUI_TOOLTIPS_TOOLTIPSPELLINTERNAL_H
 
 // What the spell tooltip and the effect descriptions share, for
-// gameui/chat/ alone.
+// gameui/tooltips/ alone.
 
 #include <cstdint>
 

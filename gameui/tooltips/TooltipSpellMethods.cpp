@@ -12,7 +12,7 @@
 #include "gameui/Macros.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/tooltips/TooltipSpellInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/quests/QuestSeam.h"
 #include "objects/Objects.h"
 #include "objects/player/PlayerServices.h"
 #include "spells/Spells.h"
@@ -287,7 +287,7 @@ int Script_SetQuestRewardSpell(lua_State* L) {
 
 int Script_SetQuestLogRewardSpell(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
-    const int32_t quest = CGQuestLog::SelectedQuest();
+    const int32_t quest = QuestsLogSelection();
     const QuestCache* rec = quest != 0 ? g_questDBCache.GetRecord(quest) : nullptr;
     if (tip != nullptr && rec != nullptr && rec->m_rewardSpell > 0) {
         tip->SetSpell(uint32_t(rec->m_rewardSpell), 0, 0, 0, nullptr);

@@ -5,7 +5,8 @@
 #include "db/ClientDB.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/tooltips/TooltipSpellInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/character/CharacterSeam.h"
+#include "gameui/panels/skills/SkillSeam.h"
 
 namespace spelltip {
 
@@ -30,24 +31,10 @@ bool BuffByIndex(uint32_t index, BUFFENTRY* entry) {
     return true;
 }
 
-const TalentRec* TalentAt(uint32_t tab, uint32_t index) {
-    const CGTalentInfo::TalentTabInfo* info = CGTalentInfo::Tab(tab);
-    if (info == nullptr || info->firstTalentRow < 0 || index >= info->numTalents) {
-        return nullptr;
-    }
-    return g_talentDB.GetRecordByIndex(info->firstTalentRow + int32_t(index));
-}
+const TalentRec* TalentAt(uint32_t tab, uint32_t index) { return CharacterTalentAt(tab, index); }
 
-uint32_t TalentPointsSpent(int32_t tabId) {
-    for (uint32_t i = 0; i < CGTalentInfo::NumTabs(); ++i) {
-        const CGTalentInfo::TalentTabInfo* info = CGTalentInfo::Tab(i);
-        if (info != nullptr && int32_t(info->tabId) == tabId) {
-            return info->pointsSpent;
-        }
-    }
-    return 0;
-}
+uint32_t TalentPointsSpent(int32_t tabId) { return CharacterTalentPointsSpent(tabId); }
 
-int32_t CraftSpell(uint32_t index) { return CGCraftInfo::SkillSpell(index); }
+int32_t CraftSpell(uint32_t index) { return SkillsCraftSpell(index); }
 
 }  // namespace spelltip

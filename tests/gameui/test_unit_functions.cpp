@@ -11,6 +11,7 @@
 #include "gameui/GameUI.h"
 #include "db/DBClient.h"
 #include "gameui/PartyInfo.h"
+#include "gameui/panels/character/Character.h"
 
 using namespace nettest;
 using namespace panelroad;

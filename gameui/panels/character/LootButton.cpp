@@ -2,7 +2,7 @@
 
 #include "gameui/panels/character/LootButton.h"
 
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/character/Character.h"
 
 CLootButton::CLootButton(CSimpleFrame* parent) : CSimpleButton(parent) {}
 CLootButton::~CLootButton() = default;

@@ -15,7 +15,7 @@
 #include "gameui/cursor/Cursor.h"
 #include "gameui/models/Models.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/commerce/CommerceSeam.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -72,7 +72,7 @@ CGPlayer_C* GuardedPlayer(int32_t slot, bool allowOverride) {
     if (!CGGameUI::HasControl() && !override) {
         return nullptr;
     }
-    if (IsBankSlot(slot) && CGBankInfo::Banker() == 0) {
+    if (IsBankSlot(slot) && CommerceBanker() == 0) {
         return nullptr;
     }
     return player;
@@ -86,10 +86,10 @@ uint32_t AmmoCount(const CGPlayer_C* player, uint32_t ammoId) {
 /// The merchant row's item of a merchant item on the cursor, 0 when no
 /// merchant is open or the row is not valid.
 int32_t CursorMerchantItem(const CURSORCONTENTS& cursor) {
-    if (cursor.type != UICURSOR_MERCHANTITEM || CGMerchantInfo::Merchant() == 0) {
+    if (cursor.type != UICURSOR_MERCHANTITEM || CommerceMerchant() == 0) {
         return 0;
     }
-    return CGMerchantInfo::GetItemID(int32_t(cursor.virtualSlot));
+    return CommerceMerchantItem(int32_t(cursor.virtualSlot));
 }
 
 // ---- script arguments ----
@@ -253,7 +253,7 @@ void CGCharacterInfo::PickupItem(int32_t slot) {
     const uint64_t slotItem = slot >= 0 ? player->m_inventory.GetItemGUID(uint32_t(slot)) : 0;
     if (cursor.type != UICURSOR_NONE && cursor.type != UICURSOR_ITEM) {
         if (const int32_t itemId = CursorMerchantItem(cursor)) {
-            CGPlayer_C::XBuyItemInSlot(CGMerchantInfo::Merchant(), uint32_t(itemId), 1, player->GetGUID(),
+            CGPlayer_C::XBuyItemInSlot(CommerceMerchant(), uint32_t(itemId), 1, player->GetGUID(),
                                        uint8_t(slot));
             CursorClear(1);
         }
@@ -333,7 +333,7 @@ int32_t CGCharacterInfo::PutItemInBag(int32_t slot) {
         return 1;
     }
     if (const int32_t itemId = CursorMerchantItem(cursor)) {
-        CGPlayer_C::XBuyItemInSlot(CGMerchantInfo::Merchant(), uint32_t(itemId), 1, bag, 255);
+        CGPlayer_C::XBuyItemInSlot(CommerceMerchant(), uint32_t(itemId), 1, bag, 255);
     }
     CursorClear(1);
     return 0;

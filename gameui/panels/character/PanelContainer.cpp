@@ -11,7 +11,10 @@
 #include "gameui/cursor/Cursor.h"
 #include "gameui/models/Models.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/commerce/CommerceSeam.h"
+#include "gameui/panels/quests/QuestSeam.h"
+#include "gameui/panels/character/Character.h"
+#include "gameui/panels/skills/SkillSeam.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/CSimpleTexture.h"
@@ -151,8 +154,7 @@ CGItem_C* ScriptSlotItem(lua_State* L, const char* usage, ContainerSlot* where =
 }
 
 void UpdateTradeLists() {
-    CGTradeSkillInfo::RefreshList(0);
-    CGCraftInfo::RefreshList();
+    SkillsRefreshRecipes();
 }
 
 }  // namespace
@@ -164,7 +166,7 @@ uint64_t CGContainerInfo::GetContainer(int32_t index) {
     if (index < 0 || index >= int32_t(NUM_CONTAINERS)) {
         return 0;
     }
-    if (index >= int32_t(kBagSlots) && CGBankInfo::Banker() == 0) {
+    if (index >= int32_t(kBagSlots) && CommerceBanker() == 0) {
         return 0;
     }
     return m_containers[index];
@@ -347,7 +349,7 @@ void CGContainerInfo::PickupItem(int32_t id, uint32_t k) {
     if (player == nullptr || !ResolveSlot(player, id, k, slot)) {
         return;
     }
-    if (IsOwnBankSlot(slot) && CGBankInfo::Banker() == 0) {
+    if (IsOwnBankSlot(slot) && CommerceBanker() == 0) {
         return;
     }
     const CURSORCONTENTS& cursor = CursorContents();
@@ -358,9 +360,9 @@ void CGContainerInfo::PickupItem(int32_t id, uint32_t k) {
     }
     if (cursor.type == UICURSOR_MERCHANTITEM) {
         const int32_t itemId =
-            CGMerchantInfo::Merchant() != 0 ? CGMerchantInfo::GetItemID(int32_t(cursor.virtualSlot)) : 0;
+            CommerceMerchant() != 0 ? CommerceMerchantItem(int32_t(cursor.virtualSlot)) : 0;
         if (itemId != 0) {
-            CGPlayer_C::XBuyItemInSlot(CGMerchantInfo::Merchant(), uint32_t(itemId), 1, slot.container,
+            CGPlayer_C::XBuyItemInSlot(CommerceMerchant(), uint32_t(itemId), 1, slot.container,
                                        uint8_t(slot.index));
         }
         CursorClear(1);
@@ -410,7 +412,7 @@ void CGContainerInfo::PickupItem(int32_t id, uint32_t k) {
 void CGContainerInfo::SplitItem(int32_t id, uint32_t k, uint32_t amount) {
     CGPlayer_C* player = ControllingPlayer();
     ContainerSlot slot;
-    if (player == nullptr || !ResolveSlot(player, id, k, slot) || (IsOwnBankSlot(slot) && CGBankInfo::Banker() == 0)) {
+    if (player == nullptr || !ResolveSlot(player, id, k, slot) || (IsOwnBankSlot(slot) && CommerceBanker() == 0)) {
         return;
     }
     CGItem_C* item = ItemOf(slot.item);
@@ -435,8 +437,8 @@ void CGContainerInfo::UseItem(int32_t id, uint32_t k) {
     if (item == nullptr || CGGameUI::IsItemLocked(slot.item)) {
         return;
     }
-    if (CGMerchantInfo::Merchant() != 0) {
-        CGPlayer_C::SellItem(CGMerchantInfo::Merchant(), slot.item, 0);
+    if (CommerceMerchant() != 0) {
+        CGPlayer_C::SellItem(CommerceMerchant(), slot.item, 0);
         CGGameUI::LockItem(slot.item);
         return;
     }
@@ -640,7 +642,7 @@ void ContainerItemPanel(uint32_t panel, uint64_t guid, int32_t entry) {
     } else if (panel == ITEMPANEL_CONTAINER_COOLDOWNS) {
         CGContainerInfo::UpdateCooldowns();
     } else if (panel == ITEMPANEL_QUESTLOG_ITEM) {
-        CGQuestLog::UpdateQuestItem(entry);
+        QuestsItemCountChanged(entry);
     }
     if (s_previousItemPanel != nullptr) {
         s_previousItemPanel(panel, guid, entry);

@@ -11,7 +11,8 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/character/Character.h"
+#include "gameui/panels/skills/SkillSeam.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -161,8 +162,8 @@ void CGPetInfo::SetPet(uint64_t pet, uint32_t duration) {
     Signal(EVENT_PET_BAR_UPDATE);
     if (changed) {
         // an open pet trainer lists again what the new pet can learn
-        const uint64_t trainer = CGClassTrainer::Trainer();
-        if (trainer != 0 && CGClassTrainer::TrainerType() == kPetTrainer && ClntObjMgrGetActivePlayer() != 0 &&
+        const uint64_t trainer = SkillsTrainer();
+        if (trainer != 0 && SkillsTrainerType() == kPetTrainer && ClntObjMgrGetActivePlayer() != 0 &&
             OBJECT_PTR(ClntObjMgrGetActivePlayer()) != nullptr) {
             CGPlayer_C::TalkToTrainer(trainer);
         }

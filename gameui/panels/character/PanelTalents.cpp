@@ -4,7 +4,7 @@
 
 #include "db/ClientDB.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/character/Character.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"

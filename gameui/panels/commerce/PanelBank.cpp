@@ -4,7 +4,8 @@
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/framework/Framework.h"
+#include "gameui/panels/commerce/Commerce.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

@@ -12,7 +12,8 @@
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/framework/Framework.h"
+#include "gameui/panels/commerce/Commerce.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -146,74 +147,6 @@ bool QSortStationery(const CGMailInfo::StationeryInfo* a, const CGMailInfo::Stat
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Shared by the service panels
-
-namespace panelservices {
-
-bool ReadText(CDataStore* msg, char* out, uint32_t size) {
-    uint32_t kept = 0;
-    for (;;) {
-        uint8_t c = 0;
-        if (msg->Remaining() == 0) {
-            msg->Get(c);  // marks the overrun
-            if (size > 0) {
-                out[kept] = '\0';
-            }
-            return false;
-        }
-        msg->Get(c);
-        if (c == 0) {
-            break;
-        }
-        if (kept + 1 < size) {
-            out[kept++] = char(c);
-        }
-    }
-    if (size > 0) {
-        out[kept] = '\0';
-    }
-    return true;
-}
-
-void SendGuidRequest(uint32_t id, uint64_t guid, std::initializer_list<uint32_t> more) {
-    CDataStore msg;
-    msg.Put(id).Put(guid);
-    for (uint32_t v : more) {
-        msg.Put(v);
-    }
-    msg.Finalize();
-    ClientServices_Send(&msg);
-}
-
-uint32_t Now() { return EventGetTime(); }
-
-namespace {
-constexpr int32_t kItemConjured = 0x2;
-constexpr int32_t kItemLootable = 0x4;
-}  // namespace
-
-bool ItemIsConjured(const CGItem_C& item) {
-    const ItemStats_C* record = item.GetStats();
-    return record != nullptr && (record->m_flags & kItemConjured) != 0;
-}
-
-bool ItemHoldsLoot(const CGItem_C& item) {
-    const ItemStats_C* record = item.GetStats();
-    return record != nullptr && (record->m_flags & kItemLootable) != 0;
-}
-
-void FormatKey(char* out, uint32_t size, const char* key, const char* argument) {
-    out[0] = '\0';
-    const char* format = FrameScript_HasContext() ? FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE) : nullptr;
-    if (format == nullptr || format[0] == '\0') {
-        return;
-    }
-    QStrFormatText(out, size, format, argument);
-}
-
-}  // namespace panelservices
 
 // ---------------------------------------------------------------------------
 // The life cycle

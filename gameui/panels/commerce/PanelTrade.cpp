@@ -13,7 +13,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/framework/Framework.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "gameui/panels/commerce/CommerceSeam.h"
+
 class CDataStore;
 struct lua_State;
 
 //                      interface: the protocol
-constexpr uint32_t TRADE_SLOTS = 7;  // the 7th is not traded, only enchanted
+// TRADE_SLOTS: the seam's.
 
 struct TradeItemData {
     uint32_t itemId;

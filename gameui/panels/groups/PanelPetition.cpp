@@ -12,7 +12,7 @@
 #include "dbcache/DBCache.h"
 #include "gameui/GameUI.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/framework/Framework.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "objects/appearance/CharComponent.h"

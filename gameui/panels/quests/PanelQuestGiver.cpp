@@ -9,7 +9,8 @@
 #include "dbcache/DBCache.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/framework/Framework.h"
+#include "gameui/panels/quests/Quests.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

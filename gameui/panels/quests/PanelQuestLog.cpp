@@ -12,7 +12,8 @@
 #include "dbcache/DBCache.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/framework/PanelInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/quests/Quests.h"
+#include "gameui/panels/character/CharacterSeam.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -177,7 +178,7 @@ uint32_t LeaderLines(const QuestCache& q, uint32_t slot, LEADERLINE* lines, uint
     }
     const FactionRec* faction = q.m_requiredFaction != 0 ? g_factionDB.GetRecord(q.m_requiredFaction) : nullptr;
     if (faction != nullptr && n < capacity) {
-        const int32_t standing = CGReputationInfo::GetFactionStanding(q.m_requiredFaction);
+        const int32_t standing = CharacterFactionStanding(q.m_requiredFaction);
         const char* name = faction->m_Name.Get();
         QStrFormatText(lines[n].text, sizeof lines[n].text, Text("QUEST_FACTION_NEEDED"), name != nullptr ? name : " ",
                        int(standing), int(q.m_requiredReputation));

@@ -10,7 +10,7 @@
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/framework/PanelInternal.h"
 #include "gameui/panels/skills/PanelSkillsInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/skills/Skills.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"

@@ -8,7 +8,7 @@
 #include "db/ClientDB.h"
 #include "gameui/panels/framework/PanelInternal.h"
 #include "gameui/panels/skills/PanelSkillsInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/skills/Skills.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"

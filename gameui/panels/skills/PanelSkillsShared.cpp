@@ -17,22 +17,6 @@
 
 namespace panelskills {
 
-CGPlayer_C* ActivePlayer() {
-    if (ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    CGObject_C* object = OBJECT_PTR(ClntObjMgrGetActivePlayer());
-    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
-}
-
-CGUnit_C* UnitOf(uint64_t guid) {
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    CGObject_C* object = OBJECT_PTR(guid);
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
-
 /// Three words per entry: id and step, rank and maximum, modifier and bonus.
 SkillEntry PlayerSkillAt(const CGPlayer_C* player, uint32_t index) {
     SkillEntry e = {};
@@ -66,17 +50,6 @@ bool PlayerSkill(const CGPlayer_C* player, int32_t skillLine, SkillEntry* out) {
     return false;
 }
 
-uint32_t PlayerRace(const CGPlayer_C* player) {
-    return player != nullptr ? player->GetUnitField(UNIT_FIELD_BYTES_0) & 0xFF : 0;
-}
-
-uint32_t PlayerClass(const CGPlayer_C* player) {
-    return player != nullptr ? (player->GetUnitField(UNIT_FIELD_BYTES_0) >> 8) & 0xFF : 0;
-}
-
-/// The key's text, or the key itself when the interface has none.
-const char* KeyText(const char* key) { return panelinternal::Text(key); }
-
 const SpellRec* RowSpell(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
 
 int PushItemIcon(lua_State* L, const ItemStats_C* item) {
@@ -93,14 +66,6 @@ int PushItemIcon(lua_State* L, const ItemStats_C* item) {
 void CastRowSpell(int32_t spell) {
     if (spell > 0) {
         Spell_C_CastSpell(spell, nullptr, 0);
-    }
-}
-
-void PushStringOrNil(lua_State* L, const char* text) {
-    if (text != nullptr) {
-        lua_pushstring(L, text);
-    } else {
-        lua_pushnil(L);
     }
 }
 

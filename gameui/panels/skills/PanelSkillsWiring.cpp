@@ -4,7 +4,7 @@
 // panel set before are kept and still called.
 
 #include "gameui/panels/skills/PanelSkillsInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/skills/Skills.h"
 #include "objects/Objects.h"
 
 namespace {

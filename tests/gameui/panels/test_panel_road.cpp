@@ -9,6 +9,9 @@
 #include <set>
 
 #include "../PanelRoad.h"
+#include "gameui/panels/framework/Framework.h"
+#include "gameui/panels/quests/Quests.h"
+#include "gameui/panels/character/Character.h"
 #include "dbcache/DBCacheRecord.h"
 
 using namespace nettest;

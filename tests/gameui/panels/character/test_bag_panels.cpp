@@ -12,6 +12,7 @@
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/panels/commerce/Commerce.h"
 
 using namespace nettest;
 using namespace panelroad;

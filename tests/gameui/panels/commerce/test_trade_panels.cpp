@@ -17,6 +17,7 @@
 #include "gameui/panels/character/PanelCharacter.h"
 #include "gameui/panels/groups/PanelPetition.h"
 #include "gameui/panels/commerce/PanelTrade.h"
+#include "gameui/panels/framework/Framework.h"
 #include "objects/player/PlayerServices.h"
 
 using namespace nettest;

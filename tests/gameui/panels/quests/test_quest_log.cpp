@@ -10,6 +10,7 @@
 #include "../../PanelRoad.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
+#include "gameui/panels/quests/Quests.h"
 #include "tools/dbc/DBCImage.h"
 
 using namespace nettest;

@@ -17,6 +17,8 @@
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/actions/Actions.h"
+#include "gameui/panels/framework/Framework.h"
+#include "gameui/panels/skills/Skills.h"
 #include "spells/Spells.h"
 
 using namespace nettest;

@@ -1,15 +1,73 @@
-// The service panels of the mailbox, the auction house, the talent tree, the
-// pet bar and the stable. Included by Panels.h; code outside this folder
-// includes Panels.h.
+// The trade and commerce room of the game panels: the vendor, the bank, the
+// mailbox and the auction house (the trade window has PanelTrade.h). This
+// room alone changes their lists; another room asks them through
+// commerce/CommerceSeam.h.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 class CDataStore;
 class CGItem_C;
 struct lua_State;
+struct VendorItem;
+
+// The vendor window: up to 128 rows with prices, stack sizes and stock.
+class CGMerchantInfo {
+public:
+    static constexpr uint32_t MAX_ITEMS = 128;
+
+    static void EnterWorld();
+    static void LeaveWorld();
+    static void SetMerchant(uint64_t vendor, const VendorItem* rows, uint32_t count);
+    static void UpdateItemQuantity(uint64_t vendor, uint32_t rowId, int32_t available);
+    static void CloseMerchant();
+    static uint64_t Merchant() { return m_merchant; }
+    static int32_t ItemCount() { return m_itemCount; }
+    // The item id of list entry 0 .. ItemCount() - 1 (0 for none).
+    static int32_t GetItemID(int32_t index);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void ItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static const VendorItem* Row(lua_State* L, const char* usage);
+    static int Script_CloseMerchant(lua_State* L);
+    static int Script_GetMerchantNumItems(lua_State* L);
+    static int Script_GetMerchantItemInfo(lua_State* L);
+    static int Script_GetMerchantItemLink(lua_State* L);
+    static int Script_GetMerchantItemMaxStack(lua_State* L);
+    static int Script_PickupMerchantItem(lua_State* L);
+    static int Script_BuyMerchantItem(lua_State* L);
+    static int Script_ShowMerchantSellCursor(lua_State* L);
+
+    static uint64_t m_merchant;
+    static int32_t m_itemCount;
+    static int32_t m_callbackCount;
+};
+
+// The bank window: the banker's bag slots and their purchase.
+class CGBankInfo {
+public:
+    static void EnterWorld();
+    static int BankUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+    static void LeaveWorld();
+    // Opens on a banker; 0 closes.
+    static void SetBanker(uint64_t banker);
+    static uint64_t Banker() { return m_banker; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void WalkScriptFunctions(bool registering);
+    static int Script_BankButtonIDToInvSlotID(lua_State* L);
+    static int Script_GetNumBankSlots(lua_State* L);
+    static int Script_GetBankSlotCost(lua_State* L);
+    static int Script_PurchaseSlot(lua_State* L);
+    static int Script_CloseBankFrame(lua_State* L);
+
+    static uint64_t m_banker;
+};
 
 // The mailbox windows: the send form and the inbox the world server lists.
 class CGMailInfo {
@@ -213,131 +271,3 @@ private:
 // The deposit of an auction: the rate in percent of the value for every two
 // hours of a run time of 120, 480 or 1440 minutes; 0 for any other.
 uint32_t CalculateAuctionDeposit(uint32_t rate, uint32_t value, uint32_t runTime);
-
-// The talent tabs of the player's race and class and the points spent in them.
-class CGTalentInfo {
-public:
-    struct TalentTabInfo {
-        uint32_t tabId;
-        uint32_t pointsSpent;
-        uint32_t numTalents;
-        int32_t firstTalentRow;  // row of the Talent table; -1: none
-    };
-
-    static void EnterWorld();
-    static void ShutdownGame();
-    static void UpdateSpentPoints();
-    static uint32_t NumTabs() { return uint32_t(m_talentTabs.size()); }
-    static const TalentTabInfo* Tab(uint32_t index);
-    static void RegisterScriptFunctions();
-    static void UnregisterScriptFunctions();
-
-private:
-    friend struct TalentScript;
-    static int32_t m_initialized;
-    static std::vector<TalentTabInfo*> m_talentTabs;
-};
-
-// One pet bar slot: bits 0-15 the id (a spell, a mode or an order), 16-23
-// kept as received, 24-29 the type (0 empty, 1-5 spells, 6 mode, 7 order),
-// 30 autocast on, 31 autocast allowed.
-using PetAction = uint32_t;
-
-// The pet bar and the pet window: the player's pet, its ten actions, its
-// mode and order, and a temporary pet's expiry.
-class CGPetInfo {
-public:
-    static constexpr uint32_t NUM_PET_ACTIONS = 10;
-
-    static void InitializeGame();
-    static void EnterWorld();
-    static void LeaveWorld();
-    static void ShutdownGame() {}
-    static void SetPet(uint64_t pet, uint32_t duration);
-    static void ClearActions();
-    static void SetPetModeAndOrders(uint32_t modeAndOrders) { m_petMode = modeAndOrders; }
-    static void SetAction(uint32_t index, PetAction action, int notify);
-    static void SendPetAction(PetAction action, uint64_t target);
-    static void PetAttackTarget(uint64_t target);
-    static int IsToggledAction(int32_t spell);
-    static void PetRename(const char* name);
-    static void ShowGrid();
-    static void HideGrid();
-    static void UpdateCooldowns();
-    static const char* GetModeToken(uint32_t mode);
-    static const char* GetOrdersToken(uint32_t order);
-    static uint64_t Pet() { return m_pet; }
-    static uint32_t Action(uint32_t index) { return index < NUM_PET_ACTIONS ? m_actions[index] : 0; }
-    static uint32_t Mode() { return m_petMode; }
-    static void RegisterScriptFunctions();
-    static void UnregisterScriptFunctions();
-
-private:
-    friend struct PetScript;
-    static uint64_t m_pet;
-    static uint32_t m_actions[NUM_PET_ACTIONS];
-    static uint32_t m_petMode;
-    static uint32_t m_expirationTime;
-    static int32_t m_hasPetUI;
-};
-
-// The stable window: the active pet, the stabled pets and the slots bought.
-class CGStableInfo {
-public:
-    static constexpr uint32_t MAX_STABLED_PETS = 3;
-    struct StablePetInfo {
-        uint32_t petNumber;
-        uint32_t level;
-        uint32_t creature;
-        uint32_t loyalty;
-        char name[48];
-        uint8_t flags;
-    };
-
-    static void InitializeGame();
-    static void EnterWorld();
-    static void LeaveWorld() { CloseStables(); }
-    static void ShutdownGame();
-    static void CloseStables();
-    static int OnStableList(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-    static int OnStableCommandResult(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-    static uint64_t StableMaster() { return m_stableMaster; }
-    static uint32_t NumPets() { return m_numPets; }
-    static uint32_t NumSlots() { return m_numSlots; }
-    static const StablePetInfo& CurrentPet() { return m_currentPetInfo; }
-    static const StablePetInfo* Pet(uint32_t index) { return index < m_numPets ? &m_petList[index] : nullptr; }
-    static void RegisterScriptFunctions();
-    static void UnregisterScriptFunctions();
-
-private:
-    friend struct StableScript;
-    static void CreatureStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
-    static void CreatureStatsSelectCallback(int32_t id, const uint64_t& guid, void* param, bool found);
-    static uint64_t m_stableMaster;
-    static StablePetInfo m_currentPetInfo;
-    static StablePetInfo m_petList[MAX_STABLED_PETS];
-    static uint32_t m_numPets;
-    static uint32_t m_numSlots;
-    static int32_t m_selectedPet;
-};
-
-namespace panelservices {
-
-// Reads a zero-terminated text of the message, keeping at most size - 1
-// characters; false when the message ends before the terminator.
-bool ReadText(CDataStore* msg, char* out, uint32_t size);
-// Sends a request of an id and a GUID, with more 32-bit values after it.
-void SendGuidRequest(uint32_t id, uint64_t guid, std::initializer_list<uint32_t> more = {});
-// The engine's millisecond clock.
-uint32_t Now();
-// Whether an item object is conjured, or holds loot (by its record's flags;
-// false while the record is not cached).
-bool ItemIsConjured(const CGItem_C& item);
-bool ItemHoldsLoot(const CGItem_C& item);
-// Pushes the names of the pet food rows a creature family's mask holds.
-int PushPetFoodNames(lua_State* L, uint32_t mask);
-// A global string key as a format with one text argument, through the
-// checked formatter; "" when the key has no text.
-void FormatKey(char* out, uint32_t size, const char* key, const char* argument);
-
-}  // namespace panelservices
