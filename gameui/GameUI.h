@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "base/Quarn.h"
-#include "gameui/Macros.h"
-#include "gameui/PartyInfo.h"
+#include "gameui/macros/Macros.h"
+#include "gameui/party/PartyInfo.h"
 #include "gameui/Tutorials.h"
 #include "gameui/bindings/KeyBindings.h"
 #include "gameui/chat/Chat.h"

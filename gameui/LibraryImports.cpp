@@ -13,7 +13,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
-#include "gameui/PartyInfo.h"
+#include "gameui/party/PartyInfo.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/tooltips/Tooltip.h"

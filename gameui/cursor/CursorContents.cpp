@@ -8,7 +8,7 @@
 #include <set>
 
 #include "gameui/GameUIInternal.h"
-#include "gameui/Macros.h"
+#include "gameui/macros/Macros.h"
 #include "gameui/cursor/Cursor.h"
 #include "gameui/panels/character/CharacterSeam.h"
 #include "objects/Objects.h"

@@ -9,7 +9,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUI.h"
-#include "gameui/Macros.h"
+#include "gameui/macros/Macros.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/tooltips/TooltipSpellInternal.h"
 #include "gameui/panels/quests/QuestSeam.h"

@@ -12,7 +12,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
-#include "gameui/PartyInfo.h"
+#include "gameui/party/PartyInfo.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/tooltips/TooltipInternal.h"
 #include "objects/Objects.h"

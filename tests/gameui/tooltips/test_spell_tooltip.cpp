@@ -22,7 +22,7 @@
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
-#include "gameui/Macros.h"
+#include "gameui/macros/Macros.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "objects/Objects.h"

@@ -23,7 +23,7 @@
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
-#include "gameui/PartyInfo.h"
+#include "gameui/party/PartyInfo.h"
 #include "gameui/cursor/Cursor.h"
 #include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/commerce/Commerce.h"

@@ -1,5 +1,5 @@
-#ifndef GAMEUI_PARTYINFO_H
-#define GAMEUI_PARTYINFO_H
+#ifndef GAMEUI_PARTY_PARTYINFO_H
+#define GAMEUI_PARTY_PARTYINFO_H
 
 // The party list: the client's copy of the player's group as the server
 // reports it (up to four other members in fixed slots, party1 to party4,

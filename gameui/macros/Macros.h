@@ -1,5 +1,5 @@
-#ifndef GAMEUI_MACROS_H
-#define GAMEUI_MACROS_H
+#ifndef GAMEUI_MACROS_MACROS_H
+#define GAMEUI_MACROS_MACROS_H
 
 // Macros: the account's named lists of chat lines with an icon. The table
 // orders them by name for the interface (scripts name a macro by its 1-based

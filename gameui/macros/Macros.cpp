@@ -12,7 +12,7 @@
 
 #include "archive/Archive.h"
 #include "gameui/GameUIInternal.h"
-#include "gameui/Macros.h"
+#include "gameui/macros/Macros.h"
 #include "net/NetClient.h"
 #include "ui/FrameScript.h"
 #include "ui/XMLTree.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/UIFixture.h"
+#include "../../ui/UIFixture.h"
 #include "gameui/GameUI.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
-#include "gameui/PartyInfo.h"
+#include "gameui/party/PartyInfo.h"
 #include "gameui/Tutorials.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
