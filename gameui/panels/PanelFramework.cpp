@@ -1,7 +1,8 @@
-// What every panel shares: the order in which the game interface starts,
-// enters, leaves and stops them, their script function tables, the one
-// interaction target with its distance rule, money, and the script argument
-// and item link conventions.
+// The panels' order: how the game interface starts, enters, leaves and
+// stops them, their script function tables, the objects' upward entries
+// they serve and the closing of the window whose owner was the interaction
+// target. The interaction target itself, money and the shared conventions
+// are the framework's (framework/).
 
 #include <cmath>
 #include <cstdio>
@@ -11,19 +12,18 @@
 #include "dbcache/DBCache.h"
 #include "gameui/GameUI.h"
 #include "gameui/chat/Chat.h"
-#include "gameui/tooltips/Tooltip.h"
-#include "gameui/panels/framework/PanelInternal.h"
+#include "gameui/panels/PanelOrder.h"
+#include "gameui/panels/character/Character.h"
 #include "gameui/panels/character/PanelCharacter.h"
-#include "gameui/panels/groups/PanelPetition.h"
-#include "gameui/panels/skills/Skills.h"
+#include "gameui/panels/commerce/Commerce.h"
 #include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/framework/Framework.h"
-#include "gameui/panels/PanelOrder.h"
-#include "gameui/panels/commerce/Commerce.h"
-#include "gameui/panels/quests/Quests.h"
-#include "gameui/panels/character/Character.h"
-#include "gameui/panels/skills/Skills.h"
+#include "gameui/panels/framework/PanelInternal.h"
 #include "gameui/panels/groups/Groups.h"
+#include "gameui/panels/groups/PanelPetition.h"
+#include "gameui/panels/quests/Quests.h"
+#include "gameui/panels/skills/Skills.h"
+#include "gameui/tooltips/Tooltip.h"
 #include "objects/Objects.h"
 #include "worldframe/maps/TaxiMap.h"
 #include "ui/FrameScript.h"
