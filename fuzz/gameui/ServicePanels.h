@@ -17,6 +17,8 @@
 #include "events/Events.h"
 #include "net/ClientServices.h"
 #include "gameui/panels/PanelOrder.h"
+#include "gameui/panels/character/Character.h"
+#include "gameui/panels/commerce/Commerce.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
