@@ -18,7 +18,7 @@
 #include "base/Quarn.h"
 #include "gameui/macros/Macros.h"
 #include "gameui/party/PartyInfo.h"
-#include "gameui/Tutorials.h"
+#include "gameui/settings/Tutorials.h"
 #include "gameui/bindings/KeyBindings.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/cursor/Cursor.h"

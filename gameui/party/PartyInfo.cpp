@@ -9,7 +9,7 @@
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/party/PartyInfo.h"
-#include "gameui/Tutorials.h"
+#include "gameui/settings/Tutorials.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"

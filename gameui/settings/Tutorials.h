@@ -1,5 +1,5 @@
-#ifndef GAMEUI_TUTORIALS_H
-#define GAMEUI_TUTORIALS_H
+#ifndef GAMEUI_SETTINGS_TUTORIALS_H
+#define GAMEUI_SETTINGS_TUTORIALS_H
 
 // Tutorials: short help texts the interface shows the first time the player
 // meets a situation. The account's record of the tutorials done lives on

@@ -4,7 +4,7 @@
 #include <lua.hpp>
 
 #include "gameui/GameUIInternal.h"
-#include "gameui/Tutorials.h"
+#include "gameui/settings/Tutorials.h"
 #include "net/NetClient.h"
 #include "ui/FrameScript.h"
 
