@@ -7,18 +7,22 @@
 // unit events, the game errors and the target. Code outside gameui/
 // includes this header only.
 //
+// Inside gameui/, a room includes the core's headers, the rooms on floors below its own and the named
+// seams (the panel rooms' Seam headers), never a room beside or above it; scripts/rooms checks the floors.
+//
 // Everything runs on the main thread.
 
 #include <cstdarg>
 #include <cstdint>
 
 #include "base/Quarn.h"
-#include "gameui/Macros.h"
-#include "gameui/PartyInfo.h"
-#include "gameui/Tutorials.h"
+#include "gameui/macros/Macros.h"
+#include "gameui/party/PartyInfo.h"
+#include "gameui/settings/Tutorials.h"
 #include "gameui/bindings/KeyBindings.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/tooltips/Tooltip.h"
 
 struct lua_State;
 class CVar;

@@ -7,7 +7,7 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
-#include "gameui/panels/PanelTrade.h"
+#include "gameui/panels/commerce/PanelTrade.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"

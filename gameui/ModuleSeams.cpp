@@ -4,11 +4,12 @@
 // scripts and of a click on a player go to the trade window.
 
 #include "gameui/GameUIInternal.h"
-#include "gameui/Macros.h"
+#include "gameui/macros/Macros.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/cursor/Cursor.h"
-#include "gameui/panels/PanelTrade.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/commerce/PanelTrade.h"
+#include "gameui/panels/character/Character.h"
+#include "gameui/panels/skills/Skills.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/character/Character.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"

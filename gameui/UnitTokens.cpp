@@ -3,7 +3,7 @@
 // and the reverse list of the tokens that name a unit now.
 
 #include "gameui/GameUIInternal.h"
-#include "gameui/PartyInfo.h"
+#include "gameui/party/PartyInfo.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

@@ -6,8 +6,8 @@
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
-#include "gameui/panels/PanelTrade.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/commerce/PanelTrade.h"
+#include "gameui/panels/PanelOrder.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"

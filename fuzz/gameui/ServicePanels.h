@@ -16,7 +16,9 @@
 #include "dbcache/DBCacheRecord.h"
 #include "events/Events.h"
 #include "net/ClientServices.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/PanelOrder.h"
+#include "gameui/panels/character/Character.h"
+#include "gameui/panels/commerce/Commerce.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

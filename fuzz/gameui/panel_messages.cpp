@@ -15,7 +15,10 @@
 #include "archive/Archive.h"
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/framework/Framework.h"
+#include "gameui/panels/PanelOrder.h"
+#include "gameui/panels/quests/Quests.h"
+#include "gameui/panels/character/Character.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

@@ -15,7 +15,10 @@
 #include "../objects/FuzzWorld.h"
 #include "archive/Archive.h"
 #include "dbcache/DBCache.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/PanelOrder.h"
+#include "gameui/panels/character/Character.h"
+#include "gameui/panels/skills/Skills.h"
+#include "gameui/panels/groups/Groups.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

@@ -19,6 +19,7 @@
 #include "fuzz/FuzzFolder.h"
 #include "fuzz/net/FuzzClient.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/tooltips/Tooltip.h"
 #include "tools/dbc/DBCImage.h"
 #include "ui/FrameScript.h"
 

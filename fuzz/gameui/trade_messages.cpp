@@ -13,8 +13,8 @@
 #include "../objects/FuzzWorld.h"
 #include "archive/Archive.h"
 #include "dbcache/DBCache.h"
-#include "gameui/panels/PanelTrade.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/commerce/PanelTrade.h"
+#include "gameui/panels/PanelOrder.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

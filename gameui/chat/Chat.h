@@ -13,15 +13,14 @@
 // ChatUnregisterScriptFunctions with the game's script function loading.
 // The same for the friend list (FriendList::Initialize, FriendList::Destroy,
 // FriendList::RegisterScriptFunctions, FriendList::UnregisterScriptFunctions)
-// and the guild roster (GuildInfo...). The game tooltip (CGTooltip) is the
-// frame kind "GameTooltip" of this room.
+// and the guild roster (GuildInfo...).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "gameui/chat/Tooltip.h"
-
 class CGPlayer_C;
+struct lua_State;
 struct SpellRec;
 
 // The chat types; the same numbers are the type codes of the chat wire messages.
@@ -265,5 +264,14 @@ uint32_t ChatChannelNumber(const char* name);
 // record is not cached (the callback hears of its arrival) or lacks one.
 bool GuildGetGuildTabard(uint64_t requester, int32_t guildId, void (*callback)(int32_t, const uint64_t&, void*, bool),
                          int32_t values[5]);
+
+//                      interface: script numbers and text steps
+// A script number as an integer for the chat and tooltip functions: one
+// that is no integer in range (NaN, beyond 2^31 - 1 either way) reads as
+// 0, which is no index, no slot and no flag. The range leaves room for the
+// "- 1" that turns a 1-based index into a slot.
+int32_t ChatScriptInteger(lua_State* L, int index);
+// Appends at most `count` bytes of `from`, cut at the buffer's end.
+void TextParserAppendN(char* out, uint32_t size, const char* from, size_t count);
 
 #endif

@@ -108,11 +108,6 @@ struct CHATWINDOWSCRIPT {
 };
 extern const CHATWINDOWSCRIPT kChatWindowScripts[CHAT_WINDOW_SCRIPTS];
 
-// A script number as an integer for the chat and tooltip functions: one
-// that is no integer in range (NaN, beyond 2^31 - 1 either way) reads as
-// 0, which is no index, no slot and no flag. The range leaves room for the
-// "- 1" that turns a 1-based index into a slot.
-int32_t ChatScriptInteger(lua_State* L, int index);
 
 // The chat's statics, in one record.
 struct CHATSTATE {
@@ -226,9 +221,7 @@ bool ChatResolveChannelArg(const char* arg, const char** name);
 
 void ChatDeliverDeferredEmotes();
 
-// The text parsers' shared steps (TextParsers.cpp). Appends at most `count`
-// bytes of `from`, cut at the buffer's end.
-void TextParserAppendN(char* out, uint32_t size, const char* from, size_t count);
+// The text parsers' shared steps (TextParsers.cpp; the append is in Chat.h).
 // Gender or plural forms after the letter: "first:second;". Appends the
 // chosen form without its trailing blanks and moves past the ";"; a text
 // without the two marks inserts nothing and leaves the rest as it is.

@@ -8,9 +8,9 @@
 #include <set>
 
 #include "gameui/GameUIInternal.h"
-#include "gameui/Macros.h"
+#include "gameui/macros/Macros.h"
 #include "gameui/cursor/Cursor.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/character/CharacterSeam.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
@@ -290,7 +290,7 @@ void CursorClear(int unlock) {
         if (s_cursor.type != UICURSOR_PETSPELL && s_cursor.type != UICURSOR_PETACTION) {
             CGActionBar::HideGrid();
         } else {
-            CGPetInfo::HideGrid();
+            CharacterPetGridHide();
         }
         s_cursor.hasAction = 0;
     }
@@ -369,7 +369,7 @@ void CursorSetPetAction(uint32_t action, const char* texture) {
     s_cursor.hasAction = 1;
     PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
     CursorGrabSpell(texture);
-    CGPetInfo::ShowGrid();
+    CharacterPetGridShow();
 }
 
 /// Empties the cursor whatever the control; no CURSOR_UPDATE after storing.
@@ -470,7 +470,7 @@ void CursorSetSpell(int32_t spell, int isPet) {
     CursorGrabSpell(path);
     s_cursor.hasAction = 1;
     if (isPet != 0) {
-        CGPetInfo::ShowGrid();
+        CharacterPetGridShow();
     } else {
         CGActionBar::ShowGrid();
     }

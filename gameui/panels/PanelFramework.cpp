@@ -1,7 +1,8 @@
-// What every panel shares: the order in which the game interface starts,
-// enters, leaves and stops them, their script function tables, the one
-// interaction target with its distance rule, money, and the script argument
-// and item link conventions.
+// The panels' order: how the game interface starts, enters, leaves and
+// stops them, their script function tables, the objects' upward entries
+// they serve and the closing of the window whose owner was the interaction
+// target. The interaction target itself, money and the shared conventions
+// are the framework's (framework/).
 
 #include <cmath>
 #include <cstdio>
@@ -11,13 +12,18 @@
 #include "dbcache/DBCache.h"
 #include "gameui/GameUI.h"
 #include "gameui/chat/Chat.h"
-#include "gameui/chat/Tooltip.h"
-#include "gameui/panels/PanelInternal.h"
-#include "gameui/panels/PanelCharacter.h"
-#include "gameui/panels/PanelPetition.h"
-#include "gameui/panels/PanelSkillsInternal.h"
-#include "gameui/panels/PanelTrade.h"
-#include "gameui/panels/Panels.h"
+#include "gameui/panels/PanelOrder.h"
+#include "gameui/panels/character/Character.h"
+#include "gameui/panels/character/PanelCharacter.h"
+#include "gameui/panels/commerce/Commerce.h"
+#include "gameui/panels/commerce/PanelTrade.h"
+#include "gameui/panels/framework/Framework.h"
+#include "gameui/panels/framework/PanelInternal.h"
+#include "gameui/panels/groups/Groups.h"
+#include "gameui/panels/groups/PanelPetition.h"
+#include "gameui/panels/quests/Quests.h"
+#include "gameui/panels/skills/Skills.h"
+#include "gameui/tooltips/Tooltip.h"
 #include "objects/Objects.h"
 #include "worldframe/maps/TaxiMap.h"
 #include "ui/FrameScript.h"
@@ -25,9 +31,6 @@
 namespace {
 
 bool s_inWorld = false;
-
-const int32_t kDenominations[MAX_CURRENCY_TYPES] = {1, 100, 10000};
-bool s_lootInitialized = false;
 
 void OpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
     CGObject_C* o = OBJECT_PTR(object);
@@ -260,16 +263,7 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
 }
 
 // ---------------------------------------------------------------------------
-// The interaction target
-
-// The game interface core keeps the one interaction target; the panels
-// open and release it through these.
-void PanelsSetInteractTarget(uint64_t guid, float maxDistSq) { CGGameUI::SetInteractTarget(guid, maxDistSq); }
-void PanelsClearInteractTarget(uint64_t guid) { CGGameUI::ClearInteractTarget(guid); }
-void PanelsCloseInteraction() { CGGameUI::CloseInteraction(); }
-void PanelsUpdateInteractTarget() { CGGameUI::UpdateInteractTarget(); }
-uint64_t PanelsInteractTarget() { return CGGameUI::GetInteractTarget(); }
-float PanelsInteractMaxDist() { return CGGameUI::GetInteractMaxDist(); }
+// Closing windows
 
 namespace {
 
@@ -317,106 +311,3 @@ void CloseWindowsOf(uint64_t old, bool keepQuestDialog) {
 /// the interface core's order (the target is already forgotten, so a close
 /// that releases it does nothing).
 void PanelsCloseWindowsOf(uint64_t old) { CloseWindowsOf(old, s_keepQuestDialog); }
-
-// ---------------------------------------------------------------------------
-// Money
-
-void LootInitialize() { s_lootInitialized = true; }
-void LootDestroy() { s_lootInitialized = false; }
-
-int32_t CurrencyTotal(const int32_t coins[MAX_CURRENCY_TYPES]) {
-    int64_t total = 0;
-    for (int32_t i = 0; i < MAX_CURRENCY_TYPES; ++i) {
-        total += int64_t(coins[i]) * kDenominations[i];
-    }
-    return int32_t(uint32_t(uint64_t(total)));
-}
-
-void CurrencyBreakdown(int32_t copper, int32_t coins[MAX_CURRENCY_TYPES]) {
-    int32_t rest = copper;
-    for (int32_t i = MAX_CURRENCY_TYPES - 1; i >= 0; --i) {
-        coins[i] = rest >= kDenominations[i] ? rest / kDenominations[i] : 0;
-        rest -= coins[i] * kDenominations[i];
-    }
-}
-
-const char* CurrencyAbbreviation(int32_t denomination) {
-    static const char* const kKeys[MAX_CURRENCY_TYPES] = {"COPPER", "SILVER", "GOLD"};
-    return denomination >= 0 && denomination < MAX_CURRENCY_TYPES ? kKeys[denomination] : "ERROR_CAPS";
-}
-
-// ---------------------------------------------------------------------------
-// Shared conventions
-
-namespace panelinternal {
-
-void Signal(uint32_t slot) {
-    if (FrameScript_HasContext() && slot < FrameScript_GetEventCount()) {
-        FrameScript_SignalEvent(slot);
-    }
-}
-
-void Signal(uint32_t slot, int32_t value) {
-    if (FrameScript_HasContext() && slot < FrameScript_GetEventCount()) {
-        FrameScript_SignalEvent(slot, "%d", int(value));
-    }
-}
-
-uint32_t ToUnsigned(double value) {
-    int64_t n = 0;
-    if (FrameScript_ToInteger(value, 0, 4294967295, &n)) {
-        return uint32_t(n);
-    }
-    return value > 0.0 ? 4294967295u : 0;
-}
-
-int32_t ToSigned(double value) {
-    int64_t n = 0;
-    if (FrameScript_ToInteger(value, INT32_MIN, INT32_MAX, &n)) {
-        return int32_t(n);
-    }
-    return value > 0.0 ? INT32_MAX : (value < 0.0 ? INT32_MIN : 0);
-}
-
-uint32_t CheckIndex(lua_State* L, int position, const char* usage) {
-    if (!lua_isnumber(L, position)) {
-        FrameScript_DisplayError(L, "%s", usage);
-    }
-    return ToUnsigned(lua_tonumber(L, position));
-}
-
-void ItemLink(char* out, uint32_t size, uint32_t itemId, int32_t quality, int32_t enchant, uint32_t property,
-              int32_t seed, const char* name) {
-    const uint32_t q = quality >= 0 ? uint32_t(quality) : 0xFFFFFFFFu;
-    QStrCopy(out, CGTooltip::GetItemHyperlinkString(int32_t(itemId), q, enchant, int32_t(property), seed, name), size);
-}
-
-const ItemStats_C* ItemRecord(uint32_t itemId, void (*callback)(int32_t, const uint64_t&, void*, bool), void* param) {
-    return g_itemDBCache.GetRecord(int32_t(itemId), 0, callback, param);
-}
-
-namespace {
-
-void IconPath(char* out, uint32_t size, const char* icon) {
-    const char* folder = ClientDBStringLookup(3);
-    const bool hasFolder = folder != nullptr && folder[0] != '\0';
-    std::snprintf(out, size, "%s%s%s", hasFolder ? folder : "", hasFolder ? "\\" : "", icon);
-}
-
-}  // namespace
-
-void ItemIcon(char* out, uint32_t size, uint32_t displayId) {
-    IconPath(out, size, CGItem_C::GetInventoryArt(int32_t(displayId)));
-}
-
-const char* Text(const char* key) {
-    if (FrameScript_HasContext()) {
-        const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);
-        if (text != nullptr && text[0] != '\0') {
-            return text;
-        }
-    }
-    return key;
-}
-
-}  // namespace panelinternal

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../ui/DrawFixture.h"
-#include "gameui/panels/LootButton.h"
+#include "gameui/panels/character/LootButton.h"
 #include "ui/AddOns.h"
 #include "ui/CSimpleFrame.h"
 #include "ui/FrameXML.h"

@@ -19,7 +19,6 @@
 #include "archive/Archive.h"
 #include "gameui/GameUI.h"
 #include "dbcache/DBCache.h"
-#include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"

@@ -19,7 +19,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/bindings/KeyBindings.h"
 #include "gameui/models/Models.h"
-#include "gameui/panels/PanelServices.h"
+#include "gameui/panels/character/Character.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "textures/Textures.h"

@@ -10,7 +10,8 @@
 #include "db/DbTestUtil.h"
 #include "gameui/GameUI.h"
 #include "db/DBClient.h"
-#include "gameui/PartyInfo.h"
+#include "gameui/party/PartyInfo.h"
+#include "gameui/panels/character/Character.h"
 
 using namespace nettest;
 using namespace panelroad;
