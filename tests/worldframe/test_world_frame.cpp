@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "model/particles/ParticleSystem2.h"
+#include "objects/CharFixture.h"
 #include "objects/effects/UnitEffectRecords.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
@@ -885,6 +886,72 @@ TEST_F(WorldFrameTest, AnUnbalancedRenderStatePushInTheWorldIsReportedAndRepaire
     EXPECT_EQ(GxRsStackOffset(), depth);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("render state"), std::string::npos) << errors[0];
+}
+
+// A player's body, dressed in a shirt and a robe, is made ready by the world
+// frame's own draw: asked whether it is drawn, the body lays out its
+// geosets and composes its body texture once its images are in, and is
+// then placed in the scene.
+TEST_F(WorldFrameTest, APlayersBodyIsDressedByTheWorldFramesDraw) {
+    chartest::WriteCharacterFiles(DataPath(""));
+    QFile::RebuildHash();
+    chartest::LoadCharacterTables();
+    ASSERT_EQ(CCharacterComponent::Initialize(), 1);
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    constexpr uint64_t kBody = 0xF000000000000602ull, kOwner = 0x0000000000000039ull;
+    std::vector<objwrite::Field> fields = objwrite::GuidField("CORPSE_FIELD_OWNER", kOwner);
+    fields.push_back({"CORPSE_FIELD_DISPLAY_ID", uint32_t(chartest::kPlayerDisplay)});
+    fields.push_back({"CORPSE_FIELD_BYTES_1", uint32_t(chartest::kRace) << 8});
+    fields.push_back({"CORPSE_FIELD_ITEM", uint32_t(chartest::kShirt), 3});
+    fields.push_back({"CORPSE_FIELD_ITEM", uint32_t(chartest::kRobe), 4});
+    objwrite::UpdateWriter w;
+    objwrite::Movement at;
+    at.x = x0 + 6.0f;
+    at.y = y;
+    at.z = Ground(at.x, at.y);
+    w.Create(ID_CORPSE, kBody, at, objwrite::Base(kBody, 0x81, fields));
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    CGObject_C* object = OBJECT_PTR(kBody);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->IsA(TYPE_CORPSE));
+    const CCharacterComponent* dress = static_cast<CGCorpse_C*>(object)->m_charComponent;
+    ASSERT_NE(dress, nullptr);
+    ASSERT_NE(dress->ItemDisplay(ITEMSLOT_CHEST), nullptr);
+    ASSERT_TRUE(dress->FullRefreshPending());
+    const auto ready = [&] {
+        bool drawn = false;
+        for (const CGWorldFrame::CModelRecord& record : m_frame->SceneModels()) {
+            drawn = drawn || record.guid == kBody;
+        }
+        return drawn && !dress->GeosetsDirty() && !dress->FullRefreshPending() && dress->DirtySections() == 0;
+    };
+    for (int i = 0; i < 500 && !ready(); ++i) {
+        Step(20);
+        AsyncFileReadWaitAll();
+    }
+    EXPECT_FALSE(dress->GeosetsDirty());
+    EXPECT_FALSE(dress->FullRefreshPending());
+    EXPECT_EQ(dress->DirtySections(), 0u);
+    EXPECT_TRUE(ready()) << "placed in the scene";
+
+    const objwrite::Bytes gone = objwrite::UpdateWriter::Destroy(kBody);
+    CDataStore destroy(gone.data(), uint32_t(gone.size()));
+    OnObjectDestroy(nullptr, 170, Now(), &destroy);
+    CCharacterComponent::Destroy();
+    g_chrRacesDB.Free();
+    g_charSectionsDB.Free();
+    g_creatureModelDataDB.Free();
+    g_creatureDisplayInfoDB.Free();
+    g_creatureDisplayInfoExtraDB.Free();
+    g_unitBloodLevelsDB.Free();
+    g_itemDisplayInfoDB.Free();
+    g_charHairGeosetsDB.Free();
+    g_characterFacialHairStylesDB.Free();
+    g_helmetGeosetVisDataDB.Free();
 }
 
 // The world frame asks every object it draws whether it is drawn: a body
