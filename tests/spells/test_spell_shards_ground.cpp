@@ -51,12 +51,7 @@ protected:
     void SetUp() override {
         WorldSuite::SetUp();
         m_objects.Start(0xFFFFF000u, "shards_ground_move.txt");
-        objwrite::UpdateWriter w;
-        std::vector<objwrite::Field> hero = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
-        hero.push_back({"OBJECT_FIELD_TYPE", 25});
-        hero.push_back({"UNIT_FIELD_HEALTH", 100});
-        w.Create(4, kHero, objwrite::Movement{}, hero, 1);
-        visualstest::VisualsWorld::Land(w);
+        visualstest::VisualsWorld::LandHero(kHero);
         g_rndSeed.SetSeed(4242);
     }
     void TearDown() override {
