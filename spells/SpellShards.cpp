@@ -190,6 +190,20 @@ uint32_t SpellVisualsShardCount(const KorvestaObject* area) {
     return area != nullptr ? uint32_t(area->shards.size()) : 0;
 }
 
+bool SpellVisualsShardAt(const KorvestaObject* area, uint32_t index, NVeltrax::C3Vector* position, uint32_t* start) {
+    if (area == nullptr || index >= area->shards.size()) {
+        return false;
+    }
+    const KorvestaObject::Shard* shard = area->shards[index];
+    if (position != nullptr) {
+        *position = shard->position;
+    }
+    if (start != nullptr) {
+        *start = shard->start;
+    }
+    return true;
+}
+
 namespace spellsinternal {
 
 void ShardsTick() {

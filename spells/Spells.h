@@ -360,6 +360,9 @@ KorvestaObject* SpellVisualsKorvestaCreate(const NVeltrax::C3Vector& centre, flo
 void SpellVisualsKorvestaDestroy(KorvestaObject*& area);
 uint32_t SpellVisualsShardAreaCount();
 uint32_t SpellVisualsShardCount(const KorvestaObject* area);
+// Where an area's shard `index` (in spawn order) stands and the world time
+// (ms) at which it begins to play; false past the area's last shard.
+bool SpellVisualsShardAt(const KorvestaObject* area, uint32_t index, NVeltrax::C3Vector* position, uint32_t* start);
 
 // ---- the eclipse and the fishing line ----
 constexpr uint32_t SPELL_FISHING_LINE_POINTS = 201;

@@ -15,11 +15,13 @@
 #include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "db/DBSpellVisual.h"
 #include "dbcache/DBCache.h"
 #include "fuzz/FuzzFolder.h"
 #include "fuzz/net/FuzzClient.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/tooltips/Tooltip.h"
+#include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 #include "ui/FrameScript.h"
 
@@ -70,8 +72,10 @@ void Start() {
     radius.m_ID = 1;
     radius.m_Radius = -1e20f;
     DBCReloadTable(g_spellRadiusDB, {radius});
+    // A row for every aura type, so that the client's start-up step builds
+    // the aura-name table the descriptions read.
     std::vector<SpellAuraNamesRec> auras;
-    for (int32_t type : {3, 13, 42, 43, 85, 130}) {
+    for (int32_t type = 0; type < NUM_SPELL_AURA_TYPES; ++type) {
         SpellAuraNamesRec a{};
         a.m_EnumID = type;
         a.m_SpecialMiscValue = type == 13 ? 3 : 0;
@@ -80,7 +84,9 @@ void Start() {
         auras.push_back(a);
     }
     DBCReloadTable(g_spellAuraNamesDB, auras);
+    SpellVisualsInitialize();
     std::atexit([] {
+        SpellVisualsShutdown();
         FrameScript_Destroy();
         g_spellDB.Free();
         g_spellRadiusDB.Free();

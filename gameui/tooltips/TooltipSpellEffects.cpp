@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kFormatBytes = 64;
 constexpr uint32_t kValueBytes = 32;
-constexpr int32_t kAuraTokens = 131;
 
 const char* const kEffectNames[64] = {
     nullptr,
@@ -227,15 +226,9 @@ const char* EffectTypeName(int32_t effect) {
     return nullptr;
 }
 
-const SpellAuraNamesRec* AuraRow(int32_t aura) {
-    for (int32_t row = g_spellAuraNamesDB.GetNumRecords() - 1; row >= 0; --row) {
-        const SpellAuraNamesRec* rec = g_spellAuraNamesDB.GetRecordByIndex(row);
-        if (rec->m_EnumID == aura) {
-            return rec;
-        }
-    }
-    return nullptr;
-}
+// The row of an aura type from the spell visuals' aura-name table, built
+// once at start-up; null outside 0..130 or while the table is not built.
+const SpellAuraNamesRec* AuraRow(int32_t aura) { return aura >= 0 ? SpellVisualsAuraName(uint32_t(aura)) : nullptr; }
 
 const char* AuraName(int32_t aura) {
     const SpellAuraNamesRec* rec = AuraRow(aura);
@@ -342,7 +335,7 @@ const char* Loc(const DBLocString& s) {
 }  // namespace spelltip
 
 const char* GetSpellAuraEffectToken(int32_t auraType) {
-    const SpellAuraNamesRec* rec = auraType >= 0 && auraType < kAuraTokens ? AuraRow(auraType) : nullptr;
+    const SpellAuraNamesRec* rec = AuraRow(auraType);
     return rec != nullptr && rec->m_TextKey != nullptr ? rec->m_TextKey : "INVALID_SPELL_AURA_EFFECT";
 }
 

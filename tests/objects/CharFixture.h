@@ -145,54 +145,144 @@ inline ItemDisplayInfoRec GuildTabard() {
     return r;
 }
 
+// The section, item, character and creature files of the fixture, written
+// into the data folder D (ending in a slash).
+inline void WriteCharacterFiles(const std::string& d) {
+    Put(d, "Char/Skin0.ztx", Image(256, 256, 1, false), 0);
+    Put(d, "Char/Skin1.ztx", Image(256, 256, 2, false), 0);
+    Put(d, "Char/FaceLower.ztx", Image(128, 64, 3, true), 8);
+    Put(d, "Char/FaceUpper.ztx", Image(128, 32, 4, true), 1);
+    Put(d, "Char/ScalpLower.ztx", Image(128, 64, 5, true), 1);
+    Put(d, "Char/UnderLegs.ztx", Image(128, 64, 6, false), 0);
+    Put(d, "Char/UnderTorso.ztx", Image(128, 64, 7, false), 0);
+    const char* kFolders[8] = {"ArmUpperTexture",   "ArmLowerTexture", "HandTexture",     "TorsoUpperTexture",
+                               "TorsoLowerTexture", "LegUpperTexture", "LegLowerTexture", "FootTexture"};
+    const int kH[8] = {64, 64, 32, 64, 32, 64, 64, 32};
+    uint32_t seed = 10;
+    for (const char* name : {"Shirt", "Belt", "Legs", "Robe", "Gloves", "Boots", "Tunic"}) {
+        for (int s = 0; s < 8; ++s) {
+            Put(d, std::string("Item/TextureComponents/") + kFolders[s] + "/" + name + "_U.ztx",
+                Image(128, uint32_t(kH[s]), seed++, true), 8);
+        }
+    }
+    PutModel(d, "Character/Fenwalker/Male.mdx", QuadModel(1));
+    // The creature has a spine (key bone 4) and a head (key bone 6) to
+    // turn: objects named as the key bones are.
+    std::string bones;
+    for (int i = 1; i <= 6; ++i) {
+        std::string name = i == 4 ? "SpineLow" : i == 6 ? "Head" : "Joint" + std::to_string(i);
+        bones += "bone " + name +
+                 " parent=Root geoset=0\npivot 0 0 0\n"
+                 "track rotation linear\nkey 0 0,0,0,1\n";
+    }
+    bones += "attachment Hand id=1 parent=Root\npivot 0 0 0\n";
+    PutModel(d, "Creature/Mossback/Mossback.mdx", QuadModel(11) + bones);
+    // the same creature with a seat for a rider, to be a mount
+    PutModel(d, "Creature/Mossback/Saddled.mdx",
+             QuadModel(11) + bones + "attachment Seat id=0 parent=Root\npivot 0 0 1\n");
+    for (const char* skin : {"MossSkinA", "MossSkinB", "MossSkinC", "PaleSkin"}) {
+        Put(d, std::string("Creature/Mossback/") + skin + ".ztx", Image(64, 64, 30, false), 0);
+    }
+    Put(d, "Textures/BakedNpcTextures/Keeper.ztx", Image(256, 256, 31, false), 0);
+    for (const char* half : {"TU", "TL"}) {
+        const uint32_t h = half[1] == 'U' ? 64 : 32;
+        Put(d, std::string("Textures/GuildEmblems/Emblem_07_03_") + half + "_U.ztx", Image(128, h, 40, true), 8);
+        Put(d, std::string("Textures/GuildEmblems/Border_02_05_") + half + "_U.ztx", Image(128, h, 41, true), 8);
+        Put(d, std::string("Textures/GuildEmblems/Background_11_") + half + "_U.ztx", Image(128, h, 42, false), 0);
+    }
+}
+
+// The race, section, display, item and geoset rows of the fixture.
+inline void LoadCharacterTables() {
+    ChrRacesRec race{};
+    race.m_ID = kRace;
+    race.m_ClientPrefix = "Fw";
+    Reload(g_chrRacesDB, {race});
+    // Skin colour 0 is offered to players; colour 1 (flag 0x1) is not.
+    Reload(g_charSectionsDB,
+           {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "", ""), Section(2, 0, 0, 0, "Char\\Skin1.ztx", "", "", 0x1),
+            Section(3, 1, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
+            Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""),
+            Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
+    race.m_MaleDisplayID = kPlayerDisplay;
+    race.m_SplashSoundID = kRaceSplash;
+    Reload(g_chrRacesDB, {race});
+    auto model = [](int32_t id, uint32_t flags, const char* path, int32_t blood) {
+        CreatureModelDataRec r{};
+        r.m_ID = id;
+        r.m_Flags = flags;
+        r.m_ModelName = path;
+        r.m_BloodID = blood;
+        r.m_FootprintTextureID = 5;
+        r.m_FootprintSizeX = 72.0f;
+        r.m_FootprintSizeY = 36.0f;
+        r.m_FootstepEffectScale = 1.5f;
+        return r;
+    };
+    Reload(g_creatureModelDataDB, {model(21, 0x4, "Character\\Fenwalker\\Male.mdx", 0),
+                                   model(22, 0, "Creature\\Mossback\\Mossback.mdx", 0),
+                                   model(23, 0, "Creature\\Mossback\\Mossback.mdx", 0),
+                                   model(24, 0, "Creature\\Mossback\\Saddled.mdx", 0)});
+    auto display = [](int32_t id, int32_t model, int32_t extra, int32_t blood, const char* skin) {
+        CreatureDisplayInfoRec r{};
+        r.m_ID = id;
+        r.m_ModelID = model;
+        r.m_ExtendedDisplayInfoID = extra;
+        r.m_CreatureModelAlpha = 255;
+        r.m_BloodID = blood;
+        r.m_SizeClass = -1;
+        r.m_TextureVariation[0] = skin;
+        r.m_TextureVariation[1] = skin[0] ? "MossSkinB" : "";
+        r.m_TextureVariation[2] = skin[0] ? "MossSkinC" : "";
+        return r;
+    };
+    Reload(g_creatureDisplayInfoDB,
+           {display(kPlayerDisplay, 21, 0, 0, ""), display(kMossback, 22, 0, 0, "MossSkinA"),
+            display(kMossbackPale, 22, 0, 0, "PaleSkin"), display(kMossbackElder, 23, 0, 2, "MossSkinA"),
+            display(kNoModelDisplay, 99, 0, 0, ""), display(kKeeper, 21, 501, 0, ""),
+            display(kMossbackSaddled, 24, 0, 0, "MossSkinA")});
+    CreatureDisplayInfoExtraRec extra{};
+    extra.m_ID = 501;
+    extra.m_DisplayRaceID = kRace;
+    extra.m_NPCItemDisplay[3] = kRobe;
+    extra.m_BakeName = "Keeper.ztx";
+    Reload(g_creatureDisplayInfoExtraDB, {extra});
+    UnitBloodLevelsRec blood1{}, blood2{};
+    blood1.m_ID = 1;
+    blood2.m_ID = 2;
+    Reload(g_unitBloodLevelsDB, {blood1, blood2});
+    Reload(g_itemDisplayInfoDB,
+           {Item(kShirt, {"Shirt", "Shirt", "", "Shirt", "Shirt"}, 0, 2), Item(kBelt, {"", "", "", "", "", "Belt"}),
+            Item(kLegs, {"", "", "", "", "", "Legs", "Legs"}, 1, 2),
+            Item(kRobe, {"Robe", "Robe", "", "Robe", "Robe", "Robe", "Robe"}, 0, 0, 1),
+            Item(kGloves, {"", "Gloves", "Gloves"}, 2), Item(kBoots, {"", "", "", "", "", "", "Boots", "Boots"}, 3),
+            Item(kTunic, {"Tunic", "Tunic", "", "Tunic", "Tunic"}), Cap(), GuildTabard()});
+    // Hair style 0 shows geoset 5; facial hair style 0 its groups 1 to 3;
+    // the cap hides the hair and group 7 of our race.
+    CharHairGeosetsRec hair{};
+    hair.m_ID = 1;
+    hair.m_RaceID = kRace;
+    hair.m_GeosetID = 5;
+    Reload(g_charHairGeosetsDB, {hair});
+    CharacterFacialHairStylesRec beard{};
+    beard.m_RaceID = kRace;
+    beard.m_Geoset[0] = 1;
+    beard.m_Geoset[2] = 2;
+    Reload(g_characterFacialHairStylesDB, {beard});
+    HelmetGeosetVisDataRec vis{};
+    vis.m_ID = 1;
+    vis.m_HideGeoset[0] = 1 << kRace;
+    vis.m_HideGeoset[4] = 1 << kRace;
+    Reload(g_helmetGeosetVisDataDB, {vis});
+}
+
 class CharSuite : public GxDeviceTest {
 protected:
     static void SetUpTestSuite() {
         GxDeviceTest::SetUpTestSuite();
         s_dir = new testsupport::TempFolder("charcomp");
         const std::string d = s_dir->Path() + "/";
-        Put(d, "Char/Skin0.ztx", Image(256, 256, 1, false), 0);
-        Put(d, "Char/Skin1.ztx", Image(256, 256, 2, false), 0);
-        Put(d, "Char/FaceLower.ztx", Image(128, 64, 3, true), 8);
-        Put(d, "Char/FaceUpper.ztx", Image(128, 32, 4, true), 1);
-        Put(d, "Char/ScalpLower.ztx", Image(128, 64, 5, true), 1);
-        Put(d, "Char/UnderLegs.ztx", Image(128, 64, 6, false), 0);
-        Put(d, "Char/UnderTorso.ztx", Image(128, 64, 7, false), 0);
-        const char* kFolders[8] = {"ArmUpperTexture",   "ArmLowerTexture", "HandTexture",     "TorsoUpperTexture",
-                                   "TorsoLowerTexture", "LegUpperTexture", "LegLowerTexture", "FootTexture"};
-        const int kH[8] = {64, 64, 32, 64, 32, 64, 64, 32};
-        uint32_t seed = 10;
-        for (const char* name : {"Shirt", "Belt", "Legs", "Robe", "Gloves", "Boots", "Tunic"}) {
-            for (int s = 0; s < 8; ++s) {
-                Put(d, std::string("Item/TextureComponents/") + kFolders[s] + "/" + name + "_U.ztx",
-                    Image(128, uint32_t(kH[s]), seed++, true), 8);
-            }
-        }
-        PutModel(d, "Character/Fenwalker/Male.mdx", QuadModel(1));
-        // The creature has a spine (key bone 4) and a head (key bone 6) to
-        // turn: objects named as the key bones are.
-        std::string bones;
-        for (int i = 1; i <= 6; ++i) {
-            std::string name = i == 4 ? "SpineLow" : i == 6 ? "Head" : "Joint" + std::to_string(i);
-            bones += "bone " + name +
-                     " parent=Root geoset=0\npivot 0 0 0\n"
-                     "track rotation linear\nkey 0 0,0,0,1\n";
-        }
-        bones += "attachment Hand id=1 parent=Root\npivot 0 0 0\n";
-        PutModel(d, "Creature/Mossback/Mossback.mdx", QuadModel(11) + bones);
-        // the same creature with a seat for a rider, to be a mount
-        PutModel(d, "Creature/Mossback/Saddled.mdx",
-                 QuadModel(11) + bones + "attachment Seat id=0 parent=Root\npivot 0 0 1\n");
-        for (const char* skin : {"MossSkinA", "MossSkinB", "MossSkinC", "PaleSkin"}) {
-            Put(d, std::string("Creature/Mossback/") + skin + ".ztx", Image(64, 64, 30, false), 0);
-        }
-        Put(d, "Textures/BakedNpcTextures/Keeper.ztx", Image(256, 256, 31, false), 0);
-        for (const char* half : {"TU", "TL"}) {
-            const uint32_t h = half[1] == 'U' ? 64 : 32;
-            Put(d, std::string("Textures/GuildEmblems/Emblem_07_03_") + half + "_U.ztx", Image(128, h, 40, true), 8);
-            Put(d, std::string("Textures/GuildEmblems/Border_02_05_") + half + "_U.ztx", Image(128, h, 41, true), 8);
-            Put(d, std::string("Textures/GuildEmblems/Background_11_") + half + "_U.ztx", Image(128, h, 42, false), 0);
-        }
+        WriteCharacterFiles(d);
         QFile::SetBasePath(d.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();
@@ -215,88 +305,7 @@ protected:
         // leaked from an unknown module.
         QRegDestroy();
     }
-    static void LoadTables() {
-        ChrRacesRec race{};
-        race.m_ID = kRace;
-        race.m_ClientPrefix = "Fw";
-        Reload(g_chrRacesDB, {race});
-        // Skin colour 0 is offered to players; colour 1 (flag 0x1) is not.
-        Reload(g_charSectionsDB,
-               {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "", ""), Section(2, 0, 0, 0, "Char\\Skin1.ztx", "", "", 0x1),
-                Section(3, 1, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
-                Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""),
-                Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
-        race.m_MaleDisplayID = kPlayerDisplay;
-        race.m_SplashSoundID = kRaceSplash;
-        Reload(g_chrRacesDB, {race});
-        auto model = [](int32_t id, uint32_t flags, const char* path, int32_t blood) {
-            CreatureModelDataRec r{};
-            r.m_ID = id;
-            r.m_Flags = flags;
-            r.m_ModelName = path;
-            r.m_BloodID = blood;
-            r.m_FootprintTextureID = 5;
-            r.m_FootprintSizeX = 72.0f;
-            r.m_FootprintSizeY = 36.0f;
-            r.m_FootstepEffectScale = 1.5f;
-            return r;
-        };
-        Reload(g_creatureModelDataDB, {model(21, 0x4, "Character\\Fenwalker\\Male.mdx", 0),
-                                       model(22, 0, "Creature\\Mossback\\Mossback.mdx", 0),
-                                       model(23, 0, "Creature\\Mossback\\Mossback.mdx", 0),
-                                       model(24, 0, "Creature\\Mossback\\Saddled.mdx", 0)});
-        auto display = [](int32_t id, int32_t model, int32_t extra, int32_t blood, const char* skin) {
-            CreatureDisplayInfoRec r{};
-            r.m_ID = id;
-            r.m_ModelID = model;
-            r.m_ExtendedDisplayInfoID = extra;
-            r.m_CreatureModelAlpha = 255;
-            r.m_BloodID = blood;
-            r.m_SizeClass = -1;
-            r.m_TextureVariation[0] = skin;
-            r.m_TextureVariation[1] = skin[0] ? "MossSkinB" : "";
-            r.m_TextureVariation[2] = skin[0] ? "MossSkinC" : "";
-            return r;
-        };
-        Reload(g_creatureDisplayInfoDB,
-               {display(kPlayerDisplay, 21, 0, 0, ""), display(kMossback, 22, 0, 0, "MossSkinA"),
-                display(kMossbackPale, 22, 0, 0, "PaleSkin"), display(kMossbackElder, 23, 0, 2, "MossSkinA"),
-                display(kNoModelDisplay, 99, 0, 0, ""), display(kKeeper, 21, 501, 0, ""),
-                display(kMossbackSaddled, 24, 0, 0, "MossSkinA")});
-        CreatureDisplayInfoExtraRec extra{};
-        extra.m_ID = 501;
-        extra.m_DisplayRaceID = kRace;
-        extra.m_NPCItemDisplay[3] = kRobe;
-        extra.m_BakeName = "Keeper.ztx";
-        Reload(g_creatureDisplayInfoExtraDB, {extra});
-        UnitBloodLevelsRec blood1{}, blood2{};
-        blood1.m_ID = 1;
-        blood2.m_ID = 2;
-        Reload(g_unitBloodLevelsDB, {blood1, blood2});
-        Reload(g_itemDisplayInfoDB,
-               {Item(kShirt, {"Shirt", "Shirt", "", "Shirt", "Shirt"}, 0, 2), Item(kBelt, {"", "", "", "", "", "Belt"}),
-                Item(kLegs, {"", "", "", "", "", "Legs", "Legs"}, 1, 2),
-                Item(kRobe, {"Robe", "Robe", "", "Robe", "Robe", "Robe", "Robe"}, 0, 0, 1),
-                Item(kGloves, {"", "Gloves", "Gloves"}, 2), Item(kBoots, {"", "", "", "", "", "", "Boots", "Boots"}, 3),
-                Item(kTunic, {"Tunic", "Tunic", "", "Tunic", "Tunic"}), Cap(), GuildTabard()});
-        // Hair style 0 shows geoset 5; facial hair style 0 its groups 1 to 3;
-        // the cap hides the hair and group 7 of our race.
-        CharHairGeosetsRec hair{};
-        hair.m_ID = 1;
-        hair.m_RaceID = kRace;
-        hair.m_GeosetID = 5;
-        Reload(g_charHairGeosetsDB, {hair});
-        CharacterFacialHairStylesRec beard{};
-        beard.m_RaceID = kRace;
-        beard.m_Geoset[0] = 1;
-        beard.m_Geoset[2] = 2;
-        Reload(g_characterFacialHairStylesDB, {beard});
-        HelmetGeosetVisDataRec vis{};
-        vis.m_ID = 1;
-        vis.m_HideGeoset[0] = 1 << kRace;
-        vis.m_HideGeoset[4] = 1 << kRace;
-        Reload(g_helmetGeosetVisDataDB, {vis});
-    }
+    static void LoadTables() { LoadCharacterTables(); }
     // A box model standing in for the character model (one reference).
     static HMODEL__* Box() {
         NVeltrax::CAaBox box(NVeltrax::C3Vector(-1, -1, 0), NVeltrax::C3Vector(1, 1, 2));

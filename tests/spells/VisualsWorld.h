@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/os/Time.h"
 #include "net/CDataStore.h"
@@ -39,6 +40,15 @@ public:
         CDataStore store(body.data(), uint32_t(body.size()));
         ObjectUpdateHandler(nullptr, 169, 1000, &store);
         SpellVisualsInitialize();
+    }
+    // The active player of GUID alone at the origin, landed as above.
+    static void LandHero(uint64_t guid) {
+        objwrite::UpdateWriter w;
+        std::vector<objwrite::Field> hero = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+        hero.push_back({"OBJECT_FIELD_TYPE", 25});
+        hero.push_back({"UNIT_FIELD_HEALTH", 100});
+        w.Create(4, guid, objwrite::Movement{}, hero, 1);
+        Land(w);
     }
     void Stop() {
         SpellVisualsShutdown();

@@ -221,4 +221,114 @@ TEST_F(SpellCooldowns, ItemUseNamesWhereTheItemSits) {
     Leave();
 }
 
+// The hero's confirmed casts of a charm whose item record the cache does
+// not hold yet: the cast waits in the item waiting table (a second cast of
+// the same charm takes the place of the first), and when the world server
+// answers the cache's query, the charm's own cooldown runs from the cast
+// and the bags are told.
+TEST_F(SpellCooldowns, AnItemCastWaitsForItsRecordAndCoolsDownWhenTheCacheAnswers) {
+    constexpr uint64_t kLate = 0x4000000000004B06ull;
+    constexpr uint32_t kLateEntry = 9706, kAnswer = 0x3F1;
+    LoadTables();
+    ItemStats_C record{};
+    record.m_spellID[0] = kCharmSpell;
+    record.m_spellCooldown[0] = 4000;
+    record.m_spellCategoryCooldown[0] = -1;
+    CDataStore reply;
+    reply.Put(kLateEntry);
+    record.Pack(reply);
+    // The item query goes unanswered until the test asks for the answer.
+    std::map<uint32_t, std::vector<Bytes>> replies;
+    replies[kAnswer] = {nettest::ServerMsg(DBCACHE_MSG_ITEM_REPLY,
+                                           Bytes(reply.Buffer(), reply.Buffer() + reply.Size()))};
+    Enter(replies);
+    ASSERT_FALSE(HasFatalFailure());
+    DBCache_RegisterHandlers();
+    {
+        objwrite::UpdateWriter w;
+        std::vector<Field> f = objwrite::Base(kLate, 3, {{"OBJECT_FIELD_ENTRY", kLateEntry}});
+        for (const Field& c : objwrite::GuidField("ITEM_FIELD_OWNER", kHero)) {
+            f.push_back(c);
+        }
+        w.Create(1, kLate, objwrite::Movement{}, f);
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    }
+    ASSERT_NE(OBJECT_PTR(kLate), nullptr);
+    ASSERT_EQ(g_itemDBCache.GetRecord(int32_t(kLateEntry)), nullptr);
+    SpellUI ui;
+    Spell_C_ClearCooldowns();
+    const uint32_t before = OsGetAsyncTimeMsPrecise();
+    for (int32_t spell : {int32_t(kSecondSpell), int32_t(kCharmSpell)}) {
+        Run(SMSG_SPELL_GO, {{kLate, 8}, {kHero, 8}, {uint64_t(spell), 4}, {0, 2}, {0, 1}, {0, 1}, {0, 2}});
+    }
+    const uint32_t after = OsGetAsyncTimeMsPrecise();
+    uint32_t duration = 0, start = 0;
+    int enabled = 0;
+    EXPECT_FALSE(Spell_C_GetItemCooldown(int32_t(kLateEntry), &duration, &start, &enabled));
+    EXPECT_EQ(Spell_C_History(SPELL_HISTORY_PLAYER).ActiveCount(), 0u);
+    ui.refreshes = 0;
+
+    CDataStoreCache<16> ask;
+    ask.Put(kAnswer);
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Pump([] { return g_itemDBCache.GetRecord(int32_t(kLateEntry)) != nullptr; }));
+    EXPECT_EQ(Spell_C_History(SPELL_HISTORY_PLAYER).ActiveCount(), 1u) << "one entry, of the later cast";
+    ASSERT_TRUE(Spell_C_GetItemCooldown(int32_t(kLateEntry), &duration, &start, &enabled));
+    EXPECT_EQ(duration, 4000u);
+    EXPECT_GE(int32_t(start - before), 0);
+    EXPECT_LE(int32_t(start - after), 0);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(ui.refreshes & uint32_t(SPELLREFRESH_BAGS), uint32_t(SPELLREFRESH_BAGS));
+
+    DBCache_ClearHandlers();
+    g_itemDBCache.Clear();
+    Leave();
+}
+
+// The hero's confirmed casts collect the histories' run-out entries at most
+// every 120 s, on a clock the test sets just below its wrap. Two casts half
+// the clock apart come first, so that the second one collects whatever
+// time the last collection set; an entry run out stays until a cast 120 s
+// after it.
+TEST_F(SpellCooldowns, ConfirmedCastsCollectRunOutEntriesEveryTwoMinutes) {
+    LoadTables();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    static uint64_t s_micros = 0;
+    auto cast = [](uint32_t at) {
+        s_micros = uint64_t(at) * 1000;
+        Run(SMSG_SPELL_GO, {{kHero, 8}, {kHero, 8}, {kCharmSpell, 4}, {0, 2}, {0, 1}, {0, 1}, {0, 2}});
+    };
+    const SpellHistory& history = Spell_C_History(SPELL_HISTORY_PLAYER);
+    Spell_C_ClearCooldowns();
+    OsTimeSetMonotonicSource([] { return s_micros; });
+    const uint32_t t0 = 0xFFFF0000u;  // 65.5 s before the wrap
+    cast(t0 - 0x80000000u);
+    cast(t0);
+    EXPECT_EQ(history.ActiveCount(), 1u) << "the first cast's entry was collected";
+    struct Step {
+        uint32_t at;     // after t0
+        uint32_t count;  // entries after the cast
+    };
+    const Step steps[] = {
+        {60000, 2},   // t0's entry has run out (5 s), but no collection yet
+        {119999, 3},  // just before the two minutes
+        {120000, 2},  // collected: the last cast's entry still runs, and this one
+        {180000, 3},
+        {240000, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at);
+        cast(t0 + step.at);
+        EXPECT_EQ(history.ActiveCount(), step.count);
+    }
+    OsTimeSetMonotonicSource(nullptr);
+    Spell_C_ClearCooldowns();
+    Leave();
+}
+
 }  // namespace

@@ -44,12 +44,7 @@ protected:
         GxDeviceTest::SetUp();
         ObjectAllocInitialize();
         m_objects.Start(0xFFFFF000u, "shards_frame_move.txt");
-        objwrite::UpdateWriter w;
-        std::vector<objwrite::Field> hero = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
-        hero.push_back({"OBJECT_FIELD_TYPE", 25});
-        hero.push_back({"UNIT_FIELD_HEALTH", 100});
-        w.Create(4, kHero, objwrite::Movement{}, hero, 1);
-        visualstest::VisualsWorld::Land(w);
+        visualstest::VisualsWorld::LandHero(kHero);
         CWorld::curTimeMs = 5000;
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "db/DbTestUtil.h"
 #include "ui/Coordinate.h"
@@ -588,6 +589,28 @@ TEST_F(MinimapTest, RimArrowsAndThePlayersArrow) {
     EXPECT_FALSE(m_minimap->m_tooltip->IsShown()) << "the tooltip went with its arrow";
     UnloadXmlMinimap(tooltip);
     g_areaPOIDB.Free();
+}
+
+// The mask, icon and blip textures are made with the texture layer's global
+// filter (their call asks for it, so the filter the call names is replaced):
+// with the global mode set to trilinear they are trilinear, all their
+// options off and their anisotropy 1.
+TEST_F(MinimapTest, TheMaskIconsAndBlipsTakeTheTexturesGlobalFilter) {
+    TextureSetFilterMode(GxTex_LinearMipLinear);
+    CGMinimapFrame::Initialize(1);
+    TextureSetFilterMode(GxTex_LinearMipNearest);
+    for (const char* name :
+         {"Textures\\MinimapMask.ztx", "Interface\\Minimap\\POIIcons.ztx", "Interface\\Minimap\\ObjectIcons.ztx"}) {
+        SCOPED_TRACE(name);
+        uint32_t found = 0;
+        for (CTexture* t = TextureList().Head(); t != nullptr; t = TextureList().Next(t)) {
+            if (strcasecmp(t->name, name) == 0) {
+                EXPECT_EQ(t->gxTexFlags.Word(), CGxTexFlags(GxTex_LinearMipLinear, 0, 0, 0, 0, 0, 1).Word());
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 1u);
+    }
 }
 
 TEST_F(MinimapTest, ZoomAndPing) {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "model/particles/ParticleSystem2.h"
+#include "objects/CharFixture.h"
 #include "objects/effects/UnitEffectRecords.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
@@ -887,40 +888,94 @@ TEST_F(WorldFrameTest, AnUnbalancedRenderStatePushInTheWorldIsReportedAndRepaire
     EXPECT_NE(errors[0].find("render state"), std::string::npos) << errors[0];
 }
 
-// The world frame asks every object it draws whether it is drawn: a body
-// of bones lying under water is not, one on dry ground is.
-TEST_F(WorldFrameTest, ABodyOfBonesUnderWaterIsNotDrawn) {
+// The world frame asks every body it draws whether it is drawn. A player's
+// body, dressed in a shirt and a robe, answers by laying out its geosets
+// and composing its body texture once its images are in, and is then
+// placed in the scene; a body of bones is drawn on dry ground and not
+// under water.
+TEST_F(WorldFrameTest, TheWorldFrameAsksEachBodyWhetherItIsDrawn) {
+    chartest::WriteCharacterFiles(DataPath(""));
+    QFile::RebuildHash();
+    chartest::LoadCharacterTables();
+    ASSERT_EQ(CCharacterComponent::Initialize(), 1);
     const float y = 16533.333f, x0 = 16440.0f;
     LoadAround(C3Vector(x0, y, Ground(x0, y)));
     ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
-    constexpr uint64_t kBones = 0xF000000000000601ull;
-    objwrite::UpdateWriter w;
-    objwrite::Movement at;
-    at.x = x0 + 6.0f;
-    at.y = y;
-    at.z = Ground(at.x, at.y);
-    w.Create(ID_CORPSE, kBones, at, objwrite::Base(kBones, 0x81, {}));
-    const objwrite::Bytes body = w.Update();
-    CDataStore store(body.data(), uint32_t(body.size()));
-    ObjectUpdateHandler(nullptr, 169, Now(), &store);
-    CGObject_C* object = OBJECT_PTR(kBones);
-    ASSERT_NE(object, nullptr);
-    ASSERT_TRUE(object->IsA(TYPE_CORPSE));
-    auto* bones = static_cast<CGCorpse_C*>(object);
-    ASSERT_EQ(bones->m_charComponent, nullptr);
-    bones->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.6f, -0.6f, 0.0f), C3Vector(0.6f, 0.6f, 0.4f)), nullptr, 0));
-    bones->UpdateModelLoadStatus();
-    const auto drawn = [&] {
+    // A body 6 yards ahead of the hero, as the server's update brings it.
+    const auto place = [&](uint64_t guid, const std::vector<objwrite::Field>& fields) -> CGCorpse_C* {
+        objwrite::UpdateWriter w;
+        objwrite::Movement at;
+        at.x = x0 + 6.0f;
+        at.y = y;
+        at.z = Ground(at.x, at.y);
+        w.Create(ID_CORPSE, guid, at, objwrite::Base(guid, 0x81, fields));
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+        CGObject_C* object = OBJECT_PTR(guid);
+        return object != nullptr && object->IsA(TYPE_CORPSE) ? static_cast<CGCorpse_C*>(object) : nullptr;
+    };
+    const auto drawn = [&](uint64_t guid) {
         for (const CGWorldFrame::CModelRecord& record : m_frame->SceneModels()) {
-            if (record.guid == kBones) {
+            if (record.guid == guid) {
                 return true;
             }
         }
         return false;
     };
+    const auto remove = [](uint64_t guid) {
+        const objwrite::Bytes gone = objwrite::UpdateWriter::Destroy(guid);
+        CDataStore destroy(gone.data(), uint32_t(gone.size()));
+        OnObjectDestroy(nullptr, 170, Now(), &destroy);
+    };
+
+    constexpr uint64_t kBody = 0xF000000000000602ull, kOwner = 0x0000000000000039ull;
+    std::vector<objwrite::Field> dressed = objwrite::GuidField("CORPSE_FIELD_OWNER", kOwner);
+    dressed.push_back({"CORPSE_FIELD_DISPLAY_ID", uint32_t(chartest::kPlayerDisplay)});
+    dressed.push_back({"CORPSE_FIELD_BYTES_1", uint32_t(chartest::kRace) << 8});
+    dressed.push_back({"CORPSE_FIELD_ITEM", uint32_t(chartest::kShirt), 3});
+    dressed.push_back({"CORPSE_FIELD_ITEM", uint32_t(chartest::kRobe), 4});
+    CGCorpse_C* body = place(kBody, dressed);
+    ASSERT_NE(body, nullptr);
+    const CCharacterComponent* dress = body->m_charComponent;
+    ASSERT_NE(dress, nullptr);
+    ASSERT_NE(dress->ItemDisplay(ITEMSLOT_CHEST), nullptr);
+    ASSERT_TRUE(dress->FullRefreshPending());
+    const auto ready = [&] {
+        return drawn(kBody) && !dress->GeosetsDirty() && !dress->FullRefreshPending() && dress->DirtySections() == 0;
+    };
+    for (int i = 0; i < 500 && !ready(); ++i) {
+        Step(20);
+        AsyncFileReadWaitAll();
+    }
+    EXPECT_FALSE(dress->GeosetsDirty());
+    EXPECT_FALSE(dress->FullRefreshPending());
+    EXPECT_EQ(dress->DirtySections(), 0u);
+    EXPECT_TRUE(drawn(kBody)) << "placed in the scene";
+    remove(kBody);
+
+    constexpr uint64_t kBones = 0xF000000000000601ull;
+    CGCorpse_C* bones = place(kBones, {});
+    ASSERT_NE(bones, nullptr);
+    ASSERT_EQ(bones->m_charComponent, nullptr);
+    bones->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.6f, -0.6f, 0.0f), C3Vector(0.6f, 0.6f, 0.4f)), nullptr, 0));
+    bones->UpdateModelLoadStatus();
     Step(20);
-    EXPECT_TRUE(drawn()) << "on dry ground";
+    EXPECT_TRUE(drawn(kBones)) << "on dry ground";
     bones->m_submerged = 1;
     Step(20);
-    EXPECT_FALSE(drawn()) << "under water";
+    EXPECT_FALSE(drawn(kBones)) << "under water";
+    remove(kBones);
+
+    CCharacterComponent::Destroy();
+    g_chrRacesDB.Free();
+    g_charSectionsDB.Free();
+    g_creatureModelDataDB.Free();
+    g_creatureDisplayInfoDB.Free();
+    g_creatureDisplayInfoExtraDB.Free();
+    g_unitBloodLevelsDB.Free();
+    g_itemDisplayInfoDB.Free();
+    g_charHairGeosetsDB.Free();
+    g_characterFacialHairStylesDB.Free();
+    g_helmetGeosetVisDataDB.Free();
 }

@@ -317,8 +317,14 @@ struct StableScript {
         if (pet == nullptr) {
             return 0;
         }
+        // The cursor is emptied first; a pet whose creature names no family
+        // record is not picked up.
         const CreatureFamilyRec* family = Family(pet, nullptr);
-        CursorSetStablePet(position, family != nullptr ? family->m_IconFile : nullptr);
+        if (family == nullptr) {
+            CursorClear(1);
+            return 0;
+        }
+        CursorSetStablePet(position, family->m_IconFile);
         return 0;
     }
     static int GetSelectedStablePet(lua_State* L) {

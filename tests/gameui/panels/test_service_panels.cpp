@@ -163,6 +163,7 @@ void FreeTables() {
     g_talentTabDB.Free();
     g_talentDB.Free();
     g_stableSlotPricesDB.Free();
+    g_creatureFamilyDB.Free();
 }
 
 // One mail record of the inbox list.
@@ -640,13 +641,30 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
                                 Request(370, Le({{kPet, 8}, {5, 4}, {0x41000325u, 4}}))}));
 
     // The stable: the active pet kept apart, a bought slot counted at once.
+    // The listed creatures' records: Tib's and Nim's name a family, Rex's a
+    // family the table lacks.
+    for (auto [creature, family] : {std::pair{100, 99}, std::pair{101, 31}, std::pair{102, 31}}) {
+        CreatureStats_C record{};
+        record.m_family = family;
+        record.m_displayId = creature + 700;
+        g_creatureDBCache.AddItem(std::move(record), creature);
+    }
+    CreatureFamilyRec hound{};
+    hound.m_ID = 31;
+    hound.m_IconFile = "Icons\\Hound";
+    ASSERT_TRUE(DBCReloadTable(g_creatureFamilyDB, {hound}));
     Send(621, kStableMaster);
     ASSERT_TRUE(Until("PET_STABLE_SHOW"));
     Run("Log(GetNumStablePets(), GetNumStableSlots(), GetNextStableSlotCost()) ClickStablePet(2)"
         "Log(GetSelectedStablePet()) BuyStableSlot()");
     ASSERT_TRUE(Until("PET_STABLE_SHOW", 2));
-    Run("Log(GetNumStableSlots()) PickupStablePet(0) ClickStablePet(2) PickupStablePet(2) ClickStablePet(0)"
-        "ClosePetStables()");
+    Run("Log(GetNumStableSlots()) PickupStablePet(0) ClickStablePet(2) PickupStablePet(2) ClickStablePet(0)");
+    // A pet without a family record empties the cursor and is not picked up.
+    Run("PickupStablePet(2)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_STABLEPET);
+    Run("PickupStablePet(1)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    Run("ClosePetStables()");
     EXPECT_EQ(CGStableInfo::CurrentPet().petNumber, 9u);
     // A fresh list re-opens the window: the old one closes first.
     EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID",
@@ -663,11 +681,6 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     // The model frame shows the selected pet: a stabled pet's creature, the
     // active pet's listed creature while the pet out cannot gain
     // experience, and the pet out itself once it can.
-    for (int32_t creature : {101, 102}) {
-        CreatureStats_C record{};
-        record.m_displayId = creature + 700;
-        g_creatureDBCache.AddItem(std::move(record), creature);
-    }
     auto* frame = static_cast<CGCharacterModelBase*>(CGCharacterModelBase::Create(nullptr));
     frame->SetFrameName("StablePetModel", nullptr);
     auto shown = [frame] { return frame->GetCreature() != nullptr ? frame->GetCreature()->m_displayId : 0; };

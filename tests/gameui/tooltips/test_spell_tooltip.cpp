@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ClientInit.h"
 #include "archive/Archive.h"
 #include "textures/Font.h"
 #include "db/DbTestUtil.h"
@@ -29,6 +30,7 @@
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
 
+#include "../AuraRows.h"
 #include "../TooltipRoad.h"
 
 using namespace nettest;
@@ -292,6 +294,7 @@ protected:
         if (ClientIsGameLoaded()) {
             ClientDestroyGame(0, 0, 0);
         }
+        ZynClientRunStep("SpellVisualsShutdown", false);
         StopInterface();
         g_itemDBCache.Clear();
         g_creatureDBCache.Clear();
@@ -349,7 +352,10 @@ protected:
             a.m_Name = Loc(token);
             auras.push_back(a);
         }
-        Reload(g_spellAuraNamesDB, auras);
+        // Every other aura type gets a placeholder row, and the aura-name
+        // table is built by the client's own start-up step.
+        Reload(g_spellAuraNamesDB, auratest::AllAuraRows(auras));
+        ASSERT_TRUE(ZynClientRunStep("SpellVisualsInitialize", true));
         TalentTabRec arms{}, foreign{};
         arms.m_ID = 1;
         arms.m_Name = Loc("Arms");
@@ -534,6 +540,33 @@ TEST_F(SpellTooltipRoad, SpellTextsExpandTheirValues) {
     SpellParserParseText(&spell, small, sizeof small, false, 0, false, 1, false);
     EXPECT_STREQ(small, "1231231");
     EXPECT_FALSE(SpellParserParseText(nullptr, small, sizeof small, false, 0, false, 1, false));
+}
+
+// The aura descriptions read the aura-name table the client's start-up
+// builds from the loaded rows: without it (after the client's stop) no
+// aura type has a row, though the rows are still loaded, and the next
+// start builds it again.
+TEST_F(SpellTooltipRoad, AuraDescriptionsReadTheTableTheClientsStartBuilds) {
+    RoadServers road(World());
+    Enter(road);
+    SpellRec slow = Spell(kOther + 2, "Probe");
+    slow.m_Effect[0] = 6;
+    slow.m_EffectAura[0] = 33;
+    Points(slow, 0, 30, 30);
+    auto line = [&slow] {
+        char out[256] = "untouched";
+        CGTooltip::GetSpellEffectString(out, sizeof out, &slow, 0, 0, 0, TOOLTIP_DETAIL_NORMAL);
+        return std::string(out);
+    };
+    EXPECT_EQ(line(), "Slows to 70%");
+    EXPECT_STREQ(GetSpellAuraEffectToken(33), "SPELL_AURA_MOD_DECREASE_SPEED");
+    ZynClientRunStep("SpellVisualsShutdown", false);
+    ASSERT_EQ(g_spellAuraNamesDB.GetNumRecords(), NUM_SPELL_AURA_TYPES);
+    EXPECT_STREQ(GetSpellAuraEffectToken(33), "INVALID_SPELL_AURA_EFFECT");
+    EXPECT_NE(line(), "Slows to 70%");
+    ASSERT_TRUE(ZynClientRunStep("SpellVisualsInitialize", true));
+    EXPECT_STREQ(GetSpellAuraEffectToken(33), "SPELL_AURA_MOD_DECREASE_SPEED");
+    EXPECT_EQ(line(), "Slows to 70%");
 }
 
 TEST_F(SpellTooltipRoad, EffectAuraAndEnchantmentDescriptions) {

@@ -12,7 +12,9 @@
 #include <array>
 #include <set>
 
+#include "../../AuraRows.h"
 #include "../../PanelRoad.h"
+#include "app/ClientInit.h"
 #include "db/DbTestUtil.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
@@ -195,7 +197,7 @@ void StageTables() {
     slow.m_EnumID = 33;
     slow.m_TextKey = "SPELL_AURA_MOD_DECREASE_SPEED";
     slow.m_Name.m_text[0] = "Slow";
-    Reload(g_spellAuraNamesDB, {slow});
+    Reload(g_spellAuraNamesDB, auratest::AllAuraRows({slow}));
     SpellRangeRec range{};
     range.m_ID = 1;
     range.m_RangeMax = 5.0f;
@@ -292,9 +294,12 @@ void StageTables() {
     };
     Reload(g_factionDB, {faction(70, 3, "Marsh Wardens"), faction(71, 5, "Bog Lords"), faction(72, 8, "Amber Court")});
     SpellTableInitialize();
+    // The aura names, as the client's start-up builds them from the rows.
+    ASSERT_TRUE(ZynClientRunStep("SpellVisualsInitialize", true));
 }
 
 void UnstageTables() {
+    ZynClientRunStep("SpellVisualsShutdown", false);
     SpellTableDestroy();
     Reload(g_spellDB, {});
     Reload(g_spellIconDB, {});
