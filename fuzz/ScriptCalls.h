@@ -1,6 +1,7 @@
 // The script-function targets' calls: the global functions a start step
-// added to the script host, and calls of them with arguments drawn from the
-// input as an add-on or a macro could pass them.
+// added to the script host (and the host's own table functions), and calls
+// of them with arguments drawn from the input as an add-on or a macro could
+// pass them, run under the host's run limit as the client runs scripts.
 #pragma once
 
 #include <lua.h>
@@ -18,6 +19,7 @@
 #include "net/ClientServices.h"
 #include "objects/FuzzWorld.h"
 #include "ui/FrameScript.h"
+#include "ui/FrameScriptInternal.h"
 #include "ui/FrameXML.h"
 #include "ui/SimpleRegions.h"
 
@@ -34,7 +36,11 @@ inline ClientConnection*& HostConnection() {
 // unconnected link (as the client holds before it logs in: what the
 // functions send goes nowhere), the file layer on the target's own folder
 // (what the functions save goes there), the default frame kinds and
-// regions, and an error handler that keeps quiet. Made once; ended at exit.
+// regions, and an error handler that keeps quiet. A call stopped by the run
+// limit costs its input no more than that limit, so it is short here. Made
+// once; ended at exit.
+constexpr uint32_t kFuzzRunLimitMs = 50;
+
 inline void StartHost() {
     QLogInitialize();
     fuzzobjects::World world;
@@ -45,6 +51,7 @@ inline void StartHost() {
     FrameXML_RegisterDefault();
     SimpleRegionsInitialize();
     FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
+    FrameScript_SetRunLimit(kFuzzRunLimitMs);
 }
 
 // A world of the target's harness as the client's is: its manager on the
@@ -80,6 +87,29 @@ inline std::vector<std::string> GlobalFunctions(lua_State* L) {
     return names;
 }
 
+// The table functions of the host's own (the sizes scripts of the
+// language's older version expect), by their names in the table library.
+inline const std::vector<std::string>& TableFunctions() {
+    static const std::vector<std::string> s_names = {"table.getn", "table.setn", "table.insert", "table.remove"};
+    return s_names;
+}
+
+// Pushes the function a name gives: a global, or a field of a global table
+// ("table.insert"); nil for anything else.
+inline void PushFunction(lua_State* L, const std::string& name) {
+    const size_t dot = name.find('.');
+    lua_getglobal(L, name.substr(0, dot).c_str());
+    if (dot == std::string::npos) {
+        return;
+    }
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name.c_str() + dot + 1);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_remove(L, -2);
+}
+
 // The functions in `after` that are not in `before` nor left out.
 inline std::vector<std::string> Added(const std::vector<std::string>& before, const std::vector<std::string>& after,
                                       const std::vector<std::string>& leftOut) {
@@ -108,6 +138,8 @@ inline void PushArgument(lua_State* L, fuzzobjects::Reader& in, const char* fram
         1e10,
         1e300,
         -1e300,
+        2147483646.0,
+        -2147483646.0,
         2147483648.0,
         -2147483649.0,
         4294967296.0,
@@ -156,8 +188,9 @@ inline void PushArgument(lua_State* L, fuzzobjects::Reader& in, const char* fram
 }
 
 // One call: a function (a little-endian word, modulo the count), an
-// argument count (a byte, modulo 6) and the arguments. Errors the function
-// raises are the script's; the stack is left as it was.
+// argument count (a byte, modulo 6) and the arguments, through the host's
+// protected call. Errors the function raises are the script's; the stack is
+// left as it was.
 inline void Call(lua_State* L, const std::vector<std::string>& functions, fuzzobjects::Reader& in,
                  const char* frame) {
     if (functions.empty()) {
@@ -165,12 +198,12 @@ inline void Call(lua_State* L, const std::vector<std::string>& functions, fuzzob
     }
     uint32_t pick = uint32_t(in.U8()) | uint32_t(in.U8()) << 8;
     int top = lua_gettop(L);
-    lua_getglobal(L, functions[pick % functions.size()].c_str());
+    PushFunction(L, functions[pick % functions.size()]);
     uint32_t count = in.U8() % 6;
     for (uint32_t i = 0; i < count; ++i) {
         PushArgument(L, in, frame);
     }
-    lua_pcall(L, int(count), 0, 0);
+    FrameScript_PCall(L, int(count), 0, 0);
     lua_settop(L, top);
 }
 

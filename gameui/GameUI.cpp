@@ -922,6 +922,8 @@ bool CGGameUI::SetTargetNearestDistanceCallback(CVar*, const char*, const char* 
 
 void CGGameUI::SetPeers(const GAMEUIPEERS* peers) { State().peers = peers != nullptr ? *peers : GAMEUIPEERS(); }
 
+const GAMEUIPEERS& CGGameUI::Peers() { return State().peers; }
+
 void CGGameUI::SetSounds(const GAMEUISOUNDS* sounds) {
     State().sounds = sounds != nullptr ? *sounds : GAMEUISOUNDS{nullptr, nullptr, nullptr, nullptr};
 }

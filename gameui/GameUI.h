@@ -140,6 +140,7 @@ public:
     static int OnGameUIEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static bool SetTargetNearestDistanceCallback(CVar* var, const char* oldValue, const char* newValue, void* param);
     static void SetPeers(const GAMEUIPEERS* peers);
+    static const GAMEUIPEERS& Peers();
     static void SetTrade(const GAMEUITRADE* trade);
     // Every step of the life cycle's sequences ("InitializeGame",
     // "Initialize", "EnterWorld"...) as it runs; null stops the trace.

@@ -283,6 +283,8 @@ void ReadAddOn(const char* folder) {
 
 void AddOnSetImports(const ADDONIMPORTS* imports) { State().imports = imports ? *imports : ADDONIMPORTS{}; }
 
+const ADDONIMPORTS& AddOnImports() { return State().imports; }
+
 /// Title, Notes, Interface and Dep tags of a table of contents.
 void AddOnReadTags(UIADDON& addon, const char* text, uint32_t size, const char* localeCode) {
     ForEachLine(text, size, [&](const char* line) {

@@ -54,6 +54,7 @@ struct ADDONIMPORTS {
 
 //                      interface: the add-on table
 void AddOnSetImports(const ADDONIMPORTS* imports);
+const ADDONIMPORTS& AddOnImports();
 // The locale code whose localised Title and Notes lines count ("enUS").
 void AddOnSetLocale(const char* localeCode);
 void InitializeAddOns();

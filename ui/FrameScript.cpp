@@ -48,12 +48,24 @@ void AssertContext(int line) {
     }
 }
 
-// Pushes the overrun error, with the place of the running function.
-void PushStopMessage(lua_State* L) {
-    // Level 0: a hook runs in the frame of the function it interrupts.
-    luaL_where(L, 0);
+// Pushes the overrun error, with the place of the function at LEVEL (0: a
+// hook runs in the frame of the function it interrupts; 1: the script that
+// called a function of the host's).
+void PushStopMessage(lua_State* L, int level = 0) {
+    luaL_where(L, level);
     lua_pushfstring(L, "script ran longer than %f seconds and was stopped", lua_Number(s_host.runLimitMs) / 1000);
     lua_concat(L, 2);
+}
+
+// Stops the running call with the overrun error (at LEVEL, as for
+// PushStopMessage) once it has passed the limit or was stopped already.
+void StopWhenOver(lua_State* L, int level) {
+    if (s_host.runDepth != 0 && s_host.runLimitMs != 0 &&
+        (s_host.stopping || OsGetAsyncTimeMsCoarse() - s_host.runStart > s_host.runLimitMs)) {
+        s_host.stopping = true;
+        PushStopMessage(L, level);
+        lua_error(L);
+    }
 }
 
 // Every kCollectHookCount instructions: the collection threshold, and the
@@ -66,12 +78,7 @@ void CollectHook(lua_State* L, lua_Debug* /*ar*/) {
     if (s_host.pool != nullptr) {
         ScriptPoolCheckCollect(L, s_host.pool);
     }
-    if (s_host.runDepth != 0 && s_host.runLimitMs != 0 &&
-        (s_host.stopping || OsGetAsyncTimeMsCoarse() - s_host.runStart > s_host.runLimitMs)) {
-        s_host.stopping = true;
-        PushStopMessage(L);
-        lua_error(L);
-    }
+    StopWhenOver(L, 0);
 }
 
 // Pushes the value of a registry reference; nil for 0 and the negative codes.
@@ -343,6 +350,8 @@ int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
 }
 
 void FrameScript_SetRunLimit(uint32_t milliseconds) { s_host.runLimitMs = milliseconds; }
+
+void FrameScript_CheckRunLimit(lua_State* L) { StopWhenOver(L, 1); }
 
 int FrameScript_PushErrorHandler(lua_State* L) {
     if (s_host.errorHandlerRef <= 0) {

@@ -394,6 +394,27 @@ int Table_setn(lua_State* L) {
     return 1;
 }
 
+// The array starts at 1: insert and remove refuse a place before it with
+// the argument's usage error, since moving every place from there up to
+// the array would run on inside one call.
+void CheckInArray(lua_State* L, int arg, int pos) {
+    if (pos < 1) {
+        luaL_argerror(L, arg, "position out of range");
+    }
+}
+
+// Elements moved between two looks at the run limit. A size a script set
+// (the field n, table.setn) can lie far beyond the elements the table
+// holds, and moving up to it would otherwise run where the limit cannot
+// stop it.
+constexpr uint32_t kMovesPerRunCheck = 4096;
+
+void CountMove(lua_State* L, uint32_t& moves) {
+    if (++moves % kMovesPerRunCheck == 0) {
+        FrameScript_CheckRunLimit(L);
+    }
+}
+
 int Table_insert(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     int n = GetN(L, 1) + 1;
@@ -402,13 +423,16 @@ int Table_insert(lua_State* L) {
         lua_settop(L, 2);
     } else {
         pos = CheckPosition(L, 2);
+        CheckInArray(L, 2, pos);
         if (pos > n) {
             n = pos;
         }
         lua_settop(L, 3);
     }
     SetN(L, 1, n);
+    uint32_t moves = 0;
     for (int i = n; i > pos; --i) {
+        CountMove(L, moves);
         lua_rawgeti(L, 1, i - 1);
         lua_rawseti(L, 1, i);
     }
@@ -423,9 +447,12 @@ int Table_remove(lua_State* L) {
     if (n <= 0) {
         return 0;
     }
+    CheckInArray(L, 2, pos);
     SetN(L, 1, n - 1);
     lua_rawgeti(L, 1, pos);
+    uint32_t moves = 0;
     for (; pos < n; ++pos) {
+        CountMove(L, moves);
         lua_rawgeti(L, 1, pos + 1);
         lua_rawseti(L, 1, pos);
     }

@@ -51,6 +51,10 @@ constexpr uint32_t kFrameScriptRunLimitMs = 5000;
 int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler);
 // Another run limit (0 runs without one); tests shorten it.
 void FrameScript_SetRunLimit(uint32_t milliseconds);
+// Stops the running call with the run limit's script error once it has run
+// past the limit: for the host's own functions whose loops a script sizes,
+// where the instruction hook cannot reach.
+void FrameScript_CheckRunLimit(lua_State* L);
 // Pushes the error handler (fetching _ERRORMESSAGE again while nothing usable
 // is stored) and returns its stack index.
 int FrameScript_PushErrorHandler(lua_State* L);

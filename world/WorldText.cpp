@@ -339,6 +339,8 @@ void WorldTextShutdown() {
 
 void WorldTextSetImports(const WORLDTEXTIMPORTS& imports) { s_worldText.imports = imports; }
 
+const WORLDTEXTIMPORTS& WorldTextImports() { return s_worldText.imports; }
+
 bool WorldTextScreenCoordinates(const C3Vector& position, C2Vector& screen) {
     WORLDTEXTPROJECTFN project = s_worldText.imports.project ? s_worldText.imports.project : SceneProject;
     return project(position, screen);

@@ -110,6 +110,7 @@ void WorldTextInitialize();
 // Closes the kinds' fonts (each once; a second call finds none).
 void WorldTextShutdown();
 void WorldTextSetImports(const WORLDTEXTIMPORTS& imports);
+const WORLDTEXTIMPORTS& WorldTextImports();
 // Normalised screen coordinates of a world position through the imports'
 // projection, or the scene camera's; false behind the camera.
 bool WorldTextScreenCoordinates(const NVeltrax::C3Vector& position, NVeltrax::C2Vector& screen);

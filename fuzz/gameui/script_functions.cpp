@@ -2,8 +2,9 @@
 // a macro reaches them, between the server messages that fill what they
 // read, in any order a hostile server chooses. The functions are the ones
 // the interface's own start step (LoadScriptFunctions) adds to the script
-// host, with the client's own import tables filled, over a world of the
-// active player, a creature, a game object and an item; the messages are the
+// host and the host's own table functions, with the client's own import
+// tables filled, over a world of the active player, a creature, a game
+// object and an item; the messages are the
 // player's message table (quests, loot, vendors, trainers, the bank,
 // petitions, pet spells, item text, taxi nodes, inspection, the guild) and
 // the interface core's own (corpse, reclaim delay, sounds).
@@ -126,6 +127,8 @@ void StartOnce() {
                             "function FuzzMethod(name, ...) return FuzzTooltip[name](FuzzTooltip, ...) end",
                             "fuzz");
         Functions() = fuzzscript::Added(before, fuzzscript::GlobalFunctions(L), kLeftOut);
+        const std::vector<std::string>& tables = fuzzscript::TableFunctions();
+        Functions().insert(Functions().end(), tables.begin(), tables.end());
         if (getenv("FUZZ_SHOW_FUNCTIONS") != nullptr) {
             for (const std::string& name : Functions()) {
                 std::printf("%s\n", name.c_str());

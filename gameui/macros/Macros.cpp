@@ -190,6 +190,8 @@ void CGUIMacros::Shutdown() {
 
 void CGUIMacros::SetHooks(const MACROHOOKS* hooks) { M().hooks = hooks != nullptr ? *hooks : MACROHOOKS(); }
 
+const MACROHOOKS& CGUIMacros::Hooks() { return M().hooks; }
+
 // --- the table --------------------------------------------------------------------
 
 /// Adds a macro; an empty name, or one the files cannot hold, makes none.

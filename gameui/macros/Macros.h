@@ -45,6 +45,7 @@ public:
     static void LoadMacros();
     static void Shutdown();
     static void SetHooks(const MACROHOOKS* hooks);
+    static const MACROHOOKS& Hooks();
 
     //                  interface: the table
     // Each returns the new or changed macro's id, 0 when nothing changed.

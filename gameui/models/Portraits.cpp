@@ -270,18 +270,26 @@ void SetPortraitLights() {
     GxLightEnable(3, 0);
 }
 
+// Whether a rectangle of pixels holds a whole portrait.
+bool HoldsPortrait(const CRect& rect) {
+    return rect.maxx - rect.minx >= float(PORTRAIT_SIZE_SMALL) && rect.maxy - rect.miny >= float(PORTRAIT_SIZE_SMALL);
+}
+
 // Draws the model through the camera into the window's top-left 64 x 64
 // pixels and reads them into the array; everything the device had is
 // restored but the clear colour. False, with nothing drawn, while the window
-// is smaller than the portrait.
+// or the device's drawing area (a render target bound) is smaller than the
+// portrait; false too when the device did not read the whole portrait back.
 bool RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVector>& pixels) {
     CRect screen;
     GxCapsScreenSize(screen);
-    float windowW = screen.maxx - screen.minx;
-    float windowH = screen.maxy - screen.miny;
-    if (!(windowW >= float(PORTRAIT_SIZE_SMALL)) || !(windowH >= float(PORTRAIT_SIZE_SMALL))) {
+    CRect area;
+    GxCapsWindowSize(area);
+    if (!HoldsPortrait(screen) || !HoldsPortrait(area)) {
         return false;
     }
+    float windowW = screen.maxx - screen.minx;
+    float windowH = screen.maxy - screen.miny;
     CRect target;
     target.minx = 0.0f;
     target.maxx = NDCToDDCWidth(1.0f) * float(PORTRAIT_SIZE_SMALL) / windowW;
@@ -335,7 +343,7 @@ bool RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVecto
     GxXformSetView(view);
     GxXformSetViewport(vp[0], vp[1], vp[2], vp[3], vp[4], vp[5]);
     GxMasterEnableSet(GxMasterEnable_Fog, fog);
-    return true;
+    return pixels.Count() == kPortraitPixels;
 }
 
 // ---- the light console commands ------------------------------------------
@@ -558,15 +566,8 @@ void SetPortraitTexture(CSimpleTexture* texture, CGUnit_C* unit) {
         pixels = &node->pixels;
         slot = &node->texture;
     }
-    pixels->SetCount(drawn.Count());
-    if (drawn.Count() != 0) {
-        std::memcpy(static_cast<void*>(pixels->Ptr()), drawn.Ptr(), drawn.Count() * sizeof(CImVector));
-    }
-    if (pixels->Count() != kPortraitPixels) {
-        // A device that read nothing back leaves a clear portrait.
-        pixels->SetCount(kPortraitPixels);
-        std::memset(static_cast<void*>(pixels->Ptr()), 0, kPortraitPixels * sizeof(CImVector));
-    }
+    pixels->SetCount(kPortraitPixels);
+    std::memcpy(static_cast<void*>(pixels->Ptr()), drawn.Ptr(), kPortraitPixels * sizeof(CImVector));
     ApplyMask(*pixels);
     if (*slot == nullptr) {
         *slot = CreatePortraitTexture("Portrait1", *pixels);

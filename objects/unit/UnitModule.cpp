@@ -64,6 +64,8 @@ void UnitModuleSetImports(const UNITMODULEIMPORTS* imports) {
     s_moduleImports = imports != nullptr ? *imports : UNITMODULEIMPORTS();
 }
 
+const UNITMODULEIMPORTS& UnitModuleImports() { return s_moduleImports; }
+
 /// The module's start with each game, before any unit exists: its movement
 /// messages first, then its parts in order (the spells among them, from the
 /// layer above), then its console variables and a fresh walking state.

@@ -102,6 +102,8 @@ void UnitReactionSetImports(const UNITREACTIONIMPORTS* imports) {
     s_imports = imports != nullptr ? *imports : UNITREACTIONIMPORTS{};
 }
 
+const UNITREACTIONIMPORTS& UnitReactionImports() { return s_imports; }
+
 /// The controller's object when the unit has a controller (null when it is
 /// not live), else the unit itself.
 const CGObject_C* CGUnit_C::GetOwnerObject() const {

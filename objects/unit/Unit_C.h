@@ -149,6 +149,7 @@ struct UNITREACTIONIMPORTS {
 
 // Unit reaction: copies the table; null clears it.
 void UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
+const UNITREACTIONIMPORTS& UnitReactionImports();
 
 // ---- melee (UnitMelee.cpp) ----
 // The active player's combat mode, which the melee's combat-mode timer ends
@@ -1128,6 +1129,7 @@ struct UNITMODULEIMPORTS {
 };
 // Copies the table; null clears it.
 void UnitModuleSetImports(const UNITMODULEIMPORTS* imports);
+const UNITMODULEIMPORTS& UnitModuleImports();
 
 // The unit module's field-change handlers, interaction icon models and
 // talk emotes (unit animation).

@@ -35,9 +35,11 @@ protected:
         QRegDestroy();
     }
     // The first character once the game has started at its place; null
-    // (with the failure reported) when a step of the road fails.
-    static const CHARACTER_INFO* EnterGame(const nettest::RoadServers& road) {
-        EnterCharacterList(road.login.Port());
+    // (with the failure reported) when a step of the road fails. LOGGEDOFF
+    // as for EnterCharacterList.
+    static const CHARACTER_INFO* EnterGame(const nettest::RoadServers& road,
+                                           const std::function<bool()>& loggedOff = nullptr) {
+        EnterCharacterList(road.login.Port(), loggedOff);
         if (::testing::Test::HasFatalFailure()) {
             return nullptr;
         }

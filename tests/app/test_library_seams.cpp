@@ -3,9 +3,9 @@
 // and a declared world frame) fills the objects', the unit names', the world
 // frame's, the spells' and chat's tables from the game interface, runs
 // chat's and the guild roster's steps in the interface's life, gives the
-// network the interface's script events and errors, and empties
-// every table again when the game ends; an add-on's own key binding is
-// read as the interface loads.
+// network the interface's script events and errors over the table the
+// client's own start hands it, and empties every table again when the game
+// ends; an add-on's own key binding is read as the interface loads.
 
 #include "WorldRoad.h"
 
@@ -23,7 +23,9 @@
 #include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "ui/AddOns.h"
 #include "ui/FrameScript.h"
+#include "world/World.h"
 #include "worldframe/WorldFrame.h"
 #include "worldframe/maps/Minimap.h"
 #include "worldframe/maps/TaxiMap.h"
@@ -67,8 +69,11 @@ protected:
         CGGameUI::RegisterFrameFactories();
         InputControlInitialize();
         CameraInitialize();
-        // The sound interface starts as the client starts it, imports and all.
+        // The sound interface and the network start as the client starts
+        // them, imports and all: the road below runs on the client's own
+        // network table, not the fixture's recorders.
         ASSERT_TRUE(ZynClientRunStep("SndInterfaceInitialize", true));
+        ASSERT_TRUE(ZynClientRunStep("ClientServices_Initialize", true));
         ASSERT_TRUE(ZynClientRunStep("SpellVisualsInitialize", true));
         s_steps.clear();
         CGGameUI::SetStepTrace(
@@ -270,7 +275,7 @@ std::vector<ENTRY> ChatEntries() {
 }
 
 // The network's answer to a logout request reaches the scripts and the
-// game's errors.
+// game's errors (the client's start fills the rest of the table).
 std::vector<ENTRY> NetEntries() {
     const NETIMPORTS& n = NetImports();
     return {{"signalEvent", n.signalEvent != nullptr}, {"displayError", n.displayError != nullptr}};
@@ -299,7 +304,8 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     wc.replies[61] = {ServerMsg(169, w.Update())};
     RoadServers road(wc);
     m_world = &road.world;
-    ASSERT_NE(EnterGame(road), nullptr);
+    // The login server's reports go to the log-in screens' manager now.
+    ASSERT_NE(EnterGame(road, [] { return CGlueMgr::LoginState() == LOGIN_STATE_DISCONNECTED; }), nullptr);
 
     ExpectAllSet("GAMEUIIMPORTS", GameUIEntries());
     ExpectAllSet("UNITNAMEIMPORTS", UnitNameEntries());
@@ -310,9 +316,18 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllSet("UNITINTERACTIMPORTS", UnitInteractEntries());
     ExpectAllSet("UNITSPELLIMPORTS", UnitSpellEntries());
     ExpectAllSet("NETIMPORTS", NetEntries());
-    // Every entry of every table the client fills, named above or not (the
-    // network's table here is the test's own, and chat's entries may be null).
+    // Every entry of every table the client fills, named above or not
+    // (chat's entries may be null). The interface leaves the peers' chat line
+    // and camera target (the first two) to its own chat and world frame.
     const std::vector<size_t> none;
+    EXPECT_EQ(Entries(NetImports(), false), none) << "NETIMPORTS";
+    EXPECT_EQ(Entries(AddOnImports(), false), none) << "ADDONIMPORTS";
+    EXPECT_EQ(Entries(UnitReactionImports(), false), none) << "UNITREACTIONIMPORTS";
+    EXPECT_EQ(Entries(UnitModuleImports(), false), none) << "UNITMODULEIMPORTS";
+    EXPECT_EQ(Entries(NamePlateImports(), false), none) << "NAMEPLATEIMPORTS";
+    EXPECT_EQ(Entries(WorldTextImports(), false), none) << "WORLDTEXTIMPORTS";
+    EXPECT_EQ(Entries(CGUIMacros::Hooks(), false), none) << "MACROHOOKS";
+    EXPECT_EQ(Entries(CGGameUI::Peers(), false), (std::vector<size_t>{0, 1})) << "GAMEUIPEERS";
     EXPECT_EQ(Entries(GameUIImports(), false), none) << "GAMEUIIMPORTS";
     EXPECT_EQ(Entries(PlayerNameImports(), false), none) << "UNITNAMEIMPORTS";
     EXPECT_EQ(Entries(WorldFrameImports(), false), none) << "WORLDFRAMEIMPORTS";
@@ -442,6 +457,11 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     EXPECT_EQ(Entries(WorldMapImports(), true), none) << "WORLDMAPIMPORTS";
     EXPECT_EQ(Entries(UnitInteractImports(), true), none) << "UNITINTERACTIMPORTS";
     EXPECT_EQ(Entries(UnitSpellImports(), true), none) << "UNITSPELLIMPORTS";
+    EXPECT_EQ(Entries(UnitReactionImports(), true), none) << "UNITREACTIONIMPORTS";
+    EXPECT_EQ(Entries(UnitModuleImports(), true), none) << "UNITMODULEIMPORTS";
+    EXPECT_EQ(Entries(NamePlateImports(), true), none) << "NAMEPLATEIMPORTS";
+    EXPECT_EQ(Entries(WorldTextImports(), true), none) << "WORLDTEXTIMPORTS";
+    EXPECT_EQ(Entries(CGUIMacros::Hooks(), true), none) << "MACROHOOKS";
     // The combat log's script function left with the game.
     FrameScript_Execute("SeamsToggle = type(ToggleCombatLogFileWrite)", "seams");
     EXPECT_EQ(Global("SeamsToggle"), "nil");

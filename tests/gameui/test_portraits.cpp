@@ -5,8 +5,10 @@
 // creature of its display; the face waiting, while dirty, for the portrait
 // events; a player whose model has no camera shown by its race's prepared
 // picture; file pictures cut to the circle and files of another size
-// refused; the model frame showing a unit's model through its camera 1 or,
-// for a model with only a portrait camera, through the default camera.
+// refused; a head asked for while the device draws into an area smaller
+// than a portrait shown clear and drawn when asked again; the model frame
+// showing a unit's model through its camera 1 or, for a model with only a
+// portrait camera, through the default camera.
 
 #include <cmath>
 #include <string>
@@ -93,6 +95,12 @@ bool Near(uint32_t a, uint32_t b) {
         }
     }
     return true;
+}
+
+// A render target's pixels come from what is drawn into it.
+void NoPixels(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride, const void*& pixels) {
+    stride = 0;
+    pixels = nullptr;
 }
 
 class Watcher : public FrameScript_Object {
@@ -390,6 +398,26 @@ TEST_F(Portraits, ACreaturesHeadIsRenderedRoundOnceItsFaceIsReady) {
     EXPECT_NE(errors[0].find("Usage: SetPortraitTexture(texture, \"unit\")"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("Attempt to find 'this' in non-table object"), std::string::npos) << errors[1];
     EXPECT_EQ(m_texture->GetTextureHandle(), moth);
+}
+
+// While the device draws into a target smaller than a portrait, the head
+// cannot be drawn: the region stays clear and nothing is kept, so the next
+// request, with the window to draw in again, draws it.
+TEST_F(Portraits, AHeadThatCouldNotBeDrawnIsDrawnWhenAskedAgain) {
+    UpdatePortraits();
+    Take();
+    CGGameUI::SetInteractTarget(kMoth, 100.0f);
+    CGxTex* small = nullptr;
+    ASSERT_EQ(
+        GxTexCreate(32, 32, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 1, 0), nullptr, NoPixels, small), 1);
+    GxDevSetRenderTarget(GxBuffer_Color, small, 0);
+    Run("SetPortraitTexture(Head, 'npc')");
+    GxDevSetRenderTarget(GxBuffer_Color, nullptr, 0);
+    GxTexDestroy(small);
+    EXPECT_EQ(m_texture->GetTextureHandle(), nullptr);
+    Run("SetPortraitTexture(Head, 'npc')");
+    ExpectRound(m_texture->GetTextureHandle(), kFace);
+    EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(Portraits, APlayerWithoutAPortraitCameraShowsItsRacesPicture) {

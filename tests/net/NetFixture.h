@@ -142,11 +142,13 @@ protected:
     }
     // Logs on through our login server on the port, selects "Test Realm",
     // connects to the world server it names, authenticates and lists the
-    // characters.
-    static void EnterCharacterList(uint16_t loginPort) {
+    // characters. LOGGEDOFF says when the login server has closed its link
+    // after the realm list; by default its report reached the fixture's
+    // own table.
+    static void EnterCharacterList(uint16_t loginPort, const std::function<bool()>& loggedOff = nullptr) {
         Herald::ClientLink::SetPortForTests(loginPort);
         ClientServices_Logon("player", "secret");
-        ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+        ASSERT_TRUE(Pump(loggedOff ? loggedOff : [] { return Reported(LOGIN_STATE_DISCONNECTED); }));
         ClientServices_SelectRealm("Test Realm", 0);
         ClientServices_Connect();
         ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));

@@ -72,6 +72,10 @@ TEST_F(ScriptHost, TheBehaviourScriptsWereWrittenFor) {
         {"local t = {n = 2} table.insert(t, 'x') result = t.n .. t[3]", "3x"},
         {"local t = {'a', 'c'} table.insert(t, 2, 'b') result = t[1] .. t[2] .. t[3]", "abc"},
         {"local t = {1, 2, 3, n = 3} local v = table.remove(t) result = t.n .. v", "23"},
+        {"local t = {} table.insert(t, 3, 'x') result = table.getn(t) .. t[3]", "3x"},
+        {"local t = {'a', 'b'} local v = table.remove(t, 5) result = table.getn(t) .. tostring(v) .. tostring(t[2])",
+         "1nilnil"},
+        {"local v = table.remove({}, -2147483646) result = tostring(v)", "nil"},
         {"local function f(...) return arg.n end result = f(1, 2, 3)", "3"},
         {"result = math.mod(7, 3)", "1"},
         {"local s = '' for w in string.gfind('a b', '%a') do s = s .. w end result = s", "ab"},
@@ -226,6 +230,47 @@ TEST(ScriptRunLimit, NestedCallsAndTheErrorHandlerCannotSlipPastIt) {
         };
         uitest::RunUISession(session);
     }
+}
+
+// Insert and remove refuse a place before the array, where they would move
+// every place from there up to it, with a usage error that changes nothing.
+TEST_F(ScriptHost, TableInsertAndRemoveRefuseAPlaceBeforeTheArray) {
+    const char* const calls[] = {"table.insert(t, -2147483646, 'x')", "table.insert(t, 0, 'x')",
+                                 "table.remove(t, -2147483646)", "table.remove(t, 0)"};
+    for (const char* call : calls) {
+        Log().clear();
+        FrameScript_Execute((std::string("t = {'a', 'b'} ") + call).c_str(), "place");
+        ASSERT_EQ(Log().size(), 1u) << call;
+        EXPECT_NE(Log()[0].find("position out of range"), std::string::npos) << Log()[0];
+        FrameScript_Execute("result = table.getn(t) .. t[1] .. t[2] .. tostring(t[0])", "after");
+        EXPECT_EQ(Global("result"), "2abnil") << call;
+    }
+}
+
+// A move up to a size set far beyond the table's elements is stopped by the
+// run limit like any script that runs on, and what follows runs.
+TEST_F(ScriptHost, AMoveUpToAFarSizeIsStoppedByTheRunLimit) {
+    const char* const scripts[] = {
+        "local t = {'a'} table.setn(t, 2147483646) table.insert(t, 1, 'x') Log('ran out')",
+        "local t = {'a', n = 2147483646} table.remove(t, 1) Log('ran out')",
+        "local t = {} table.insert(t, 2147483646, 'x') table.insert(t, 1, 'y') Log('ran out')",
+    };
+    std::vector<std::vector<std::string>> logged;
+    OsTimeSetMonotonicSource(SteppingClock);
+    FrameScript_SetRunLimit(50);
+    for (const char* script : scripts) {
+        Log().clear();
+        FrameScript_Execute(script, "Interface\\AddOns\\Spin\\spin.lua");
+        logged.push_back(Log());
+    }
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+    OsTimeSetMonotonicSource(nullptr);
+    for (size_t i = 0; i < logged.size(); ++i) {
+        ASSERT_EQ(logged[i].size(), 1u) << scripts[i];
+        EXPECT_NE(logged[i][0].find("spin.lua\"]:1: script ran longer than"), std::string::npos) << logged[i][0];
+    }
+    FrameScript_Execute("result = 3", "after");
+    EXPECT_EQ(Global("result"), "3");
 }
 
 TEST_F(ScriptHost, TheFirstErrorHandlerStaysUntilTheNextFlush) {

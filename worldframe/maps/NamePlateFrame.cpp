@@ -308,6 +308,8 @@ void NamePlateSetImports(const NAMEPLATEIMPORTS* imports) {
     s_imports = imports != nullptr ? *imports : NAMEPLATEIMPORTS();
 }
 
+const NAMEPLATEIMPORTS& NamePlateImports() { return s_imports; }
+
 void NamePlateFillImports(UNITNAMEIMPORTS& imports) {
     imports.plateCreate = []() -> void* {
         CGWorldFrame* world = CGWorldFrame::s_currentWorldFrame;

@@ -101,6 +101,7 @@ struct NAMEPLATEIMPORTS {
     void (*namePlateClicked)(uint64_t guid, uint32_t button) = nullptr;
 };
 void NamePlateSetImports(const NAMEPLATEIMPORTS* imports);
+const NAMEPLATEIMPORTS& NamePlateImports();
 // The plate entries of the units module's imports: plates made under the
 // current world frame (none without one).
 void NamePlateFillImports(UNITNAMEIMPORTS& imports);
