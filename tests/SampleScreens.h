@@ -29,6 +29,18 @@ constexpr Area kCreateButton = {0.76, 0.845, 0.97, 0.865};
 // 200 in from the window's and 40 above the middle).
 constexpr Area kActionBar = {0.334, 0.9375, 0.666, 0.995};
 constexpr Area kLootWindow = {0.195, 0.318, 0.383, 0.578};
+// The error frame (512 x 60 at the top, 100 down), the inside of the combat
+// log's backdrop (300 x 140 and 4 around, 16 in from the right, 220 down)
+// and the tooltip of a unit with a title (its bottom right corner 16 in and
+// 270 up, sized to its two lines), each a little inside.
+constexpr Area kErrorFrame = {0.25, 0.13, 0.75, 0.21};
+constexpr Area kCombatLog = {0.69, 0.285, 0.985, 0.47};
+constexpr Area kUnitTooltip = {0.84, 0.595, 0.98, 0.64};
+
+// The glue screens' dialogs over the middle: the log-in screen's notice
+// (420 x 140) and the status dialog (360 x 120), a little inside their edges.
+constexpr Area kNoticeDialog = {0.30, 0.415, 0.70, 0.585};
+constexpr Area kStatusDialog = {0.33, 0.43, 0.67, 0.57};
 
 }  // namespace samplescreens
 

@@ -183,16 +183,20 @@ void PlayerNameShutdown() {
 }
 
 /// The model-space place of a name on its model: the model's pivot object
-/// (22, or 23 while mounted); on a model without it (the stand-in box among
-/// them) the top of its bounds, since at its feet, inside it, the model would
-/// hide its own name.
+/// (22, or 23 while mounted), raised to the top of the model's bounds when it
+/// lies lower; on a model without it (the stand-in box among them) the top of
+/// its bounds. The name stands on the pivot and the model is drawn with depth,
+/// so a pivot inside the model would let the model hide its own name.
 C3Vector PlayerNamePivot(HMODEL__* model, uint32_t object) {
     C3Vector pivot;
+    CAaBox extents;
+    const bool bounded = ModelGetExtents(model, &extents) != 0;
     if (!ModelGetModelSpacePivot(model, object, &pivot)) {
-        CAaBox extents;
-        if (ModelGetExtents(model, &extents)) {
+        if (bounded) {
             pivot = C3Vector(0.5f * (extents.b.x + extents.t.x), 0.5f * (extents.b.y + extents.t.y), extents.t.z);
         }
+    } else if (bounded && pivot.z < extents.t.z) {
+        pivot.z = extents.t.z;
     }
     return pivot;
 }

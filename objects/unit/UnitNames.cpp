@@ -193,7 +193,8 @@ void CGUnit_C::UpdateUnitNameWorldText() { PlayerNameUpdateWorldText(m_playerNam
 void CGUnit_C::UpdateUnitNameColor() { PlayerNameTriggerColorUpdate(m_playerName); }
 
 /// The name text follows the model's name pivot (the mounted one while
-/// mounted and the model has it).
+/// mounted and the model has it), or the top of a model without one, as the
+/// record was made.
 void CGUnit_C::UpdatePlayerName() {
     if (m_playerName == nullptr) {
         return;
@@ -206,8 +207,7 @@ void CGUnit_C::UpdatePlayerName() {
     if (m_unit[UNIT_FIELD_MOUNTDISPLAYID] > 0 && ModelAnimHasObjectId(model, 23)) {
         object = 23;
     }
-    C3Vector pivot;
-    ModelGetModelSpacePivot(model, object, &pivot);
+    const C3Vector pivot = PlayerNamePivot(model, object);
     HandleClose(reinterpret_cast<HOBJECT__*>(model));
     PlayerNameChangeLocation(m_playerName, pivot);
     UpdateUnitNameColor();

@@ -602,6 +602,67 @@ bool GlueDialogShown(const Frame& f) {
     return fill[0] + fill[1] + fill[2] < 45.0;
 }
 
+// The share of an area's pixels in a colour (0.0 to 1.0 a channel), to
+// within a rounding's difference: a solid fill where nothing is drawn over it.
+double ColourShare(const Frame& f, const Area& a, const std::array<double, 3>& colour) {
+    size_t hits = 0, pixels = 0;
+    for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+        for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            bool near = true;
+            for (int c = 0; c < 3; ++c) {
+                near = near && std::abs(double(p[c]) - colour[c] * 255.0) <= 3.0;
+            }
+            hits += near ? 1 : 0;
+            ++pixels;
+        }
+    }
+    return pixels == 0 ? 0.0 : double(hits) / double(pixels);
+}
+
+// The glue panels' fill (GlueTemplates.xml), the tooltip's and the combat
+// log's backdrops (UIParent.xml, CombatLog.xml).
+const std::array<double, 3> kGluePanelFill = {0.02, 0.03, 0.05};
+const std::array<double, 3> kTooltipFill = {0.02, 0.03, 0.08};
+const std::array<double, 3> kCombatLogBackdrop = {0.02, 0.02, 0.03};
+
+// How much of the form under a glue dialog the dialog hides: of the pixels
+// of its area where the form, drawn without the dialog, shows something of
+// its own over the screens' background, the share that shows the dialog's
+// fill instead (the dialog's own words and button cover some of the rest).
+// A dialog the form shows through has none of its fill there.
+double FormHidden(const Frame& dialog, const Frame& form, const Area& a) {
+    size_t hidden = 0, drawn = 0;
+    for (int y = int(a.y0 * form.height); y < int(a.y1 * form.height); ++y) {
+        for (int x = int(a.x0 * form.width); x < int(a.x1 * form.width); ++x) {
+            const size_t at = (size_t(y) * size_t(form.width) + size_t(x)) * 3;
+            double off = 0.0, fill = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                off += std::abs(double(form.rgb[at + c]) - kGlueBackground[c]);
+                fill = std::max(fill, std::abs(double(dialog.rgb[at + c]) - kGluePanelFill[c] * 255.0));
+            }
+            if (off > 45.0) {
+                ++drawn;
+                hidden += fill <= 3.0 ? 1 : 0;
+            }
+        }
+    }
+    return drawn == 0 ? 0.0 : double(hidden) / double(drawn);
+}
+
+// The error frame at the top of the game screen shows words in red.
+bool ErrorShown(const Frame& f) {
+    int hits = 0;
+    const Area& a = samplescreens::kErrorFrame;
+    for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+        for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            hits += (p[0] > 170 && p[1] < 90 && p[2] < 90) ? 1 : 0;
+        }
+    }
+    return hits > 20;
+}
+
 // Whether a row of the creation screen's choice column (16 to 196 UI units
 // from the left, at 600/768 of the window) is marked: the marks around the
 // chosen name ("> Warrior <") reach further out than any of the sample's
@@ -637,8 +698,15 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // The login screen: its title over the account and password boxes.
     Frame login = ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); });
     ASSERT_FALSE(login.Empty()) << "the login screen";
+    // The first run's notice over it, opaque: the account and password
+    // boxes under it do not show through.
+    const Frame notice =
+        ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle) && GlueDialogShown(f); }, 60);
+    ASSERT_FALSE(notice.Empty()) << "the notice";
     Click(samplescreens::kNoticeOkay);
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60).Empty()) << "the notice closed";
+    const Frame form = ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60);
+    ASSERT_FALSE(form.Empty()) << "the notice closed";
+    EXPECT_GT(FormHidden(notice, form, samplescreens::kNoticeDialog), 0.6) << "the form through the notice";
     // Stray Escapes leave the client running (the first takes the focus
     // from the account box, the second reaches the screen); Log In with no
     // account name asks for one in the glue's dialog, whose button closes it.
@@ -648,6 +716,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     const Frame askName = ShotWhen(GlueDialogShown, 60);
     ASSERT_TRUE(ClientRunning()) << "Escape on the log-in screen ended the client";
     ASSERT_FALSE(askName.Empty()) << "the dialog asking for the account name";
+    EXPECT_GT(FormHidden(askName, form, samplescreens::kStatusDialog), 0.6) << "the form through the status dialog";
     WritePicture(askName, "enter-account-name");
     Click(samplescreens::kNoticeOkay);
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60).Empty()) << "the dialog closed";
@@ -747,12 +816,25 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // A jump on the spot, by its key.
     Tap("Space");
     ASSERT_TRUE(Heard("Wren jumps")) << Said();
+    // The nearest enemy asked for by its key with none within reach (the
+    // boar grazes further off, by the hedge): the error frame at the top
+    // says so in red.
+    EXPECT_FALSE(ErrorShown(world)) << "red at the top before any error";
+    Tap("Tab");
+    EXPECT_TRUE(Heard("watch shown You have no target.", 60)) << Said();
+    EXPECT_FALSE(ShotWhen(ErrorShown, 30).Empty()) << "the error frame's words";
 
     // The warden stands a few steps ahead, beside the provisioner: her
     // quest, taken by a right click on her and the dialog's accept button.
     int x = 0, y = 0;
     ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
     ASSERT_TRUE(Heard("watch tooltip Olessa Brightwater")) << "the tooltip over her\n" << Said();
+    // The tooltip's backdrop is opaque: below its lines, its own fill, not
+    // the world behind it.
+    EXPECT_FALSE(ShotWhen([](const Frame& f) { return ColourShare(f, samplescreens::kUnitTooltip, kTooltipFill) > 0.6; },
+                          30)
+                     .Empty())
+        << "the tooltip's fill";
     ASSERT_TRUE(RightClickHeard(x, y, "watch quest detail Bristles at the Hedge")) << Said();
     Click(83, 352);
     ASSERT_TRUE(Heard("watch quest finished")) << Said();
@@ -766,6 +848,18 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     constexpr float kDoorAt[2] = {16172.0f, 16990.0f};
     constexpr float kDoorReach = 5.0f;
     std::array<float, 3> stop = {16200.0f, 16990.0f, 36.5f};
+    // Ten yards before it first, out of its reach: a right click on it is
+    // refused, "You are too far away." in the error frame, and nothing opens.
+    // (The frame holds each message a few seconds and fades it: the one of
+    // the Tab is gone by now.)
+    ASSERT_TRUE(WalkTo(kDoorAt[0] + 10.0f, kDoorAt[1], &stop)) << stop[0] << " " << stop[1] << "\n" << Said();
+    ASSERT_GT(std::hypot(stop[0] - kDoorAt[0], stop[1] - kDoorAt[1]), kDoorReach) << stop[0] << " " << stop[1];
+    ASSERT_TRUE(Face(3.14159265f)) << Said();
+    ASSERT_TRUE(PointAt("Hall Door", &x, &y, "watch tooltip Hall Door")) << Said();
+    EXPECT_FALSE(ShotWhen([](const Frame& f) { return !ErrorShown(f); }, 30).Empty()) << "the last error gone";
+    EXPECT_TRUE(RightClickHeard(x, y, "watch shown You are too far away.")) << Said();
+    EXPECT_FALSE(ShotWhen(ErrorShown, 30).Empty()) << "the error frame's words";
+    EXPECT_EQ(Said().find("Wren opens the door"), std::string::npos) << "opened from out of reach";
     ASSERT_TRUE(WalkTo(kDoorAt[0] + 3.5f, kDoorAt[1], &stop, 1.0f)) << stop[0] << " " << stop[1] << "\n" << Said();
     EXPECT_GT(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f), 20.0f) << stop[0] << " " << stop[1];
     EXPECT_GT(stop[2], 36.5f) << "uphill";
@@ -808,7 +902,12 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
                              "watch log Bristleback Boar dies."}) {
         EXPECT_TRUE(Heard(line, 60)) << line << "\n" << Said();
     }
-    WritePicture(Shot(), "fight");
+    // The combat log's lines over its opaque backdrop: between and beside
+    // them its own colour, not the sky's or the hall's.
+    const Frame fight = ShotWhen(
+        [](const Frame& f) { return ColourShare(f, samplescreens::kCombatLog, kCombatLogBackdrop) > 0.6; }, 30);
+    EXPECT_FALSE(fight.Empty()) << "the combat log's backdrop";
+    WritePicture(fight.Empty() ? Shot() : fight, "fight");
 
     // Its loot: a right click on the body opens the loot window; a click on
     // each of its buttons takes the hide and the coins.

@@ -296,15 +296,15 @@ TEST_F(WorldFrameTest, NameDamageTextAndShadowAreDrawnInTheirRegions) {
     Step(0);
     const std::vector<uint32_t> full = Capture();
 
-    // The name: at the creature's name pivot (a box has none: at its feet),
-    // gone with the names switched off.
+    // The name: on the creature's name pivot (a box has none: the top of its
+    // bounds, 1.8 up), its line 0.2 high, gone with the names switched off.
     CVar::Lookup("UnitNameRenderMode")->Set("0", true, false, false);
     Step(0);
     Step(0);
     const std::vector<uint32_t> nameless = Capture();
     CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
-    const C2Vector pivot = screen(boar->GetPosition());
-    EXPECT_GT(around(full, nameless, pivot, 0.08f, 0.03f), 4u) << "the name at its pivot";
+    const C2Vector pivot = screen(boar->GetPosition() + C3Vector(0.0f, 0.0f, 1.9f));
+    EXPECT_GT(around(full, nameless, pivot, 0.08f, 0.03f), 4u) << "the name on its pivot";
     EXPECT_EQ(around(full, nameless, C2Vector(0.1f, 0.1f), 0.09f, 0.09f), 0u);
 
     // The shadow: under the creature's feet, gone with its model.

@@ -22,7 +22,11 @@ function GameTooltip_OnEvent(event)
     end
 end
 
--- The game's refusals in red, its notices in yellow (arg1 the worded text).
+-- The game's refusals in red, its notices in yellow (arg1 the worded text),
+-- each drawn for a few seconds before it fades: a message frame keeps a
+-- message given no hold time.
+UIERRORS_HOLD_TIME = 4;
+
 function UIErrorsFrame_OnLoad()
     this:RegisterEvent("UI_ERROR_MESSAGE");
     this:RegisterEvent("UI_INFO_MESSAGE");
@@ -30,8 +34,8 @@ end
 
 function UIErrorsFrame_OnEvent(event)
     if ( event == "UI_ERROR_MESSAGE" ) then
-        this:AddMessage(arg1 or "", 1.0, 0.1, 0.1);
+        this:AddMessage(arg1 or "", 1.0, 0.1, 0.1, 1.0, UIERRORS_HOLD_TIME);
     else
-        this:AddMessage(arg1 or "", 1.0, 1.0, 0.0);
+        this:AddMessage(arg1 or "", 1.0, 1.0, 0.0, 1.0, UIERRORS_HOLD_TIME);
     end
 end

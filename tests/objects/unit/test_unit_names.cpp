@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "objects/GameUIRecorder.h"
 #include "archive/Archive.h"
 #include "base/Quarn.h"
@@ -26,6 +28,7 @@
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "textures/Textures.h"
+#include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace NVeltrax;
@@ -372,23 +375,102 @@ TEST_F(UnitNames, NameRecordsDrawAboveThePivot) {
     CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
 }
 
-// A model without a name pivot, as the stand-in box, carries the name on
-// top of its bounds, where the model drawn round its pivot cannot hide it;
-// the unit's name record hangs there.
-TEST_F(UnitNames, ANameWithoutItsPivotStandsOnTopOfTheModel) {
-    HMODEL__* box = ModelCreateBox(CAaBox(C3Vector(-0.5f, -1.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0);
-    for (uint32_t object : {22u, 23u}) {
-        const C3Vector pivot = PlayerNamePivot(box, object);
-        EXPECT_FLOAT_EQ(pivot.x, 0.0f) << object;
-        EXPECT_FLOAT_EQ(pivot.y, -0.5f) << object;
-        EXPECT_FLOAT_EQ(pivot.z, 2.0f) << object;
+namespace {
+
+// A model standing from 0 to 2 with its name pivot at a height, or without
+// one (the stand-in box has none either); its attachment gives it animation
+// data, where the pivots are looked up.
+std::string NamedModel(const char* name, float pivot) {
+    std::string d = std::string("version 800\nmodel ") + name +
+                    "\nbounds 1.5 -1 -1 0 1 1 2\nsequence Stand 0 1000\n"
+                    "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+                    "geoset material=0 radius=1.5 min=-1,-1,0 max=1,1,2\n"
+                    "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\nvertex 1 0 2 n=0,0,1 uv=1,0 b=0,0,0,0\n"
+                    "vertex 0 1 2 n=0,0,1 uv=0,1 b=0,0,0,0\nbatch 3 0 1 2\n"
+                    "bone Root geoset=0\npivot 0 0 0\nattachment Seat parent=Root id=0\npivot 0 0 1\n";
+    if (pivot > 0.0f) {
+        d += "helper _Name parent=Root\npivot 0.25 0 " + std::to_string(pivot) + "\n";
     }
-    CGUnit_C* wolf = Creature(kWolf, 0, 0);
-    wolf->m_creatureStats = Stats("Ashen Wolf", "");
-    wolf->SetObjectModel(box);
-    ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
-    ASSERT_NE(PlayerNameRecord(wolf->m_playerName), nullptr);
-    EXPECT_EQ(PlayerNameRecord(wolf->m_playerName)->m_model, box);
+    return d;
+}
+
+}  // namespace
+
+// A name stands on top of the model it names, where the model, drawn with
+// depth, cannot hide it: at the model's name pivot when that is above the
+// model, raised to the top of its bounds when it lies inside, and on top of
+// the bounds of a model without one. The unit's record, drawn with its model
+// through the scene, stands there, and stays there when the unit moves its
+// name to the pivot again.
+TEST_F(UnitNames, ANameStandsOnTopOfTheModelItNames) {
+    testsupport::TempFolder folder("unitnames");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string root = folder.Path() + "/";
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Named'").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(MdlWriteDescBinary(root + "Creature/Named/Above.mdx", NamedModel("Above", 2.4f), &error)) << error;
+    ASSERT_TRUE(MdlWriteDescBinary(root + "Creature/Named/Inside.mdx", NamedModel("Inside", 1.2f), &error)) << error;
+    ASSERT_TRUE(MdlWriteDescBinary(root + "Creature/Named/Unnamed.mdx", NamedModel("Unnamed", 0.0f), &error)) << error;
+    QFile::SetBasePath(root.c_str());
+    QFile::RebuildHash();
+    const struct {
+        const char* what;
+        HMODEL__* model;
+        C3Vector want;
+    } cases[] = {
+        {"a pivot above the model", ObjectModelCreate("Creature\\Named\\Above.mdx", TYPE_UNIT, MODEL_LOAD_BLOCKING),
+         C3Vector(0.25f, 0.0f, 2.4f)},
+        {"a pivot inside the model",
+         ObjectModelCreate("Creature\\Named\\Inside.mdx", TYPE_UNIT, MODEL_LOAD_BLOCKING), C3Vector(0.25f, 0.0f, 2.0f)},
+        {"a model without a pivot",
+         ObjectModelCreate("Creature\\Named\\Unnamed.mdx", TYPE_UNIT, MODEL_LOAD_BLOCKING), C3Vector(0.0f, 0.0f, 2.0f)},
+        {"the stand-in box", ModelCreateBox(CAaBox(C3Vector(-0.5f, -1.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0),
+         C3Vector(0.0f, -0.5f, 2.0f)},
+    };
+    const C3Vector placed(400.0f, 300.0f, 0.0f);
+    C44Matrix placement;
+    placement.m30 = placed.x;
+    placement.m31 = placed.y;
+    CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.model, nullptr);
+        ASSERT_TRUE(ModelIsLoaded(c.model, 0));
+        for (uint32_t object : {22u, 23u}) {
+            const C3Vector pivot = PlayerNamePivot(c.model, object);
+            EXPECT_GE(pivot.z, 2.0f) << object;
+        }
+        const C3Vector pivot = PlayerNamePivot(c.model, 22);
+        EXPECT_FLOAT_EQ(pivot.x, c.want.x);
+        EXPECT_FLOAT_EQ(pivot.y, c.want.y);
+        EXPECT_FLOAT_EQ(pivot.z, c.want.z);
+        // On a unit: the record made once the model is loaded, its name moved
+        // to the pivot, then the model drawn.
+        CGUnit_C* wolf = Creature(kWolf + (&c - cases), 0, 0);
+        wolf->m_creatureStats = Stats("Ashen Wolf", "");
+        wolf->SetObjectModel(c.model);
+        ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
+        wolf->UpdatePlayerName();
+        PLAYERNAMEDESC* record = PlayerNameRecord(wolf->m_playerName);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_model, c.model);
+        record->m_position = C3Vector(-1.0f, -1.0f, -1.0f);
+        C44Matrix ortho;
+        GxuXformCreateOrtho(0.0f, 800.0f, 0.0f, 600.0f, -1000.0f, 1000.0f, ortho);
+        GxXformSetProjection(ortho);
+        const C3Vector camera(400.0f, 300.0f, 500.0f), facing(0.0f, 0.0f, -1.0f);
+        ModelAnimate(c.model, placement, 1.0f, camera, facing, 0xFFFFFFFFu);
+        GxSceneClear(3);
+        ModelScenePlaceCamera(camera, facing);
+        EXPECT_EQ(ModelAddToScene(c.model, 0), 1);
+        PlayerNameUpdateEarly();
+        ModelRenderScene(nullptr);
+        EXPECT_FLOAT_EQ(record->m_position.x, placed.x + c.want.x);
+        EXPECT_FLOAT_EQ(record->m_position.y, placed.y + c.want.y);
+        EXPECT_FLOAT_EQ(record->m_position.z, placed.z + c.want.z);
+    }
+    CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
+    QFile::Destroy();
 }
 
 // A name asked to recolour takes its unit's selection colour: grey once the
