@@ -1138,7 +1138,7 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     };
     const Frame creation = ShotWhen(figure);
     ASSERT_FALSE(creation.Empty()) << "the character in the creation scene";
-    WritePicture(creation, "character-screen");
+    WritePicture(creation, "creation-screen");
     // The first choice's arrow (the skin's colour): the face and the
     // hands change.
     Click(776, 58);
