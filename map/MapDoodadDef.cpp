@@ -338,9 +338,9 @@ void CMapDoodadDef::UpdatePending() {
                 link->parent->aaBox.t.z = std::max(link->parent->aaBox.t.z, d->aaBox.t.z);
             }
         }
-        if (d->model) {
-            d->flags |= Flag_LightsChanged | Flag_Complete;
-        }
+        // One without a model (a render object the game draws through its
+        // callback) is complete once placed.
+        d->flags |= Flag_LightsChanged | Flag_Complete;
         pending[i] = pending.back();
         pending.pop_back();
     }

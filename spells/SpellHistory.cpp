@@ -263,17 +263,16 @@ void SpellHistory::RemoveHold(int32_t spell, uint32_t time, bool remove) {
     }
 }
 
-// Drops entries whose spell and category cooldowns have run out. A shared
-// cast cooldown still running keeps its entry, so that a collection during
-// it does not end the cooldown early.
+// Drops entries that are not on hold and whose spell and category cooldowns
+// have run out. The shared cast cooldown is not looked at: a collection that
+// runs during it removes an entry that has nothing else running.
 void SpellHistory::GarbageCollect(uint32_t now) {
     Entry* prev = nullptr;
     for (Entry* e = m_active; e != nullptr;) {
         Entry* next = e->next;
         const bool spellDone = e->duration == 0 || Reached(now, e->start + e->duration);
         const bool categoryDone = e->categoryDuration == 0 || Reached(now, e->categoryStart + e->categoryDuration);
-        const bool sharedDone = e->sharedCooldown == 0 || Reached(now, e->start + e->sharedCooldown);
-        if (!e->onHold && spellDone && categoryDone && sharedDone) {
+        if (!e->onHold && spellDone && categoryDone) {
             (prev != nullptr ? prev->next : m_active) = next;
             if (m_activeTail == e) {
                 m_activeTail = prev;

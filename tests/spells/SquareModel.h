@@ -26,8 +26,18 @@ inline const char* const kSquareDesc =
     "vertex 0.5 -0.5 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
     "vertex 0.5 0.5 0 n=0,0,1 uv=1,1 b=0,0,0,0\n"
     "vertex -0.5 0.5 0 n=0,0,1 uv=0,1 b=0,0,0,0\n"
-    "batch 6 0 1 2 0 2 3\n"
+    "batch 3 0 1 2 0 2 3\n"
     "bone Root geoset=0\npivot 0 0 0\n";
+
+// The square as a falling shard: its root rises a yard over the sequence,
+// so the model animates and its one play ends, and three event objects
+// fire in turn, 100 ms apart: sound 31, camera shake 33, sound 32, and
+// again.
+inline const std::string kShardDesc = std::string(kSquareDesc) +
+                                      "track translation linear\nkey 0 0,0,0\nkey 1000 0,0,1\n"
+                                      "event $SND31 parent=Root times=100,400\npivot 0 0 0\n"
+                                      "event $SHK33 parent=Root times=200,500\npivot 0 0 0\n"
+                                      "event $SND32 parent=Root times=300,600\npivot 0 0 0\n";
 
 // The install folder (ending in a slash) named after STEM and the process,
 // with the square at Spells/FILE, the file layer over it; empty on failure.

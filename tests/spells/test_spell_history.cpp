@@ -1,7 +1,7 @@
 // The spell histories on a millisecond clock that starts just below its
 // wrap: held cooldowns and their release, the shared cast cooldown of a
 // group, category cooldowns that count for every spell, the garbage
-// collection (a running shared cooldown survives it), the server's list
+// collection (which does not look at the shared cooldown), the server's list
 // of cooldowns already running, and the removal by the clear event.
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ TEST_F(SpellHistoryTest, AHeldCooldownRunsFromTheServersEvent) {
     EXPECT_FALSE(Query(kHeld).running);
 }
 
-TEST_F(SpellHistoryTest, TheSharedCastCooldownAcrossTheWrapSurvivesACollection) {
+TEST_F(SpellHistoryTest, TheSharedCastCooldownRunsAcrossTheWrap) {
     // Sent just below the wrap: the 1500 ms run past it.
     History().AddHistory(kGrouped, 0, m_t0, 0, 0, m_t0, 0, false, kGroup, 1500);
     Shown s = Query(kSameGroup);
@@ -99,16 +99,39 @@ TEST_F(SpellHistoryTest, TheSharedCastCooldownAcrossTheWrapSurvivesACollection) 
     EXPECT_EQ(s.duration, 1500u);
     EXPECT_EQ(s.start, m_t0);
     EXPECT_FALSE(Query(kOther).running);
-    Advance(1000);
-    EXPECT_TRUE(Query(kSameGroup).running);
     Advance(1200);  // past the wrap, the shared cooldown still running
-    History().GarbageCollect(OsGetAsyncTimeMsPrecise());
-    EXPECT_EQ(History().ActiveCount(), 1u);
-    EXPECT_TRUE(Query(kGrouped).running);
+    EXPECT_TRUE(Query(kSameGroup).running);
     Advance(1500);
     EXPECT_FALSE(Query(kSameGroup).running);
-    History().GarbageCollect(OsGetAsyncTimeMsPrecise());
-    EXPECT_EQ(History().ActiveCount(), 0u);
+}
+
+// A collection past the wrap keeps an entry only while it is held or its
+// spell or category cooldown runs; a running shared cast cooldown alone
+// does not keep it.
+TEST_F(SpellHistoryTest, ACollectionLooksAtHoldSpellAndCategoryButNotTheSharedCooldown) {
+    struct Case {
+        const char* what;
+        uint32_t duration, categoryDuration, shared;
+        bool hold, kept;
+    };
+    const Case cases[] = {
+        {"only the shared cooldown runs", 0, 0, 1500, false, false},
+        {"the spell cooldown runs", 2000, 0, 1500, false, true},
+        {"the spell cooldown has run out", 1000, 0, 1500, false, false},
+        {"the category cooldown runs", 0, 3000, 1500, false, true},
+        {"the category cooldown has run out", 0, 1200, 1500, false, false},
+        {"held", 0, 0, 1500, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spell_C_ClearCooldowns();
+        History().AddHistory(kGrouped, 0, m_t0, c.duration, 0, m_t0, c.categoryDuration, c.hold, kGroup, c.shared);
+        Advance(1200);
+        EXPECT_TRUE(Query(kSameGroup).running);
+        History().GarbageCollect(OsGetAsyncTimeMsPrecise());
+        EXPECT_EQ(History().ActiveCount(), c.kept ? 1u : 0u);
+        EXPECT_EQ(Query(kGrouped).running, c.kept);
+    }
 }
 
 TEST_F(SpellHistoryTest, CategoriesLaterEntriesAndTheClearEvent) {
