@@ -649,10 +649,10 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     CreatureStats_C petCreature{};
     petCreature.m_family = 31;
     g_creatureDBCache.AddItem(std::move(petCreature), int32_t(kPetCreature));
-    CreatureFamilyRec hound{};
-    hound.m_ID = 31;
-    hound.m_IconFile = "Icons\\Hound";
-    ASSERT_TRUE(DBCReloadTable(g_creatureFamilyDB, {hound}));
+    CreatureFamilyRec petFamily{};
+    petFamily.m_ID = 31;
+    petFamily.m_IconFile = "Icons\\Hound";
+    ASSERT_TRUE(DBCReloadTable(g_creatureFamilyDB, {petFamily}));
     Send(9100, 0);
     ASSERT_TRUE(Pump([] { return static_cast<CGUnit_C*>(OBJECT_PTR(kPet))->CanGainXP(); }));
 
