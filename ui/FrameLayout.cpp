@@ -187,14 +187,15 @@ void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top) {
     // saved exactly at 0 on either keeps its place from the interface files.
     auto sane = [](int32_t v) { return v > -100000 && v < 100000; };
     if (movable && block.x != 0 && block.y != 0 && sane(block.x) && sane(block.y)) {
-        // The saved edges are without the frame's scale, as anchor offsets are.
-        float scale = frame->GetLayoutScale() != 0.0f ? frame->GetLayoutScale() : 1.0f;
-        float x = FrameLayoutFromUnits(float(block.x));
-        CRect root;
-        float rootTop = top->GetRect(&root) ? root.maxy : 0.0f;
-        float y = FrameLayoutFromUnits(float(block.y)) + (ParentTop(top) - rootTop) / scale;
+        // The saved values are the offsets of the frame's top left corner
+        // from its parent's (the root's for a frame without a parent).
+        CLayoutFrame* parent = frame->GetParent();
+        if (!parent) {
+            parent = top;
+        }
         frame->ClearAllPoints(0);
-        frame->SetPoint(FRAMEPOINT_TOPLEFT, top, FRAMEPOINT_TOPLEFT, x, y, 1);
+        frame->SetPoint(FRAMEPOINT_TOPLEFT, parent, FRAMEPOINT_TOPLEFT, FrameLayoutFromUnits(float(block.x)),
+                        FrameLayoutFromUnits(float(block.y)), 1);
         frame->SetFrameFlag(FRAME_FLAG_USER_PLACED, 1);
     }
     // Width and height apply each on its own; a size below 1 is no size.

@@ -1,5 +1,6 @@
 // The frame layout file: which frames are written, their lines in
-// interface units without their scale, and frames placed again from it.
+// interface units without their scale, and frames placed again from it at
+// their offsets from their parents.
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,58 @@ TEST(FrameLayout, TheReaderPlacesTheFramesItNames) {
     EXPECT_NEAR(seen.rect.maxy, 0.6f - 0.15f, 1e-5f);
     EXPECT_NEAR(seen.rect.maxx - seen.rect.minx, 0.25f, 1e-5f);
     EXPECT_NEAR(seen.rect.maxy - seen.rect.miny, 0.125f, 1e-5f);
+}
+
+TEST(FrameLayout, AMovedFrameComesBackAtItsOffsetsFromItsParent) {
+    struct Seen {
+        CRect dropped;
+        CRect placed;
+        std::string text;
+    };
+    static Seen seen;
+    seen = Seen();
+    testsupport::TempFolder folder("layout");
+    uitest::UISession session;
+    session.start = [&folder] {
+        CSimpleTop* top = CSimpleTop::s_instance;
+        // A deck 0.2 from the left and 0.1 below the top, and a movable
+        // spyglass in it, 0.05 in from its corner.
+        CSimpleFrame* deck = Named("Deck", 0, 0.2f, 0.1f, 0.4f, 0.4f);
+        auto* glass = new CSimpleFrame(deck);
+        glass->SetFrameName("Spyglass", nullptr);
+        glass->SetWidth(0.1f);
+        glass->SetHeight(0.1f);
+        glass->SetPoint(FRAMEPOINT_TOPLEFT, deck, FRAMEPOINT_TOPLEFT, 0.05f, -0.05f, 1);
+        glass->SetFrameFlag(FRAME_FLAG_MOVABLE, 1);
+        CLayoutFrame::ResizeAllPending();
+        // The player drags it 0.1 right and 0.05 down.
+        top->StartMoveOrResizeFrame(glass, MOVERESIZE_SCRIPT, 0.3f, 0.4f, FRAMEPOINT_CENTER);
+        glass->DragBy(top, 0.1f, -0.05f, FRAMEPOINT_CENTER);
+        top->StopMoveOrResizeFrame();
+        CLayoutFrame::ResizeAllPending();
+        glass->GetRect(&seen.dropped);
+        const std::string path = folder.Path() + "/layout-cache.txt";
+        seen.text = Save(path);
+        // The next interface puts it back where its files say, then reads
+        // the layout.
+        glass->ClearAllPoints(0);
+        glass->SetPoint(FRAMEPOINT_TOPLEFT, deck, FRAMEPOINT_TOPLEFT, 0.05f, -0.05f, 1);
+        HOSFILE__* file = OsCreateFile(path.c_str(), OS_GENERIC_READ, 0, OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL, 0);
+        ASSERT_NE(file, nullptr);
+        LoadPlacedFrames(nullptr, file, top);
+        OsCloseFile(file);
+        CLayoutFrame::ResizeAllPending();
+        glass->GetRect(&seen.placed);
+    };
+    uitest::RunUISession(session);
+    EXPECT_NEAR(seen.dropped.minx, 0.35f, 1e-5f);
+    EXPECT_NEAR(seen.dropped.maxy, 0.6f - 0.2f, 1e-5f);
+    // Saved: the left edge, and the top edge from the top of the screen.
+    EXPECT_EQ(seen.text, "Frame: Spyglass\nFrameLevel: 1\nX: 448\nY: -256\n");
+    // Read back as the offsets of its top left corner from its parent's.
+    EXPECT_NEAR(seen.placed.minx, 0.2f + 0.35f, 1e-5f);
+    EXPECT_NEAR(seen.placed.maxy, 0.5f - 0.2f, 1e-5f);
+    EXPECT_NEAR(seen.placed.maxx - seen.placed.minx, 0.1f, 1e-5f);
 }
 
 }  // namespace

@@ -222,9 +222,10 @@ void CGLootInfo::CloseLoot(int release, int itemFlag) {
     }
     const uint64_t looted = m_object;
     SetObject(0, 0, 0);
-    // A looted corpse is no longer worth targeting; a loot slot held on the
-    // cursor belonged to the window.
-    if (object != nullptr && object->IsA(TYPE_UNIT) && static_cast<CGUnit_C*>(object)->IsDeadOrGhost()) {
+    // A looted corpse (a unit without health) is no longer worth targeting;
+    // a loot slot held on the cursor belonged to the window.
+    if (object != nullptr && object->IsA(TYPE_UNIT) &&
+        int32_t(static_cast<CGUnit_C*>(object)->GetUnitField(UNIT_FIELD_HEALTH)) <= 0) {
         CGGameUI::ClearTarget(looted, 1);
     }
     if (CursorContents().type == UICURSOR_LOOTITEM) {

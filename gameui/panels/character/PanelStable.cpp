@@ -300,17 +300,33 @@ struct StableScript {
         CursorClear(1);
         return 0;
     }
+    /// The pet out goes on the cursor while its unit is here, can gain
+    /// experience and its family has a record; the cursor is emptied first
+    /// either way.
+    static int PickupPetOut() {
+        const CGObject_C* object = OBJECT_PTR(CGPetInfo::Pet());
+        const CGUnit_C* unit =
+            object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<const CGUnit_C*>(object) : nullptr;
+        const CreatureFamilyRec* family =
+            unit != nullptr && unit->CanGainXP() ? g_creatureFamilyDB.GetRecord(unit->GetCreatureFamily()) : nullptr;
+        if (family == nullptr) {
+            CursorClear(1);
+            return 0;
+        }
+        CursorSetStablePet(-1, family->m_IconFile);
+        return 0;
+    }
     static int PickupStablePet(lua_State* L) {
         int64_t index = 0;
         if (!IndexArg(L, 1, "Usage: PickupStablePet(index)", &index)) {
             return 0;
         }
+        if (index == 0 && CGPetInfo::Pet() != 0) {
+            return PickupPetOut();
+        }
         const Stable::StablePetInfo* pet = nullptr;
         int32_t position = 0;
-        if (index == 0 && CGPetInfo::Pet() != 0) {
-            pet = &Stable::m_currentPetInfo;
-            position = -1;
-        } else if (index >= 1 && index <= int64_t(Stable::m_numPets) && Stable::m_petList[index - 1].petNumber != 0) {
+        if (index >= 1 && index <= int64_t(Stable::m_numPets) && Stable::m_petList[index - 1].petNumber != 0) {
             pet = &Stable::m_petList[index - 1];
             position = int32_t(index - 1);
         }

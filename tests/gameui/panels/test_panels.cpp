@@ -252,6 +252,24 @@ TEST_F(Panels, LootShowsOnceEveryMissingRecordArrived) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"LOOT_CLOSED", "LOOT_OPENED", "4 1"}));
 }
 
+// Closing the loot deselects a looted unit without health, not a ghost
+// that has some.
+TEST_F(Panels, ClosingLootDeselectsOnlyAUnitWithoutHealth) {
+    CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    const uint32_t bytes2 = hero->m_playerData[PLAYER_BYTES_2];
+    hero->m_playerData[PLAYER_BYTES_2] = bytes2 | 0x10;
+    ASSERT_TRUE(hero->IsDeadOrGhost());
+    for (auto [looted, kept] : {std::pair{kBoar, false}, std::pair{kHero, true}}) {
+        SCOPED_TRACE(looted);
+        gameui::State().m_lockedTarget = looted;
+        CGLootInfo::SetObject(looted, 5, 1);
+        Run("CloseLoot()");
+        EXPECT_EQ(CGLootInfo::Object(), 0u);
+        EXPECT_EQ(gameui::State().m_lockedTarget, kept ? looted : 0u);
+    }
+    hero->m_playerData[PLAYER_BYTES_2] = bytes2;
+}
+
 TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     CGUnit_C* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));

@@ -36,6 +36,7 @@ constexpr uint64_t kMailbox = 0xF110000000002E10ull;
 constexpr uint64_t kAuctioneer = 0xF130000000002E11ull;
 constexpr uint64_t kStableMaster = 0xF130000000002E12ull;
 constexpr uint64_t kPet = 0xF140000000002E13ull;
+constexpr uint32_t kPetCreature = 103;
 constexpr uint64_t kKnifeItem = 0x4000000000002E20ull;  // in backpack slot 23
 constexpr uint64_t kBoundItem = 0x4000000000002E21ull;  // soulbound
 constexpr uint32_t kKnife = 9101;
@@ -569,10 +570,14 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         return ServerMsg(621, stable);
     };
     wc.replies[624] = {ServerMsg(625, Bytes{10})};
-    // Asked for by the test: the pet out gets its pet number.
+    // Asked for by the test: the pet out gets its pet number and its
+    // creature, and loses the number again.
     objwrite::UpdateWriter numbered;
-    numbered.Values(3, kPet, {{"UNIT_FIELD_PETNUMBER", 5, 0}});
+    numbered.Values(3, kPet, {{"UNIT_FIELD_PETNUMBER", 5, 0}, {"OBJECT_FIELD_ENTRY", kPetCreature}});
     wc.replies[9100] = {ServerMsg(169, numbered.Update())};
+    objwrite::UpdateWriter unnumbered;
+    unnumbered.Values(3, kPet, {{"UNIT_FIELD_PETNUMBER", 0, 0}});
+    wc.replies[9101] = {ServerMsg(169, unnumbered.Update())};
     Enter(std::move(wc));
     // The list asked for again after the purchase shows the second slot.
     int lists = 0;
@@ -639,6 +644,21 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
                                 Request(372, Le({{kPet, 8}})), Request(371, Le({{kPet, 8}, {0x07000003u, 4}, {0, 8}})),
                                 Request(370, Le({{kPet, 8}, {0, 4}, {0x06000001u, 4}, {4, 4}, {0x81000326u, 4}})),
                                 Request(370, Le({{kPet, 8}, {5, 4}, {0x41000325u, 4}}))}));
+    // The pet out goes on the cursor once it can gain experience and its
+    // creature names a family with a record; before that, asking for it
+    // only empties the cursor.
+    CursorSetStablePet(0, "Icons\\Hound");
+    Run("PickupStablePet(0)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    CreatureStats_C petCreature{};
+    petCreature.m_family = 31;
+    g_creatureDBCache.AddItem(std::move(petCreature), int32_t(kPetCreature));
+    CreatureFamilyRec petFamily{};
+    petFamily.m_ID = 31;
+    petFamily.m_IconFile = "Icons\\Hound";
+    ASSERT_TRUE(DBCReloadTable(g_creatureFamilyDB, {petFamily}));
+    Send(9100, 0);
+    ASSERT_TRUE(Pump([] { return static_cast<CGUnit_C*>(OBJECT_PTR(kPet))->CanGainXP(); }));
 
     // The stable: the active pet kept apart, a bought slot counted at once.
     // The listed creatures' records: Tib's and Nim's name a family, Rex's a
@@ -678,6 +698,8 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
                             Request(621, Le({{kStableMaster, 8}})), Request(627, Le({{kStableMaster, 8}, {8, 4}})),
                             Request(627, Le({{kStableMaster, 8}, {8, 4}}))}));
 
+    Send(9101, 0);
+    ASSERT_TRUE(Pump([] { return !static_cast<CGUnit_C*>(OBJECT_PTR(kPet))->CanGainXP(); }));
     // The model frame shows the selected pet: a stabled pet's creature, the
     // active pet's listed creature while the pet out cannot gain
     // experience, and the pet out itself once it can.
