@@ -107,6 +107,7 @@ public:
     void IStateSyncXforms();
     void IStateSyncViewport();
     void IStateSyncVertexPtrs();
+    void ISyncNormalArray();
     void IStateSyncIndexPtr();
     void IXformSetProjection();
     void IXformSetModelView(const C44Matrix& m);

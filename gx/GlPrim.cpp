@@ -72,6 +72,7 @@ void CGxDeviceOpenGl::IStateSyncVertexPtrs() {
     }
     uint32_t dirty = m_primVertexDirty;
     if (dirty == 0) {
+        ISyncNormalArray();
         return;
     }
     for (uint32_t a = 0; a < GxVAs_Last; ++a) {
@@ -115,8 +116,8 @@ void CGxDeviceOpenGl::IStateSyncVertexPtrs() {
                 DsSet(a == GxVA_BlendWeight ? Ds_VertexAttribArray1 : Ds_VertexAttribArray7, 1);
                 break;
             case GxVA_Normal:
+                // Enabled by ISyncNormalArray, only while something reads it.
                 GXGL(NormalPointer)(type, stride, ptr);
-                DsSet(Ds_NormalArray, 1);
                 break;
             case GxVA_Color0:
                 // Colours are 0xAARRGGBB words: B, G, R, A in memory.
@@ -133,6 +134,28 @@ void CGxDeviceOpenGl::IStateSyncVertexPtrs() {
         }
     }
     m_primVertexDirty = 0;
+    ISyncNormalArray();
+}
+
+/// Enables the normal array while the vertices have normals and the draw
+/// reads them: lighting, a bound vertex program, or a texture-coordinate
+/// generation from normals on an enabled stage. An array that nothing reads
+/// changes no pixel, yet the driver keys its generated programs on the
+/// arrays enabled, and would build a second copy of the same program.
+void CGxDeviceOpenGl::ISyncNormalArray() {
+    bool read = m_appRenderStates[GxRs_Lighting].m_value.AsInt() != 0 && MasterEnable(GxMasterEnable_Lighting);
+    read = read || DsGet(Ds_VertexProgram) != 0;
+    uint32_t units = m_caps.m_numTmus < 8 ? m_caps.m_numTmus : 8;
+    for (uint32_t u = 0; u < units && !read; ++u) {
+        if (DsGet(EDeviceState(Ds_TexTarget0 + u)) == 0) {
+            continue;
+        }
+        for (uint32_t c = 0; c < 3 && !read; ++c) {
+            uint32_t mode = DsGet(EDeviceState(Ds_TexGenS0 + 8 * c + u));
+            read = mode == GL_SPHERE_MAP || mode == GL_REFLECTION_MAP || mode == GL_NORMAL_MAP;
+        }
+    }
+    DsSet(Ds_NormalArray, (m_primVertexMask & (1u << GxVA_Normal)) != 0 && read ? 1 : 0);
 }
 
 /// Resolves the index address when the index source changed.

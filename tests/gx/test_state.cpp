@@ -270,3 +270,72 @@ TEST_F(GxDeviceTest, ColourWordsAreUsedInMemoryOrder) {
     EXPECT_EQ(GxCaps().m_vertexShaderTarget, -1);
     EXPECT_EQ(GxCaps().m_texFilterAnisotropic, 0u);
 }
+
+namespace {
+
+void WhiteTexels(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
+                 const void*& pixels) {
+    static const uint32_t s_white[8 * 8] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    if (command == GxTex_GetLevel) {
+        stride = 8 * 4;
+        pixels = s_white;
+    }
+}
+
+}  // namespace
+
+TEST_F(GxDeviceTest, NormalArrayIsOnOnlyWhileTheDrawReadsNormals) {
+    // The same vertices with normals (or without) drawn under each state: the
+    // driver builds its programs per set of enabled arrays, so an array that
+    // nothing reads must stay off.
+    CGxTex* tex = nullptr;
+    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), nullptr, WhiteTexels, tex),
+              1);
+    struct Case {
+        const char* what;
+        bool normals;      // the vertices carry normals
+        int lighting;      // GxRs_Lighting
+        bool lightingOn;   // the lighting master enable
+        int stage;         // the stage given the texture and texgen, or -1
+        int32_t texGen;    // its texgen
+        int expected;      // GL_NORMAL_ARRAY at the draw
+    };
+    const Case cases[] = {
+        {"unlit", true, 0, true, -1, GxTexGen_Disable, 0},
+        {"lit", true, 1, true, -1, GxTexGen_Disable, 1},
+        {"lit without normals", false, 1, true, -1, GxTexGen_Disable, 0},
+        {"lit, lighting masked off", true, 1, false, -1, GxTexGen_Disable, 0},
+        {"unlit, sphere map on stage 0", true, 0, true, 0, GxTexGen_SphereMap, 1},
+        {"unlit, reflection map on stage 1", true, 0, true, 1, GxTexGen_ReflectionMap, 1},
+        {"unlit, normal map on stage 0", true, 0, true, 0, GxTexGen_NormalMap, 1},
+        {"unlit, position texgen on stage 0", true, 0, true, 0, GxTexGen_ObjectLinear, 0},
+        {"unlit again", true, 0, true, -1, GxTexGen_Disable, 0},
+    };
+    C3Vector pos[4] = {C3Vector(0, 0, 0.5f), C3Vector(800, 0, 0.5f), C3Vector(800, 600, 0.5f), C3Vector(0, 600, 0.5f)};
+    C3Vector n[4] = {C3Vector(0, 0, -1), C3Vector(0, 0, -1), C3Vector(0, 0, -1), C3Vector(0, 0, -1)};
+    CImVector c[4] = {CImVector(0xFF808080u), CImVector(0xFF808080u), CImVector(0xFF808080u), CImVector(0xFF808080u)};
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GxMasterEnableSet(GxMasterEnable_Lighting, k.lightingOn ? 1 : 0);
+        GxRsSet(GxRs_Lighting, k.lighting);
+        if (k.stage >= 0) {
+            GxRsSet(EGxRenderState(GxRs_Texture0 + k.stage), static_cast<void*>(tex));
+            GxRsSet(EGxRenderState(GxRs_TexGen0 + k.stage), k.texGen);
+        }
+        GxPrimVertexPtr(4, pos, 12, k.normals ? n : nullptr, 12, c, 4, nullptr, 0, nullptr, 0);
+        GxPrimIndexPtr(6, idx);
+        CGxBatch batch(GxPrim_Triangles, 0, 6, 0, 3);
+        GxPrimRender(&batch, 1);
+        EXPECT_EQ(GlEnabled(GL_NORMAL_ARRAY), k.expected);
+        if (k.stage >= 0) {
+            GxRsSet(EGxRenderState(GxRs_TexGen0 + k.stage), int32_t(GxTexGen_Disable));
+            GxRsSet(EGxRenderState(GxRs_Texture0 + k.stage), static_cast<void*>(nullptr));
+        } else if (k.lighting == 0) {
+            // Unlit, the vertex colour is drawn whatever the normals.
+            EXPECT_EQ(Pixel(400, 300), 0xFF808080u);
+        }
+    }
+    GxMasterEnableSet(GxMasterEnable_Lighting, 1);
+    GxTexDestroy(tex);
+}
