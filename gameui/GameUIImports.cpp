@@ -250,8 +250,8 @@ void GameUIFillImports() {
             default: return uint32_t(c.type);
         }
     };
-    imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot) {
-        CursorSetItem(item, container, slot, 1, 0);
+    imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot, int unlock) {
+        CursorSetItem(item, container, slot, unlock, 0);
     };
     imports.clearCursor = [](int unlock) { CursorClear(unlock); };
     imports.deleteCursorItem = [] { CursorDeleteCursorItem(); };

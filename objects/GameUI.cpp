@@ -307,8 +307,8 @@ uint32_t GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot,
     return Ask<&GAMEUIIMPORTS::getCursorItem>(CURSOR_EMPTY, item, container, slot, itemId);
 }
 
-void GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot) {
-    Call<&GAMEUIIMPORTS::setCursorItem>(item, container, slot);
+void GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot, int unlock) {
+    Call<&GAMEUIIMPORTS::setCursorItem>(item, container, slot, unlock);
 }
 
 void GameUIClearCursor(int unlock) { Call<&GAMEUIIMPORTS::clearCursor>(unlock); }

@@ -143,7 +143,9 @@ struct GAMEUIIMPORTS {
     // The cursor: its kind (0 empty, 1 an item at a position, 10 a virtual
     // item by id; default 0) with the item, its container and slot, or the id.
     uint32_t (*getCursorItem)(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) = nullptr;
-    void (*setCursorItem)(uint64_t item, uint64_t container, int32_t slot) = nullptr;
+    // Holds the item after emptying the cursor, which unlocks what it held
+    // only when `unlock` is set (0 leaves that item locked where it lies).
+    void (*setCursorItem)(uint64_t item, uint64_t container, int32_t slot, int unlock) = nullptr;
     void (*clearCursor)(int unlock) = nullptr;
     // A panel refreshes what it shows of an item (ITEMPANEL_...).
     void (*refreshItemPanel)(uint32_t panel, uint64_t guid, int32_t entry) = nullptr;
@@ -407,7 +409,7 @@ enum ITEMPANEL : uint32_t {
 };
 enum : uint32_t { CURSOR_EMPTY = 0, CURSOR_ITEM = 1, CURSOR_VIRTUAL_ITEM = 10 };
 uint32_t GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId);
-void GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot);
+void GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot, int unlock);
 void GameUIClearCursor(int unlock);
 void GameUIRefreshItemPanel(uint32_t panel, uint64_t guid, int32_t entry);
 uint64_t GameUILootObject();

@@ -311,7 +311,7 @@ void CGPlayer_C::ClearPendingEquip(uint32_t index, int accept) {
         if (e.destinationContainer != 0) {
             player->SwapItems(0, e.sourceContainer, e.sourceSlot, e.destinationContainer, e.destinationSlot, 1);
         } else if (CGItem_C* item = ItemAt(e.sourceContainer, e.sourceSlot)) {
-            GameUISetCursorItem(item->GetGUID(), e.sourceContainer, e.sourceSlot);
+            GameUISetCursorItem(item->GetGUID(), e.sourceContainer, e.sourceSlot, 1);
             player->AutoEquipCursorItem(1);
         }
         return;
@@ -332,7 +332,7 @@ void CGPlayer_C::AutoEquipItem(uint64_t container, int32_t slot, int skipBindCon
     if (item == 0) {
         return;
     }
-    GameUISetCursorItem(item, container, slot);
+    GameUISetCursorItem(item, container, slot, 1);
     AutoEquipCursorItem(skipBindConfirm);
 }
 

@@ -839,7 +839,9 @@ struct AuctionScript {
             AH::m_sellItem = item;
             AH::m_sellItemContainer = container;
             AH::m_sellItemSlot = uint8_t(slot);
-            GameUISetCursorItem(previous, previousContainer, previousSlot);
+            // The new sell item stays locked in its bag while it waits to be
+            // put up.
+            GameUISetCursorItem(previous, previousContainer, previousSlot, 0);
             Signal(EVENT_NEW_AUCTION_UPDATE);
         } else {
             GameUIClearCursor(1);

@@ -553,7 +553,9 @@ struct MailScript {
             M::m_sendItem = item;
             M::m_sendItemContainer = container;
             M::m_sendItemSlot = uint8_t(slot);
-            GameUISetCursorItem(previous, previousContainer, previousSlot);
+            // The new attachment stays locked in its bag until the send
+            // form lets it go.
+            GameUISetCursorItem(previous, previousContainer, previousSlot, 0);
             Signal(EVENT_MAIL_SEND_INFO_UPDATE);
         } else {
             GameUIClearCursor(1);

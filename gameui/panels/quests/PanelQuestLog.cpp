@@ -119,6 +119,16 @@ const char* NameForm(char* const* names, int32_t count) {
 
 void CacheCallback(int32_t, const uint64_t&, void*, bool) { Signal(EVENT_QUEST_LOG_UPDATE); }
 
+// A title the log asked for: the scripts ask again once it is here; a quest
+// the server does not know is named on the console instead.
+void QuestTitleCallback(int32_t, const uint64_t&, void*, bool found) {
+    if (found) {
+        Signal(EVENT_QUEST_LOG_UPDATE);
+    } else {
+        ConsoleWrite("Invalid quest log entry", COLOR_T(0));
+    }
+}
+
 // The objective lines of the quest in a log slot, in the log's order; the
 // global string templates go through the checked formatter.
 uint32_t LeaderLines(const QuestCache& q, uint32_t slot, LEADERLINE* lines, uint32_t capacity) {
@@ -488,7 +498,7 @@ int CGQuestLog::Script_GetQuestLogTitle(lua_State* L) {
         FrameScript_PushFlag(L, !Expanded(m_collapseFilter, SortIndex(e)));
         return 5;
     }
-    const QuestCache* q = g_questDBCache.GetRecord(e.questId, 0, CacheCallback);
+    const QuestCache* q = g_questDBCache.GetRecord(e.questId, 0, QuestTitleCallback);
     if (q == nullptr) {
         return 0;
     }

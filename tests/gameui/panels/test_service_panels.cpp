@@ -39,6 +39,7 @@ constexpr uint64_t kPet = 0xF140000000002E13ull;
 constexpr uint32_t kPetCreature = 103;
 constexpr uint64_t kKnifeItem = 0x4000000000002E20ull;  // in backpack slot 23
 constexpr uint64_t kBoundItem = 0x4000000000002E21ull;  // soulbound
+constexpr uint64_t kLanternItem = 0x4000000000002E22ull;  // in backpack slot 24
 constexpr uint32_t kKnife = 9101;
 constexpr uint32_t kLantern = 9102;
 constexpr uint32_t kPaper = 9201;
@@ -64,6 +65,8 @@ Bytes World() {
     hero.push_back({"PLAYER_FIELD_COINAGE", kHeroMoney});
     hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kKnifeItem), 46});
     hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kKnifeItem >> 32), 47});
+    hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLanternItem), 48});
+    hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLanternItem >> 32), 49});
     auto summon = objwrite::GuidField("UNIT_FIELD_SUMMON", kPet);
     hero.insert(hero.end(), summon.begin(), summon.end());
     w.Create(4, kHero, objwrite::Movement{}, hero, 1);
@@ -74,13 +77,15 @@ Bytes World() {
     w.Create(3, kPet, objwrite::Movement{}, pet);
     w.Create(3, kAuctioneer, objwrite::Movement{}, Unit(kAuctioneer, 9));
     w.Create(3, kStableMaster, objwrite::Movement{}, Unit(kStableMaster, 9));
-    std::vector<Field> knife = objwrite::Base(kKnifeItem, 3, {{"OBJECT_FIELD_ENTRY", kKnife}});
-    knife.push_back({"ITEM_FIELD_STACK_COUNT", 1});
-    auto holder = objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero);
-    knife.insert(knife.end(), holder.begin(), holder.end());
-    auto itemOwner = objwrite::GuidField("ITEM_FIELD_OWNER", kHero);
-    knife.insert(knife.end(), itemOwner.begin(), itemOwner.end());
-    w.Create(1, kKnifeItem, objwrite::Movement{}, knife);
+    for (auto [guid, entry] : {std::pair{kKnifeItem, kKnife}, std::pair{kLanternItem, kLantern}}) {
+        std::vector<Field> item = objwrite::Base(guid, 3, {{"OBJECT_FIELD_ENTRY", entry}});
+        item.push_back({"ITEM_FIELD_STACK_COUNT", 1});
+        auto holder = objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero);
+        item.insert(item.end(), holder.begin(), holder.end());
+        auto itemOwner = objwrite::GuidField("ITEM_FIELD_OWNER", kHero);
+        item.insert(item.end(), itemOwner.begin(), itemOwner.end());
+        w.Create(1, guid, objwrite::Movement{}, item);
+    }
     std::vector<Field> bound = objwrite::Base(kBoundItem, 3, {{"OBJECT_FIELD_ENTRY", kLantern}});
     bound.push_back({"ITEM_FIELD_FLAGS", 0x10000});
     w.Create(1, kBoundItem, objwrite::Movement{}, bound);
@@ -247,9 +252,9 @@ protected:
         GAMEUIIMPORTS imports = GameUIImports();
         imports.isIgnored = [](uint64_t guid) { return guid == s_ignored; };
         imports.lockedTarget = [] { return s_target; };
-        imports.setCursorItem = [](uint64_t item, uint64_t, int32_t) {
+        imports.setCursorItem = [](uint64_t item, uint64_t, int32_t, int unlock) {
             s_cursor = item;
-            Log().push_back("setCursorItem " + std::to_string(item != 0));
+            Log().push_back("setCursorItem " + std::to_string(item != 0) + " unlock " + std::to_string(unlock));
         };
         GameUISetImports(&imports);
         Run("COD_PAYMENT = 'Payment for %s' AUCTION_WON_MAIL_SUBJECT = 'Auction won: %s %d %n'");
@@ -331,7 +336,7 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     EXPECT_EQ(Take(),
               (std::vector<std::string>{
                   "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "MAIL_SHOW", "error 337",
-                  "1 Plain Paper INV_Misc_QuestionMark 40", "setCursorItem 0", "MAIL_SEND_INFO_UPDATE",
+                  "1 Plain Paper INV_Misc_QuestionMark 40", "setCursorItem 0 unlock 0", "MAIL_SEND_INFO_UPDATE",
                   "Reed Knife INV_Misc_QuestionMark 1 2", "SEND_MAIL_MONEY_CHANGED", "error 31", "1", "250 345",
                   "error 343", "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "0 0 0"}));
     ASSERT_GE(WaitSent({566}, 1).size(), 1u);
@@ -383,6 +388,51 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     Leave();
 }
 
+// The attachment is locked in its bag from the moment it goes into the
+// mail: a swap keeps the new one locked and hands the old one back to the
+// cursor, and only the cleared form unlocks it. The cursor is the client's
+// own here, so the locks are the bags' real ones.
+TEST_F(ServiceRoad, TheMailsAttachmentStaysLockedInItsBagUntilTheFormLetsItGo) {
+    Enter(WorldServerConfig{});
+    GAMEUIIMPORTS imports = GameUIImports();
+    GameUIFillImports();
+    imports.getCursorItem = GameUIImports().getCursorItem;
+    imports.setCursorItem = GameUIImports().setCursorItem;
+    imports.clearCursor = GameUIImports().clearCursor;
+    GameUISetImports(&imports);
+    ASSERT_TRUE(GameUISetMailObject(kMailbox));
+    // Knife (pack slot 1) and lantern (slot 2): locked or not, and whether
+    // the cursor holds an item.
+    const char* show =
+        "local _, _, knife = GetContainerItemInfo(0, 1) local _, _, lantern = GetContainerItemInfo(0, 2)"
+        "Log('locks', knife or 0, lantern or 0, CursorHasItem() and 'held')";
+    Take();
+    struct Step {
+        const char* script;
+        const char* seen;
+    } steps[] = {
+        {"PickupContainerItem(0, 1) ClickSendMailItemButton()", "locks 1 0"},
+        {"PickupContainerItem(0, 2) ClickSendMailItemButton()", "locks 1 1 held"},  // the knife on the cursor
+        {"PickupContainerItem(0, 1)", "locks 0 1"},                                 // and back in its slot
+        {"ClickSendMailItemButton()", "locks 0 1 held"},  // the lantern lifted out of the mail
+        {"ClickSendMailItemButton()", "locks 0 1"},
+        {"ClearSendMail()", "locks 0 0"},
+    };
+    for (const Step& step : steps) {
+        Run(step.script);
+        Run(show);
+        std::vector<std::string> seen;
+        for (const std::string& line : Take()) {
+            if (line.rfind("locks", 0) == 0) {
+                seen.push_back(line);
+            }
+        }
+        EXPECT_EQ(seen, std::vector<std::string>{step.seen}) << step.script;
+    }
+    EXPECT_EQ(CGMailInfo::SendItem(), 0u);
+    Leave();
+}
+
 TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
     WorldServerConfig wc;
     wc.replies[595] = {ServerMsg(595, Le({{kAuctioneer, 8}, {1, 4}}))};
@@ -417,7 +467,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
     ASSERT_TRUE(Until("error 361 Marsh Lantern"));
     Run("Log(GetNumAuctionItems('list'), GetNumAuctionItems('bidder'))");
     EXPECT_EQ(Take(), (std::vector<std::string>{"AUCTION_HOUSE_SHOW",
-                                                "setCursorItem 0",
+                                                "setCursorItem 0 unlock 0",
                                                 "NEW_AUCTION_UPDATE",
                                                 "Reed Knife INV_Misc_QuestionMark 1 2 200",
                                                 "5 40 0",

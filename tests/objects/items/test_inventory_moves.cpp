@@ -129,7 +129,7 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
         return s_cursor.kind;
     };
     imports.clearCursor = [](int) { s_cursor = Cursor{}; };
-    imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot) {
+    imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot, int) {
         s_cursor = Cursor{CURSOR_ITEM, item, container, slot, 0};
     };
     GameUISetImports(&imports);

@@ -715,7 +715,7 @@ TEST_F(Items, EquipsThatBindAskFirstAndCancellingUnlocks) {
         s_ui.push_back("clear " + std::to_string(unlock));
         s_cursorItem = 0;
     };
-    imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot) {
+    imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot, int) {
         s_cursorItem = item;
         s_cursorBag = container;
         s_cursorSlot = slot;

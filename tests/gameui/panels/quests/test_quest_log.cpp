@@ -22,6 +22,7 @@ constexpr uint64_t kHero = 0x0000000000003501ull;
 constexpr uint32_t kLogRequest = 1005;        // answered with the quest log's slots
 constexpr uint32_t kDeniedLogRequest = 1006;  // answered with a slot of a quest the server denies
 constexpr uint32_t kMoreLogRequest = 1007;    // answered with one more quest
+constexpr uint32_t kForgetRequest = 1008;     // answered with quest 901 no longer known
 constexpr uint32_t kHide = 9601;
 const uint32_t kServerTime = OsGetTime() - 100;  // the server's clock runs 100 s behind
 
@@ -44,6 +45,14 @@ Bytes LogSlots() {
               {"PLAYER_QUEST_LOG_1_1", kServerTime - 5, 5},
               {"PLAYER_QUEST_LOG_1_1", 903, 6}});
     return ServerMsg(169, w.Update());
+}
+
+// The quest reply for a quest the server does not know: the id, then every
+// number 0 and every text empty, so the title is empty.
+Bytes UnknownQuest(uint32_t questId) {
+    Bytes b = Le({{questId, 4}});
+    b.resize(4 * 38 + 4 + 4 * 16 + 4, 0);  // 38 numbers, four texts, 16 numbers, four texts
+    return ServerMsg(93, b);
 }
 
 DBLocString Loc(const char* text) {
@@ -236,6 +245,48 @@ TEST_F(QuestLogRoad, AQuestTheServerDeniesIsLeftOutAndTheLogGoesOn) {
     ASSERT_TRUE(UntilThat("the quest log's three entries", [] { return CGQuestLog::NumEntries() == 3; }))
         << CGQuestLog::NumEntries();  // a header, two quests
     EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{904, 4}}))});
+}
+
+// A listed quest whose record the server has since withdrawn: asking its
+// title sends the query, and the server's "no such quest" is named on the
+// console; the scripts are not told of an update, for there is none.
+TEST_F(QuestLogRoad, AListedQuestTheServerNoLongerKnowsIsNamedOnTheConsole) {
+    // The quest replies reach the quest cache, as in the running client.
+    struct Replies {
+        Replies() { DBCache_RegisterHandlers(); }
+        ~Replies() { DBCache_ClearHandlers(); }
+    } replies;
+    m_world->State().extra = [this](int fd, const Bytes& p) {
+        const uint32_t id = GetU32(p.data());
+        if (id == 92 && p.size() >= 8) {
+            m_world->Send(fd, UnknownQuest(GetU32(p.data() + 4)));
+        } else if (id == kForgetRequest) {
+            m_world->Send(fd, UnknownQuest(901));
+        }
+        return true;
+    };
+    auto ask = [](uint32_t request) {
+        CDataStore msg;
+        msg.Put(request);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    };
+    ask(kLogRequest);
+    ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
+    ask(kForgetRequest);
+    ASSERT_TRUE(UntilThat("quest 901 withdrawn", [] { return g_questDBCache.GetRecord(901) == nullptr; }));
+    static std::vector<std::string> s_console;
+    s_console.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    Take();
+    Run("Log('title', GetQuestLogTitle(2))");  // 901, the first quest under the header
+    const bool named = Pump([] {
+        return std::count(s_console.begin(), s_console.end(), std::string("Invalid quest log entry")) == 1;
+    });
+    ConsoleSetOutput(nullptr);
+    EXPECT_TRUE(named) << s_console.size() << " console lines";
+    EXPECT_EQ(Take(), std::vector<std::string>{"title"});
+    EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{901, 4}}))});
 }
 
 }  // namespace
