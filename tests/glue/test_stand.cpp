@@ -157,15 +157,12 @@ TEST_F(GlueStand, TheCharactersPoseShowsItsRestState) {
     const PeopleBody body = {"Fenwalker", 2.0f, 0.45f, 0.3f, 0.12f, false, nullptr, nullptr};
     chartest::PutModel(s_dir->Path() + "/", "Character/Fenwalker/Resting.mdx", PeopleHumanoidDesc(body));
     QFile::RebuildHash();
-    std::vector<CreatureModelDataRec> models;
-    for (int32_t i = 0; i < g_creatureModelDataDB.GetNumRecords(); ++i) {
-        CreatureModelDataRec row = *g_creatureModelDataDB.GetRecordByIndex(i);
-        if (row.m_ID == 21) {
-            row.m_ModelName = "Character\\Fenwalker\\Resting.mdx";
-        }
-        models.push_back(row);
-    }
-    Reload(g_creatureModelDataDB, models);
+    // Our race's display stands in the sample person's model.
+    CreatureModelDataRec person{};
+    person.m_ID = 21;
+    person.m_Flags = 0x4;
+    person.m_ModelName = "Character\\Fenwalker\\Resting.mdx";
+    Reload(g_creatureModelDataDB, {person});
     // Rest states 1 (the most rested), 2 and 3 (the most exhausted).
     Reload(g_exhaustionDB, {{1, 0, 2.0f, {}, {}, 0}, {2, 0, 1.0f, {}, {}, 0}, {3, 0, 0.5f, {}, {}, 0}});
     CCharacterSelection::Shutdown();
