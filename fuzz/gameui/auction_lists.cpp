@@ -40,5 +40,5 @@ void Open() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return fuzzpanels::Run(data, size, kRows, kReads, Open);
+    return fuzzpanels::RunService(data, size, kRows, kReads, Open);
 }

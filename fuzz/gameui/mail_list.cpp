@@ -28,5 +28,5 @@ void Open() { CGMailInfo::SetObject(0xF110000000000055ull); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return fuzzpanels::Run(data, size, kRows, kReads, Open);
+    return fuzzpanels::RunService(data, size, kRows, kReads, Open);
 }

@@ -1,36 +1,20 @@
 // Fuzzes the panels behind the vendor list, the loot list, the quest
-// dialog, the gossip and the server time messages: the input is a run of messages, each a row (one byte), a
-// little-endian length (two bytes) and that many body bytes. A message row
-// goes through the player's handler, whose answers open, fill and close the
-// panels; the other rows let the interface's scripts read every panel entry
-// and pick, buy, confirm, accept and close with numbers from the body.
+// dialog, the gossip and the server time messages, in the game interface
+// the client's game start builds (see ServicePanels.h): a message row goes
+// through the player's handler, whose answers open, fill and close the
+// panels; the other two rows let the interface's scripts read every panel
+// entry and pick, buy, confirm, accept and close with numbers from the
+// body, then take a loot slot and check the interaction target's reach.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
-#include "../objects/FuzzWorld.h"
-#include "archive/Archive.h"
-#include "dbcache/DBCache.h"
-#include "dbcache/DBCacheRecord.h"
-#include "gameui/panels/framework/Framework.h"
-#include "gameui/panels/PanelOrder.h"
-#include "gameui/panels/quests/Quests.h"
-#include "gameui/panels/character/Character.h"
-#include "objects/Objects.h"
-#include "ui/FrameScript.h"
+#include "ServicePanels.h"
 
 namespace {
 
 constexpr uint64_t kHero = 0x11;
 
-struct ROW {
-    uint32_t id;
-    MESSAGE_HANDLER handler;
-};
-const ROW kRows[] = {
+const fuzzpanels::ROW kRows[] = {
     {413, OnVendorEvent},
     {415, OnVendorEvent},
     {418, OnVendorEvent},
@@ -87,19 +71,8 @@ const char kReads[] =
     "elseif pick == 17 then SplitContainerItem(b % 13 - 1, a % 5, b) UseContainerItem(a % 13 - 1, b % 5) "
     "else CloseQuest() end";
 
-void StartInterface() {
-    FrameScript_Initialize();
-    // Every slot named: the panels and what they call fire events of every
-    // kind (the interface core's too).
-    std::vector<const char*> names(458, "PANEL_EVENT");
-    FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
-    FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
-    FrameScript_Execute("QUEST_MONSTERS_KILLED = '%s %d/%d %n' QUEST_ITEMS_NEEDED = '%d %s' COPPER = '%s'", "fuzz");
-    PanelsRegisterScriptFunctions();
-    GAMEUIIMPORTS imports;
-    PanelsFillImports(imports);
-    GameUISetImports(&imports);
-}
+const char kTexts[] =
+    "QUEST_MONSTERS_KILLED = \"%s %d/%d %n\"\nQUEST_ITEMS_NEEDED = \"%d %s\"\nCOPPER = \"%s\"\n";
 
 void CacheRecords() {
     for (int32_t id = 1; id <= 3; ++id) {
@@ -135,30 +108,19 @@ void CacheRecords() {
     }
 }
 
+// After each read row: a loot slot taken, and the world frame's check of the
+// interaction target.
+void AfterReads(uint8_t, uint8_t b) {
+    CGLootInfo::LootSlot(b % 20, false);
+    CGGameUI::UpdateInteractTarget();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzobjects::World world;
-    static bool once = [] {
-        StartInterface();
-        std::atexit([] {
-            PanelsUnregisterScriptFunctions();
-            GameUISetImports(nullptr);
-            FrameScript_CreateEvents(nullptr, 0);
-            FrameScript_Destroy();
-            QFile::Destroy();
-        });
-        return true;
-    }();
-    (void)once;
-    CGPlayer_C::Initialize();
+    fuzzpanels::Game game(kTexts);
     CacheRecords();
-    // The game start's panel state; its message handlers need a connection,
-    // and the harness calls the handlers itself.
-    CGLootInfo::InitializeGame();
-    CGQuestLog::ResetGameState();
-    LootInitialize();
-    PanelsEnterWorld();
+    fuzzpanels::Game::EnterWorld();
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     if (hero != nullptr) {
         for (uint32_t i = 0; i < 3; ++i) {
@@ -167,36 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CGQuestLog::Update();
     }
-    size_t at = 0;
-    while (at + 3 <= size) {
-        const uint32_t pick = data[at];
-        uint32_t length = uint32_t(data[at + 1]) | uint32_t(data[at + 2]) << 8;
-        at += 3;
-        if (length > size - at) {
-            length = uint32_t(size - at);
-        }
-        if (pick % (kRowCount + 2) < kRowCount) {
-            const ROW& row = kRows[pick % (kRowCount + 2)];
-            CDataStore msg(data + at, length);
-            row.handler(nullptr, row.id, 1000, &msg);
-        } else if (length >= 2) {
-            char script[sizeof kReads + 64];
-            std::snprintf(script, sizeof script, "local f = function(...) %s end f(%d, %d)", kReads, int(data[at]),
-                          int(int8_t(data[at + 1])));
-            FrameScript_Execute(script, "fuzz");
-            CGLootInfo::LootSlot(data[at + 1] % 20, false);
-            PanelsUpdateInteractTarget();
-        }
-        at += length;
-    }
-    PanelsLeaveWorld();
-    LootDestroy();
-    CGPlayer_C::Shutdown();
-    CGUnit_C::ResetTracker();
-    g_questDBCache.Clear();
-    g_itemDBCache.Clear();
-    g_creatureDBCache.Clear();
-    g_gameObjectDBCache.Clear();
-    g_npcTextDBCache.Clear();
+    fuzzpanels::RunSteps(data, size, kRows, 2, kReads, AfterReads);
     return 0;
 }

@@ -1,36 +1,22 @@
 // Fuzzes the panels behind the trainer list, the reputation table, duels
 // and the battlefield list: the input is a run of messages, each a row (one
-// byte), a little-endian length (two bytes) and that many body bytes. A
-// message row goes through its handler (the trainer list through the
+// byte), a little-endian length (two bytes) and that many body bytes, in
+// the game interface the client's game start builds (see ServicePanels.h).
+// A message row goes through its handler (the trainer list through the
 // player's, whose answer opens and fills the trainer window); the other
-// rows let the interface's scripts read every trainer, reputation and
+// two rows let the interface's scripts read every trainer, reputation and
 // battlefield entry and filter, collapse, buy, select and join with numbers
 // from the body.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
 
-#include "../objects/FuzzWorld.h"
-#include "archive/Archive.h"
-#include "dbcache/DBCache.h"
-#include "gameui/panels/PanelOrder.h"
-#include "gameui/panels/character/Character.h"
-#include "gameui/panels/skills/Skills.h"
-#include "gameui/panels/groups/Groups.h"
-#include "objects/Objects.h"
-#include "ui/FrameScript.h"
+#include "ServicePanels.h"
 
 namespace {
 
 constexpr uint64_t kTrainer = 0x22;
 
-struct ROW {
-    uint32_t id;
-    MESSAGE_HANDLER handler;
-};
-const ROW kRows[] = {
+const fuzzpanels::ROW kRows[] = {
     {431, OnTrainerEvent},
     {434, OnTrainerEvent},
     {288, CGReputationInfo::OnMessage},
@@ -43,7 +29,6 @@ const ROW kRows[] = {
     {361, CGDuelInfo::OnMessage},
     {571, CGBattlefieldInfo::OnMessage},
 };
-constexpr uint32_t kRowCount = sizeof kRows / sizeof kRows[0];
 
 const char kReads[] =
     "local a, b = ... "
@@ -65,65 +50,14 @@ const char kReads[] =
     "elseif pick == 8 then SetSelectedBattlefield(b) elseif pick == 9 then AcceptDuel() CancelDuel() "
     "elseif pick == 10 then CloseBattlefield() else CloseTrainer() end";
 
-void StartInterface() {
-    FrameScript_Initialize();
-    // Every slot named: the panels and what they call fire events of every
-    // kind (the interface core's too).
-    std::vector<const char*> names(458, "PANEL_EVENT");
-    FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
-    FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
-    FrameScript_Execute("DUEL_WINNER_KNOCKOUT = '%s %n %d %s' DUEL_WINNER_RETREAT = '%2$s %1$s %s %x'", "fuzz");
-    PanelsRegisterScriptFunctions();
-    GAMEUIIMPORTS imports;
-    PanelsFillImports(imports);
-    GameUISetImports(&imports);
-}
+const char kTexts[] = "DUEL_WINNER_KNOCKOUT = \"%s %n %d %s\"\nDUEL_WINNER_RETREAT = \"%2$s %1$s %s %x\"\n";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzobjects::World world;
-    static bool once = [] {
-        StartInterface();
-        std::atexit([] {
-            PanelsUnregisterScriptFunctions();
-            GameUISetImports(nullptr);
-            FrameScript_CreateEvents(nullptr, 0);
-            FrameScript_Destroy();
-            QFile::Destroy();
-        });
-        return true;
-    }();
-    (void)once;
-    CGPlayer_C::Initialize();
-    CGSkillInfo::InitializeGame();
-    PanelsEnterWorld();
+    fuzzpanels::Game game(kTexts);
+    fuzzpanels::Game::EnterWorld();
     CGPlayer_C::TalkToTrainer(kTrainer);
-    size_t at = 0;
-    while (at + 3 <= size) {
-        const uint32_t pick = data[at];
-        uint32_t length = uint32_t(data[at + 1]) | uint32_t(data[at + 2]) << 8;
-        at += 3;
-        if (length > size - at) {
-            length = uint32_t(size - at);
-        }
-        if (pick % (kRowCount + 2) < kRowCount) {
-            const ROW& row = kRows[pick % (kRowCount + 2)];
-            CDataStore msg(data + at, length);
-            row.handler(nullptr, row.id, 1000, &msg);
-        } else if (length >= 2) {
-            char script[sizeof kReads + 64];
-            std::snprintf(script, sizeof script, "local f = function(...) %s end f(%d, %d)", kReads, int(data[at]),
-                          int(int8_t(data[at + 1])));
-            FrameScript_Execute(script, "fuzz");
-        }
-        at += length;
-    }
-    PanelsLeaveWorld();
-    CGClassTrainer::ShutdownGame();
-    CGSkillInfo::ShutdownGame();
-    CGPlayer_C::Shutdown();
-    CGUnit_C::ResetTracker();
-    g_itemDBCache.Clear();
+    fuzzpanels::RunSteps(data, size, kRows, 2, kReads);
     return 0;
 }

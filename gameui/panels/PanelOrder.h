@@ -18,23 +18,7 @@
 
 struct GAMEUIIMPORTS;
 
-//                      interface: the life cycle
-// The interface core calls each panel's own step at its place among its
-// other modules; these run the panels' steps alone, in the same order, for
-// a driver without the interface core (the money table included).
-// The game start (after the interface core's own handlers) and end.
-void PanelsInitializeGame();
-void PanelsShutdownGame();
-// The world entry and leaving; each runs once however often it is called
-// without the other in between.
-void PanelsEnterWorld();
-void PanelsLeaveWorld();
-bool PanelsInWorld();
-// The panels' script function tables, in the module order of the interface
-// load (registered after the interface's own functions, unregistered in
-// the same order).
-void PanelsRegisterScriptFunctions();
-void PanelsUnregisterScriptFunctions();
+//                      interface: the imports
 // The entries of the objects' upward table that the panels serve.
 void PanelsFillImports(GAMEUIIMPORTS& imports);
 

@@ -67,11 +67,33 @@ inline std::string GlueLog() {
 }
 inline void ClearGlueLog() { FrameScript_Execute("GlueLog = \"\"", "test"); }
 
-// Runs body inside the client context's first event with the glue manager
-// started on the log-in screen, then stops it as the client does.
-inline void RunGlueSession(const std::function<void()>& body) {
-    static const std::function<void()>* s_body = nullptr;
-    s_body = &body;
+// The glue manager started as the client starts it, on the log-in screen,
+// inside the client context; and stopped again as the client stops it.
+inline void StartGlue() {
+    FrameScript_Initialize();
+    SimpleRegionsInitialize();
+    FrameXML_RegisterDefault();
+    GlueScriptEventsInitialize();
+    LoadingScreenInitialize();
+    const GLUEIMPORTS imports = {TestInitializeGame, TestDestroyGame};
+    GlueSetImports(&imports);
+    Game() = GameCalls{};
+    CGlueMgr::Initialize();
+    CGlueMgr::SetScreen("login");
+}
+
+inline void StopGlue() {
+    CGlueMgr::Shutdown();
+    LoadingScreenShutdown();
+    GlueSetImports(nullptr);
+    FrameXML_ClearFactories();
+    SimpleRegionsShutdown();
+    FrameScript_Destroy();
+}
+
+// The window the sessions' input comes from: 1024 x 768 pixels, nothing
+// but what the test posts.
+inline void SetSessionInput() {
     static const OSINPUTSOURCE source = {[](uint32_t, void*) { return false; },
                                          nullptr,
                                          nullptr,
@@ -82,27 +104,21 @@ inline void RunGlueSession(const std::function<void()>& body) {
                                          nullptr,
                                          nullptr};
     OsInputSetSource(&source);
+}
+
+// Runs body inside the client context's first event with the glue manager
+// started on the log-in screen, then stops it as the client does.
+inline void RunGlueSession(const std::function<void()>& body) {
+    static const std::function<void()>* s_body = nullptr;
+    s_body = &body;
+    SetSessionInput();
     EventInitialize(1, 0);
     EventCreateContextEx(
         1,
         [](const void*, void*) {
-            FrameScript_Initialize();
-            SimpleRegionsInitialize();
-            FrameXML_RegisterDefault();
-            GlueScriptEventsInitialize();
-            LoadingScreenInitialize();
-            const GLUEIMPORTS imports = {TestInitializeGame, TestDestroyGame};
-            GlueSetImports(&imports);
-            Game() = GameCalls{};
-            CGlueMgr::Initialize();
-            CGlueMgr::SetScreen("login");
+            StartGlue();
             (*s_body)();
-            CGlueMgr::Shutdown();
-            LoadingScreenShutdown();
-            GlueSetImports(nullptr);
-            FrameXML_ClearFactories();
-            SimpleRegionsShutdown();
-            FrameScript_Destroy();
+            StopGlue();
             OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
             return 1;
         },
@@ -111,6 +127,46 @@ inline void RunGlueSession(const std::function<void()>& body) {
     EventDestroy();
     OsInputSetSource(nullptr);
     s_body = nullptr;
+}
+
+// Runs the steps with the glue manager started as RunGlueSession starts
+// it, one on each idle pass of the client context, so that the input a
+// step posts has gone through the context's handlers when the next one
+// runs; then stops the glue.
+inline void RunGlueSteps(const std::vector<std::function<void()>>& steps) {
+    static const std::vector<std::function<void()>>* s_steps = nullptr;
+    static size_t s_next = 0;
+    s_steps = &steps;
+    s_next = 0;
+    SetSessionInput();
+    EventInitialize(1, 0);
+    EventCreateContextEx(
+        1,
+        [](const void*, void*) {
+            StartGlue();
+            EventRegisterEx(
+                EVENT_ID_IDLE,
+                [](const void*, void*) {
+                    if (s_next < s_steps->size()) {
+                        (*s_steps)[s_next++]();
+                        if (s_next == s_steps->size()) {
+                            OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+                        }
+                    }
+                    return 1;
+                },
+                nullptr, 0.0f);
+            return 1;
+        },
+        [](const void*, void*) {
+            StopGlue();
+            return 1;
+        },
+        10, 0);
+    EventDoMessageLoop();
+    EventDestroy();
+    OsInputSetSource(nullptr);
+    s_steps = nullptr;
 }
 
 // The set-up around a session: the install folder of the glue interface as

@@ -4,6 +4,7 @@
 // and the status dialog's button in each state.
 
 #include "GlueFixture.h"
+#include "net/NetClient.h"
 
 using namespace gluetest;
 
@@ -240,6 +241,61 @@ TEST_F(GlueIdle, TheStatusDialogButtonInEachState) {
             EXPECT_EQ(CGlueMgr::m_idleState, c.next);
             EXPECT_EQ(GlueLog(), c.seen);
             EXPECT_EQ(s_calls, c.calls);
+        }
+        CGlueMgr::m_idleState = 0;
+    });
+}
+
+// What a world-server disconnect shows, by the state it came in and what
+// the services report: a connection attempt that failed shows its own text
+// in place of the disconnect event; a disconnect the client asked for shows
+// nothing, or connects to the new realm.
+struct DISCONNECTCASE {
+    const char* name;
+    uint32_t state;
+    bool asked;
+    bool reconnect;
+    Reported reported;
+    uint32_t next;
+    const char* seen;
+    const char* calls;
+};
+
+const DISCONNECTCASE kDisconnects[] = {
+    {"a failed connection attempt", 2, false, false, {COP_CONNECT, "Nobody at the quay", 0, 3, true}, 0,
+     "OPEN_STATUS_DIALOG OKAY Nobody at the quay\n", "disconnected"},
+    {"a failed authentication", 2, false, false, {COP_AUTHENTICATE, "Papers refused", 0, 13, true}, 0,
+     "OPEN_STATUS_DIALOG OKAY Papers refused\n", "disconnected"},
+    {"a connection attempt still running", 2, false, false, {COP_CONNECT, "", 0, 0, false}, 0,
+     "DISCONNECTED_FROM_SERVER nil nil\n", "disconnected"},
+    {"an attempt that succeeded", 2, false, false, {COP_AUTHENTICATE, "Welcome", 1, 12, true}, 0,
+     "DISCONNECTED_FROM_SERVER nil nil\n", "disconnected"},
+    {"a failure reported in another state", 3, false, false, {COP_GET_CHARACTERS, "No crew", 0, 38, true}, 0,
+     "DISCONNECTED_FROM_SERVER nil nil\n", "disconnected"},
+    {"asked for by the client", 2, true, false, {COP_CONNECT, "Cast off", 0, 2, true}, 0, "", ""},
+    {"asked for by a realm change", 0, true, true, {COP_NONE, "", 0, 0, false}, 2, "OPEN_STATUS_DIALOG CANCEL nil\n",
+     "connect"},
+};
+
+TEST_F(GlueIdle, AWorldDisconnectShowsTheFailedConnectionsText) {
+    RunGlueSession([] {
+        GlueSetServices(&kFake);
+        for (const DISCONNECTCASE& c : kDisconnects) {
+            SCOPED_TRACE(c.name);
+            CGlueMgr::m_idleState = c.state;
+            CGlueMgr::m_disconnectPending = c.asked;
+            CGlueMgr::m_reconnect = c.reconnect;
+            s_reported = c.reported;
+            ClearGlueLog();
+            s_calls.clear();
+            // The world connection's notice, through the table the glue
+            // manager gave the network layer.
+            NetImports().netDisconnectHandler(nullptr);
+            EXPECT_EQ(CGlueMgr::m_idleState, c.next);
+            EXPECT_EQ(GlueLog(), c.seen);
+            EXPECT_EQ(s_calls, c.calls);
+            EXPECT_EQ(CGlueMgr::m_disconnectPending, 0);
+            EXPECT_EQ(CGlueMgr::m_reconnect, 0);
         }
         CGlueMgr::m_idleState = 0;
     });

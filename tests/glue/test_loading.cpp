@@ -4,6 +4,8 @@
 #include "GlueFixture.h"
 
 #include "db/ClientDB.h"
+#include "ui/Coordinate.h"
+#include "ui/SimpleRegistry.h"
 #include "math/Spline.h"
 #include "tests/db/DbTestUtil.h"
 
@@ -34,6 +36,62 @@ TEST_F(GlueLoading, TheBarCombinesTheLoadersAndNeverTakesASmallerReport) {
         LoadingScreenDisable();
         EXPECT_FALSE(LoadingScreenDrawing());
     });
+}
+
+// The glue frame's middle in window pixels, where a click lands on it.
+void FramePixels(const char* name, int32_t* x, int32_t* y) {
+    CSimpleFrame* frame = SimpleFrameRegistryGetEntry(name, 0);
+    ASSERT_NE(frame, nullptr) << name;
+    CLayoutFrame::ResizeAllPending();
+    CRect r;
+    ASSERT_TRUE(frame->GetRect(&r));
+    float nx = 0.0f, ny = 0.0f;
+    DDCToNDC((r.minx + r.maxx) * 0.5f, (r.miny + r.maxy) * 0.5f, &nx, &ny);
+    *x = int32_t(nx * 1024.0f + 0.5f);
+    *y = int32_t((1.0f - ny) * 768.0f + 0.5f);
+}
+
+// A click into the frame, then a typed letter and a backspace, as the
+// window reports them.
+void ClickAndType(const char* frame, char letter) {
+    int32_t x = 0, y = 0;
+    FramePixels(frame, &x, &y);
+    OsInputPostEvent(OS_INPUT_MOUSE_MOVE, 0, x, y, 0);
+    OsInputPostEvent(OS_INPUT_MOUSE_DOWN, 1, x, y, 0);
+    OsInputPostEvent(OS_INPUT_MOUSE_UP, 1, x, y, 0);
+    OsInputPostEvent(OS_INPUT_CHAR, letter, 0, 0, 0);
+    OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_BACKSPACE, 0, 0, 0);
+    OsInputPostEvent(OS_INPUT_KEY_UP, KEY_BACKSPACE, 0, 0, 0);
+    OsInputPostEvent(OS_INPUT_CHAR, letter, 0, 0, 0);
+}
+
+std::string Texts() {
+    FrameScript_Execute("Seen = AccountLoginAccountEdit:GetText() .. '|' .. AccountLoginPasswordEdit:GetText()",
+                        "loading test");
+    const char* seen = nullptr;
+    return FrameScript_GetVariable("Seen", &seen) ? seen : "?";
+}
+
+// While the loading screen is up, clicks and keys reach no glue frame: the
+// log-in screen's edit boxes keep their focus and text; once it is gone
+// they answer again.
+TEST_F(GlueLoading, WhileTheScreenIsUpInputReachesNoFrame) {
+    std::vector<std::string> seen;
+    RunGlueSteps({
+        [] {
+            FrameScript_Execute("AccountLoginAccountEdit:SetText('ab') AccountLoginAccountEdit:SetFocus()",
+                                "loading test");
+            LoadingScreenEnable(1);
+            ClickAndType("AccountLoginPasswordEdit", 'x');
+        },
+        [&] {
+            seen.push_back(Texts());
+            LoadingScreenDisable();
+            ClickAndType("AccountLoginPasswordEdit", 'x');
+        },
+        [&] { seen.push_back(Texts()); },
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"ab|", "ab|x"}));
 }
 
 TEST_F(GlueLoading, TheQueueEstimateIsTheTimePerPlaceTimesThePlacesAhead) {

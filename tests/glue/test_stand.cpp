@@ -12,6 +12,7 @@
 
 #include "objects/CharFixture.h"
 #include "glue/GlueMgr.h"
+#include "tools/peoplewrite/PeopleWriter.h"
 #include "ui/CSimpleTop.h"
 #include "ui/Coordinate.h"
 #include "ui/CRenderBatch.h"
@@ -145,6 +146,59 @@ TEST_F(GlueStand, TheSelectedCharacterStandsOnTheStand) {
     CCharacterSelection::ClearList();
     CCharacterSelection::ClearCharacterModel();
     EXPECT_TRUE(Near(DrawScene(), kBackground));
+}
+
+// The stand shows each character's rest state by its pose, on one of the
+// sample people (which carry the poses): away from a resting place the most
+// exhausted is tired (animation 97) and every other state stands (0);
+// in a resting place the most rested stands and every other state sleeps
+// (14).
+TEST_F(GlueStand, TheCharactersPoseShowsItsRestState) {
+    const PeopleBody body = {"Fenwalker", 2.0f, 0.45f, 0.3f, 0.12f, false, nullptr, nullptr};
+    chartest::PutModel(s_dir->Path() + "/", "Character/Fenwalker/Resting.mdx", PeopleHumanoidDesc(body));
+    QFile::RebuildHash();
+    // Our race's display stands in the sample person's model.
+    CreatureModelDataRec person{};
+    person.m_ID = 21;
+    person.m_Flags = 0x4;
+    person.m_ModelName = "Character\\Fenwalker\\Resting.mdx";
+    Reload(g_creatureModelDataDB, {person});
+    // Rest states 1 (the most rested), 2 and 3 (the most exhausted).
+    Reload(g_exhaustionDB, {{1, 0, 2.0f, {}, {}, 0}, {2, 0, 1.0f, {}, {}, 0}, {3, 0, 0.5f, {}, {}, 0}});
+    CCharacterSelection::Shutdown();
+    CCharacterSelection::Initialize();
+    struct Case {
+        uint8_t state;
+        uint32_t flags;
+        uint32_t pose;
+    };
+    const Case cases[] = {{3, 0, 97}, {2, 0, 0}, {1, 0, 0}, {1, 2, 0}, {2, 2, 14}, {3, 2, 14}};
+    for (const Case& c : cases) {
+        CHARACTER_INFO info{};
+        info.guid = 0x60 + CCharacterSelection::Count();
+        QStrCopy(info.name, "Reedling", sizeof info.name);
+        info.race = uint8_t(chartest::kRace);
+        info.level = 3;
+        info.state = c.state;
+        info.flags = c.flags;
+        CCharacterSelection::EnumerateCharactersCallback(&info, nullptr);
+    }
+    for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        CCharacterSelection::SelectCharacter(int32_t(i));
+        CharacterSelectionDisplay* entry = CCharacterSelection::Entry(int32_t(i));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->component, nullptr);
+        HMODEL__* model = entry->component->Model();
+        ModelWaitForLoad(model, 1);
+        ASSERT_TRUE(ModelHasSequenceId(model, cases[i].pose)) << cases[i].pose;
+        uint32_t pose = 0xFFFFFFFFu;
+        ASSERT_TRUE(ModelGetPrimarySequenceId(model, &pose));
+        EXPECT_EQ(pose, cases[i].pose) << "rest state " << int(cases[i].state) << ", flags " << cases[i].flags;
+    }
+    CCharacterSelection::ClearList();
+    CCharacterSelection::ClearCharacterModel();
+    g_exhaustionDB.Free();
+    LoadTables();
 }
 
 // The creation screen dresses its character in the start outfit of race,

@@ -780,6 +780,49 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
 
 namespace {
 
+// Stabling needs the pet out and the window open; unstabling needs no pet
+// out and an index that names a stabled pet.
+TEST_F(ServiceRoad, StablingNeedsAPetOutAndUnstablingNone) {
+    WorldServerConfig wc;
+    Bytes list = Le({{kStableMaster, 8}, {2, 1}, {2, 1}});
+    for (auto [number, name] : {std::pair{7u, "Rex"}, std::pair{8u, "Tib"}}) {
+        Append(list, Le({{number, 4}, {100, 4}, {10, 4}}));
+        AppendText(list, name);
+        Append(list, Le({{1, 4}, {2, 1}}));
+    }
+    wc.replies[621] = {ServerMsg(621, list)};
+    // Asked for by the test: the pet goes.
+    objwrite::UpdateWriter dismissed;
+    dismissed.Values(4, kHero, {{"UNIT_FIELD_SUMMON", 0, 0}, {"UNIT_FIELD_SUMMON", 0, 1}});
+    wc.replies[9100] = {ServerMsg(169, dismissed.Update())};
+    Enter(std::move(wc));
+    Run("StablePet()");  // no window yet
+    Send(621, kStableMaster);
+    ASSERT_TRUE(Until("PET_STABLE_SHOW"));
+    Run("StablePet() UnstablePet(1)");
+    Send(9100, 0);
+    CGUnit_C* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(UntilThat("the pet dismissed", [hero] { return hero->GetUnitGUID(UNIT_FIELD_SUMMON) == 0; }));
+    Take();
+    Run("StablePet() UnstablePet(3) UnstablePet(0) UnstablePet(0/0) UnstablePet(2) UnstablePet('Tib')");
+    std::vector<std::string> errors;
+    for (const std::string& line : Take()) {
+        if (line.rfind("script error", 0) == 0) {
+            errors.push_back(line);
+        }
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{"script error Usage: UnstablePet(index)"});
+    // The list asked for once more tells that the requests before it arrived.
+    Send(621, kStableMaster);
+    const std::set<uint32_t> ids = {621, 622, 623};
+    ASSERT_GE(WaitSent(ids, 4).size(), 4u);
+    EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(621, Le({{kStableMaster, 8}})), Request(622, Le({{kStableMaster, 8}})),
+                                             Request(623, Le({{kStableMaster, 8}, {8, 4}})),
+                                             Request(621, Le({{kStableMaster, 8}}))}));
+    Leave();
+}
+
 // Counts the server sends are held to the message and to the panels' room.
 TEST_F(ServiceRoad, ServerCountsAreBoundedByTheirMessages) {
     Enter(WorldServerConfig{});

@@ -674,6 +674,86 @@ TEST_F(SkillPanels, PlansSkillUpsWithinThePointsAndSendsTheVisibleOnes) {
     Leave();
 }
 
+// A plan accepted while one of its skills' category is collapsed sends only
+// the skill-ups of the rows still shown; the hidden one's are dropped with
+// the rest of the plan.
+TEST_F(SkillPanels, AcceptingSendsOnlyTheSkillUpsOfShownCategories) {
+    // Fieldcraft in a category of its own, after the professions.
+    auto line = [](int32_t id, int32_t category, const char* name, const char* description) {
+        SkillLineRec r{};
+        r.m_ID = id;
+        r.m_CategoryID = category;
+        r.m_SkillCostsID = 5;
+        r.m_DisplayName.m_text[0] = name;
+        r.m_Description.m_text[0] = description;
+        return r;
+    };
+    Reload(g_skillLineDB,
+           {line(kStitchery, 9, "Stitchery", "Needle and thread."), line(kFieldcraft, 10, "Fieldcraft", "")});
+    auto category = [](int32_t id, const char* name, int32_t order) {
+        SkillLineCategoryRec r{};
+        r.m_ID = id;
+        r.m_DisplayName.m_text[0] = name;
+        r.m_SortIndex = order;
+        return r;
+    };
+    Reload(g_skillLineCategoryDB, {category(9, "Professions", 1), category(10, "Weapons", 2)});
+    // The hero learns fieldcraft (rank 10 of 20) once in the world.
+    objwrite::UpdateWriter learn;
+    learn.Values(4, kHero, {{"PLAYER_SKILL_INFO_1_1", uint32_t(kFieldcraft), 3},
+                            {"PLAYER_SKILL_INFO_1_1", 10u | (20u << 16), 4}});
+    WorldServerConfig wc;
+    wc.replies[9100] = {ServerMsg(169, learn.Update())};
+    Enter(std::move(wc));
+    CDataStore ask;
+    ask.Put(uint32_t(9100));
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Until("SKILL_LINES_CHANGED"));
+    Take();
+    // One rank of each skill (2 points each of 5), then the second category
+    // collapsed before the plan is accepted.
+    Run("Log(GetSkillLineInfo(2)) Log(GetSkillLineInfo(4)) AddSkillUp(2) AddSkillUp(4) CollapseSkillHeader(3) "
+        "Log(GetNumSkillLines(), GetAdjustedSkillPoints()) AcceptSkillUps() ExpandSkillHeader(0) "
+        "Log(GetAdjustedSkillPoints(), GetSkillLineInfo(4))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Stitchery 50 0 0 75 2 0 1 Needle and thread.",
+                                                "Fieldcraft 10 0 0 20 2 0 1 ", "SKILL_LINES_CHANGED",
+                                                "SKILL_LINES_CHANGED", "SKILL_LINES_CHANGED", "3 1",
+                                                "SKILL_LINES_CHANGED", "5 Fieldcraft 10 0 0 20 2 0 1 "}));
+    ASSERT_GE(WaitSent({542}, 1).size(), 1u);
+    EXPECT_EQ(Sent({542}), (std::vector<Bytes>{Request(542, Le({{1, 4}, {kStitchery, 4}, {1, 4}}))}));
+    Leave();
+}
+
+// A craft whose spells all fall in one skill line lists them without a
+// header row.
+TEST_F(SkillPanels, ACraftOfOneSkillLineHasNoHeader) {
+    // The dash is fieldcraft's too, as the growl is.
+    std::vector<SkillLineAbilityRec> abilities;
+    for (int32_t i = 0; i < g_skillLineAbilityDB.GetNumRecords(); ++i) {
+        SkillLineAbilityRec row = *g_skillLineAbilityDB.GetRecordByIndex(i);
+        if (row.m_Spell == kDash) {
+            row.m_SkillLine = kFieldcraft;
+        }
+        abilities.push_back(row);
+    }
+    SpellTableDestroy();
+    Reload(g_skillLineAbilityDB, abilities);
+    SpellTableInitialize();
+    Enter(WorldServerConfig());
+    Spell_C_CastSpell(kBeastTraining, nullptr, 0);
+    ASSERT_TRUE(Until("CRAFT_SHOW"));
+    Run("Log(GetNumCrafts()) Log(GetCraftInfo(1)) Log(GetCraftInfo(2)) Log(Count(GetCraftInfo(3)))");
+    Run("CollapseCraftSkillLine(1)");
+    Run("CollapseCraftSkillLine(0) Log(GetNumCrafts())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"CRAFT_UPDATE", "CRAFT_SHOW", "2", "Growl Rank 1 none 0",
+                                                "Dash Rank 2 none 0", "4",
+                                                "script error Bad skill line in CollapseCraftSkillLine",
+                                                "CRAFT_UPDATE", "2"}));
+    Spell_C_CastSpell(kBeastTraining, nullptr, 0);
+    Leave();
+}
+
 // The group masks are 32 bits wide: a 33rd skill line is never shown, and
 // filtering or expanding it changes nothing.
 TEST_F(SkillPanels, ATrainersThirtyThirdSkillLineStaysHidden) {
