@@ -3,7 +3,7 @@
 // from the game camera has the world there loaded while the screen is
 // still black, before its first frame is drawn.
 
-#include "../worldframe/WorldFrameFixture.h"
+#include "../../worldframe/WorldFrameFixture.h"
 
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
