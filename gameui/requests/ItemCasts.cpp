@@ -8,6 +8,7 @@
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/panels/commerce/CommerceSeam.h"
+#include "gameui/requests/Requests.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"

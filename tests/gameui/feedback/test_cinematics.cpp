@@ -7,6 +7,7 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "gameui/feedback/Feedback.h"
 #include "screen/GxScreen.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
