@@ -15,6 +15,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/feedback/Feedback.h"
 #include "gameui/models/Models.h"
 #include "gameui/panels/character/LootButton.h"
 #include "gameui/panels/character/PanelCharacter.h"
@@ -25,6 +26,7 @@
 #include "gameui/panels/character/Character.h"
 #include "gameui/panels/skills/Skills.h"
 #include "gameui/panels/groups/Groups.h"
+#include "gameui/requests/Requests.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
@@ -247,7 +249,7 @@ const GAMEUISTEP kInitializeGame[] = {
     {"m_hasControl",
      [] {
          State().m_hasControl = 1;
-         State().m_inCinematic = 0;
+         CinematicsInitializeGame();
      }},
     {"Initialize", [] { CGGameUI::Initialize(); }},
     {"SoundInterfaceSubSuppressUISoundCount", [] { SoundInterfaceSubSuppressUISoundCount(); }},
@@ -439,7 +441,7 @@ const GAMEUISTEP kInitialize[] = {
          State().m_reloadUI = false;
          State().m_areaID = 0;
          State().m_restStartTime = 0;
-         State().m_repopTime = 0;
+         CorpseInitialize();
      }},
     {"EventRegister", [] { EventRegister(EVENT_ID_IDLE, CGGameUI::Idle); }},
     {"EnterWorld",
@@ -511,15 +513,6 @@ void PrepareActivePlayer() {
 
 void SetCameraToPlayer() { SetCameraTarget(ClntObjMgrGetActivePlayer()); }
 
-void ForgetCorpse() {
-    State().m_corpseMapID = -1;
-    State().m_corpsePos[0] = State().m_corpsePos[1] = State().m_corpsePos[2] = 0.0f;
-    if (State().m_corpseInRange != 0) {
-        State().m_corpseInRange = 0;
-        FrameScript_SignalEvent(EVENT_CORPSE_OUT_OF_RANGE);
-    }
-}
-
 void AskCorpseIfGhost() {
     CGPlayer_C* player = ActivePlayer();
     if (player == nullptr) {
@@ -579,7 +572,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"CGAuctionHouse::EnterWorld", CGAuctionHouse::EnterWorld},
     {"CGStableInfo::EnterWorld", CGStableInfo::EnterWorld},
     {"CGUnit_C::RegisterScript", [] { CGUnitRegisterScript(ClntObjMgrGetActivePlayer()); }},
-    {"m_corpseMapID", ForgetCorpse},
+    {"m_corpseMapID", CorpseForget},
     {"MinimapSetCorpsePOI", [] { MinimapSetCorpsePOI(0.0f, 0.0f); }},
     {"CMSG_0x214", AskCorpseIfGhost},
     {"CGTutorial::TriggerTutorial", [] { CGTutorial::TriggerTutorial(TUTORIAL_ENTER_WORLD); }},
@@ -836,46 +829,8 @@ int CGGameUI::HandleMouseUp(const CMouseEvent&) { return 0; }
 int CGGameUI::OnGameUIEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     GAMEUISTATE& s = State();
     switch (msgId) {
-        case 0x214: {
-            uint8_t found = 0;
-            msg->Get(found);
-            if (found == 0) {
-                break;
-            }
-            int32_t map = 0;
-            float x = 0.0f;
-            float y = 0.0f;
-            float z = 0.0f;
-            msg->Get(map);
-            msg->Get(x, y, z);
-            if (msg->IsOverrun()) {
-                break;
-            }
-            s.m_corpseMapID = map;
-            s.m_corpsePos[0] = x;
-            s.m_corpsePos[1] = y;
-            s.m_corpsePos[2] = z;
-            // The minimap marks a corpse on the player's own continent only.
-            if (ActivePlayer() != nullptr && map == CGPlayer_C::GetNewContinentID()) {
-                MinimapSetCorpsePOI(x, y);
-            } else {
-                MinimapSetCorpsePOI(0.0f, 0.0f);
-            }
-            break;
-        }
-        case 0x267: {
-            uint32_t delay = 0;
-            msg->Get(delay);
-            if (msg->IsOverrun()) {
-                break;
-            }
-            uint32_t at = Now() + delay;
-            s.m_corpseReclaimDelay = at != 0 ? at : 1;
-            if (s.m_corpseInRange != 0) {
-                FrameScript_SignalEvent(EVENT_CORPSE_IN_RANGE);
-            }
-            break;
-        }
+        case 0x214: CorpseOnQueryResponse(msg); break;
+        case 0x267: CorpseOnReclaimDelay(msg); break;
         case 0x275: {
             int32_t id = 0;
             msg->Get(id);

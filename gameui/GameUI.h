@@ -305,27 +305,6 @@ bool SavedVariablesRead(lua_State* L, const char* text, uint32_t size, const cha
 void SavedVariablesWrite(lua_State* L, const char* const* names, uint32_t count,
                          void (*out)(const char* bytes, uint32_t size, void* param), void* param);
 
-//                      interface: item pushes waiting for their records
-void ItemPushReset();
-uint32_t ItemPushPending();
-void ItemCastsReset();
-
-//                      interface: trades from the interface
-void GameUIOfferTrade(uint64_t guid);
-void GameUICancelTrade();
-
-//                      interface: the fading screen and cinematics
-struct RECTF;
-void EnableFadingScreen(float duration, void (*callback)(void*), void* param);
-void DisableFadingScreen(float duration, void (*callback)(void*), void* param);
-void FadingScreenPaint(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
-bool FadingScreenActive();
-void FadingScreenReset();
-void CinematicsReset();
-void CinematicsEnterWorld();
-bool GetCinematicStartingCameraPosition(const char* modelPath, const NVeltrax::C3Vector& origin, float facing,
-                                        NVeltrax::C3Vector& position);
-
 //                      interface: the objects' imports
 void GameUIFillImports();
 void GameUIClearImports();
@@ -340,10 +319,6 @@ void GameUIClearModuleSeams();
 //                      interface: what scripts may run on the console
 bool GameUIIsProtectedSetting(const char* name);
 bool GameUIConsoleLineAllowed(const char* line);
-
-//                      interface: player requests
-uint32_t SplitMoneyAmount(const char* text);
-int32_t GameUIVocalCategory(const char* name);
 
 //                      interface: path parts
 // A name fit to be one folder of an account path: no separators, no "..",

@@ -11,6 +11,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/feedback/Feedback.h"
 #include "gameui/panels/PanelOrder.h"
 #include "gameui/panels/character/Character.h"
 #include "objects/Objects.h"
@@ -140,7 +141,7 @@ void GameUIFillImports() {
     imports.hasControl = [] { return CGGameUI::HasControl(); };
     imports.onClientControlChanged = [](int controlled) { CGGameUI::OnClientControlChanged(controlled); };
     imports.chatZoneUpdate = [] {
-        if (State().m_inCinematic == 0) {
+        if (!CinematicPlaying()) {
             CGChat::ZoneUpdate();
         }
     };

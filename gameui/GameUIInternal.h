@@ -31,13 +31,7 @@ struct GAMEUISTATE {
     float m_aspect = 0.0f;
     int32_t m_areaID = 0;
     int32_t m_restStartTime = 0;
-    int32_t m_repopTime = 0;
     int32_t m_hasControl = 0;
-    int32_t m_inCinematic = 0;
-    int32_t m_corpseMapID = -1;
-    float m_corpsePos[3] = {0.0f, 0.0f, 0.0f};
-    uint32_t m_corpseReclaimDelay = 0;
-    int32_t m_corpseInRange = 0;
     uint32_t s_memoryWarningDeadline = 0;
     CVar* s_statusBarCVar = nullptr;
     CVar* s_assistAttackCVar = nullptr;
@@ -86,12 +80,8 @@ void SetCameraTarget(uint64_t guid);
 // Sends a message of its id and an optional 64-bit GUID.
 void SendGuidMessage(uint32_t id, uint64_t guid);
 
-// The state of the targeting module and the zone texts, which the life
-// cycle resets.
+// The state of the targeting module, which the life cycle resets.
 void TargetingReset();
-void ZoneTextReset();
-// The current zone's text ("" before the first zone report).
-const char* ZoneText();
 // The count of the scripts' own console variables starts again.
 void SettingsReset();
 

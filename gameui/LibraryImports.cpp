@@ -16,6 +16,7 @@
 #include "gameui/party/PartyInfo.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/feedback/Feedback.h"
 #include "gameui/tooltips/Tooltip.h"
 #include "gameui/models/Models.h"
 #include "gameui/panels/commerce/PanelTrade.h"

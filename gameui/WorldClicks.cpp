@@ -8,6 +8,7 @@
 #include "gameui/cursor/Cursor.h"
 #include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/PanelOrder.h"
+#include "gameui/requests/Requests.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"

@@ -30,7 +30,9 @@
 #include "../ScriptCalls.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "gameui/feedback/Feedback.h"
 #include "gameui/models/Models.h"
+#include "gameui/requests/Requests.h"
 #include "ui/FrameScript.h"
 #include "tools/dbc/DBCImage.h"
 

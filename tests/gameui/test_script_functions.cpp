@@ -11,6 +11,7 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "gameui/GameUI.h"
+#include "gameui/requests/Requests.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "gameui/feedback/Feedback.h"
 #include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/framework/Framework.h"
 #include "gameui/panels/commerce/Commerce.h"

@@ -12,6 +12,7 @@
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/feedback/Feedback.h"
 #include "gameui/panels/framework/PanelInternal.h"
 #include "gameui/panels/framework/Framework.h"
 #include "net/ClientServices.h"
@@ -502,7 +503,7 @@ void CGTradeInfo::HandleTradeMessage(uint32_t status, int32_t result, uint8_t fl
                 break;
             }
             const bool dead = requester->IsA(TYPE_UNIT) && static_cast<CGUnit_C*>(requester)->IsDeadOrGhost();
-            if (dead || gameui::State().m_inCinematic != 0) {
+            if (dead || CinematicPlaying()) {
                 Trade_C_PlayerBusy();
             } else {
                 Trade_C_BeginTrade();

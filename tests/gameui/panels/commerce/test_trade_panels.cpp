@@ -272,7 +272,8 @@ TEST_F(TradeRoad, ClickingAPlayerWithMoneyOnTheCursorAsksForATradeThatOffersIt) 
 
 TEST_F(TradeRoad, TradeStatusesReachThePanelAndTheClientsOwnAnswers) {
     // Each row: what the server sends after the window is open (or a
-    // request), what the scripts see, and the requests the client answers.
+    // request), what the scripts see, and the requests the client answers;
+    // a row may first start a cinematic through the objects' import.
     struct Row {
         const char* name;
         bool open;
@@ -280,11 +281,14 @@ TEST_F(TradeRoad, TradeStatusesReachThePanelAndTheClientsOwnAnswers) {
         std::vector<std::pair<uint32_t, Bytes>> server;
         std::vector<std::string> log;
         std::vector<Bytes> sent;
+        bool cinematic = false;
     };
     const std::vector<Row> rows = {
         {"a request from a player agrees by itself", false, 0, {{286, Le({{1, 4}, {kWren, 8}})}, {286, Le({{2, 4}})}},
          {"TRADE_SHOW"}, {Request(277)}},
         {"a request from an ignored player is refused", false, kWren, {{286, Le({{1, 4}, {kWren, 8}})}}, {}, {Request(279)}},
+        {"a request during a cinematic is answered busy", false, 0, {{286, Le({{1, 4}, {kWren, 8}})}}, {},
+         {Request(278)}, true},
         {"a changed offer takes both acceptances back", true, 0,
          {{286, Le({{4, 4}})}, {287, Le({{1, 1}, {5, 4}, {10, 4}, {0, 4}})}},
          {"TRADE_ACCEPT_UPDATE 1 0", "TRADE_ACCEPT_UPDATE 1 1", "TRADE_ACCEPT_UPDATE 0 1", "TRADE_ACCEPT_UPDATE 0 0",
@@ -314,6 +318,9 @@ TEST_F(TradeRoad, TradeStatusesReachThePanelAndTheClientsOwnAnswers) {
             Take();
         }
         const size_t before = Sent(kTradeIds).size();
+        if (row.cinematic) {
+            GameUIImports().startCinematic(4321);
+        }
         if (row.open) {
             if (row.log.size() > 1 && row.log[0] == "TRADE_ACCEPT_UPDATE 1 0") {
                 Run("AcceptTrade()");

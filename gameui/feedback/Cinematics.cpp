@@ -12,6 +12,7 @@
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/feedback/FeedbackInternal.h"
 #include "model/IModel.h"
 #include "objects/Objects.h"
 #include "net/NetClient.h"
@@ -175,7 +176,7 @@ void StopCinematicInternal() {
     Sound::KillSound(s_cinematic.cameraMusic);
     RestoreSounds();
     SendEmpty(CMSG_COMPLETE_CINEMATIC);
-    State().m_inCinematic = 0;
+    FeedbackState().m_inCinematic = 0;
     SetCursorShown(1);
     DisableFadingScreen(kFadeSeconds, nullptr, nullptr);
     // zone changes during the flight left the zone channels as they were
@@ -186,7 +187,7 @@ void StopCinematicInternal() {
 }
 
 int Script_StopCinematic(lua_State*) {
-    if (State().m_inCinematic == 0) {
+    if (FeedbackState().m_inCinematic == 0) {
         return 0;
     }
     Sound::KillSound(s_cinematic.cameraMusic);
@@ -203,7 +204,7 @@ int Script_OpeningCinematic(lua_State*) {
 }
 
 int Script_InCinematic(lua_State* L) {
-    if (State().m_inCinematic != 0) {
+    if (FeedbackState().m_inCinematic != 0) {
         lua_pushnumber(L, 1);
     } else {
         lua_pushnil(L);
@@ -250,7 +251,7 @@ void CGGameUI::StartCinematic(int32_t id) {
     CVar* volume = CVar::Lookup("SoundVolume");
     s_cinematic.savedSoundVolume = volume != nullptr ? volume->GetFloat() : 0.0f;
     Sound::SetSoundVolume(kCinematicSoundVolume);
-    State().m_inCinematic = 1;
+    FeedbackState().m_inCinematic = 1;
     SetCursorShown(0);
     if (ActivePlayer() != nullptr) {
         EnableFadingScreen(kFadeSeconds, BeginCinematicInternal, nullptr);
@@ -259,15 +260,19 @@ void CGGameUI::StartCinematic(int32_t id) {
 
 /// The world entry of a cinematic that started before the player existed.
 void CinematicsEnterWorld() {
-    if (State().m_inCinematic != 0) {
+    if (FeedbackState().m_inCinematic != 0) {
         EnableFadingScreen(kFadeSeconds, BeginCinematicInternal, nullptr);
     }
 }
 
+void CinematicsInitializeGame() { FeedbackState().m_inCinematic = 0; }
+
+bool CinematicPlaying() { return FeedbackState().m_inCinematic != 0; }
+
 void CinematicsReset() {
     Sound::KillSound(s_cinematic.sequenceMusic);
     Sound::KillSound(s_cinematic.cameraMusic);
-    if (State().m_inCinematic != 0) {
+    if (FeedbackState().m_inCinematic != 0) {
         RestoreSounds();
     }
     s_cinematic = CINEMATIC();

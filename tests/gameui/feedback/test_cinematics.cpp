@@ -3,10 +3,11 @@
 // from the game camera has the world there loaded while the screen is
 // still black, before its first frame is drawn.
 
-#include "../worldframe/WorldFrameFixture.h"
+#include "../../worldframe/WorldFrameFixture.h"
 
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "gameui/feedback/Feedback.h"
 #include "screen/GxScreen.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"

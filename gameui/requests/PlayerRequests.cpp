@@ -12,6 +12,7 @@
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
+#include "gameui/requests/Requests.h"
 #include "net/NetClient.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"

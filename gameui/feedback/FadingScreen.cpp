@@ -3,6 +3,7 @@
 // back one paint after the fully black or fully clear frame was shown.
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/feedback/Feedback.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "screen/GxScreen.h"

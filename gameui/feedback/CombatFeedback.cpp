@@ -8,6 +8,7 @@
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/feedback/FeedbackInternal.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
@@ -176,7 +177,7 @@ void CGGameUI::NewZoneFeedback(int32_t areaId, const char* zone, const char* sub
         CGObject_C* object = guid != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(guid) : nullptr;
         if (object != nullptr && object->IsA(TYPE_UNIT) &&
             (static_cast<CGUnit_C*>(object)->GetUnitField(UNIT_FIELD_FLAGS) & 0x00100000u) == 0 &&
-            s.m_inCinematic == 0 && PlayerGetPendingCinematic() == 0) {
+            FeedbackState().m_inCinematic == 0 && PlayerGetPendingCinematic() == 0) {
             CGChat::ZoneUpdate();
         }
     }

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/feedback/FeedbackInternal.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 #include "worldframe/maps/Minimap.h"
@@ -79,12 +80,12 @@ int Script_ResurrectHasSickness(lua_State* L) {
 }
 
 int Script_GetReleaseTimeRemaining(lua_State* L) {
-    lua_pushnumber(L, SecondsUntil(uint32_t(State().m_repopTime)));
+    lua_pushnumber(L, SecondsUntil(uint32_t(FeedbackState().m_repopTime)));
     return 1;
 }
 
 int Script_GetCorpseRecoveryDelay(lua_State* L) {
-    lua_pushnumber(L, SecondsUntil(State().m_corpseReclaimDelay));
+    lua_pushnumber(L, SecondsUntil(FeedbackState().m_corpseReclaimDelay));
     return 1;
 }
 
@@ -103,6 +104,11 @@ extern const GAMEUISCRIPTFUNCTION kCorpseFunctions[] = {
     {"GetCorpseRecoveryDelay", Script_GetCorpseRecoveryDelay},
 };
 extern const uint32_t kCorpseFunctionCount = sizeof kCorpseFunctions / sizeof kCorpseFunctions[0];
+
+FEEDBACKSTATE& FeedbackState() {
+    static FEEDBACKSTATE s_state;
+    return s_state;
+}
 }  // namespace gameui
 
 void CGGameUI::SetActiveCorpse(uint64_t guid) { s_corpseGUID = guid; }
@@ -110,14 +116,8 @@ void CGGameUI::SetActiveCorpse(uint64_t guid) { s_corpseGUID = guid; }
 /// The player's flags changed: the corpse is forgotten and, for a ghost,
 /// asked for again.
 void CGGameUI::UpdateCorpseLocation() {
-    GAMEUISTATE& s = State();
-    s.m_corpseMapID = -1;
-    s.m_corpsePos[0] = s.m_corpsePos[1] = s.m_corpsePos[2] = 0.0f;
     MinimapSetCorpsePOI(0.0f, 0.0f);
-    if (s.m_corpseInRange != 0) {
-        s.m_corpseInRange = 0;
-        Signal(EVENT_CORPSE_OUT_OF_RANGE);
-    }
+    CorpseForget();
     CGPlayer_C* player = ActivePlayer();
     if (player != nullptr && player->IsGhost()) {
         CDataStore msg;
@@ -130,7 +130,7 @@ void CGGameUI::UpdateCorpseLocation() {
 /// Whether the player stands within 40 yards of the corpse; the change is
 /// told to the scripts.
 void CGGameUI::UpdateCorpseDistance() {
-    GAMEUISTATE& s = State();
+    FEEDBACKSTATE& s = FeedbackState();
     CGPlayer_C* player = ActivePlayer();
     int32_t inRange = 0;
     if (s.m_corpseMapID >= 0 && player != nullptr) {
@@ -147,19 +147,75 @@ void CGGameUI::UpdateCorpseDistance() {
 }
 
 void CGGameUI::GetCorpseLocation(int32_t* mapId, float position[3]) {
-    *mapId = State().m_corpseMapID;
+    *mapId = FeedbackState().m_corpseMapID;
     for (int i = 0; i < 3; ++i) {
-        position[i] = State().m_corpsePos[i];
+        position[i] = FeedbackState().m_corpsePos[i];
     }
 }
 
 void CGGameUI::SetRepopTimeLeft(uint32_t milliseconds) {
     uint32_t at = Now() + milliseconds;
-    State().m_repopTime = int32_t(at != 0 ? at : 1);
+    FeedbackState().m_repopTime = int32_t(at != 0 ? at : 1);
 }
 
 void CGGameUI::OpenResurrectRequest(const char* name) {
     if (IsInitialized()) {
         FrameScript_SignalEvent(EVENT_RESURRECT_REQUEST, "%s", name != nullptr ? name : "");
+    }
+}
+
+void CorpseInitialize() { FeedbackState().m_repopTime = 0; }
+
+void CorpseForget() {
+    FEEDBACKSTATE& s = FeedbackState();
+    s.m_corpseMapID = -1;
+    s.m_corpsePos[0] = s.m_corpsePos[1] = s.m_corpsePos[2] = 0.0f;
+    if (s.m_corpseInRange != 0) {
+        s.m_corpseInRange = 0;
+        Signal(EVENT_CORPSE_OUT_OF_RANGE);
+    }
+}
+
+/// The corpse query's answer: whether there is a corpse, then its map and
+/// place. The minimap marks a corpse on the player's own continent only.
+void CorpseOnQueryResponse(CDataStore* msg) {
+    uint8_t found = 0;
+    msg->Get(found);
+    if (found == 0) {
+        return;
+    }
+    int32_t map = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    msg->Get(map);
+    msg->Get(x, y, z);
+    if (msg->IsOverrun()) {
+        return;
+    }
+    FEEDBACKSTATE& s = FeedbackState();
+    s.m_corpseMapID = map;
+    s.m_corpsePos[0] = x;
+    s.m_corpsePos[1] = y;
+    s.m_corpsePos[2] = z;
+    if (ActivePlayer() != nullptr && map == CGPlayer_C::GetNewContinentID()) {
+        MinimapSetCorpsePOI(x, y);
+    } else {
+        MinimapSetCorpsePOI(0.0f, 0.0f);
+    }
+}
+
+/// The milliseconds until the corpse may be reclaimed; a player standing
+/// near it hears of it again.
+void CorpseOnReclaimDelay(CDataStore* msg) {
+    uint32_t delay = 0;
+    msg->Get(delay);
+    if (msg->IsOverrun()) {
+        return;
+    }
+    uint32_t at = Now() + delay;
+    FeedbackState().m_corpseReclaimDelay = at != 0 ? at : 1;
+    if (FeedbackState().m_corpseInRange != 0) {
+        Signal(EVENT_CORPSE_IN_RANGE);
     }
 }

@@ -7,7 +7,8 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
-#include "gameui/panels/commerce/PanelTrade.h"
+#include "gameui/panels/commerce/CommerceSeam.h"
+#include "gameui/requests/Requests.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
@@ -121,8 +122,10 @@ void CGGameUI::CastItemSpell(uint64_t guid) {
 /// trade slot); the answer comes back through ReplaceTradeEnchant.
 void CGGameUI::CastTradeItemSpell() {
     constexpr uint32_t kEnchantSlot = TRADE_SLOTS - 1;
-    const uint32_t itemId = CGTradeInfo::m_targetItems[kEnchantSlot];
-    const uint32_t enchantment = CGTradeInfo::m_targetItemEnchantment[kEnchantSlot];
+    COMMERCETRADEITEM offered = {};
+    const bool shown = CommerceTradeTargetItem(kEnchantSlot, &offered);
+    const uint32_t itemId = shown ? offered.itemId : 0;
+    const uint32_t enchantment = shown ? offered.enchantment : 0;
     const int32_t spellId = Spell_C_GetModalSpell();
     const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
     if (itemId == 0 || spell == nullptr) {

@@ -9,6 +9,7 @@
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/feedback/Feedback.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 

@@ -8,6 +8,7 @@
 #include "dbcache/ItemStats.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/requests/Requests.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 
