@@ -119,13 +119,18 @@ const char* NameForm(char* const* names, int32_t count) {
 
 void CacheCallback(int32_t, const uint64_t&, void*, bool) { Signal(EVENT_QUEST_LOG_UPDATE); }
 
-// A title the log asked for: the scripts ask again once it is here; a quest
-// the server does not know is named on the console instead.
-void QuestTitleCallback(int32_t, const uint64_t&, void*, bool found) {
+// A quest, or an objective's creature or game object, the log asked for:
+// the scripts ask again once it is here; one the server does not know is
+// named on the console instead.
+constexpr char kInvalidQuest[] = "Invalid quest log entry";
+constexpr char kInvalidCreature[] = "Invalid creature in quest";
+constexpr char kInvalidObject[] = "Invalid object in quest";
+template <const char* kInvalid>
+void AskAgainOrName(int32_t, const uint64_t&, void*, bool found) {
     if (found) {
         Signal(EVENT_QUEST_LOG_UPDATE);
     } else {
-        ConsoleWrite("Invalid quest log entry", COLOR_T(0));
+        ConsoleWrite(kInvalid, COLOR_T(0));
     }
 }
 
@@ -153,7 +158,7 @@ uint32_t LeaderLines(const QuestCache& q, uint32_t slot, LEADERLINE* lines, uint
         const int32_t done = int32_t((state >> (6 * k)) & 0x3F);
         const char* name = " ";
         if (target > 0) {
-            const CreatureStats_C* c = g_creatureDBCache.GetRecord(target, 0, CacheCallback);
+            const CreatureStats_C* c = g_creatureDBCache.GetRecord(target, 0, AskAgainOrName<kInvalidCreature>);
             name = c != nullptr ? NameForm(c->m_name, required) : " ";
             QStrFormatText(lines[n].text, sizeof lines[n].text, Text("QUEST_MONSTERS_KILLED"), name, int(done),
                            int(required));
@@ -162,7 +167,8 @@ uint32_t LeaderLines(const QuestCache& q, uint32_t slot, LEADERLINE* lines, uint
             if (q.m_objectiveTexts[k][0] != '\0') {
                 name = q.m_objectiveTexts[k];
             } else {
-                const GameObjectStats_C* o = g_gameObjectDBCache.GetRecord(target & 0x7FFFFFFF, 0, CacheCallback);
+                const GameObjectStats_C* o =
+                    g_gameObjectDBCache.GetRecord(target & 0x7FFFFFFF, 0, AskAgainOrName<kInvalidObject>);
                 name = o != nullptr ? NameForm(o->m_name, required) : " ";
             }
             QStrFormatText(lines[n].text, sizeof lines[n].text, Text("QUEST_OBJECTS_FOUND"), name, int(done),
@@ -498,7 +504,7 @@ int CGQuestLog::Script_GetQuestLogTitle(lua_State* L) {
         FrameScript_PushFlag(L, !Expanded(m_collapseFilter, SortIndex(e)));
         return 5;
     }
-    const QuestCache* q = g_questDBCache.GetRecord(e.questId, 0, QuestTitleCallback);
+    const QuestCache* q = g_questDBCache.GetRecord(e.questId, 0, AskAgainOrName<kInvalidQuest>);
     if (q == nullptr) {
         return 0;
     }

@@ -289,4 +289,46 @@ TEST_F(QuestLogRoad, AListedQuestTheServerNoLongerKnowsIsNamedOnTheConsole) {
     EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{901, 4}}))});
 }
 
+// An objective's creature or game object the server does not know is named
+// on the console, each by its kind, and the scripts are not asked to read
+// the log again for it.
+TEST_F(QuestLogRoad, AnObjectiveTheServerDoesNotKnowIsNamedOnTheConsole) {
+    struct Replies {
+        Replies() { DBCache_RegisterHandlers(); }
+        ~Replies() { DBCache_ClearHandlers(); }
+    } replies;
+    m_world->State().extra = [this](int fd, const Bytes& p) {
+        const uint32_t id = GetU32(p.data());
+        // A creature (96) or game object (94) query, answered "not found":
+        // the id with its top bit set.
+        if ((id == 96 || id == 94) && p.size() >= 8) {
+            m_world->Send(fd, ServerMsg(id + 1, Le({{0x80000000u | GetU32(p.data() + 4), 4}})));
+        }
+        return true;
+    };
+    QuestCache hunt = *g_questDBCache.GetRecord(903);
+    hunt.m_objectiveTargets[0] = 7300;  // a creature
+    hunt.m_objectiveTargetCounts[0] = 2;
+    hunt.m_objectiveTargets[1] = int32_t(0x80000000u | 7301);  // a game object without a text of its own
+    hunt.m_objectiveTargetCounts[1] = 1;
+    g_questDBCache.AddItem(hunt, 903);
+    CDataStore ask;
+    ask.Put(kLogRequest);
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
+    static std::vector<std::string> s_console;
+    s_console.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    Take();
+    Run("SelectQuestLogEntry(4) Log('lines', GetNumQuestLeaderBoards()) GetQuestLogLeaderBoard(1) GetQuestLogLeaderBoard(2)");
+    const bool named = Pump([] {
+        return std::count(s_console.begin(), s_console.end(), std::string("Invalid creature in quest")) == 1 &&
+               std::count(s_console.begin(), s_console.end(), std::string("Invalid object in quest")) == 1;
+    });
+    ConsoleSetOutput(nullptr);
+    EXPECT_TRUE(named) << s_console.size() << " console lines";
+    EXPECT_EQ(Take(), std::vector<std::string>{"lines 3"});  // with the reputation line
+}
+
 }  // namespace
