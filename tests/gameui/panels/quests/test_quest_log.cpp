@@ -55,6 +55,33 @@ Bytes UnknownQuest(uint32_t questId) {
     return ServerMsg(93, b);
 }
 
+// While one lives, the caches hear the world server's replies, as in the
+// running client.
+struct CacheReplies {
+    CacheReplies() { DBCache_RegisterHandlers(); }
+    ~CacheReplies() { DBCache_ClearHandlers(); }
+};
+
+// While one lives, the console's lines are kept.
+struct ConsoleLines {
+    ConsoleLines() {
+        s_lines.clear();
+        ConsoleSetOutput([](const char* text, COLOR_T) { s_lines.push_back(text); });
+    }
+    ~ConsoleLines() { ConsoleSetOutput(nullptr); }
+    static size_t Count(const char* text) {
+        return size_t(std::count(s_lines.begin(), s_lines.end(), std::string(text)));
+    }
+    static inline std::vector<std::string> s_lines;
+};
+
+void AskServer(uint32_t request) {
+    CDataStore msg;
+    msg.Put(request);
+    msg.Finalize();
+    ClientServices_Send(&msg);
+}
+
 DBLocString Loc(const char* text) {
     DBLocString s{};
     for (const char*& t : s.m_text) {
@@ -147,10 +174,7 @@ TEST_F(QuestLogRoad, TimersCountInTheServersClockAndTheSelectedQuestTellsItsRewa
     ASSERT_TRUE(UntilThat("the server's clock", [] { return CGQuestLog::ServerTimeOffset() != 0; }));
     EXPECT_GE(CGQuestLog::ServerTimeOffset(), 100);
     EXPECT_LE(CGQuestLog::ServerTimeOffset(), 102);
-    CDataStore ask;
-    ask.Put(kLogRequest);
-    ask.Finalize();
-    ClientServices_Send(&ask);
+    AskServer(kLogRequest);
     ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
     Take();
     EXPECT_TRUE(CGQuestLog::IsQuestExpiredByID(902));
@@ -190,10 +214,7 @@ TEST_F(QuestLogRoad, TheReputationLineFollowsAFullObjectiveList) {
         full.m_requiredItemCounts[k] = 2;
     }
     g_questDBCache.AddItem(full, 903);
-    CDataStore ask;
-    ask.Put(kLogRequest);
-    ask.Finalize();
-    ClientServices_Send(&ask);
+    AskServer(kLogRequest);
     ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
     Take();
     Run("function GetPluralIndex(n) return 1 end QUEST_ITEMS_NEEDED = '%s: %d/%d'");
@@ -211,17 +232,14 @@ TEST_F(QuestLogRoad, TheReputationLineFollowsAFullObjectiveList) {
 // Quests under one header read lower level first, and equal levels by
 // title without regard to case ("bright" before "Cold").
 TEST_F(QuestLogRoad, QuestsUnderAHeaderGoByLevelThenTitle) {
-    for (auto [id, title, level] : {std::tuple{901, "Cold Marsh", 10}, std::tuple{902, "Ashen Bell", 12},
-                                    std::tuple{903, "bright Eel", 10}}) {
+    for (auto [id, title, level] :
+         {std::tuple{901, "Cold Marsh", 10}, std::tuple{902, "Ashen Bell", 12}, std::tuple{903, "bright Eel", 10}}) {
         QuestCache quest = *g_questDBCache.GetRecord(id);
         QStrCopy(quest.m_title, title, sizeof quest.m_title);
         quest.m_level = level;
         g_questDBCache.AddItem(quest, id);
     }
-    CDataStore ask;
-    ask.Put(kLogRequest);
-    ask.Finalize();
-    ClientServices_Send(&ask);
+    AskServer(kLogRequest);
     ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
     Take();
     Run("for i = 2, 4 do local title, level = GetQuestLogTitle(i) Log(title, level) end");
@@ -232,16 +250,10 @@ TEST_F(QuestLogRoad, QuestsUnderAHeaderGoByLevelThenTitle) {
 // on following its slots (before, the denial left the log waiting for a
 // record that never came, and it stopped following them).
 TEST_F(QuestLogRoad, AQuestTheServerDeniesIsLeftOutAndTheLogGoesOn) {
-    auto ask = [](uint32_t request) {
-        CDataStore msg;
-        msg.Put(request);
-        msg.Finalize();
-        ClientServices_Send(&msg);
-    };
-    ask(kDeniedLogRequest);
+    AskServer(kDeniedLogRequest);
     ASSERT_TRUE(UntilThat("the abandon request", [&] { return Sent({92}).size() == 1; }));
     g_questDBCache.DenyItem(904);  // the server's answer, as its handler takes it
-    ask(kMoreLogRequest);
+    AskServer(kMoreLogRequest);
     ASSERT_TRUE(UntilThat("the quest log's three entries", [] { return CGQuestLog::NumEntries() == 3; }))
         << CGQuestLog::NumEntries();  // a header, two quests
     EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{904, 4}}))});
@@ -251,11 +263,7 @@ TEST_F(QuestLogRoad, AQuestTheServerDeniesIsLeftOutAndTheLogGoesOn) {
 // title sends the query, and the server's "no such quest" is named on the
 // console; the scripts are not told of an update, for there is none.
 TEST_F(QuestLogRoad, AListedQuestTheServerNoLongerKnowsIsNamedOnTheConsole) {
-    // The quest replies reach the quest cache, as in the running client.
-    struct Replies {
-        Replies() { DBCache_RegisterHandlers(); }
-        ~Replies() { DBCache_ClearHandlers(); }
-    } replies;
+    CacheReplies replies;
     m_world->State().extra = [this](int fd, const Bytes& p) {
         const uint32_t id = GetU32(p.data());
         if (id == 92 && p.size() >= 8) {
@@ -265,26 +273,15 @@ TEST_F(QuestLogRoad, AListedQuestTheServerNoLongerKnowsIsNamedOnTheConsole) {
         }
         return true;
     };
-    auto ask = [](uint32_t request) {
-        CDataStore msg;
-        msg.Put(request);
-        msg.Finalize();
-        ClientServices_Send(&msg);
-    };
-    ask(kLogRequest);
+    AskServer(kLogRequest);
     ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
-    ask(kForgetRequest);
+    AskServer(kForgetRequest);
     ASSERT_TRUE(UntilThat("quest 901 withdrawn", [] { return g_questDBCache.GetRecord(901) == nullptr; }));
-    static std::vector<std::string> s_console;
-    s_console.clear();
-    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    ConsoleLines console;
     Take();
     Run("Log('title', GetQuestLogTitle(2))");  // 901, the first quest under the header
-    const bool named = Pump([] {
-        return std::count(s_console.begin(), s_console.end(), std::string("Invalid quest log entry")) == 1;
-    });
-    ConsoleSetOutput(nullptr);
-    EXPECT_TRUE(named) << s_console.size() << " console lines";
+    EXPECT_TRUE(Pump([] { return ConsoleLines::Count("Invalid quest log entry") == 1; }))
+        << ConsoleLines::s_lines.size() << " console lines";
     EXPECT_EQ(Take(), std::vector<std::string>{"title"});
     EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{901, 4}}))});
 }
@@ -293,10 +290,7 @@ TEST_F(QuestLogRoad, AListedQuestTheServerNoLongerKnowsIsNamedOnTheConsole) {
 // on the console, each by its kind, and the scripts are not asked to read
 // the log again for it.
 TEST_F(QuestLogRoad, AnObjectiveTheServerDoesNotKnowIsNamedOnTheConsole) {
-    struct Replies {
-        Replies() { DBCache_RegisterHandlers(); }
-        ~Replies() { DBCache_ClearHandlers(); }
-    } replies;
+    CacheReplies replies;
     m_world->State().extra = [this](int fd, const Bytes& p) {
         const uint32_t id = GetU32(p.data());
         // A creature (96) or game object (94) query, answered "not found":
@@ -312,22 +306,17 @@ TEST_F(QuestLogRoad, AnObjectiveTheServerDoesNotKnowIsNamedOnTheConsole) {
     hunt.m_objectiveTargets[1] = int32_t(0x80000000u | 7301);  // a game object without a text of its own
     hunt.m_objectiveTargetCounts[1] = 1;
     g_questDBCache.AddItem(hunt, 903);
-    CDataStore ask;
-    ask.Put(kLogRequest);
-    ask.Finalize();
-    ClientServices_Send(&ask);
+    AskServer(kLogRequest);
     ASSERT_TRUE(UntilThat("the quest log's four entries", [] { return CGQuestLog::NumEntries() == 4; }));
-    static std::vector<std::string> s_console;
-    s_console.clear();
-    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    ConsoleLines console;
     Take();
-    Run("SelectQuestLogEntry(4) Log('lines', GetNumQuestLeaderBoards()) GetQuestLogLeaderBoard(1) GetQuestLogLeaderBoard(2)");
-    const bool named = Pump([] {
-        return std::count(s_console.begin(), s_console.end(), std::string("Invalid creature in quest")) == 1 &&
-               std::count(s_console.begin(), s_console.end(), std::string("Invalid object in quest")) == 1;
-    });
-    ConsoleSetOutput(nullptr);
-    EXPECT_TRUE(named) << s_console.size() << " console lines";
+    Run("SelectQuestLogEntry(4) Log('lines', GetNumQuestLeaderBoards())"
+        "GetQuestLogLeaderBoard(1) GetQuestLogLeaderBoard(2)");
+    EXPECT_TRUE(Pump([] {
+        return ConsoleLines::Count("Invalid creature in quest") == 1 &&
+               ConsoleLines::Count("Invalid object in quest") == 1;
+    })) << ConsoleLines::s_lines.size()
+        << " console lines";
     EXPECT_EQ(Take(), std::vector<std::string>{"lines 3"});  // with the reputation line
 }
 
