@@ -33,7 +33,7 @@ constexpr uint32_t MAX_QUADDATA = 1024;
 // The interior picture: whether the player is inside a map object, the
 // render target the interior is drawn into, the request to draw it again,
 // and the radius, origin and matrices of the interior built last.
-struct CGxTex;
+class CGxTex;
 struct MinimapTexParams {
     int32_t indoor = 0;
     CGxTex* target = nullptr;
