@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length > size - at) {
             length = uint32_t(size - at);
         }
-        const uint16_t id = (row & 1) != 0 ? MSG_LOOKING_FOR_GROUP : MSG_TUTORIAL_FLAGS;
+        const uint16_t id = (row & 1) != 0 ? uint16_t(MSG_LOOKING_FOR_GROUP) : uint16_t(MSG_TUTORIAL_FLAGS);
         message.assign({uint8_t(id), uint8_t(id >> 8)});
         message.insert(message.end(), data + at, data + at + length);
         client->DispatchForTests(message.data(), uint32_t(message.size()));

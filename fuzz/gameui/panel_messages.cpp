@@ -36,7 +36,6 @@ const fuzzpanels::ROW kRows[] = {
     {546, CGGossipInfo::OnGossipPOI},
     {461, CGQuestLog::OnQueryTimeResponse},
 };
-constexpr uint32_t kRowCount = sizeof kRows / sizeof kRows[0];
 
 // Every read of the panels, then one answer chosen by the body's numbers.
 const char kReads[] =

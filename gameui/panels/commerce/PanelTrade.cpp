@@ -51,8 +51,6 @@ enum : uint32_t {
     EVENT_PLAYER_MONEY = 177,
 };
 constexpr uint32_t kChatSystem = 9;
-constexpr uint32_t kNoBag = 255;
-constexpr int32_t kItemClassContainer = 1;
 
 uint32_t s_tradeStateIndex[2] = {};
 uint32_t s_tradeGold[2] = {};
