@@ -254,6 +254,8 @@ void ShardsShutdown() {
         s_shards.pool.push_back(area);
     }
     s_shards.active.clear();
+    // The next start hears its first event as the first.
+    s_shards.events = 0;
 }
 
 }  // namespace spellsinternal
