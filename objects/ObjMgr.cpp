@@ -540,35 +540,14 @@ void ObjMgrUnlinkListed(CGObject_C* object) {
     object->m_listLink.Unlink();
 }
 
-uint32_t ObjMgrListUnlinks() { return s_listUnlinks; }
 
 /// Calls proc for each shown object in list order; 0 as soon as one says 0.
 /// The next object is taken after the callback, which may hide, send out of
 /// range or destroy any object: from the one called while it stays shown,
 /// else from the one that followed it before the call, else the walk ends.
-int ClntObjMgrEnumVisibleObjects(OBJECTENUMPROC proc, void* param) {
-    ClntObjMgr* mgr = s_curMgr;
-    QASSERT(mgr);
-    CGObject_C* object = mgr->visible.Head();
-    while (object != nullptr) {
-        const uint64_t guid = object->GetGUID();
-        CGObject_C* following = mgr->visible.Next(object);
-        const uint64_t followingGuid = following != nullptr ? following->GetGUID() : 0;
-        if (!proc(guid, param)) {
-            return 0;
-        }
-        if (CGObject_C* called = VisibleByGuid(mgr, guid)) {
-            object = mgr->visible.Next(called);
-        } else {
-            object = VisibleByGuid(mgr, followingGuid);
-        }
-    }
-    return 1;
-}
-
-/// The walk above with the objects themselves: while a callback takes no
-/// object off a list, the next object is the one after the called one, with
-/// no lookup; after one that did, the next is found by GUID as above.
+/// While a callback takes no object off a list, the next object is the one
+/// after the called one, with no lookup; after one that did, it is found by
+/// GUID.
 int ClntObjMgrEnumVisibleObjectPtrs(OBJECTPTRENUMPROC proc, void* param) {
     ClntObjMgr* mgr = s_curMgr;
     QASSERT(mgr);
@@ -590,6 +569,20 @@ int ClntObjMgrEnumVisibleObjectPtrs(OBJECTPTRENUMPROC proc, void* param) {
         }
     }
     return 1;
+}
+
+/// The same walk handing each callback the object's GUID.
+int ClntObjMgrEnumVisibleObjects(OBJECTENUMPROC proc, void* param) {
+    struct ByGuid {
+        OBJECTENUMPROC proc;
+        void* param;
+    } byGuid{proc, param};
+    return ClntObjMgrEnumVisibleObjectPtrs(
+        [](CGObject_C* object, void* p) {
+            const auto* call = static_cast<const ByGuid*>(p);
+            return call->proc(object->GetGUID(), call->param);
+        },
+        &byGuid);
 }
 
 void ClntObjMgrShowObject(uint64_t guid) {

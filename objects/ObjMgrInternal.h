@@ -316,7 +316,6 @@ void DestroyObject(CGObject_C* object);
 // object leaves those lists here (its destructor too), so a walk of the
 // visible list by direct pointers knows when a callback changed it.
 void ObjMgrUnlinkListed(CGObject_C* object);
-uint32_t ObjMgrListUnlinks();
 void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& create);
 void CreateMessage(uint32_t typeId);
 void InRangeMessage(uint64_t guid);
