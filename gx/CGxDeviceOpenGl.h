@@ -39,7 +39,7 @@ public:
         Ds_TextureShader = 70,
         Ds_FragmentProgram = 71,
         Ds_VertexProgram = 72,
-        Ds_Spare73 = 73,
+        Ds_SeparateSpecular = 73,
         Ds_MatrixMode = 74,
         Ds_BlendFunc = 75,
         Ds_ArrayBuffer = 76,
@@ -142,6 +142,7 @@ private:
     void SendViewport(bool force);
     void* ResolveAddress(CGxBuf* buf, EDeviceState bindState, uint32_t glTarget);
     bool RenderTargetCreate();
+    bool ReadsTopFirst() const;
     void RenderTargetRelease();
 
     int m_presentationMode = 0;

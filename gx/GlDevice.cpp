@@ -488,7 +488,6 @@ void CGxDeviceOpenGl::IStateSetContextDefaults() {
     }
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GXGL(LightModelfv)(GL_LIGHT_MODEL_AMBIENT, zero);
-    GXGL(LightModeli)(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     GXGL(LightModeli)(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
     IXformSetModelView(m_xforms[GxXform_World].TopRead() * m_xforms[GxXform_View].TopRead());
     m_viewportDirty = 1;

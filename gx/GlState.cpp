@@ -168,6 +168,9 @@ void CGxDeviceOpenGl::DsSet(EDeviceState which, uint32_t v, int force) {
                 EnableIf(GL_VERTEX_PROGRAM_ARB, v != 0);
             }
             break;
+        case Ds_SeparateSpecular:
+            GXGL(LightModeli)(GL_LIGHT_MODEL_COLOR_CONTROL, v != 0 ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+            break;
         case Ds_MatrixMode: GXGL(MatrixMode)(v); break;
         case Ds_BlendFunc: GXGL(BlendFunc)(v >> 16, v & 0xFFFF); break;
         case Ds_ArrayBuffer:
@@ -258,7 +261,15 @@ void CGxDeviceOpenGl::IRsSendToHw(EGxRenderState which) {
         }
         case GxRs_MatDiffuse: break;  // sent as the current colour by the vertex setup
         case GxRs_MatEmissive: GXGL(Materialfv)(GL_FRONT_AND_BACK, GL_EMISSION, color); break;
-        case GxRs_MatSpecular: GXGL(Materialfv)(GL_FRONT, GL_SPECULAR, color); break;
+        case GxRs_MatSpecular:
+            GXGL(Materialfv)(GL_FRONT, GL_SPECULAR, color);
+            // Without a specular material the second colour of a lit vertex
+            // is black, and adding it after texturing changes no pixel; yet
+            // the driver builds its pixel programs and triangle setup per
+            // set of colours the pixels read, so a lit draw reads one colour
+            // as an unlit one does until a material has a highlight.
+            DsSet(Ds_SeparateSpecular, (bom.GetAsCArgb().value & 0x00FFFFFFu) != 0 ? 1 : 0);
+            break;
         case GxRs_MatSpecularExp: GXGL(Materialf)(GL_FRONT, GL_SHININESS, fv); break;
         case GxRs_NormalizeNormals: EnableIf(GL_NORMALIZE, iv != 0); break;
         case GxRs_GlobalAmbient: GXGL(LightModelfv)(GL_LIGHT_MODEL_AMBIENT, color); break;

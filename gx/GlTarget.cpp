@@ -10,10 +10,11 @@ const GLenum s_copyTexFmt[GxTexFormats_Last] = {0,       GL_RGBA8, GL_RGBA4, GL_
                                                 GL_RGB5, GL_RGBA8, GL_RGBA8, GL_RGBA8};
 
 // Reads a clamped window rectangle in FORMAT/TYPE into OUT with the top row
-// first (the buffer's rows run bottom-up from WINDOWTOP); OUT is emptied for
-// an empty rectangle or without a window.
+// first; OUT is emptied for an empty rectangle or without a window. The
+// window's rows run bottom-up from WINDOWTOP; a render target drawn through
+// the flipped projection (TOPFIRST) holds its top row first already.
 template <typename T>
-void ReadRectTopDown(const CiRect& rect, bool haveWindow, int32_t windowTop, GLenum format, GLenum type,
+void ReadRectTopDown(const CiRect& rect, bool haveWindow, bool topFirst, int32_t windowTop, GLenum format, GLenum type,
                      TQGrowableArray<T>& out) {
     int32_t w = rect.maxx - rect.minx;
     int32_t h = rect.maxy - rect.miny;
@@ -22,6 +23,10 @@ void ReadRectTopDown(const CiRect& rect, bool haveWindow, int32_t windowTop, GLe
         return;
     }
     out.SetCount(uint32_t(w) * uint32_t(h));
+    if (topFirst) {
+        GXGL(ReadPixels)(rect.minx, rect.miny, w, h, format, type, out.Ptr());
+        return;
+    }
     GXGL(ReadPixels)(rect.minx, windowTop - rect.maxy, w, h, format, type, out.Ptr());
     T* data = out.Ptr();
     for (int32_t i = 0; i < h / 2; ++i) {
@@ -32,17 +37,25 @@ void ReadRectTopDown(const CiRect& rect, bool haveWindow, int32_t windowTop, GLe
 
 }  // namespace
 
+/// Whether the buffer read from holds its top row first: a render target
+/// drawn through the flipped projection.
+bool CGxDeviceOpenGl::ReadsTopFirst() const {
+    bool onTarget = m_renderTargets[0].m_texture != nullptr || m_renderTargets[1].m_texture != nullptr;
+    return onTarget && !m_caps.m_rttNoFlip;
+}
+
 /// Reads a rectangle of the colour buffer as 0xAARRGGBB words, top row first.
 void CGxDeviceOpenGl::DeviceReadPixels(CiRect& rect, TQGrowableArray<CImVector>& pixels) {
     ClampRectToWindow(rect);
-    ReadRectTopDown(rect, m_glWindow != nullptr, int32_t(m_curWindowRect.maxy), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    pixels);
+    ReadRectTopDown(rect, m_glWindow != nullptr, ReadsTopFirst(), int32_t(m_curWindowRect.maxy), GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
 }
 
 /// Reads a rectangle of the depth buffer, top row first.
 void CGxDeviceOpenGl::DeviceReadDepths(CiRect& rect, TQGrowableArray<float>& depths) {
     ClampRectToWindow(rect);
-    ReadRectTopDown(rect, m_glWindow != nullptr, int32_t(m_curWindowRect.maxy), GL_DEPTH_COMPONENT, GL_FLOAT, depths);
+    ReadRectTopDown(rect, m_glWindow != nullptr, ReadsTopFirst(), int32_t(m_curWindowRect.maxy), GL_DEPTH_COMPONENT,
+                    GL_FLOAT, depths);
 }
 
 /// Makes (or resizes) the framebuffer object that render targets draw into.

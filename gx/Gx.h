@@ -165,6 +165,8 @@ void GxDevClearScreenShot();
 void GxDevReadPixels(CiRect& rect, TQGrowableArray<CImVector>& pixels);
 void GxDevReadDepths(CiRect& rect, TQGrowableArray<float>& depths);
 void GxDevSetRenderTarget(EGxBuffer buffer, CGxTex* texture, uint32_t selector);
+// The texture the device draws the buffer into, or null while it draws into the window.
+CGxTex* GxDevRenderTarget(EGxBuffer buffer);
 
 //                      interface: adapters, modes, gamma
 int GxAdapterMonitorModes(TQGrowableArray<CGxMonitorMode>& modes);

@@ -590,6 +590,8 @@ void GxDevSetRenderTarget(EGxBuffer buffer, CGxTex* texture, uint32_t selector) 
     g_theGxDevicePtr->DeviceSetRenderTarget(buffer, texture, selector);
 }
 
+CGxTex* GxDevRenderTarget(EGxBuffer buffer) { return g_theGxDevicePtr->RenderTarget(buffer); }
+
 // ---------------------------------------------------------------------------
 // Adapters and gamma
 // ---------------------------------------------------------------------------

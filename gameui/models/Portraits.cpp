@@ -90,6 +90,8 @@ struct PORTRAITSTATE {
     uint8_t mask128[PORTRAIT_SIZE_LARGE * PORTRAIT_SIZE_LARGE];
     bool mask64Loaded = false;
     bool mask128Loaded = false;
+    // The device texture the heads are drawn into, made at the first head.
+    CGxTex* target = nullptr;
     PORTRAITLIGHT lights[kPortraitLights] = {
         {1, 1, {1.0f, 0.5f, 1.0f}, {0.25f, 0.75f, 1.0f}, {0.99f, 0.66f, 0.33f}, 0.33f, 3.0f},
         {1, 1, {-1.0f, -1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {0.02f, 0.53f, 0.68f}, 0.0f, 0.5f},
@@ -270,31 +272,41 @@ void SetPortraitLights() {
     GxLightEnable(3, 0);
 }
 
-// Whether a rectangle of pixels holds a whole portrait.
-bool HoldsPortrait(const CRect& rect) {
-    return rect.maxx - rect.minx >= float(PORTRAIT_SIZE_SMALL) && rect.maxy - rect.miny >= float(PORTRAIT_SIZE_SMALL);
+// A render target's pixels come from what is drawn into it.
+void TargetPixels(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
+                  const void*& pixels) {
+    stride = 0;
+    pixels = nullptr;
 }
 
-// Draws the model through the camera into the window's top-left 64 x 64
-// pixels and reads them into the array; everything the device had is
-// restored but the clear colour. False, with nothing drawn, while the window
-// or the device's drawing area (a render target bound) is smaller than the
-// portrait; false too when the device did not read the whole portrait back.
+// The 64 x 64 render target of the heads, made once; null without one.
+CGxTex* PortraitTarget() {
+    if (S().target == nullptr) {
+        CGxTex* tex = nullptr;
+        if (GxTexCreate(PORTRAIT_SIZE_SMALL, PORTRAIT_SIZE_SMALL, GxTex_Argb8888,
+                        CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 1, 0), nullptr, TargetPixels, tex) != 0) {
+            S().target = tex;
+        }
+    }
+    return S().target;
+}
+
+// Draws the model through the camera into a render target of the portrait's
+// size and reads its pixels into the array; everything the device had is
+// restored but the clear colour. A target of its own is cleared whole, which
+// the renderer does at once, where a clear of a window's corner is drawn as
+// a quad; and the window's image is left as it was. False, with nothing
+// drawn, while the device draws into a target of its own (whose image the
+// head's would replace), or when the device did not read the whole portrait
+// back.
 bool RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVector>& pixels) {
-    CRect screen;
-    GxCapsScreenSize(screen);
-    CRect area;
-    GxCapsWindowSize(area);
-    if (!HoldsPortrait(screen) || !HoldsPortrait(area)) {
+    if (GxDevRenderTarget(GxBuffer_Color) != nullptr || GxDevRenderTarget(GxBuffer_Depth) != nullptr) {
         return false;
     }
-    float windowW = screen.maxx - screen.minx;
-    float windowH = screen.maxy - screen.miny;
-    CRect target;
-    target.minx = 0.0f;
-    target.maxx = NDCToDDCWidth(1.0f) * float(PORTRAIT_SIZE_SMALL) / windowW;
-    target.maxy = NDCToDDCHeight(1.0f);
-    target.miny = target.maxy - NDCToDDCHeight(1.0f) * float(PORTRAIT_SIZE_SMALL) / windowH;
+    CGxTex* target = PortraitTarget();
+    if (target == nullptr) {
+        return false;
+    }
 
     ClearSpecialEffects(model);
     ModelSetEmissiveColor(model, CImVector(0u), 1);
@@ -307,10 +319,7 @@ bool RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVecto
     GxXformViewport(vp[0], vp[1], vp[2], vp[3], vp[4], vp[5]);
     int fog = GxMasterEnable(GxMasterEnable_Fog);
     GxMasterEnableSet(GxMasterEnable_Fog, 0);
-
-    float minx = 0.0f, miny = 0.0f, maxx = 0.0f, maxy = 0.0f;
-    DDCToNDC(target.minx, target.miny, &minx, &miny);
-    DDCToNDC(target.maxx, target.maxy, &maxx, &maxy);
+    GxDevSetRenderTarget(GxBuffer_Color, target, 0);
 
     ModelSetSequence(model, 0, 13);
     ModelResetGlobalSequenceTimes(model, 0);
@@ -320,12 +329,8 @@ bool RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVecto
     C3Vector lookAt;
     DataMgrGetCoord(camera, 7, &position);
     DataMgrGetCoord(camera, 8, &lookAt);
-    float height = target.maxy - target.miny;
-    CRect shape(0.0f, 0.0f, height > 0.0f ? (target.maxx - target.minx) / height : 1.0f, 1.0f);
-    CameraSetupWorldProjection(camera, shape, 0.0f);
-    if (minx < maxx && miny < maxy) {
-        GxXformSetViewport(minx, maxx, miny, maxy, 0.0f, 1.0f);
-    }
+    CameraSetupWorldProjection(camera, CRect(0.0f, 0.0f, 1.0f, 1.0f), 0.0f);
+    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
     GxSceneSetClearColor(CImVector(0u));
     GxSceneClear(3);
 
@@ -337,8 +342,8 @@ bool RenderPortrait(HMODEL__* model, HCAMERA__* camera, TQGrowableArray<CImVecto
 
     CiRect rect(0, 0, int32_t(PORTRAIT_SIZE_SMALL), int32_t(PORTRAIT_SIZE_SMALL));
     GxDevReadPixels(rect, pixels);
-    GxSceneClear(3);
 
+    GxDevSetRenderTarget(GxBuffer_Color, nullptr, 0);
     GxXformSetProjection(projection);
     GxXformSetView(view);
     GxXformSetViewport(vp[0], vp[1], vp[2], vp[3], vp[4], vp[5]);
@@ -745,6 +750,10 @@ void PortraitShutdown() {
     for (ITEMPORTRAIT* node = S().items.Head(); node != nullptr; node = S().items.Next(node)) {
         ReleasePortraitTexture(node->texture);
     }
+    if (S().target != nullptr && g_theGxDevicePtr != nullptr) {
+        GxTexDestroy(S().target);
+    }
+    S().target = nullptr;
     S().players.Clear();
     S().units.Clear();
     S().items.Clear();
