@@ -420,6 +420,27 @@ TEST_F(Portraits, AHeadThatCouldNotBeDrawnIsDrawnWhenAskedAgain) {
     EXPECT_TRUE(Take().empty());
 }
 
+// A head is drawn into a target of its own: the window's image, its corner
+// too, stays as it was, and the window's drawing goes on after it.
+TEST_F(Portraits, AHeadIsDrawnAsideFromTheWindowsImage) {
+    UpdatePortraits();
+    Take();
+    CGGameUI::SetInteractTarget(kMoth, 100.0f);
+    GxSceneSetClearColor(CImVector(kBackground));
+    GxSceneClear(3);
+    Run("SetPortraitTexture(Head, 'npc')");
+    EXPECT_EQ(GxDevRenderTarget(GxBuffer_Color), nullptr);
+    CRect window;
+    GxCapsWindowSize(window);
+    EXPECT_EQ(window.maxx, float(kWidth));
+    const int corner[][2] = {{2, 2}, {32, 32}, {61, 61}};
+    for (const auto& at : corner) {
+        EXPECT_EQ(Pixel(at[0], at[1]), kBackground) << at[0] << ", " << at[1];
+    }
+    ExpectRound(m_texture->GetTextureHandle(), kFace);
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(Portraits, APlayerWithoutAPortraitCameraShowsItsRacesPicture) {
     UpdatePortraits();
     Take();

@@ -339,3 +339,69 @@ TEST_F(GxDeviceTest, NormalArrayIsOnOnlyWhileTheDrawReadsNormals) {
     GxMasterEnableSet(GxMasterEnable_Lighting, 1);
     GxTexDestroy(tex);
 }
+
+namespace {
+
+void BlackTexels(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
+                 const void*& pixels) {
+    static uint32_t s_black[8 * 8];
+    if (command == GxTex_GetLevel) {
+        for (uint32_t& texel : s_black) {
+            texel = 0xFF000000u;
+        }
+        stride = 8 * 4;
+        pixels = s_black;
+    }
+}
+
+}  // namespace
+
+TEST_F(GxDeviceTest, LitDrawsAddAHighlightAfterTexturingOnlyWhileTheMaterialHasOne) {
+    // A lit quad under a light of highlight only, over a black texture: a
+    // highlight is added after texturing (white), and without one the draw
+    // reads a single colour, as the driver builds its programs per set of
+    // colours read.
+    CGxTex* tex = nullptr;
+    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), nullptr, BlackTexels, tex),
+              1);
+    CGxLight light;
+    light.m_isEnabled = 1;
+    light.m_ambColor = CImVector(0xFF000000u);
+    light.m_dirColor = CImVector(0xFF000000u);
+    light.m_specColor = CImVector(0xFFFFFFFFu);
+    light.m_specIntensity = 1.0f;
+    GxLightSet(0, light, C3Vector(0, 0, 0), 1);
+    GxRsSet(GxRs_Lighting, 1);
+    GxRsSet(GxRs_MatSpecularExp, 0.0f);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+    struct Case {
+        const char* what;
+        uint32_t specular;  // GxRs_MatSpecular
+        GLint control;      // GL_LIGHT_MODEL_COLOR_CONTROL at the draw
+        uint32_t pixel;
+    };
+    const Case cases[] = {
+        {"no highlight", 0x00000000u, GL_SINGLE_COLOR, 0xFF000000u},
+        {"a white highlight", 0xFFFFFFFFu, GL_SEPARATE_SPECULAR_COLOR, 0xFFFFFFFFu},
+        {"alpha alone is no highlight", 0xFF000000u, GL_SINGLE_COLOR, 0xFF000000u},
+        {"a red highlight", 0x00FF0000u, GL_SEPARATE_SPECULAR_COLOR, 0xFFFF0000u},
+        {"none again", 0x00000000u, GL_SINGLE_COLOR, 0xFF000000u},
+    };
+    C3Vector pos[4] = {C3Vector(0, 0, 0.5f), C3Vector(800, 0, 0.5f), C3Vector(800, 600, 0.5f), C3Vector(0, 600, 0.5f)};
+    C3Vector n[4] = {C3Vector(0, 0, -1), C3Vector(0, 0, -1), C3Vector(0, 0, -1), C3Vector(0, 0, -1)};
+    C2Vector uv[4] = {C2Vector(0, 0), C2Vector(1, 0), C2Vector(1, 1), C2Vector(0, 1)};
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GxRsSet(GxRs_MatSpecular, CImVector(k.specular));
+        GxPrimVertexPtr(4, pos, 12, n, 12, nullptr, 0, uv, 8, nullptr, 0);
+        GxPrimIndexPtr(6, idx);
+        CGxBatch batch(GxPrim_Triangles, 0, 6, 0, 3);
+        GxPrimRender(&batch, 1);
+        EXPECT_EQ(GlEnabled(GL_LIGHT_MODEL_COLOR_CONTROL), k.control);
+        EXPECT_EQ(Pixel(400, 300), k.pixel) << std::hex << Pixel(400, 300);
+    }
+    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+    GxLightEnable(0, 0);
+    GxTexDestroy(tex);
+}

@@ -43,3 +43,35 @@ TEST_F(GxDeviceTest, RenderTargetImageHasItsTopRowFirst) {
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
     GxTexDestroy(target);
 }
+
+TEST_F(GxDeviceTest, PixelsReadFromATargetComeTopRowFirst) {
+    // Read back while the target is bound, a target's pixels run as the
+    // window's do: top row first, the rectangle's rows from its top.
+    CGxTex* target = nullptr;
+    ASSERT_EQ(
+        GxTexCreate(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 1, 0), nullptr, NoPixels, target),
+        1);
+    GxDevSetRenderTarget(GxBuffer_Color, target, 0);
+    C44Matrix ortho;
+    GxuXformCreateOrtho(0, 64, 0, 64, 0, 1, ortho);
+    GxXformSetProjection(ortho);
+    GxSceneClear(3);
+    DrawQuad(0, 48, 64, 64, 0xFFFF0000u);  // the top 16 rows red (y upward)
+    DrawQuad(0, 0, 64, 48, 0xFF0000FFu);   // the rest blue
+    CiRect whole(0, 0, 64, 64);
+    TQGrowableArray<CImVector> pixels;
+    GxDevReadPixels(whole, pixels);
+    ASSERT_EQ(pixels.Count(), 64u * 64u);
+    EXPECT_EQ(pixels[0].value, 0xFFFF0000u);
+    EXPECT_EQ(pixels[15 * 64 + 63].value, 0xFFFF0000u);
+    EXPECT_EQ(pixels[16 * 64].value, 0xFF0000FFu);
+    EXPECT_EQ(pixels[63 * 64 + 63].value, 0xFF0000FFu);
+    // Rows 12 to 19 from the top: four red, then four blue.
+    CiRect band(12, 0, 20, 8);
+    GxDevReadPixels(band, pixels);
+    ASSERT_EQ(pixels.Count(), 64u);
+    EXPECT_EQ(pixels[3 * 8].value, 0xFFFF0000u);
+    EXPECT_EQ(pixels[4 * 8].value, 0xFF0000FFu);
+    GxDevSetRenderTarget(GxBuffer_Color, nullptr, 0);
+    GxTexDestroy(target);
+}
