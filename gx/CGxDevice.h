@@ -130,7 +130,9 @@ public:
     void DeviceSetCurWindow(const CRect& rect);
     void DeviceSetDefWindow(const CRect& rect);
     CImVector SceneClearColor() const { return m_clearColor; }
-    CGxTex* RenderTarget(EGxBuffer buffer) const { return buffer < GxBuffers_Last ? m_renderTargets[buffer].m_texture : nullptr; }
+    CGxTex* RenderTarget(EGxBuffer buffer) const {
+        return buffer < GxBuffers_Last ? m_renderTargets[buffer].m_texture : nullptr;
+    }
     int ContextReady() const { return m_contextReady; }
     static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void VLog(const char* format, va_list args);

@@ -142,7 +142,7 @@ private:
     void SendViewport(bool force);
     void* ResolveAddress(CGxBuf* buf, EDeviceState bindState, uint32_t glTarget);
     bool RenderTargetCreate();
-    bool ReadsTopFirst() const;
+    bool DrawsFlipped() const;
     void RenderTargetRelease();
 
     int m_presentationMode = 0;

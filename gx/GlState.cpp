@@ -408,9 +408,8 @@ void CGxDeviceOpenGl::IXformSetProjection() {
         scale.m22 = 0.2f;
         p = p * scale;
     }
-    bool onTarget = m_renderTargets[0].m_texture != nullptr || m_renderTargets[1].m_texture != nullptr;
     if (!m_caps.m_rttNoFlip) {
-        if (onTarget) {
+        if (DrawsFlipped()) {
             p.m01 = -p.m01;
             p.m11 = -p.m11;
             p.m21 = -p.m21;

@@ -37,9 +37,9 @@ void ReadRectTopDown(const CiRect& rect, bool haveWindow, bool topFirst, int32_t
 
 }  // namespace
 
-/// Whether the buffer read from holds its top row first: a render target
-/// drawn through the flipped projection.
-bool CGxDeviceOpenGl::ReadsTopFirst() const {
+/// Whether drawing goes through the flipped projection: into a render
+/// target, whose image then holds its top row first as a texture's does.
+bool CGxDeviceOpenGl::DrawsFlipped() const {
     bool onTarget = m_renderTargets[0].m_texture != nullptr || m_renderTargets[1].m_texture != nullptr;
     return onTarget && !m_caps.m_rttNoFlip;
 }
@@ -47,14 +47,14 @@ bool CGxDeviceOpenGl::ReadsTopFirst() const {
 /// Reads a rectangle of the colour buffer as 0xAARRGGBB words, top row first.
 void CGxDeviceOpenGl::DeviceReadPixels(CiRect& rect, TQGrowableArray<CImVector>& pixels) {
     ClampRectToWindow(rect);
-    ReadRectTopDown(rect, m_glWindow != nullptr, ReadsTopFirst(), int32_t(m_curWindowRect.maxy), GL_BGRA,
+    ReadRectTopDown(rect, m_glWindow != nullptr, DrawsFlipped(), int32_t(m_curWindowRect.maxy), GL_BGRA,
                     GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
 }
 
 /// Reads a rectangle of the depth buffer, top row first.
 void CGxDeviceOpenGl::DeviceReadDepths(CiRect& rect, TQGrowableArray<float>& depths) {
     ClampRectToWindow(rect);
-    ReadRectTopDown(rect, m_glWindow != nullptr, ReadsTopFirst(), int32_t(m_curWindowRect.maxy), GL_DEPTH_COMPONENT,
+    ReadRectTopDown(rect, m_glWindow != nullptr, DrawsFlipped(), int32_t(m_curWindowRect.maxy), GL_DEPTH_COMPONENT,
                     GL_FLOAT, depths);
 }
 

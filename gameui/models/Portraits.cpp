@@ -273,8 +273,7 @@ void SetPortraitLights() {
 }
 
 // A render target's pixels come from what is drawn into it.
-void TargetPixels(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
-                  const void*& pixels) {
+void TargetPixels(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride, const void*& pixels) {
     stride = 0;
     pixels = nullptr;
 }
