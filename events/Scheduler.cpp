@@ -427,8 +427,10 @@ uint32_t SchedulerThreadProc(void* mainFlag) {
         uint32_t now = EventGetTime();
         // A wake that finds the context due anyway (a new context is due at
         // once and its own attach sets the wake) serves it now rather than
-        // an idle period later.
-        if (result == QWAIT_TIMEOUT || static_cast<int32_t>(now - due) >= 0) {
+        // an idle period later; a wake to stop serves nothing.
+        const bool dueAnyway =
+            static_cast<int32_t>(now - due) >= 0 && !s_stopRequested.load(std::memory_order_acquire);
+        if (result == QWAIT_TIMEOUT || dueAnyway) {
             DuePass(context);
         }
         if (context->ClosingState() == EVT_CLOSING) {
