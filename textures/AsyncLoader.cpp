@@ -24,13 +24,6 @@ int s_waiting = 0;
 QCritSect s_asyncCritSect;
 QEvent s_wakeEvent(0, 0);
 QEvent s_stopEvent(1, 0);
-// Set by the thread after each read, so that a main thread waiting for
-// reads goes on at once instead of at its next 1 ms sleep.
-QEvent s_readDoneEvent(0, 0);
-// Raised while the main thread blocks on the loader: the thread then reads
-// without its pause between two reads, which only leaves room for a main
-// thread that is busy, not for one waiting on those very reads.
-std::atomic<int> s_mainWaiting{0};
 QThread* s_thread = nullptr;
 HPROPCONTEXT s_propContext = nullptr;
 ASYNCPOLLHANDLER s_pollHandlers[kMaxHandlers];
@@ -81,18 +74,6 @@ void StopThreadAtExit() { StopThread(); }
 bool IsBusyLocked() {
     return s_asyncCurrentObject != nullptr || s_asyncFileReadList.Head() != nullptr ||
            s_asyncFinishedList.Head() != nullptr;
-}
-
-// The main thread's 1 ms pause of a wait for the loader, cut short by the
-// end of a read; none when a finished read is already waiting for its
-// callback.
-void PauseForReads() {
-    s_asyncCritSect.Enter();
-    bool finished = s_asyncFinishedList.Head() != nullptr;
-    s_asyncCritSect.Leave();
-    if (!finished) {
-        s_readDoneEvent.Wait(1);
-    }
 }
 
 }  // namespace
@@ -237,7 +218,6 @@ void AsyncFileReadWait(CAsyncObject* object) {
     }
     s_asyncCritSect.Leave();
     QOutputDebugString("AsyncFileReadWait()\n");
-    s_mainWaiting.fetch_add(1);
     for (;;) {
         AsyncFileReadPollHandler(nullptr, nullptr);
         s_asyncCritSect.Enter();
@@ -246,9 +226,8 @@ void AsyncFileReadWait(CAsyncObject* object) {
         if (!pending) {
             break;
         }
-        PauseForReads();
+        OsSleep(1);
     }
-    s_mainWaiting.fetch_sub(1);
     --s_waiting;
 }
 
@@ -262,7 +241,6 @@ void AsyncFileReadWaitAll() {
         total += s_statusHandlers[i]();
     }
     s_asyncLoadCount = total;
-    s_mainWaiting.fetch_add(1);
     for (;;) {
         s_asyncCritSect.Enter();
         bool busy = IsBusyLocked();
@@ -279,9 +257,8 @@ void AsyncFileReadWaitAll() {
             }
             s_progressCallback(fraction, s_progressParam);
         }
-        PauseForReads();
+        OsSleep(1);
     }
-    s_mainWaiting.fetch_sub(1);
     s_progressCallback = nullptr;
     QOutputDebugString("AsyncFileReadWaitAll() Leave\n");
 }
@@ -411,10 +388,7 @@ uint32_t AsyncFileReadThread(void* /*arg*/) {
             s_asyncCurrentObject = nullptr;
             s_asyncCritSect.Leave();
             s_readsDone.fetch_add(1);
-            s_readDoneEvent.Set();
-            if (s_mainWaiting.load() == 0) {
-                OsSleep(1);
-            }
+            OsSleep(1);
         }
     }
 }
