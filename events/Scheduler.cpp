@@ -405,8 +405,10 @@ uint32_t SchedulerThreadProc(void* mainFlag) {
         }
         EvtContext* context = GetNextContext(slot);
         uint32_t wait = QINFINITE;
+        uint32_t due = 0;
         if (context != nullptr) {
-            int32_t until = static_cast<int32_t>(context->m_schedNextWakeTime.Time() - EventGetTime());
+            due = context->m_schedNextWakeTime.Time();
+            int32_t until = static_cast<int32_t>(due - EventGetTime());
             wait = until < 0 ? 0 : static_cast<uint32_t>(until);
         }
         uint32_t result = QWAIT_TIMEOUT;
@@ -423,7 +425,12 @@ uint32_t SchedulerThreadProc(void* mainFlag) {
         PropSelectContext(context->m_propContext);
         PropSet(PROPERTY_EVENTCONTEXT, reinterpret_cast<void*>(static_cast<uintptr_t>(context->Id())));
         uint32_t now = EventGetTime();
-        if (result == QWAIT_TIMEOUT) {
+        // A wake that finds the context due anyway (a new context is due at
+        // once and its own attach sets the wake) serves it now rather than
+        // an idle period later; a wake to stop serves nothing.
+        const bool dueAnyway =
+            static_cast<int32_t>(now - due) >= 0 && !s_stopRequested.load(std::memory_order_acquire);
+        if (result == QWAIT_TIMEOUT || dueAnyway) {
             DuePass(context);
         }
         if (context->ClosingState() == EVT_CLOSING) {

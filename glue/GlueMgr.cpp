@@ -269,6 +269,9 @@ void CGlueMgr::Resume(int flag) {
     CStatus status;
     FrameXML_CreateFrames(kGlueToc, &status);
     FrameXML_FreeHashNodes();
+    // The screens stand at the aspect they were laid out at: a display size
+    // of that same aspect (the window's first) needs no rebuild.
+    m_aspect = CoordinateGetAspectRatio();
     if (log != nullptr) {
         char text[8192];
         status.GetErrorStr(text, sizeof text, STATUS_INFO);

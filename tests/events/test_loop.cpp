@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kStart = 0xFFFFFFFFu - 1020;  // T = 1021 is clock value 0
+constexpr uint32_t kStart = 0xFFFFFFFFu - 20;  // T = 21 is clock value 0
 
 uint32_t g_now = kStart;
 std::vector<std::string> g_trace;
@@ -158,20 +158,20 @@ int OnDestroy(const void*, void*) {
 
 TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
     g_batches = {
-        {1000, [] { OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_LSHIFT, 0, 0, 0); }},
-        {1000,
+        {0, [] { OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_LSHIFT, 0, 0, 0); }},
+        {0,
          [] {
              OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_A, 0, 0, 0);
              OsInputPostEvent(OS_INPUT_CHAR, 'A', 1, 0, 0);
          }},
-        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_DOWN, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
-        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_DOWN, MOUSE_BUTTON_RIGHT, 600, 100, 0); }},
-        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_MOVE_RELATIVE, 0, 5, -3, 0); }},
-        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_UP, MOUSE_BUTTON_RIGHT, 600, 100, 0); }},
-        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_UP, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
-        {1010, [] { IOsIMETextEditing("\xE3\x81\x8B", 0, 1); }},
-        {1010, [] { IOsIMETextInput("\xE6\x97\xA5"); }},
-        {1030, [] { OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0); }},
+        {10, [] { OsInputPostEvent(OS_INPUT_MOUSE_DOWN, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
+        {10, [] { OsInputPostEvent(OS_INPUT_MOUSE_DOWN, MOUSE_BUTTON_RIGHT, 600, 100, 0); }},
+        {10, [] { OsInputPostEvent(OS_INPUT_MOUSE_MOVE_RELATIVE, 0, 5, -3, 0); }},
+        {10, [] { OsInputPostEvent(OS_INPUT_MOUSE_UP, MOUSE_BUTTON_RIGHT, 600, 100, 0); }},
+        {10, [] { OsInputPostEvent(OS_INPUT_MOUSE_UP, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
+        {10, [] { IOsIMETextEditing("\xE3\x81\x8B", 0, 1); }},
+        {10, [] { IOsIMETextInput("\xE6\x97\xA5"); }},
+        {30, [] { OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0); }},
     };
     g_nextBatch = 0;
     g_trace.clear();
@@ -196,21 +196,21 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
     OsInputSetSource(nullptr);
     OsIMEEnable(0);
 
-    // The new context's wake makes the first pass an early one; the first due
-    // pass comes an idle period later. Times are ms since the start; the
-    // clock wraps at T = 1021.
+    // The new context is due at once: its first pass, woken by its own
+    // attach, is its first due pass (not one an idle period later). Times are
+    // ms since the start; the clock wraps at T = 21.
     const std::vector<std::string> expected = {
-        "init @1000",
-        "7 @1000",
-        "timer0 @1000 iv=0.000 t=1000",
-        "8 key=0 mod=1 t=1000 held=1",
-        "8 key=65 mod=1 t=1000 held=1",
+        "init @0",
+        "7 @0",
+        "timer0 @0 iv=0.000 t=0",
+        "8 key=0 mod=1 t=0 held=1",
+        "8 key=65 mod=1 t=0 held=1",
         "1 ch=65 mod=1",
-        "6 @1000",
-        "20 @1000",
-        "5 @1000 dt=0.000",
-        "17 @1000",
-        "timer10 @1010 iv=0.010 t=1010",
+        "6 @0",
+        "20 @0",
+        "5 @0 dt=0.000",
+        "17 @0",
+        "timer10 @10 iv=0.010 t=10",
         "11 mode=0 b=1 held=1 flags=0 x=0.50000 y=0.50000",
         "warp 599,151",
         "11 mode=0 b=4 held=5 flags=0 x=0.74875 y=0.74833",
@@ -225,16 +225,16 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
         "27 a=2 m=3",
         "27 a=2 m=4",
         "27 a=6 m=0",
-        "6 @1010",
-        "5 @1010 dt=0.010",
-        "17 @1010",
-        "timer30 @1030 iv=0.030 t=1030",
+        "6 @10",
+        "5 @10 dt=0.010",
+        "17 @10",
+        "timer30 @30 iv=0.030 t=30",
         "confirm",
-        "21 @1030",
-        "3 @1030",
-        "22 @1030",
-        "destroy @1030",
-        "4 @1030",
+        "21 @30",
+        "3 @30",
+        "22 @30",
+        "destroy @30",
+        "4 @30",
     };
     EXPECT_EQ(g_trace, expected);
     EXPECT_FALSE(g_badWait);

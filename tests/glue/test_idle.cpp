@@ -388,6 +388,40 @@ TEST_F(GlueIdle, TheDisplaySizeSetsTheAspectAndAsksForARebuild) {
     });
 }
 
+// The window's first size reaches the screens through their root's size
+// handler; at the aspect the screens were laid out at it rebuilds nothing
+// (the scripts keep what they wrote), at another aspect the next idle pass
+// builds them again (the scripts load afresh and see the screen again).
+TEST_F(GlueIdle, TheFirstDisplaySizeRebuildsOnlyForAnotherAspect) {
+    struct Case {
+        const char* widescreen;
+        bool rebuilt;
+    };
+    for (const Case c : {Case{"0", false}, Case{"1", true}}) {
+        SCOPED_TRACE(c.widescreen);
+        CoordinateSetAspectRatio(4.0f / 3.0f);  // a fresh process's
+        CGlueMgr::m_aspect = 0.0f;
+        CGlueMgr::m_screenWidth = 0;
+        CGlueMgr::m_screenHeight = 0;
+        RunGlueSession([&c] {
+            CVar::Register("widescreen", nullptr, 0, "0", nullptr, CATEGORY_GRAPHICS, false, nullptr)
+                ->Set(c.widescreen, true, false, false);
+            CVar::Register("gxResolution", nullptr, 0, "", nullptr, CATEGORY_GRAPHICS, false, nullptr)
+                ->Set("1280x800", true, false, false);
+            ASSERT_NE(CGlueMgr::m_simpleTop, nullptr);
+            FrameScript_Execute("GlueLog = \"kept\\n\"", "test");
+            EVENT_DATA_SIZE size = {};
+            size.w = 1280;
+            size.h = 800;
+            CSimpleTop::OnDisplaySizeChanged(&size, CGlueMgr::m_simpleTop);
+            CGlueMgr::Idle(nullptr, nullptr);
+            EXPECT_EQ(GlueLog(), c.rebuilt ? "SET_GLUE_SCREEN login nil\n" : "kept\n");
+            EXPECT_EQ(CGlueMgr::m_reload, 0);
+        });
+    }
+    CoordinateSetAspectRatio(4.0f / 3.0f);
+}
+
 }  // namespace
 
 namespace {
