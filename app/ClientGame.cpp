@@ -462,7 +462,8 @@ void ClientTraceWorldFrame() {
     }
 }
 
-/// The game clock's tick and the player's zone update on every idle event.
+/// The game clock's tick and the player's zone update on every idle event,
+/// and before the first frame of a world entered the end of its loads.
 /// The units' displays, the missiles and the unit effects are the world
 /// frame's, once per drawn frame: a second pass here would see a unit drawn
 /// in every frame as one that stopped being drawn.
@@ -486,8 +487,9 @@ int ClientIdle(const void* data, void* param) {
     if (s_worldFramePending && s_gameLoaded && !LoadingScreenDrawing()) {
         PrepareFirstWorldFrame();
     }
-    // The paint follows the idle event.
-    s_texturesInBefore = AllTexturesIn();
+    if (s_worldFramePending || s_worldTexturesPending) {
+        s_texturesInBefore = AllTexturesIn();  // the paint follows the idle event
+    }
     return 1;
 }
 

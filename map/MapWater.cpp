@@ -232,9 +232,13 @@ HTEXTURE__* MapGetLiquidTexture(uint32_t kind, bool* allLoaded) {
 /// Asks for the animation frames of every kind the loaded chunks' liquids
 /// draw with (slime draws none), so they load before a frame shows them.
 void CMap::RequestLiquidTextures() {
+    bool shown[kLiquidCount] = {};
     for (CChunkLiquid* liquid = chunkLiquidList.Head(); liquid != nullptr; liquid = chunkLiquidList.Next(liquid)) {
-        if (liquid->kind != LQ_SLIME) {
-            RequestKindTextures(ChunkLiquidKind(liquid));
+        shown[ChunkLiquidKind(liquid)] |= liquid->kind != LQ_SLIME;
+    }
+    for (uint32_t kind = 0; kind < kLiquidCount; ++kind) {
+        if (shown[kind]) {
+            RequestKindTextures(kind);
         }
     }
 }
