@@ -245,6 +245,9 @@ struct ProbeRead {
     }
     void Finish() {
         AsyncFileReadWaitAll();
+        if (object == nullptr) {
+            return;
+        }
         QFile::Close(object->file);
         AsyncFileReadDestroyObject(object);
     }
