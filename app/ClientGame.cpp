@@ -33,7 +33,7 @@ bool s_gameLoaded = false;
 // A world was entered or changed and its first frame is not traced yet.
 bool s_worldFramePending = false;
 // Its first frame is traced, not yet its first frame drawn with every
-// texture in; and whether every texture was in before this paint.
+// texture in; and whether every texture was in as this paint began.
 bool s_worldTexturesPending = false;
 bool s_texturesInBefore = false;
 
@@ -81,6 +81,14 @@ void StartMovement() {
     MovementInitialize(name);
 }
 
+// Loads the map about a position, and with it the textures its first view
+// shows that its frames would ask for only as they draw them.
+void LoadWorld(const char* directory, uint32_t mapId, const NVeltrax::C3Vector& position) {
+    CWorld::LoadMap(directory, int32_t(mapId), position, nullptr);
+    CWorld::RequestViewTextures();
+    AsyncFileReadWaitAll();
+}
+
 void LoadMapAt(uint32_t mapId, const NVeltrax::C3Vector& position) {
     char directory[260];
     if (!MapDirectory(mapId, directory, sizeof directory)) {
@@ -92,9 +100,21 @@ void LoadMapAt(uint32_t mapId, const NVeltrax::C3Vector& position) {
     // paints itself from the loaders' progress.
     CWorld::SetLoadProgressCallback(LoadingScreenWorldCallback, nullptr);
     AsyncFileReadProgressCallback(LoadingScreenAsyncCallback, nullptr);
-    CWorld::LoadMap(directory, int32_t(mapId), position, nullptr);
+    LoadWorld(directory, mapId, position);
     CWorld::SetLoadProgressCallback(nullptr, nullptr);
     AsyncFileReadProgressCallback(nullptr, nullptr);
+}
+
+// No texture waits for room or is being read, nor any other file.
+bool AllTexturesIn() { return TextureAllLoaded() != 0 && AsyncFileReadIsReading() == 0; }
+
+// Before the first frame of a world entered, once the loading screen has
+// gone: the minimap asks for its tiles about the player, and the loads in
+// flight (the objects' models and skins, the world's textures) finish, so
+// that the frame that replaces the loading screen draws with them.
+void PrepareFirstWorldFrame() {
+    CGMinimapFrame::PrepareTiles();
+    AsyncFileReadWaitAll();
 }
 
 // The game clock as the world's day and night reads it.
@@ -428,21 +448,22 @@ bool ClientIsGameLoaded() { return s_gameLoaded; }
 
 /// After each paint: traces the first frame of a world entered that the
 /// loading screen no longer covers, and the first one drawn with every
-/// texture already in (loaded before the paint began).
+/// texture in: none was waiting or being read as its paint began, and none
+/// it asked for is still being read now.
 void ClientTraceWorldFrame() {
-    if (s_worldTexturesPending && s_gameLoaded && s_texturesInBefore) {
-        s_worldTexturesPending = false;
-        ClientTraceStep("ClientGame", "world frame with every texture in");
-    }
     if (s_worldFramePending && s_gameLoaded && !LoadingScreenDrawing()) {
         s_worldFramePending = false;
         s_worldTexturesPending = true;
         ClientTraceStep("ClientGame", "first world frame");
     }
-    s_texturesInBefore = s_worldTexturesPending && TextureAllLoaded();
+    if (s_worldTexturesPending && s_gameLoaded && s_texturesInBefore && AllTexturesIn()) {
+        s_worldTexturesPending = false;
+        ClientTraceStep("ClientGame", "world frame with every texture in");
+    }
 }
 
-/// The game clock's tick and the player's zone update on every idle event.
+/// The game clock's tick and the player's zone update on every idle event,
+/// and before the first frame of a world entered the end of its loads.
 /// The units' displays, the missiles and the unit effects are the world
 /// frame's, once per drawn frame: a second pass here would see a unit drawn
 /// in every frame as one that stopped being drawn.
@@ -463,6 +484,12 @@ int ClientIdle(const void* data, void* param) {
             }
         }
     }
+    if (s_worldFramePending && s_gameLoaded && !LoadingScreenDrawing()) {
+        PrepareFirstWorldFrame();
+    }
+    if (s_worldFramePending || s_worldTexturesPending) {
+        s_texturesInBefore = AllTexturesIn();  // the paint follows the idle event
+    }
     return 1;
 }
 
@@ -478,7 +505,7 @@ void LoadNewWorld(int acknowledge) {
     CreateObjectManager();
     StartMovement();
     ClntObjMgrSetMapID(s_pending.mapId);
-    CWorld::LoadMap(s_pending.directory, int32_t(s_pending.mapId), s_pending.position, nullptr);
+    LoadWorld(s_pending.directory, s_pending.mapId, s_pending.position);
     s_worldFramePending = true;
     if (acknowledge) {
         CDataStore msg;

@@ -146,6 +146,9 @@ public:
 
     //                  interface: textures and queries
     static HTEXTURE__* LoadTexture(const char* fileName);
+    // Asks for the animated textures of the loaded chunks' liquids, which a
+    // frame otherwise asks for only when it first draws them.
+    static void RequestLiquidTextures();
     // Terrain at a world point: the chunk, its height and normal. Returns
     // false off the map, where no chunk is loaded, or in a hole.
     static bool GetTerrainHeight(const C3Vector& point, float* z, C3Vector* normal);

@@ -179,6 +179,41 @@ float MapLiquidRiverDepth(uint8_t d) { return s_riverDepth[d]; }
 
 float MapLiquidOceanDepth(uint8_t d) { return s_oceanDepth[d]; }
 
+namespace {
+
+// Asks for the frames of a liquid kind not asked for yet and notes whether
+// all of them have their device textures.
+void RequestKindTextures(uint32_t kind) {
+    if (s_liquidTexLoaded[kind]) {
+        return;
+    }
+    bool all = true;
+    for (uint32_t n = 0; n < kFrames; ++n) {
+        if (s_liquidTex[kind][n] == nullptr) {
+            char name[128];
+            std::snprintf(name, sizeof name, kLiquidTexBaseName[kind], int(n + 1));
+            CStatus status;
+            uint32_t aniso = MapWorldParams().texMaxAnisotropy;
+            CGxTexFlags flags(GxTex_LinearMipLinear, 1, 1, 0, 0, 0, aniso == 0 ? 1 : aniso);
+            s_liquidTex[kind][n] = TextureCreate(name, flags, &status, 1);
+            if (!status.IsEmpty()) {
+                SysMsgAdd(status, 2);
+            }
+        }
+        if (s_liquidTex[kind][n] == nullptr || TextureGetGxTex(s_liquidTex[kind][n], 0, nullptr) == nullptr) {
+            all = false;
+        }
+    }
+    s_liquidTexLoaded[kind] = all;
+}
+
+// The liquid texture kind a chunk liquid draws with (also its tiles' kind).
+uint32_t ChunkLiquidKind(const CChunkLiquid* liquid) {
+    return liquid->kind == LQ_OCEAN ? 1 : liquid->kind == LQ_MAGMA ? 6 : 4;
+}
+
+}  // namespace
+
 /// The texture of the current animation frame of a liquid kind (null for a
 /// kind without textures); loads the kind's frames on first use.
 HTEXTURE__* MapGetLiquidTexture(uint32_t kind, bool* allLoaded) {
@@ -189,28 +224,23 @@ HTEXTURE__* MapGetLiquidTexture(uint32_t kind, bool* allLoaded) {
     uint32_t loop = uint32_t(1000.0f * kLiquidTexLoopTime[kind]);
     uint32_t t = OsGetAsyncTimeMsPrecise() % loop;
     uint32_t frame = uint32_t(float(t) / float(loop) * float(kFrames)) % kFrames;
-    if (!s_liquidTexLoaded[kind]) {
-        bool all = true;
-        for (uint32_t n = 0; n < kFrames; ++n) {
-            if (s_liquidTex[kind][n] == nullptr) {
-                char name[128];
-                std::snprintf(name, sizeof name, kLiquidTexBaseName[kind], int(n + 1));
-                CStatus status;
-                uint32_t aniso = MapWorldParams().texMaxAnisotropy;
-                CGxTexFlags flags(GxTex_LinearMipLinear, 1, 1, 0, 0, 0, aniso == 0 ? 1 : aniso);
-                s_liquidTex[kind][n] = TextureCreate(name, flags, &status, 1);
-                if (!status.IsEmpty()) {
-                    SysMsgAdd(status, 2);
-                }
-            }
-            if (s_liquidTex[kind][n] == nullptr || TextureGetGxTex(s_liquidTex[kind][n], 0, nullptr) == nullptr) {
-                all = false;
-            }
-        }
-        s_liquidTexLoaded[kind] = all;
-    }
+    RequestKindTextures(kind);
     *allLoaded = s_liquidTexLoaded[kind];
     return s_liquidTex[kind][frame];
+}
+
+/// Asks for the animation frames of every kind the loaded chunks' liquids
+/// draw with (slime draws none), so they load before a frame shows them.
+void CMap::RequestLiquidTextures() {
+    bool shown[kLiquidCount] = {};
+    for (CChunkLiquid* liquid = chunkLiquidList.Head(); liquid != nullptr; liquid = chunkLiquidList.Next(liquid)) {
+        shown[ChunkLiquidKind(liquid)] |= liquid->kind != LQ_SLIME;
+    }
+    for (uint32_t kind = 0; kind < kLiquidCount; ++kind) {
+        if (shown[kind]) {
+            RequestKindTextures(kind);
+        }
+    }
 }
 
 /// Builds the chunk's liquids from its MCLQ data, one 804-byte record per
@@ -595,12 +625,12 @@ bool CChunkLiquid::GetHeight(float x, float y, float* z) const {
 /// rivers and oceans, bound the water colour on unit 0 and generated unit
 /// 1's coordinates).
 void MapRenderChunkLiquid(CChunkLiquid* liquid) {
-    uint32_t tileKind = liquid->kind == LQ_OCEAN ? 1 : liquid->kind == LQ_MAGMA ? 6 : 4;
+    const uint32_t tileKind = ChunkLiquidKind(liquid);
     if (liquid->kind == LQ_SLIME) {
         return;
     }
     bool loaded = false;
-    HTEXTURE__* tex = MapGetLiquidTexture(liquid->kind == LQ_MAGMA ? 6 : liquid->kind == LQ_OCEAN ? 1 : 4, &loaded);
+    HTEXTURE__* tex = MapGetLiquidTexture(tileKind, &loaded);
     CGxTex* gxTex = tex != nullptr && loaded ? TextureGetGxTex(tex, 0, nullptr) : nullptr;
     if (gxTex == nullptr) {
         return;

@@ -42,6 +42,10 @@ public:
     // False when the whole-map file failed; the world stays usable.
     static bool LoadMap(const char* mapName, int32_t mapId, const C3Vector& position, const LightGroup* lights);
     static void UnloadMap();
+    // Asks for the textures the loaded place shows that its first frame
+    // would otherwise ask for only as it draws them (the liquids'), so that
+    // they are in when it is drawn.
+    static void RequestViewTextures();
     // The map loader's progress callback (fraction done, parameter); null
     // removes it.
     static void SetLoadProgressCallback(MAPPROGRESSCALLBACK callback, void* param);

@@ -165,6 +165,12 @@ void CWorld::ObjectSetSequenceFinishedHandler(CMapBaseObj* object, MODELSEQFINIS
     }
 }
 
+void CWorld::RequestViewTextures() {
+    if (CMap::bActive) {
+        CMap::RequestLiquidTextures();
+    }
+}
+
 bool CWorld::Preload(const C3Vector& position) {
     if (!CMap::bActive) {
         return false;

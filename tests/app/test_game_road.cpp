@@ -6,8 +6,12 @@
 
 #include "WorldRoad.h"
 
+#include "TestSupport.h"
 #include "app/ClientGame.h"
+#include "archive/QFile.h"
+#include "glue/GlueMgr.h"
 #include "objects/Objects.h"
+#include "textures/Textures.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace nettest;
@@ -218,6 +222,70 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
     }
     ClientServices_Disconnect();
+}
+
+// A read of a file of the test's folder through the file loader, whose
+// completion (on the main thread, from the loader's poll) is noted.
+struct ProbeRead {
+    CAsyncObject* object = nullptr;
+    char bytes[8] = {};
+    bool done = false;
+
+    void Start(const char* name) {
+        QFile* file = nullptr;
+        ASSERT_TRUE(QFile::Open(name, &file));
+        object = AsyncFileReadCreateObject();
+        object->file = file;
+        object->offset = 0;
+        object->buffer = bytes;
+        object->size = 5;
+        object->userArg = this;
+        object->userPostloadCallback = [](void* self) { static_cast<ProbeRead*>(self)->done = true; };
+        AsyncFileReadObject(object);
+    }
+    void Finish() {
+        AsyncFileReadWaitAll();
+        if (object == nullptr) {
+            return;
+        }
+        QFile::Close(object->file);
+        AsyncFileReadDestroyObject(object);
+    }
+};
+
+// Once the loading screen no longer covers the world entered, the client's
+// idle pass before the world's first frame finishes the reads still in
+// flight, so that the frame draws with what they bring; the frames after it
+// wait for none.
+TEST_F(GameRoad, TheFirstWorldFrameWaitsForTheReadsInFlight) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    RoadServers road(wc);
+    testsupport::WriteBytes(m_root.Path() + "/Probe.bin", "probe");
+    QFile::SetBasePath((m_root.Path() + "/").c_str());
+    QFile::RebuildHash();
+    AsyncFileReadInitialize();
+    ASSERT_NE(EnterGame(road), nullptr);
+    ASSERT_FALSE(LoadingScreenDrawing());
+
+    ProbeRead first, later;
+    first.Start("Probe.bin");
+    ClientIdle(nullptr, nullptr);
+    EXPECT_TRUE(first.done) << "read before the first world frame";
+    EXPECT_EQ(std::string(first.bytes), "probe");
+    ClientTraceWorldFrame();  // the first world frame is painted
+
+    later.Start("Probe.bin");
+    ClientIdle(nullptr, nullptr);
+    EXPECT_FALSE(later.done) << "the next frames leave the loader to itself";
+    later.Finish();
+    EXPECT_TRUE(later.done);
+    first.Finish();
+
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+    AsyncFileReadDestroy();
+    QFile::Destroy();
 }
 
 }  // namespace

@@ -312,6 +312,23 @@ TEST_F(WorldRender, DuskOverTheWater) {
     Compare("dusk_water", image);
 }
 
+// Asked for with the loaded place's view, the animated textures of the
+// ocean about the dusk camera load with the map: once the reads are in,
+// every frame of the ocean's kind has its device texture before the water
+// is first drawn.
+TEST_F(WorldRender, TheLoadedPlacesLiquidsHaveTheirTexturesBeforeTheFirstDraw) {
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, C3Vector(17040.0f, 16780.0f, 12.0f), s_lights));
+    ASSERT_NE(CMap::chunkLiquidList.Head(), nullptr);
+    ASSERT_EQ(CMap::chunkLiquidList.Head()->kind, LQ_OCEAN);
+    CWorld::RequestViewTextures();
+    AsyncFileReadWaitAll();
+    bool loaded = false;
+    EXPECT_NE(MapGetLiquidTexture(1, &loaded), nullptr);
+    EXPECT_TRUE(loaded);
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+}
+
 // Ripples of both textures on the ocean in front of the dusk camera: drawn
 // after the water, additive, over the ocean's triangles only.
 TEST_F(WorldRender, RipplesOnTheOcean) {

@@ -306,6 +306,29 @@ TEST_F(MinimapTest, TilesAroundThePlayerAndAPointOfInterestAtItsPlace) {
     EXPECT_EQ(quads[3].area, next);
 }
 
+// Made ready ahead of its first draw, as the client makes it before the
+// first frame of a world, the minimap has asked for the tiles about the
+// player: once the reads are in, the first frame it draws shows them all.
+TEST_F(MinimapTest, PreparedAheadTheFirstDrawShowsTheTiles) {
+    const float x = 16440.0f, y = 16520.0f;
+    LoadAround(C3Vector(x, y, Ground(x, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), 0.0f, true), nullptr);
+    CGMinimapFrame::Initialize(1);
+    AsyncFileReadWaitAll();
+    CGMinimapFrame::PrepareTiles();
+    AsyncFileReadWaitAll();
+    Step(0);
+    const std::vector<uint32_t> image = Capture();
+    const struct {
+        float fx, fy;
+        char hue;
+    } tiles[] = {{0.55f, 0.45f, 'g'}, {0.1f, 0.97f, 'r'}, {0.9f, 0.97f, 'b'}, {0.1f, 0.5f, 'w'}};
+    for (const auto& t : tiles) {
+        EXPECT_EQ(Hue(MinimapPixel(image, t.fx, t.fy)), t.hue)
+            << t.fx << ", " << t.fy << ": " << std::hex << MinimapPixel(image, t.fx, t.fy);
+    }
+}
+
 // Inside the fixture building's hall the minimap shows the building's own
 // pictures: the hall under the player, the side room (another group, higher
 // up than the player's feet) over the hall's picture where they overlap,

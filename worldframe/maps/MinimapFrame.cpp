@@ -483,6 +483,32 @@ void CGMinimapFrame::RenderCallback(void* frame) {
     }
 }
 
+/// Follows the player's place: the tiles about it (asked for when the place
+/// changes) and their quads at the frame's scale; nonzero when it changed.
+int CGMinimapFrame::UpdateTiles(CGUnit_C* player) {
+    QUADDATA* quads = MinimapQuads();
+    MinimapTexParams& params = s_minimapTexParams;
+    const int changed = MinimapUpdate(player, CGPlayer_C::GetNewContinentID(), player->GetPosition(), &m_centre,
+                                      &m_radius, quads, params, s_frame.forceQuadUpdate);
+    if (!params.indoor && (changed || s_frame.forceQuadUpdate)) {
+        const float scale = GetLayoutScale();
+        for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
+            quads[i].UpdateData(i, m_centre, m_radius, scale);
+        }
+        s_frame.forceQuadUpdate = 0;
+    }
+    return changed;
+}
+
+/// The shown minimap takes the active player's place ahead of its drawing.
+void CGMinimapFrame::PrepareTiles() {
+    CGUnit_C* player = ActivePlayer();
+    if (s_live != nullptr && s_frame.mask != nullptr && s_frame.initialized && player != nullptr &&
+        s_live->IsVisible()) {
+        s_live->UpdateTiles(player);
+    }
+}
+
 void CGMinimapFrame::Render() {
     CGUnit_C* player = ActivePlayer();
     CRect rect;
@@ -493,14 +519,7 @@ void CGMinimapFrame::Render() {
     const C3Vector position = player->GetPosition();
     QUADDATA* quads = MinimapQuads();
     MinimapTexParams& params = s_minimapTexParams;
-    const int changed =
-        MinimapUpdate(player, CGPlayer_C::GetNewContinentID(), position, &m_centre, &m_radius, quads, params, s_frame.forceQuadUpdate);
-    if (!params.indoor && (changed || s_frame.forceQuadUpdate)) {
-        for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
-            quads[i].UpdateData(i, m_centre, m_radius, scale);
-        }
-        s_frame.forceQuadUpdate = 0;
-    }
+    const int changed = UpdateTiles(player);
     GxRsPush();
     GxRsSet(GxRs_Culling, 0);
     GxRsSet(GxRs_Lighting, 0);

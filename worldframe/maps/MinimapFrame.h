@@ -16,6 +16,8 @@
 #include "ui/FrameScript.h"
 #include "worldframe/maps/Minimap.h"
 
+class CGUnit_C;
+
 class CGMinimapFrame : public CSimpleFrame {
 public:
     //                  interface
@@ -38,6 +40,9 @@ public:
     using CSimpleFrame::OnFrameRender;
     static void RenderCallback(void* frame);
     void Render();
+    // Before the first frame of a world: the minimap takes the active
+    // player's place, so the tiles it shows are asked for before it draws.
+    static void PrepareTiles();
     // The interior picture: the render target's content, the sorted quads
     // drawn into it, one quad, and the target's window about the player.
     static void MinimapTextureCallback(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t depth,
@@ -89,6 +94,7 @@ public:
     float m_playerFacing = -10000.0f;
 
 private:
+    int UpdateTiles(CGUnit_C* player);
     void ShowTooltip(const char* text, const NVeltrax::CImVector& colour, float x, float y);
     void HideTooltip();
     bool ArrowUnderCursor(const CSimpleModel* arrow, const NVeltrax::CRect& rect, float cx, float cy) const;
