@@ -273,12 +273,17 @@ TEST_F(GxDeviceTest, ColourWordsAreUsedInMemoryOrder) {
 
 namespace {
 
-void WhiteTexels(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
+// An 8 x 8 texture of one colour.
+template <uint32_t kColor>
+void SolidTexels(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
                  const void*& pixels) {
-    static const uint32_t s_white[8 * 8] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    static uint32_t s_texels[8 * 8];
     if (command == GxTex_GetLevel) {
+        for (uint32_t& texel : s_texels) {
+            texel = kColor;
+        }
         stride = 8 * 4;
-        pixels = s_white;
+        pixels = s_texels;
     }
 }
 
@@ -289,16 +294,17 @@ TEST_F(GxDeviceTest, NormalArrayIsOnOnlyWhileTheDrawReadsNormals) {
     // driver builds its programs per set of enabled arrays, so an array that
     // nothing reads must stay off.
     CGxTex* tex = nullptr;
-    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), nullptr, WhiteTexels, tex),
+    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), nullptr,
+                          SolidTexels<0xFFFFFFFFu>, tex),
               1);
     struct Case {
         const char* what;
-        bool normals;      // the vertices carry normals
-        int lighting;      // GxRs_Lighting
-        bool lightingOn;   // the lighting master enable
-        int stage;         // the stage given the texture and texgen, or -1
-        int32_t texGen;    // its texgen
-        int expected;      // GL_NORMAL_ARRAY at the draw
+        bool normals;     // the vertices carry normals
+        int lighting;     // GxRs_Lighting
+        bool lightingOn;  // the lighting master enable
+        int stage;        // the stage given the texture and texgen, or -1
+        int32_t texGen;   // its texgen
+        int expected;     // GL_NORMAL_ARRAY at the draw
     };
     const Case cases[] = {
         {"unlit", true, 0, true, -1, GxTexGen_Disable, 0},
@@ -340,29 +346,14 @@ TEST_F(GxDeviceTest, NormalArrayIsOnOnlyWhileTheDrawReadsNormals) {
     GxTexDestroy(tex);
 }
 
-namespace {
-
-void BlackTexels(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
-                 const void*& pixels) {
-    static uint32_t s_black[8 * 8];
-    if (command == GxTex_GetLevel) {
-        for (uint32_t& texel : s_black) {
-            texel = 0xFF000000u;
-        }
-        stride = 8 * 4;
-        pixels = s_black;
-    }
-}
-
-}  // namespace
-
 TEST_F(GxDeviceTest, LitDrawsAddAHighlightAfterTexturingOnlyWhileTheMaterialHasOne) {
     // A lit quad under a light of highlight only, over a black texture: a
     // highlight is added after texturing (white), and without one the draw
     // reads a single colour, as the driver builds its programs per set of
     // colours read.
     CGxTex* tex = nullptr;
-    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), nullptr, BlackTexels, tex),
+    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), nullptr,
+                          SolidTexels<0xFF000000u>, tex),
               1);
     CGxLight light;
     light.m_isEnabled = 1;

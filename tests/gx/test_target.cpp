@@ -11,13 +11,20 @@ void NoPixels(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint
     pixels = nullptr;
 }
 
+// A 64 x 64 render target.
+CGxTex* MakeTarget() {
+    CGxTex* target = nullptr;
+    return GxTexCreate(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 1, 0), nullptr, NoPixels,
+                       target) == 1
+               ? target
+               : nullptr;
+}
+
 }  // namespace
 
 TEST_F(GxDeviceTest, RenderTargetImageHasItsTopRowFirst) {
-    CGxTex* target = nullptr;
-    ASSERT_EQ(
-        GxTexCreate(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 1, 0), nullptr, NoPixels, target),
-        1);
+    CGxTex* target = MakeTarget();
+    ASSERT_NE(target, nullptr);
     GxDevSetRenderTarget(GxBuffer_Color, target, 0);
     CRect window;
     GxCapsWindowSize(window);
@@ -47,10 +54,8 @@ TEST_F(GxDeviceTest, RenderTargetImageHasItsTopRowFirst) {
 TEST_F(GxDeviceTest, PixelsReadFromATargetComeTopRowFirst) {
     // Read back while the target is bound, a target's pixels run as the
     // window's do: top row first, the rectangle's rows from its top.
-    CGxTex* target = nullptr;
-    ASSERT_EQ(
-        GxTexCreate(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 1, 0), nullptr, NoPixels, target),
-        1);
+    CGxTex* target = MakeTarget();
+    ASSERT_NE(target, nullptr);
     GxDevSetRenderTarget(GxBuffer_Color, target, 0);
     C44Matrix ortho;
     GxuXformCreateOrtho(0, 64, 0, 64, 0, 1, ortho);
