@@ -243,8 +243,8 @@ TEST_F(GlueLoadingFrame, AProgressFrameDrawsItsPicturesAsTheyAre) {
     const DrawnState opaque{GxBlend_Opaque, GxTexBlend_Opaque, 0, 0};
     const DrawnState blended{GxBlend_Alpha, GxTexBlend_Opaque, 0, 0};
     const DrawnState expected[3] = {opaque, blended, blended};
-    ASSERT_EQ(s_drawn.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s_drawn.size(), 3u);
+    for (size_t i = 0; i < 3 && i < s_drawn.size(); ++i) {
         const DrawnState& d = s_drawn[i];
         EXPECT_TRUE(d == expected[i]) << "draw " << i << ": blend " << d.blend << ", texture blend " << d.texBlend
                                       << ", depth test " << d.depthTest << ", depth write " << d.depthWrite;
