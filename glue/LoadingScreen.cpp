@@ -424,6 +424,11 @@ void LoadingScreenPaint(void*, const RECTF*, const RECTF*, float) {
     GxRsSet(GxRs_Fogging, int32_t(0));
     GxRsSet(GxRs_DepthTest, int32_t(0));
     GxRsSet(GxRs_DepthWrite, int32_t(0));
+    // Every vertex of the screen is opaque white, so each pixel is its
+    // texel as it is: taken so, a software renderer spares the colour's
+    // interpolation and product over the whole screen at every progress
+    // step.
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Opaque));
     if (s_route.Count() != 0) {
         for (int k = 0; k < 12; ++k) {
             DrawStrip(s_worldTextures[k], s_worldTiles[k].pos, s_worldTiles[k].tex);

@@ -2,18 +2,21 @@
 // device over images and table rows of our own: a map's own loading image,
 // and the default image for a map whose loading-screen row names no file
 // or a file the install lacks; the background drawn opaque over whatever
-// was there and whatever blending was in force; and the frames the
-// loaders' progress paints.
+// was there and whatever blending was in force; the frames the loaders'
+// progress paints; and the device state each of the frame's draws reaches
+// the driver with.
 
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "glue/GlueMgr.h"
 #include "gx/GxFixture.h"
+#include "gx/GxGl.h"
 #include "tests/db/DbTestUtil.h"
 #include "textures/Textures.h"
 #include "tools/ztx/ZtxWriter.h"
@@ -51,6 +54,55 @@ bool Near(uint32_t a, uint32_t b) {
     }
     return true;
 }
+
+// The device state a draw reached the driver with.
+struct DrawnState {
+    int32_t blend = -1;
+    int32_t texBlend = -1;
+    int32_t depthTest = -1;
+    int32_t depthWrite = -1;
+    bool operator==(const DrawnState&) const = default;
+};
+std::vector<DrawnState> s_drawn;
+void (*s_drawRangeElements)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*) = nullptr;
+void (*s_drawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+
+void RecordDraw() {
+    DrawnState d;
+    GxRsGet(GxRs_BlendingMode, d.blend);
+    GxRsGet(GxRs_TexBlend0, d.texBlend);
+    GxRsGet(GxRs_DepthTest, d.depthTest);
+    GxRsGet(GxRs_DepthWrite, d.depthWrite);
+    s_drawn.push_back(d);
+}
+void WatchedDrawRangeElements(GLenum mode, GLuint first, GLuint last, GLsizei count, GLenum type, const void* at) {
+    RecordDraw();
+    s_drawRangeElements(mode, first, last, count, type, at);
+}
+void WatchedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* at) {
+    RecordDraw();
+    s_drawElements(mode, count, type, at);
+}
+
+// Records the state of every draw the device sends while it lives.
+class DrawWatch {
+public:
+    DrawWatch() {
+        s_drawn.clear();
+        s_drawRangeElements = g_gxGl.DrawRangeElements;
+        s_drawElements = g_gxGl.DrawElements;
+        if (s_drawRangeElements != nullptr) {
+            g_gxGl.DrawRangeElements = WatchedDrawRangeElements;
+        }
+        g_gxGl.DrawElements = WatchedDrawElements;
+    }
+    ~DrawWatch() {
+        g_gxGl.DrawRangeElements = s_drawRangeElements;
+        g_gxGl.DrawElements = s_drawElements;
+    }
+    DrawWatch(const DrawWatch&) = delete;
+    DrawWatch& operator=(const DrawWatch&) = delete;
+};
 
 class GlueLoadingFrame : public GxDeviceTest {
 protected:
@@ -171,6 +223,37 @@ TEST_F(GlueLoadingFrame, OnlyAGrowingProgressWithinItsEndPaintsAFrame) {
     }
     // World 0, asynchronous 0, interface at its end: the bar is half full.
     EXPECT_FLOAT_EQ(LoadingScreenProgress(), 0.5f);
+    LoadingScreenDisable();
+}
+
+// A progress step's frame is the background drawn opaque, then the bar's
+// fill and border blended over it; no draw tests or writes depth, and each
+// takes its texels as they are (every vertex of the screen is white), so
+// the software renderer spends no colour product on the screen's pixels.
+// The states in force before the paint are in force after it.
+TEST_F(GlueLoadingFrame, AProgressFrameDrawsItsPicturesAsTheyAre) {
+    LoadingScreenEnable(1);
+    AsyncFileReadWaitAll();
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    GxRsSet(GxRs_DepthTest, int32_t(1));
+    {
+        DrawWatch watch;
+        LoadingScreenXMLCallback(0.5f, nullptr);
+    }
+    const DrawnState opaque{GxBlend_Opaque, GxTexBlend_Opaque, 0, 0};
+    const DrawnState blended{GxBlend_Alpha, GxTexBlend_Opaque, 0, 0};
+    const DrawnState expected[3] = {opaque, blended, blended};
+    EXPECT_EQ(s_drawn.size(), 3u);
+    for (size_t i = 0; i < 3 && i < s_drawn.size(); ++i) {
+        const DrawnState& d = s_drawn[i];
+        EXPECT_TRUE(d == expected[i]) << "draw " << i << ": blend " << d.blend << ", texture blend " << d.texBlend
+                                      << ", depth test " << d.depthTest << ", depth write " << d.depthWrite;
+    }
+    int32_t texBlend = -1, depthTest = -1;
+    GxRsGet(GxRs_TexBlend0, texBlend);
+    GxRsGet(GxRs_DepthTest, depthTest);
+    EXPECT_EQ(texBlend, int32_t(GxTexBlend_Modulate));
+    EXPECT_EQ(depthTest, 1);
     LoadingScreenDisable();
 }
 
