@@ -16,6 +16,7 @@
 #include "db/ClientDB.h"
 #include "glue/GlueMgr.h"
 #include "gx/GxFixture.h"
+#include "gx/GxDrawWatch.h"
 #include "gx/GxGl.h"
 #include "tests/db/DbTestUtil.h"
 #include "textures/Textures.h"
@@ -64,8 +65,6 @@ struct DrawnState {
     bool operator==(const DrawnState&) const = default;
 };
 std::vector<DrawnState> s_drawn;
-void (*s_drawRangeElements)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*) = nullptr;
-void (*s_drawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
 
 void RecordDraw() {
     DrawnState d;
@@ -75,33 +74,10 @@ void RecordDraw() {
     GxRsGet(GxRs_DepthWrite, d.depthWrite);
     s_drawn.push_back(d);
 }
-void WatchedDrawRangeElements(GLenum mode, GLuint first, GLuint last, GLsizei count, GLenum type, const void* at) {
-    RecordDraw();
-    s_drawRangeElements(mode, first, last, count, type, at);
-}
-void WatchedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* at) {
-    RecordDraw();
-    s_drawElements(mode, count, type, at);
-}
 
 // Records the state of every draw the device sends while it lives.
-class DrawWatch {
-public:
-    DrawWatch() {
-        s_drawn.clear();
-        s_drawRangeElements = g_gxGl.DrawRangeElements;
-        s_drawElements = g_gxGl.DrawElements;
-        if (s_drawRangeElements != nullptr) {
-            g_gxGl.DrawRangeElements = WatchedDrawRangeElements;
-        }
-        g_gxGl.DrawElements = WatchedDrawElements;
-    }
-    ~DrawWatch() {
-        g_gxGl.DrawRangeElements = s_drawRangeElements;
-        g_gxGl.DrawElements = s_drawElements;
-    }
-    DrawWatch(const DrawWatch&) = delete;
-    DrawWatch& operator=(const DrawWatch&) = delete;
+struct DrawWatch : GxDrawWatch {
+    DrawWatch() : GxDrawWatch(RecordDraw) { s_drawn.clear(); }
 };
 
 class GlueLoadingFrame : public GxDeviceTest {
@@ -195,7 +171,9 @@ TEST_F(GlueLoadingFrame, TheBackgroundShowsItsImageWhateverTheBlendInForce) {
     const struct {
         EGxBlend blend;
         uint32_t under;
-    } cases[] = {{GxBlend_Mod, 0xFF000000u}, {GxBlend_Add, 0xFFFFFFFFu}, {GxBlend_Opaque, 0xFFFF0000u},
+    } cases[] = {{GxBlend_Mod, 0xFF000000u},
+                 {GxBlend_Add, 0xFFFFFFFFu},
+                 {GxBlend_Opaque, 0xFFFF0000u},
                  {GxBlend_AlphaKey, 0xFF00FF00u}};
     for (const auto& c : cases) {
         const uint32_t pixel = Background(1, c.under, c.blend);
@@ -214,7 +192,7 @@ TEST_F(GlueLoadingFrame, OnlyAGrowingProgressWithinItsEndPaintsAFrame) {
     const struct {
         float xml;
         bool paints;
-    } steps[] = {{1.0f / 13.0f, true}, {1.0f / 13.0f, false}, {0.5f, true},        {0.25f, false},
+    } steps[] = {{1.0f / 13.0f, true}, {1.0f / 13.0f, false},  {0.5f, true},          {0.25f, false},
                  {1.0f, true},         {14.0f / 13.0f, false}, {16.0f / 13.0f, false}};
     for (const auto& step : steps) {
         const uint32_t before = presents();

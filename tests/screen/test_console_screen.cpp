@@ -18,6 +18,7 @@
 
 #include "../textures/TexTestUtil.h"
 #include "../gx/GxLeaks.h"
+#include "../gx/GxDrawWatch.h"
 #include "gx/Gx.h"
 #include "gx/GxGl.h"
 #include "screen/Screen.h"
@@ -42,8 +43,6 @@ struct DrawnState {
     }
 };
 std::vector<DrawnState> s_drawn;
-void (*s_drawRangeElements)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*) = nullptr;
-void (*s_drawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
 
 void RecordDraw() {
     DrawnState d;
@@ -66,33 +65,10 @@ void RecordDraw() {
     g_gxGl.GetIntegerv(GL_COLOR_ARRAY, &d.colorArray);
     s_drawn.push_back(d);
 }
-void WatchedDrawRangeElements(GLenum mode, GLuint first, GLuint last, GLsizei count, GLenum type, const void* at) {
-    RecordDraw();
-    s_drawRangeElements(mode, first, last, count, type, at);
-}
-void WatchedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* at) {
-    RecordDraw();
-    s_drawElements(mode, count, type, at);
-}
 
-// Records the state of every draw the device sends for its lifetime.
-class DrawWatch {
-public:
-    DrawWatch() {
-        s_drawn.clear();
-        s_drawRangeElements = g_gxGl.DrawRangeElements;
-        s_drawElements = g_gxGl.DrawElements;
-        if (s_drawRangeElements != nullptr) {
-            g_gxGl.DrawRangeElements = WatchedDrawRangeElements;
-        }
-        g_gxGl.DrawElements = WatchedDrawElements;
-    }
-    ~DrawWatch() {
-        g_gxGl.DrawRangeElements = s_drawRangeElements;
-        g_gxGl.DrawElements = s_drawElements;
-    }
-    DrawWatch(const DrawWatch&) = delete;
-    DrawWatch& operator=(const DrawWatch&) = delete;
+// Records the state of every draw the device sends while it lives.
+struct DrawWatch : GxDrawWatch {
+    DrawWatch() : GxDrawWatch(RecordDraw) { s_drawn.clear(); }
 };
 
 int Probe(const char*, const char* arguments) {
