@@ -101,6 +101,21 @@ int FrameScript_CompileFunction(const char* script, const char* chunkName);
 void FrameScript_ReleaseFunction(int reference);
 void FrameScript_RegisterFunction(const char* name, lua_CFunction function);
 void FrameScript_UnregisterFunction(const char* name);
+// Every function of a table whose rows each name one function ({name,
+// function}), registered as global script functions, or unregistered again.
+template <typename Row, size_t N>
+void FrameScript_RegisterFunctions(const Row (&rows)[N]) {
+    for (const Row& row : rows) {
+        const auto& [name, function] = row;
+        FrameScript_RegisterFunction(name, function);
+    }
+}
+template <typename Row, size_t N>
+void FrameScript_UnregisterFunctions(const Row (&rows)[N]) {
+    for (const Row& row : rows) {
+        FrameScript_UnregisterFunction(row.name);
+    }
+}
 bool FrameScript_GetVariable(const char* name, const char** value);
 // Raises a script error from a C script function. The format is the
 // program's own; script text goes in as an argument.

@@ -734,13 +734,9 @@ static_assert(sizeof kActionBarFunctions / sizeof kActionBarFunctions[0] == 14);
 }  // namespace
 
 void ActionBarRegisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kActionBarFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kActionBarFunctions);
 }
 
 void ActionBarUnregisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kActionBarFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kActionBarFunctions);
 }

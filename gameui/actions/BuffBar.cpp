@@ -335,13 +335,9 @@ const GAMEUISCRIPTFUNCTION kBuffBarFunctions[] = {
 }  // namespace
 
 void BuffBarRegisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kBuffBarFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kBuffBarFunctions);
 }
 
 void BuffBarUnregisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kBuffBarFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kBuffBarFunctions);
 }

@@ -334,20 +334,6 @@ const GAMEUISCRIPTFUNCTION kSpellFunctions[] = {
     {"SpellStopCasting", Script_SpellStopCasting}, {"SpellTargetText", Script_SpellTargetText},
 };
 
-template <uint32_t N>
-void Register(const GAMEUISCRIPTFUNCTION (&rows)[N]) {
-    for (const GAMEUISCRIPTFUNCTION& row : rows) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
-}
-
-template <uint32_t N>
-void Unregister(const GAMEUISCRIPTFUNCTION (&rows)[N]) {
-    for (const GAMEUISCRIPTFUNCTION& row : rows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -407,7 +393,7 @@ int CGSpellBook::GetSlotFromLua(lua_State* L, uint32_t* slot, UI_SPELL_TYPE* typ
     return 0;
 }
 
-void SpellBookRegisterScriptFunctions() { Register(kSpellBookFunctions); }
-void SpellBookUnregisterScriptFunctions() { Unregister(kSpellBookFunctions); }
-void SpellRegisterScriptFunctions() { Register(kSpellFunctions); }
-void SpellUnregisterScriptFunctions() { Unregister(kSpellFunctions); }
+void SpellBookRegisterScriptFunctions() { FrameScript_RegisterFunctions(kSpellBookFunctions); }
+void SpellBookUnregisterScriptFunctions() { FrameScript_UnregisterFunctions(kSpellBookFunctions); }
+void SpellRegisterScriptFunctions() { FrameScript_RegisterFunctions(kSpellFunctions); }
+void SpellUnregisterScriptFunctions() { FrameScript_UnregisterFunctions(kSpellFunctions); }

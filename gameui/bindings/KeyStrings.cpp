@@ -477,13 +477,9 @@ int Script_SetConsoleKey(lua_State* L) {
 }
 
 void UIBindingsRegisterScriptFunctions() {
-    for (const SCRIPTROW& row : kBindingFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kBindingFunctions);
 }
 
 void UIBindingsUnegisterScriptFunctions() {
-    for (const SCRIPTROW& row : kBindingFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kBindingFunctions);
 }

@@ -675,21 +675,13 @@ void CGChat::ShutdownGame() {
 }
 
 void ChatRegisterScriptFunctions() {
-    for (const SCRIPTROW& row : kScriptFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
-    for (const CHATWINDOWSCRIPT& row : kChatWindowScripts) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kScriptFunctions);
+    FrameScript_RegisterFunctions(kChatWindowScripts);
     FrameScript_RegisterFunction("EnumerateServerChannels", Script_EnumerateServerChannels);
 }
 
 void ChatUnregisterScriptFunctions() {
-    for (const SCRIPTROW& row : kScriptFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
-    for (const CHATWINDOWSCRIPT& row : kChatWindowScripts) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kScriptFunctions);
+    FrameScript_UnregisterFunctions(kChatWindowScripts);
     FrameScript_UnregisterFunction("EnumerateServerChannels");
 }

@@ -633,13 +633,9 @@ bool FriendList::IsIgnored(uint64_t guid) {
 }
 
 void FriendList::RegisterScriptFunctions() {
-    for (const SCRIPTROW& row : kScriptFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kScriptFunctions);
 }
 
 void FriendList::UnregisterScriptFunctions() {
-    for (const SCRIPTROW& row : kScriptFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kScriptFunctions);
 }

@@ -554,15 +554,11 @@ void CGGuildInfo::ShutdownGame() {
 }
 
 void GuildInfoRegisterScriptFunctions() {
-    for (const SCRIPTROW& row : kScriptFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kScriptFunctions);
 }
 
 void GuildInfoUnregisterScriptFunctions() {
-    for (const SCRIPTROW& row : kScriptFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kScriptFunctions);
 }
 
 bool GuildGetGuildTabard(uint64_t requester, int32_t guildId, void (*callback)(int32_t, const uint64_t&, void*, bool),

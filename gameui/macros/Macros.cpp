@@ -739,13 +739,9 @@ const GAMEUISCRIPTFUNCTION kMacroFunctions[] = {
 }  // namespace
 
 void UIMacrosRegisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kMacroFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kMacroFunctions);
 }
 
 void UIMacrosUnegisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kMacroFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kMacroFunctions);
 }

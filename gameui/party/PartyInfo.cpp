@@ -526,13 +526,9 @@ extern const uint32_t kPartyGameUIFunctionCount = sizeof kPartyGameUIFunctions /
 }  // namespace gameui
 
 void PartyInfoRegisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kPartyFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kPartyFunctions);
 }
 
 void PartyInfoUnregisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kPartyFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kPartyFunctions);
 }

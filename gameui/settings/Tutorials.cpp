@@ -151,13 +151,9 @@ const GAMEUISCRIPTFUNCTION kTutorialFunctions[] = {
 }  // namespace
 
 void TutorialRegisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kTutorialFunctions) {
-        FrameScript_RegisterFunction(row.name, row.function);
-    }
+    FrameScript_RegisterFunctions(kTutorialFunctions);
 }
 
 void TutorialUnregisterScriptFunctions() {
-    for (const GAMEUISCRIPTFUNCTION& row : kTutorialFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kTutorialFunctions);
 }

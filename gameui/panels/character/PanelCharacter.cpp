@@ -641,15 +641,11 @@ void CharacterItemPanel(uint32_t panel, uint64_t guid, int32_t entry) {
 }  // namespace
 
 void CGCharacterInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kRows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(kRows);
 }
 
 void CGCharacterInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kRows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kRows);
 }
 
 void PanelsChainCharacter(GAMEUIIMPORTS& imports) {

@@ -652,15 +652,11 @@ void ContainerItemPanel(uint32_t panel, uint64_t guid, int32_t entry) {
 }  // namespace
 
 void CGContainerInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kRows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(kRows);
 }
 
 void CGContainerInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kRows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kRows);
 }
 
 void PanelsChainContainers(GAMEUIIMPORTS& imports) {

@@ -607,13 +607,9 @@ int PushPetFoodNames(lua_State* L, uint32_t mask) { return PetScript::PushFoodNa
 }  // namespace panelservices
 
 void CGPetInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : PetScript::kRows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(PetScript::kRows);
 }
 
 void CGPetInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : PetScript::kRows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(PetScript::kRows);
 }

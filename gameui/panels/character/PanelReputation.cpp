@@ -287,13 +287,9 @@ const FrameScript_Method kReputationFunctions[] = {
 }  // namespace
 
 void CGReputationInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kReputationFunctions) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(kReputationFunctions);
 }
 
 void CGReputationInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kReputationFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kReputationFunctions);
 }

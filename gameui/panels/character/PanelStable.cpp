@@ -416,13 +416,9 @@ struct StableScript {
 };
 
 void Stable::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : StableScript::kRows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(StableScript::kRows);
 }
 
 void Stable::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : StableScript::kRows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(StableScript::kRows);
 }

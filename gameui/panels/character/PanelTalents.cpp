@@ -272,13 +272,9 @@ struct TalentScript {
 };
 
 void CGTalentInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : TalentScript::kRows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(TalentScript::kRows);
 }
 
 void CGTalentInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : TalentScript::kRows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(TalentScript::kRows);
 }

@@ -1171,13 +1171,9 @@ struct AuctionScript {
 };
 
 void AH::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : AuctionScript::kRows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(AuctionScript::kRows);
 }
 
 void AH::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : AuctionScript::kRows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(AuctionScript::kRows);
 }

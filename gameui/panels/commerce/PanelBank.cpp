@@ -128,12 +128,10 @@ void CGBankInfo::WalkScriptFunctions(bool registering) {
         {"PurchaseSlot", Script_PurchaseSlot},
         {"CloseBankFrame", Script_CloseBankFrame},
     };
-    for (const FrameScript_Method& row : rows) {
-        if (registering) {
-            FrameScript_RegisterFunction(row.name, row.method);
-        } else {
-            FrameScript_UnregisterFunction(row.name);
-        }
+    if (registering) {
+        FrameScript_RegisterFunctions(rows);
+    } else {
+        FrameScript_UnregisterFunctions(rows);
     }
 }
 

@@ -942,13 +942,9 @@ struct MailScript {
 };
 
 void CGMailInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : MailScript::kRows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(MailScript::kRows);
 }
 
 void CGMailInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : MailScript::kRows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(MailScript::kRows);
 }

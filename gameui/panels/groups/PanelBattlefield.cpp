@@ -187,13 +187,9 @@ uint64_t CGBattlefieldInfo::BattleMaster() { return m_battleMaster; }
 uint32_t CGBattlefieldInfo::NumBattlefields() { return uint32_t(m_battlefields.size()); }
 
 void CGBattlefieldInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kBattlefieldFunctions) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(kBattlefieldFunctions);
 }
 
 void CGBattlefieldInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kBattlefieldFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kBattlefieldFunctions);
 }

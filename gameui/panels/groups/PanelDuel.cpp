@@ -178,13 +178,9 @@ void CGDuelInfo::ShutdownGame() {
 uint64_t CGDuelInfo::Arbiter() { return m_arbiter; }
 
 void CGDuelInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kDuelFunctions) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(kDuelFunctions);
 }
 
 void CGDuelInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kDuelFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kDuelFunctions);
 }

@@ -174,15 +174,11 @@ const FrameScript_Method kRegistrarRows[] = {
 }  // namespace
 
 void CGGuildRegistrar::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kRegistrarRows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
+    FrameScript_RegisterFunctions(kRegistrarRows);
 }
 
 void CGGuildRegistrar::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kRegistrarRows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
+    FrameScript_UnregisterFunctions(kRegistrarRows);
 }
 
 // ---------------------------------------------------------------------------

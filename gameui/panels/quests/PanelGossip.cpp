@@ -342,12 +342,10 @@ void CGGossipInfo::WalkScriptFunctions(bool registering) {
         {"SelectGossipActiveQuest", Script_SelectGossipActiveQuest},
         {"CloseGossip", Script_CloseGossip},
     };
-    for (const FrameScript_Method& row : rows) {
-        if (registering) {
-            FrameScript_RegisterFunction(row.name, row.method);
-        } else {
-            FrameScript_UnregisterFunction(row.name);
-        }
+    if (registering) {
+        FrameScript_RegisterFunctions(rows);
+    } else {
+        FrameScript_UnregisterFunctions(rows);
     }
 }
 

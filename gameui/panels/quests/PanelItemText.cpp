@@ -297,12 +297,10 @@ void CGItemText::WalkScriptFunctions(bool registering) {
         {"ItemTextNextPage", Script_ItemTextNextPage},
         {"CloseItemText", Script_CloseItemText},
     };
-    for (const FrameScript_Method& row : rows) {
-        if (registering) {
-            FrameScript_RegisterFunction(row.name, row.method);
-        } else {
-            FrameScript_UnregisterFunction(row.name);
-        }
+    if (registering) {
+        FrameScript_RegisterFunctions(rows);
+    } else {
+        FrameScript_UnregisterFunctions(rows);
     }
 }
 

@@ -410,12 +410,10 @@ void CGQuestInfo::WalkScriptFunctions(bool registering) {
         {"ConfirmAcceptQuest", Script_ConfirmAcceptQuest},
         {"GetQuestBackgroundMaterial", Script_GetQuestBackgroundMaterial},
     };
-    for (const FrameScript_Method& row : rows) {
-        if (registering) {
-            FrameScript_RegisterFunction(row.name, row.method);
-        } else {
-            FrameScript_UnregisterFunction(row.name);
-        }
+    if (registering) {
+        FrameScript_RegisterFunctions(rows);
+    } else {
+        FrameScript_UnregisterFunctions(rows);
     }
 }
 

@@ -884,12 +884,10 @@ void CGQuestLog::WalkScriptFunctions(bool registering) {
         {"CollapseQuestHeader", Script_CollapseQuestHeader},
         {"ExpandQuestHeader", Script_ExpandQuestHeader},
     };
-    for (const FrameScript_Method& row : rows) {
-        if (registering) {
-            FrameScript_RegisterFunction(row.name, row.method);
-        } else {
-            FrameScript_UnregisterFunction(row.name);
-        }
+    if (registering) {
+        FrameScript_RegisterFunctions(rows);
+    } else {
+        FrameScript_UnregisterFunctions(rows);
     }
 }
 

@@ -410,6 +410,6 @@ const FrameScript_Method kCraftFunctions[] = {
 
 }  // namespace
 
-void CGCraftInfo::RegisterScriptFunctions() { RegisterFunctions(kCraftFunctions); }
+void CGCraftInfo::RegisterScriptFunctions() { FrameScript_RegisterFunctions(kCraftFunctions); }
 
-void CGCraftInfo::UnregisterScriptFunctions() { UnregisterFunctions(kCraftFunctions); }
+void CGCraftInfo::UnregisterScriptFunctions() { FrameScript_UnregisterFunctions(kCraftFunctions); }

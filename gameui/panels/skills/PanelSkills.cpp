@@ -505,6 +505,6 @@ const FrameScript_Method kSkillFunctions[] = {
 
 }  // namespace
 
-void CGSkillInfo::RegisterScriptFunctions() { RegisterFunctions(kSkillFunctions); }
+void CGSkillInfo::RegisterScriptFunctions() { FrameScript_RegisterFunctions(kSkillFunctions); }
 
-void CGSkillInfo::UnregisterScriptFunctions() { UnregisterFunctions(kSkillFunctions); }
+void CGSkillInfo::UnregisterScriptFunctions() { FrameScript_UnregisterFunctions(kSkillFunctions); }

@@ -170,20 +170,6 @@ void SetGroupCollapsed(lua_State* L, bool collapse, const char* usage, const cha
     *mask = MaskSet(*mask, uint32_t(p), !collapse);
 }
 
-// A panel's table of script functions, registered and removed in order.
-template <size_t N>
-void RegisterFunctions(const FrameScript_Method (&rows)[N]) {
-    for (const FrameScript_Method& row : rows) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
-}
-template <size_t N>
-void UnregisterFunctions(const FrameScript_Method (&rows)[N]) {
-    for (const FrameScript_Method& row : rows) {
-        FrameScript_UnregisterFunction(row.name);
-    }
-}
-
 // The trainer's service texts (icon, description, step increase, spell
 // statistics, effect lines and item stat lines), rows of its script table.
 int TrainerScript_GetTrainerServiceIcon(lua_State* L);

@@ -662,6 +662,6 @@ const FrameScript_Method kTradeSkillFunctions[] = {
 
 }  // namespace
 
-void CGTradeSkillInfo::RegisterScriptFunctions() { RegisterFunctions(kTradeSkillFunctions); }
+void CGTradeSkillInfo::RegisterScriptFunctions() { FrameScript_RegisterFunctions(kTradeSkillFunctions); }
 
-void CGTradeSkillInfo::UnregisterScriptFunctions() { UnregisterFunctions(kTradeSkillFunctions); }
+void CGTradeSkillInfo::UnregisterScriptFunctions() { FrameScript_UnregisterFunctions(kTradeSkillFunctions); }

@@ -998,6 +998,6 @@ const FrameScript_Method kTrainerFunctions[] = {
 
 }  // namespace
 
-void CGClassTrainer::RegisterScriptFunctions() { RegisterFunctions(kTrainerFunctions); }
+void CGClassTrainer::RegisterScriptFunctions() { FrameScript_RegisterFunctions(kTrainerFunctions); }
 
-void CGClassTrainer::UnregisterScriptFunctions() { UnregisterFunctions(kTrainerFunctions); }
+void CGClassTrainer::UnregisterScriptFunctions() { FrameScript_UnregisterFunctions(kTrainerFunctions); }
