@@ -229,21 +229,7 @@ int CGItemText::Script_ItemTextGetCreator(lua_State* L) {
 }
 
 int CGItemText::Script_ItemTextGetMaterial(lua_State* L) {
-    CGObject_C* object = m_itemGUID != 0 ? OBJECT_PTR(m_itemGUID) : nullptr;
-    int32_t material = 0;
-    if (CGItem_C* item = ItemOf(object)) {
-        const ItemStats_C* record = ItemRecord(uint32_t(item->GetEntryID()));
-        material = record != nullptr ? record->m_pageMaterial : 0;
-    } else if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
-        material = static_cast<CGGameObject_C*>(object)->GetPageTextMaterial();
-    }
-    const PageTextMaterialRec* rec = material > 0 ? g_pageTextMaterialDB.GetRecord(material) : nullptr;
-    if (rec == nullptr || rec->m_Name == nullptr) {
-        lua_pushnil(L);
-        return 1;
-    }
-    lua_pushstring(L, rec->m_Name);
-    return 1;
+    return QuestsPushPageMaterial(L, m_itemGUID != 0 ? OBJECT_PTR(m_itemGUID) : nullptr);
 }
 
 int CGItemText::Script_ItemTextGetPage(lua_State* L) {

@@ -255,10 +255,8 @@ int CGQuestInfo::Script_GetQuestReward(lua_State* L) {
 }
 
 int CGQuestInfo::Script_GetRewardMoney(lua_State* L) { return PushNumber(L, Panel().rewardMoney); }
-/// The reward spell's icon and name; nil, nil without one.
-int CGQuestInfo::Script_GetRewardSpell(lua_State* L) {
-    const int32_t id = Panel().rewardSpell;
-    const SpellRec* spell = id > 0 ? g_spellDB.GetRecord(id) : nullptr;
+int QuestsPushRewardSpell(lua_State* L, int32_t spellId) {
+    const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
     if (spell == nullptr) {
         lua_pushnil(L);
         lua_pushnil(L);
@@ -275,15 +273,13 @@ int CGQuestInfo::Script_GetRewardSpell(lua_State* L) {
     return 2;
 }
 
-/// The page material behind the text of an item or game object giver.
-int CGQuestInfo::Script_GetQuestBackgroundMaterial(lua_State* L) {
-    CGObject_C* giver = Open() ? OBJECT_PTR(Panel().npc) : nullptr;
+int QuestsPushPageMaterial(lua_State* L, CGObject_C* object) {
     int32_t material = 0;
-    if (giver != nullptr && giver->IsA(TYPE_ITEM)) {
-        const ItemStats_C* record = ItemRecord(uint32_t(static_cast<CGItem_C*>(giver)->GetEntryID()));
+    if (object != nullptr && object->IsA(TYPE_ITEM)) {
+        const ItemStats_C* record = ItemRecord(uint32_t(static_cast<CGItem_C*>(object)->GetEntryID()));
         material = record != nullptr ? record->m_pageMaterial : 0;
-    } else if (giver != nullptr && giver->IsA(TYPE_GAMEOBJECT)) {
-        material = static_cast<CGGameObject_C*>(giver)->GetPageTextMaterial();
+    } else if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
+        material = static_cast<CGGameObject_C*>(object)->GetPageTextMaterial();
     }
     const PageTextMaterialRec* rec = material > 0 ? g_pageTextMaterialDB.GetRecord(material) : nullptr;
     if (rec == nullptr || rec->m_Name == nullptr) {
@@ -292,6 +288,14 @@ int CGQuestInfo::Script_GetQuestBackgroundMaterial(lua_State* L) {
     }
     lua_pushstring(L, rec->m_Name);
     return 1;
+}
+
+/// The reward spell's icon and name; nil, nil without one.
+int CGQuestInfo::Script_GetRewardSpell(lua_State* L) { return QuestsPushRewardSpell(L, Panel().rewardSpell); }
+
+/// The page material behind the text of an item or game object giver.
+int CGQuestInfo::Script_GetQuestBackgroundMaterial(lua_State* L) {
+    return QuestsPushPageMaterial(L, Open() ? OBJECT_PTR(Panel().npc) : nullptr);
 }
 
 int CGQuestInfo::Script_GetQuestMoneyToGet(lua_State* L) {

@@ -778,21 +778,7 @@ int CGQuestLog::Script_GetQuestLogItemLink(lua_State* L) {
 
 int CGQuestLog::Script_GetQuestLogRewardSpell(lua_State* L) {
     const QuestCache* q = Selected(nullptr);
-    const SpellRec* spell = q != nullptr && q->m_rewardSpell > 0 ? g_spellDB.GetRecord(q->m_rewardSpell) : nullptr;
-    if (spell == nullptr) {
-        lua_pushnil(L);
-        lua_pushnil(L);
-        return 2;
-    }
-    const SpellIconRec* icon = g_spellIconDB.GetRecord(spell->m_SpellIconID);
-    if (icon != nullptr && icon->m_TextureFilename != nullptr) {
-        lua_pushstring(L, icon->m_TextureFilename);
-    } else {
-        lua_pushnil(L);
-    }
-    const char* name = spell->m_Name.Get();
-    lua_pushstring(L, name != nullptr ? name : "");
-    return 2;
+    return QuestsPushRewardSpell(L, q != nullptr ? q->m_rewardSpell : 0);
 }
 
 namespace {

@@ -9,6 +9,12 @@ class CDataStore;
 class CGObject_C;
 struct lua_State;
 
+// What the room's script functions push: a reward spell's icon and name
+// (nil, nil without a spell record), and the name of the page material
+// behind an item's or a game object's text (nil without one).
+int QuestsPushRewardSpell(lua_State* L, int32_t spellId);
+int QuestsPushPageMaterial(lua_State* L, CGObject_C* object);
+
 // The reading window: an item's text or the pages of an item or object.
 class CGItemText {
 public:
