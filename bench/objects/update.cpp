@@ -496,13 +496,23 @@ std::unordered_map<uint64_t, void*> PeerMap(uint32_t count, std::vector<char>* o
     return map;
 }
 
+// Untimed passes over every GUID before the timed ones, on both sides of
+// the growth: a table just made, or last read before another's turn, is
+// still coming into the caches for the first passes (ours' 100,000 took
+// 1.7, 1.2, 0.9 and 0.7 ms in its first four), and a world's lookups run on
+// a table in steady use.
+constexpr uint32_t kWarmPasses = 4;
+
 // Seconds of process CPU for `passes` lookups of every GUID of `order` in
-// the map.
+// the map, after its warming passes.
 double TimePeerLookups(const std::unordered_map<uint64_t, void*>& map, const std::vector<uint64_t>& order,
                        uint32_t passes) {
-    const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
     uintptr_t sum = 0;
-    for (uint32_t pass = 0; pass < passes; ++pass) {
+    double start = 0.0;
+    for (uint32_t pass = 0; pass < kWarmPasses + passes; ++pass) {
+        if (pass == kWarmPasses) {
+            start = ClientBenchSeconds(BenchClock::ProcessCpu);
+        }
         for (uint64_t g : order) {
             auto it = map.find(g);
             sum += reinterpret_cast<uintptr_t>(it != map.end() ? it->second : nullptr);
@@ -513,16 +523,20 @@ double TimePeerLookups(const std::unordered_map<uint64_t, void*>& map, const std
 }
 
 // Seconds of process CPU for `passes` lookups through the guarded lookup of
-// every one of `count` live objects; -1 when the objects were not made.
+// every one of `count` live objects, after the warming passes; -1 when the
+// objects were not made.
 double TimeOurLookups(uint32_t count, uint32_t passes) {
     Manager manager;
     if (!MakeItems(manager, count)) {
         return -1.0;
     }
     const std::vector<uint64_t> order = LookupOrder(count);
-    const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
     uintptr_t sum = 0;
-    for (uint32_t pass = 0; pass < passes; ++pass) {
+    double start = 0.0;
+    for (uint32_t pass = 0; pass < kWarmPasses + passes; ++pass) {
+        if (pass == kWarmPasses) {
+            start = ClientBenchSeconds(BenchClock::ProcessCpu);
+        }
         for (uint64_t g : order) {
             sum += reinterpret_cast<uintptr_t>(ClntObjMgrObjectPtr(g, __FILE__, __LINE__));
         }
@@ -534,10 +548,11 @@ double TimeOurLookups(uint32_t count, uint32_t passes) {
 // The growth of a lookup's cost from 10,000 to 100,000 live objects, ours
 // over a standard hash map's on the same GUIDs in the same order, each
 // growth the time of 100,000 lookups among 100,000 over that of ten passes
-// of 10,000 among 10,000. Past the caches every hash table slows, so the
-// judged figure is how much more ours slows than the peer's. Each turn
-// times all four on process CPU, ours and the peer's in alternating order;
-// the line is the median over the turns.
+// of 10,000 among 10,000, each timed after the same warming passes. Past
+// the caches every hash table slows, so the judged figure is how much more
+// ours slows than the peer's. Each turn times all four on process CPU, ours
+// and the peer's in alternating order; the line is the median over the
+// turns.
 void LookupGrowthTurns(benchmark::State& state) {
     constexpr int kTurns = 7;
     std::vector<char> bigObjects, smallObjects;
