@@ -496,17 +496,15 @@ std::unordered_map<uint64_t, void*> PeerMap(uint32_t count, std::vector<char>* o
     return map;
 }
 
-// Untimed passes over every GUID before the timed ones, on both sides of
-// the growth: a table just made, or last read before another's turn, is
-// still coming into the caches for the first passes (ours' 100,000 took
-// 1.7, 1.2, 0.9 and 0.7 ms in its first four), and a world's lookups run on
-// a table in steady use.
-constexpr uint32_t kWarmPasses = 4;
-
-// Seconds of process CPU for `passes` lookups of every GUID of `order` in
-// the map, after its warming passes.
-double TimePeerLookups(const std::unordered_map<uint64_t, void*>& map, const std::vector<uint64_t>& order,
-                       uint32_t passes) {
+// Seconds of process CPU for `passes` lookups of every GUID of `order`
+// through `find`, after untimed warming passes. Both sides of the growth
+// warm the same way: a table just made, or last read before another's
+// turn, is still coming into the caches for the first passes (ours'
+// 100,000 took 1.7, 1.2, 0.9 and 0.7 ms in its first four), and a world's
+// lookups run on a table in steady use.
+template <class Find>
+double TimeLookups(const std::vector<uint64_t>& order, uint32_t passes, Find find) {
+    constexpr uint32_t kWarmPasses = 4;
     uintptr_t sum = 0;
     double start = 0.0;
     for (uint32_t pass = 0; pass < kWarmPasses + passes; ++pass) {
@@ -514,35 +512,31 @@ double TimePeerLookups(const std::unordered_map<uint64_t, void*>& map, const std
             start = ClientBenchSeconds(BenchClock::ProcessCpu);
         }
         for (uint64_t g : order) {
-            auto it = map.find(g);
-            sum += reinterpret_cast<uintptr_t>(it != map.end() ? it->second : nullptr);
+            sum += reinterpret_cast<uintptr_t>(find(g));
         }
     }
     benchmark::DoNotOptimize(sum);
     return ClientBenchSeconds(BenchClock::ProcessCpu) - start;
 }
 
-// Seconds of process CPU for `passes` lookups through the guarded lookup of
-// every one of `count` live objects, after the warming passes; -1 when the
-// objects were not made.
+// The standard map's lookups of `order`.
+double TimePeerLookups(const std::unordered_map<uint64_t, void*>& map, const std::vector<uint64_t>& order,
+                       uint32_t passes) {
+    return TimeLookups(order, passes, [&map](uint64_t g) {
+        auto it = map.find(g);
+        return it != map.end() ? it->second : nullptr;
+    });
+}
+
+// Ours through the guarded lookup, of every one of `count` live objects; -1
+// when the objects were not made.
 double TimeOurLookups(uint32_t count, uint32_t passes) {
     Manager manager;
     if (!MakeItems(manager, count)) {
         return -1.0;
     }
-    const std::vector<uint64_t> order = LookupOrder(count);
-    uintptr_t sum = 0;
-    double start = 0.0;
-    for (uint32_t pass = 0; pass < kWarmPasses + passes; ++pass) {
-        if (pass == kWarmPasses) {
-            start = ClientBenchSeconds(BenchClock::ProcessCpu);
-        }
-        for (uint64_t g : order) {
-            sum += reinterpret_cast<uintptr_t>(ClntObjMgrObjectPtr(g, __FILE__, __LINE__));
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    return ClientBenchSeconds(BenchClock::ProcessCpu) - start;
+    return TimeLookups(LookupOrder(count), passes,
+                       [](uint64_t g) { return ClntObjMgrObjectPtr(g, __FILE__, __LINE__); });
 }
 
 // The growth of a lookup's cost from 10,000 to 100,000 live objects, ours
