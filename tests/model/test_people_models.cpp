@@ -10,6 +10,8 @@
 #include <string>
 
 #include "ModelTestUtil.h"
+#include "model/anim/ModelAnimate.h"
+#include "model/build/Model.h"
 #include "model/build/ModelCache.h"
 #include "textures/AsyncLoader.h"
 #include "tools/peoplewrite/PeopleWriter.h"
@@ -250,6 +252,159 @@ TEST_F(PeopleBuild, EveryModelBuildsAndPlaysByName) {
             EXPECT_EQ(ModelSetSequence(model, id, 0), 1) << names[id];
         }
         EXPECT_TRUE(ModelHasLinkPoint(model, 18));
+        ModelHandleClose(model);
+    }
+    ModelCacheFlush();
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame of a model as the device is given it: one geoset at a time shown
+// and drawn, each drawn vertex placed by the draw's world transform.
+class PeoplePoses : public PeopleBuild {
+protected:
+    // The current device from here on, with a largest texture size for the
+    // people's textures the drawing waits for.
+    struct SizedDevice : modeltest::RecordingDevice {
+        SizedDevice() { m_caps.m_maxTextureSize = 1024; }
+    } m_sized;
+
+    // The drawn places of the vertices of the geoset at `index` (empty when
+    // the model draws nothing of it).
+    std::vector<C3Vector> Drawn(HMODEL__* model, const CModelShared* shared, uint32_t index) {
+        const CGeosetShared& geoset = shared->m_geosets[index];
+        ModelHideGeosetsRange(model, 0, 0xFFFF, 1);
+        ModelHideGeosets(model, geoset.selectionGroup, 0);
+        m_sized.draws.clear();
+        ModelRender(model, nullptr, 0);
+        ModelHideGeosetsRange(model, 0, 0xFFFF, 0);
+        std::vector<C3Vector> out;
+        for (const modeltest::DrawRecord& d : m_sized.draws) {
+            // The geoset's own draw (the linked weapon draws too).
+            if (d.batch.m_count != geoset.numPrimitiveIndices || d.vertexSize < 12 ||
+                d.vertices.size() < size_t(geoset.numVertices) * d.vertexSize || !out.empty()) {
+                continue;
+            }
+            for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+                C3Vector p;
+                std::memcpy(&p, &d.vertices[size_t(v) * d.vertexSize], sizeof p);
+                out.push_back(p * d.world);
+            }
+        }
+        return out;
+    }
+};
+
+int32_t BoneIndex(const MDLDATA& m, const char* name) {
+    for (uint32_t i = 0; i < m.m_bones.Count(); ++i) {
+        if (std::strcmp(m.m_bones[i].m_name.Str(), name) == 0) {
+            return int32_t(i);
+        }
+    }
+    return -1;
+}
+
+// The mean of the drawn vertices of one bone, those at or below `belowZ`
+// (model space) or all.
+C3Vector Mean(const CGeosetShared& g, const std::vector<C3Vector>& drawn, int32_t bone, float belowZ = 1e9f,
+              float aboveZ = -1e9f) {
+    C3Vector sum;
+    int n = 0;
+    for (uint32_t v = 0; v < g.numVertices && v < drawn.size(); ++v) {
+        const ModelVertex& mv = g.vertices[v];
+        if (mv.bones[0] == bone && mv.position.z <= belowZ && mv.position.z >= aboveZ) {
+            sum += drawn[v];
+            ++n;
+        }
+    }
+    return n != 0 ? sum * (1.0f / float(n)) : C3Vector(1e9f, 1e9f, 1e9f);
+}
+
+// Every sequence of every person, at several times of each, drawn as the
+// renderer draws it: each vertex where its own bone puts it (the body does
+// not follow one thigh, nor the hands one hand, nor the hair a head that has
+// moved away), each hand at the end of its forearm, and the cudgel linked at
+// the right hand's point in that hand.
+TEST_F(PeoplePoses, EveryPoseKeepsTheHandsOnTheArmsAndTheCudgelInTheHand) {
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    for (const PeopleFile& f : m_files) {
+        if (f.path.size() < 4 || f.path.compare(f.path.size() - 4, 4, ".mdx") != 0 || IsItem(f.path)) {
+            continue;
+        }
+        SCOPED_TRACE(f.path);
+        const bool boar = f.path.find("Boar") != std::string::npos;
+        MDLDATA data;
+        CStatus status;
+        ASSERT_EQ(MDLFileReadMemory(f.bytes.data(), uint32_t(f.bytes.size()), 0, &data, &status), 1);
+        HMODEL__* model = ModelCreate(f.path.c_str(), &blocking, &status);
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(ModelIsLoaded(model, 0));
+        HMODEL__* cudgel = nullptr;
+        if (!boar) {
+            cudgel = ModelCreate("Item\\ObjectComponents\\Weapon\\Cudgel_Ashwood.mdx", &blocking, &status);
+            ASSERT_NE(cudgel, nullptr);
+            ASSERT_EQ(ModelAddLink(model, 1, cudgel, 1.0f), 1);
+        }
+        CModelBase* base = nullptr;
+        CModelShared* shared = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &base, &shared));
+        CModelBase* cudgelBase = nullptr;
+        if (cudgel != nullptr) {
+            ASSERT_TRUE(IModelDerefHandle(cudgel, &cudgelBase));
+        }
+        const int32_t arm[2] = {BoneIndex(data, "ArmL"), BoneIndex(data, "ArmR")};
+        const int32_t hand[2] = {BoneIndex(data, "HandL"), BoneIndex(data, "HandR")};
+        uint32_t body = 0, hands = 0;
+        for (uint32_t g = 0; g < shared->m_numGeosets; ++g) {
+            body = shared->m_geosets[g].selectionGroup == 0 ? g : body;
+            hands = shared->m_geosets[g].selectionGroup == 401 ? g : hands;
+        }
+        for (uint32_t s = 0; s < data.m_sequences.Count(); ++s) {
+            const MDLSEQUENCESSECTION& seq = data.m_sequences[s];
+            ASSERT_EQ(ModelSetSequence(model, s, 0), 1);
+            const uint32_t step = uint32_t(seq.m_intervalEnd - seq.m_intervalStart) / 3;
+            for (int k = 0; k < 3; ++k) {
+                SCOPED_TRACE(std::string(seq.m_name.Str()) + " at " + std::to_string(k * step) + " ms");
+                s_clock += step;
+                ++s_frame;
+                ModelAdvanceTime(model);
+                ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+                const C44Matrix* bones = MatrixDerefBones(base);
+                ASSERT_NE(bones, nullptr);
+                std::vector<std::vector<C3Vector>> drawn(shared->m_numGeosets);
+                for (uint32_t g = 0; g < shared->m_numGeosets; ++g) {
+                    const CGeosetShared& geoset = shared->m_geosets[g];
+                    drawn[g] = Drawn(model, shared, g);
+                    ASSERT_EQ(drawn[g].size(), geoset.numVertices) << "geoset " << geoset.selectionGroup;
+                    float worst = 0;
+                    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+                        const ModelVertex& mv = geoset.vertices[v];
+                        worst = std::max(worst, (drawn[g][v] - mv.position * bones[mv.bones[0]]).Mag());
+                    }
+                    EXPECT_LT(worst, 0.001f) << "geoset " << geoset.selectionGroup << " drawn off its bones";
+                }
+                if (boar) {
+                    continue;
+                }
+                for (int side = 0; side < 2; ++side) {
+                    const float wrist = shared->m_pivots[data.m_bones[uint32_t(hand[side])].m_objectId].z + 0.001f;
+                    // The forearm's lower end and the hand's upper end.
+                    const C3Vector armEnd = Mean(shared->m_geosets[body], drawn[body], arm[side], wrist);
+                    const C3Vector handTop = Mean(shared->m_geosets[hands], drawn[hands], hand[side], 1e9f, wrist - 0.002f);
+                    EXPECT_LT((armEnd - handTop).Mag(), 0.02f) << (side == 0 ? "left" : "right") << " hand";
+                }
+                const C3Vector palm = Mean(shared->m_geosets[hands], drawn[hands], hand[1]);
+                const C3Vector grip(cudgelBase->m_transform.m30, cudgelBase->m_transform.m31,
+                                    cudgelBase->m_transform.m32);
+                EXPECT_LT((grip - palm).Mag(), 0.03f) << "the cudgel's grip away from the right hand";
+            }
+        }
+        if (cudgel != nullptr) {
+            ModelHandleClose(cudgel);
+        }
         ModelHandleClose(model);
     }
     ModelCacheFlush();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct Geoset {
     std::string vertices;
     std::vector<int> indices;
     int count = 0;
+    std::set<int> bones;  // the bones its vertices hang on
 };
 
 struct Builder {
@@ -57,7 +59,7 @@ struct Builder {
                 return g;
             }
         }
-        geosets.push_back({group, material, "", {}, 0});
+        geosets.push_back({group, material, "", {}, 0, {}});
         return geosets.back();
     }
 
@@ -67,6 +69,7 @@ struct Builder {
              const Rect& back, const Rect& side) {
         Geoset& g = Group(group, material);
         const int b = Bone(bone);
+        g.bones.insert(b);
         // Per face: normal, the corner order (bit 0 x, 1 y, 2 z) counter-
         // clockwise seen from outside, and its rectangle.
         struct Face {
@@ -121,6 +124,12 @@ struct Builder {
             out += std::to_string(g.material);
             out += " group=";
             out += std::to_string(g.group);
+            // A geoset without the skinned flag is drawn whole on the bone
+            // of its first vertex: one that spans several bones (the body,
+            // both hands, both boots) must be skinned to bend at its joints.
+            if (g.bones.size() > 1) {
+                out += " flags=32";
+            }
             out += ' ';
             out += bounds;
             out += '\n';
