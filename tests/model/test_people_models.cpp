@@ -386,6 +386,19 @@ TEST_F(PeoplePoses, EveryPoseKeepsTheHandsOnTheArmsAndTheCudgelInTheHand) {
                     }
                     EXPECT_LT(worst, 0.001f) << "geoset " << geoset.selectionGroup << " drawn off its bones";
                 }
+                // Kneeling to loot, the body stays on the ground, not in it
+                // (the robe and the cape, which no start outfit wears, hang
+                // stiff from the waist and the chest).
+                if (std::strcmp(seq.m_name.Str(), "Loot") == 0) {
+                    float lowest = 1e9f;
+                    for (uint32_t g = 0; g < shared->m_numGeosets; ++g) {
+                        const uint32_t group = shared->m_geosets[g].selectionGroup;
+                        for (const C3Vector& p : drawn[g]) {
+                            lowest = group != 1302 && group != 1502 ? std::min(lowest, p.z) : lowest;
+                        }
+                    }
+                    EXPECT_GT(lowest, -0.1f) << "sunk into the ground";
+                }
                 if (boar) {
                     continue;
                 }

@@ -86,10 +86,10 @@ const std::vector<Move> kSleeping = {{"Root", 'x', 'k', kQuarter, 0, 0, 0},
                                      {"ThighR", 'y', 'k', -0.5f, 0, 0, 0},
                                      {"KneeL", 'y', 'k', 0.9f, 0, 0, 0},
                                      {"KneeR", 'y', 'k', 0.8f, 0, 0, 0}};
-const std::vector<Move> kKneel = {{"Root", 'Z', 'k', -0.45f, 0, 0, 0},
+const std::vector<Move> kKneel = {{"Root", 'Z', 'k', -0.42f, 0, 0, 0},
                                   {"ThighL", 'y', 'k', -kQuarter, 0, 0, 0},
                                   {"KneeL", 'y', 'k', kQuarter, 0, 0, 0},
-                                  {"KneeR", 'y', 'k', kQuarter, 0, 0, 0}};
+                                  {"KneeR", 'y', 'k', 2.0f, 0, 0, 0}};
 const std::vector<Move> kReady = {{"ThighL", 'y', 'k', -0.3f, 0, 0, 0}, {"ThighR", 'y', 'k', 0.2f, 0, 0, 0},
                                   {"KneeL", 'y', 'k', 0.4f, 0, 0, 0},   {"KneeR", 'y', 'k', 0.3f, 0, 0, 0},
                                   {"Root", 'Z', 'k', -0.08f, 0, 0, 0},  {"ShoulderL", 'y', 'k', -0.6f, 0, 0, 0},
