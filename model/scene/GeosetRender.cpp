@@ -87,9 +87,7 @@ bool PushRigid(const CModelRenderData& rd, const CGeosetShared* geo) {
     if (bones == nullptr) {
         return false;
     }
-    uint32_t b = geo->vertices[0].bones[0];
-    uint32_t count = rd.shared->m_numMatrices > 1 ? rd.shared->m_numMatrices : 1;
-    GxXformPush(GxXform_World, bones[b < count ? b : 0]);
+    GxXformPush(GxXform_World, bones[GeosetRigidBone(*geo, rd.shared->m_numMatrices)]);
     return true;
 }
 
@@ -603,4 +601,32 @@ void RenderSortedGeoset(CModelRenderData* rd, CGeosetShared* geo, uint32_t layer
     (void)layerIndex;
     (void)newGeoset;
     RenderGeosetWhole(rd, geo, status);
+}
+
+uint32_t GeosetRigidBone(const CGeosetShared& geo, uint32_t numMatrices) {
+    const uint32_t count = numMatrices > 1 ? numMatrices : 1;
+    const uint32_t b = geo.numVertices != 0 && geo.vertices != nullptr ? geo.vertices[0].bones[0] : 0;
+    return b < count ? b : 0;
+}
+
+bool GeosetPlaceVertices(const CGeosetShared& geo, const C44Matrix* bones, uint32_t numMatrices,
+                         std::vector<C3Vector>* out) {
+    out->clear();
+    if (geo.numVertices == 0 || geo.vertices == nullptr || bones == nullptr) {
+        return false;
+    }
+    if (!(geo.flags & 0x20)) {
+        const C44Matrix& bone = bones[GeosetRigidBone(geo, numMatrices)];
+        for (uint32_t v = 0; v < geo.numVertices; ++v) {
+            out->push_back(geo.vertices[v].position * bone);
+        }
+        return true;
+    }
+    std::vector<CGxVertexPN> skinned(geo.numVertices);
+    SkinSetBoneLimit(numMatrices > 1 ? numMatrices : 1);
+    SkinVerticesPN(geo.numVertices, geo.vertices, bones, skinned.data());
+    for (const CGxVertexPN& v : skinned) {
+        out->push_back(v.p);
+    }
+    return true;
 }

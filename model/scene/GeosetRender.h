@@ -6,6 +6,7 @@
 // skinned into the device's stream buffer on the way.
 
 #include <cstdint>
+#include <vector>
 
 #include "model/build/Model.h"
 
@@ -44,5 +45,14 @@ NVeltrax::C3Vector ModelSceneCameraPos();
 // projection callback under the current world transform.
 void Project2d(const CGeosetShared* geo, const CImVector& color);
 float ModelSceneSharpness();
+// The bone a rigid geoset (one without the skinned flag 0x20) is drawn
+// with: that of its first vertex, bone 0 past the model's matrices.
+uint32_t GeosetRigidBone(const CGeosetShared& geo, uint32_t numMatrices);
+// Where the drawing puts a shared geoset's vertices under a frame's bone
+// matrices (the placement included, the view not): a skinned geoset's each
+// by its own bones and weights, a rigid one's all by its one bone. False,
+// with none, for a geoset without vertices or a frame without matrices.
+bool GeosetPlaceVertices(const CGeosetShared& geo, const NVeltrax::C44Matrix* bones, uint32_t numMatrices,
+                         std::vector<NVeltrax::C3Vector>* out);
 
 #endif

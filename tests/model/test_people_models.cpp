@@ -13,6 +13,7 @@
 #include "model/anim/ModelAnimate.h"
 #include "model/build/Model.h"
 #include "model/build/ModelCache.h"
+#include "model/scene/GeosetRender.h"
 #include "textures/AsyncLoader.h"
 #include "tools/peoplewrite/PeopleWriter.h"
 
@@ -20,8 +21,9 @@ namespace {
 
 using modeltest::Texts;
 
-// The items' models (the hand-held cudgel) are no units' bodies.
-bool IsItem(const std::string& path) { return path.rfind("Item\\", 0) == 0; }
+// The items' models (the hand-held cudgel) and the marks over the units'
+// heads are no units' bodies.
+bool IsItem(const std::string& path) { return path.rfind("Item\\", 0) == 0 || path.rfind("Interface\\", 0) == 0; }
 
 class PeopleModels : public testing::Test {
 protected:
@@ -385,6 +387,13 @@ TEST_F(PeoplePoses, EveryPoseKeepsTheHandsOnTheArmsAndTheCudgelInTheHand) {
                         worst = std::max(worst, (drawn[g][v] - mv.position * bones[mv.bones[0]]).Mag());
                     }
                     EXPECT_LT(worst, 0.001f) << "geoset " << geoset.selectionGroup << " drawn off its bones";
+                    // The query of where the drawing puts them agrees.
+                    std::vector<C3Vector> placed;
+                    ASSERT_TRUE(GeosetPlaceVertices(geoset, bones, shared->m_numMatrices, &placed));
+                    ASSERT_EQ(placed.size(), drawn[g].size());
+                    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+                        EXPECT_LT((placed[v] - drawn[g][v]).Mag(), 0.0001f) << "geoset " << geoset.selectionGroup;
+                    }
                 }
                 // Kneeling to loot, the body stays on the ground, not in it
                 // (the robe and the cape, which no start outfit wears, hang

@@ -7,6 +7,7 @@
 // 15xx); hair wears replaceable 6 and the cape replaceable 2.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -434,12 +435,15 @@ std::string PeopleBoarDesc() {
     std::string d = "version 800\nmodel Boar\n";
     d += Hull(-0.55f, -0.25f, 0, 0.9f, 0.25f, 0.9f);
     d += PeopleBoarSequences();
-    d += "texture 0 Creature\\Boar\\BoarSkin.ztx 0\nmaterial 0\nlayer filter=0 texture=0\n";
+    // Unshaded as the people are: the portrait's lights stand near the
+    // model's origin, inside the boar's head, and would leave its face dark.
+    d += "texture 0 Creature\\Boar\\BoarSkin.ztx 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n";
     d += b.GeosetLines("radius=1 min=-0.55,-0.25,0 max=0.9,0.25,0.9");
     d += BoneLines(bones, PeopleBoarTracks);
     d += PointLines(points);
     d += "hittest Body parent=SpineLow shape=0 values=-0.55,-0.25,0.2,0.9,0.25,0.85\npivot 0 0 0\n";
-    d += "camera Portrait pos=2.0,0.3,0.75 fov=0.6 far=50 near=0.1 target=0.5,0,0.55\n";
+    // The head from a little to its left, filling the portrait as a face does.
+    d += "camera Portrait pos=1.75,0.3,0.72 fov=0.6 far=50 near=0.1 target=0.62,0,0.56\n";
     return d;
 }
 
@@ -465,5 +469,46 @@ std::string PeopleCudgelDesc() {
     d += "texture 2 - 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n";
     d += b.GeosetLines("radius=0.8 min=-0.1,-0.07,-0.07 max=0.72,0.07,0.07");
     d += BoneLines({{"Root", nullptr, 0, 0, 0}}, [](const char*) { return std::string(); });
+    return d;
+}
+
+// The marks over a unit's head: a glyph of boxes, standing on the point it
+// hangs on (the head's "AboveHead" point) high enough to leave the name
+// under it clear, in one unshaded colour. The first sequence holds it
+// still; the second, which the unit plays while its name shows, turns it
+// slowly about the upright so that it reads from every side.
+std::string PeopleMarkerDesc(bool question, const char* texture) {
+    Builder b;
+    b.bones.push_back("Root");
+    auto box = [&b](float y0, float z0, float y1, float z1) {
+        const float lo[3] = {-0.03f, y0, z0}, hi[3] = {0.03f, y1, z1};
+        b.Box(0, 0, "Root", lo, hi, kWhole, kWhole, kWhole);
+    };
+    if (question) {
+        box(-0.09f, 0.54f, 0.09f, 0.6f);    // the hook's top
+        box(-0.09f, 0.49f, -0.04f, 0.54f);  // its left tip
+        box(0.04f, 0.44f, 0.09f, 0.54f);    // its right side
+        box(-0.025f, 0.39f, 0.09f, 0.44f);  // turned in
+        box(-0.025f, 0.33f, 0.025f, 0.39f);
+    } else {
+        box(-0.035f, 0.34f, 0.035f, 0.6f);
+    }
+    box(-0.035f, 0.25f, 0.035f, 0.3f);  // the dot
+    std::string d = "version 800\nmodel Marker\n";
+    d += Hull(-0.1f, -0.1f, 0.25f, 0.1f, 0.1f, 0.6f);
+    const char* bounds = "radius=0.4 min=-0.1,-0.1,0.25 max=0.1,0.1,0.6";
+    d += std::string("sequence Stand 0 4000 speed=0 flags=0 freq=1 ") + bounds + "\n";
+    d += std::string("sequence Lit 4001 8001 speed=0 flags=0 freq=1 ") + bounds + "\n";
+    d += std::string("texture 0 ") + texture + " 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n";
+    d += b.GeosetLines(bounds);
+    d += "bone Root geoset=-1 geosetanim=-1\npivot 0 0 0\ntrack rotation linear\n"
+         "key 0 0,0,0,1\nkey 4000 0,0,0,1\n";
+    char line[80];
+    for (int quarter = 0; quarter <= 4; ++quarter) {
+        const float half = 0.7853982f * float(quarter);  // half of the turn so far
+        std::snprintf(line, sizeof line, "key %d 0,0,%.6f,%.6f\n", 4001 + quarter * 1000, std::sin(half),
+                      std::cos(half));
+        d += line;
+    }
     return d;
 }

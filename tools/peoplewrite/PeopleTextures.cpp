@@ -271,5 +271,34 @@ bool PeopleWriteAll(std::vector<PeopleFile>* files, std::string* error) {
     }
     Add(files, "Item\\ObjectComponents\\Weapon\\Cudgel_Ashwood.ztx", Wood(), false);
     Add(files, "Interface\\Icons\\Cudgel_Ashwood.ztx", Icon(0x9A7A4A), false);
+    // The interaction marks, by the names the units load them by: a yellow
+    // exclamation mark for a quest to give, a yellow question mark for one
+    // to take back, grey ones for a quest not yet ready, and green and blue
+    // exclamation marks for the other kinds of talk.
+    struct Mark {
+        const char* name;
+        bool question;
+        const char* colour;
+        uint32_t rgb;
+    };
+    const Mark marks[] = {
+        {"TalkToMe", false, "Yellow", 0xF2D23C},      {"TalkToMeQuestion_Grey", true, "Grey", 0xA0A0A0},
+        {"TalkToMeGrey", false, "Grey", 0xA0A0A0},    {"TalkToMeGreen", false, "Green", 0x4CC44C},
+        {"TalkToMeBlue", false, "Blue", 0x4C8CF0},    {"TalkToMeQuestionMark", true, "Yellow", 0xF2D23C},
+    };
+    for (const Mark& m : marks) {
+        const std::string texture = std::string("Interface\\Buttons\\TalkToMeMark") + m.colour + ".ztx";
+        if (!AddModel(files, std::string("Interface\\Buttons\\") + m.name + ".mdx",
+                      PeopleMarkerDesc(m.question, texture.c_str()), error)) {
+            return false;
+        }
+    }
+    for (const char* colour : {"Yellow", "Grey", "Green", "Blue"}) {
+        uint32_t rgb = 0;
+        for (const Mark& m : marks) {
+            rgb = std::string(m.colour) == colour ? m.rgb : rgb;
+        }
+        Add(files, std::string("Interface\\Buttons\\TalkToMeMark") + colour + ".ztx", Fill(8, 8, Shade(rgb, 100)), false);
+    }
     return true;
 }

@@ -5,7 +5,8 @@
 // sex the sample tables name, the townsfolk's model and the boar, built of
 // boxes at run time of the tool as model descriptions (see MdlDescParse),
 // and the textures their tables name (skins, faces, hair, underwear, the
-// creatures' skins). The humanoids carry the bones and attachment points the
+// creatures' skins), and the marks the units wear over their heads when
+// they have a quest or something else to talk about. The humanoids carry the bones and attachment points the
 // units turn and hang things on, the geosets the appearance switches by
 // number, UVs on the body texture's sections, the sequences the units play
 // by name and a portrait camera.
@@ -39,6 +40,9 @@ std::string PeopleHumanoidDesc(const PeopleBody& body);
 std::string PeopleBoarDesc();
 // The start outfit's hand-held cudgel.
 std::string PeopleCudgelDesc();
+// A mark over a unit's head that says what it has for the player: an
+// exclamation mark, or with `question` a question mark, wearing `texture`.
+std::string PeopleMarkerDesc(bool question, const char* texture);
 // The sequences a humanoid or the boar plays, as description lines, with the
 // bone names they move; their first words are the animation table's names.
 std::string PeopleHumanoidSequences();
