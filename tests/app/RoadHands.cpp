@@ -22,10 +22,16 @@
 // A watch (GUID 0: the active player) reads the client's own objects
 // through their public header, at the end of each frame on the drawing
 // thread, and appends a line to its file whenever what it reads changed:
-// "sequence S hand H items D0 ... D11", the primary sequence the unit's
-// model plays, how many models hang at its right hand's attachment point and
-// the item display ids of its appearance's twelve item slots (0 for none),
-// or "none" while there is no such unit or model. The client's layers are
+// "sequence S hand H items D0 ... D11 play P hands L R weapon W mark M",
+// the primary sequence the unit's model plays, how many models hang at its
+// right hand's attachment point, the item display ids of its appearance's
+// twelve item slots (0 for none), the index in the model file of the
+// sequence it plays; where the drawing puts the hands this frame: how far
+// (in thousandths of a yard) the upper end of each hand's box is from the
+// lower end of its forearm, left and right, and the model at the right
+// hand's point from the right hand's middle (-1 for what the model lacks);
+// and how wide the model hung over the head is (in thousandths, 0 for
+// none); or "none" while there is no such unit or model. The client's layers are
 // found at run time (they are shared libraries then); without them a watch
 // writes "no objects" once.
 //
@@ -42,6 +48,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +62,10 @@
 #include "SdlInputEvents.h"
 #include "objects/Objects.h"
 #include "model/IModel.h"
+#include "model/anim/AnimApi.h"
+#include "model/anim/ModelAnimate.h"
+#include "model/build/Model.h"
+#include "model/scene/GeosetRender.h"
 
 // Weak, so that a client built without its layers as shared libraries still
 // takes the library: a watch then says it cannot read the objects.
@@ -62,6 +73,17 @@
 [[gnu::weak]] uint64_t ClntObjMgrGetActivePlayer();
 [[gnu::weak]] int ModelGetPrimarySequenceId(HMODEL__* model, uint32_t* seqId);
 [[gnu::weak]] int ModelGetNumLinkedAtPoint(HMODEL__* model, uint32_t attachmentId, uint32_t* numLinked);
+[[gnu::weak]] int ModelGetLinkPoint(HMODEL__* model, uint32_t attachmentId, HMODEL__** modelList,
+                                    uint32_t* entriesInOut);
+[[gnu::weak]] void HandleClose(HOBJECT__* handle);
+[[gnu::weak]] int ModelGetExtents(HMODEL__* model, NVeltrax::CAaBox* box);
+[[gnu::weak]] bool IModelDerefHandle(HMODEL__* model, CModelBase** data, CModelShared** shared);
+[[gnu::weak]] NVeltrax::C44Matrix* MatrixDerefBones(CModelBase* data);
+[[gnu::weak]] void ModelSetFrameCounter(MODELFRAMEFUNC func);
+[[gnu::weak]] uint32_t ModelFrameCounter();
+[[gnu::weak]] int AnimGetPrimarySequence(HANIM__* anim, uint32_t* index);
+[[gnu::weak]] bool GeosetPlaceVertices(const CGeosetShared& geo, const NVeltrax::C44Matrix* bones,
+                                       uint32_t numMatrices, std::vector<NVeltrax::C3Vector>* out);
 
 namespace {
 
@@ -90,6 +112,124 @@ struct Watch {
 };
 std::vector<Watch> s_watches;  // under s_lock
 
+// The model layer's look into a model (weak: null without the layers).
+bool (*const s_deref)(HMODEL__*, CModelBase**, CModelShared**) = IModelDerefHandle;
+
+// A reference the link query handed out.
+void Release(HMODEL__* model) {
+    if (model != nullptr && HandleClose != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
+}
+
+// Thousandths of a yard between two points.
+long Apart(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b) {
+    const double x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return std::lround(std::sqrt(x * x + y * y + z * z) * 1000.0);
+}
+
+// The mean of the placed vertices of a geoset that pass a test of their
+// place in the model; false for none.
+template <class Pick>
+bool MeanOf(const CGeosetShared& g, const std::vector<NVeltrax::C3Vector>& placed, Pick pick, NVeltrax::C3Vector* out) {
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    for (uint32_t v = 0; v < g.numVertices && v < placed.size(); ++v) {
+        if (pick(g.vertices[v].position)) {
+            sum[0] += placed[v].x;
+            sum[1] += placed[v].y;
+            sum[2] += placed[v].z;
+            ++n;
+        }
+    }
+    if (n != 0) {
+        *out = NVeltrax::C3Vector(float(sum[0] / n), float(sum[1] / n), float(sum[2] / n));
+    }
+    return n != 0;
+}
+
+uint32_t s_drawnFrame = 0;
+uint32_t DrawnFrame() { return s_drawnFrame; }
+
+// " hands L R weapon W": where the drawing puts the hands (the hands'
+// geoset, 401) against the forearms' lower ends (the body's, 0) and the
+// model at the right hand's point. A forearm ends where its hand begins:
+// the body's vertices at the height of the top of the hand's box, on the
+// hand's side.
+std::string HandsState(HMODEL__* model) {
+    long left = -1, right = -1, weapon = -1;
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    const NVeltrax::C44Matrix* bones = nullptr;
+    if (s_deref == nullptr || MatrixDerefBones == nullptr || GeosetPlaceVertices == nullptr ||
+        ModelGetLinkPoint == nullptr || ModelSetFrameCounter == nullptr || ModelFrameCounter == nullptr) {
+        return " hands -1 -1 weapon -1";
+    }
+    // The frame just shown counted itself done before its swap: its bone
+    // matrices are read under its own number, which the model layer's
+    // counter (the device's frame number, no function of the client's own)
+    // gives again once the reading is over.
+    s_drawnFrame = ModelFrameCounter() - 1;
+    ModelSetFrameCounter(DrawnFrame);
+    if (s_deref(model, &data, &shared) && shared != nullptr && (bones = MatrixDerefBones(data)) != nullptr) {
+        const CGeosetShared* body = nullptr;
+        const CGeosetShared* hands = nullptr;
+        for (uint32_t g = 0; g < shared->m_numGeosets; ++g) {
+            body = shared->m_geosets[g].selectionGroup == 0 ? &shared->m_geosets[g] : body;
+            hands = shared->m_geosets[g].selectionGroup == 401 ? &shared->m_geosets[g] : hands;
+        }
+        std::vector<NVeltrax::C3Vector> bodyAt, handsAt;
+        if (body != nullptr && hands != nullptr && GeosetPlaceVertices(*body, bones, shared->m_numMatrices, &bodyAt) &&
+            GeosetPlaceVertices(*hands, bones, shared->m_numMatrices, &handsAt)) {
+            for (int side = 0; side < 2; ++side) {
+                auto onSide = [side](const NVeltrax::C3Vector& p) { return side == 0 ? p.y > 0.1f : p.y < -0.1f; };
+                float wrist = -1e9f;
+                for (uint32_t v = 0; v < hands->numVertices; ++v) {
+                    const NVeltrax::C3Vector& p = hands->vertices[v].position;
+                    wrist = onSide(p) && p.z > wrist ? p.z : wrist;
+                }
+                NVeltrax::C3Vector top, end, middle;
+                const bool found =
+                    MeanOf(*hands, handsAt, [&](const NVeltrax::C3Vector& p) { return onSide(p) && p.z > wrist - 1e-4f; },
+                           &top) &&
+                    MeanOf(*body, bodyAt,
+                           [&](const NVeltrax::C3Vector& p) { return onSide(p) && std::fabs(p.z - wrist) < 1e-4f; }, &end);
+                (side == 0 ? left : right) = found ? Apart(top, end) : -1;
+                HMODEL__* held = nullptr;
+                uint32_t entries = 1;
+                if (side == 1 && MeanOf(*hands, handsAt, onSide, &middle) &&
+                    ModelGetLinkPoint(model, 1, &held, &entries) && entries >= 1 && held != nullptr) {
+                    CModelBase* heldData = nullptr;
+                    CModelShared* heldShared = nullptr;
+                    if (s_deref(held, &heldData, &heldShared) && heldData != nullptr) {
+                        const NVeltrax::C44Matrix& m = heldData->m_transform;
+                        weapon = Apart(NVeltrax::C3Vector(m.m30, m.m31, m.m32), middle);
+                    }
+                    Release(held);
+                }
+            }
+        }
+    }
+    ModelSetFrameCounter(nullptr);
+    return " hands " + std::to_string(left) + " " + std::to_string(right) + " weapon " + std::to_string(weapon);
+}
+
+// " mark M": the width of the first model over the head (point 18).
+std::string MarkState(HMODEL__* model) {
+    HMODEL__* mark = nullptr;
+    uint32_t entries = 1;
+    NVeltrax::CAaBox box;
+    long width = 0;
+    if (ModelGetLinkPoint != nullptr && ModelGetExtents != nullptr && ModelGetLinkPoint(model, 18, &mark, &entries) &&
+        entries >= 1 && mark != nullptr && ModelGetExtents(mark, &box)) {
+        width = std::lround(double(box.t.x - box.b.x) * 1000.0);
+    }
+    if (entries >= 1) {
+        Release(mark);
+    }
+    return " mark " + std::to_string(width);
+}
+
 // What a watch reads of its unit now.
 std::string WatchedState(uint64_t guid) {
     if (ClntObjMgrObjectPtr == nullptr || ClntObjMgrGetActivePlayer == nullptr ||
@@ -115,7 +255,14 @@ std::string WatchedState(uint64_t guid) {
         const ItemDisplayInfoRec* display = component != nullptr ? component->ItemDisplay(ITEM_SLOT(slot)) : nullptr;
         state += " " + std::to_string(display != nullptr ? display->m_ID : 0);
     }
-    return state;
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    uint32_t index = 0xFFFFFFFFu;
+    if (s_deref != nullptr && AnimGetPrimarySequence != nullptr && s_deref(unit->m_model, &data, &shared) && data != nullptr && data->m_anim != nullptr) {
+        AnimGetPrimarySequence(data->m_anim, &index);
+    }
+    state += " play " + std::to_string(index == 0xFFFFFFFFu ? -1L : long(index));
+    return state + HandsState(unit->m_model) + MarkState(unit->m_model);
 }
 
 // Appends each watch's new state to its file (on the drawing thread, after

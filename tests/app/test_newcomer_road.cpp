@@ -41,6 +41,7 @@ using samplescreens::Point;
 namespace {
 
 constexpr uint64_t kBoar = 0xF130000000001F41ull;  // the sample realm's boar
+constexpr uint64_t kWarden = 0xF130000000001F43ull;  // and its warden
 
 // A frame read back from the client: RGB rows from the top.
 struct Frame {
@@ -434,6 +435,11 @@ protected:
         uint32_t sequence = 0;
         uint32_t hand = 0;                  // models at the right hand
         std::array<uint32_t, 12> items{};  // the appearance's item displays
+        int play = -1;                      // the sequence's index in the model file
+        // As drawn, in thousandths of a yard (-1 unknown): each hand's top
+        // from its forearm's lower end, the right hand's model from its middle.
+        long handLeft = -1, handRight = -1, weapon = -1;
+        long mark = 0;  // the width of the model over the head, 0 for none
     };
     void Watch(uint64_t guid, const std::string& name) {
         char hex[24];
@@ -453,6 +459,8 @@ protected:
             for (uint32_t& d : s.items) {
                 words >> d;
             }
+            std::string play, hands, weapon, mark;
+            words >> play >> s.play >> hands >> s.handLeft >> s.handRight >> weapon >> s.weapon >> mark >> s.mark;
             if (sequence == "sequence" && words) {
                 seen.push_back(s);
             }
@@ -469,11 +477,35 @@ protected:
         }
         return next == sequences.size();
     }
-    // The road's watches: the player's model and the boar's, from the
-    // player's entry into the world on.
+    // The road's watches: the player's model, the boar's and the warden's,
+    // from the player's entry into the world on.
     void WatchThePlayerAndTheBoar() {
         Watch(0, "player");
         Watch(kBoar, "boar");
+        Watch(kWarden, "warden");
+    }
+    // The player's hands as drawn stay at the ends of the arms, and the
+    // cudgel in the right hand, in every frame its watch wrote from the
+    // `from`th line on whose sequence passes `which`; true when there was
+    // such a frame with both hands measured.
+    // The jump's three sequences: its start, its flight and its landing.
+    static bool Jumping(const Seen& s) { return s.sequence >= 37 && s.sequence <= 39; }
+    bool HandsOnTheArms(size_t from, const std::function<bool(const Seen&)>& which, const char* what) {
+        constexpr long kNear = 30;  // thousandths of a yard
+        const std::vector<Seen> seen = Watched("player");
+        bool any = false;
+        for (size_t i = from; i < seen.size(); ++i) {
+            const Seen& s = seen[i];
+            if (!which(s) || s.handLeft < 0 || s.handRight < 0) {
+                continue;
+            }
+            any = true;
+            EXPECT_LT(s.handLeft, kNear) << what << ": the left hand off its arm in sequence " << s.play;
+            EXPECT_LT(s.handRight, kNear) << what << ": the right hand off its arm in sequence " << s.play;
+            EXPECT_TRUE(s.weapon >= 0 && s.weapon < kNear)
+                << what << ": the cudgel " << s.weapon << " from the right hand in sequence " << s.play;
+        }
+        return any;
     }
     // The player wears the start outfit the realm put on it: the tunic, the
     // breeches and the boots in the appearance's shirt, legs and boots
@@ -813,9 +845,24 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     EXPECT_FALSE(icon.Empty()) << "the spell's icon in the first slot";
     EXPECT_LT(MissingTextureShare(icon, samplescreens::kActionBar), 0.001);
     WritePicture(world, "sample-world");
-    // A jump on the spot, by its key.
+#if ROAD_WATCHES_OBJECTS
+    // The warden has a quest to give: the mark over her head is the small
+    // one of the install, not the stand-in box of a model that is missing.
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<Seen> seen = Watched("warden");
+        return !seen.empty() && seen.back().mark > 0 && seen.back().mark < 400;
+    }, 60))
+        << apptest::ReadText(m_root / "watch-warden.txt");
+    const size_t beforeJump = Watched("player").size();
+#endif
+    // A jump on the spot, by its key: the hands stay on the arms and the
+    // cudgel in the hand through it.
     Tap("Space");
     ASSERT_TRUE(Heard("Wren jumps")) << Said();
+#if ROAD_WATCHES_OBJECTS
+    EXPECT_TRUE(WaitFor([&] { return Played("player", {37}, beforeJump); }, 30)) << Sequences("player");
+    EXPECT_TRUE(HandsOnTheArms(beforeJump, Jumping, "jumping")) << Sequences("player");
+#endif
     // The nearest enemy asked for by its key with none within reach (the
     // boar grazes further off, by the hedge): the error frame at the top
     // says so in red.
@@ -886,12 +933,17 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("Tab");
     ASSERT_TRUE(Heard("watch target Bristleback Boar 60/60")) << Said();
     // The target frame's portrait, drawn from the boar's model over the
-    // grey square of a unit with none.
+    // grey square of a unit with none: its head in the brown of its hide,
+    // not a dark shape in the blue of the portrait lights' ambient.
     const std::array<double, 3> noPortrait = {0.3 * 255, 0.3 * 255, 0.35 * 255};
-    EXPECT_FALSE(ShotWhen([&](const Frame& f) { return Differs(f.Mean(0.26, 0.045, 0.29, 0.09), noPortrait, 40.0); },
-                          60)
-                     .Empty())
-        << "the boar's portrait";
+    const Frame portrait = ShotWhen(
+        [&](const Frame& f) {
+            const std::array<double, 3> m = f.Mean(0.26, 0.045, 0.29, 0.09);
+            return Differs(m, noPortrait, 40.0) && m[0] > m[2] + 12.0;
+        },
+        60);
+    EXPECT_FALSE(portrait.Empty()) << "the boar's portrait";
+    WritePicture(portrait.Empty() ? Shot() : portrait, "target");
     Tap("1");
     Tap("T");
     ASSERT_TRUE(Heard("watch dead Bristleback Boar")) << Said();
@@ -1158,6 +1210,19 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
         [&](const Frame& f) { return Differs(f.Mean(0.03, 0.03, 0.065, 0.085), noPortrait, 40.0); }, 60);
     EXPECT_FALSE(world.Empty()) << "the player's portrait";
     WritePicture(world.Empty() ? Shot() : world, "people-world");
+#if ROAD_WATCHES_OBJECTS
+    // Standing, the player fidgets now and then (the model's stand
+    // variations, the file's second and third sequences): the hands stay on
+    // the arms and the cudgel in the hand through it, and through a jump.
+    Watch(0, "player");
+    auto fidget = [](const Seen& s) { return s.sequence == 0 && (s.play == 1 || s.play == 2); };
+    EXPECT_TRUE(WaitFor([&] { return HandsOnTheArms(0, fidget, "fidgeting"); }, 90)) << Sequences("player");
+    const size_t beforeJump = Watched("player").size();
+    Tap("Space");
+    ASSERT_TRUE(Heard("Wren jumps")) << Said();
+    EXPECT_TRUE(WaitFor([&] { return Played("player", {37}, beforeJump); }, 30)) << Sequences("player");
+    EXPECT_TRUE(HandsOnTheArms(beforeJump, Jumping, "jumping")) << Sequences("player");
+#endif
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // what the units and the appearance ask of it by name and number.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -428,6 +429,52 @@ TEST_F(PeoplePoses, EveryPoseKeepsTheHandsOnTheArmsAndTheCudgelInTheHand) {
             ModelHandleClose(cudgel);
         }
         ModelHandleClose(model);
+    }
+    ModelCacheFlush();
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The marks the units hang over their heads, by the names the units load
+// them by: each builds as a model of its own (no stand-in box), narrow,
+// standing clear above its point where the name shows, still in its first
+// sequence and turning in its second.
+TEST_F(PeopleBuild, TheInteractionMarksAreSmallGlyphsAboveTheName) {
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    for (const char* name : {"TalkToMe", "TalkToMeQuestion_Grey", "TalkToMeGrey", "TalkToMeGreen", "TalkToMeBlue",
+                             "TalkToMeQuestionMark"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("Interface\\Buttons\\") + name + ".mdx";
+        CStatus status;
+        HMODEL__* mark = ModelCreate(path.c_str(), &blocking, &status);
+        ASSERT_NE(mark, nullptr) << Texts(status);
+        ASSERT_TRUE(ModelIsLoaded(mark, 0));
+        EXPECT_EQ(Texts(status), "");
+        CAaBox box;
+        ASSERT_EQ(ModelGetExtents(mark, &box), 1);
+        EXPECT_LT(box.t.x - box.b.x, 0.25f);
+        EXPECT_LT(box.t.y - box.b.y, 0.25f);
+        EXPECT_GE(box.b.z, 0.2f) << "over the name";
+        EXPECT_LT(box.t.z, 0.7f);
+        CModelBase* base = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(mark, &base));
+        float turned[2] = {0, 0};
+        for (uint32_t seq = 0; seq < 2; ++seq) {
+            ASSERT_EQ(ModelSetSequence(mark, seq, 0), 1);
+            s_clock += 1000;
+            ++s_frame;
+            ModelAdvanceTime(mark);
+            ModelAnimate(mark, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+            const C44Matrix* bones = MatrixDerefBones(base);
+            ASSERT_NE(bones, nullptr);
+            turned[seq] = std::fabs(bones[0].m01);  // the x axis's swing toward y
+        }
+        EXPECT_LT(turned[0], 0.01f) << "still";
+        EXPECT_GT(turned[1], 0.5f) << "turning";
+        ModelHandleClose(mark);
     }
     ModelCacheFlush();
     EXPECT_EQ(ModelLiveCount(), 0u);
