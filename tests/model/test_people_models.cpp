@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ModelTestUtil.h"
+#include "base/Registry.h"
 #include "model/anim/ModelAnimate.h"
 #include "model/build/Model.h"
 #include "model/build/ModelCache.h"
@@ -227,6 +228,7 @@ protected:
         AsyncFileReadDestroy();
         ModelSystemTest::TearDown();
         QFile::Destroy();
+        QRegDestroy();  // a wait for a texture asks the registry whether to log
     }
     testsupport::TempFolder m_dir{"people"};
     std::vector<PeopleFile> m_files;
