@@ -1050,7 +1050,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << "the game menu again";
     Click(400, 290);
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
-    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 92 0:7002:2 1:7002:1") != std::string::npos; }))
+    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 92 0:7002:3") != std::string::npos; }))
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
 
