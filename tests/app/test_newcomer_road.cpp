@@ -811,6 +811,8 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         GTEST_SKIP() << "this client has no GameTooltip frame kind yet: the game interface cannot start";
     }
     ASSERT_TRUE(entered) << Said();
+    // The settings script the game runs on entry is there to run.
+    EXPECT_EQ(apptest::CountOf(Said(), "Unable to load file"), 0u) << Said();
     WatchThePlayerAndTheBoar();
     ExpectTheStartOutfitWorn();
     Frame world = ShotWhen([](const Frame& f) {
@@ -1009,6 +1011,11 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ChatLine("/join Anglers reeds");
     ASSERT_TRUE(Heard("Wren joins channel Anglers")) << Said();
     ASSERT_TRUE(Heard("watch chat Joined channel: [1. Anglers]")) << Said();
+    // The joined channels listed, as a line of their own with no empty
+    // channel before it.
+    ChatLine("/chatlist");
+    ASSERT_TRUE(Heard("watch chat [1. Anglers]")) << Said();
+    EXPECT_EQ(Said().find("watch chat [] "), std::string::npos) << Said();
     EXPECT_EQ(Said().find("reeds"), std::string::npos) << "the realm printed the password";
     ChatLine("/1 the river is high");
     ASSERT_TRUE(Heard("Wren says in channel Anglers: the river is high")) << Said();
