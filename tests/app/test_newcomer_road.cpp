@@ -708,9 +708,9 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_FALSE(form.Empty()) << "the notice closed";
     EXPECT_GT(FormHidden(notice, form, samplescreens::kNoticeDialog), 0.6) << "the form through the notice";
     // Log In with no account name asks for one in the glue's dialog, whose
-    // button closes it and gives the account box the keys again; stray
-    // Escapes leave the client running and the keys in that box, so the
-    // name and the password are typed with no click into the form.
+    // button closes it, the keys still in the account box; stray Escapes
+    // leave the client running and the keys in that box, so the name and
+    // the password are typed with no click into the form.
     Tap("Return");
     const Frame askName = ShotWhen(GlueDialogShown, 60);
     ASSERT_FALSE(askName.Empty()) << "the dialog asking for the account name";

@@ -66,20 +66,6 @@ end
 function GlueStatusDialog_OnClick()
     GlueStatusDialog:Hide();
     StatusDialogClick();
-    GlueParent_FocusScreen();
-end
-
--- Once the dialog is gone, the text box of the screen under it has the keys
--- again, so that what is typed next goes where it did before.
-function GlueParent_FocusScreen()
-    if ( GlueStatusDialog:IsShown() ) then
-        return;
-    end
-    if ( AccountLogin:IsShown() ) then
-        AccountLogin_Focus();
-    elseif ( CharacterCreate:IsShown() ) then
-        CharacterCreateNameEdit:SetFocus();
-    end
 end
 
 -- Asks before a step: text the question, accept the accept button's text,
