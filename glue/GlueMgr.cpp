@@ -58,6 +58,11 @@ constexpr uint32_t kStatusLineSize = 256;
 
 GLUEIMPORTS s_imports = {};
 
+// The cause a failed log-in attempt named first (a connect the login server
+// refused), or -1. The end of the link that follows adds the generic
+// failure, which must not hide the cause from the player.
+std::atomic<int32_t> s_namedFailure{-1};
+
 // The connection-status lines the login link writes from any thread, until
 // the idle pass hands them to the console.
 struct StatusLines {
@@ -334,6 +339,7 @@ void CGlueMgr::LoginServerLogin(const char* account, const char* password) {
     }
     m_idleState = 1;
     m_loginReport.store(PackReport(-1, -1), std::memory_order_release);
+    s_namedFailure.store(-1, std::memory_order_relaxed);
     m_lastLoginResult = -1;
     m_lastLoginState = -1;
     m_authenticated.store(0, std::memory_order_release);
@@ -363,6 +369,14 @@ void CGlueMgr::LoginServerResult(int32_t state, int32_t result, const char* mess
         QStrPrintf(resultName, sizeof resultName, "%d", int(result));
     }
     LogConnectionStatus("HERALD: state: %s result: %s %s", stateName, resultName, message != nullptr ? message : "");
+    if (state == LOGIN_STATE_FAILED) {
+        const int32_t named = s_namedFailure.load(std::memory_order_relaxed);
+        if (result != LOGIN_FAILED) {
+            s_namedFailure.store(result, std::memory_order_relaxed);
+        } else if (named >= 0) {
+            result = named;
+        }
+    }
     m_loginReport.store(PackReport(state, result), std::memory_order_release);
     if (state == LOGIN_STATE_AUTHENTICATED) {
         m_authenticated.store(1, std::memory_order_release);

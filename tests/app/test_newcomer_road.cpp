@@ -739,20 +739,21 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     const Frame form = ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60);
     ASSERT_FALSE(form.Empty()) << "the notice closed";
     EXPECT_GT(FormHidden(notice, form, samplescreens::kNoticeDialog), 0.6) << "the form through the notice";
-    // Stray Escapes leave the client running (the first takes the focus
-    // from the account box, the second reaches the screen); Log In with no
-    // account name asks for one in the glue's dialog, whose button closes it.
-    Tap("Escape");
-    Tap("Escape");
+    // Log In with no account name asks for one in the glue's dialog, whose
+    // button closes it, the keys still in the account box; stray Escapes
+    // leave the client running and the keys in that box, so the name and
+    // the password are typed with no click into the form.
     Tap("Return");
     const Frame askName = ShotWhen(GlueDialogShown, 60);
-    ASSERT_TRUE(ClientRunning()) << "Escape on the log-in screen ended the client";
     ASSERT_FALSE(askName.Empty()) << "the dialog asking for the account name";
     EXPECT_GT(FormHidden(askName, form, samplescreens::kStatusDialog), 0.6) << "the form through the status dialog";
     WritePicture(askName, "enter-account-name");
     Click(samplescreens::kNoticeOkay);
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60).Empty()) << "the dialog closed";
-    Click(samplescreens::kAccountBox);
+    Tap("Escape");
+    Tap("Escape");
+    ASSERT_FALSE(Shot().Empty());
+    ASSERT_TRUE(ClientRunning()) << "Escape on the log-in screen ended the client";
     Hands("text newcomer");
     Tap("Tab");
     Hands("text welcome");
@@ -806,6 +807,18 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
             << "after the choice at " << m.chosen.x << "," << m.chosen.y;
     }
     WritePicture(Shot(), "creation");
+    // A name past the limit is refused in the glue's dialog, not cut down
+    // and made; its letters are then taken out of the box again.
+    const std::string tooLong = "Wrenwithanameofsixandtwent";
+    Hands("text " + tooLong);
+    Tap("Return");
+    ASSERT_FALSE(ShotWhen(GlueDialogShown, 60).Empty()) << "the dialog refusing the long name";
+    Click(samplescreens::kNoticeOkay);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60).Empty()) << "the dialog closed";
+    EXPECT_EQ(Realm("characters.txt").find(" Wrenwith"), std::string::npos) << "a long name was made";
+    for (size_t i = 0; i < tooLong.size(); ++i) {
+        Tap("Backspace");
+    }
     Hands("text Wren");
     Tap("Return");
     ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }))
@@ -830,6 +843,8 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         GTEST_SKIP() << "this client has no GameTooltip frame kind yet: the game interface cannot start";
     }
     ASSERT_TRUE(entered) << Said();
+    // The settings script the game runs on entry is there to run.
+    EXPECT_EQ(apptest::CountOf(Said(), "Unable to load file"), 0u) << Said();
     WatchThePlayerAndTheBoar();
     ExpectTheStartOutfitWorn();
     Frame world = ShotWhen([](const Frame& f) {
@@ -840,6 +855,8 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // the spell's icon in the action bar's first slot, brighter than the
     // empty second one.
     EXPECT_LT(MissingTextureShare(world), 0.001);
+    // The combat log, empty, lays no backdrop over the world.
+    EXPECT_LT(ColourShare(world, samplescreens::kCombatLog, kCombatLogBackdrop), 0.1) << "the empty combat log";
     const Frame icon = ShotWhen(
         [](const Frame& f) { return Brighter(f, 0.34, 0.947, 0.37, 0.987, 0.38, 0.947, 0.41, 0.987); }, 60);
     EXPECT_FALSE(icon.Empty()) << "the spell's icon in the first slot";
@@ -1046,6 +1063,11 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ChatLine("/join Anglers reeds");
     ASSERT_TRUE(Heard("Wren joins channel Anglers")) << Said();
     ASSERT_TRUE(Heard("watch chat Joined channel: [1. Anglers]")) << Said();
+    // The joined channels listed, as a line of their own with no empty
+    // channel before it.
+    ChatLine("/chatlist");
+    ASSERT_TRUE(Heard("watch chat [1. Anglers]")) << Said();
+    EXPECT_EQ(Said().find("watch chat [] "), std::string::npos) << Said();
     EXPECT_EQ(Said().find("reeds"), std::string::npos) << "the realm printed the password";
     ChatLine("/1 the river is high");
     ASSERT_TRUE(Heard("Wren says in channel Anglers: the river is high")) << Said();
@@ -1102,7 +1124,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << "the game menu again";
     Click(400, 290);
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
-    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 92 0:7002:2 1:7002:1") != std::string::npos; }))
+    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 92 0:7002:3") != std::string::npos; }))
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
 
@@ -1167,6 +1189,17 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
 // its body, and in the world the player's portrait is drawn from
 // its model over the grey square of a unit with none.
 TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
+    // The account already holds a character, made before this run: the one
+    // made now is the one selected after its creation, and the one that
+    // enters the world.
+    kill(m_realm, SIGTERM);
+    int realmStatus = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(m_realm, &realmStatus, WNOHANG) == m_realm; }, 60));
+    m_realm = -1;
+    apptest::WriteText(m_root / "realm/characters.txt",
+                       "character 77 Brindle 1 1 1 1 0 0 0 0 0 12 2 16200 16990 36.5\n");
+    ASSERT_TRUE(StartRealm());
+    apptest::WriteText(m_install / "XVR/realmlist.xvr", "SET realmList \"" + m_host + "\"\n");
     StartClient();
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
     Click(samplescreens::kNoticeOkay);
@@ -1204,6 +1237,8 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty());
     Click(samplescreens::kEnterWorld);
     ASSERT_TRUE(WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }));
+    EXPECT_NE(Said().find("Wren says: watch world 100/100"), std::string::npos) << "the new character entered\n"
+                                                                                  << Said();
     // The player frame's portrait, drawn from the character's model.
     const std::array<double, 3> noPortrait = {0.3 * 255, 0.3 * 255, 0.35 * 255};
     const Frame world = ShotWhen(

@@ -425,11 +425,20 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         const uint32_t paid = 20u + World::kBoarCopper + 25u;
         EXPECT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_FIELD_COINAGE) == paid; }))
             << player->GetPlayerField(PLAYER_FIELD_COINAGE);
+        // A loaf bought goes onto the stack of two in the first slot, not
+        // into the slot the hide left.
+        const uint64_t bread = uint64_t(player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1)) |
+                               uint64_t(player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1 + 1)) << 32;
+        ASSERT_NE(OBJECT_PTR(bread), nullptr);
+        Send(416, World::kProvisioner, World::kBread, uint8_t(1));
+        EXPECT_TRUE(Pump([&] { return static_cast<CGItem_C*>(OBJECT_PTR(bread))->GetStackCount() == 3u; }));
+        EXPECT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_FIELD_COINAGE) == paid - 10u; }));
+        EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1 + 2), 0u);
 
         // The quest's reward.
         Send(396, World::kWarden, uint32_t(World::kQuest), uint32_t(0));
         ASSERT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_QUEST_LOG_1_1) == 0; }));
-        copperAtLogOut = 20u + World::kBoarCopper + 25u + World::kQuestCopper;
+        copperAtLogOut = 20u + World::kBoarCopper + 25u - 10u + World::kQuestCopper;
         EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), copperAtLogOut);
 
         // The door opens.
@@ -498,7 +507,7 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
     EXPECT_FLOAT_EQ(kept[0].position[0], 16204.5f);
     EXPECT_FLOAT_EQ(kept[0].facing, 0.0f) << "the file keeps no facing";
     EXPECT_EQ(kept[0].money, copperAtLogOut);
-    EXPECT_EQ(kept[0].bag, (std::vector<nettest::BagItem>{{0, World::kBread, 2}}));
+    EXPECT_EQ(kept[0].bag, (std::vector<nettest::BagItem>{{0, World::kBread, 3}}));
     EXPECT_EQ(kept[0].worn, kOutfit);
 
     // The next run puts the character where it was, with its purse.
@@ -526,6 +535,41 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
     ASSERT_TRUE(Pump([&] { return OBJECT_PTR(cudgel) != nullptr; }));
     EXPECT_EQ(OBJECT_PTR(cudgel)->GetFields()[OBJECT_FIELD_ENTRY], World::kCudgel);
     ClientDestroyGame(0, 0, 0);
+    Leave();
+}
+
+// A boar killed and left unlooted does not lie for good: once its respawn
+// time has passed its body goes and the boar is back, whole.
+TEST_F(SampleRealmWorld, AnUnlootedBoarComesBackAfterItsRespawnTime) {
+    RealmProgram realm(CharacterFile(), "exec \"$REALM\" \"$@\" --respawn 2");
+    ASSERT_NE(realm.Port(), 0);
+    EnterRealm(realm.Port());
+    ASSERT_EQ(Create("Wren"), 40u);
+    ListCharacters();
+    const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(0);
+    ASSERT_NE(wren, nullptr);
+    const uint64_t guid = wren->guid;
+    ASSERT_TRUE(
+        ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+    ClientServices_CharacterLogin(guid, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(World::kBoar) != nullptr; }));
+    Send(319, World::kBoar);
+    ASSERT_TRUE(Pump([] {
+        auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(World::kBoar));
+        return boar != nullptr && boar->GetUnitField(UNIT_FIELD_HEALTH) == 0;
+    }, 60000));
+    // Left as it fell, no loot asked for: nothing but its return brings
+    // its health back.
+    ASSERT_TRUE(Pump([] {
+        auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(World::kBoar));
+        return boar != nullptr && boar->GetUnitField(UNIT_FIELD_HEALTH) == uint32_t(World::kBoarHealth);
+    }, 60000));
+    EXPECT_EQ(static_cast<CGUnit_C*>(OBJECT_PTR(World::kBoar))->GetUnitField(UNIT_DYNAMIC_FLAGS) & 1, 0u);
+    NETIMPORTS imports = NetImports();
+    imports.destroyGame = ClientDestroyGame;
+    NetSetImports(&imports);
+    ClientServices_CharacterLogout(false);
+    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
     Leave();
 }
 

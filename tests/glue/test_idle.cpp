@@ -206,6 +206,31 @@ TEST_F(GlueIdle, EachStateOnWhatTheServicesReport) {
     });
 }
 
+// A refused connect names its cause (the server down), then the end of the
+// link adds the generic failure: the dialog shows the cause, and the next
+// attempt that fails for no named cause shows the generic text again.
+TEST_F(GlueIdle, AFailedConnectShowsItsOwnCause) {
+    RunGlueSession([] {
+        GlueSetServices(&kFake);
+        CGlueMgr::m_acceptedTOS = 1;
+        for (const char* shown : {"No harbour in sight", "The gangway stayed up"}) {
+            SCOPED_TRACE(shown);
+            CGlueMgr::m_idleState = 0;
+            CGlueMgr::LoginServerLogin("newcomer", "welcome");
+            ASSERT_EQ(CGlueMgr::m_idleState, 1u);
+            if (shown[0] == 'N') {
+                CGlueMgr::LoginServerResult(LOGIN_STATE_FAILED, LOGIN_SERVER_DOWN, nullptr);
+                CGlueMgr::LoginServerResult(LOGIN_STATE_DISCONNECTED, LOGIN_OK, nullptr);
+            }
+            CGlueMgr::LoginServerResult(LOGIN_STATE_FAILED, LOGIN_FAILED, nullptr);
+            ClearGlueLog();
+            CGlueMgr::Idle(nullptr, nullptr);
+            EXPECT_EQ(GlueLog(), std::string("OPEN_STATUS_DIALOG OKAY ") + shown + "\n");
+        }
+        CGlueMgr::m_idleState = 0;
+    });
+}
+
 // The idle pass reports the services' status every pass; the scripts are
 // told a status text once, again only when it changes or after another
 // event (which may have changed the dialog).

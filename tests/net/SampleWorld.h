@@ -117,6 +117,9 @@ public:
     explicit SampleWorld(float minutesPerSecond = 1.0f, int startHour = 8, int startMinute = 0)
         : m_speed(minutesPerSecond), m_startMinutes(startHour * 60 + startMinute) {}
     ~SampleWorld() { Stop(); }
+    // How long the boar lies dead, looted or not, before it is back (a
+    // minute unless set before Serve).
+    void SetRespawnTime(std::chrono::milliseconds time) { m_respawnTime = time; }
     SampleWorld(const SampleWorld&) = delete;
     SampleWorld& operator=(const SampleWorld&) = delete;
 
@@ -469,7 +472,14 @@ private:
             std::lock_guard<std::mutex> g(m_lock);
             const Clock::time_point now = Clock::now();
             for (auto& [fd, s] : m_sessions) {
-                if (!s.boarThere && now >= s.respawnAt) {
+                if (s.boarThere && s.boarHealth <= 0 && now >= s.respawnAt) {
+                    // An unlooted body lies until the boar's time comes
+                    // round, then goes as a looted one does, and the boar
+                    // is back.
+                    Send(fd, ServerMsg(170, objwrite::UpdateWriter::Destroy(kBoar)));
+                    SpawnBoar(fd, s);
+                    s.nextWander = now + std::chrono::seconds(3);
+                } else if (!s.boarThere && now >= s.respawnAt) {
                     SpawnBoar(fd, s);
                     s.nextWander = now + std::chrono::seconds(3);
                 } else if (s.boarThere && s.boarHealth > 0 && s.fighting && now >= s.nextSwing) {
@@ -538,7 +548,7 @@ private:
         Send(fd, ServerMsg(322, objwrite::AttackStopBytes(s.player, kBoar, 0)));
         Send(fd, ServerMsg(322, objwrite::AttackStopBytes(kBoar, s.player, 0)));
         BoarValues(fd, {{"UNIT_FIELD_HEALTH", 0}, {"UNIT_DYNAMIC_FLAGS", 1}});
-        s.respawnAt = Clock::now() + std::chrono::seconds(60);
+        s.respawnAt = Clock::now() + m_respawnTime;
         if (s.quest == 1) {
             s.quest = 2;
             PlayerValues(fd, s, {{"PLAYER_QUEST_LOG_1_1", 1, 1}});
@@ -570,6 +580,17 @@ private:
 
     // Puts an item in the backpack; false when it is full.
     bool Give(int fd, Session& s, uint32_t entry, uint32_t count) {
+        // Onto a backpack stack of the same kind first, while it has room.
+        const ItemKind* kind = Kind(entry);
+        for (Item& held : s.items) {
+            if (kind != nullptr && held.kept.entry == entry && held.kept.count + count <= kind->stack) {
+                held.kept.count += count;
+                objwrite::UpdateWriter w;
+                w.Values(1, held.guid, {{"ITEM_FIELD_STACK_COUNT", held.kept.count}});
+                Send(fd, Update(w));
+                return true;
+            }
+        }
         uint8_t slot = FreeSlot(s);
         if (slot >= 16) {
             return false;
@@ -1293,6 +1314,7 @@ private:
     WorldServer* m_server = nullptr;
     const float m_speed;
     const int m_startMinutes;
+    std::chrono::milliseconds m_respawnTime{std::chrono::seconds(60)};
     const Clock::time_point m_start = Clock::now();
     std::mutex m_lock;
     std::map<int, Session> m_sessions;

@@ -1,7 +1,7 @@
 // samplerealm: the sample realm the newcomer's client logs in to, a login
 // server and a world server of our own on loopback.
 //
-//   samplerealm --port PORT --characters FILE [--host ADDRESS]
+//   samplerealm --port PORT --characters FILE [--host ADDRESS] [--respawn SECONDS]
 //
 // The login server listens on ADDRESS:PORT (ADDRESS a loopback address,
 // 127.0.0.1 by default; PORT 0 takes a free one); its one realm, "Sample
@@ -12,9 +12,10 @@
 // (tests/net/SampleWorld.h), which hands back their place, copper and
 // backpack at log-out and when the connection ends. Once it serves it prints
 // "samplerealm: ready on ADDRESS:PORT"; it stops on SIGINT, SIGTERM or
-// SIGHUP, and when the process that started it ends. Exit status: 0 after a
-// stop, 1 for a bad command line or character file, 2 when the address is
-// in use. What the characters say, and where they stop after a walk, is
+// SIGHUP, and when the process that started it ends. The boar comes back
+// SECONDS (60 by default, 1 to 3600) after it dies, looted or not. Exit
+// status: 0 after a stop, 1 for a bad command line or character file, 2
+// when the address is in use. What the characters say, and where they stop after a walk, is
 // printed as "samplerealm: NAME says: TEXT" and "samplerealm: NAME stops
 // at X Y Z", each jump as "samplerealm: NAME jumps", where a turn ends as
 // "samplerealm: NAME turns to FACING" (radians), each time a character
@@ -42,7 +43,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "samplerealm --port PORT --characters FILE [--host ADDRESS]";
+constexpr const char* kUsage = "samplerealm --port PORT --characters FILE [--host ADDRESS] [--respawn SECONDS]";
 constexpr const char* kRealmName = "Sample Realm";
 constexpr const char* kAccount = "NEWCOMER";  // upper case, as the client sends it
 constexpr const char* kPassword = "WELCOME";
@@ -51,6 +52,7 @@ struct Options {
     long port = -1;
     std::string characters;
     std::string host = "127.0.0.1";
+    long respawnSeconds = 60;
 };
 
 int Fail(const std::string& message) {
@@ -77,6 +79,13 @@ bool ReadOptions(int argc, char** argv, Options* options, std::string* error) {
             options->characters = value;
         } else if (word == "--host") {
             options->host = value;
+        } else if (word == "--respawn") {
+            char* end = nullptr;
+            options->respawnSeconds = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != 0 || options->respawnSeconds < 1 || options->respawnSeconds > 3600) {
+                *error = "not a respawn time: " + value;
+                return false;
+            }
         } else {
             *error = "unknown option " + word;
             return false;
@@ -140,6 +149,7 @@ int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     nettest::SampleWorld sample;
+    sample.SetRespawnTime(std::chrono::seconds(options.respawnSeconds));
     nettest::WorldServerConfig world;
     world.account = kAccount;
     world.characters = characters;

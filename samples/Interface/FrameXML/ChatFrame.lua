@@ -92,6 +92,10 @@ end
 -- from the server go in as values, never as formats.
 function ChatFrame_ChannelText(kind)
     local channel = "[" .. (arg4 or "") .. "] ";
+    if ( not arg4 or arg4 == "" ) then
+        -- The list of joined channels names no channel of its own.
+        channel = "";
+    end
     if ( kind == "CHANNEL" ) then
         return channel .. (arg2 or "") .. ": " .. (arg1 or "");
     elseif ( kind == "CHANNEL_LIST" ) then

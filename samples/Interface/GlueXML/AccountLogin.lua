@@ -18,7 +18,15 @@ function AccountLogin_OnShow()
     AccountLoginPasswordEdit:SetText("");
     if ( not TOSAccepted() ) then
         AccountLoginNotice:Show();
-    elseif ( account ~= "" ) then
+    else
+        AccountLogin_Focus();
+    end
+end
+
+-- One of the two boxes always has the keys: the password's once an
+-- account name is in, else the account name's.
+function AccountLogin_Focus()
+    if ( AccountLoginAccountEdit:GetText() ~= "" ) then
         AccountLoginPasswordEdit:SetFocus();
     else
         AccountLoginAccountEdit:SetFocus();
@@ -44,7 +52,7 @@ function AccountLogin_Login()
 end
 
 -- Escape does nothing here: a stray one must not end the client, which the
--- Quit button does.
+-- Quit button does, nor take the keys from the box that has them.
 function AccountLogin_OnKeyDown(key)
     if ( key == "ENTER" ) then
         AccountLogin_Login();

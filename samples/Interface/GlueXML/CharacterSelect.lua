@@ -3,6 +3,9 @@
 
 MAX_CHARACTERS_DISPLAYED = 10;
 CharacterSelect_selected = 1;
+-- Set when a character has just been made: the list that comes next holds
+-- it last, and it is the one selected.
+CharacterSelect_selectLast = nil;
 
 function CharacterSelect_OnLoad()
     CharacterSelectEmpty:SetText(NO_CHARACTERS);
@@ -31,20 +34,19 @@ function CharacterSelect_OnEvent(event)
         CharacterSelect_UpdateList();
         local count = GetNumCharacters();
         if ( count > 0 ) then
-            if ( CharacterSelect_selected > count ) then
+            if ( CharacterSelect_selectLast ) then
+                CharacterSelect_selected = count;
+            elseif ( CharacterSelect_selected > count ) then
                 CharacterSelect_selected = 1;
             end
+            CharacterSelect_selectLast = nil;
             SelectCharacter(CharacterSelect_selected);
         end
     elseif ( event == "UPDATE_SELECTED_CHARACTER" ) then
         CharacterSelect_selected = tonumber(arg1) or 1;
         CharacterSelect_UpdateList();
     elseif ( event == "SELECT_LAST_CHARACTER" ) then
-        CharacterSelect_selected = MAX_CHARACTERS_DISPLAYED + 1;
-        local count = GetNumCharacters();
-        if ( count > 0 ) then
-            CharacterSelect_selected = count;
-        end
+        CharacterSelect_selectLast = 1;
     end
 end
 
