@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+#include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
@@ -98,7 +102,8 @@ TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
     }
 }
 
-TEST(ClientDBMalformed, WrongMagicIsReportedWithTheFileName) {
+// A file that is no table leaves the table empty without a word.
+TEST(ClientDBMalformed, WrongMagicLeavesTheTableEmptyWithoutAMessage) {
     static std::string s_lines;
     s_lines.clear();
     ConsoleSetOutput([](const char* text, COLOR_T) { s_lines += text; });
@@ -109,7 +114,35 @@ TEST(ClientDBMalformed, WrongMagicIsReportedWithTheFileName) {
     EXPECT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
               DBLOAD_EMPTY);
     ConsoleSetOutput(nullptr);
-    EXPECT_NE(s_lines.find(kFile), std::string::npos) << s_lines;
+    EXPECT_EQ(s_lines, "");
+}
+
+// Loading through the file layer turns a refusal into a fatal report whose
+// line tells the kinds apart: columns and the rest 50, row size 55, strings 82.
+TEST(ClientDBMalformed, FileRefusalsReportTheirOwnLine) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* report;
+    } cases[] = {
+        {"wrong column count", [](auto& im) { QStoreU32(&im[8], 11); }, "Line: +50\n"},
+        {"wrong row size", [](auto& im) { QStoreU32(&im[12], 44); }, "Line: +55\n"},
+        {"short string block", [](auto& im) { im.resize(im.size() - 3); }, "Line: +82\n"},
+    };
+    testsupport::TempFolder dir("dbload");
+    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_EQ(mkdir((dir.Path() + "/DBFilesClient").c_str(), 0700), 0);
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> image = DBCImageOf(SevenSchools());
+        c.damage(image);
+        testsupport::WriteBytes(dir.Path() + "/DBFilesClient/Resistances.dbc",
+                                std::string(image.begin(), image.end()));
+        QFile::RebuildHash();
+        ZynClientDB<ResistancesRec> table;
+        EXPECT_DEATH(table.Load(), c.report);
+    }
 }
 
 TEST(ClientDBChecks, DamageClassTable) {
