@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
@@ -150,21 +151,23 @@ TEST(ClientDBChecks, DamageClassTable) {
         const char* name;
         std::function<void(std::vector<ResistancesRec>&)> edit;
         const char* error;  // null: the check passes
+        int line;           // the line the report names
     };
     const std::vector<Case> cases = {
-        {"seven schools", [](auto&) {}, nullptr},
-        {"an id gap", [](auto& r) { r[3].m_ID = 9; }, "Error, the DamageClass table isn't numbered consecutively!"},
+        {"seven schools", [](auto&) {}, nullptr, 0},
+        {"an id gap", [](auto& r) { r[3].m_ID = 9; }, "Error, the DamageClass table isn't numbered consecutively!",
+         178},
         {"two physical", [](auto& r) { r[5].m_Flags = 0x1; },
-         "Error, two physical damage types found in DamageClass table!"},
+         "Error, two physical damage types found in DamageClass table!", 182},
         {"no physical", [](auto& r) { r[0].m_Flags = 0; },
-         "Error, no physical damage class found in DamageClass table!"},
-        {"six rows", [](auto& r) { r.pop_back(); }, nullptr},
+         "Error, no physical damage class found in DamageClass table!", 189},
+        {"six rows", [](auto& r) { r.pop_back(); }, nullptr, 0},
         {"eighth row unchecked",
          [](auto& r) {
              r.push_back(r[0]);
              r.back().m_ID = 40;
          },
-         nullptr},
+         nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,9 +175,11 @@ TEST(ClientDBChecks, DamageClassTable) {
         c.edit(rows);
         Reload(g_resistancesDB, rows);
         char error[DB_ERROR_SIZE] = "";
-        EXPECT_EQ(ClientDBCheckDamageClasses(error, sizeof error), c.error == nullptr);
+        int line = 0;
+        EXPECT_EQ(ClientDBCheckDamageClasses(error, sizeof error, &line), c.error == nullptr);
         if (c.error != nullptr) {
             EXPECT_STREQ(error, c.error);
+            EXPECT_EQ(line, c.line);
         } else {
             EXPECT_EQ(GetPhysicalDamageClassID(), 0u);
         }
@@ -201,50 +206,90 @@ TEST(ClientDBChecks, WeaponAndItemSubclasses) {
         const char* name;
         std::vector<ItemSubClassRec> rows;
         const char* weaponError;
+        int weaponLine;
         const char* itemError;
+        int itemLine;
     };
     const std::vector<Case> cases = {
-        {"contiguous, one unarmed", {sub(2, 0, 0), sub(2, 1, 0x4), sub(2, 2, 0), sub(4, 3, 0)}, nullptr, nullptr},
+        {"contiguous, one unarmed",
+         {sub(2, 0, 0), sub(2, 1, 0x4), sub(2, 2, 0), sub(4, 3, 0)},
+         nullptr,
+         0,
+         nullptr,
+         0},
         {"two unarmed",
          {sub(2, 0, 0x4), sub(2, 1, 0x4)},
          "!\"Error, only one weapon subclass can be unarmed!\"",
-         nullptr},
+         250,
+         nullptr,
+         0},
         {"no unarmed",
          {sub(2, 0, 0)},
          "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"",
-         nullptr},
+         255,
+         nullptr,
+         0},
         {"a gap",
          {sub(2, 0, 0x4), sub(2, 2, 0)},
          "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
-         nullptr},
-        {"class 16", {sub(2, 0, 0x4), sub(16, 0, 0)}, nullptr, "rec->m_classID < NUM_ITEMCLASSES"},
+         259,
+         nullptr,
+         0},
+        {"class 16", {sub(2, 0, 0x4), sub(16, 0, 0)}, nullptr, 0, "rec->m_classID < NUM_ITEMCLASSES", 27},
         {"negative subclass",
          {sub(2, 0, 0x4), sub(4, -1, 0)},
          nullptr,
-         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+         0,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID",
+         43},
         {"subclass near 2^31",
          {sub(2, 0, 0x4), sub(4, 0x7FFFFFF0, 0)},
          nullptr,
-         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+         0,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID",
+         43},
         {"weapon subclass INT_MAX",
          {sub(2, 0, 0x4), sub(2, 0x7FFFFFFF, 0)},
          "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
-         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+         259,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID",
+         43},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reload(g_itemSubClassDB, c.rows);
         char error[DB_ERROR_SIZE] = "";
-        EXPECT_EQ(ClientDBCheckWeaponSubclasses(error, sizeof error), c.weaponError == nullptr);
+        int line = 0;
+        EXPECT_EQ(ClientDBCheckWeaponSubclasses(error, sizeof error, &line), c.weaponError == nullptr);
         if (c.weaponError) {
             EXPECT_STREQ(error, c.weaponError);
+            EXPECT_EQ(line, c.weaponLine);
         }
         error[0] = '\0';
-        EXPECT_EQ(ClientDBCheckItemSubclasses(error, sizeof error), c.itemError == nullptr);
+        EXPECT_EQ(ClientDBCheckItemSubclasses(error, sizeof error, &line), c.itemError == nullptr);
         if (c.itemError) {
             EXPECT_STREQ(error, c.itemError);
+            EXPECT_EQ(line, c.itemLine);
         }
     }
+    // The weapon class itself: exactly one item class is the weapon class.
+    for (auto [flags, text, expectedLine] :
+         {std::tuple{0x1u, "!\"Error, only one entry in the ItemClass can be a weapon!\"", 216},
+          std::tuple{0x0u, "!\"Error, at least one entry in the ItemClass has to be a weapon!\"", 220}}) {
+        std::vector<ItemClassRec> edited = classes;
+        edited[1].m_Flags = 0x1;
+        edited[2].m_Flags = flags;
+        if (flags == 0) {
+            edited[1].m_Flags = 0;
+        }
+        Reload(g_itemClassDB, edited);
+        char error[DB_ERROR_SIZE] = "";
+        int line = 0;
+        EXPECT_FALSE(ClientDBCheckWeaponSubclasses(error, sizeof error, &line));
+        EXPECT_STREQ(error, text);
+        EXPECT_EQ(line, expectedLine);
+    }
+    Reload(g_itemClassDB, classes);
     // The passing set: three weapon subclasses, unarmed 1, armour list of 4.
     Reload(g_itemSubClassDB, cases[0].rows);
     char error[DB_ERROR_SIZE];
