@@ -69,7 +69,8 @@ TEST(CorruptArchive, BadHeadersAndTablesAreNotArchives) {
 
 // Rewrites the base archive's hash and block tables through `edit`, which
 // sees them deciphered and in memory form.
-void EditTables(std::vector<uint8_t>& b, const std::function<void(std::vector<_HASHENTRY>&, std::vector<_BLOCKENTRY>&)>& edit) {
+void EditTables(std::vector<uint8_t>& b,
+                const std::function<void(std::vector<_HASHENTRY>&, std::vector<_BLOCKENTRY>&)>& edit) {
     _ARCHIVEHEADER h;
     ASSERT_TRUE(KafLoadHeader(&b[kHeader], &h));
     uint8_t* hashBytes = &b[kHeader + h.hashoffset];

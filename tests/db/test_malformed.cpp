@@ -138,8 +138,7 @@ TEST(ClientDBMalformed, FileRefusalsReportTheirOwnLine) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> image = DBCImageOf(SevenSchools());
         c.damage(image);
-        testsupport::WriteBytes(dir.Path() + "/DBFilesClient/Resistances.dbc",
-                                std::string(image.begin(), image.end()));
+        testsupport::WriteBytes(dir.Path() + "/DBFilesClient/Resistances.dbc", std::string(image.begin(), image.end()));
         QFile::RebuildHash();
         ZynClientDB<ResistancesRec> table;
         EXPECT_DEATH(table.Load(), c.report);
@@ -211,12 +210,7 @@ TEST(ClientDBChecks, WeaponAndItemSubclasses) {
         int itemLine;
     };
     const std::vector<Case> cases = {
-        {"contiguous, one unarmed",
-         {sub(2, 0, 0), sub(2, 1, 0x4), sub(2, 2, 0), sub(4, 3, 0)},
-         nullptr,
-         0,
-         nullptr,
-         0},
+        {"contiguous, one unarmed", {sub(2, 0, 0), sub(2, 1, 0x4), sub(2, 2, 0), sub(4, 3, 0)}, nullptr, 0, nullptr, 0},
         {"two unarmed",
          {sub(2, 0, 0x4), sub(2, 1, 0x4)},
          "!\"Error, only one weapon subclass can be unarmed!\"",

@@ -198,7 +198,8 @@ TEST_F(FontTest, CountFromEndAndStripping) {
     EXPECT_EQ(extent, 0.0f);
     EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "ab|cFF00FF00c|r", 0, 1.0f, 15, &extent, 0, 0), 3u);
     // Nothing to measure leaves the extent as it was.
-    for (auto [text, count, width] : {std::tuple{"abc", 0u, 1.0f}, std::tuple{"", 3u, 1.0f}, std::tuple{"abc", 3u, 0.0f}}) {
+    for (auto [text, count, width] :
+         {std::tuple{"abc", 0u, 1.0f}, std::tuple{"", 3u, 1.0f}, std::tuple{"abc", 3u, 0.0f}}) {
         extent = -1;
         EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, text, 0, width, count, &extent, 0, 0), 0u);
         EXPECT_EQ(extent, -1.0f) << text << " " << count << " " << width;

@@ -253,9 +253,9 @@ TEST(Ztx, DamagedFilesFailCleanly) {
         ZtxDamage damage;
         bool headerParses;
     } cases[] = {
-        {ZtxDamage::BadMagic, false},      {ZtxDamage::BadType, false},       {ZtxDamage::HeaderOnly, false},
+        {ZtxDamage::BadMagic, false},      {ZtxDamage::BadType, false},      {ZtxDamage::HeaderOnly, false},
         {ZtxDamage::HugeWidth, false},     {ZtxDamage::NotPowerOfTwo, true}, {ZtxDamage::Truncated, true},
-        {ZtxDamage::OffsetPastEnd, true},  {ZtxDamage::LevelSizeZero, true},  {ZtxDamage::BadCompression, true},
+        {ZtxDamage::OffsetPastEnd, true},  {ZtxDamage::LevelSizeZero, true}, {ZtxDamage::BadCompression, true},
         {ZtxDamage::SmallLevelSize, true},
     };
     for (const Case& c : cases) {
