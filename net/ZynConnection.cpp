@@ -284,7 +284,7 @@ void ZynConnection::ResolveDone(uint32_t generation, const uint32_t* addrs, uint
         if (count == 0) {
             FailConnect();
         } else {
-            m_remoteAddr = addrs[0];  // the first address of the answer
+            m_remoteAddr = addrs[m_chooseAddress != nullptr ? m_chooseAddress(count) % count : 0];
             StartConnect(generation);
         }
     }
