@@ -236,6 +236,51 @@ TEST_F(BuildCreateTest, CompletionOrderIsTheReadersAndTheCacheAnswersAtOnce) {
     }
 }
 
+// The cache's expiry: at most four entries idle for 30000 ms go per run,
+// with one message; entries somebody holds move to the tail with a fresh
+// time; a time that wrapped past 0 still counts as later.
+TEST_F(BuildCreateTest, IdleCacheEntriesExpireFourAtATime) {
+    std::vector<HMODEL__*> models;
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "idle" + std::to_string(i) + ".mdx";
+        Write(name, modeltest::BoxDescription(false));
+        models.push_back(ModelCreate(name.c_str(), nullptr, nullptr));
+        Complete(models.back());
+    }
+    ASSERT_EQ(ModelCacheCount(), 6u);
+    // While every entry is held, a run only renews their times: walk them
+    // to just below the wrap.
+    const uint32_t idle = 0xFFFFF000u;
+    uint32_t at = OsGetAsyncTimeMsPrecise() + 30000;
+    EXPECT_EQ(ModelCacheUpdate(at, 0, nullptr), 0);
+    while (at != idle) {
+        uint32_t left = idle - at;
+        at += left > 0x70000000u || left < 30000 ? 0x70000000u : left;
+        EXPECT_EQ(ModelCacheUpdate(at, 0, nullptr), 0);
+    }
+    ASSERT_EQ(ModelCacheCount(), 6u);
+    for (int i = 1; i < 6; ++i) {
+        Close(models[i]);  // the first stays held
+    }
+    CStatus status;
+    EXPECT_EQ(ModelCacheUpdate(idle + 29999, 0, &status), 0);
+    EXPECT_EQ(ModelCacheCount(), 6u);
+    const uint32_t later = idle + 30000;  // past the wrap
+    EXPECT_EQ(ModelCacheUpdate(later, 0, &status), 1);
+    EXPECT_EQ(ModelCacheCount(), 2u);
+    EXPECT_EQ(modeltest::Texts(status), "4 model(s) flushed from model cache\n");
+    // The held first entry went to the tail with the time of that run: the
+    // last idle one goes next, the first only 30000 ms after that run.
+    CStatus second;
+    EXPECT_EQ(ModelCacheUpdate(later, 0, &second), 1);
+    EXPECT_EQ(modeltest::Texts(second), "1 model(s) flushed from model cache\n");
+    EXPECT_EQ(ModelCacheCount(), 1u);
+    Close(models[0]);
+    EXPECT_EQ(ModelCacheUpdate(later + 29999, 0, nullptr), 0);
+    EXPECT_EQ(ModelCacheUpdate(later + 30000, 0, nullptr), 1);
+    EXPECT_EQ(ModelCacheCount(), 0u);
+}
+
 TEST_F(BuildCreateTest, StagingBufferBudgetIsFirstFitInRequestOrder) {
     const char* names[5] = {"m0.mdx", "m1.mdx", "m2.mdx", "m3.mdx", "m4.mdx"};
     for (const char* name : names) {
