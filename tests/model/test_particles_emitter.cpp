@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "RecordingDevice.h"
+#include "base/Quarn.h"
 #include "model/build/Model.h"
 #include "model/particles/ParticleSystem2.h"
 
@@ -137,6 +140,33 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
     const std::vector<uint16_t> quad = {0, 1, 2, 3, 2, 1};
     EXPECT_EQ(d.indices, quad);
     EXPECT_EQ(e->m_drawnIndices, 6u);
+    mgr->DeleteEmitter2(e);
+}
+
+CParticleEmitter2* g_gridEmitter = nullptr;
+
+// A grid side that is no power of two is reported by its condition; a
+// report made while it runs returns, leaving the grid and error 87.
+TEST_F(ParticleTest, AGridThatIsNoPowerOfTwoIsReportedAndKept) {
+    CParticleEmitter2* e = Plane(1.0f, 1.0f);
+    ASSERT_TRUE(e->SetTextureDimensions(2, 4));
+    g_gridEmitter = e;
+    EXPECT_DEATH(
+        {
+            QErrRegisterHandler([](uint32_t, const char*, const char* file, int, const char*) {
+                QErrSetLastError(0);
+                int result = g_gridEmitter->SetTextureDimensions(3, 8);
+                std::fprintf(stderr, "from %s: %d, grid %u x %u, error %u\n", file, result, g_gridEmitter->m_rows,
+                             g_gridEmitter->m_columns, QErrGetLastError());
+                return 1;
+            });
+            e->SetTextureDimensions(3, 8);
+        },
+        "\\(rows & \\(rows - 1\\)\\) == 0.*from ParticleSystem2: 0, grid 2 x 4, error 87");
+    for (auto [rows, columns, text] : {std::tuple{4u, 6u, "\\(columns & \\(columns - 1\\)\\) == 0"},
+                                       std::tuple{0u, 4u, "rows && columns"}}) {
+        EXPECT_DEATH(e->SetTextureDimensions(rows, columns), text);
+    }
     mgr->DeleteEmitter2(e);
 }
 
