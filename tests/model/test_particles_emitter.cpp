@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 #include "RecordingDevice.h"
 #include "base/Quarn.h"
@@ -141,6 +142,39 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
     EXPECT_EQ(d.indices, quad);
     EXPECT_EQ(e->m_drawnIndices, 6u);
     mgr->DeleteEmitter2(e);
+}
+
+// The live particles' positions, in stack order.
+std::vector<float> LivePositions(CParticleEmitter2* e) {
+    std::vector<float> out;
+    for (uint32_t i = 0; i < e->m_live.m_stackPointer; ++i) {
+        const C3Vector& p = e->m_pool[e->m_live.m_stack[i]].position;
+        out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    return out;
+}
+
+// A long frame is cut into 0.1 s steps, but never more steps than the life
+// span holds: older particles would be dead anyway. 1.05 s at a life of
+// 0.35 s runs three steps of 0.1 s and the 0.05 s left over.
+TEST_F(ParticleTest, ALongFrameStepsNoLongerThanTheLifeSpan) {
+    auto run = [&](const std::vector<float>& frames) {
+        vc_srand_for_tests(7);
+        CParticleEmitter2* e = Plane(40.0f, 0.35f, 2.0f);
+        for (float dt : frames) {
+            e->Update(dt, C44Matrix(), C3Vector());
+        }
+        std::vector<float> positions = LivePositions(e);
+        mgr->DeleteEmitter2(e);
+        ParticleSystemManager::Destroy();
+        mgr = ParticleSystemManager::GetInstance();
+        return positions;
+    };
+    const float rest = 1.05f - 0.1f * 10.0f;
+    std::vector<float> capped = run({0.1f, 0.1f, 0.1f, rest});
+    ASSERT_FALSE(capped.empty());
+    EXPECT_EQ(run({1.05f}), capped);
+    EXPECT_NE(run({0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, rest}), capped);
 }
 
 CParticleEmitter2* g_gridEmitter = nullptr;
