@@ -13,8 +13,10 @@
 
 #include "RecordingDevice.h"
 #include "base/Quarn.h"
+#include "gx/Gx.h"
 #include "model/build/Model.h"
 #include "model/particles/ParticleSystem2.h"
+#include "textures/Textures.h"
 
 using namespace NVeltrax;
 
@@ -27,7 +29,10 @@ protected:
         mgr = ParticleSystemManager::GetInstance();
         ParticleSystemManager::SetScaler(1.0f);
     }
-    void TearDown() override { ParticleSystemManager::Destroy(); }
+    void TearDown() override {
+        ParticleSystemManager::Destroy();
+        TearDownTextures();
+    }
 
     // A plane emitter at the origin, straight up, head quads, enabled.
     CParticleEmitter2* Plane(float rate, float life, float speed = 0.0f) {
@@ -47,8 +52,22 @@ protected:
         }
     }
 
+    // A texture the device can bind; particles without one draw nothing.
+    HTEXTURE__* Solid() {
+        HTEXTURE__* t = TextureCreateSolid(CImVector(0xFFFFFFFFu), nullptr);
+        m_textures.push_back(t);
+        return t;
+    }
+    void TearDownTextures() {
+        for (HTEXTURE__* t : m_textures) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(t));
+        }
+        m_textures.clear();
+    }
+
     modeltest::RecordingDevice device;
     ParticleSystemManager* mgr = nullptr;
+    std::vector<HTEXTURE__*> m_textures;
 };
 
 }  // namespace
@@ -104,7 +123,7 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
     CParticleMat mat;
     mat.m_flags = 0;  // unlit: position, colour, coordinate
     mat.m_blendMode = GxBlend_Add;
-    e->SetMaterial(mat, nullptr);
+    e->SetMaterial(mat, Solid());
     ASSERT_TRUE(e->SetTextureDimensions(2, 2));
     CParticleKey key;
     key.SetColors(CImVector(0x80402010u), CImVector(0x80402010u));
@@ -141,6 +160,58 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
     const std::vector<uint16_t> quad = {0, 1, 2, 3, 2, 1};
     EXPECT_EQ(d.indices, quad);
     EXPECT_EQ(e->m_drawnIndices, 6u);
+    mgr->DeleteEmitter2(e);
+}
+
+// Without a texture nothing is drawn and the view is left as it was.
+TEST_F(ParticleTest, AnEmitterWithoutATextureDrawsNothing) {
+    CParticleEmitter2* e = Plane(3.0f, 4.0f);
+    e->SetEnabled(0, 0);
+    CParticleMat mat;
+    mat.m_flags = 0;
+    e->SetMaterial(mat, nullptr);
+    e->Squirt();
+    Step(e, 0.1f, 1);
+    ASSERT_EQ(e->LiveCount(), 3u);
+    C44Matrix view;
+    view.Translate(C3Vector(1, 2, 3));
+    GxXformSetView(view);
+    device.draws.clear();
+    e->Render();
+    EXPECT_TRUE(device.draws.empty());
+    C44Matrix after;
+    GxXformView(after);
+    EXPECT_EQ(std::memcmp(&after, &view, sizeof view), 0);
+    e->SetMaterial(mat, Solid());
+    e->Render();
+    EXPECT_EQ(device.draws.size(), 1u);
+    mgr->DeleteEmitter2(e);
+}
+
+// A draw walks the first 4096 particles (16384 vertices of single quads);
+// those that twinkle hides still take their place among them, so no later
+// particle is drawn instead: with one in ten hidden and twice as many
+// particles as the limit, fewer than 4096 are drawn.
+TEST_F(ParticleTest, TwinkleHiddenParticlesKeepTheirPlaceInTheDrawLimit) {
+    CParticleEmitter2* e = Plane(8200.0f, 4.0f);
+    e->SetEnabled(0, 0);
+    CParticleMat mat;
+    mat.m_flags = 0;
+    e->SetMaterial(mat, Solid());
+    e->Squirt();
+    Step(e, 0.1f, 1);
+    ASSERT_GE(e->LiveCount(), 8192u);
+    device.draws.clear();
+    e->Render();
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].vertices.size(), size_t(4096) * 4 * 24);  // none hidden: the limit
+    e->m_twinkleOnFraction = 0.9f;
+    device.draws.clear();
+    e->Render();
+    ASSERT_EQ(device.draws.size(), 1u);
+    size_t drawn = device.draws[0].vertices.size() / (4 * 24);
+    EXPECT_LT(drawn, 4096u);
+    EXPECT_GT(drawn, 3000u);
     mgr->DeleteEmitter2(e);
 }
 
@@ -210,7 +281,7 @@ TEST_F(ParticleTest, SortedParticlesDrawFarthestFirstAndUnknownStyleDrawsNothing
     e->SetSortZ(1);
     CParticleMat mat;
     mat.m_flags = 0;
-    e->SetMaterial(mat, nullptr);
+    e->SetMaterial(mat, Solid());
     e->SetEmissionRate(3.0f);
     e->Squirt();
     Step(e, 0.1f, 1);
