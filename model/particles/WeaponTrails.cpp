@@ -272,15 +272,12 @@ int DiscontinueTimerHandler(const void* data, void* param) {
 }
 
 void WeaponTrailDisableDrawing(WTOBJECT* trail) {
-    if (trail != nullptr) {
-        trail->flags &= ~uint32_t(WTOBJECT::DRAWING);
-    }
+    QARGCHECK(trail != nullptr, "WeaponTrails", __LINE__, "trail", );
+    trail->flags &= ~uint32_t(WTOBJECT::DRAWING);
 }
 
 void WeaponTrailClose(WTOBJECT* trail) {
-    if (trail == nullptr) {
-        return;
-    }
+    QARGCHECK(trail != nullptr, "WeaponTrails", __LINE__, "trail", );
     if (trail->geosetId >= 0) {
         ModelCustGeosetRemove(trail->model, trail->geosetId);
         trail->geosetId = -1;

@@ -95,3 +95,9 @@ TEST(WeaponTrail, LongSwingDropsSpentPairsBeforeVertexNumbersWrap) {
     }
     EXPECT_EQ(swing.vertices[0].color.a(), 255);  // the spent pairs went first
 }
+
+// A null trail is the caller's error: one argument report each.
+TEST(WeaponTrail, NullTrailsAreArgumentErrors) {
+    EXPECT_DEATH(WeaponTrailClose(nullptr), "trail");
+    EXPECT_DEATH(WeaponTrailDisableDrawing(nullptr), "trail");
+}

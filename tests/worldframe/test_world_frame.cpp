@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "model/particles/ParticleSystem2.h"
+#include "model/particles/WeaponTrails.h"
 #include "objects/CharFixture.h"
 #include "objects/effects/UnitEffectRecords.h"
 #include "screen/Screen.h"
@@ -978,4 +979,40 @@ TEST_F(WorldFrameTest, TheWorldFrameAsksEachBodyWhetherItIsDrawn) {
     g_charHairGeosetsDB.Free();
     g_characterFacialHairStylesDB.Free();
     g_helmetGeosetVisDataDB.Free();
+}
+
+// Weapon trails see the world frame's camera: a weapon posed relative to the
+// camera lays its vertices in the world, so a camera that moves while the
+// weapon stands still leaves them where they were.
+TEST_F(WorldFrameTest, WeaponTrailVerticesKeepTheirPlaceWhenTheCameraMoves) {
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    WTOBJECT trail;
+    trail.model = reinterpret_cast<HMODEL__*>(&trail);  // never dereferenced here
+    trail.base = C3Vector(0, 0, 0);
+    trail.tip = C3Vector(1, 0, 0);
+    trail.SetDrawTrail(CImVector(0xC8FFFFFFu), 0, 100000);
+    const C3Vector weapon(100, 200, 30);
+    auto render = [&](const C3Vector& cam) {
+        camera->m_position = cam;
+        C44Matrix relative;
+        relative.Translate(weapon - cam);
+        trail.Render(relative);
+        const SWING* s = trail.swings.Head();
+        EXPECT_NE(s, nullptr);
+        std::vector<float> last;
+        if (s != nullptr && s->vertices.Count() >= 2) {
+            for (uint32_t i = s->vertices.Count() - 2; i < s->vertices.Count(); ++i) {
+                const C3Vector& p = s->vertices[i].position;
+                last.insert(last.end(), {p.x, p.y, p.z});
+            }
+        }
+        return last;
+    };
+    render(C3Vector(90, 190, 25));  // the first frame stores the pose
+    std::vector<float> first = render(C3Vector(90, 190, 25));
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_FLOAT_EQ(first[0], 100.0f);
+    EXPECT_FLOAT_EQ(first[3], 101.0f);
+    EXPECT_EQ(render(C3Vector(40, 250, 60)), first);
 }
