@@ -268,8 +268,8 @@ TEST_F(ParticleTest, AGridThatIsNoPowerOfTwoIsReportedAndKept) {
             e->SetTextureDimensions(3, 8);
         },
         "\\(rows & \\(rows - 1\\)\\) == 0.*from ParticleSystem2: 0, grid 2 x 4, error 87");
-    for (auto [rows, columns, text] : {std::tuple{4u, 6u, "\\(columns & \\(columns - 1\\)\\) == 0"},
-                                       std::tuple{0u, 4u, "rows && columns"}}) {
+    for (auto [rows, columns, text] :
+         {std::tuple{4u, 6u, "\\(columns & \\(columns - 1\\)\\) == 0"}, std::tuple{0u, 4u, "rows && columns"}}) {
         EXPECT_DEATH(e->SetTextureDimensions(rows, columns), text);
     }
     mgr->DeleteEmitter2(e);

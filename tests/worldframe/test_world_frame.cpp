@@ -127,11 +127,11 @@ TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
 
 struct Pick {
     const char* name;
-    C3Vector at;      // the world point under the cursor (or kSky)
-    bool groundOnly;  // a spell waiting for a ground target
+    C3Vector at;        // the world point under the cursor (or kSky)
+    bool groundOnly;    // a spell waiting for a ground target
     bool autoInteract;  // the "AutoInteract" setting: without it the ground is not picked
     uint32_t result;    // 0 nothing, 1 terrain, 2 object
-    uint64_t guid;    // for an object
+    uint64_t guid;      // for an object
 };
 
 TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
@@ -156,8 +156,7 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         {"the ground without auto-interaction", ground, false, false, 0, 0},
         {"the creature without auto-interaction", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, false, 2, kBoar},
     };
-    CVar* autoInteract =
-        CVar::Register("AutoInteract", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
     ASSERT_NE(autoInteract, nullptr);
     static bool s_groundOnly = false;
     m_imports.spellIsTargeting = [] { return s_groundOnly; };
@@ -702,8 +701,8 @@ TEST_F(WorldFrameTest, TheWorldUpdateRetargetsTheCameraPlacesTheListenerAndSitsT
     };
     const Listen listens[] = {
         {"1", kHero, kHero},
-        {"1", kBoar, kBoar},                    // the active mover, not the player
-        {"1", 0xF130000000000999ull, kHero},    // no such mover: the player
+        {"1", kBoar, kBoar},                  // the active mover, not the player
+        {"1", 0xF130000000000999ull, kHero},  // no such mover: the player
         {"0", kHero, 0},
     };
     CVar* atCharacter = CVar::Register("SoundListenerAtCharacter", "lock listener at character", 0, "1", nullptr,
@@ -876,8 +875,9 @@ TEST_F(WorldFrameTest, AnUnbalancedRenderStatePushInTheWorldIsReportedAndRepaire
     EXPECT_TRUE(errors.empty());
     const uint32_t depth = GxRsStackOffset();
     const C3Vector at(x0 + 5.0f, y, Ground(x0 + 5.0f, y) + 1.0f);
-    const uint32_t bolt = LightningManager().Add(at, at + C3Vector(0.0f, 0.0f, 3.0f), 0.5f, 0.2f,
-                                                 CImVector(0xFFFFFFFFu), 0.1f, 1.0f, 0.0f, nullptr, UnbalancedBolt, nullptr);
+    const uint32_t bolt =
+        LightningManager().Add(at, at + C3Vector(0.0f, 0.0f, 3.0f), 0.5f, 0.2f, CImVector(0xFFFFFFFFu), 0.1f, 1.0f,
+                               0.0f, nullptr, UnbalancedBolt, nullptr);
     LightningManager().SetBoltVisible(bolt, true);
     s_boltPushes = 0;
     Step(20);
