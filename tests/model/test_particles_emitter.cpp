@@ -52,6 +52,18 @@ protected:
         }
     }
 
+    // A burst of `count` unlit particles of a disabled plane emitter, one
+    // step old, drawn with `texture`.
+    CParticleEmitter2* Burst(float count, HTEXTURE__* texture) {
+        CParticleEmitter2* e = Plane(count, 4.0f);
+        e->SetEnabled(0, 0);
+        CParticleMat mat;
+        mat.m_flags = 0;
+        e->SetMaterial(mat, texture);
+        e->Squirt();
+        Step(e, 0.1f, 1);
+        return e;
+    }
     // A texture the device can bind; particles without one draw nothing.
     HTEXTURE__* Solid() {
         HTEXTURE__* t = TextureCreateSolid(CImVector(0xFFFFFFFFu), nullptr);
@@ -165,13 +177,7 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
 
 // Without a texture nothing is drawn and the view is left as it was.
 TEST_F(ParticleTest, AnEmitterWithoutATextureDrawsNothing) {
-    CParticleEmitter2* e = Plane(3.0f, 4.0f);
-    e->SetEnabled(0, 0);
-    CParticleMat mat;
-    mat.m_flags = 0;
-    e->SetMaterial(mat, nullptr);
-    e->Squirt();
-    Step(e, 0.1f, 1);
+    CParticleEmitter2* e = Burst(3.0f, nullptr);
     ASSERT_EQ(e->LiveCount(), 3u);
     C44Matrix view;
     view.Translate(C3Vector(1, 2, 3));
@@ -182,7 +188,7 @@ TEST_F(ParticleTest, AnEmitterWithoutATextureDrawsNothing) {
     C44Matrix after;
     GxXformView(after);
     EXPECT_EQ(std::memcmp(&after, &view, sizeof view), 0);
-    e->SetMaterial(mat, Solid());
+    e->SetTexture(Solid());
     e->Render();
     EXPECT_EQ(device.draws.size(), 1u);
     mgr->DeleteEmitter2(e);
@@ -193,13 +199,7 @@ TEST_F(ParticleTest, AnEmitterWithoutATextureDrawsNothing) {
 // particle is drawn instead: with one in ten hidden and twice as many
 // particles as the limit, fewer than 4096 are drawn.
 TEST_F(ParticleTest, TwinkleHiddenParticlesKeepTheirPlaceInTheDrawLimit) {
-    CParticleEmitter2* e = Plane(8200.0f, 4.0f);
-    e->SetEnabled(0, 0);
-    CParticleMat mat;
-    mat.m_flags = 0;
-    e->SetMaterial(mat, Solid());
-    e->Squirt();
-    Step(e, 0.1f, 1);
+    CParticleEmitter2* e = Burst(8200.0f, Solid());
     ASSERT_GE(e->LiveCount(), 8192u);
     device.draws.clear();
     e->Render();

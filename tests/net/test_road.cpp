@@ -331,12 +331,8 @@ TEST_F(Road, TheChallengesCarryTheClientsLocale) {
     NETIMPORTS imports = NetImports();
     imports.localeCode = [] { return "deDE"; };
     NetSetImports(&imports);
-    WorldServer theWorld(WorldServerConfig{});
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
+    RoadServers servers(WorldServerConfig{});
+    LoginServer& theLogin = servers.login;
     LogOn(theLogin);
     ClientServices_SelectRealm("Test Realm", 0);
     ClientServices_Connect();
