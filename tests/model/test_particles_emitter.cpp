@@ -248,6 +248,56 @@ TEST_F(ParticleTest, ALongFrameStepsNoLongerThanTheLifeSpan) {
     EXPECT_NE(run({0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, rest}), capped);
 }
 
+// A squirt emits the rate times the distance factor: full up to 10 units
+// from the camera, falling by 1/30 a unit, never below a quarter.
+TEST_F(ParticleTest, SquirtCountFollowsTheViewDistance) {
+    struct Case {
+        float distance;
+        uint32_t count;
+    } cases[] = {{0.0f, 20u}, {10.0f, 20u}, {25.0f, 10u}, {100.0f, 5u}};
+    for (const Case& c : cases) {
+        CParticleEmitter2* e = Plane(20.0f, 4.0f);
+        e->SetEnabled(0, 0);
+        e->Squirt();
+        C44Matrix at;
+        at.Translate(C3Vector(0.0f, c.distance, 0.0f));
+        e->Update(0.1f, at, C3Vector());
+        EXPECT_EQ(e->LiveCount(), c.count) << c.distance;
+        mgr->DeleteEmitter2(e);
+    }
+}
+
+// Drag takes drag x dt of the velocity each step, all of it at most; with
+// 0XKill a particle moving away from the origin dies, one moving toward it
+// lives.
+TEST_F(ParticleTest, DragAndTheOriginKill) {
+    struct Case {
+        float drag;
+        float speed;  // after one step of 0.1 s from 2
+    } cases[] = {{0.0f, 2.0f}, {5.0f, 1.0f}, {20.0f, 0.0f}};
+    for (const Case& c : cases) {
+        CParticleEmitter2* e = Plane(1.0f, 4.0f, 2.0f);
+        e->SetEnabled(0, 0);
+        e->m_drag = c.drag;
+        e->Squirt();
+        e->Update(0.1f, C44Matrix(), C3Vector());
+        ASSERT_EQ(e->LiveCount(), 1u);
+        EXPECT_NEAR(e->LiveParticle(0).velocity.Mag(), c.speed, 1e-5f) << c.drag;
+        mgr->DeleteEmitter2(e);
+    }
+    for (float below : {0.0f, -10.0f}) {
+        CParticleEmitter2* e = Plane(1.0f, 4.0f, 2.0f);
+        e->SetEnabled(0, 0);
+        e->SetOption(CParticleEmitter2::OPT_0XKILL, true);
+        e->Squirt();
+        C44Matrix at;
+        at.Translate(C3Vector(0.0f, 0.0f, below));
+        e->Update(0.1f, at, C3Vector());
+        EXPECT_EQ(e->LiveCount(), below < 0.0f ? 1u : 0u) << below;
+        mgr->DeleteEmitter2(e);
+    }
+}
+
 CParticleEmitter2* g_gridEmitter = nullptr;
 
 // A grid side that is no power of two is reported by its condition; a
