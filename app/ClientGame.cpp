@@ -398,7 +398,7 @@ const CLIENTSTEP kGameStop[] = {
     {"ViolenceLevelsShutdown", [] { ViolenceLevelsShutdown(); }},
     {"ClientDestroyGameTime", [] { ClientDestroyGameTime(); }},
     {"CWorld::UnloadMap", [] { CWorld::UnloadMap(); }},
-    {"WeaponTrailsShutdown", nullptr},
+    {"WeaponTrailsShutdown", [] { WeaponTrailsShutdown(); }},
     {"PlayerNameShutdown", [] { PlayerNameShutdown(); }},
     {"CGWorldFrame::SetCameraTarget", [] { WorldFrameLeaveGame(); }},
     {"CGGameUI::ShutdownGame", [] { CGGameUI::ShutdownGame(); }},

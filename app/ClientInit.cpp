@@ -380,6 +380,7 @@ const NETIMPORTS& ClientNetImports() {
         made.validateName = ValidateNameForNet;
         // The network leaves the game through the shell.
         made.destroyGame = ClientDestroyGame;
+        made.localeCode = [] { return LocaleCode(int32_t(CURRENT_LANGUAGE)); };
         // The log-on road reports to the glue screens.
         CGlueMgr::FillNetImports(&made);
         return made;

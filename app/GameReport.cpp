@@ -5,6 +5,7 @@
 
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "gameui/GameUI.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 
@@ -48,7 +49,7 @@ void ClientReportGameLines(char* report, uint32_t size) {
                sex < 3 ? kSexNames[sex] : "Unknown", LocalName(classRec ? &classRec->m_DisplayName : nullptr));
     add(line);
 
-    const uint32_t mapId = ClntObjMgrGetMapID();
+    const uint32_t mapId = uint32_t(CGPlayer_C::GetNewContinentID());
     const MapRec* map = g_mapDB.GetRecord(int32_t(mapId));
     if (map != nullptr && map->m_Directory != nullptr) {
         QStrPrintf(line, sizeof line, "Map:\t\t%u (%s)\n", mapId, map->m_Directory);
@@ -56,6 +57,18 @@ void ClientReportGameLines(char* report, uint32_t size) {
         QStrPrintf(line, sizeof line, "Map:\t\t%u\n", mapId);
     }
     add(line);
+
+    const char* zone = CGGameUI::GetZoneText();
+    if (zone[0] != '\0') {
+        QStrPrintf(line, sizeof line, "Zone:\t\t%s", zone);
+        add(line);
+        const char* subZone = CGGameUI::GetSubZoneText();
+        if (subZone[0] != '\0') {
+            QStrPrintf(line, sizeof line, " - %s", subZone);
+            add(line);
+        }
+        add("\n");
+    }
 
     const NVeltrax::C3Vector position = player->GetPosition();
     QStrPrintf(line, sizeof line, "Position:\t%f %f %f, %f\n", double(position.x), double(position.y),

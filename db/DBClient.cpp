@@ -187,7 +187,9 @@ void StaticDBLoadAll() {
 }
 
 // Checks the damage classes: rows numbered 0 to 6 with exactly one physical.
-bool ClientDBCheckDamageClasses(char* error, uint32_t errorSize) {
+bool ClientDBCheckDamageClasses(char* error, uint32_t errorSize, int* line) {
+    int unusedLine = 0;
+    int& reportLine = line != nullptr ? *line : unusedLine;
     s_physicalDamageClassID = 0xFFFFFFFFu;
     int32_t n = g_resistancesDB.GetNumRecords();
     if (n != 7) {
@@ -199,11 +201,13 @@ bool ClientDBCheckDamageClasses(char* error, uint32_t errorSize) {
     for (int32_t i = 0; i < n; ++i) {
         const ResistancesRec* rec = g_resistancesDB.GetRecordByIndex(i);
         if (rec->m_ID != i) {
+            reportLine = 178;
             QStrCopy(error, "Error, the DamageClass table isn't numbered consecutively!", errorSize);
             return false;
         }
         if (rec->m_Flags & 0x1) {
             if (s_physicalDamageClassID != 0xFFFFFFFFu) {
+                reportLine = 182;
                 QStrCopy(error, "Error, two physical damage types found in DamageClass table!", errorSize);
                 return false;
             }
@@ -211,6 +215,7 @@ bool ClientDBCheckDamageClasses(char* error, uint32_t errorSize) {
         }
     }
     if (s_physicalDamageClassID == 0xFFFFFFFFu) {
+        reportLine = 189;
         QStrCopy(error, "Error, no physical damage class found in DamageClass table!", errorSize);
         return false;
     }
@@ -220,8 +225,9 @@ bool ClientDBCheckDamageClasses(char* error, uint32_t errorSize) {
 // Checks the damage-class table and finds the physical class; fatal on failure.
 void CheckDamageClassConsistency() {
     char error[DB_ERROR_SIZE];
-    if (!ClientDBCheckDamageClasses(error, sizeof error)) {
-        QErrPrepareAppFatal("DBClient", 178);
+    int line = 0;
+    if (!ClientDBCheckDamageClasses(error, sizeof error, &line)) {
+        QErrPrepareAppFatal("DBClient", line);
         QErrDisplayAppFatal("%s", error);
     }
 }
@@ -259,10 +265,13 @@ void LocateWeaponSubclass() {
 }
 
 // Builds the weapon subclass list and finds the unarmed subclass.
-bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
+bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize, int* line) {
+    int unusedLine = 0;
+    int& reportLine = line != nullptr ? *line : unusedLine;
     s_weaponSubClassList.Clear();
     s_unarmedWeaponSubclass = nullptr;
     if (const char* classError = FindWeaponClass(); classError != nullptr) {
+        reportLine = s_weaponClassRecPtr != nullptr ? 216 : 220;
         QStrCopy(error, classError, errorSize);
         return false;
     }
@@ -281,6 +290,7 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
     // Contiguous numbers from 0 need a row each: a higher one leaves a gap,
     // found here before a list is sized from a number the file chose.
     if (highest >= 0 && static_cast<uint32_t>(highest) >= weaponRows) {
+        reportLine = 259;
         QStrCopy(error, "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"", errorSize);
         return false;
     }
@@ -297,6 +307,7 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
         s_weaponSubClassList[static_cast<uint32_t>(rec->m_subClassID)] = rec;
         if (rec->m_Flags & 0x4) {
             if (s_unarmedWeaponSubclass != nullptr) {
+                reportLine = 250;
                 QStrCopy(error, "!\"Error, only one weapon subclass can be unarmed!\"", errorSize);
                 return false;
             }
@@ -304,11 +315,13 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
         }
     }
     if (s_unarmedWeaponSubclass == nullptr) {
+        reportLine = 255;
         QStrCopy(error, "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"", errorSize);
         return false;
     }
     for (uint32_t s = s_weaponSubClassList.Count(); s-- > 0;) {
         if (s_weaponSubClassList[s] == nullptr) {
+            reportLine = 259;
             QStrCopy(error, "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
                      errorSize);
             return false;
@@ -320,13 +333,16 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
 // Builds the weapon subclass list; a malformed table ends the program.
 void InitWeaponSubclasses() {
     char error[DB_ERROR_SIZE];
-    if (!ClientDBCheckWeaponSubclasses(error, sizeof error)) {
-        ReportCheckFailure("DBClient", 229, error);
+    int line = 0;
+    if (!ClientDBCheckWeaponSubclasses(error, sizeof error, &line)) {
+        ReportCheckFailure("DBClient", line, error);
     }
 }
 
 // Builds the 16 per-class subclass lists.
-bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize) {
+bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize, int* line) {
+    int unusedLine = 0;
+    int& reportLine = line != nullptr ? *line : unusedLine;
     uint32_t counts[NUM_ITEMCLASSES] = {};
     const int32_t n = g_itemSubClassDB.GetNumRecords();
     for (int32_t i = 0; i < n; ++i) {
@@ -335,6 +351,7 @@ bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize) {
             continue;
         }
         if (rec->m_classID >= static_cast<int32_t>(NUM_ITEMCLASSES)) {
+            reportLine = 27;
             QStrCopy(error, "rec->m_classID < NUM_ITEMCLASSES", errorSize);
             return false;
         }
@@ -342,6 +359,7 @@ bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize) {
         // one far beyond the table's size (the loader's id limit) would size
         // a list of billions of entries.
         if (rec->m_subClassID < 0 || rec->m_subClassID > ClientDBIdLimit(n)) {
+            reportLine = 43;
             QStrCopy(error, "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID", errorSize);
             return false;
         }
@@ -368,8 +386,9 @@ bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize) {
 // Builds the per-class item subclass lists; a malformed table ends the program.
 void SDBItemSubclassInitialize() {
     char error[DB_ERROR_SIZE];
-    if (!ClientDBCheckItemSubclasses(error, sizeof error)) {
-        ReportCheckFailure("sdbItemSubclass", 27, error);
+    int line = 0;
+    if (!ClientDBCheckItemSubclasses(error, sizeof error, &line)) {
+        ReportCheckFailure("sdbItemSubclass", line, error);
     }
 }
 

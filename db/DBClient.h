@@ -40,11 +40,12 @@ void SDBItemSubclassDestroy();
 // The start-up tables in load order.
 const DBTABLE* ClientDBLoadOrder();
 
-// The checks of the start-up, returning false with the report text instead of
-// ending the program (ClientDBInitialize reports the text as fatal).
-bool ClientDBCheckDamageClasses(char* error, uint32_t errorSize);
-bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize);
-bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize);
+// The checks of the start-up, returning false with the report text (and, when
+// `line` is given, the line the report names) instead of ending the program
+// (ClientDBInitialize reports the text as fatal).
+bool ClientDBCheckDamageClasses(char* error, uint32_t errorSize, int* line = nullptr);
+bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize, int* line = nullptr);
+bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize, int* line = nullptr);
 
 //                      interface: derived lookups
 uint32_t GetPhysicalDamageClassID();

@@ -50,10 +50,11 @@ void ClientDBLoadFile(const ClientDBDesc& desc, ClientDBTableData* table) {
     }
     char error[DB_ERROR_SIZE];
     ClientDBFileSource source(file);
-    DBLOADRESULT result = ClientDBLoadTable(desc, source, table, error, sizeof error);
+    int line = 0;
+    DBLOADRESULT result = ClientDBLoadTable(desc, source, table, error, sizeof error, &line);
     QFile::Close(file);
     if (result == DBLOAD_FAILED) {
-        QErrPrepareAppFatal("ZynClientDB", 50);
+        QErrPrepareAppFatal("ZynClientDB", line);
         QErrDisplayAppFatal("%s", error);
     }
 }

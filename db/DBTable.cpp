@@ -7,6 +7,10 @@
 
 namespace {
 
+constexpr int kDBLineColumns = 50;
+constexpr int kDBLineRowSize = 55;
+constexpr int kDBLineStrings = 82;
+
 const char s_emptyText[] = "";
 
 // One conversion step: `count` like columns from the file row into the record.
@@ -140,10 +144,15 @@ int32_t ClientDBIdLimit(int32_t numRecords) {
 // Reads, checks and converts one table file; on DBLOAD_FAILED the error names
 // the file and the table is left as it was.
 DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source, ClientDBTableData* table, char* error,
-                               uint32_t errorSize) {
+                               uint32_t errorSize, int* errorLine) {
     if (error != nullptr && errorSize > 0) {
         error[0] = '\0';
     }
+    // The report lines of the loader's fatal errors: the row size and the
+    // string table have their own, every other refusal shares the columns'.
+    int unusedLine = 0;
+    int& reportLine = errorLine != nullptr ? *errorLine : unusedLine;
+    reportLine = kDBLineColumns;
     if (table->loaded) {
         SetError(error, errorSize, "Already loaded! Aborting to prevent memory leak!");
         return DBLOAD_FAILED;
@@ -152,9 +161,6 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
     uint8_t header[DB_HEADER_SIZE] = {};
     uint32_t got = source.Read(header, DB_HEADER_SIZE);
     if (got < 4 || QLoadU32(header) != DB_TABLE_MAGIC) {
-        char line[DB_ERROR_SIZE];
-        QStrPrintf(line, sizeof line, "%s is not a table file (wrong magic); the table stays empty", desc.fileName);
-        ConsoleWrite(line, 0);
         return DBLOAD_EMPTY;
     }
     if (got < DB_HEADER_SIZE) {
@@ -178,6 +184,7 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
         return DBLOAD_FAILED;
     }
     if (rowSize != desc.rowSize) {
+        reportLine = kDBLineRowSize;
         SetError(error, errorSize, "%s has wrong row size (found %i, expected %i)", desc.fileName,
                  static_cast<int>(rowSize), static_cast<int>(desc.rowSize));
         return DBLOAD_FAILED;
@@ -205,6 +212,7 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
     // The string block follows the rows in the file: its claimed size is
     // checked against the file before anything is sized from it.
     if (stringSize > available - rowBytes) {
+        reportLine = kDBLineStrings;
         SetError(error, errorSize, "%s is cut short inside its strings (%u bytes of strings)", desc.fileName,
                  stringSize);
         return DBLOAD_FAILED;
@@ -224,11 +232,13 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
         return DBLOAD_FAILED;
     }
     if (source.Read(strings, stringSize) != stringSize) {
+        reportLine = kDBLineStrings;
         QMemFree(block, "ZynClientDB", 131, 0);
         SetError(error, errorSize, "%s: Cannot read string table", desc.fileName);
         return DBLOAD_FAILED;
     }
     if (stringSize > 0 && strings[stringSize - 1] != '\0') {
+        reportLine = kDBLineStrings;
         QMemFree(block, "ZynClientDB", 131, 0);
         SetError(error, errorSize, "%s: string table does not end with a zero byte", desc.fileName);
         return DBLOAD_FAILED;

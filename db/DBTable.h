@@ -59,9 +59,10 @@ constexpr uint32_t DB_HEADER_SIZE = 20;
 constexpr uint32_t DB_ERROR_SIZE = 512;
 
 //                      interface
-// Loads a table of `desc` from `source` into an unloaded `table`.
+// Loads a table of `desc` from `source` into an unloaded `table`. A refusal
+// puts the line its fatal report names into `errorLine` when given.
 DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source, ClientDBTableData* table, char* error,
-                               uint32_t errorSize);
+                               uint32_t errorSize, int* errorLine = nullptr);
 // Loads the table's file through the file layer; every failure but a wrong
 // magic or an empty file is fatal.
 void ClientDBLoadFile(const ClientDBDesc& desc, ClientDBTableData* table);

@@ -179,7 +179,9 @@ int ReceiveName(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
-/// Message 85: one guild record; an empty name denies the id.
+/// Message 85: one guild record; an empty name denies the id. Once the name
+/// is read the guild is kept: rank names past an overlong or missing one read
+/// empty and the tabard keeps its preset values.
 int ReceiveGuildInfo(void*, uint32_t, uint32_t, CDataStore* msg) {
     GuildStats_C record;
     record.Preset();
@@ -187,23 +189,21 @@ int ReceiveGuildInfo(void*, uint32_t, uint32_t, CDataStore* msg) {
     int32_t id = static_cast<int32_t>(record.m_guildId);
     if (record.m_name[0] == '\0') {
         g_guildInfoCache.DenyItem(id);
-    } else if (msg->IsOverrun()) {
-        g_guildInfoCache.RejectItem(id);
     } else {
         g_guildInfoCache.AddItem(record, id);
     }
     return 1;
 }
 
-/// Message 93: one quest record; an empty title denies the id.
+/// Message 93: one quest record; an empty title denies the id. Once the
+/// title is read the quest is kept: texts past an overlong or missing one read
+/// empty and later numbers keep their initial values.
 int ReceiveQuest(void*, uint32_t, uint32_t, CDataStore* msg) {
     QuestCache record;
     record.SetInitialValues();
     record.Unpack(*msg);
     if (record.m_title[0] == '\0') {
         g_questDBCache.DenyItem(record.m_questId);
-    } else if (msg->IsOverrun()) {
-        g_questDBCache.RejectItem(record.m_questId);
     } else {
         g_questDBCache.AddItem(record, record.m_questId);
     }

@@ -211,6 +211,9 @@ public:
     static void NewZoneFeedback(int32_t areaId, const char* zone, const char* subZone, const char* realZone,
                                 int indoors);
     static void SetMinimapZoneText(const char* text);
+    // The zone and sub-zone texts of the last zone report ("" when none).
+    static const char* GetZoneText();
+    static const char* GetSubZoneText();
 
     //                  interface: death and the corpse
     static void SetActiveCorpse(uint64_t guid);

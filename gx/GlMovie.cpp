@@ -152,7 +152,7 @@ void LayoutLines(cairo_t* cr, const char* text, double width, TQGrowableArray<ch
 
 // Draws the caption text into the caption image: translucent black behind
 // the text, the lines centred in white. Returns the height the text needs.
-uint32_t RenderCaption(MovieImage& image, const char* text, uint32_t band, double fontSize) {
+uint32_t RenderCaption(MovieImage& image, const char* text, double fontSize) {
     std::memset(image.pixels.Ptr(), 0, size_t(image.pixels.Count()) * 4);
     if (text == nullptr || *text == '\0' || !Cairo().ok) {
         return 0;
@@ -171,7 +171,10 @@ uint32_t RenderCaption(MovieImage& image, const char* text, uint32_t band, doubl
     cairo_font_extents_t font;
     Cairo().font_extents(cr, &font);
     double textHeight = font.height * count;
-    double top = textHeight > double(band) - 20.0 ? 10.0 : 10.0;
+    // The caption area is as tall as the band or the text plus 20, whichever
+    // is more, so a tall text 10 above the area's bottom and a short one 10
+    // below the band's top both start 10 below the area's top.
+    const double top = 10.0;
     Cairo().set_source_rgba(cr, 0.0, 0.0, 0.0, 0.25);
     Cairo().rectangle(cr, margin, top, boxWidth, textHeight);
     Cairo().fill(cr);
@@ -372,7 +375,7 @@ int CGxDeviceOpenGl::DevicePlayMovie(const char* path, void* captions) {
         }
         if (float(t) >= nextChange) {
             GxMovieSubtitlesAt(float(t), text, sizeof(text), &nextChange);
-            captionHeight = RenderCaption(caption, text, band, fontSize);
+            captionHeight = RenderCaption(caption, text, fontSize);
             GxTexUpdate(captionTex, 0, 0, 0, 0, 0);
         }
         SceneClear(3);

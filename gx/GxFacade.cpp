@@ -297,6 +297,9 @@ void GxXformViewport(float& minX, float& maxX, float& minY, float& maxY, float& 
 /// An orthographic projection onto the clip cube, with the third axis
 /// pointing away from the viewer (the device reverses it for OpenGL).
 void GxuXformCreateOrtho(float minX, float maxX, float minY, float maxY, float minZ, float maxZ, C44Matrix& out) {
+    GX_APPCHECK(minX != maxX, "minX != maxX");
+    GX_APPCHECK(minY != maxY, "minY != maxY");
+    GX_APPCHECK(minZ < maxZ, "minZ < maxZ");
     float w = maxX - minX;
     float h = maxY - minY;
     float d = maxZ - minZ;

@@ -5,11 +5,14 @@
 
 #include <cstring>
 
+#include "math/Math.h"
+
 namespace Herald {
 
 namespace {
 
 uint16_t s_port = LOGIN_PORT;
+std::atomic<uint32_t> s_addressSeed{0};
 
 // The protocol's log hooks write nothing in this client; received bytes may
 // hold proofs and keys, so they never reach a log.
@@ -40,6 +43,14 @@ bool ClientResponse::OnlineIdle() { return true; }
 void ClientResponse::RealmListResult(CDataStore*) {}
 
 void ClientLink::SetPortForTests(uint16_t port) { s_port = port ? port : LOGIN_PORT; }
+
+uint32_t ClientLink::ChooseAddress(uint32_t count) {
+    uint32_t fixed = s_addressSeed.load();
+    NVeltrax::CRndSeed seed(fixed != 0 ? fixed : OsGetTime());
+    return count != 0 ? NVeltrax::CRandom::uint32_(seed) % count : 0;
+}
+
+void ClientLink::SetAddressSeedForTests(uint32_t seed) { s_addressSeed.store(seed); }
 
 ClientLink::ClientLink(ClientResponse* response)
     : m_proofValue(0),
@@ -151,6 +162,7 @@ void ClientLink::Connect(const char* host) {
         m_expect = 0;
         m_conn = ZynConnection::Create(this, __FILE__, __LINE__);
         m_conn->SetType(ZYNC_TYPE_STREAM);
+        m_conn->SetAddressChoice(ChooseAddress);
         conn = m_conn;
         conn->AddRef();
     }

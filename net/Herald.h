@@ -109,6 +109,11 @@ public:
     const char* AccountName() const { return m_accountName; }
     // The port the next Connect uses (3724; tests point it at their server).
     static void SetPortForTests(uint16_t port);
+    // The login server's address among `count`: one draw of a generator
+    // seeded with the time in seconds (or the seed tests set; 0 restores the
+    // clock), modulo the count.
+    static uint32_t ChooseAddress(uint32_t count);
+    static void SetAddressSeedForTests(uint32_t seed);
 
     // Parses the received bytes: consumed gets the bytes of whole commands;
     // false on a protocol error. Used by WCDataReady and the fuzz target.

@@ -8,11 +8,25 @@
 
 #include "net/ClientConnection.h"
 #include "net/ClientServices.h"
+#include "net/NetImports.h"
 
 namespace {
 
 constexpr uint32_t kGameCode = uint32_t('Z') << 16 | uint32_t('y') << 8 | uint32_t('n');
 constexpr uint32_t kLocaleEnUS = uint32_t('e') << 24 | uint32_t('n') << 16 | uint32_t('U') << 8 | uint32_t('S');
+
+// The client's locale code packed first letter most significant, at most 4 letters.
+uint32_t LogonLocale() {
+    const char* code = NetImports().localeCode != nullptr ? NetImports().localeCode() : nullptr;
+    if (code == nullptr || code[0] == '\0') {
+        return kLocaleEnUS;
+    }
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 4 && code[i] != '\0'; ++i) {
+        value = value << 8 | uint8_t(code[i]);
+    }
+    return value;
+}
 
 const char* const kStateNames[] = {
     "LOGIN_STATE_INITIALIZED",   "LOGIN_STATE_CONNECTING",   "LOGIN_STATE_HANDSHAKING",    "LOGIN_STATE_AUTHENTICATING",
@@ -184,7 +198,7 @@ void LoginFillLogon(Herald::ClientLink::Logon* logon, const char* account, const
     logon->versionMinor = 9;
     logon->versionPatch = 1;
     logon->build = uint16_t(CLIENT_BUILD);
-    logon->locale = kLocaleEnUS;
+    logon->locale = LogonLocale();
     logon->timeZoneBias = OsGetTimeZone();
 }
 

@@ -33,6 +33,9 @@ struct NETIMPORTS {
     void (*destroyGame)(int a, int b, int c);
     // Checks a character name; 0 to 8 as the name rules define.
     int (*validateName)(const char* name);
+    // The client's locale code ("enUS", "deDE", ...; at most 4 letters) that
+    // the logon challenges carry; null or an empty code sends "enUS".
+    const char* (*localeCode)();
     // The object manager current on the main thread, and switching it.
     void* (*objMgrGetCurrent)();
     void (*objMgrSetCurrent)(void* objMgr);

@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t kReadBufferInitial = 65536;
 constexpr int32_t kReadBufferStep = 1024;
 constexpr uint32_t kWriteChunk = 1024;
+// A response swap waits for another thread's callback by polling, not on an event.
+constexpr uint32_t kResponsePollMs = 50;
 
 uint32_t FrameHeader(uint32_t size, uint8_t* header) {
     if (size <= 0x7FFF) {
@@ -186,7 +188,7 @@ void ZynConnection::SetResponse(ZynConnectionResponse* response) {
                 return;
             }
         }
-        OsSleep(5);
+        OsSleep(kResponsePollMs);
     }
 }
 
@@ -282,7 +284,7 @@ void ZynConnection::ResolveDone(uint32_t generation, const uint32_t* addrs, uint
         if (count == 0) {
             FailConnect();
         } else {
-            m_remoteAddr = addrs[0];  // the first address of the answer
+            m_remoteAddr = addrs[m_chooseAddress != nullptr ? m_chooseAddress(count) % count : 0];
             StartConnect(generation);
         }
     }

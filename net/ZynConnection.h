@@ -123,6 +123,10 @@ public:
     // addresses (port in host order); an unknown host is reported through
     // WCCantConnect. Returns 1.
     int Connect(const char* host, uint16_t port, int timeoutMs);
+    // How a connect by name picks among the host's addresses: the index the
+    // function gives for the count (taken modulo it); null, the first.
+    using AddressChoice = uint32_t (*)(uint32_t count);
+    void SetAddressChoice(AddressChoice choose) { m_chooseAddress = choose; }
     int Connect(uint32_t addrNet, uint16_t port, int timeoutMs);
     // Listens for connections on the address (network order; 0 for any)
     // and port (host order; 0 for any free one): each one accepted becomes
@@ -208,6 +212,7 @@ private:
     int32_t m_readBufferSize;
     int32_t m_readBytes;
     uint32_t m_remoteAddr;  // network order
+    AddressChoice m_chooseAddress = nullptr;
     uint16_t m_remotePort;  // host order
     NETCONNADDR m_addr;
     QCritSect m_responseLock;

@@ -98,6 +98,8 @@ void AsyncFileReadInitialize() {
 
 /// Stops the thread, drops finished reads (their cancel callbacks run) and
 /// frees every recycled object. Only valid once nothing is queued or read.
+/// A dropped read is only unlinked: its owner still holds the object and
+/// releases it later, so freeing it here would leave the owner a dangling one.
 void AsyncFileReadDestroy() {
     StopThread();
     for (;;) {
@@ -105,7 +107,6 @@ void AsyncFileReadDestroy() {
         CAsyncObject* object = s_asyncFinishedList.Head();
         if (object != nullptr) {
             UnlinkObject(object);
-            s_asyncFreeList.LinkNode(object, LINK_AFTER, nullptr);
         }
         s_asyncCritSect.Leave();
         if (object == nullptr) {

@@ -705,50 +705,53 @@ float GxuFontGetWrappedTextHeight(CGxFont* font, const char* text, float fontHei
     return lines ? float(lines) * fontHeight + float(lines - 1) * spacing : 0.0f;
 }
 
-/// Characters at the end of the text's first line that fit the width.
+/// Characters at the end of the text's first line that fit the width; with
+/// nothing to measure (no text, no bytes, no width) 0 and `extent` untouched.
 uint32_t GxuFontGetMaxCharsWithinWidthFromEnd(CGxFont* font, const char* text, float fontHeight, float blockWidth,
                                               uint32_t count, float* extent, float, uint32_t flags) {
+    QASSERT(font);
+    if (!font || !text || !*text || count == 0 || blockWidth == 0.0f) {
+        return 0;
+    }
+    // A character takes at least one byte: one start per byte is enough.
+    std::vector<float> starts(count, 0.0f);
+    float width = 0;
+    uint32_t used = 0;
+    uint32_t n = InternalGetMaxCharsWithinWidth(font, text, fontHeight, 10000.0f, count, &width, flags, &used,
+                                                starts.data(), starts.data() + starts.size());
+    if (width <= blockWidth) {
+        if (extent) {
+            *extent = width;
+        }
+        return n;
+    }
+    // The first character starting strictly past the overhang begins the
+    // longest tail that fits.
+    float overhang = width - blockWidth;
+    for (uint32_t i = 0; i < n && i < count; ++i) {
+        if (starts[i] > overhang) {
+            if (extent) {
+                *extent = width - starts[i];
+            }
+            return n - i;
+        }
+    }
     if (extent) {
         *extent = 0.0f;
     }
-    if (!font || !text || !*text || count == 0) {
-        return 0;
-    }
-    std::vector<float> positions(count + 1);
-    float width = 0;
-    uint32_t used = 0;
-    uint32_t n = InternalGetMaxCharsWithinWidth(font, text, fontHeight, 1e9f, count, &width, flags, &used,
-                                                positions.data(), positions.data() + positions.size());
-    // positions holds left edges of the glyphs that take room; the line ends at `width`.
-    uint32_t placed = 0;
-    while (placed < positions.size() && (placed == 0 || positions[placed] > positions[placed - 1])) {
-        ++placed;
-        if (placed >= n) {
-            break;
-        }
-    }
-    placed = std::min(placed, n);
-    uint32_t fitting = 0;
-    for (uint32_t i = placed; i > 0; --i) {
-        float span = width - positions[i - 1];
-        if (span > blockWidth) {
-            break;
-        }
-        fitting = placed - i + 1;
-        if (extent) {
-            *extent = span;
-        }
-    }
-    return fitting;
+    return 0;
 }
 
 /// Copies the text without the code classes of the mask.
 const char* GxuFontStripEscapeCodes(const char* text, uint32_t length, uint32_t mask, char* buffer,
                                     uint32_t bufferSize) {
-    if (!text || !buffer || bufferSize == 0) {
-        if (buffer && bufferSize != 0) {
-            buffer[0] = '\0';
-        }
+    QASSERT(buffer);
+    QASSERT(bufferSize);
+    if (!buffer || bufferSize == 0) {
+        return text;
+    }
+    buffer[0] = '\0';
+    if (!text) {
         return text;
     }
     // A length of 0 (or an empty text) strips nothing: the buffer gets the

@@ -536,9 +536,10 @@ int CZTXFile::Source(const void* fileBits, uint32_t fileSize) {
     if (std::memcmp(m_magic, "ZTX2", 4) != 0 || m_type != 1) {
         return 0;
     }
-    // Sides the device can hold after halving: powers of two up to 32768, so
-    // that at most 16 levels exist and every level size fits 32 bits.
-    if (!IsPowerOfTwo(m_width) || !IsPowerOfTwo(m_height) || m_width > ZTX_MAX_SIDE || m_height > ZTX_MAX_SIDE) {
+    // Sides of any length up to 32768, so that at most 16 levels exist and
+    // every level size fits 32 bits; the levels' bytes are checked against
+    // the file when they are read.
+    if (m_width == 0 || m_height == 0 || m_width > ZTX_MAX_SIDE || m_height > ZTX_MAX_SIDE) {
         return 0;
     }
     if (uint64_t(m_width) * m_height > ZTX_MAX_PIXELS) {

@@ -159,6 +159,8 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     EnableEvent(SIMPLE_EVENT_MOUSE, ~0u);
     EnableEvent(SIMPLE_EVENT_MOUSEWHEEL, ~0u);
     m_camera = new CGCamera();
+    // Weapon trails lay their vertices in the world through this camera.
+    WeaponTrailSetCameraFunction(GetCameraPosition);
     struct FADESETTING {
         const char* name;
         const char* help;

@@ -123,6 +123,12 @@ void ZoneTextReset() { s_zone = ZONETEXTS(); }
 const char* ZoneText() { return s_zone.m_zoneText.c_str(); }
 }  // namespace gameui
 
+/// The zone text of the last zone report.
+const char* CGGameUI::GetZoneText() { return s_zone.m_zoneText.c_str(); }
+
+/// The sub-zone text of the last zone report.
+const char* CGGameUI::GetSubZoneText() { return s_zone.m_subZoneText.c_str(); }
+
 /// A melee round on its victim; victim states past the table show nothing.
 void CGGameUI::ShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round) {
     if (round.newVictimState >= sizeof s_combatEvent / sizeof s_combatEvent[0]) {

@@ -57,6 +57,13 @@ const CSeqOrdering* AnimOrdering(const CAnim& unique, const CAnimData& shared);
 //                      interface: queries by id
 bool AnimHasSequenceId(HANIM__* anim, uint32_t seqId);
 bool AnimHasObjectId(HANIM__* anim, uint32_t objectId);
+// The element of `positions` (one per object, in the file's order) for an
+// object id: 1 and *out, or 0 for an id the ordering does not map and (last
+// error 87) for an object past the positions.
+int AnimGetObjectPosition(HANIM__* anim, uint32_t objectId, const TQFixedArray<NVeltrax::C3Vector>& positions,
+                          NVeltrax::C3Vector* out);
+// The object index of attachment point `index` (asserted to exist).
+uint32_t AnimGetAttachmentObjId(HANIM__* anim, uint32_t index);
 int AnimGetSequenceDuration(HANIM__* anim, uint32_t seqId, uint32_t* duration);
 int AnimGetSequenceMoveSpeed(HANIM__* anim, uint32_t seqId, float* moveSpeed);
 bool AnimIsSequenceNonLooping(HANIM__* anim, uint32_t seqId);

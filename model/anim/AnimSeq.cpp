@@ -604,6 +604,40 @@ bool AnimHasObjectId(HANIM__* anim, uint32_t objectId) {
     return ObjectIndex(*shared, objectId) != 0xFFFFFFFFu;
 }
 
+int AnimGetObjectPosition(HANIM__* anim, uint32_t objectId, const TQFixedArray<C3Vector>& positions, C3Vector* out) {
+    CAnim* unique;
+    CAnimData* shared;
+    if (!AnimResolve(anim, &unique, &shared)) {
+        return 0;
+    }
+    // Ids come from callers that take them from data: one past the ordering
+    // maps no object.
+    if (objectId >= shared->objectOrder.Count()) {
+        return 0;
+    }
+    uint32_t index = shared->objectOrder[objectId];
+    if (index == 0xFFFFFFFFu) {
+        return 0;
+    }
+    // A file with fewer positions than objects is refused here, not fatal.
+    if (index >= positions.Count()) {
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
+    *out = positions[index];
+    return 1;
+}
+
+uint32_t AnimGetAttachmentObjId(HANIM__* anim, uint32_t index) {
+    CAnim* unique;
+    CAnimData* shared;
+    if (!AnimResolve(anim, &unique, &shared)) {
+        return 0xFFFFFFFFu;
+    }
+    QASSERT(index < shared->modelObjs.Count());
+    return index < shared->modelObjs.Count() ? shared->modelObjs[index].objIndex : 0xFFFFFFFFu;
+}
+
 int AnimGetSequenceDuration(HANIM__* anim, uint32_t seqId, uint32_t* duration) {
     *duration = 0;
     CAnim* unique;

@@ -450,17 +450,7 @@ int ModelGetModelSpacePivot(HMODEL__* model, uint32_t objectId, C3Vector* out) {
     if (!IModelDerefHandle(model, &data, &shared) || data == nullptr || data->m_anim == nullptr) {
         return 0;
     }
-    CAnim* unique = AnimFromHandle(data->m_anim);
-    CAnimData* anim = unique != nullptr ? unique->Data() : nullptr;
-    if (anim == nullptr || objectId >= anim->objectOrder.Count()) {
-        return 0;
-    }
-    uint32_t index = anim->objectOrder[objectId];
-    if (index == 0xFFFFFFFFu || index >= shared->m_pivots.Count()) {
-        return 0;
-    }
-    *out = shared->m_pivots[index];
-    return 1;
+    return AnimGetObjectPosition(data->m_anim, objectId, shared->m_pivots, out);
 }
 
 int ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, C3Vector* out) {

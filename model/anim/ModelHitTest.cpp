@@ -175,7 +175,7 @@ const C3Vector* LinkPivot(CModelBase* data, CModelShared* shared, uint32_t point
     if (anim == nullptr || point >= anim->modelObjs.Count()) {
         return nullptr;
     }
-    uint32_t obj = anim->modelObjs[point].objIndex;
+    uint32_t obj = AnimGetAttachmentObjId(data->m_anim, point);
     return obj < shared->m_pivots.Count() ? &shared->m_pivots[obj] : nullptr;
 }
 

@@ -164,7 +164,7 @@ public:
     void CopyAttachments(const CModelComplex& source, uint32_t depth);
     void CopyCameras(const CModelComplex& source);
     void CopyLights(const CModelComplex& source);
-    void CopyEmitters(const CModelComplex& source);
+    void CopyEmitters(const CModelComplex& source, uint32_t depth);
 
     TQGrowableArray<CGeosetShared> m_instanceGeosets;
     TQGrowableArray<CGeosetColor> m_geosetColors;

@@ -149,7 +149,7 @@ CModelComplex::CModelComplex(const CModelComplex& source, uint32_t depth) : CMod
     CopyAttachments(source, depth);
     CopyCameras(source);
     CopyLights(source);
-    ModelCopyEmitters(*this, source, depth);
+    CopyEmitters(source, depth);
     m_textures = source.m_textures;
     m_geosetColors = source.m_geosetColors;
     m_instanceGeosets = source.m_instanceGeosets;
@@ -203,7 +203,9 @@ void CModelComplex::CopyLights(const CModelComplex& source) {
     }
 }
 
-void CModelComplex::CopyEmitters(const CModelComplex& source) { ModelCopyEmitters(*this, source, 0); }
+void CModelComplex::CopyEmitters(const CModelComplex& source, uint32_t depth) {
+    ModelCopyEmitters(*this, source, depth);
+}
 
 CModelComplex::~CModelComplex() {
     for (uint32_t i = 0; i < m_attachments.Count(); ++i) {

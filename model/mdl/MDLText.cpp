@@ -773,9 +773,13 @@ bool ReadGlobalSequences(Parser& p) {
         return false;
     }
     uint32_t n = 0;
-    for (p.Next(); (p.Is("Duration") || p.Is("Interval")) && !p.error; p.Next()) {
+    // The first entry chooses the form; an entry of the other form ends the block.
+    p.Next();
+    const bool durations = p.Is("Duration");
+    const char* form = durations ? "Duration" : "Interval";
+    for (; p.Is(form) && !p.error; p.Next()) {
         MDLGLOBALSEQSECTION* g = p.data->m_globalSequences.New();
-        if (p.Is("Duration")) {
+        if (durations) {
             g->m_duration = uint32_t(p.Int());
         } else {
             int32_t v[2] = {0, 0};

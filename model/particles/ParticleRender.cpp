@@ -196,13 +196,10 @@ void CParticleEmitter2::RenderParticles() {
         float len = axis.Mag();
         m_xyQuadAxis = len > CMath::kEpsilon ? axis * (1.0f / len) : C3Vector(0.0f, 0.0f, 1.0f);
     }
-    // No texture draws untextured; one still loading draws nothing yet.
-    CGxTex* tex = nullptr;
-    if (m_texture != nullptr) {
-        tex = TextureGetGxTex(m_texture, 0, nullptr);
-        if (tex == nullptr) {
-            return;
-        }
+    // Without a device texture (none given, or still loading) nothing is drawn.
+    CGxTex* tex = m_texture != nullptr ? TextureGetGxTex(m_texture, 0, nullptr) : nullptr;
+    if (tex == nullptr) {
+        return;
     }
     GxXformSetView(C44Matrix());
     GxRsPush();
@@ -221,13 +218,12 @@ void CParticleEmitter2::RenderParticles() {
     uint8_t* base = static_cast<uint8_t*>(GxBufLock(vbuf));
     uint8_t* cursor = base;
     uint32_t written = 0;
-    uint32_t drawn = 0;
+    // The first s_maxParticles entries are walked; one that twinkle hides
+    // this frame still takes its place among them.
     if (!Option(OPT_SORTZ)) {
-        for (uint32_t i = 0; i < m_live.Count() && drawn < s_maxParticles; ++i) {
+        for (uint32_t i = 0; i < s_maxParticles; ++i) {
             uint32_t slot = m_live.m_stack[i];
-            if (RenderParticle(m_pool[slot], slot, cursor, stride, lit, written)) {
-                ++drawn;
-            }
+            RenderParticle(m_pool[slot], slot, cursor, stride, lit, written);
         }
     } else {
         TQGrowableArray<CSortableParticleRecord>& q = SortQueue();
@@ -238,10 +234,8 @@ void CParticleEmitter2::RenderParticles() {
             q[i].slot = slot;
         }
         std::sort(q.Ptr(), q.Ptr() + q.Count(), FartherFirst);
-        for (uint32_t i = 0; i < q.Count() && drawn < s_maxParticles; ++i) {
-            if (RenderParticle(m_pool[q[i].slot], q[i].slot, cursor, stride, lit, written)) {
-                ++drawn;
-            }
+        for (uint32_t i = 0; i < s_maxParticles; ++i) {
+            RenderParticle(m_pool[q[i].slot], q[i].slot, cursor, stride, lit, written);
         }
         q.SetCount(0);
     }

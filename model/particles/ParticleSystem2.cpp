@@ -214,8 +214,10 @@ int CParticleEmitter2::SetTextureDimensions(uint32_t rows, uint32_t columns) {
     } else if (!(rows && columns)) {
         failed = "rows && columns";
     }
+    // Model building checks a file's grid first: a bad one here is the
+    // caller's fault, reported by its condition.
     if (failed != nullptr) {
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("ParticleSystem2", __LINE__, failed);
         return 0;
     }
     m_rows = rows;

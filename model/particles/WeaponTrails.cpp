@@ -15,6 +15,9 @@ namespace {
 
 int s_enabled = 1;
 WTCAMERAFUNC s_camera = nullptr;
+// Records made and not yet destroyed, for the leak report at shutdown.
+uint32_t s_liveTrails = 0;
+uint32_t s_liveSwings = 0;
 WTTIMERSET s_timerSet = nullptr;
 WTTIMERKILL s_timerKill = nullptr;
 
@@ -138,6 +141,7 @@ void WTOBJECT::SetDrawTrail(CImVector c, int32_t fadeRate, uint32_t durationMs) 
     alpha = c.a();
     fadeOutRate = fadeRate > 0 ? -fadeRate : fadeRate;
     SWING* s = new (__FILE__, __LINE__) SWING;
+    ++s_liveSwings;
     swings.LinkNode(s, LINK_AFTER, nullptr);
     timer = SetTimer(durationMs, DiscontinueTimerHandler, this);
 }
@@ -207,6 +211,7 @@ void WTOBJECT::FadeVerts() {
         if (s->vertices.Count() != 0 && !alive) {
             swings.UnlinkNode(s);
             delete s;
+            --s_liveSwings;
         }
         s = next;
     }
@@ -217,7 +222,19 @@ void WeaponTrailsInitialize() {
     s_enabled = 1;
 }
 
-void WeaponTrailsShutdown() {}
+/// Reports the trails and swings still open as leaks; they stay with
+/// their holders, which may still close them.
+void WeaponTrailsShutdown() {
+    char detail[32];
+    if (s_liveTrails != 0) {
+        QStrPrintf(detail, sizeof detail, "%u in use", s_liveTrails);
+        QErrReportNamedResourceLeak("WTOBJECT", detail);
+    }
+    if (s_liveSwings != 0) {
+        QStrPrintf(detail, sizeof detail, "%u in use", s_liveSwings);
+        QErrReportNamedResourceLeak("SWING", detail);
+    }
+}
 
 int WeaponTrailsEnabled() { return s_enabled; }
 
@@ -239,6 +256,7 @@ WTOBJECT* WeaponTrailCreate(HMODEL__* model) {
         return nullptr;
     }
     t->geosetId = id;
+    ++s_liveTrails;
     C3Vector b, tip;
     if (ModelGetModelSpacePivot(model, 0, &b) && ModelGetModelSpacePivot(model, 1, &tip)) {
         t->base = b;
@@ -272,15 +290,12 @@ int DiscontinueTimerHandler(const void* data, void* param) {
 }
 
 void WeaponTrailDisableDrawing(WTOBJECT* trail) {
-    if (trail != nullptr) {
-        trail->flags &= ~uint32_t(WTOBJECT::DRAWING);
-    }
+    QARGCHECK(trail != nullptr, "WeaponTrails", __LINE__, "trail", );
+    trail->flags &= ~uint32_t(WTOBJECT::DRAWING);
 }
 
 void WeaponTrailClose(WTOBJECT* trail) {
-    if (trail == nullptr) {
-        return;
-    }
+    QARGCHECK(trail != nullptr, "WeaponTrails", __LINE__, "trail", );
     if (trail->geosetId >= 0) {
         ModelCustGeosetRemove(trail->model, trail->geosetId);
         trail->geosetId = -1;
@@ -290,7 +305,9 @@ void WeaponTrailClose(WTOBJECT* trail) {
     while (SWING* s = trail->swings.Head()) {
         trail->swings.UnlinkNode(s);
         delete s;
+        --s_liveSwings;
     }
     KillTimer(trail->timer);
     delete trail;
+    --s_liveTrails;
 }

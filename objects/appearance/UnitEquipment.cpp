@@ -334,7 +334,7 @@ void CGUnit_C::SetWeaponTrail(HMODEL__* model, uint32_t slot) {
 }
 
 void CGUnit_C::ClearWeaponTrail(uint32_t slot) {
-    if (slot > 1) {
+    if (slot > 1 || m_weaponTrails[slot] == nullptr) {
         return;
     }
     WeaponTrailClose(reinterpret_cast<WTOBJECT*>(m_weaponTrails[slot]));

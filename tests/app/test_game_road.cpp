@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "app/ClientGame.h"
 #include "archive/QFile.h"
+#include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
 #include "objects/Objects.h"
 #include "textures/Textures.h"
@@ -187,6 +188,19 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_NE(report.find("Position:\t100.000000 200.000000 30.000000, 1.000000\n"), std::string::npos);
     EXPECT_NE(report.find("Auras:\n\tUNKNOWN(9071)\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("Target:"), std::string::npos);
+    EXPECT_EQ(report.find("Zone:"), std::string::npos);  // no zone reported yet
+    // After a zone report the zone and sub-zone follow the map line.
+    CGGameUI::NewZoneFeedback(1519, "Harbour Town", "Old Pier", "Harbour Town", 0);
+    char lines[4096] = "";
+    ClientReportGameLines(lines, sizeof lines);
+    const std::string withZone = lines;
+    const size_t zoneAt = withZone.find("Zone:\t\tHarbour Town - Old Pier\nPosition:\t");
+    EXPECT_NE(zoneAt, std::string::npos) << withZone;
+    EXPECT_LT(withZone.find("Map:\t\t"), zoneAt);
+    CGGameUI::NewZoneFeedback(1519, "Harbour Town", nullptr, "Harbour Town", 0);
+    lines[0] = '\0';
+    ClientReportGameLines(lines, sizeof lines);
+    EXPECT_NE(std::string(lines).find("Zone:\t\tHarbour Town\nPosition:\t"), std::string::npos) << lines;
 
     // Value changes (compressed), movement, out of range and destroy.
     Ask(kNext);

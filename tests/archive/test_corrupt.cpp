@@ -67,6 +67,74 @@ TEST(CorruptArchive, BadHeadersAndTablesAreNotArchives) {
     EXPECT_EQ(OpenMutated([](auto&) {}), 0u);
 }
 
+// Rewrites the base archive's hash and block tables through `edit`, which
+// sees them deciphered and in memory form.
+void EditTables(std::vector<uint8_t>& b,
+                const std::function<void(std::vector<_HASHENTRY>&, std::vector<_BLOCKENTRY>&)>& edit) {
+    _ARCHIVEHEADER h;
+    ASSERT_TRUE(KafLoadHeader(&b[kHeader], &h));
+    uint8_t* hashBytes = &b[kHeader + h.hashoffset];
+    uint8_t* blockBytes = &b[kHeader + h.blockoffset];
+    uint32_t hashKey = Quarn::QFile::Hash(KafConstants::kHashTableKeyName, KafConstants::HASH_KEY);
+    uint32_t blockKey = Quarn::QFile::Hash(KafConstants::kBlockTableKeyName, KafConstants::HASH_KEY);
+    Quarn::QFile::Decipher(hashBytes, h.hashcount * KAF_HASH_ENTRY_SIZE, hashKey);
+    Quarn::QFile::Decipher(blockBytes, h.blockcount * KAF_BLOCK_ENTRY_SIZE, blockKey);
+    std::vector<_HASHENTRY> hashes(h.hashcount);
+    std::vector<_BLOCKENTRY> blocks(h.blockcount);
+    for (uint32_t i = 0; i < h.hashcount; ++i) {
+        KafLoadHashEntry(hashBytes + i * KAF_HASH_ENTRY_SIZE, &hashes[i]);
+    }
+    for (uint32_t i = 0; i < h.blockcount; ++i) {
+        KafLoadBlockEntry(blockBytes + i * KAF_BLOCK_ENTRY_SIZE, &blocks[i]);
+    }
+    edit(hashes, blocks);
+    for (uint32_t i = 0; i < h.hashcount; ++i) {
+        KafStoreHashEntry(hashBytes + i * KAF_HASH_ENTRY_SIZE, hashes[i]);
+    }
+    for (uint32_t i = 0; i < h.blockcount; ++i) {
+        KafStoreBlockEntry(blockBytes + i * KAF_BLOCK_ENTRY_SIZE, blocks[i]);
+    }
+    Quarn::QFile::Encipher(hashBytes, h.hashcount * KAF_HASH_ENTRY_SIZE, hashKey);
+    Quarn::QFile::Encipher(blockBytes, h.blockcount * KAF_BLOCK_ENTRY_SIZE, blockKey);
+}
+
+// The first slot that names a block.
+_HASHENTRY& Named(std::vector<_HASHENTRY>& hashes) {
+    for (_HASHENTRY& e : hashes) {
+        if (e.blockindex != KAF_HASH_EMPTY && e.blockindex != KAF_HASH_DELETED) {
+            return e;
+        }
+    }
+    ADD_FAILURE() << "no named slot";
+    return hashes[0];
+}
+
+// Tables that contradict each other come from a damaged file: the archive
+// is refused, the client goes on.
+TEST(CorruptArchive, TablesThatContradictEachOtherAreNotArchives) {
+    EXPECT_EQ(OpenMutated([](auto& b) {
+                  EditTables(b, [](auto& hashes, auto& blocks) { Named(hashes).blockindex = uint32_t(blocks.size()); });
+              }),
+              QFILE_ERROR_NOT_AN_ARCHIVE)
+        << "a slot naming a block past the table";
+    EXPECT_EQ(OpenMutated([](auto& b) {
+                  EditTables(b, [](auto& hashes, auto& blocks) {
+                      _HASHENTRY& slot = Named(hashes);
+                      blocks[slot.blockindex].flags |= KAF_FILE_DELETE_MARKER;
+                      slot.blockindex = KAF_HASH_DELETED;
+                  });
+              }),
+              QFILE_ERROR_NOT_AN_ARCHIVE)
+        << "a deletion marker no slot names";
+    // The same edit keeping the name is a valid deletion marker.
+    EXPECT_EQ(OpenMutated([](auto& b) {
+                  EditTables(b, [](auto& hashes, auto& blocks) {
+                      blocks[Named(hashes).blockindex].flags |= KAF_FILE_DELETE_MARKER;
+                  });
+              }),
+              0u);
+}
+
 TEST(CorruptArchive, HeaderSearchAndFlag8) {
     TempDir dir;
     WriteBytes(dir / "x.KAF", Base());

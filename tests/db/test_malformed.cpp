@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "TestSupport.h"
+#include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
@@ -98,7 +103,8 @@ TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
     }
 }
 
-TEST(ClientDBMalformed, WrongMagicIsReportedWithTheFileName) {
+// A file that is no table leaves the table empty without a word.
+TEST(ClientDBMalformed, WrongMagicLeavesTheTableEmptyWithoutAMessage) {
     static std::string s_lines;
     s_lines.clear();
     ConsoleSetOutput([](const char* text, COLOR_T) { s_lines += text; });
@@ -109,7 +115,34 @@ TEST(ClientDBMalformed, WrongMagicIsReportedWithTheFileName) {
     EXPECT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
               DBLOAD_EMPTY);
     ConsoleSetOutput(nullptr);
-    EXPECT_NE(s_lines.find(kFile), std::string::npos) << s_lines;
+    EXPECT_EQ(s_lines, "");
+}
+
+// Loading through the file layer turns a refusal into a fatal report whose
+// line tells the kinds apart: columns and the rest 50, row size 55, strings 82.
+TEST(ClientDBMalformed, FileRefusalsReportTheirOwnLine) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* report;
+    } cases[] = {
+        {"wrong column count", [](auto& im) { QStoreU32(&im[8], 11); }, "Line: +50\n"},
+        {"wrong row size", [](auto& im) { QStoreU32(&im[12], 44); }, "Line: +55\n"},
+        {"short string block", [](auto& im) { im.resize(im.size() - 3); }, "Line: +82\n"},
+    };
+    testsupport::TempFolder dir("dbload");
+    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_EQ(mkdir((dir.Path() + "/DBFilesClient").c_str(), 0700), 0);
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> image = DBCImageOf(SevenSchools());
+        c.damage(image);
+        testsupport::WriteBytes(dir.Path() + "/DBFilesClient/Resistances.dbc", std::string(image.begin(), image.end()));
+        QFile::RebuildHash();
+        ZynClientDB<ResistancesRec> table;
+        EXPECT_DEATH(table.Load(), c.report);
+    }
 }
 
 TEST(ClientDBChecks, DamageClassTable) {
@@ -117,21 +150,23 @@ TEST(ClientDBChecks, DamageClassTable) {
         const char* name;
         std::function<void(std::vector<ResistancesRec>&)> edit;
         const char* error;  // null: the check passes
+        int line;           // the line the report names
     };
     const std::vector<Case> cases = {
-        {"seven schools", [](auto&) {}, nullptr},
-        {"an id gap", [](auto& r) { r[3].m_ID = 9; }, "Error, the DamageClass table isn't numbered consecutively!"},
+        {"seven schools", [](auto&) {}, nullptr, 0},
+        {"an id gap", [](auto& r) { r[3].m_ID = 9; }, "Error, the DamageClass table isn't numbered consecutively!",
+         178},
         {"two physical", [](auto& r) { r[5].m_Flags = 0x1; },
-         "Error, two physical damage types found in DamageClass table!"},
+         "Error, two physical damage types found in DamageClass table!", 182},
         {"no physical", [](auto& r) { r[0].m_Flags = 0; },
-         "Error, no physical damage class found in DamageClass table!"},
-        {"six rows", [](auto& r) { r.pop_back(); }, nullptr},
+         "Error, no physical damage class found in DamageClass table!", 189},
+        {"six rows", [](auto& r) { r.pop_back(); }, nullptr, 0},
         {"eighth row unchecked",
          [](auto& r) {
              r.push_back(r[0]);
              r.back().m_ID = 40;
          },
-         nullptr},
+         nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,9 +174,11 @@ TEST(ClientDBChecks, DamageClassTable) {
         c.edit(rows);
         Reload(g_resistancesDB, rows);
         char error[DB_ERROR_SIZE] = "";
-        EXPECT_EQ(ClientDBCheckDamageClasses(error, sizeof error), c.error == nullptr);
+        int line = 0;
+        EXPECT_EQ(ClientDBCheckDamageClasses(error, sizeof error, &line), c.error == nullptr);
         if (c.error != nullptr) {
             EXPECT_STREQ(error, c.error);
+            EXPECT_EQ(line, c.line);
         } else {
             EXPECT_EQ(GetPhysicalDamageClassID(), 0u);
         }
@@ -168,50 +205,85 @@ TEST(ClientDBChecks, WeaponAndItemSubclasses) {
         const char* name;
         std::vector<ItemSubClassRec> rows;
         const char* weaponError;
+        int weaponLine;
         const char* itemError;
+        int itemLine;
     };
     const std::vector<Case> cases = {
-        {"contiguous, one unarmed", {sub(2, 0, 0), sub(2, 1, 0x4), sub(2, 2, 0), sub(4, 3, 0)}, nullptr, nullptr},
+        {"contiguous, one unarmed", {sub(2, 0, 0), sub(2, 1, 0x4), sub(2, 2, 0), sub(4, 3, 0)}, nullptr, 0, nullptr, 0},
         {"two unarmed",
          {sub(2, 0, 0x4), sub(2, 1, 0x4)},
          "!\"Error, only one weapon subclass can be unarmed!\"",
-         nullptr},
+         250,
+         nullptr,
+         0},
         {"no unarmed",
          {sub(2, 0, 0)},
          "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"",
-         nullptr},
+         255,
+         nullptr,
+         0},
         {"a gap",
          {sub(2, 0, 0x4), sub(2, 2, 0)},
          "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
-         nullptr},
-        {"class 16", {sub(2, 0, 0x4), sub(16, 0, 0)}, nullptr, "rec->m_classID < NUM_ITEMCLASSES"},
+         259,
+         nullptr,
+         0},
+        {"class 16", {sub(2, 0, 0x4), sub(16, 0, 0)}, nullptr, 0, "rec->m_classID < NUM_ITEMCLASSES", 27},
         {"negative subclass",
          {sub(2, 0, 0x4), sub(4, -1, 0)},
          nullptr,
-         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+         0,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID",
+         43},
         {"subclass near 2^31",
          {sub(2, 0, 0x4), sub(4, 0x7FFFFFF0, 0)},
          nullptr,
-         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+         0,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID",
+         43},
         {"weapon subclass INT_MAX",
          {sub(2, 0, 0x4), sub(2, 0x7FFFFFFF, 0)},
          "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
-         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+         259,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID",
+         43},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reload(g_itemSubClassDB, c.rows);
         char error[DB_ERROR_SIZE] = "";
-        EXPECT_EQ(ClientDBCheckWeaponSubclasses(error, sizeof error), c.weaponError == nullptr);
+        int line = 0;
+        EXPECT_EQ(ClientDBCheckWeaponSubclasses(error, sizeof error, &line), c.weaponError == nullptr);
         if (c.weaponError) {
             EXPECT_STREQ(error, c.weaponError);
+            EXPECT_EQ(line, c.weaponLine);
         }
         error[0] = '\0';
-        EXPECT_EQ(ClientDBCheckItemSubclasses(error, sizeof error), c.itemError == nullptr);
+        EXPECT_EQ(ClientDBCheckItemSubclasses(error, sizeof error, &line), c.itemError == nullptr);
         if (c.itemError) {
             EXPECT_STREQ(error, c.itemError);
+            EXPECT_EQ(line, c.itemLine);
         }
     }
+    // The weapon class itself: exactly one item class is the weapon class.
+    for (auto [flags, text, expectedLine] :
+         {std::tuple{0x1u, "!\"Error, only one entry in the ItemClass can be a weapon!\"", 216},
+          std::tuple{0x0u, "!\"Error, at least one entry in the ItemClass has to be a weapon!\"", 220}}) {
+        std::vector<ItemClassRec> edited = classes;
+        edited[1].m_Flags = 0x1;
+        edited[2].m_Flags = flags;
+        if (flags == 0) {
+            edited[1].m_Flags = 0;
+        }
+        Reload(g_itemClassDB, edited);
+        char error[DB_ERROR_SIZE] = "";
+        int line = 0;
+        EXPECT_FALSE(ClientDBCheckWeaponSubclasses(error, sizeof error, &line));
+        EXPECT_STREQ(error, text);
+        EXPECT_EQ(line, expectedLine);
+    }
+    Reload(g_itemClassDB, classes);
     // The passing set: three weapon subclasses, unarmed 1, armour list of 4.
     Reload(g_itemSubClassDB, cases[0].rows);
     char error[DB_ERROR_SIZE];

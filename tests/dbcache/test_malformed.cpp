@@ -1,6 +1,7 @@
 // Replies that are cut short, overlong, out of range or otherwise wrong:
 // nothing crashes, a waiting caller hears "not found" instead of waiting for
-// ever, no such record is stored as valid, and none reaches a cache file.
+// ever, no such record is stored as valid (a guild or quest whose name or
+// title was read is kept with the rest empty), and none reaches a cache file.
 
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ Body Guild(uint32_t id, const std::string& name, const std::string& rank3) {
     return b.I32s(5, 1);
 }
 
-Body Quest(int32_t id, const std::string& title, const std::string& text1) {
+Body Quest(int32_t id, const std::string& title, const std::string& text1, int32_t objectives = 0) {
     return Body()
         .I32(id)
         .I32s(13, 0)
@@ -42,8 +43,8 @@ Body Quest(int32_t id, const std::string& title, const std::string& text1) {
         .Str(title)
         .Str(text1)
         .Str("")
-        .Str("")
-        .I32s(16, 0)
+        .Str("Event")
+        .I32s(16, objectives)
         .Str("")
         .Str("")
         .Str("")
@@ -88,7 +89,6 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
     auto hasItem = [] { return g_itemDBCache.GetRecord(7) != nullptr; };
     auto hasName = [] { return g_nameDBCache.GetRecord(7) != nullptr; };
     auto hasGuild = [] { return g_guildInfoCache.GetRecord(7) != nullptr; };
-    auto hasQuest = [] { return g_questDBCache.GetRecord(7) != nullptr; };
     auto hasPetition = [] { return g_petitionCache.GetRecord(7) != nullptr; };
     Body item7 = Body().U32(7).I32(0).I32(0).Str("Sword").Str("").Str("").Str("");
     ItemTail(item7);
@@ -128,12 +128,41 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"name: race 0", 81, name, Body().U64(7).Str("Maerith").U32(0).U32(1).U32(1), hasName, false},
         {"name: sex 3", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(3).U32(1), hasName, false},
         {"name: 48 characters", 81, name, Body().U64(7).Str(Chars(48)).U32(1).U32(1).U32(1), hasName, false},
-        {"guild: a rank name of 64 characters", 85, guild, Guild(7, "Wardens", Chars(64)), hasGuild, false},
+        // Once a guild's name is read the guild is kept: an overlong rank
+        // name empties it and every later one.
+        {"guild: a rank name of 64 characters", 85, guild, Guild(7, "Wardens", Chars(64)),
+         [] {
+             const GuildStats_C* g = g_guildInfoCache.GetRecord(7);
+             bool later = g != nullptr;
+             for (uint32_t rank = 3; later && rank < GUILD_NUM_RANKS; ++rank) {
+                 later = g->m_rankNames[rank][0] == '\0';
+             }
+             return later && std::string(g->m_name) == "Wardens" && std::string(g->m_rankNames[2]) == "Rank";
+         },
+         true},
         {"guild: a name of 96 characters", 85, guild, Guild(7, Chars(96), "Rank"), hasGuild, false},
-        {"guild: cut before the tabard", 85, guild, Body().U32(7).Str("Wardens"), hasGuild, false},
-        {"quest: a first text of 2048 characters", 93, quest, Quest(7, "Title", Chars(2048)), hasQuest, false},
+        {"guild: cut before the ranks", 85, guild, Body().U32(7).Str("Wardens"),
+         [] {
+             const GuildStats_C* g = g_guildInfoCache.GetRecord(7);
+             return g != nullptr && g->m_rankNames[0][0] == '\0';
+         },
+         true},
+        // Once a quest's title is read the quest is kept: an overlong text
+        // empties it and every later one, later numbers keep their first values.
+        {"quest: a first text of 2048 characters", 93, quest, Quest(7, "Title", Chars(2048), 4),
+         [] {
+             const QuestCache* q = g_questDBCache.GetRecord(7);
+             return q != nullptr && std::string(q->m_title) == "Title" && q->m_longText1[0] == '\0' &&
+                    q->m_eventText[0] == '\0' && q->m_objectiveTargets[0] == 0 && q->m_requiredItemCounts[3] == 0;
+         },
+         true},
         {"quest: cut after the title", 93, quest,
-         Body().I32(7).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0).I32(0).Str("Title"), hasQuest, false},
+         Body().I32(7).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0).I32(0).Str("Title"),
+         [] {
+             const QuestCache* q = g_questDBCache.GetRecord(7);
+             return q != nullptr && std::string(q->m_title) == "Title" && q->m_objectiveTargets[0] == 0;
+         },
+         true},
         {"pet name: no timestamp", 83, [] { g_petNameCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).Str("Fang"), [] { return g_petNameCache.GetRecord(7) != nullptr; }, false},
         {"petition: count 1000 with two strings", 453, petition, Petition(7, 1000, 2), hasPetition, false},
@@ -166,6 +195,9 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
             continue;
         }
         DBCache_Destroy();
+        if (c.accepted) {
+            continue;
+        }
         for (const char* file : {"ZDB/creaturecache.zdb", "ZDB/npccache.zdb", "ZDB/pagetextcache.zdb",
                                  "ZDB/itemtextcaxhe.zdb", "ZDB/questcache.zdb", "ZDB/gameobjectcache.zdb"}) {
             EXPECT_EQ(ReadFile(file).size(), 24u) << file;  // header and end marker only

@@ -229,6 +229,22 @@ TEST_F(GxDeviceTest, TransformStacksAndViewportChecks) {
     EXPECT_DEATH(GxXformSetViewport(0.5f, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f), "minX < maxX");
 }
 
+TEST_F(GxDeviceTest, OrthographicProjectionTermsAndBounds) {
+    C44Matrix m;
+    GxuXformCreateOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f, m);
+    EXPECT_EQ(m.m00, 1.0f);
+    EXPECT_EQ(m.m11, 1.0f);
+    EXPECT_EQ(m.m22, 2.0f);   // depth 2 / (maxZ - minZ), not negated
+    EXPECT_EQ(m.m32, -1.0f);  // -(maxZ + minZ) / (maxZ - minZ)
+    EXPECT_EQ(m.m30, 0.0f);
+    EXPECT_EQ(m.m31, 0.0f);
+    EXPECT_EQ(m.m33, 1.0f);
+    EXPECT_DEATH(GxuXformCreateOrtho(2.0f, 2.0f, -1.0f, 1.0f, 0.0f, 1.0f, m), "minX != maxX");
+    EXPECT_DEATH(GxuXformCreateOrtho(-1.0f, 1.0f, 3.0f, 3.0f, 0.0f, 1.0f, m), "minY != maxY");
+    EXPECT_DEATH(GxuXformCreateOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 0.5f, 0.5f, m), "minZ < maxZ");
+    EXPECT_DEATH(GxuXformCreateOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 0.0f, m), "minZ < maxZ");
+}
+
 TEST_F(GxDeviceTest, LightsSendOnlyChangedParts) {
     QuadBuffers q = MakeQuad();
     GxRsSet(GxRs_Lighting, 1);

@@ -9,6 +9,7 @@
 #include "model/build/Model.h"
 #include "model/build/ModelCommands.h"
 #include "model/particles/ParticleSystem2.h"
+#include "textures/Textures.h"
 
 namespace rigtest {
 
@@ -185,7 +186,10 @@ inline void Finish(HMODEL__* handle, const RigOptions& opt) {
         CParticleMat mat;
         mat.m_flags = 0;
         mat.m_blendMode = GxBlend_Add;
-        e->SetMaterial(mat, nullptr);
+        // A white texture: particles draw only with one, and it keeps their colour.
+        HTEXTURE__* white = TextureCreateSolid(CImVector(0xFFFFFFFFu), nullptr);
+        e->SetMaterial(mat, white);
+        HandleClose(reinterpret_cast<HOBJECT__*>(white));
         data->m_emitters.SetCount(1);
         data->m_emitters[0] = e;
     }

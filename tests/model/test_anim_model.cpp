@@ -710,6 +710,36 @@ TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
 
+// Object positions go through the animation's object ordering; the pivot of
+// an attachment point is that of the attachment's own object.
+TEST_F(AnimModelTest, ObjectPositionsAndAttachmentObjectsByTheOrdering) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    rigtest::Finish(model, rigtest::RigOptions());
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    HANIM__* anim = data->m_anim;
+    EXPECT_EQ(AnimGetAttachmentObjId(anim, 0), 1u);  // Hand
+    EXPECT_DEATH(AnimGetAttachmentObjId(anim, 1), "index < shared->modelObjs.Count\\(\\)");
+    C3Vector p(9, 9, 9);
+    ASSERT_EQ(ModelGetModelSpacePivot(model, 1, &p), 1);
+    EXPECT_EQ(p.x, 1.0f);
+    CArray<uint32_t>& order = AnimFromHandle(anim)->Data()->objectOrder;
+    order[1] = 0xFFFFFFFFu;  // an id the ordering maps to no object
+    QErrSetLastError(0);
+    EXPECT_EQ(ModelGetModelSpacePivot(model, 1, &p), 0);
+    EXPECT_EQ(QErrGetLastError(), 0u);
+    order[2] = 3;  // past the three pivots
+    EXPECT_EQ(ModelGetModelSpacePivot(model, 2, &p), 0);
+    EXPECT_EQ(QErrGetLastError(), 87u);
+    order[0] = 1;  // the ordering, not the id, picks the position
+    ASSERT_EQ(ModelGetModelSpacePivot(model, 0, &p), 1);
+    EXPECT_EQ(p.x, 1.0f);
+    order[0] = 0;
+    order[1] = 1;
+    order[2] = 2;
+    ModelHandleClose(model);
+}
+
 TEST_F(AnimModelTest, PlacementFormsAndAppearanceQueries) {
     HMODEL__* model = rigtest::NewLoadingModel();
     // While loading: the queries' loading answers, nothing drawn.

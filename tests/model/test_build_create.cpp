@@ -236,6 +236,51 @@ TEST_F(BuildCreateTest, CompletionOrderIsTheReadersAndTheCacheAnswersAtOnce) {
     }
 }
 
+// The cache's expiry: at most four entries idle for 30000 ms go per run,
+// with one message; entries somebody holds move to the tail with a fresh
+// time; a time that wrapped past 0 still counts as later.
+TEST_F(BuildCreateTest, IdleCacheEntriesExpireFourAtATime) {
+    std::vector<HMODEL__*> models;
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "idle" + std::to_string(i) + ".mdx";
+        Write(name, modeltest::BoxDescription(false));
+        models.push_back(ModelCreate(name.c_str(), nullptr, nullptr));
+        Complete(models.back());
+    }
+    ASSERT_EQ(ModelCacheCount(), 6u);
+    // While every entry is held, a run only renews their times: walk them
+    // to just below the wrap.
+    const uint32_t idle = 0xFFFFF000u;
+    uint32_t at = OsGetAsyncTimeMsPrecise() + 30000;
+    EXPECT_EQ(ModelCacheUpdate(at, 0, nullptr), 0);
+    while (at != idle) {
+        uint32_t left = idle - at;
+        at += left > 0x70000000u || left < 30000 ? 0x70000000u : left;
+        EXPECT_EQ(ModelCacheUpdate(at, 0, nullptr), 0);
+    }
+    ASSERT_EQ(ModelCacheCount(), 6u);
+    for (int i = 1; i < 6; ++i) {
+        Close(models[i]);  // the first stays held
+    }
+    CStatus status;
+    EXPECT_EQ(ModelCacheUpdate(idle + 29999, 0, &status), 0);
+    EXPECT_EQ(ModelCacheCount(), 6u);
+    const uint32_t later = idle + 30000;  // past the wrap
+    EXPECT_EQ(ModelCacheUpdate(later, 0, &status), 1);
+    EXPECT_EQ(ModelCacheCount(), 2u);
+    EXPECT_EQ(modeltest::Texts(status), "4 model(s) flushed from model cache\n");
+    // The held first entry went to the tail with the time of that run: the
+    // last idle one goes next, the first only 30000 ms after that run.
+    CStatus second;
+    EXPECT_EQ(ModelCacheUpdate(later, 0, &second), 1);
+    EXPECT_EQ(modeltest::Texts(second), "1 model(s) flushed from model cache\n");
+    EXPECT_EQ(ModelCacheCount(), 1u);
+    Close(models[0]);
+    EXPECT_EQ(ModelCacheUpdate(later + 29999, 0, nullptr), 0);
+    EXPECT_EQ(ModelCacheUpdate(later + 30000, 0, nullptr), 1);
+    EXPECT_EQ(ModelCacheCount(), 0u);
+}
+
 TEST_F(BuildCreateTest, StagingBufferBudgetIsFirstFitInRequestOrder) {
     const char* names[5] = {"m0.mdx", "m1.mdx", "m2.mdx", "m3.mdx", "m4.mdx"};
     for (const char* name : names) {
@@ -441,16 +486,28 @@ TEST_F(BuildCreateTest, VerticesWeighingABonePastTheMatricesAreRefused) {
         int secondVertex;  // another vertex with the same bytes, or -1
         const char* text;
     } cases[] = {
-        {"weighted bone at the limit in a group", 40, {3, {255, 0, 0, 0}, {40, 0, 0, 0}}, -1,
+        {"weighted bone at the limit in a group",
+         40,
+         {3, {255, 0, 0, 0}, {40, 0, 0, 0}},
+         -1,
          "Vertex 3 of geoset 2 names bone 40 of 40.\n"},
-        {"fourth byte after the last group", 40, {17, {1, 1, 1, 1}, {0, 1, 2, 200}}, -1,
+        {"fourth byte after the last group",
+         40,
+         {17, {1, 1, 1, 1}, {0, 1, 2, 200}},
+         -1,
          "Vertex 17 of geoset 2 names bone 200 of 40.\n"},
-        {"the first of two faults", 40, {11, {0, 0, 9, 0}, {0, 0, 77, 0}}, 4,
+        {"the first of two faults",
+         40,
+         {11, {0, 0, 9, 0}, {0, 0, 77, 0}},
+         4,
          "Vertex 4 of geoset 2 names bone 77 of 40.\n"},
         {"unweighted bones past the limit", 40, {9, {255, 0, 0, 0}, {0, 255, 255, 255}}, -1, ""},
         {"the last bone below the limit", 40, {5, {128, 128, 0, 0}, {39, 39, 0, 0}}, -1, ""},
         {"high bits below the limit", 129, {12, {0x80, 0, 0, 0}, {0x80, 0, 0, 0}}, -1, ""},
-        {"high bits at the limit", 128, {12, {0, 0x80, 0, 0}, {0, 0x80, 0, 0}}, -1,
+        {"high bits at the limit",
+         128,
+         {12, {0, 0x80, 0, 0}, {0, 0x80, 0, 0}},
+         -1,
          "Vertex 12 of geoset 2 names bone 128 of 128.\n"},
         {"one matrix", 1, {0, {0, 0, 0, 1}, {0, 0, 0, 1}}, -1, "Vertex 0 of geoset 2 names bone 1 of 1.\n"},
         {"a limit past a byte", 256, {7, {255, 255, 255, 255}, {255, 255, 255, 255}}, -1, ""},

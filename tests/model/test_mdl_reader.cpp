@@ -399,6 +399,10 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
         {"duplicate in a sub-block",
          "Sequences 1 { Anim \"S\" { Interval { 0, 1 }, Geoset { BoundsRadius 1, BoundsRadius 2, } } }",
          "Error (line 1): Found duplicate \"BoundsRadius\"\n"},
+        // The first global sequence chooses the form of them all.
+        {"mixed global sequence forms", "GlobalSequences 2 { Duration 100, Interval { 0, 50 }, }",
+         "Error (line 1): Expected \"}\", but found \"Interval\"\n"},
+        {"one global sequence form", "GlobalSequences 2 { Interval { 0, 50 }, Interval { 10, 20 }, }", "", 1},
         {"missing required key", "Version { }", "Error: Expected \"FormatVersion\"\n", 1},
         {"missing required keys in order", "Camera \"C\" { NearClip 1, }",
          "Error: Expected \"FieldOfView\"\nError: Expected \"FarClip\"\n", 1},

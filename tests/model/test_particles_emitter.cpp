@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "RecordingDevice.h"
+#include "base/Quarn.h"
+#include "gx/Gx.h"
 #include "model/build/Model.h"
 #include "model/particles/ParticleSystem2.h"
+#include "textures/Textures.h"
 
 using namespace NVeltrax;
 
@@ -23,7 +29,10 @@ protected:
         mgr = ParticleSystemManager::GetInstance();
         ParticleSystemManager::SetScaler(1.0f);
     }
-    void TearDown() override { ParticleSystemManager::Destroy(); }
+    void TearDown() override {
+        ParticleSystemManager::Destroy();
+        TearDownTextures();
+    }
 
     // A plane emitter at the origin, straight up, head quads, enabled.
     CParticleEmitter2* Plane(float rate, float life, float speed = 0.0f) {
@@ -43,8 +52,34 @@ protected:
         }
     }
 
+    // A burst of `count` unlit particles of a disabled plane emitter, one
+    // step old, drawn with `texture`.
+    CParticleEmitter2* Burst(float count, HTEXTURE__* texture) {
+        CParticleEmitter2* e = Plane(count, 4.0f);
+        e->SetEnabled(0, 0);
+        CParticleMat mat;
+        mat.m_flags = 0;
+        e->SetMaterial(mat, texture);
+        e->Squirt();
+        Step(e, 0.1f, 1);
+        return e;
+    }
+    // A texture the device can bind; particles without one draw nothing.
+    HTEXTURE__* Solid() {
+        HTEXTURE__* t = TextureCreateSolid(CImVector(0xFFFFFFFFu), nullptr);
+        m_textures.push_back(t);
+        return t;
+    }
+    void TearDownTextures() {
+        for (HTEXTURE__* t : m_textures) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(t));
+        }
+        m_textures.clear();
+    }
+
     modeltest::RecordingDevice device;
     ParticleSystemManager* mgr = nullptr;
+    std::vector<HTEXTURE__*> m_textures;
 };
 
 }  // namespace
@@ -100,7 +135,7 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
     CParticleMat mat;
     mat.m_flags = 0;  // unlit: position, colour, coordinate
     mat.m_blendMode = GxBlend_Add;
-    e->SetMaterial(mat, nullptr);
+    e->SetMaterial(mat, Solid());
     ASSERT_TRUE(e->SetTextureDimensions(2, 2));
     CParticleKey key;
     key.SetColors(CImVector(0x80402010u), CImVector(0x80402010u));
@@ -140,13 +175,163 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
     mgr->DeleteEmitter2(e);
 }
 
+// Without a texture nothing is drawn and the view is left as it was.
+TEST_F(ParticleTest, AnEmitterWithoutATextureDrawsNothing) {
+    CParticleEmitter2* e = Burst(3.0f, nullptr);
+    ASSERT_EQ(e->LiveCount(), 3u);
+    C44Matrix view;
+    view.Translate(C3Vector(1, 2, 3));
+    GxXformSetView(view);
+    device.draws.clear();
+    e->Render();
+    EXPECT_TRUE(device.draws.empty());
+    C44Matrix after;
+    GxXformView(after);
+    EXPECT_EQ(std::memcmp(&after, &view, sizeof view), 0);
+    e->SetTexture(Solid());
+    e->Render();
+    EXPECT_EQ(device.draws.size(), 1u);
+    mgr->DeleteEmitter2(e);
+}
+
+// A draw walks the first 4096 particles (16384 vertices of single quads);
+// those that twinkle hides still take their place among them, so no later
+// particle is drawn instead: with one in ten hidden and twice as many
+// particles as the limit, fewer than 4096 are drawn.
+TEST_F(ParticleTest, TwinkleHiddenParticlesKeepTheirPlaceInTheDrawLimit) {
+    CParticleEmitter2* e = Burst(8200.0f, Solid());
+    ASSERT_GE(e->LiveCount(), 8192u);
+    device.draws.clear();
+    e->Render();
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].vertices.size(), size_t(4096) * 4 * 24);  // none hidden: the limit
+    e->m_twinkleOnFraction = 0.9f;
+    device.draws.clear();
+    e->Render();
+    ASSERT_EQ(device.draws.size(), 1u);
+    size_t drawn = device.draws[0].vertices.size() / (4 * 24);
+    EXPECT_LT(drawn, 4096u);
+    EXPECT_GT(drawn, 3000u);
+    mgr->DeleteEmitter2(e);
+}
+
+// The live particles' positions, in stack order.
+std::vector<float> LivePositions(CParticleEmitter2* e) {
+    std::vector<float> out;
+    for (uint32_t i = 0; i < e->m_live.m_stackPointer; ++i) {
+        const C3Vector& p = e->m_pool[e->m_live.m_stack[i]].position;
+        out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    return out;
+}
+
+// A long frame is cut into 0.1 s steps, but never more steps than the life
+// span holds: older particles would be dead anyway. 1.05 s at a life of
+// 0.35 s runs three steps of 0.1 s and the 0.05 s left over.
+TEST_F(ParticleTest, ALongFrameStepsNoLongerThanTheLifeSpan) {
+    auto run = [&](const std::vector<float>& frames) {
+        vc_srand_for_tests(7);
+        CParticleEmitter2* e = Plane(40.0f, 0.35f, 2.0f);
+        for (float dt : frames) {
+            e->Update(dt, C44Matrix(), C3Vector());
+        }
+        std::vector<float> positions = LivePositions(e);
+        mgr->DeleteEmitter2(e);
+        ParticleSystemManager::Destroy();
+        mgr = ParticleSystemManager::GetInstance();
+        return positions;
+    };
+    const float rest = 1.05f - 0.1f * 10.0f;
+    std::vector<float> capped = run({0.1f, 0.1f, 0.1f, rest});
+    ASSERT_FALSE(capped.empty());
+    EXPECT_EQ(run({1.05f}), capped);
+    EXPECT_NE(run({0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, rest}), capped);
+}
+
+// A squirt emits the rate times the distance factor: full up to 10 units
+// from the camera, falling by 1/30 a unit, never below a quarter.
+TEST_F(ParticleTest, SquirtCountFollowsTheViewDistance) {
+    struct Case {
+        float distance;
+        uint32_t count;
+    } cases[] = {{0.0f, 20u}, {10.0f, 20u}, {25.0f, 10u}, {100.0f, 5u}};
+    for (const Case& c : cases) {
+        CParticleEmitter2* e = Plane(20.0f, 4.0f);
+        e->SetEnabled(0, 0);
+        e->Squirt();
+        C44Matrix at;
+        at.Translate(C3Vector(0.0f, c.distance, 0.0f));
+        e->Update(0.1f, at, C3Vector());
+        EXPECT_EQ(e->LiveCount(), c.count) << c.distance;
+        mgr->DeleteEmitter2(e);
+    }
+}
+
+// Drag takes drag x dt of the velocity each step, all of it at most; with
+// 0XKill a particle moving away from the origin dies, one moving toward it
+// lives.
+TEST_F(ParticleTest, DragAndTheOriginKill) {
+    struct Case {
+        float drag;
+        float speed;  // after one step of 0.1 s from 2
+    } cases[] = {{0.0f, 2.0f}, {5.0f, 1.0f}, {20.0f, 0.0f}};
+    for (const Case& c : cases) {
+        CParticleEmitter2* e = Plane(1.0f, 4.0f, 2.0f);
+        e->SetEnabled(0, 0);
+        e->m_drag = c.drag;
+        e->Squirt();
+        e->Update(0.1f, C44Matrix(), C3Vector());
+        ASSERT_EQ(e->LiveCount(), 1u);
+        EXPECT_NEAR(e->LiveParticle(0).velocity.Mag(), c.speed, 1e-5f) << c.drag;
+        mgr->DeleteEmitter2(e);
+    }
+    for (float below : {0.0f, -10.0f}) {
+        CParticleEmitter2* e = Plane(1.0f, 4.0f, 2.0f);
+        e->SetEnabled(0, 0);
+        e->SetOption(CParticleEmitter2::OPT_0XKILL, true);
+        e->Squirt();
+        C44Matrix at;
+        at.Translate(C3Vector(0.0f, 0.0f, below));
+        e->Update(0.1f, at, C3Vector());
+        EXPECT_EQ(e->LiveCount(), below < 0.0f ? 1u : 0u) << below;
+        mgr->DeleteEmitter2(e);
+    }
+}
+
+CParticleEmitter2* g_gridEmitter = nullptr;
+
+// A grid side that is no power of two is reported by its condition; a
+// report made while it runs returns, leaving the grid and error 87.
+TEST_F(ParticleTest, AGridThatIsNoPowerOfTwoIsReportedAndKept) {
+    CParticleEmitter2* e = Plane(1.0f, 1.0f);
+    ASSERT_TRUE(e->SetTextureDimensions(2, 4));
+    g_gridEmitter = e;
+    EXPECT_DEATH(
+        {
+            QErrRegisterHandler([](uint32_t, const char*, const char* file, int, const char*) {
+                QErrSetLastError(0);
+                int result = g_gridEmitter->SetTextureDimensions(3, 8);
+                std::fprintf(stderr, "from %s: %d, grid %u x %u, error %u\n", file, result, g_gridEmitter->m_rows,
+                             g_gridEmitter->m_columns, QErrGetLastError());
+                return 1;
+            });
+            e->SetTextureDimensions(3, 8);
+        },
+        "\\(rows & \\(rows - 1\\)\\) == 0.*from ParticleSystem2: 0, grid 2 x 4, error 87");
+    for (auto [rows, columns, text] :
+         {std::tuple{4u, 6u, "\\(columns & \\(columns - 1\\)\\) == 0"}, std::tuple{0u, 4u, "rows && columns"}}) {
+        EXPECT_DEATH(e->SetTextureDimensions(rows, columns), text);
+    }
+    mgr->DeleteEmitter2(e);
+}
+
 TEST_F(ParticleTest, SortedParticlesDrawFarthestFirstAndUnknownStyleDrawsNothing) {
     CParticleEmitter2* e = Plane(1.0f, 4.0f, 1.0f);
     e->SetEnabled(0, 0);
     e->SetSortZ(1);
     CParticleMat mat;
     mat.m_flags = 0;
-    e->SetMaterial(mat, nullptr);
+    e->SetMaterial(mat, Solid());
     e->SetEmissionRate(3.0f);
     e->Squirt();
     Step(e, 0.1f, 1);

@@ -2,8 +2,13 @@
 // the fade rate's sign, and the custom geoset of the weapon model.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "RecordingDevice.h"
+#include "TestSupport.h"
+#include "base/Quarn.h"
 #include "model/particles/WeaponTrails.h"
 
 using namespace NVeltrax;
@@ -94,4 +99,29 @@ TEST(WeaponTrail, LongSwingDropsSpentPairsBeforeVertexNumbersWrap) {
         ASSERT_EQ(swing.indices[i], i);
     }
     EXPECT_EQ(swing.vertices[0].color.a(), 255);  // the spent pairs went first
+}
+
+// A null trail is the caller's error: one argument report each.
+TEST(WeaponTrail, NullTrailsAreArgumentErrors) {
+    EXPECT_DEATH(WeaponTrailClose(nullptr), "trail");
+    EXPECT_DEATH(WeaponTrailDisableDrawing(nullptr), "trail");
+}
+
+// Trails and swings still open when the trails shut down are reported as
+// leaks (with the debug-memory switch on), by kind and number.
+TEST(WeaponTrail, OpenSwingsAreReportedAtShutdown) {
+    testsupport::TempFolder prefs("trail_leaks");
+    testsupport::ChildRun child = testsupport::RunInChild([&] {
+        QRegSetPreferencesDirectories(prefs.Path().c_str(), prefs.Path().c_str());
+        QRegSaveValue("Internal", "Debug Memory", 0, 1);
+        modeltest::RecordingDevice device;
+        WTOBJECT trail;
+        trail.model = reinterpret_cast<HMODEL__*>(&trail);  // never dereferenced here
+        trail.SetDrawTrail(CImVector(0xC8FFFFFFu), 5, 1000);
+        trail.SetDrawTrail(CImVector(0xC8FFFFFFu), 5, 1000);
+        WeaponTrailsShutdown();
+        std::fflush(stderr);
+        _exit(0);
+    });
+    EXPECT_EQ(child.output, "Quarn Error : handle never released -- SWING (2 in use)\n");
 }

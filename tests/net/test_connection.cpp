@@ -18,6 +18,8 @@
 #include "NetTestServers.h"
 #include "TestSupport.h"
 #include "base/Quarn.h"
+#include "math/Math.h"
+#include "net/Herald.h"
 #include "net/NetClient.h"
 
 using namespace nettest;
@@ -71,6 +73,26 @@ protected:
             m_conn->Release();
         }
         ZynConnection::DestroyOsNet();
+    }
+    // Connects by name `times` times to an answer of three addresses of
+    // which only the one at `listening` takes connects; each must reach it.
+    void ConnectsReachTheListeningAddress(uint32_t listening, int times) {
+        std::atomic<int> accepted{0};
+        TcpServer server([&](int fd) {
+            ++accepted;
+            uint8_t b;
+            ReadExact(fd, &b, 1);
+        });
+        uint32_t refusing = Loopback();
+        reinterpret_cast<uint8_t*>(&refusing)[3] = 2;  // 127.0.0.2: nothing listens there
+        uint32_t addrs[] = {refusing, refusing, refusing};
+        addrs[listening] = Loopback();
+        for (int i = 1; i <= times; ++i) {
+            m_conn->ConnectResolvedForTests(addrs, 3, server.Port());
+            ASSERT_TRUE(WaitFor([&] { return m_rec.connected == i || m_rec.cantConnect != 0; }));
+            EXPECT_EQ(m_rec.cantConnect, 0);
+            ASSERT_TRUE(WaitFor([&] { return accepted == i; }));
+        }
     }
     ZynConnection* m_conn = nullptr;
     Recorder m_rec;
@@ -181,22 +203,24 @@ TEST_F(Connection, EachFrameGoesOutInOneWrite) {
 // A connect by name takes the first address of the answer: here the second
 // one refuses, and every connect reaches the server all the same.
 TEST_F(Connection, ConnectByNameTakesTheFirstAddress) {
-    std::atomic<int> accepted{0};
-    TcpServer server([&](int fd) {
-        ++accepted;
-        uint8_t b;
-        ReadExact(fd, &b, 1);
-    });
-    uint32_t refusing = Loopback();
-    reinterpret_cast<uint8_t*>(&refusing)[3] = 2;  // 127.0.0.2: nothing listens there
-    const uint32_t addrs[] = {Loopback(), refusing, refusing};
     m_conn = ZynConnection::Create(&m_rec, __FILE__, __LINE__);
-    for (int i = 1; i <= 8; ++i) {
-        m_conn->ConnectResolvedForTests(addrs, 3, server.Port());
-        ASSERT_TRUE(WaitFor([&] { return m_rec.connected == i || m_rec.cantConnect != 0; }));
-        EXPECT_EQ(m_rec.cantConnect, 0);
-        ASSERT_TRUE(WaitFor([&] { return accepted == i; }));
+    ConnectsReachTheListeningAddress(0, 8);
+}
+
+// The login link picks the address by one draw of a seeded generator: with a
+// fixed seed whose draw gives index 2, every connect reaches the third address.
+TEST_F(Connection, TheLoginLinksChoiceOfAddressFollowsItsSeed) {
+    uint32_t seed = 0;
+    for (uint32_t index = 0; index != 2;) {
+        NVeltrax::CRndSeed draw(++seed);
+        index = NVeltrax::CRandom::uint32_(draw) % 3;
     }
+    Herald::ClientLink::SetAddressSeedForTests(seed);
+    EXPECT_EQ(Herald::ClientLink::ChooseAddress(3), 2u);
+    m_conn = ZynConnection::Create(&m_rec, __FILE__, __LINE__);
+    m_conn->SetAddressChoice(Herald::ClientLink::ChooseAddress);
+    ConnectsReachTheListeningAddress(2, 3);
+    Herald::ClientLink::SetAddressSeedForTests(0);
 }
 
 // The listening road: a listening connection accepts each peer as a new

@@ -325,4 +325,30 @@ TEST_F(Road, ReconnectRightAfterDisconnect) {
     EXPECT_EQ(ClientServices_GetCurrent()->GetNetState(), NS_CONNECTED);
 }
 
+// Both logon challenges carry the client's locale, first letter most
+// significant, so the wire shows it last letter first.
+TEST_F(Road, TheChallengesCarryTheClientsLocale) {
+    NETIMPORTS imports = NetImports();
+    imports.localeCode = [] { return "deDE"; };
+    NetSetImports(&imports);
+    RoadServers servers(WorldServerConfig{});
+    LoginServer& theLogin = servers.login;
+    LogOn(theLogin);
+    ClientServices_SelectRealm("Test Realm", 0);
+    ClientServices_Connect();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+    std::vector<uint8_t> commands;
+    {
+        std::lock_guard<std::mutex> g(theLogin.State().lock);
+        for (const Bytes& message : theLogin.State().received) {
+            if (message.size() >= 25 && (message[0] == 0x00 || message[0] == 0x02)) {
+                commands.push_back(message[0]);
+                EXPECT_EQ(Bytes(message.begin() + 21, message.begin() + 25), (Bytes{'E', 'D', 'e', 'd'}))
+                    << int(message[0]);
+            }
+        }
+    }
+    EXPECT_EQ(commands, (std::vector<uint8_t>{0x00, 0x02}));
+}
+
 }  // namespace

@@ -205,6 +205,47 @@ TEST_F(AsyncTest, ParkedObjectHandlersAndProgress) {
     EXPECT_EQ(g_progress.back(), 1.0f);
 }
 
+int g_dropped = 0;
+void Dropped(void* arg) {
+    ++g_dropped;
+    EXPECT_EQ(static_cast<Read*>(arg)->id, 5);
+}
+
+// A read that finished but whose completion never ran is dropped by the
+// teardown while its owner still holds the object: the owner releases it
+// afterwards (as a texture's end of read does), so the object must live on.
+TEST(AsyncLoaderTeardown, AFinishedReadStillHeldByItsOwnerOutlivesTheTeardown) {
+    testsupport::TempFolder dir("async_teardown");
+    testsupport::WriteBytes(dir.Path() + "/b.bin", "0123456789");
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    QFile::RebuildHash();
+    AsyncFileReadInitialize();
+    AsyncFileReadHoldThreadForTest(1);
+    QFile* f = nullptr;
+    ASSERT_TRUE(QFile::Open("b.bin", &f));
+    Read r{5, {}, AsyncFileReadCreateObject()};
+    r.object->file = f;
+    r.object->buffer = r.buffer;
+    r.object->size = 10;
+    r.object->userArg = &r;
+    r.object->userPostloadCallback = Done;
+    r.object->userCancelCallback = Dropped;
+    AsyncFileReadObject(r.object);
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadHoldThreadForTest(0);
+    g_order.clear();
+    AsyncFileReadDestroy();
+    EXPECT_EQ(g_dropped, 1);
+    EXPECT_TRUE(g_order.empty());
+    // The owner's late release reads and relinks the object; a second
+    // start and teardown then frees it with the recycled ones.
+    EXPECT_EQ(r.object->userArg, &r);
+    AsyncFileReadDestroyObject(r.object);
+    QFile::Close(f);
+    AsyncFileReadInitialize();
+    AsyncFileReadDestroy();
+}
+
 // Whether a thread of this process has the loader thread's name.
 bool LoaderThreadRuns() {
     bool found = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
@@ -189,12 +190,32 @@ TEST_F(FontTest, WrappingHeightAndProgress) {
 
 TEST_F(FontTest, CountFromEndAndStripping) {
     float extent = -1;
+    char small0[1] = {'x'};
     float all = Pixels("abc");
     EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "abc", 0, 1.0f, 3, &extent, 0, 0), 3u);
     EXPECT_NEAR(extent, Fraction(all), 1e-6);
     EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "abW", 0, Fraction(1), 3, &extent, 0, 0), 0u);
     EXPECT_EQ(extent, 0.0f);
     EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "ab|cFF00FF00c|r", 0, 1.0f, 15, &extent, 0, 0), 3u);
+    // Nothing to measure leaves the extent as it was.
+    for (auto [text, count, width] :
+         {std::tuple{"abc", 0u, 1.0f}, std::tuple{"", 3u, 1.0f}, std::tuple{"abc", 3u, 0.0f}}) {
+        extent = -1;
+        EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, text, 0, width, count, &extent, 0, 0), 0u);
+        EXPECT_EQ(extent, -1.0f) << text << " " << count << " " << width;
+    }
+    // A tail exactly as wide as the block does not fit: a start must lie
+    // strictly past the overhang.
+    float whole = 0, tail = 0;
+    ASSERT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "aa", 0, 1.0f, 2, &whole, 0, 0), 2u);
+    ASSERT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "aa", 0, whole * 0.75f, 2, &tail, 0, 0), 1u);
+    ASSERT_EQ(whole - (whole - tail), tail);  // the boundary is exact in floats
+    EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "aa", 0, tail, 2, &extent, 0, 0), 0u);
+    EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "aa", 0, whole, 2, &extent, 0, 0), 2u);
+    EXPECT_EQ(extent, whole);
+    EXPECT_DEATH(GxuFontGetMaxCharsWithinWidthFromEnd(nullptr, "abc", 0, 1.0f, 3, &extent, 0, 0), "font");
+    EXPECT_DEATH(GxuFontStripEscapeCodes("abc", 3, 0, nullptr, 8), "buffer");
+    EXPECT_DEATH(GxuFontStripEscapeCodes("abc", 3, 0, small0, 0), "bufferSize");
     char buffer[64];
     struct Case {
         const char* text;

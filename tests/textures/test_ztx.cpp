@@ -229,15 +229,33 @@ TEST(Ztx, DxtSoftwarePathAndInPlaceChains) {
     QFREE(chain);
 }
 
+// Sides need not be powers of two: only the levels' places and sizes are
+// held against the file.
+TEST(Ztx, SidesThatAreNoPowerOfTwoLoad) {
+    ZtxImage image = PatternImage(6, 3);
+    for (ZtxWriteOptions options : {ZtxWriteOptions{1, 8, 8, true}, ZtxWriteOptions{2, 0, 2, true}}) {
+        std::vector<uint8_t> file = ZtxWrite(image, options);
+        CZTXFile ztx;
+        ASSERT_TRUE(ztx.Source(file.data(), uint32_t(file.size()))) << int(options.compression);
+        EXPECT_EQ(ztx.m_levelCount, 3u);
+        std::vector<ZtxImage> mips = ZtxBuildMips(image);
+        for (uint32_t level = 0; level < 3; ++level) {
+            EXPECT_EQ(ztx.LevelWidth(level), mips[level].width);
+            EXPECT_EQ(ztx.LevelHeight(level), mips[level].height);
+            EXPECT_EQ(DecodeLevel(ztx, level), mips[level].argb) << int(options.compression) << " level " << level;
+        }
+    }
+}
+
 TEST(Ztx, DamagedFilesFailCleanly) {
     std::vector<uint8_t> good = ZtxWrite(PatternImage(8, 8), {1, 8, 8, true});
     struct Case {
         ZtxDamage damage;
         bool headerParses;
     } cases[] = {
-        {ZtxDamage::BadMagic, false},      {ZtxDamage::BadType, false},       {ZtxDamage::HeaderOnly, false},
-        {ZtxDamage::HugeWidth, false},     {ZtxDamage::NotPowerOfTwo, false}, {ZtxDamage::Truncated, true},
-        {ZtxDamage::OffsetPastEnd, true},  {ZtxDamage::LevelSizeZero, true},  {ZtxDamage::BadCompression, true},
+        {ZtxDamage::BadMagic, false},      {ZtxDamage::BadType, false},      {ZtxDamage::HeaderOnly, false},
+        {ZtxDamage::HugeWidth, false},     {ZtxDamage::NotPowerOfTwo, true}, {ZtxDamage::Truncated, true},
+        {ZtxDamage::OffsetPastEnd, true},  {ZtxDamage::LevelSizeZero, true}, {ZtxDamage::BadCompression, true},
         {ZtxDamage::SmallLevelSize, true},
     };
     for (const Case& c : cases) {

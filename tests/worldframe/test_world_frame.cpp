@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "model/particles/ParticleSystem2.h"
+#include "model/particles/WeaponTrails.h"
 #include "objects/CharFixture.h"
 #include "objects/effects/UnitEffectRecords.h"
 #include "screen/Screen.h"
@@ -126,11 +127,11 @@ TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
 
 struct Pick {
     const char* name;
-    C3Vector at;      // the world point under the cursor (or kSky)
-    bool groundOnly;  // a spell waiting for a ground target
+    C3Vector at;        // the world point under the cursor (or kSky)
+    bool groundOnly;    // a spell waiting for a ground target
     bool autoInteract;  // the "AutoInteract" setting: without it the ground is not picked
     uint32_t result;    // 0 nothing, 1 terrain, 2 object
-    uint64_t guid;    // for an object
+    uint64_t guid;      // for an object
 };
 
 TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
@@ -155,8 +156,7 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         {"the ground without auto-interaction", ground, false, false, 0, 0},
         {"the creature without auto-interaction", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, false, 2, kBoar},
     };
-    CVar* autoInteract =
-        CVar::Register("AutoInteract", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
     ASSERT_NE(autoInteract, nullptr);
     static bool s_groundOnly = false;
     m_imports.spellIsTargeting = [] { return s_groundOnly; };
@@ -701,8 +701,8 @@ TEST_F(WorldFrameTest, TheWorldUpdateRetargetsTheCameraPlacesTheListenerAndSitsT
     };
     const Listen listens[] = {
         {"1", kHero, kHero},
-        {"1", kBoar, kBoar},                    // the active mover, not the player
-        {"1", 0xF130000000000999ull, kHero},    // no such mover: the player
+        {"1", kBoar, kBoar},                  // the active mover, not the player
+        {"1", 0xF130000000000999ull, kHero},  // no such mover: the player
         {"0", kHero, 0},
     };
     CVar* atCharacter = CVar::Register("SoundListenerAtCharacter", "lock listener at character", 0, "1", nullptr,
@@ -875,8 +875,9 @@ TEST_F(WorldFrameTest, AnUnbalancedRenderStatePushInTheWorldIsReportedAndRepaire
     EXPECT_TRUE(errors.empty());
     const uint32_t depth = GxRsStackOffset();
     const C3Vector at(x0 + 5.0f, y, Ground(x0 + 5.0f, y) + 1.0f);
-    const uint32_t bolt = LightningManager().Add(at, at + C3Vector(0.0f, 0.0f, 3.0f), 0.5f, 0.2f,
-                                                 CImVector(0xFFFFFFFFu), 0.1f, 1.0f, 0.0f, nullptr, UnbalancedBolt, nullptr);
+    const uint32_t bolt =
+        LightningManager().Add(at, at + C3Vector(0.0f, 0.0f, 3.0f), 0.5f, 0.2f, CImVector(0xFFFFFFFFu), 0.1f, 1.0f,
+                               0.0f, nullptr, UnbalancedBolt, nullptr);
     LightningManager().SetBoltVisible(bolt, true);
     s_boltPushes = 0;
     Step(20);
@@ -978,4 +979,40 @@ TEST_F(WorldFrameTest, TheWorldFrameAsksEachBodyWhetherItIsDrawn) {
     g_charHairGeosetsDB.Free();
     g_characterFacialHairStylesDB.Free();
     g_helmetGeosetVisDataDB.Free();
+}
+
+// Weapon trails see the world frame's camera: a weapon posed relative to the
+// camera lays its vertices in the world, so a camera that moves while the
+// weapon stands still leaves them where they were.
+TEST_F(WorldFrameTest, WeaponTrailVerticesKeepTheirPlaceWhenTheCameraMoves) {
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    WTOBJECT trail;
+    trail.model = reinterpret_cast<HMODEL__*>(&trail);  // never dereferenced here
+    trail.base = C3Vector(0, 0, 0);
+    trail.tip = C3Vector(1, 0, 0);
+    trail.SetDrawTrail(CImVector(0xC8FFFFFFu), 0, 100000);
+    const C3Vector weapon(100, 200, 30);
+    auto render = [&](const C3Vector& cam) {
+        camera->m_position = cam;
+        C44Matrix relative;
+        relative.Translate(weapon - cam);
+        trail.Render(relative);
+        const SWING* s = trail.swings.Head();
+        EXPECT_NE(s, nullptr);
+        std::vector<float> last;
+        if (s != nullptr && s->vertices.Count() >= 2) {
+            for (uint32_t i = s->vertices.Count() - 2; i < s->vertices.Count(); ++i) {
+                const C3Vector& p = s->vertices[i].position;
+                last.insert(last.end(), {p.x, p.y, p.z});
+            }
+        }
+        return last;
+    };
+    render(C3Vector(90, 190, 25));  // the first frame stores the pose
+    std::vector<float> first = render(C3Vector(90, 190, 25));
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_FLOAT_EQ(first[0], 100.0f);
+    EXPECT_FLOAT_EQ(first[3], 101.0f);
+    EXPECT_EQ(render(C3Vector(40, 250, 60)), first);
 }
