@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "UIFixture.h"
+#include "base/Registry.h"
 #include "base/os/Time.h"
 #include "ui/FrameScriptInternal.h"
 #include "ui/ScriptPool.h"
@@ -97,6 +98,24 @@ TEST_F(ScriptHost, TheBehaviourScriptsWereWrittenFor) {
     EXPECT_EQ(Global("errors"), "<none>");
     FrameScript_Execute("result = table.getn(errors)", "count");
     EXPECT_EQ(Global("result"), "0");
+}
+
+// debuginfo shows a table's number keys as their integer parts, the ends
+// of the 32-bit range standing for keys beyond it (the debug output is read
+// once, so a child of its own turns it on).
+TEST_F(ScriptHost, DebugInfoShowsNumberKeysAsTheirIntegerParts) {
+    testsupport::TempFolder folder("ui_debuginfo");
+    testsupport::ChildRun run = testsupport::RunInChild(
+        [&] {
+            QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
+            QRegSaveValue("Internal", "OutputDebugString", 0, 1);
+            FrameScript_Execute("local t = {} t[2.5] = 'x' t[-3.75] = 'y' t[1e300] = 'z' t[-1e300] = 'w' debuginfo(t)",
+                                "debuginfo");
+        },
+        testsupport::Capture::BothOutputs);
+    for (const char* line : {"\n 2 = x\n", "\n -3 = y\n", "\n 2147483647 = z\n", "\n -2147483648 = w\n"}) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+    }
 }
 
 TEST_F(ScriptHost, ReferencesNeverTakeTheSentinelNumbers) {
