@@ -633,6 +633,37 @@ TEST_F(ScriptHost, LocalisedTextThroughGlobalsAndScriptFunctions) {
     EXPECT_EQ(FrameScript_GetPluralIndex(3), 0);
 }
 
+// A failed GetText gives what the error handler returned, when that is
+// text or a number, and an empty text otherwise: never the raw error.
+TEST_F(ScriptHost, AFailedGetTextGivesTheHandlersResult) {
+    struct Case {
+        const char* handler;
+        const char* getText;
+        const char* text;
+        size_t reports;
+    } cases[] = {
+        {"function _ERRORMESSAGE(m) Log(m) end", "", "", 1},
+        {"function _ERRORMESSAGE(m) Log(m) end", "function GetText() error('no text') end", "", 1},
+        {"", "function GetText() error('no text') end", "", 0},
+        {"function _ERRORMESSAGE(m) Log(m) error('again') end", "function GetText() error('no text') end", "", 1},
+        {"function _ERRORMESSAGE(m) Log(m) return 'handled' end", "function GetText() error('no text') end",
+         "handled", 1},
+        {"function _ERRORMESSAGE(m) Log(m) return 7 end", "", "7", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.handler << " / " << c.getText);
+        UnregisterSimpleFrameScriptMethods();
+        FrameScript_Flush();
+        RegisterSimpleFrameScriptMethods();
+        FrameScript_RegisterFunction("Log", uitest::Script_Log);
+        FrameScript_Execute(c.handler, "handler");
+        FrameScript_Execute(c.getText, "texts");
+        Log().clear();
+        EXPECT_STREQ(FrameScript_GetText("KEY", 1, FRAMESCRIPT_GENDER_NONE), c.text);
+        EXPECT_EQ(Log().size(), c.reports);
+    }
+}
+
 TEST_F(ScriptHost, ThePoolServesBlocksByClassAndPacesCollection) {
     FRAMESCRIPTPOOLSTATS before;
     FrameScript_GetPoolStats(before);
