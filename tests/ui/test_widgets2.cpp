@@ -208,25 +208,29 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         for (int i = 1; i <= 9; ++i) {
             RunScript(("Logbook:AddMessage('m" + std::to_string(i) + "')").c_str());
         }
-        // The ninth overwrote the first slot; three rows fit.
+        // The ninth overwrote the first slot; three rows fit. Every message
+        // added at the bottom lays the rows out at once, and so runs
+        // OnMessageScrollChanged, even two from one script.
+        EXPECT_EQ(uitest::Global("scrolled"), "9");
         struct STATE {
             const char* script;
             const char* rows;
             const char* logged;  // GetNumMessages, GetCurrentLine, GetCurrentScroll, AtBottom
+            const char* scrolled;
         };
         const STATE states[] = {
-            {"", "m9,m8,m7", "8 0 0 1"},
-            {"Logbook:ScrollUp()", "m8,m7,m6", "8 0 1 nil"},
-            {"Logbook:AddMessage('m10')", "m8,m7,m6", "8 1 2 nil"},
-            {"Logbook:ScrollToBottom()", "m10,m9,m8", "8 1 0 1"},
-            {"Logbook:PageUp()", "m8,m7,m6", "8 1 2 nil"},
+            {"", "m9,m8,m7", "8 0 0 1", "9"},
+            {"Logbook:ScrollUp()", "m8,m7,m6", "8 0 1 nil", "10"},
+            {"Logbook:AddMessage('m10')", "m8,m7,m6", "8 1 2 nil", "10"},
+            {"Logbook:ScrollToBottom()", "m10,m9,m8", "8 1 0 1", "11"},
+            {"Logbook:PageUp()", "m8,m7,m6", "8 1 2 nil", "15"},
             // The top view has the oldest message at the bottom row.
-            {"Logbook:ScrollToTop()", "m3", "8 1 7 nil"},
-            {"Logbook:ScrollUp()", "m3", "8 1 7 nil"},
-            {"Logbook:PageDown()", "m4,m3", "8 1 6 nil"},
-            {"Logbook:SetScrollFromBottom(1)", "m9,m8,m7", "8 1 1 nil"},
-            {"Logbook:ScrollDown() Logbook:ScrollDown()", "m10,m9,m8", "8 1 0 1"},
-            {"Logbook:AddMessage('m11')", "m11,m10,m9", "8 2 0 1"},
+            {"Logbook:ScrollToTop()", "m3", "8 1 7 nil", "16"},
+            {"Logbook:ScrollUp()", "m3", "8 1 7 nil", "16"},
+            {"Logbook:PageDown()", "m4,m3", "8 1 6 nil", "17"},
+            {"Logbook:SetScrollFromBottom(1)", "m9,m8,m7", "8 1 1 nil", "18"},
+            {"Logbook:ScrollDown() Logbook:ScrollDown()", "m10,m9,m8", "8 1 0 1", "19"},
+            {"Logbook:AddMessage('m11') Logbook:AddMessage('m12')", "m12,m11,m10", "8 3 0 1", "21"},
         };
         for (const STATE& state : states) {
             RunScript(state.script);
@@ -236,8 +240,8 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
                 "Logbook:AtBottom())");
             ASSERT_EQ(logged.size(), 1u);
             EXPECT_EQ(logged[0], state.logged) << state.script;
+            EXPECT_EQ(uitest::Global("scrolled"), state.scrolled) << state.script;
         }
-        EXPECT_EQ(uitest::Global("scrolled") != "<none>", true);
 
         // A wrapped message takes one row of two lines; the older rows move up.
         float oneLine = log->DisplayNodes()[0]->string->GetStringHeight();
