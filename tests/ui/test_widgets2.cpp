@@ -680,6 +680,17 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
         ASSERT_TRUE(chart->GetRect(&frame));
         EXPECT_NEAR(first.minx, frame.minx, 1e-5f);
         EXPECT_NEAR(second.maxx, frame.maxx, 1e-5f);
+        // Images before any text both sit at the frame's top edge.
+        ASSERT_EQ(chart->SetText("<html><body><img width=\"32\" height=\"16\"/>"
+                                 "<img width=\"32\" height=\"8\" align=\"RIGHT\"/><p>after</p></body></html>",
+                                 nullptr),
+                  1);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_TRUE(chart->Content()[0]->GetRect(&first));
+        ASSERT_TRUE(chart->Content()[1]->GetRect(&second));
+        EXPECT_NEAR(first.maxy, frame.maxy, 1e-5f);
+        EXPECT_NEAR(second.maxy, frame.maxy, 1e-5f);
+        EXPECT_NEAR(second.maxx, frame.maxx, 1e-5f);
         // Without its own style a header takes the body's; H2 has one.
         // A centred paragraph is centred; the title lies right under nothing.
         ASSERT_EQ(chart->SetText("<html><body><h1>T</h1><h2>U</h2><p align=\"center\">V</p></body></html>", nullptr),
