@@ -451,12 +451,13 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         auto* voyage = dynamic_cast<CSimpleMovieFrame*>(frames[1]);
         auto* figurehead = dynamic_cast<CSimpleModel*>(frames[2]);
         ASSERT_TRUE(palette && voyage && figurehead);
-        // A missing model file gives no model and one report; a bad scale is
-        // reported and kept out, negative fog distances become 0.
+        // A missing model file gives no model, the model layer's report and
+        // the frame's own; a bad scale is reported and kept out, negative fog
+        // distances become 0.
         std::string messages = Messages(status);
         size_t bad = messages.find("Bad model file: World\\Missing\\Figurehead.mdx");
         EXPECT_NE(bad, std::string::npos) << messages;
-        EXPECT_EQ(messages.find("Figurehead.md", bad + 45), std::string::npos) << messages;
+        EXPECT_LT(messages.find("World\\Missing\\Figurehead.md"), bad) << messages;
         EXPECT_NE(messages.find("Invalid model scale: -2"), std::string::npos);
         EXPECT_EQ(figurehead->GetModel(), nullptr);
         EXPECT_EQ(figurehead->GetModelScale(), 1.0f);
