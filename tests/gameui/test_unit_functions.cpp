@@ -482,6 +482,36 @@ TEST_F(UnitFunctions, PartyTokensNameTheMemberOfTheirLastCharacter) {
 
 namespace {
 
+// Following a friendly player, by its token or as the target of the
+// by-name command without a name, makes it the player's tracking target
+// of the follow kind and tells the scripts whom the player follows.
+TEST_F(UnitFunctions, FollowingAFriendlyPlayerTracksIt) {
+    constexpr uint64_t kFriend = 0x0000000000002F02ull;
+    objwrite::UpdateWriter w;
+    objwrite::Movement near;
+    near.x = 2.0f;
+    w.Create(4, kFriend, near, objwrite::Base(kFriend, 25, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_FLAGS", 0x8}}));
+    const objwrite::Bytes m = w.Update();
+    CDataStore store(m.data(), uint32_t(m.size()));
+    ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    auto* friendly = static_cast<CGUnit_C*>(OBJECT_PTR(kFriend));
+    ASSERT_NE(friendly, nullptr);
+    CGPartyInfo::AddMember(kFriend, 1);  // a party member is friendly
+    GameUIRegisterScriptFunctions();
+    m_watcher.RegisterScriptEvent("AUTOFOLLOW_BEGIN");
+    for (const char* call : {"FollowUnit('party1')", "TargetUnit('party1') FollowByName('')"}) {
+        SCOPED_TRACE(call);
+        CGUnit_C::ResetTracker();
+        Take();
+        Run(call);
+        EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_FOLLOW);
+        EXPECT_EQ(Take(), std::vector<std::string>{std::string("AUTOFOLLOW_BEGIN ") + friendly->GetUnitName()});
+    }
+    CGUnit_C::ResetTracker();
+    CGGameUI::Target(0, 0);
+    CGPartyInfo::RemoveAll();
+}
+
 // The interface's watch of a unit outlives the unit leaving range: back in
 // range its field handlers are there again for its script events.
 TEST_F(UnitFunctions, AWatchedUnitKeepsItsEventsAcrossLeavingRange) {
