@@ -512,6 +512,46 @@ TEST_F(UnitFunctions, FollowingAFriendlyPlayerTracksIt) {
     CGPartyInfo::RemoveAll();
 }
 
+// Emptying the cursor fires CURSOR_UPDATE, even when it was empty; an item,
+// from a bag or a virtual one, fires it again once stored; coins, spells,
+// pet actions and stable pets fire only the one of the emptying.
+TEST_F(UnitFunctions, CursorUpdateFiresOnEmptyingAndAfterStoringItems) {
+    constexpr uint64_t kStone = 0x4000000000002F20ull;
+    CGGameUI::OnClientControlChanged(1);
+    ASSERT_TRUE(CGGameUI::HasControl());
+    m_watcher.RegisterScriptEvent("CURSOR_UPDATE");
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+        int updates;
+        UICURSORTYPE held;
+    };
+    const Case cases[] = {
+        {"emptying an empty cursor", [] { CursorClear(1); }, 1, UICURSOR_NONE},
+        {"an item", [] { CursorSetItem(kStone, kHero, 23, 1, 0); }, 2, UICURSOR_ITEM},
+        {"no item", [] { CursorSetItem(0, kHero, 23, 1, 0); }, 1, UICURSOR_NONE},
+        {"a virtual item", [] { CursorSetVirtualItem(4242, 0, 3, UICURSOR_MERCHANTITEM); }, 2,
+         UICURSOR_MERCHANTITEM},
+        {"coins", [] { CursorSetMoney(100); }, 1, UICURSOR_MONEY},
+        {"a spell", [] { CursorSetSpell(101, 0); }, 1, UICURSOR_SPELL},
+        {"a pet action", [] { CursorSetPetAction(0x07000001u, "Interface\\Icons\\Spell_Fire"); }, 1,
+         UICURSOR_PETACTION},
+        {"a stable pet", [] { CursorSetStablePet(2, "Interface\\Icons\\Spell_Fire"); }, 1, UICURSOR_STABLEPET},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CursorContentsReset();
+        Take();
+        c.put();
+        EXPECT_EQ(CursorContents().type, c.held);
+        const std::vector<std::string> seen = Take();
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                                [](const std::string& line) { return line.rfind("CURSOR_UPDATE", 0) == 0; }),
+                  c.updates);
+    }
+    CursorContentsReset();
+}
+
 // The interface's watch of a unit outlives the unit leaving range: back in
 // range its field handlers are there again for its script events.
 TEST_F(UnitFunctions, AWatchedUnitKeepsItsEventsAcrossLeavingRange) {
