@@ -408,7 +408,15 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     Run("InviteByName('Corwin') InviteByName(4242) UninviteByName('Osric') PromoteByName('Wren') UninviteFromParty('party2') "
         "SetLootMethod('roundrobin') SetLootMethod('master') SetLootMethod('master', 'Nobody') "
         "SetLookingForGroup('0') LeaveParty()");
-    EXPECT_NE(ErrorOf("SetLootMethod('everyone')").find("Invalid loot method"), std::string::npos);
+    // A number is a method as the text it reads as (none is one); only a
+    // method that is no text at all gets the usage.
+    for (const char* call : {"SetLootMethod('everyone')", "SetLootMethod(2)"}) {
+        const std::string error = ErrorOf(call);
+        EXPECT_NE(error.find("Invalid loot method"), std::string::npos) << call << ": " << error;
+    }
+    for (const char* call : {"SetLootMethod()", "SetLootMethod({})"}) {
+        EXPECT_NE(ErrorOf(call).find("Usage: SetLootMethod(\"method\" [,master])"), std::string::npos) << call;
+    }
     Settle();
     auto request = [](uint32_t id, const Bytes& body) {
         Bytes b = {uint8_t(id), uint8_t(id >> 8), 0, 0};
