@@ -398,7 +398,7 @@ bool WAVPlayer::SetWAVSourceImmediate(const char* name) {
     uint32_t fileSize = 0;
     const uint8_t* header = nullptr;
     uint32_t headerBytes = 0;
-    CacheData* item = g_streamingCache->Acquire(name, &fileSize, &header, kHeaderBytes, true, &headerBytes);
+    CacheData* item = g_streamingCache->Acquire(name, &fileSize, &header, kHeaderBytes, &headerBytes);
     if (item == nullptr) {
         std::printf("WAVPlayer::SetWAVSourceImmediate: Failed to open [%s]\n", name);
         std::fflush(stdout);
