@@ -70,8 +70,10 @@ TEST_F(MixerTableTest, EachRowMatchesThePlainReferenceMix) {
         if (c.is3D) {
             soundtest::ReferencePlacement(c.position, 0.01f, &metres, &azimuth, &elevation);
         }
-        // Ten blocks of 50 ms, each after a heartbeat.
-        const uint32_t block = 2205;
+        // Ten blocks of about 50 ms, each after a heartbeat; whole mixer
+        // blocks, so that every pitched copy starts on a whole input frame
+        // (each copy starts from phase 0) and the reference stays exact.
+        const uint32_t block = 4 * 512;
         const uint32_t fadeStart = soundtest::g_now;
         double position = 0.0;
         const double step = static_cast<double>(c.pitchFactor2) / 2.0;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <cmath>
+#include <cstring>
 #include "SoundTestUtil.h"
 #include "sound/Players.h"
 
@@ -125,6 +127,41 @@ TEST_F(WavPlayerTest, FilesShorterThanTheHeaderAreRefused) {
     const std::vector<float> played = Render(512);
     EXPECT_GT(soundtest::Energy(played, 0, 490, 2, 0), 0.1);
     EXPECT_EQ(soundtest::Energy(played, 490, 512, 2, 0), 0.0);
+}
+
+// A pitched copy takes the nearest input frame in 16.16 steps from phase 0
+// each time: at 1.5 times the rate a first copy of 101 frames takes input
+// frames (j x 1.5) rounded down and moves on by 151 frames; the next copy
+// starts there afresh (151, 152, 154), the half frame left over dropped.
+TEST_F(WavPlayerTest, APitchedCopyStartsFromPhaseZero) {
+    WAVFORM form;
+    form.frames = 8000;
+    std::vector<uint8_t> samples(2 * form.frames);
+    for (uint32_t i = 0; i < form.frames; ++i) {
+        const int16_t value = static_cast<int16_t>(4 * i);  // the frame's own number
+        std::memcpy(&samples[2 * i], &value, 2);
+    }
+    const std::string name = Put("numbered.wav", WavFileOf(form, samples));
+    Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
+    ASSERT_NE(sound, nullptr);
+    SoundRunLoaderPass();
+    sound->SetFrequency(44100 * 3 / 2);
+    const float gain = 0.70710678f;  // centre pan
+    auto frames = [&](uint32_t count) {
+        const std::vector<float> out = Render(count);
+        std::vector<long> taken;
+        for (uint32_t j = 0; j < count; ++j) {
+            taken.push_back(std::lrint(out[2 * j] / gain * 32768.0f / 4.0f));
+        }
+        return taken;
+    };
+    std::vector<long> first = frames(101);
+    std::vector<long> expected;
+    for (uint64_t j = 0; j < 101; ++j) {
+        expected.push_back(static_cast<long>((j * 98304u) >> 16));
+    }
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(frames(3), (std::vector<long>{151, 152, 154}));
 }
 
 // 8-bit samples are unsigned: a constant byte of 128 is silence, 255 the
