@@ -99,11 +99,11 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
         float (*read)();
     };
     const VOLUMECASE kVolumes[] = {
-        {"MusicVolume", "1.5", 1.5f, Sound::MusicVolume},   {"MusicVolume", "inf", 1.0f, Sound::MusicVolume},
-        {"MusicVolume", "nan", 0.0f, Sound::MusicVolume},   {"MasterVolume", "1e30", 1e30f, Sound::MasterVolume},
+        {"MusicVolume", "1.5", 1.5f, Sound::MusicVolume},    {"MusicVolume", "inf", 1.0f, Sound::MusicVolume},
+        {"MusicVolume", "nan", 0.0f, Sound::MusicVolume},    {"MasterVolume", "1e30", 1e30f, Sound::MasterVolume},
         {"MasterVolume", "-inf", 0.0f, Sound::MasterVolume}, {"SoundVolume", "nan", 0.0f, Sound::SoundVolume},
-        {"SoundVolume", "2", 2.0f, Sound::SoundVolume},     {"MasterVolume", "1", 1.0f, Sound::MasterVolume},
-        {"SoundVolume", "1", 1.0f, Sound::SoundVolume},     {"MusicVolume", "0.6", 0.6f, Sound::MusicVolume},
+        {"SoundVolume", "2", 2.0f, Sound::SoundVolume},      {"MasterVolume", "1", 1.0f, Sound::MasterVolume},
+        {"SoundVolume", "1", 1.0f, Sound::SoundVolume},      {"MusicVolume", "0.6", 0.6f, Sound::MusicVolume},
     };
     for (const VOLUMECASE& c : kVolumes) {
         SCOPED_TRACE(std::string(c.name) + " " + c.value);

@@ -646,8 +646,8 @@ TEST_F(ScriptHost, AFailedGetTextGivesTheHandlersResult) {
         {"function _ERRORMESSAGE(m) Log(m) end", "function GetText() error('no text') end", "", 1},
         {"", "function GetText() error('no text') end", "", 0},
         {"function _ERRORMESSAGE(m) Log(m) error('again') end", "function GetText() error('no text') end", "", 1},
-        {"function _ERRORMESSAGE(m) Log(m) return 'handled' end", "function GetText() error('no text') end",
-         "handled", 1},
+        {"function _ERRORMESSAGE(m) Log(m) return 'handled' end", "function GetText() error('no text') end", "handled",
+         1},
         {"function _ERRORMESSAGE(m) Log(m) return 7 end", "", "7", 1},
     };
     for (const Case& c : cases) {

@@ -375,10 +375,10 @@ TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
     // its page's texts stay readable, but it takes no answer any more.
     QuestDetails(kLetter, 0, 0);
     Run("DeclineQuest() Log(GetTitleText(), GetQuestText(), GetObjectiveText()) AcceptQuest()");
-    EXPECT_EQ(Take(),
-              (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250",
-                                        "QUEST_FINISHED", "QUEST_DETAIL", "2 nil nil", "300 0", "QUEST_FINISHED", "QUEST_DETAIL", "QUEST_FINISHED",
-                                        "Letters by the Reeds Carry this letter, Unknown Being. Deliver it."}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250",
+                                                "QUEST_FINISHED", "QUEST_DETAIL", "2 nil nil", "300 0",
+                                                "QUEST_FINISHED", "QUEST_DETAIL", "QUEST_FINISHED",
+                                                "Letters by the Reeds Carry this letter, Unknown Being. Deliver it."}));
     EXPECT_TRUE(Sent({377, 386, 391, 628}).empty());
     g_spellIconDB.Free();
     g_spellDB.Free();
@@ -674,9 +674,9 @@ TEST_F(Panels, ANewQuestPageFinishesTheOpenOneFirst) {
         SCOPED_TRACE(giver);
         QuestDetails(giver, 0, 0);
         std::vector<std::string> seen = Take();
-        seen.erase(std::remove_if(seen.begin(), seen.end(),
-                                  [](const std::string& l) { return l.rfind("QUEST_", 0) != 0; }),
-                   seen.end());
+        seen.erase(
+            std::remove_if(seen.begin(), seen.end(), [](const std::string& l) { return l.rfind("QUEST_", 0) != 0; }),
+            seen.end());
         EXPECT_EQ(seen, (std::vector<std::string>{"QUEST_FINISHED", "QUEST_DETAIL"}));
         EXPECT_EQ(CGQuestInfo::Npc(), giver);
         EXPECT_EQ(PanelsInteractTarget(), giver);
