@@ -164,10 +164,15 @@ void Mixer::SetNodeState(long sourceNode, const char* state) {
 }
 
 // Volume 0..1 as a gain of 10 x log2(volume) decibels (3D mixer) or linear (stereo mixer).
+// The volume is a product of factors that may each lie past 1: one that
+// overflows (or is not a number) mixes as silence, never as infinite samples.
 int32_t Mixer::SetMixVolume(long sourceNode, float volume) {
     const int32_t i = FindInput(sourceNode);
     if (i < 0) {
         return AUDIO_ERR_NODE_NOT_FOUND;
+    }
+    if (!std::isfinite(volume)) {
+        volume = 0.0f;
     }
     if (m_mixerType == AUDIO_MIXER_3D) {
         m_params[i].gainDb.store(14.42695f * std::log(volume));

@@ -132,7 +132,6 @@ private:
     std::atomic<int32_t> m_currentChunk{-1};
     int32_t m_lastReadAheadChunk = -1;
     std::atomic<uint32_t> m_position{0};
-    std::atomic<uint32_t> m_phase{0};  // the fraction of a frame a pitched copy stopped at (16.16)
     std::atomic<uint32_t> m_loopCount{1};
     std::atomic<uint32_t> m_frequency{0};
     bool m_frequencySet = false;  // a pitch asked before the file opened

@@ -4,6 +4,7 @@
 // State and helpers shared by the sound interface's source files. Not for
 // other folders.
 
+#include <cmath>
 #include <cstdint>
 
 #include "sound/Sound.h"
@@ -13,6 +14,10 @@ struct SoundEntriesRec;
 // A volume as the mixer takes it: 0 to 1, and silence for a value that is
 // not a number (settings, scripts and table rows can hold anything).
 inline float SoundUnitVolume(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
+// The master, music and sound volumes pass on as set (a music volume of 1.5
+// is louder); only a value that is not a number is silence, and an
+// infinite one the end of the range it lies beyond.
+inline float SoundFiniteVolume(float v) { return std::isfinite(v) ? v : SoundUnitVolume(v); }
 
 constexpr uint32_t SOUND_ENTRY_MAX_FILES = 10;
 constexpr uint32_t SOUNDENTRY_FLAG_UNIQUE = 0x20;

@@ -349,7 +349,7 @@ void Sound::UpdateVolumesOnFlaggedSounds(uint32_t mask, bool want) {
 }
 
 void Sound::SetMasterVolume(float v) {
-    v = SoundUnitVolume(v);
+    v = SoundFiniteVolume(v);
     if (v != s_sound.masterVolume) {
         s_sound.masterVolume = v;
         UpdateVolumesOnFlaggedSounds(0, false);
@@ -357,7 +357,7 @@ void Sound::SetMasterVolume(float v) {
 }
 
 void Sound::SetMusicVolume(float v) {
-    v = SoundUnitVolume(v);
+    v = SoundFiniteVolume(v);
     if (v != s_sound.musicVolume) {
         s_sound.musicVolume = v;
         UpdateVolumesOnFlaggedSounds(SOUNDFLAG_MUSIC, true);
@@ -365,7 +365,7 @@ void Sound::SetMusicVolume(float v) {
 }
 
 void Sound::SetSoundVolume(float v) {
-    v = SoundUnitVolume(v);
+    v = SoundFiniteVolume(v);
     if (v != s_sound.soundVolume) {
         s_sound.soundVolume = v;
         UpdateVolumesOnFlaggedSounds(SOUNDFLAG_MUSIC, false);

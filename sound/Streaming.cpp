@@ -317,7 +317,7 @@ void StreamingCache::FreeNode(CacheData* node) {
 
 // Opens a file once for every holder, reading its first headerBytes bytes.
 CacheData* StreamingCache::Acquire(const char* name, uint32_t* fileSize, const uint8_t** header, uint32_t headerBytes,
-                                   bool allowShort, uint32_t* headerGot) {
+                                   uint32_t* headerGot) {
     std::lock_guard<std::mutex> lock(m_lock);
     *fileSize = 0;
     if (headerGot != nullptr) {
@@ -342,9 +342,6 @@ CacheData* StreamingCache::Acquire(const char* name, uint32_t* fileSize, const u
         node->key = name;
         node->file = file;
         node->fileSize = QFile::GetFileSize(file, nullptr);
-        if (allowShort && node->fileSize < headerBytes) {
-            headerBytes = node->fileSize;
-        }
         if (node->fileSize < headerBytes) {
             FreeNode(node);
             return nullptr;

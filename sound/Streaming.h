@@ -129,10 +129,11 @@ public:
 
     StreamingCache();
     ~StreamingCache();
-    // With allowShort, a file shorter than headerBytes gives its whole self
-    // as the header (*headerGot says how much).
+    // A file shorter than headerBytes is refused (null); *headerGot says how
+    // much header the holder has (less than asked when another holder opened
+    // the file with a shorter one).
     CacheData* Acquire(const char* name, uint32_t* fileSize, const uint8_t** header, uint32_t headerBytes,
-                       bool allowShort = false, uint32_t* headerGot = nullptr);
+                       uint32_t* headerGot = nullptr);
     void Release(CacheData* item);
     void SetCacheParameters(CacheData* item, uint32_t base, uint32_t size, uint32_t chunk);
     uint32_t GetTotalChunks(CacheData* item);

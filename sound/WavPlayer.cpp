@@ -398,7 +398,7 @@ bool WAVPlayer::SetWAVSourceImmediate(const char* name) {
     uint32_t fileSize = 0;
     const uint8_t* header = nullptr;
     uint32_t headerBytes = 0;
-    CacheData* item = g_streamingCache->Acquire(name, &fileSize, &header, kHeaderBytes, true, &headerBytes);
+    CacheData* item = g_streamingCache->Acquire(name, &fileSize, &header, kHeaderBytes, &headerBytes);
     if (item == nullptr) {
         std::printf("WAVPlayer::SetWAVSourceImmediate: Failed to open [%s]\n", name);
         std::fflush(stdout);
@@ -464,7 +464,6 @@ void WAVPlayer::StartImmediate() {
     }
     m_currentChunk.store(0);
     m_position.store(0);
-    m_phase.store(0);
     if (m_wavPlayerNode != 0 && GlobalAUGraph::Exists() && !m_playing.load()) {
         Mixer& mixer = GlobalAUGraph::GetMixer();
         if (!m_connected) {
@@ -610,7 +609,6 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
         }
         mixer.SetNodeState(p->m_wavPlayerNode, kLoop);
         position = 0;
-        p->m_phase.store(0);
         p->m_currentChunk.store(0);
         if (loops != 0) {
             p->m_loopCount.store(loops - 1);
@@ -653,22 +651,20 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
                 copiedThisPass = true;
             }
         } else {
-            // Nearest sample in 16.16 steps; the fraction carries over to
-            // the next copy, so the pitch does not depend on buffer sizes.
+            // Nearest sample in 16.16 steps, each copy from phase 0: output
+            // frame j takes input frame (j x step) >> 16, and the position
+            // moves by the whole frames the final phase reached.
             const uint32_t step = static_cast<uint32_t>((static_cast<uint64_t>(frequency) << 16) / rate);
             const uint64_t frames = available / bytesPerFrame;
-            const uint64_t start = p->m_phase.load();
-            const uint64_t end = frames << 16;
-            uint64_t count = step == 0 || start >= end ? 0 : (end - start + step - 1) / step;
-            const uint32_t room = wanted / bytesPerFrame;
-            if (count > room) {
-                count = room;
-            }
             if (frames == 0 || step == 0) {
                 position += available;
-                p->m_phase.store(0);
             } else {
-                uint64_t phase = start;
+                uint64_t count = ((frames << 16) + step - bytesPerFrame) / step;
+                const uint32_t room = wanted / bytesPerFrame;
+                if (count > room) {
+                    count = room;
+                }
+                uint64_t phase = 0;
                 for (uint64_t j = 0; j < count; ++j) {
                     const uint32_t frame = static_cast<uint32_t>(phase >> 16);
                     std::memcpy(dst, src + static_cast<size_t>(frame) * bytesPerFrame, bytesPerFrame);
@@ -678,7 +674,6 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
                 wanted -= static_cast<uint32_t>(count) * bytesPerFrame;
                 copiedThisPass = copiedThisPass || count != 0;
                 position += static_cast<uint32_t>(phase >> 16) * bytesPerFrame;
-                p->m_phase.store(static_cast<uint32_t>(phase & 0xFFFFu));
             }
         }
         SoundCheckIn(*ref);
@@ -691,7 +686,6 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
             mixer.SetNodeState(p->m_wavPlayerNode, kLoop);
             p->m_currentChunk.store(0);
             position = 0;
-            p->m_phase.store(0);
             if (loops != 0) {
                 p->m_loopCount.store(loops - 1);
             }

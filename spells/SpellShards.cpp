@@ -4,6 +4,7 @@
 // shards come from pools and are reused; a let-go area lives until its last
 // shard's animation has ended.
 
+#include <cmath>
 #include <vector>
 
 #include "base/Handle.h"
@@ -41,7 +42,8 @@ constexpr uint32_t kModelCount = sizeof kModelNames / sizeof kModelNames[0];
 constexpr uint32_t kShardEventTag = 0x24534E44;  // "$SND"
 // The rate comes from the data tables: a tick spawns at most this many
 // shards, so that a huge (or infinite) rate costs a bounded tick instead of
-// one that never ends.
+// one that never ends. What a tick owes beyond them is dropped, keeping only
+// the fraction, so that the debt cannot grow from tick to tick.
 constexpr uint32_t kMaxSpawnsPerTick = 16;
 
 // The pools keep their records for reuse until the program ends.
@@ -227,6 +229,10 @@ void ShardsTick() {
                     SpawnShard(area);
                 }
                 area->accumulator -= 1.0f;
+            }
+            if (!(area->accumulator < 1.0f)) {
+                area->accumulator =
+                    std::isfinite(area->accumulator) ? area->accumulator - std::floor(area->accumulator) : 0.0f;
             }
         }
         for (size_t s = 0; s < area->shards.size();) {

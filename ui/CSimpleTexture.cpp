@@ -279,7 +279,10 @@ CSimpleRegion* CreateHighlightTexture(CSimpleFrame* frame, const char* path, EGx
         return nullptr;
     }
     auto* texture = new CSimpleTexture(frame, DRAWLAYER_HIGHLIGHT, 1);
-    texture->SetTexture(path, 0);
+    if (!texture->SetTexture(path, 0)) {
+        delete texture;
+        return nullptr;
+    }
     texture->SetAllPoints(frame, 1);
     texture->SetBlendMode(blend);
     return texture;

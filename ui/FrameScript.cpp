@@ -35,6 +35,7 @@ struct FRAMESCRIPTSTATE {
     bool stopping = false;
     bool stopReported = false;
     bool inErrorHandler = false;
+    bool afterUnwind = false;  // the message handler runs after its call's unwind
 };
 
 FRAMESCRIPTSTATE s_host;
@@ -291,13 +292,57 @@ void FrameScript_GetGlobalKey(lua_State* L, int key) {
     lua_rawget(L, LUA_GLOBALSINDEX);
 }
 
-/// lua_pcall under the run limit, the error (a memory error too, once the
-/// collector has freed what it can) handed to the handler at `handler`
-/// after the call has unwound; the error stays on the stack. The handler
-/// runs under the limit as well: on the outermost call's clock for an
-/// ordinary error, and on a clock of its own when it reports a stop, so
-/// that it can report it but cannot loop for good. It is not run again from
-/// within itself, and the repeats of a stop already reported reach none.
+namespace {
+
+// The message handler of a protected call, with the error handler as its
+// upvalue: runs it on the error (before the unwind, so that it sees the
+// stack where the error happened) and gives its one result as the error
+// value, nil when it is not a function, fails or may not run. It runs under
+// the limit as well: on the outermost call's clock for an ordinary error,
+// and on a clock of its own when it reports a stop, so that it can report it
+// but cannot loop for good. A stop is raised inside the run-limit hook,
+// where the language runs no hooks, so its report waits for the unwind
+// (the error stays the value until then). The handler is not run again from
+// within itself, and the repeats of a stop already reported reach none.
+int RunErrorHandler(lua_State* L) {
+    if (s_host.stopping && !s_host.stopReported && !s_host.afterUnwind) {
+        lua_settop(L, 1);
+        return 1;
+    }
+    const bool repeatedStop = s_host.stopping && s_host.stopReported;
+    if (!lua_isfunction(L, lua_upvalueindex(1)) || s_host.inErrorHandler || repeatedStop) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const bool reportsStop = s_host.stopping;
+    const uint32_t outerStart = s_host.runStart;
+    if (reportsStop) {
+        s_host.runStart = OsGetAsyncTimeMsCoarse();
+        s_host.stopping = false;
+    }
+    s_host.inErrorHandler = true;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    s_host.inErrorHandler = false;
+    if (reportsStop) {
+        s_host.runStart = outerStart;
+        s_host.stopping = true;
+        s_host.stopReported = true;
+    }
+    return 1;
+}
+
+}  // namespace
+
+/// lua_pcall under the run limit, with the handler at `handler` (0: none)
+/// as its message handler: after a failure the value on the stack is the
+/// handler's result (see RunErrorHandler), or the error itself without a
+/// handler. A memory error, which the language hands to no message handler,
+/// reaches it too once the collector has freed what it can.
 int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
     if (handler < 0 && handler > LUA_REGISTRYINDEX) {
         handler = lua_gettop(L) + handler + 1;
@@ -313,7 +358,14 @@ int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
         return LUA_ERRRUN;
     }
     ++s_host.runDepth;
-    int status = lua_pcall(L, nargs, nresults, 0);
+    int messageHandler = 0;
+    if (handler != 0) {
+        messageHandler = lua_gettop(L) - nargs;
+        lua_pushvalue(L, handler);
+        lua_pushcclosure(L, RunErrorHandler, 1);
+        lua_insert(L, messageHandler);
+    }
+    int status = lua_pcall(L, nargs, nresults, messageHandler);
     if (status == LUA_ERRMEM) {
         const char* message = lua_tostring(L, -1);
         ConsoleWriteA("Script error: %s", ERROR_COLOR, message != nullptr ? message : "not enough memory");
@@ -321,26 +373,19 @@ int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
             ScriptPoolCollect(L, s_host.pool);
         }
     }
-    const bool repeatedStop = s_host.stopping && s_host.stopReported;
-    if (status != 0 && handler != 0 && lua_isfunction(L, handler) && !s_host.inErrorHandler && !repeatedStop) {
-        const bool reportsStop = s_host.stopping;
-        const uint32_t outerStart = s_host.runStart;
-        if (reportsStop) {
-            s_host.runStart = OsGetAsyncTimeMsCoarse();
-            s_host.stopping = false;
-        }
-        s_host.inErrorHandler = true;
-        lua_pushvalue(L, handler);
-        lua_pushvalue(L, -2);
-        if (lua_pcall(L, 1, 0, 0) != 0) {
+    if (messageHandler != 0 && (status == LUA_ERRMEM || (status != 0 && s_host.stopping && !s_host.stopReported))) {
+        const bool outer = s_host.afterUnwind;
+        s_host.afterUnwind = true;
+        lua_pushvalue(L, messageHandler);
+        lua_insert(L, -2);
+        if (lua_pcall(L, 1, 1, 0) != 0) {
             lua_pop(L, 1);
+            lua_pushnil(L);
         }
-        s_host.inErrorHandler = false;
-        if (reportsStop) {
-            s_host.runStart = outerStart;
-            s_host.stopping = true;
-            s_host.stopReported = true;
-        }
+        s_host.afterUnwind = outer;
+    }
+    if (messageHandler != 0) {
+        lua_remove(L, messageHandler);
     }
     if (--s_host.runDepth == 0) {
         s_host.stopping = false;

@@ -81,10 +81,9 @@ void PrintVariable(lua_State* L, const char* name, int depth) {
                 while (lua_next(L, -2) != 0) {
                     char key[64];
                     if (lua_type(L, -2) == LUA_TNUMBER) {
-                        // A copy is made text: the key itself must stay a number for lua_next.
-                        lua_pushvalue(L, -2);
-                        QStrCopy(key, lua_tostring(L, -1), sizeof key);
-                        lua_pop(L, 1);
+                        // A number key shows as its integer part; a key beyond
+                        // the 32-bit range shows the nearest end of it.
+                        QStrPrintf(key, sizeof key, "%d", QSaturate<int32_t>(lua_tonumber(L, -2)));
                     } else if (lua_type(L, -2) == LUA_TSTRING) {
                         QStrCopy(key, lua_tostring(L, -2), sizeof key);
                     } else {

@@ -461,8 +461,9 @@ const char* KeepText(lua_State* L) {
 }  // namespace
 
 /// The text of a key, through the script function GetText with a gender or
-/// an ordinal; an empty text when there is none. The text stays valid until
-/// the next lookup.
+/// an ordinal; an empty text when there is none. After a failed GetText the
+/// text is what the error handler returned (never the raw error). The text
+/// stays valid until the next lookup.
 const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER gender) {
     lua_State* L = FrameScript_GetContext();
     const char* result = "";

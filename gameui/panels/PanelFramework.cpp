@@ -41,28 +41,6 @@ void OpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
 
 uint64_t LootObject() { return CGLootInfo::Object(); }
 
-void CloseWindowsOf(uint64_t old, bool keepQuestDialog);
-
-// Set while a quest page closes the other window of its giver.
-bool s_keepQuestDialog = false;
-
-// The quest handlers store a page before they name its giver, so a page
-// that follows another of the same giver finds the dialog already replaced:
-// whichever other window the giver owned closes as a change of target
-// would close it, and the giver is the target again. The closing window
-// releases the target, and that release must not reach the new page.
-void QuestPageInteractTarget(uint64_t giver, float maxDistSq) {
-    if (giver == 0 || giver != CGGameUI::GetInteractTarget()) {
-        PanelsSetInteractTarget(giver, maxDistSq);
-        return;
-    }
-    s_keepQuestDialog = true;
-    CloseWindowsOf(giver, true);
-    s_keepQuestDialog = false;
-    if (CGGameUI::GetInteractTarget() != giver) {
-        PanelsSetInteractTarget(giver, maxDistSq);
-    }
-}
 uint64_t GossipNpc() { return CGGossipInfo::Npc(); }
 uint64_t Banker() { return CGBankInfo::Banker(); }
 uint64_t ItemTextItem() { return CGItemText::Item(); }
@@ -77,7 +55,7 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
         QuestParserParseText(text, out, size, guid);
     };
     imports.interactTarget = PanelsInteractTarget;
-    imports.setInteractTarget = QuestPageInteractTarget;
+    imports.setInteractTarget = PanelsSetInteractTarget;
     imports.clearInteractTarget = PanelsClearInteractTarget;
     imports.openLoot = OpenLoot;
     imports.closeLoot = CGLootInfo::CloseLoot;
@@ -115,9 +93,8 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
 namespace {
 
 // The first window whose owner is `old` closes, in the interface core's
-// order; with `keepQuestDialog` the quest dialog is passed over (it already
-// shows the giver's next page).
-void CloseWindowsOf(uint64_t old, bool keepQuestDialog) {
+// order.
+void CloseWindowsOf(uint64_t old) {
     if (old == 0) {
         return;
     }
@@ -127,7 +104,7 @@ void CloseWindowsOf(uint64_t old, bool keepQuestDialog) {
         CGItemText::SetItem(0, 0);
     } else if (CGGossipInfo::Npc() == old) {
         CGGossipInfo::SetGossip(0);
-    } else if (!keepQuestDialog && CGQuestInfo::Npc() == old) {
+    } else if (CGQuestInfo::Npc() == old) {
         CGQuestInfo::CloseQuest();
     } else if (CGMerchantInfo::Merchant() == old) {
         CGMerchantInfo::CloseMerchant();
@@ -157,4 +134,4 @@ void CloseWindowsOf(uint64_t old, bool keepQuestDialog) {
 /// The first window whose owner is the old interaction target closes, in
 /// the interface core's order (the target is already forgotten, so a close
 /// that releases it does nothing).
-void PanelsCloseWindowsOf(uint64_t old) { CloseWindowsOf(old, s_keepQuestDialog); }
+void PanelsCloseWindowsOf(uint64_t old) { CloseWindowsOf(old); }

@@ -140,11 +140,14 @@ bool PanelSetState(uint64_t giver, QUESTPANELSTATE state, const char* text, int3
         case QUESTPANEL_REWARD: QStrCopy(p.rewardText, parsed, sizeof p.rewardText); break;
         default: break;
     }
+    // The giver becomes the interaction target before the page is its own:
+    // that closes the giver's open page first (QUEST_FINISHED), as any
+    // window of the previous target closes.
+    GameUISetInteractTarget(giver, kInteractRangeSq);
     p.state = state;
     p.npc = giver;
     p.questId = quest;
     p.chosenItem = 0;
-    GameUISetInteractTarget(giver, kInteractRangeSq);
     return true;
 }
 

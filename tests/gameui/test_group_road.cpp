@@ -22,6 +22,7 @@
 #include "gameui/chat/Chat.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
 
 using namespace nettest;
 
@@ -408,7 +409,15 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     Run("InviteByName('Corwin') InviteByName(4242) UninviteByName('Osric') PromoteByName('Wren') UninviteFromParty('party2') "
         "SetLootMethod('roundrobin') SetLootMethod('master') SetLootMethod('master', 'Nobody') "
         "SetLookingForGroup('0') LeaveParty()");
-    EXPECT_NE(ErrorOf("SetLootMethod('everyone')").find("Invalid loot method"), std::string::npos);
+    // A number is a method as the text it reads as (none is one); only a
+    // method that is no text at all gets the usage.
+    for (const char* call : {"SetLootMethod('everyone')", "SetLootMethod(2)"}) {
+        const std::string error = ErrorOf(call);
+        EXPECT_NE(error.find("Invalid loot method"), std::string::npos) << call << ": " << error;
+    }
+    for (const char* call : {"SetLootMethod()", "SetLootMethod({})"}) {
+        EXPECT_NE(ErrorOf(call).find("Usage: SetLootMethod(\"method\" [,master])"), std::string::npos) << call;
+    }
     Settle();
     auto request = [](uint32_t id, const Bytes& body) {
         Bytes b = {uint8_t(id), uint8_t(id >> 8), 0, 0};
@@ -446,6 +455,16 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     EXPECT_EQ(Global("UnitIsPVP('party3')"), "1");
     EXPECT_EQ(Global("UnitLevel('party3')"), "9");
     EXPECT_EQ(Global("UnitExists('party3')"), "1");
+    // The world map places him on his map at his x and y.
+    int32_t map = -1;
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(WorldMapImports().partyMemberLocation(kBran, &map, &x, &y));
+    EXPECT_EQ(map, 1);  // the character's map, not its zone
+    EXPECT_EQ(uint32_t(map), bran->map);
+    EXPECT_NE(bran->position[0], bran->position[1]);
+    EXPECT_EQ(x, bran->position[0]);
+    EXPECT_EQ(y, bran->position[1]);
+    EXPECT_FALSE(WorldMapImports().partyMemberLocation(kGull, &map, &x, &y)) << "not a member";
 
     // A group list claiming more members than it carries is read as far as
     // it goes: the one member it holds is kept.

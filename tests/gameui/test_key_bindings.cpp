@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../ui/UIFixture.h"
+#include "base/os/File.h"
 #include "gameui/GameUI.h"
 
 namespace {
@@ -178,6 +180,42 @@ TEST_F(KeyBindings, TheBindingsFileComesBackAndRunsNoOtherCommand) {
     m_bindings->ApplyBindingsText(stored.data(), uint32_t(stored.size()));
     EXPECT_EQ(m_bindings->BindingsText(), text);
     EXPECT_TRUE(uitest::Log().empty());
+}
+
+// A bindings file that is missing, empty or past the size one may have
+// gives the defaults, which begin by unbinding every key; a readable one
+// gives its own bindings.
+TEST_F(KeyBindings, AMissingEmptyOrOversizedFileGivesTheDefaults) {
+    testsupport::TempFolder folder("key_bindings_file");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string empty = folder.Path() + "/empty.wtf";
+    const std::string written = folder.Path() + "/bindings.wtf";
+    const std::string huge = folder.Path() + "/huge.wtf";
+    std::ofstream(empty, std::ios::binary).flush();
+    std::ofstream(written, std::ios::binary) << "bind SPACE JUMP\n";
+    std::ofstream(huge, std::ios::binary) << "bind SPACE JUMP\n" << std::string(1u << 20, '\n');
+    struct Case {
+        const char* what;
+        const std::string* path;
+        std::vector<std::string> jump;
+    } cases[] = {
+        {"missing", nullptr, {}},
+        {"empty", &empty, {}},
+        {"past the size a bindings file may have", &huge, {}},
+        {"readable", &written, {"SPACE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(m_bindings->Bind("A", "JUMP"), 1);
+        HOSFILE__* file =
+            c.path != nullptr ? OsCreateFile(c.path->c_str(), OS_GENERIC_READ, 0, OS_OPEN_EXISTING, 0, 0) : nullptr;
+        ASSERT_TRUE(c.path == nullptr || file != nullptr);
+        CGUIBindings::LoadBindingsCallback(nullptr, file, nullptr);
+        EXPECT_EQ(Keys("JUMP"), c.jump);
+        if (file != nullptr) {
+            OsCloseFile(file);
+        }
+    }
 }
 
 TEST_F(KeyBindings, ConsoleKeyNames) {

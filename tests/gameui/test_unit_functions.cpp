@@ -482,6 +482,75 @@ TEST_F(UnitFunctions, PartyTokensNameTheMemberOfTheirLastCharacter) {
 
 namespace {
 
+// Following a friendly player, by its token or as the target of the
+// by-name command without a name, makes it the player's tracking target
+// of the follow kind and tells the scripts whom the player follows.
+TEST_F(UnitFunctions, FollowingAFriendlyPlayerTracksIt) {
+    constexpr uint64_t kFriend = 0x0000000000002F02ull;
+    objwrite::UpdateWriter w;
+    objwrite::Movement near;
+    near.x = 2.0f;
+    w.Create(4, kFriend, near, objwrite::Base(kFriend, 25, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_FLAGS", 0x8}}));
+    const objwrite::Bytes m = w.Update();
+    CDataStore store(m.data(), uint32_t(m.size()));
+    ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    auto* friendly = static_cast<CGUnit_C*>(OBJECT_PTR(kFriend));
+    ASSERT_NE(friendly, nullptr);
+    CGPartyInfo::AddMember(kFriend, 1);  // a party member is friendly
+    GameUIRegisterScriptFunctions();
+    m_watcher.RegisterScriptEvent("AUTOFOLLOW_BEGIN");
+    for (const char* call : {"FollowUnit('party1')", "TargetUnit('party1') FollowByName('')"}) {
+        SCOPED_TRACE(call);
+        CGUnit_C::ResetTracker();
+        Take();
+        Run(call);
+        EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_FOLLOW);
+        EXPECT_EQ(Take(), std::vector<std::string>{std::string("AUTOFOLLOW_BEGIN ") + friendly->GetUnitName()});
+    }
+    CGUnit_C::ResetTracker();
+    CGGameUI::Target(0, 0);
+    CGPartyInfo::RemoveAll();
+}
+
+// Emptying the cursor fires CURSOR_UPDATE, even when it was empty; an item,
+// from a bag or a virtual one, fires it again once stored; coins, spells,
+// pet actions and stable pets fire only the one of the emptying.
+TEST_F(UnitFunctions, CursorUpdateFiresOnEmptyingAndAfterStoringItems) {
+    constexpr uint64_t kStone = 0x4000000000002F20ull;
+    CGGameUI::OnClientControlChanged(1);
+    ASSERT_TRUE(CGGameUI::HasControl());
+    m_watcher.RegisterScriptEvent("CURSOR_UPDATE");
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+        int updates;
+        UICURSORTYPE held;
+    };
+    const Case cases[] = {
+        {"emptying an empty cursor", [] { CursorClear(1); }, 1, UICURSOR_NONE},
+        {"an item", [] { CursorSetItem(kStone, kHero, 23, 1, 0); }, 2, UICURSOR_ITEM},
+        {"no item", [] { CursorSetItem(0, kHero, 23, 1, 0); }, 1, UICURSOR_NONE},
+        {"a virtual item", [] { CursorSetVirtualItem(4242, 0, 3, UICURSOR_MERCHANTITEM); }, 2, UICURSOR_MERCHANTITEM},
+        {"coins", [] { CursorSetMoney(100); }, 1, UICURSOR_MONEY},
+        {"a spell", [] { CursorSetSpell(101, 0); }, 1, UICURSOR_SPELL},
+        {"a pet action", [] { CursorSetPetAction(0x07000001u, "Interface\\Icons\\Spell_Fire"); }, 1,
+         UICURSOR_PETACTION},
+        {"a stable pet", [] { CursorSetStablePet(2, "Interface\\Icons\\Spell_Fire"); }, 1, UICURSOR_STABLEPET},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CursorContentsReset();
+        Take();
+        c.put();
+        EXPECT_EQ(CursorContents().type, c.held);
+        const std::vector<std::string> seen = Take();
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                                [](const std::string& line) { return line.rfind("CURSOR_UPDATE", 0) == 0; }),
+                  c.updates);
+    }
+    CursorContentsReset();
+}
+
 // The interface's watch of a unit outlives the unit leaving range: back in
 // range its field handlers are there again for its script events.
 TEST_F(UnitFunctions, AWatchedUnitKeepsItsEventsAcrossLeavingRange) {

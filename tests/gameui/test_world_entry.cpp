@@ -1259,6 +1259,17 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
     EXPECT_EQ(CursorContents().item, 0u);
 
+    // So does a click on it in the character window, once it is worn.
+    Ask(kNext);
+    auto* wearer = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(wearer, nullptr);
+    ASSERT_TRUE(Pump([wearer] { return wearer->GetPlayerField(PLAYER_FIELD_INV_SLOT_HEAD) == uint32_t(kGem); }));
+    Forget();
+    FrameScript_Execute("PickupInventoryItem(1)", "test");
+    EXPECT_TRUE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
+    EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
+    EXPECT_EQ(CursorContents().item, 0u);
+
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
 }

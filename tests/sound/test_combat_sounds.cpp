@@ -48,7 +48,7 @@ protected:
         SoundTest::SetUp();
         CVar::Register("MasterSoundEffects", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
         WAVFORM form;
-        form.frames = 441;
+        form.frames = 882;  // 20 ms: a file past the 1024 header bytes a WAV needs
         std::vector<SoundEntriesRec> entries;
         for (int32_t id = 1; id <= 94; ++id) {
             PutWav("e" + std::to_string(id) + ".wav", form);

@@ -3,6 +3,8 @@
 // and compares the rendered samples with a plain reference mix computed
 // here from the row.
 
+#include <cmath>
+
 #include "SoundTestUtil.h"
 
 using NVeltrax::C3Vector;
@@ -68,8 +70,10 @@ TEST_F(MixerTableTest, EachRowMatchesThePlainReferenceMix) {
         if (c.is3D) {
             soundtest::ReferencePlacement(c.position, 0.01f, &metres, &azimuth, &elevation);
         }
-        // Ten blocks of 50 ms, each after a heartbeat.
-        const uint32_t block = 2205;
+        // Ten blocks of about 50 ms, each after a heartbeat; whole mixer
+        // blocks, so that every pitched copy starts on a whole input frame
+        // (each copy starts from phase 0) and the reference stays exact.
+        const uint32_t block = 4 * 512;
         const uint32_t fadeStart = soundtest::g_now;
         double position = 0.0;
         const double step = static_cast<double>(c.pitchFactor2) / 2.0;
@@ -112,6 +116,42 @@ TEST_F(MixerTableTest, EachRowMatchesThePlainReferenceMix) {
 
 // A mono source to the listener's left is louder on the left channel, one
 // to the right on the right, in proportion to the equal-power pan.
+// Volumes past 1 make a louder mix; factors whose product overflows mix
+// as silence, never as infinite samples.
+TEST_F(MixerTableTest, VolumesPastOneAreLouderAndAnOverflowIsSilence) {
+    WAVFORM form;
+    form.frames = 44100;
+    form.amplitude = 0.25f;
+    const std::string file = PutWav("loud.wav", form);
+    auto energy = [&](float master, float sfx) {
+        Sound::SetMasterVolume(master);
+        Sound::SetSoundVolume(sfx);
+        Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, file.c_str(), 0, true);
+        EXPECT_NE(sound, nullptr);
+        if (sound == nullptr) {
+            return -1.0;
+        }
+        EXPECT_TRUE(sound->SetPaused(false));
+        Advance(51);
+        const std::vector<float> out = Render(4410);
+        Sound::KillSound(sound);
+        for (float sample : out) {
+            if (!std::isfinite(sample)) {
+                ADD_FAILURE() << "a sample that is not finite";
+                break;
+            }
+        }
+        return soundtest::Energy(out, 0, 4410, 2, 0);
+    };
+    const double plain = energy(1.0f, 1.0f);
+    EXPECT_GT(plain, 0.0);
+    // Twice the volume is 10 dB more in the mixer: ten times the energy.
+    EXPECT_NEAR(energy(1.0f, 2.0f), 10.0 * plain, 0.05 * plain);
+    EXPECT_EQ(energy(1e30f, 1e30f), 0.0);
+    Sound::SetMasterVolume(1.0f);
+    Sound::SetSoundVolume(1.0f);
+}
+
 TEST_F(MixerTableTest, PanningPutsASourceOnItsSide) {
     WAVFORM form;
     form.frames = 44100;

@@ -88,9 +88,10 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
     EXPECT_EQ(SoundOutputChannels(), 2u);
     EXPECT_FLOAT_EQ(Sound::MusicVolume(), 0.6f);
 
-    // The volumes are 0 to 1, as their help says: anything else from the
-    // settings file or the console is brought into range (not a number is
-    // silence), so no mixed sample becomes infinite.
+    // The master, music and sound volumes pass on as set, past 1 too (a
+    // louder mix); a value that is not a number is silence and an infinite
+    // one the end of the range it lies beyond, so no mixed sample becomes
+    // infinite.
     struct VOLUMECASE {
         const char* name;
         const char* value;
@@ -98,10 +99,11 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
         float (*read)();
     };
     const VOLUMECASE kVolumes[] = {
-        {"MusicVolume", "1.5", 1.0f, Sound::MusicVolume},  {"MusicVolume", "inf", 1.0f, Sound::MusicVolume},
-        {"MusicVolume", "nan", 0.0f, Sound::MusicVolume},  {"MasterVolume", "1e30", 1.0f, Sound::MasterVolume},
-        {"MasterVolume", "-2", 0.0f, Sound::MasterVolume}, {"SoundVolume", "nan", 0.0f, Sound::SoundVolume},
-        {"MasterVolume", "1", 1.0f, Sound::MasterVolume},  {"SoundVolume", "1", 1.0f, Sound::SoundVolume},
+        {"MusicVolume", "1.5", 1.5f, Sound::MusicVolume},    {"MusicVolume", "inf", 1.0f, Sound::MusicVolume},
+        {"MusicVolume", "nan", 0.0f, Sound::MusicVolume},    {"MasterVolume", "1e30", 1e30f, Sound::MasterVolume},
+        {"MasterVolume", "-inf", 0.0f, Sound::MasterVolume}, {"SoundVolume", "nan", 0.0f, Sound::SoundVolume},
+        {"SoundVolume", "2", 2.0f, Sound::SoundVolume},      {"MasterVolume", "1", 1.0f, Sound::MasterVolume},
+        {"SoundVolume", "1", 1.0f, Sound::SoundVolume},      {"MusicVolume", "0.6", 0.6f, Sound::MusicVolume},
     };
     for (const VOLUMECASE& c : kVolumes) {
         SCOPED_TRACE(std::string(c.name) + " " + c.value);
@@ -110,6 +112,8 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
     }
     Sound::SetAmbienceVolume(std::nanf(""));
     EXPECT_EQ(Sound::AmbienceVolume(), 0.0f);
+    Sound::SetAmbienceVolume(1.5f);  // the ambience alone is held to 0..1
+    EXPECT_EQ(Sound::AmbienceVolume(), 1.0f);
     CVar::Lookup("MasterSoundEffects")->Set("0", true, false, false);
     EXPECT_FLOAT_EQ(Sound::SoundVolume(), 0.0f);
     CVar::Lookup("MasterSoundEffects")->Set("1", true, false, false);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <cmath>
+#include <cstring>
 #include "SoundTestUtil.h"
 #include "sound/Players.h"
 
@@ -75,7 +77,7 @@ TEST_F(WavPlayerTest, DamagedFilesAreRefusedWithAMessage) {
         {WAVDAMAGE_3CHANNEL, "says it is 3-channel, which we don't support."},
         {WAVDAMAGE_ZERO_RATE, "Hz, which we don't support."},
         {WAVDAMAGE_EMPTY_DATA, "could not be parsed"},
-        {WAVDAMAGE_TRUNCATED, "could not be parsed"},
+        {WAVDAMAGE_TRUNCATED, "Failed to open"},  // shorter than the header
     };
     for (const EXPECTATION& c : kCases) {
         SCOPED_TRACE(WavDamageName(c.damage));
@@ -99,18 +101,67 @@ TEST_F(WavPlayerTest, DamagedFilesAreRefusedWithAMessage) {
               std::string::npos);
 }
 
-// A file shorter than the 1024 header bytes still plays.
-TEST_F(WavPlayerTest, ShortFilesPlay) {
+// A file shorter than the 1024 header bytes is refused as one that cannot
+// be opened, and its sound is reaped; one of exactly 1024 bytes plays.
+TEST_F(WavPlayerTest, FilesShorterThanTheHeaderAreRefused) {
     WAVFORM form;
-    form.frames = 200;
-    const std::string name = PutWav("tiny.wav", form);
+    form.frames = (900 - 44) / 2;
+    const std::vector<uint8_t> shortFile = WavFile(form);
+    ASSERT_EQ(shortFile.size(), 900u);
+    const std::string name = Put("tiny.wav", shortFile);
     Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
-    const std::vector<float> out = Render(256);
-    EXPECT_GT(soundtest::Energy(out, 0, 200, 2, 0), 0.1);
-    EXPECT_EQ(soundtest::Energy(out, 200, 256, 2, 0), 0.0);
-    Render(16);
+    ASSERT_NE(sound, nullptr);
+    testing::internal::CaptureStdout();
+    SoundRunLoaderPass();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WAVPlayer::SetWAVSourceImmediate: Failed to open [" + name + "]"), std::string::npos) << out;
+    EXPECT_EQ(soundtest::Energy(Render(256), 0, 256, 2, 0), 0.0);
     Advance(51);
     EXPECT_FALSE(Sound::IsActive(sound));
+
+    form.frames = (1024 - 44) / 2;
+    const std::vector<uint8_t> fullHeader = WavFile(form);
+    ASSERT_EQ(fullHeader.size(), 1024u);
+    const std::string enough = Put("enough.wav", fullHeader);
+    Sound::Play2D(SOUNDCATEGORY_0, enough.c_str(), 0, false);
+    const std::vector<float> played = Render(512);
+    EXPECT_GT(soundtest::Energy(played, 0, 490, 2, 0), 0.1);
+    EXPECT_EQ(soundtest::Energy(played, 490, 512, 2, 0), 0.0);
+}
+
+// A pitched copy takes the nearest input frame in 16.16 steps from phase 0
+// each time: at 1.5 times the rate a first copy of 101 frames takes input
+// frames (j x 1.5) rounded down and moves on by 151 frames; the next copy
+// starts there afresh (151, 152, 154), the half frame left over dropped.
+TEST_F(WavPlayerTest, APitchedCopyStartsFromPhaseZero) {
+    WAVFORM form;
+    form.frames = 8000;
+    std::vector<uint8_t> samples(2 * form.frames);
+    for (uint32_t i = 0; i < form.frames; ++i) {
+        const int16_t value = static_cast<int16_t>(4 * i);  // the frame's own number
+        std::memcpy(&samples[2 * i], &value, 2);
+    }
+    const std::string name = Put("numbered.wav", WavFileOf(form, samples));
+    Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
+    ASSERT_NE(sound, nullptr);
+    SoundRunLoaderPass();
+    sound->SetFrequency(44100 * 3 / 2);
+    const float gain = 0.70710678f;  // centre pan
+    auto frames = [&](uint32_t count) {
+        const std::vector<float> out = Render(count);
+        std::vector<long> taken;
+        for (uint32_t j = 0; j < count; ++j) {
+            taken.push_back(std::lrint(out[2 * j] / gain * 32768.0f / 4.0f));
+        }
+        return taken;
+    };
+    std::vector<long> first = frames(101);
+    std::vector<long> expected;
+    for (uint64_t j = 0; j < 101; ++j) {
+        expected.push_back(static_cast<long>((j * 98304u) >> 16));
+    }
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(frames(3), (std::vector<long>{151, 152, 154}));
 }
 
 // 8-bit samples are unsigned: a constant byte of 128 is silence, 255 the
@@ -168,7 +219,9 @@ TEST_F(WavPlayerTest, ChunksAndLoops) {
 TEST_F(WavPlayerTest, LoopsThatCannotFillABufferEndInSilence) {
     WAVFORM half;
     half.channels = 2;
-    const std::string crumb = Put("crumb.wav", WavFileOf(half, std::vector<uint8_t>(2, 0x40)));
+    std::vector<uint8_t> crumbFile = WavFileOf(half, std::vector<uint8_t>(2, 0x40));
+    crumbFile.resize(1100, 0);  // long enough to open: bytes after the data chunk
+    const std::string crumb = Put("crumb.wav", crumbFile);
     Sound* refused = Sound::Play2DLooped(SOUNDCATEGORY_0, crumb.c_str(), 0, 0, false);
     ASSERT_NE(refused, nullptr);
     testing::internal::CaptureStdout();
@@ -181,7 +234,7 @@ TEST_F(WavPlayerTest, LoopsThatCannotFillABufferEndInSilence) {
 
     WAVFORM fast;
     fast.rate = 96000;
-    fast.frames = 100;
+    fast.frames = 600;
     const std::string name = PutWav("fast.wav", fast);
     Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, name.c_str(), 0, 0, false);
     SoundRunLoaderPass();

@@ -1,7 +1,7 @@
 // Falling-shard areas whose model has loaded: each tick spawns the shards
 // its rate owes over the world's frame time, keeping the fraction for the
 // next; a rate from the tables far beyond a frame's worth spawns a bounded
-// number each tick, and a let-go area spawns no more.
+// number each tick and drops the rest, and a let-go area spawns no more.
 
 #include <gtest/gtest.h>
 
@@ -93,6 +93,8 @@ TEST_F(ShardsFrame, AHugeRateSpawnsABoundedNumberATick) {
         ASSERT_NE(area, nullptr);
         Tick(0.25f);
         EXPECT_EQ(SpellVisualsShardCount(area), 16u);
+        Tick(0.0f);
+        EXPECT_EQ(SpellVisualsShardCount(area), 16u) << "what the cap left over was dropped, not owed";
         Tick(0.25f);
         EXPECT_EQ(SpellVisualsShardCount(area), 32u) << "bounded again on the next tick";
         SpellVisualsKorvestaDestroy(area);

@@ -23,6 +23,11 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000005B01ull;
 constexpr uint64_t kTargets[] = {0xF130000000005B10ull, 0xF130000000005B11ull, 0xF130000000005B12ull};
 constexpr int32_t kMissile = 301, kSlowCast = 302, kInstant = 303, kChain = 7;
+// A cast that faces its target, and two instants whose visuals differ only
+// in flag 0x2; their precast and cast kits shake the camera with shakes of
+// their own, so the camera hears which kit played.
+constexpr int32_t kFacingCast = 304, kFlaggedInstant = 305, kPlainInstant = 306, kScrollingChain = 8;
+constexpr int32_t kPrecastShake = 121, kCastShake = 122;
 constexpr int32_t kAttachment = 1;  // the unit code's kind: any but 0
 
 class SpellVisualsTest : public testing::Test {
@@ -39,7 +44,15 @@ protected:
         slow.m_CastingTimeIndex = 1;
         slow.m_SpellVisualID = 1;
         instant.m_ID = kInstant;
-        DBCReloadTable(g_spellDB, {missile, slow, instant}, &error);
+        SpellRec facing = slow, flagged{}, plain{};
+        facing.m_ID = kFacingCast;
+        facing.m_Attributes = 0x00400000u;
+        facing.m_SpellVisualID = 2;
+        flagged.m_ID = kFlaggedInstant;
+        flagged.m_SpellVisualID = 2;
+        plain.m_ID = kPlainInstant;
+        plain.m_SpellVisualID = 3;
+        DBCReloadTable(g_spellDB, {missile, slow, instant, facing, flagged, plain}, &error);
         SpellCastTimesRec twoSeconds{};
         twoSeconds.m_ID = 1;
         twoSeconds.m_Base = 2000;
@@ -47,17 +60,32 @@ protected:
         SpellVisualRec visual{};
         visual.m_ID = 1;
         visual.m_AreaKit = 1;
-        DBCReloadTable(g_spellVisualDB, {visual}, &error);
-        SpellVisualKitRec kit{};
+        SpellVisualRec kits{};
+        kits.m_ID = 2;
+        kits.m_PrecastKit = 2;
+        kits.m_CastKit = 3;
+        kits.m_Flags = 0x2u;
+        SpellVisualRec unflagged = kits;
+        unflagged.m_ID = 3;
+        unflagged.m_Flags = 0;
+        DBCReloadTable(g_spellVisualDB, {visual, kits, unflagged}, &error);
+        SpellVisualKitRec kit{}, precastKit{}, castKit{};
         kit.m_ID = 1;
-        DBCReloadTable(g_spellVisualKitDB, {kit}, &error);
+        precastKit.m_ID = 2;
+        precastKit.m_ShakeID = 2;
+        castKit.m_ID = 3;
+        castKit.m_ShakeID = 3;
+        DBCReloadTable(g_spellVisualKitDB, {kit, precastKit, castKit}, &error);
         SpellChainEffectsRec chain{};
         chain.m_ID = kChain;
         chain.m_SegmentLength = 1.0f;
         chain.m_Width = 0.5f;
         chain.m_BoltDuration = 300;
         chain.m_BoltDelay = 100;
-        DBCReloadTable(g_spellChainEffectsDB, {chain}, &error);
+        SpellChainEffectsRec scrolling = chain;
+        scrolling.m_ID = kScrollingChain;
+        scrolling.m_TextureScrollPeriod = 10.0f;
+        DBCReloadTable(g_spellChainEffectsDB, {chain, scrolling}, &error);
     }
     void SetUp() override {
         m_objects.Start(0xFFFFFF00u, "spell_visuals_move.txt");  // just below the wrap
@@ -236,6 +264,133 @@ TEST_F(SpellVisualsTest, CastStartAndStopSetTheCastersSpell) {
     SpellVisualsHandleCastStop(kSlowCast, hero, 1, SPELL_FAILED_ERROR);
     EXPECT_EQ(hero->m_castingSpell, 0);
     SpellVisualsHandleCastStop(kSlowCast, nullptr, 1, SPELL_FAILED_ERROR);
+}
+
+// The kits of a cast's start, heard as the camera shakes they ask for.
+class CastKitsTest : public SpellVisualsTest {
+protected:
+    void SetUp() override {
+        SpellVisualsTest::SetUp();
+        s_shakes.clear();
+        SpellEffectCameraShakesRec precast{}, cast{};
+        precast.m_ID = 2;
+        precast.m_CameraShake[0] = kPrecastShake;
+        cast.m_ID = 3;
+        cast.m_CameraShake[0] = kCastShake;
+        std::string error;
+        ASSERT_TRUE(DBCReloadTable(g_spellEffectCameraShakesDB, {precast, cast}, &error)) << error;
+        SPELLUIIMPORTS ui = SpellUIImports();
+        ui.addCameraShake = [](int32_t shake, const NVeltrax::C3Vector&) { s_shakes.push_back(shake); };
+        SpellUISetImports(&ui);
+        CGUnit_C::ResetTracker();
+        CGUnit_C::SetActiveMover(kHero);  // the player's own tracking ends only on its mover
+    }
+    void TearDown() override {
+        CGUnit_C::ResetTracker();
+        CGUnit_C::SetActiveMover(0);
+        SPELLUIIMPORTS ui = SpellUIImports();
+        ui.addCameraShake = nullptr;
+        SpellUISetImports(&ui);
+        g_spellEffectCameraShakesDB.Free();
+        SpellVisualsTest::TearDown();
+    }
+    static SpellCast AtTheFirstTarget() {
+        SpellCast cast;
+        cast.targetFlags = TARGET_FLAG_UNIT;
+        cast.unitTarget = kTargets[0];
+        return cast;
+    }
+    static inline std::vector<int32_t> s_shakes;
+};
+
+// A cast with a casting time plays its precast kit on any caster, and only
+// the player's own cast of a facing spell at a unit turns the player to it;
+// an instant plays its cast kit only for the player and only when its
+// visual asks for it.
+TEST_F(CastKitsTest, CastStartPlaysThePrecastOrTheInstantKit) {
+    const SpellCast none;
+    struct Case {
+        const char* what;
+        uint64_t caster;
+        int32_t spell;
+        SpellCast cast;
+        std::vector<int32_t> shakes;
+        int32_t track;
+    } cases[] = {
+        {"the player's facing cast", kHero, kFacingCast, AtTheFirstTarget(), {kPrecastShake}, CGUnit_C::TRACK_CAST},
+        {"no unit target", kHero, kFacingCast, none, {kPrecastShake}, CGUnit_C::TRACK_NONE},
+        {"another caster", kTargets[1], kFacingCast, AtTheFirstTarget(), {kPrecastShake}, CGUnit_C::TRACK_NONE},
+        {"the player's flagged instant",
+         kHero,
+         kFlaggedInstant,
+         AtTheFirstTarget(),
+         {kCastShake},
+         CGUnit_C::TRACK_NONE},
+        {"an instant without the flag", kHero, kPlainInstant, AtTheFirstTarget(), {}, CGUnit_C::TRACK_NONE},
+        {"another's flagged instant", kTargets[1], kFlaggedInstant, AtTheFirstTarget(), {}, CGUnit_C::TRACK_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_shakes.clear();
+        CGUnit_C::ResetTracker();
+        SpellVisualsHandleCastStart(c.spell, c.cast, Unit(c.caster), 5000);
+        EXPECT_EQ(s_shakes, c.shakes);
+        EXPECT_EQ(CGUnit_C::TrackType(), c.track);
+        SpellVisualsHandleCastStop(c.spell, Unit(c.caster), 1, SPELL_FAILED_ERROR);
+    }
+}
+
+// A stop for a combat interruption only stores the spell as the pending
+// interrupted precast and keeps the player facing its target; any other
+// stop ends the facing and stores nothing.
+TEST_F(CastKitsTest, CastStopEndsTheFacingUnlessInterruptedByCombat) {
+    CGUnit_C* hero = Unit(kHero);
+    struct Case {
+        uint8_t kind;
+        uint8_t reason;
+        int32_t pending;
+        int32_t track;
+    } cases[] = {
+        {2, SPELL_FAILED_INTERRUPTED_COMBAT, kFacingCast, CGUnit_C::TRACK_CAST},
+        {2, SPELL_FAILED_ERROR, 0, CGUnit_C::TRACK_NONE},
+        {1, SPELL_FAILED_INTERRUPTED_COMBAT, 0, CGUnit_C::TRACK_NONE},
+        {0, 0, 0, CGUnit_C::TRACK_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << "/" << int(c.reason));
+        CGUnit_C::ResetTracker();
+        hero->m_pendingPrecastSpell = 0;
+        SpellVisualsHandleCastStart(kFacingCast, AtTheFirstTarget(), hero, 5000);
+        ASSERT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_CAST);
+        SpellVisualsHandleCastStop(kFacingCast, hero, c.kind, c.reason);
+        EXPECT_EQ(hero->m_castingSpell, 0);
+        EXPECT_EQ(hero->m_pendingPrecastSpell, c.pending);
+        EXPECT_EQ(CGUnit_C::TrackType(), c.track);
+    }
+    hero->m_pendingPrecastSpell = 0;
+}
+
+// The bolts' texture scrolls by the time since the previous tick; the first
+// tick after start-up moves it by nothing.
+TEST_F(SpellVisualsTest, BoltsScrollByTheTimeSinceTheLastTick) {
+    void* kept[1] = {};
+    SpellVisualGetLightning(Unit(kHero), kScrollingChain, 1, true, kAttachment, kTargets, 1, kept, 1);
+    ASSERT_NE(kept[0], nullptr);
+    auto time = [] {
+        CLightningManager& manager = LightningManager();
+        for (uint32_t id = 0; id < manager.SlotCount(); ++id) {
+            if (const CLightning* bolt = manager.Bolt(id); bolt != nullptr && bolt->IsVisible()) {
+                return bolt->Time();
+            }
+        }
+        return -1.0f;
+    };
+    const std::pair<uint32_t, float> steps[] = {{1000, 0.0f}, {1250, 0.25f}, {1750, 0.75f}, {1760, 0.76f}};
+    for (auto [ms, scrolled] : steps) {
+        At(ms);
+        EXPECT_NEAR(time(), scrolled, 1e-4f) << ms;
+    }
+    SpellVisualClearLightning(kept[0]);
 }
 
 TEST_F(SpellVisualsTest, AShardAreaLivesUntilLetGo) {

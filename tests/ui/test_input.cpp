@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -298,4 +299,50 @@ TEST(Input, KeyNamesOfTheKeypadAndTheNamedKeys) {
     for (const KEYCASE& c : cases) {
         EXPECT_STREQ(FrameKeyName(c.key), c.name) << c.key;
     }
+}
+
+// A plain frame takes a character (result 1) only while shown and with an
+// OnChar handler, which gets the character as its UTF-8 bytes; otherwise the
+// character goes on (result 0).
+TEST(Input, APlainFrameTakesACharacterOnlyWhenShownWithAHandler) {
+    uitest::UISession session;
+    std::vector<int> taken;
+    session.start = [&] {
+        const char* typing = "<OnChar>Log('char', string.byte(arg1, 1, -1))</OnChar>";
+        LoadFrames("<Ui>" + Box("Typist", 0, 0, "", typing) + Box("Mute", 0, 0, "", "") +
+                   Box("Shy", 0, 0, "hidden='true'", typing) + "</Ui>");
+        for (const char* name : {"Typist", "Mute", "Shy"}) {
+            auto* frame = static_cast<CSimpleFrame*>(SimpleFrameRegistryGetEntry(name, 0));
+            ASSERT_NE(frame, nullptr) << name;
+            CCharEvent event;
+            event.data.ch = 0xE9;
+            taken.push_back(frame->OnLayerChar(event));
+        }
+        FreeTrees();
+    };
+    uitest::RunUISession(session);
+    EXPECT_EQ(taken, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(Log(), std::vector<std::string>{"char 195 169"});
+}
+
+// A code's UTF-8 bytes, up to the six-byte form below 0x80000000; a code at
+// or above it has none.
+TEST(Input, CodesBecomeTheirUtf8Bytes) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0x41, "A"},
+        {0xE9, "\xC3\xA9"},
+        {0x20AC, "\xE2\x82\xAC"},
+        {0x10348, "\xF0\x90\x8D\x88"},
+        {0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF"},
+        {0x80000000u, ""},
+        {0xFFFFFFFFu, ""},
+    };
+    for (auto [code, bytes] : cases) {
+        char buffer[8];
+        std::memset(buffer, 'x', sizeof buffer);
+        char* end = sputu8(code, buffer);
+        EXPECT_STREQ(buffer, bytes) << std::hex << code;
+        EXPECT_EQ(end, buffer + std::strlen(bytes)) << std::hex << code;
+    }
+    EXPECT_EQ(sputu8(0x41, nullptr), nullptr);
 }

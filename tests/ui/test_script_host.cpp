@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "UIFixture.h"
+#include "base/Registry.h"
 #include "base/os/Time.h"
 #include "ui/FrameScriptInternal.h"
 #include "ui/ScriptPool.h"
@@ -97,6 +98,24 @@ TEST_F(ScriptHost, TheBehaviourScriptsWereWrittenFor) {
     EXPECT_EQ(Global("errors"), "<none>");
     FrameScript_Execute("result = table.getn(errors)", "count");
     EXPECT_EQ(Global("result"), "0");
+}
+
+// debuginfo shows a table's number keys as their integer parts, the ends
+// of the 32-bit range standing for keys beyond it (the debug output is read
+// once, so a child of its own turns it on).
+TEST_F(ScriptHost, DebugInfoShowsNumberKeysAsTheirIntegerParts) {
+    testsupport::TempFolder folder("ui_debuginfo");
+    testsupport::ChildRun run = testsupport::RunInChild(
+        [&] {
+            QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
+            QRegSaveValue("Internal", "OutputDebugString", 0, 1);
+            FrameScript_Execute("local t = {} t[2.5] = 'x' t[-3.75] = 'y' t[1e300] = 'z' t[-1e300] = 'w' debuginfo(t)",
+                                "debuginfo");
+        },
+        testsupport::Capture::BothOutputs);
+    for (const char* line : {"\n 2 = x\n", "\n -3 = y\n", "\n 2147483647 = z\n", "\n -2147483648 = w\n"}) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+    }
 }
 
 TEST_F(ScriptHost, ReferencesNeverTakeTheSentinelNumbers) {
@@ -612,6 +631,37 @@ TEST_F(ScriptHost, LocalisedTextThroughGlobalsAndScriptFunctions) {
     EXPECT_EQ(FrameScript_GetPluralIndex(1), 1);
     EXPECT_EQ(FrameScript_GetPluralIndex(2), 0);
     EXPECT_EQ(FrameScript_GetPluralIndex(3), 0);
+}
+
+// A failed GetText gives what the error handler returned, when that is
+// text or a number, and an empty text otherwise: never the raw error.
+TEST_F(ScriptHost, AFailedGetTextGivesTheHandlersResult) {
+    struct Case {
+        const char* handler;
+        const char* getText;
+        const char* text;
+        size_t reports;
+    } cases[] = {
+        {"function _ERRORMESSAGE(m) Log(m) end", "", "", 1},
+        {"function _ERRORMESSAGE(m) Log(m) end", "function GetText() error('no text') end", "", 1},
+        {"", "function GetText() error('no text') end", "", 0},
+        {"function _ERRORMESSAGE(m) Log(m) error('again') end", "function GetText() error('no text') end", "", 1},
+        {"function _ERRORMESSAGE(m) Log(m) return 'handled' end", "function GetText() error('no text') end", "handled",
+         1},
+        {"function _ERRORMESSAGE(m) Log(m) return 7 end", "", "7", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.handler << " / " << c.getText);
+        UnregisterSimpleFrameScriptMethods();
+        FrameScript_Flush();
+        RegisterSimpleFrameScriptMethods();
+        FrameScript_RegisterFunction("Log", uitest::Script_Log);
+        FrameScript_Execute(c.handler, "handler");
+        FrameScript_Execute(c.getText, "texts");
+        Log().clear();
+        EXPECT_STREQ(FrameScript_GetText("KEY", 1, FRAMESCRIPT_GENDER_NONE), c.text);
+        EXPECT_EQ(Log().size(), c.reports);
+    }
 }
 
 TEST_F(ScriptHost, ThePoolServesBlocksByClassAndPacesCollection) {

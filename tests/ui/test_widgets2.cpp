@@ -208,25 +208,29 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         for (int i = 1; i <= 9; ++i) {
             RunScript(("Logbook:AddMessage('m" + std::to_string(i) + "')").c_str());
         }
-        // The ninth overwrote the first slot; three rows fit.
+        // The ninth overwrote the first slot; three rows fit. Every message
+        // added at the bottom lays the rows out at once, and so runs
+        // OnMessageScrollChanged, even two from one script.
+        EXPECT_EQ(uitest::Global("scrolled"), "9");
         struct STATE {
             const char* script;
             const char* rows;
             const char* logged;  // GetNumMessages, GetCurrentLine, GetCurrentScroll, AtBottom
+            const char* scrolled;
         };
         const STATE states[] = {
-            {"", "m9,m8,m7", "8 0 0 1"},
-            {"Logbook:ScrollUp()", "m8,m7,m6", "8 0 1 nil"},
-            {"Logbook:AddMessage('m10')", "m8,m7,m6", "8 1 2 nil"},
-            {"Logbook:ScrollToBottom()", "m10,m9,m8", "8 1 0 1"},
-            {"Logbook:PageUp()", "m8,m7,m6", "8 1 2 nil"},
+            {"", "m9,m8,m7", "8 0 0 1", "9"},
+            {"Logbook:ScrollUp()", "m8,m7,m6", "8 0 1 nil", "10"},
+            {"Logbook:AddMessage('m10')", "m8,m7,m6", "8 1 2 nil", "10"},
+            {"Logbook:ScrollToBottom()", "m10,m9,m8", "8 1 0 1", "11"},
+            {"Logbook:PageUp()", "m8,m7,m6", "8 1 2 nil", "15"},
             // The top view has the oldest message at the bottom row.
-            {"Logbook:ScrollToTop()", "m3", "8 1 7 nil"},
-            {"Logbook:ScrollUp()", "m3", "8 1 7 nil"},
-            {"Logbook:PageDown()", "m4,m3", "8 1 6 nil"},
-            {"Logbook:SetScrollFromBottom(1)", "m9,m8,m7", "8 1 1 nil"},
-            {"Logbook:ScrollDown() Logbook:ScrollDown()", "m10,m9,m8", "8 1 0 1"},
-            {"Logbook:AddMessage('m11')", "m11,m10,m9", "8 2 0 1"},
+            {"Logbook:ScrollToTop()", "m3", "8 1 7 nil", "16"},
+            {"Logbook:ScrollUp()", "m3", "8 1 7 nil", "16"},
+            {"Logbook:PageDown()", "m4,m3", "8 1 6 nil", "17"},
+            {"Logbook:SetScrollFromBottom(1)", "m9,m8,m7", "8 1 1 nil", "18"},
+            {"Logbook:ScrollDown() Logbook:ScrollDown()", "m10,m9,m8", "8 1 0 1", "19"},
+            {"Logbook:AddMessage('m11') Logbook:AddMessage('m12')", "m12,m11,m10", "8 3 0 1", "21"},
         };
         for (const STATE& state : states) {
             RunScript(state.script);
@@ -236,8 +240,8 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
                 "Logbook:AtBottom())");
             ASSERT_EQ(logged.size(), 1u);
             EXPECT_EQ(logged[0], state.logged) << state.script;
+            EXPECT_EQ(uitest::Global("scrolled"), state.scrolled) << state.script;
         }
-        EXPECT_EQ(uitest::Global("scrolled") != "<none>", true);
 
         // A wrapped message takes one row of two lines; the older rows move up.
         float oneLine = log->DisplayNodes()[0]->string->GetStringHeight();
@@ -447,12 +451,13 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         auto* voyage = dynamic_cast<CSimpleMovieFrame*>(frames[1]);
         auto* figurehead = dynamic_cast<CSimpleModel*>(frames[2]);
         ASSERT_TRUE(palette && voyage && figurehead);
-        // A missing model file gives no model and one report; a bad scale is
-        // reported and kept out, negative fog distances become 0.
+        // A missing model file gives no model, the model layer's report and
+        // the frame's own; a bad scale is reported and kept out, negative fog
+        // distances become 0.
         std::string messages = Messages(status);
         size_t bad = messages.find("Bad model file: World\\Missing\\Figurehead.mdx");
         EXPECT_NE(bad, std::string::npos) << messages;
-        EXPECT_EQ(messages.find("Figurehead.md", bad + 45), std::string::npos) << messages;
+        EXPECT_LT(messages.find("World\\Missing\\Figurehead.md"), bad) << messages;
         EXPECT_NE(messages.find("Invalid model scale: -2"), std::string::npos);
         EXPECT_EQ(figurehead->GetModel(), nullptr);
         EXPECT_EQ(figurehead->GetModelScale(), 1.0f);
@@ -675,6 +680,17 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
         CRect frame;
         ASSERT_TRUE(chart->GetRect(&frame));
         EXPECT_NEAR(first.minx, frame.minx, 1e-5f);
+        EXPECT_NEAR(second.maxx, frame.maxx, 1e-5f);
+        // Images before any text both sit at the frame's top edge.
+        ASSERT_EQ(chart->SetText("<html><body><img width=\"32\" height=\"16\"/>"
+                                 "<img width=\"32\" height=\"8\" align=\"RIGHT\"/><p>after</p></body></html>",
+                                 nullptr),
+                  1);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_TRUE(chart->Content()[0]->GetRect(&first));
+        ASSERT_TRUE(chart->Content()[1]->GetRect(&second));
+        EXPECT_NEAR(first.maxy, frame.maxy, 1e-5f);
+        EXPECT_NEAR(second.maxy, frame.maxy, 1e-5f);
         EXPECT_NEAR(second.maxx, frame.maxx, 1e-5f);
         // Without its own style a header takes the body's; H2 has one.
         // A centred paragraph is centred; the title lies right under nothing.

@@ -255,15 +255,16 @@ void CSimpleHTML::ParseIMG(const XMLNode* node, CStatus*) {
     texture->SetHeight(length("height"));
     CLayoutFrame* relative = m_lastText != nullptr ? static_cast<CLayoutFrame*>(m_lastText) : this;
     bool below = m_lastText != nullptr;
+    // Images before any text all sit at the frame's top edge.
+    const float offset = below ? m_pendingOffset : 0.0f;
     if (align == 1) {
         texture->SetPoint(FRAMEPOINT_TOPLEFT, relative, below ? FRAMEPOINT_BOTTOMLEFT : FRAMEPOINT_TOPLEFT, 0.0f,
-                          m_pendingOffset, 0);
+                          offset, 0);
     } else if (align == 2) {
-        texture->SetPoint(FRAMEPOINT_TOP, relative, below ? FRAMEPOINT_BOTTOM : FRAMEPOINT_TOP, 0.0f, m_pendingOffset,
-                          0);
+        texture->SetPoint(FRAMEPOINT_TOP, relative, below ? FRAMEPOINT_BOTTOM : FRAMEPOINT_TOP, 0.0f, offset, 0);
     } else if (align == 4) {
         texture->SetPoint(FRAMEPOINT_TOPRIGHT, relative, below ? FRAMEPOINT_BOTTOMRIGHT : FRAMEPOINT_TOPRIGHT, 0.0f,
-                          m_pendingOffset, 0);
+                          offset, 0);
     }
     if (const char* src = node->GetAttributeByName("src"); src != nullptr && *src) {
         WidgetSetTextureFile(texture, src);

@@ -124,7 +124,6 @@ void CSimpleMessageScrollFrame::SetMaxLines(int32_t count) {
     m_lines = std::make_unique<Line[]>(size_t(count));
     m_newest = -1;
     m_current = 0;
-    m_layoutPending = 0;
 }
 
 void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontStringAttributes* attributes,
@@ -153,22 +152,14 @@ void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontSt
     line.heightLayout = 0;
     line.hasLink = std::strstr(text, "|H") != nullptr;
     if (m_atBottom) {
-        m_current = m_newest;
-        m_layoutPending = 1;
+        ScrollMessages(m_newest);
     } else if (overwritesTop) {
         m_current = (m_current + 1) % m_maxLines;
         ScrollMessages(m_current);
     }
 }
 
-void CSimpleMessageScrollFrame::FlushLayout() {
-    if (m_layoutPending) {
-        ScrollMessages(m_current);
-    }
-}
-
 void CSimpleMessageScrollFrame::ScrollMessages(int32_t slot) {
-    m_layoutPending = 0;
     if (m_newest == -1 || slot < 0 || slot >= m_maxLines) {
         return;
     }
@@ -285,7 +276,6 @@ void CSimpleMessageScrollFrame::Refresh() {
 }
 
 int CSimpleMessageScrollFrame::ScrollUp() {
-    FlushLayout();
     if (m_numMessages == 0) {
         return 0;
     }
@@ -299,7 +289,6 @@ int CSimpleMessageScrollFrame::ScrollUp() {
 }
 
 int CSimpleMessageScrollFrame::ScrollDown() {
-    FlushLayout();
     if (m_numMessages == 0) {
         return 0;
     }
@@ -313,7 +302,6 @@ int CSimpleMessageScrollFrame::ScrollDown() {
 }
 
 void CSimpleMessageScrollFrame::PageUp() {
-    FlushLayout();
     int32_t n = m_numDisplayed;
     int32_t moved = 0;
     while (moved < n && ScrollUp()) {
@@ -325,7 +313,6 @@ void CSimpleMessageScrollFrame::PageUp() {
 }
 
 void CSimpleMessageScrollFrame::PageDown() {
-    FlushLayout();
     int32_t n = m_numDisplayed;
     int32_t moved = 0;
     while (moved < n && ScrollDown()) {
@@ -348,7 +335,6 @@ void CSimpleMessageScrollFrame::ScrollToTop() {
 }
 
 void CSimpleMessageScrollFrame::ScrollToBottom() {
-    FlushLayout();
     if (m_numMessages == 0) {
         return;
     }
@@ -360,7 +346,6 @@ void CSimpleMessageScrollFrame::ScrollToBottom() {
 }
 
 void CSimpleMessageScrollFrame::SetScrollFromBottom(int32_t offset) {
-    FlushLayout();
     if (m_numMessages == 0) {
         return;
     }
@@ -427,7 +412,6 @@ void CSimpleMessageScrollFrame::OnFrameSizeChanged(const CRect& rect) {
 
 void CSimpleMessageScrollFrame::OnLayerUpdate(float elapsedSec) {
     CSimpleFrame::OnLayerUpdate(elapsedSec);
-    FlushLayout();
     if (!m_atBottom) {
         return;
     }
@@ -471,7 +455,6 @@ void CSimpleMessageScrollFrame::OnLayerUpdate(float elapsedSec) {
 }
 
 void CSimpleMessageScrollFrame::RefreshHyperlinks() {
-    FlushLayout();
     ReleaseActiveHyperlinks();
     for (int32_t i = m_numDisplayed - 1; i >= 0; --i) {
         DisplayNode& node = *m_nodes[size_t(i)];

@@ -62,31 +62,16 @@ public:
     void RefreshHyperlinks();
 
     int32_t GetNumMessages() const { return m_numMessages; }
-    int32_t GetNumDisplayed() {
-        FlushLayout();
-        return m_numDisplayed;
-    }
+    int32_t GetNumDisplayed() const { return m_numDisplayed; }
     int32_t GetNewest() const { return m_newest; }
     int32_t GetCurrent() const { return m_current; }
     int32_t GetMaxLines() const { return m_maxLines; }
-    bool AtTop() {
-        FlushLayout();
-        return m_atTop != 0;
-    }
+    bool AtTop() const { return m_atTop != 0; }
     bool AtBottom() const { return m_atBottom != 0; }
     CSimpleFontStringAttributes& DefaultAttributes() { return m_attributes; }
     const Line& GetLine(int32_t slot) const { return m_lines[size_t(slot)]; }
     // The displayed rows, bottom first.
-    const std::vector<std::unique_ptr<DisplayNode>>& DisplayNodes() {
-        FlushLayout();
-        return m_nodes;
-    }
-    const std::vector<CSimpleHyperlinkButton*>& ActiveHyperlinks() {
-        FlushLayout();
-        return CSimpleHyperlinkedFrame::ActiveHyperlinks();
-    }
-    // Runs the re-layout that messages added at the bottom left for later.
-    void FlushLayout();
+    const std::vector<std::unique_ptr<DisplayNode>>& DisplayNodes() const { return m_nodes; }
 
     static void RegisterScriptMethods();
     static void UnregisterScriptMethods();
@@ -112,9 +97,6 @@ private:
     // Changes whenever the rows' width or the font height changes, so every
     // measured height is taken again.
     uint32_t m_layout = 1;
-    // Messages added while the view rests at the bottom re-lay the rows out
-    // once, at the next update or the next question that needs the rows.
-    int32_t m_layoutPending = 0;
     std::vector<std::unique_ptr<DisplayNode>> m_nodes;
     int32_t m_onMessageScrollChanged = FRAMESCRIPT_NOHANDLER;
 };

@@ -86,15 +86,13 @@ void CSimpleModel::SetModel(HMODEL__* model) {
     }
 }
 
-// The model layer's own messages about the file stay in a scratch status:
-// the caller reports a file that gives no model once, in its own words.
+// The model layer's own messages about the file go to the caller's status.
 bool CSimpleModel::SetModel(const char* file, const CModelCreate* create, CStatus* status) {
     if (file == nullptr || *file == '\0') {
         SetModel(static_cast<HMODEL__*>(nullptr));
         return false;
     }
-    CStatus scratch;
-    HMODEL__* model = ModelCreate(file, create, status != nullptr ? &scratch : nullptr);
+    HMODEL__* model = ModelCreate(file, create, status);
     SetModel(model);
     if (model != nullptr) {
         HandleClose(AsObject(model));

@@ -224,13 +224,14 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
         "Log(GetQuestLogRewardMoney(), GetQuestLogPushable(), GetNumQuestLogRewards(), GetNumQuestLogChoices())"
         "Log(GetQuestLogRewardInfo(1)) QuestLogPushQuest() CollapseQuestHeader(1)"
         "Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) ExpandQuestHeader(0) Log(GetNumQuestLogEntries())");
-    EXPECT_EQ(Take(),
-              (std::vector<std::string>{
-                  "MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4", "QUEST_DETAIL",
-                  "Boars in the Reeds The boars trample the reed beds.\nAct now. Slay a boar. 120", "QUEST_FINISHED", "error 127 Boars in the Reeds",
-                  "QUEST_LOG_UPDATE", "2 Missing header! (quest designers) 0 1", "Boars in the Reeds 4",
-                  "2   slain: 0/1 monster", "120 1 1 2", "Reed Boar Hide INV_Misc_QuestionMark 1 1 1",
-                  "QUEST_LOG_UPDATE", "1 Missing header! (quest designers) 0 1 1", "QUEST_LOG_UPDATE", "2"}));
+    EXPECT_EQ(
+        Take(),
+        (std::vector<std::string>{
+            "MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4", "QUEST_FINISHED", "QUEST_DETAIL",
+            "Boars in the Reeds The boars trample the reed beds.\nAct now. Slay a boar. 120", "QUEST_FINISHED",
+            "error 127 Boars in the Reeds", "QUEST_LOG_UPDATE", "2 Missing header! (quest designers) 0 1",
+            "Boars in the Reeds 4", "2   slain: 0/1 monster", "120 1 1 2", "Reed Boar Hide INV_Misc_QuestionMark 1 1 1",
+            "QUEST_LOG_UPDATE", "1 Missing header! (quest designers) 0 1 1", "QUEST_LOG_UPDATE", "2"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
 
     // The boar: coins first, the tusk asks for a confirmation, the hide is
@@ -268,16 +269,16 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     Run("Log(GetRewardText(), GetNumQuestChoices(), GetQuestItemInfo('choice', 2)) GetQuestReward()");
     Run("GetQuestReward(1e300)");
     Run("GetQuestReward(2)");
-    ASSERT_TRUE(Until("QUEST_FINISHED"));
+    ASSERT_TRUE(Until("QUEST_FINISHED", 2));  // the greeting's, then the dialog's own
     ASSERT_TRUE(UntilThat("the quest log to empty", [] { return CGQuestLog::NumEntries() == 0; }));
     Run("Log(GetNumQuestLogEntries())");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_GREETING", "1 Boars in the Reeds", "QUEST_COMPLETE",
-                                                "The reeds thank you. 2 Marsh Bread INV_Misc_QuestionMark 2 1 1",
-                                                "script error Invalid reward choice in GetQuestReward([choice])",
-                                                "script error Invalid reward choice in GetQuestReward([choice])",
-                                                "error 128 Boars in the Reeds", "error 137 80", "error 139 1 SILVER, 20 COPPER",
-                                                "error 138 Marsh Bread", "QUEST_FINISHED",
-                                                "QUEST_LOG_UPDATE", "0"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"QUEST_GREETING", "1 Boars in the Reeds", "QUEST_FINISHED", "QUEST_COMPLETE",
+                                        "The reeds thank you. 2 Marsh Bread INV_Misc_QuestionMark 2 1 1",
+                                        "script error Invalid reward choice in GetQuestReward([choice])",
+                                        "script error Invalid reward choice in GetQuestReward([choice])",
+                                        "error 128 Boars in the Reeds", "error 137 80", "error 139 1 SILVER, 20 COPPER",
+                                        "error 138 Marsh Bread", "QUEST_FINISHED", "QUEST_LOG_UPDATE", "0"}));
     // Not in a party: the shareable quest is not pushed.
     EXPECT_TRUE(Sent({411}).empty());
     const std::set<uint32_t> questIds = {388, 391, 392, 396};

@@ -375,10 +375,10 @@ TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
     // its page's texts stay readable, but it takes no answer any more.
     QuestDetails(kLetter, 0, 0);
     Run("DeclineQuest() Log(GetTitleText(), GetQuestText(), GetObjectiveText()) AcceptQuest()");
-    EXPECT_EQ(Take(),
-              (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250", "QUEST_DETAIL",
-                                        "2 nil nil", "300 0", "QUEST_FINISHED", "QUEST_DETAIL", "QUEST_FINISHED",
-                                        "Letters by the Reeds Carry this letter, Unknown Being. Deliver it."}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250",
+                                                "QUEST_FINISHED", "QUEST_DETAIL", "2 nil nil", "300 0",
+                                                "QUEST_FINISHED", "QUEST_DETAIL", "QUEST_FINISHED",
+                                                "Letters by the Reeds Carry this letter, Unknown Being. Deliver it."}));
     EXPECT_TRUE(Sent({377, 386, 391, 628}).empty());
     g_spellIconDB.Free();
     g_spellDB.Free();
@@ -664,9 +664,29 @@ TEST_F(Panels, GossipDrawsItsTextByWeight) {
 
 namespace {
 
-// A second page of the same giver replaces the first without a
-// QUEST_FINISHED between them, and closes whichever other window the giver
-// owned as a change of target would.
+// A new quest page, of the same giver or another, first finishes the page
+// that is open (QUEST_FINISHED), as any change of target closes its window;
+// the new page then has its giver as the interaction target.
+TEST_F(Panels, ANewQuestPageFinishesTheOpenOneFirst) {
+    QuestDetails(kVendor, 0, 0);
+    Take();
+    for (uint64_t giver : {kVendor, kLetter}) {
+        SCOPED_TRACE(giver);
+        QuestDetails(giver, 0, 0);
+        std::vector<std::string> seen = Take();
+        seen.erase(
+            std::remove_if(seen.begin(), seen.end(), [](const std::string& l) { return l.rfind("QUEST_", 0) != 0; }),
+            seen.end());
+        EXPECT_EQ(seen, (std::vector<std::string>{"QUEST_FINISHED", "QUEST_DETAIL"}));
+        EXPECT_EQ(CGQuestInfo::Npc(), giver);
+        EXPECT_EQ(PanelsInteractTarget(), giver);
+    }
+    PanelsCloseInteraction();
+    Take();
+}
+
+// A quest page closes whichever other window its giver owned as a change
+// of target would, and that window alone.
 TEST_F(Panels, AQuestPageClosesEveryOtherWindowOfItsGiver) {
     struct Row {
         const char* window;

@@ -11,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1010,6 +1011,31 @@ TEST_F(TooltipRoad, ItemMethodsFindTheItemsWhereTheyAre) {
         const std::vector<Line> lines = Lines(m_tip);
         EXPECT_EQ(lines.empty() ? "" : lines[0].left, c.first) << c.script;
     }
+}
+
+// A worn item's enchantment and its own life show their times left in
+// whole minutes, a part of a minute counting as one.
+TEST_F(TooltipRoad, TimesLeftOfAWornItemCountAPartOfAMinuteAsOne) {
+    RoadServers road(World());
+    Enter(road);
+    Record(8201, "Helm", false);
+    auto* helm = static_cast<CGItem_C*>(ClntObjMgrObjectPtr(kHelm, __FILE__, __LINE__));
+    ASSERT_NE(helm, nullptr);
+    FrameScript_Execute("ITEM_DURATION_MINUTES = 'Duration: %d min'", "test");
+    helm->m_block[ITEM_FIELD_ENCHANTMENT] = 55;
+    helm->UpdateEnchantmentTime(0, 150);  // two and a half minutes
+    helm->UpdateExpirationTime(150);
+    m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+    FrameScript_Execute("GameTooltip:SetInventoryItem('player', 1)", "test");
+    std::vector<std::string> left;
+    for (const Line& line : Lines(m_tip)) {
+        left.push_back(line.left);
+    }
+    EXPECT_NE(std::find(left.begin(), left.end(), "Sharpened +2 (3 min)"), left.end()) << testing::PrintToString(left);
+    EXPECT_NE(std::find(left.begin(), left.end(), "Duration: 3 min"), left.end()) << testing::PrintToString(left);
+    helm->UpdateEnchantmentTime(0, 0);
+    helm->UpdateExpirationTime(0);
+    helm->m_block[ITEM_FIELD_ENCHANTMENT] = 0;
 }
 
 TEST_F(TooltipRoad, LateRecordsFillOnceAndAHiddenTooltipIsNotTouched) {
