@@ -99,6 +99,44 @@ TEST_F(ScriptHost, TheBehaviourScriptsWereWrittenFor) {
     EXPECT_EQ(Global("result"), "0");
 }
 
+// A level or base is a whole number in its range: one past 2^32 is not cut
+// back into it, and NaN is no number of either; each is the usage error.
+TEST_F(ScriptHost, ALevelOrBaseOutOfRangeIsTheUsageError) {
+    const SNIPPET refused[] = {
+        {"tonumber('z', 2^32 + 36)", "base out of range"},
+        {"tonumber('z', 37)", "base out of range"},
+        {"tonumber('1', 1)", "base out of range"},
+        {"tonumber('1', 0/0)", "base out of range"},
+        {"tonumber('1', -2^32 + 16)", "base out of range"},
+        {"error('boom', 2^32 + 1)", "level out of range"},
+        {"error('boom', 0/0)", "level out of range"},
+        {"error('boom', -2^31 - 1)", "level out of range"},
+    };
+    for (const SNIPPET& c : refused) {
+        Log().clear();
+        FrameScript_Execute(c.script, "range");
+        ASSERT_EQ(Log().size(), 1u) << c.script;
+        EXPECT_NE(Log()[0].find(c.result), std::string::npos) << c.script << ": " << Log()[0];
+        EXPECT_EQ(Log()[0].find("boom"), std::string::npos) << c.script << ": " << Log()[0];
+    }
+    const SNIPPET kept[] = {
+        {"result = tonumber('z', 36)", "35"},
+        {"result = tonumber('11', 2.9)", "3"},
+        {"result = tonumber('12', 10)", "12"},
+        {"result = tonumber('12', nil)", "12"},
+    };
+    for (const SNIPPET& c : kept) {
+        FrameScript_Execute("result = nil", "reset");
+        FrameScript_Execute(c.script, "range");
+        EXPECT_EQ(Global("result"), c.result) << c.script;
+    }
+    // Level 2^31 - 1 is a level, beyond every caller: the message stays bare.
+    Log().clear();
+    FrameScript_Execute("error('boom', 2^31 - 1)", "range");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_NE(Log()[0].find("boom"), std::string::npos) << Log()[0];
+}
+
 TEST_F(ScriptHost, ReferencesNeverTakeTheSentinelNumbers) {
     for (int i = 0; i < 8; ++i) {
         int ref = FrameScript_CompileFunction("return 1", "ref");
