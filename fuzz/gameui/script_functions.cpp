@@ -28,12 +28,14 @@
 #include <vector>
 
 #include "../ScriptCalls.h"
+#include "base/Status.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
 #include "gameui/feedback/Feedback.h"
 #include "gameui/models/Models.h"
 #include "gameui/requests/Requests.h"
 #include "ui/FrameScript.h"
+#include "ui/FrameXML.h"
 #include "tools/dbc/DBCImage.h"
 
 namespace {
@@ -125,12 +127,32 @@ void StartOnce() {
         LoadScriptFunctions();
         FrameScript_CreateEvents(ScriptEventsNames(), NUM_SCRIPT_EVENTS);
         CGGameUI::RegisterFrameFactories();
-        FrameScript_Execute("CreateFrame('Frame', 'UIParent') CreateFrame('GameTooltip', 'FuzzTooltip', UIParent) "
-                            "function FuzzMethod(name, ...) return FuzzTooltip[name](FuzzTooltip, ...) end",
-                            "fuzz");
+        // The tooltip is made as the interface makes its own: from XML.
+        static const char kTooltipXML[] =
+            "<Ui><Frame name=\"UIParent\"/><GameTooltip name=\"FuzzTooltip\" parent=\"UIParent\"/></Ui>";
+        CStatus status;
+        FrameXML_ProcessBuffer("Interface\\FrameXML\\FuzzTooltip.xml", kTooltipXML, sizeof kTooltipXML - 1,
+                               &status);
+        FrameScript_Execute("function FuzzMethod(name, ...) return FuzzTooltip[name](FuzzTooltip, ...) end", "fuzz");
+        // A set-up that made nothing would fuzz nothing of the tooltip's.
+        for (const char* made : {"UIParent", "FuzzTooltip", "FuzzMethod"}) {
+            lua_getglobal(L, made);
+            if (lua_isnil(L, -1)) {
+                std::fprintf(stderr, "fuzz set-up made no %s\n", made);
+                std::abort();
+            }
+            lua_pop(L, 1);
+        }
+        lua_getglobal(L, "FuzzTooltip");
+        lua_getfield(L, -1, "SetSpell");
+        if (!lua_isfunction(L, -1)) {
+            std::fprintf(stderr, "fuzz set-up's tooltip has no tooltip methods\n");
+            std::abort();
+        }
+        lua_pop(L, 2);
         Functions() = fuzzscript::Added(before, fuzzscript::GlobalFunctions(L), kLeftOut);
-        const std::vector<std::string>& tables = fuzzscript::TableFunctions();
-        Functions().insert(Functions().end(), tables.begin(), tables.end());
+        const std::vector<std::string>& library = fuzzscript::HostLibraryFunctions();
+        Functions().insert(Functions().end(), library.begin(), library.end());
         if (getenv("FUZZ_SHOW_FUNCTIONS") != nullptr) {
             for (const std::string& name : Functions()) {
                 std::printf("%s\n", name.c_str());
