@@ -443,6 +443,24 @@ TEST_F(UnitFunctions, TargetsByNameAssistAndFollow) {
     EXPECT_EQ(CGLootInfo::Object(), 0u);
     Take();
 
+    // A looted corpse whose loot window is open is cleared once: the window's
+    // close deselects a corpse itself, and the clear that closed it must not
+    // fire the event again, nor drop the watch another holder keeps.
+    wolf->m_unit[UNIT_FIELD_HEALTH] = 0;
+    CGUnitRegisterScript(kWolf);
+    CGGameUI::Target(kWolf, 0);
+    CGLootInfo::SetObject(kWolf, 5, 1);
+    ASSERT_EQ(CGUnitScriptReferences(kWolf), 2u);
+    m_watcher.RegisterScriptEvent("PLAYER_TARGET_CHANGED");
+    Take();
+    Run("ClearTarget()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PLAYER_TARGET_CHANGED"}));
+    EXPECT_EQ(CGLootInfo::Object(), 0u);
+    EXPECT_EQ(CGUnitScriptReferences(kWolf), 1u);
+    m_watcher.UnregisterAllScriptEvents();
+    CGUnitUnregisterScript(kWolf);
+    wolf->m_unit[UNIT_FIELD_HEALTH] = 40;
+
     // A unit flagged as not selectable is refused by every road.
     wolf->m_unit[UNIT_FIELD_FLAGS] |= 0x02000000;
     Run(("TargetUnit('npc') TargetByName('" + three + "~a')").c_str());
