@@ -956,5 +956,12 @@ TEST(ScriptNumbers, OnlyNumbersInRangeBecomeIndicesOrIntegers) {
         if (c.ok) {
             EXPECT_EQ(out, c.out) << c.value;
         }
+    }    // The saturating form: each end for the numbers beyond it, the caller's
+    // value for NaN.
+    const std::pair<double, int64_t> saturated[] = {
+        {9.7, 9}, {-0.5, 0}, {-9.7, 0}, {300, 255}, {inf, 255}, {-inf, 0}, {1e300, 255}, {nan, 7},
+    };
+    for (const auto& [value, out] : saturated) {
+        EXPECT_EQ(FrameScript_ToSaturated(value, 0, 255, 7), out) << value;
     }
 }
