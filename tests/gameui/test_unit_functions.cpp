@@ -170,7 +170,7 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
         {"UnitIsFriend('player', 'npc')", Yes(hero->UnitReaction(wolf) >= 4)},
         {"UnitIsFriend('player', 'player')", Yes(hero->UnitReaction(hero) >= 4)},
         {"UnitCanAttack('player', 'npc')", Yes(hero->CanAttack(wolf))},
-        {"UnitCanAssist('player', 'npc')", Yes(hero->CanAssist(wolf))},
+        {"UnitCanAssist('player', 'npc')", "nil"},  // the tapped wolf is no ally
         {"UnitCanCooperate('player', 'player')", Yes(hero->CanCooperate(hero))},
         {"UnitRace('player')",
          race != nullptr ? std::string(race->m_DisplayName.Get()) + "," + race->m_ClientFileString : "nil,nil"},
@@ -329,8 +329,8 @@ TEST_F(UnitFunctions, CombatValuesControlAndRank) {
         {[] { CGGameUI::Target(kWolf, 0); }, "GetComboPoints()", "3"},
         {[] { CGGameUI::Target(0, 0); }, "UnitBuff('npc', 1)", "nil"},
         {setFlags(wolf, 0x08004040), "UnitBuff('npc', 1)", "Icons\\Shield"},
-        {setFlags(hero, heroFlags & ~0x08000000u), "UnitBuff('player', 1)",
-         hero->CanAssist(hero) ? "Icons\\Shield" : "nil"},
+        // The player may assist itself: its own buffs show.
+        {setFlags(hero, heroFlags & ~0x08000000u), "UnitBuff('player', 1)", "Icons\\Shield"},
     };
     for (const Case& c : cases) {
         c.set();
