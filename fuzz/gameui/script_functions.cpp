@@ -35,6 +35,7 @@
 #include "gameui/models/Models.h"
 #include "gameui/requests/Requests.h"
 #include "ui/FrameScript.h"
+#include "ui/CSimpleTop.h"
 #include "ui/FrameXML.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -96,6 +97,11 @@ void CallTooltipMethod(lua_State* L, fuzzobjects::Reader& in) {
     lua_settop(L, top);
 }
 
+CSimpleTop*& Top() {
+    static CSimpleTop* s_top = nullptr;
+    return s_top;
+}
+
 std::vector<std::string>& Functions() {
     static std::vector<std::string> s_functions;
     return s_functions;
@@ -127,7 +133,9 @@ void StartOnce() {
         LoadScriptFunctions();
         FrameScript_CreateEvents(ScriptEventsNames(), NUM_SCRIPT_EVENTS);
         CGGameUI::RegisterFrameFactories();
-        // The tooltip is made as the interface makes its own: from XML.
+        // The tooltip is made as the interface makes its own: from XML, under
+        // a UI root.
+        Top() = new CSimpleTop();
         static const char kTooltipXML[] =
             "<Ui><Frame name=\"UIParent\"/><GameTooltip name=\"FuzzTooltip\" parent=\"UIParent\"/></Ui>";
         CStatus status;
@@ -159,6 +167,9 @@ void StartOnce() {
             }
         }
         std::atexit([] {
+            FrameXML_FreeHashNodes();
+            delete Top();
+            Top() = nullptr;
             UnloadScriptFunctions();
             FrameScript_CreateEvents(nullptr, 0);
             GameUIClearImports();
