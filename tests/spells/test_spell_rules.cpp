@@ -1,0 +1,87 @@
+// The spell value rules on the player's own fields: the percentage mana
+// cost of the base mana, the melee range from the two bodies' sizes and
+// reaches, and the next-swing range that keeps the row's minimum.
+
+#include <gtest/gtest.h>
+
+#include "SpellWorld.h"
+#include "base/Bytes.h"
+
+using namespace spelltest;
+
+namespace {
+
+enum : int32_t { kPercent = 201, kMelee = 202, kSwing = 203 };
+constexpr uint32_t kRangeMelee = 4;
+
+class SpellRules : public SpellWorld {
+protected:
+    void SetUp() override {
+        SpellWorld::SetUp();
+        Enter();
+        std::vector<SpellRec> spells = {Spell(kPercent), Spell(kMelee, kRangeMelee), Spell(kSwing, kRangeMinimum)};
+        spells[0].m_ManaCost = 77;  // the percentage replaces the flat cost
+        spells[0].m_ManaCostPct = 10;
+        spells[2].m_Attributes = 0x400;
+        std::string error;
+        DBCReloadTable(g_spellDB, spells, &error);
+        SpellRangeRec near{}, far{}, minimum{}, melee{};
+        near.m_ID = int32_t(kRangeNear);
+        near.m_RangeMax = 30.0f;
+        far.m_ID = int32_t(kRangeFar);
+        far.m_RangeMax = 100.0f;
+        minimum.m_ID = int32_t(kRangeMinimum);
+        minimum.m_RangeMin = 20.0f;
+        minimum.m_RangeMax = 40.0f;
+        melee.m_ID = int32_t(kRangeMelee);
+        melee.m_RangeMin = 3.0f;
+        melee.m_RangeMax = 5.0f;
+        melee.m_Flags = 0x1;
+        DBCReloadTable(g_spellRangeDB, {near, far, minimum, melee}, &error);
+        Spell_C_ClearSpellModifiers();
+    }
+    void TearDown() override {
+        Leave();
+        SpellWorld::TearDown();
+    }
+    static void Body(CGUnit_C* unit, float radius, float reach, float weapon) {
+        QStoreF32(unit->m_unit + UNIT_FIELD_BOUNDINGRADIUS, radius);
+        QStoreF32(unit->m_unit + UNIT_FIELD_COMBATREACH, reach);
+        QStoreF32(unit->m_unit + UNIT_FIELD_WEAPONREACH, weapon);
+    }
+};
+
+// Ten percent of a base mana of 200 is 20, whatever the flat cost column.
+TEST_F(SpellRules, APercentageCostIsThatShareOfTheBaseMana) {
+    Hero()->m_unit[UNIT_FIELD_BASE_MANA] = 200;
+    EXPECT_EQ(Spell_C_GetManaCost(kPercent, 0), 20);
+    Hero()->m_unit[UNIT_FIELD_BASE_MANA] = 1005;
+    EXPECT_EQ(Spell_C_GetManaCost(kPercent, 0), 100);  // 100.5 cut to 100
+}
+
+// Melee range: bounding radius and combat reach of the player, 1.3333334,
+// and the same two of the unit it attacks (the row's maximum while it
+// attacks no one); weapon reach is no term. The minimum is 0.
+TEST_F(SpellRules, MeleeRangeAddsBothBodiesAndTheirReach) {
+    Body(Hero(), 0.5f, 1.5f, 7.0f);
+    Body(Unit(kBoar), 1.0f, 2.0f, 9.0f);
+    float minimum = -1.0f, maximum = -1.0f;
+    Spell_C_GetMinMaxRange(kMelee, minimum, maximum);
+    EXPECT_EQ(minimum, 0.0f);
+    EXPECT_FLOAT_EQ(maximum, 0.5f + 1.5f + 1.3333334f + 5.0f);
+    Hero()->m_combat.SetAttackSent(kBoar);
+    Spell_C_GetMinMaxRange(kMelee, minimum, maximum);
+    EXPECT_EQ(minimum, 0.0f);
+    EXPECT_FLOAT_EQ(maximum, 0.5f + 1.5f + 1.3333334f + 1.0f + 2.0f);
+    Hero()->m_combat.SetAttackSent(0);
+}
+
+// A next-swing spell reaches 100 yards but keeps its row's minimum.
+TEST_F(SpellRules, ANextSwingSpellKeepsTheRowsMinimum) {
+    float minimum = -1.0f, maximum = -1.0f;
+    Spell_C_GetMinMaxRange(kSwing, minimum, maximum);
+    EXPECT_EQ(minimum, 20.0f);
+    EXPECT_EQ(maximum, 100.0f);
+}
+
+}  // namespace
