@@ -11,7 +11,7 @@ using namespace spelltest;
 
 namespace {
 
-enum : int32_t { kPercent = 201, kMelee = 202, kSwing = 203 };
+enum : int32_t { kPercent = 201, kMelee = 202, kSwing = 203, kFlat = 204 };
 constexpr uint32_t kRangeMelee = 4;
 
 class SpellRules : public SpellWorld {
@@ -19,11 +19,23 @@ protected:
     void SetUp() override {
         SpellWorld::SetUp();
         Enter();
-        std::vector<SpellRec> spells = {Spell(kPercent), Spell(kMelee, kRangeMelee), Spell(kSwing, kRangeMinimum)};
+        std::string error;
+        std::vector<SpellRec> spells = {Spell(kPercent), Spell(kMelee, kRangeMelee), Spell(kSwing, kRangeMinimum),
+                                        Spell(kFlat)};
         spells[0].m_ManaCost = 77;  // the percentage replaces the flat cost
         spells[0].m_ManaCostPct = 10;
         spells[2].m_Attributes = 0x400;
-        std::string error;
+        // Level terms past a base level of 10: at the hero's level 0 they count
+        // -10 times.
+        spells[3].m_BaseLevel = 10;
+        spells[3].m_ManaCost = 100;
+        spells[3].m_ManaCostPerLevel = 2;
+        spells[3].m_ManaPerSecond = 50;
+        spells[3].m_ManaPerSecondPerLevel = 3;
+        spells[3].m_CastingTimeIndex = 3;
+        spells[3].m_DurationIndex = 2;
+        DBCReloadTable(g_spellCastTimesDB, {{1, 0, 0, 0}, {3, 3000, 50, 2600}}, &error);
+        DBCReloadTable(g_spellDurationDB, {{1, 10000, 0, 10000}, {2, 9000, 100, 8500}}, &error);
         DBCReloadTable(g_spellDB, spells, &error);
         SpellRangeRec near{}, far{}, minimum{}, melee{};
         near.m_ID = int32_t(kRangeNear);
@@ -57,6 +69,20 @@ TEST_F(SpellRules, APercentageCostIsThatShareOfTheBaseMana) {
     EXPECT_EQ(Spell_C_GetManaCost(kPercent, 0), 20);
     Hero()->m_unit[UNIT_FIELD_BASE_MANA] = 1005;
     EXPECT_EQ(Spell_C_GetManaCost(kPercent, 0), 100);  // 100.5 cut to 100
+}
+
+// The level formulas count from the base level: cost 100 + 2 x (0 - 10),
+// per second 50 + 3 x (0 - 10); cast time 3000 + 50 x (0 - 10) = 2500 is
+// raised to the row's minimum 2600; duration 9000 + 100 x (0 - 10) = 8000
+// is below the row's maximum 8500. A missing row gives 0.
+TEST_F(SpellRules, LevelFormulasCountFromTheBaseLevel) {
+    ASSERT_EQ(Spell_C_GetSpellLevel(kFlat, 0), 0);
+    EXPECT_EQ(Spell_C_GetManaCost(kFlat, 0), 80);
+    EXPECT_EQ(Spell_C_GetManaCostPerSecond(kFlat, 0), 20);
+    EXPECT_EQ(Spell_C_GetCastTime(kFlat, 0), 2600);
+    EXPECT_EQ(Spell_C_GetDuration(g_spellDB.GetRecord(kFlat), false, false), 8000);
+    EXPECT_EQ(Spell_C_GetCastTime(kPercent, 0), 0);
+    EXPECT_EQ(Spell_C_GetDuration(g_spellDB.GetRecord(kPercent), false, false), 0);
 }
 
 // Melee range: bounding radius and combat reach of the player, 1.3333334,
