@@ -168,7 +168,7 @@ void StartOnce() {
         }
         std::atexit([] {
             FrameXML_FreeHashNodes();
-            delete Top();
+            CSimpleTop::DestroyWithFrames(Top());
             Top() = nullptr;
             UnloadScriptFunctions();
             FrameScript_CreateEvents(nullptr, 0);
