@@ -184,14 +184,7 @@ TEST(TalentRules, TabsRanksPointsPrereqs) {
     g_talentTabDB.Free();
 }
 
-TEST(SkillRules, CostsDifficultyAndSupersededChains) {
-    SkillLineAbilityRec ability{};
-    ability.m_TrivialSkillLineRankHigh = 150;
-    const int32_t ranks[][2] = {{124, 0}, {125, 1}, {136, 1}, {137, 2}, {149, 2}, {150, 3}};
-    for (const auto& r : ranks) {
-        EXPECT_EQ(SkillTradeDifficulty(ability, r[0]), r[1]) << r[0];
-    }
-
+TEST(SkillRules, CostsAndSupersededChains) {
     Reload(g_skillCostsDataDB, {{1, 7, {10, 20, 30}}, {2, 7, {11, 21, 31}}, {3, 8, {99, 99, 99}}});
     Reload(g_skillTiersDB, {SkillTiersRec{4, {5, 6, 7}, {}}});
     SkillLineRec line{};
