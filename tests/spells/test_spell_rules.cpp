@@ -37,19 +37,18 @@ protected:
         DBCReloadTable(g_spellCastTimesDB, {{1, 0, 0, 0}, {3, 3000, 50, 2600}}, &error);
         DBCReloadTable(g_spellDurationDB, {{1, 10000, 0, 10000}, {2, 9000, 100, 8500}}, &error);
         DBCReloadTable(g_spellDB, spells, &error);
-        SpellRangeRec near{}, far{}, minimum{}, melee{};
-        near.m_ID = int32_t(kRangeNear);
-        near.m_RangeMax = 30.0f;
-        far.m_ID = int32_t(kRangeFar);
-        far.m_RangeMax = 100.0f;
-        minimum.m_ID = int32_t(kRangeMinimum);
-        minimum.m_RangeMin = 20.0f;
-        minimum.m_RangeMax = 40.0f;
+        // The world's ranges and a melee row.
+        std::vector<SpellRangeRec> ranges;
+        for (int32_t i = 0; i < g_spellRangeDB.GetNumRecords(); ++i) {
+            ranges.push_back(*g_spellRangeDB.GetRecordByIndex(i));
+        }
+        SpellRangeRec melee{};
         melee.m_ID = int32_t(kRangeMelee);
         melee.m_RangeMin = 3.0f;
         melee.m_RangeMax = 5.0f;
         melee.m_Flags = 0x1;
-        DBCReloadTable(g_spellRangeDB, {near, far, minimum, melee}, &error);
+        ranges.push_back(melee);
+        DBCReloadTable(g_spellRangeDB, ranges, &error);
         Spell_C_ClearSpellModifiers();
     }
     void TearDown() override {

@@ -202,6 +202,28 @@ uint64_t SteppingClock() {
     return g_runClockUs;
 }
 
+// Runs each script as an add-on under a run limit of 50 ms on the stepping
+// clock, and expects each to log the limit's stop and nothing else.
+template <size_t N>
+void ExpectEachStoppedByTheLimit(const char* const (&scripts)[N]) {
+    std::vector<std::vector<std::string>> logged;
+    OsTimeSetMonotonicSource(SteppingClock);
+    FrameScript_SetRunLimit(50);
+    for (const char* script : scripts) {
+        Log().clear();
+        FrameScript_Execute(script, "Interface\\AddOns\\Spin\\spin.lua");
+        logged.push_back(Log());
+    }
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+    OsTimeSetMonotonicSource(nullptr);
+    for (size_t i = 0; i < N; ++i) {
+        ASSERT_EQ(logged[i].size(), 1u) << scripts[i];
+        EXPECT_NE(logged[i][0].find("spin.lua\"]:1: script ran longer than 0.05 seconds and was stopped"),
+                  std::string::npos)
+            << scripts[i] << ": " << logged[i][0];
+    }
+}
+
 struct OVERRUNCASE {
     const char* name;
     const char* handler;  // the _ERRORMESSAGE of the run
@@ -293,20 +315,7 @@ TEST_F(ScriptHost, AMoveUpToAFarSizeIsStoppedByTheRunLimit) {
         "local t = {'a', n = 2147483646} table.remove(t, 1) Log('ran out')",
         "local t = {} table.insert(t, 2147483646, 'x') table.insert(t, 1, 'y') Log('ran out')",
     };
-    std::vector<std::vector<std::string>> logged;
-    OsTimeSetMonotonicSource(SteppingClock);
-    FrameScript_SetRunLimit(50);
-    for (const char* script : scripts) {
-        Log().clear();
-        FrameScript_Execute(script, "Interface\\AddOns\\Spin\\spin.lua");
-        logged.push_back(Log());
-    }
-    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
-    OsTimeSetMonotonicSource(nullptr);
-    for (size_t i = 0; i < logged.size(); ++i) {
-        ASSERT_EQ(logged[i].size(), 1u) << scripts[i];
-        EXPECT_NE(logged[i][0].find("spin.lua\"]:1: script ran longer than"), std::string::npos) << logged[i][0];
-    }
+    ExpectEachStoppedByTheLimit(scripts);
     FrameScript_Execute("result = 3", "after");
     EXPECT_EQ(Global("result"), "3");
 }
@@ -448,22 +457,7 @@ TEST_F(ScriptHost, APatternThatRunsOnIsStoppedByTheRunLimit) {
         "local s = string.rep('(', 60) for i = 1, 400 do string.find(s, '%b()') end "
         "Log('ran out')",
     };
-    std::vector<std::vector<std::string>> logged;
-    OsTimeSetMonotonicSource(SteppingClock);
-    FrameScript_SetRunLimit(50);
-    for (const char* script : scripts) {
-        Log().clear();
-        FrameScript_Execute(script, "Interface\\AddOns\\Spin\\spin.lua");
-        logged.push_back(Log());
-    }
-    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
-    OsTimeSetMonotonicSource(nullptr);
-    for (size_t i = 0; i < logged.size(); ++i) {
-        ASSERT_EQ(logged[i].size(), 1u) << scripts[i];
-        EXPECT_NE(logged[i][0].find("spin.lua\"]:1: script ran longer than 0.05 seconds and was stopped"),
-                  std::string::npos)
-            << scripts[i] << ": " << logged[i][0];
-    }
+    ExpectEachStoppedByTheLimit(scripts);
     // A pattern that ends in time is not stopped, and what follows runs.
     FrameScript_Execute("result = string.find(string.rep('a', 30), string.rep('a*', 6) .. 'a')", "after");
     EXPECT_EQ(Global("result"), "1");
