@@ -74,25 +74,6 @@ AreaSounds AreaChooseSoundsIndoors(const WMOAreaTableRec* group, const WMOAreaTa
     return s;
 }
 
-// Outdoors the update acts on a new zone, sub-area or map, or on leaving a
-// map object; indoors only on a new group under the player.
-bool AreaZoneChanged(AreaZoneState* state, int32_t mapID, int32_t areaID, bool inMapObject, int32_t wmoGroupRowID) {
-    bool changed;
-    if (inMapObject) {
-        changed = !state->inMapObject || state->wmoGroupRowID != wmoGroupRowID;
-        state->wmoGroupRowID = wmoGroupRowID;
-    } else {
-        const int32_t zone = AreaGetZoneID(areaID);
-        const int32_t sub = zone != areaID ? areaID : 0;
-        changed = state->inMapObject || zone != state->zoneID || sub != state->subAreaID || mapID != state->mapID;
-        state->zoneID = zone;
-        state->subAreaID = sub;
-        state->wmoGroupRowID = -1;
-    }
-    state->mapID = mapID;
-    state->inMapObject = inMapObject;
-    return changed;
-}
 
 // Tests explored bit n; the bit is range-checked against the field given.
 bool AreaIsExplored(const uint8_t* exploredBytes, uint32_t byteCount, int32_t exploreBit) {

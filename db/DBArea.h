@@ -32,14 +32,6 @@ struct AreaProbe {
     int32_t chunkAreaID = 0;  // area id of the terrain chunk at the position
 };
 
-// Where the player was at the last periodic zone update.
-struct AreaZoneState {
-    int32_t mapID = -1;
-    int32_t zoneID = -1;
-    int32_t subAreaID = -1;
-    bool inMapObject = false;
-    int32_t wmoGroupRowID = -1;  // group row id (0 without a row) while indoors
-};
 
 // A continent's area grid: WorldMapArea ids by cell, row-major.
 class WorldMapAreaGrid {
@@ -67,8 +59,6 @@ AreaSounds AreaChooseSounds(const AreaTableRec* subArea, const AreaTableRec* zon
 // Sound values inside a map object: the group row's, else the root row's;
 // all 0 without a group row.
 AreaSounds AreaChooseSoundsIndoors(const WMOAreaTableRec* group, const WMOAreaTableRec* root);
-// Whether the periodic zone update must act; updates the state.
-bool AreaZoneChanged(AreaZoneState* state, int32_t mapID, int32_t areaID, bool inMapObject, int32_t wmoGroupRowID);
 // Explored test: bit n of the 128-byte field; n of 1024 or more counts as
 // explored, a negative n as not explored.
 bool AreaIsExplored(const uint8_t* exploredBytes, uint32_t byteCount, int32_t exploreBit);

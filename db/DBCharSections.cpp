@@ -219,19 +219,6 @@ int32_t CharHairGeoset(int32_t race, int32_t sex, int32_t hairStyle) {
     return 1;
 }
 
-// Column 7 feeds group 1, column 8 group 3, column 9 group 2.
-bool CharFacialHairGeosets(int32_t race, int32_t sex, int32_t style, int32_t geosets[3]) {
-    for (int32_t r = 0; r < g_characterFacialHairStylesDB.GetNumRecords(); ++r) {
-        const CharacterFacialHairStylesRec* rec = g_characterFacialHairStylesDB.GetRecordByIndex(r);
-        if (rec->m_RaceID == race && rec->m_SexID == sex && rec->m_VariationID == style) {
-            geosets[0] = rec->m_Geoset[0] + 100;
-            geosets[1] = rec->m_Geoset[2] + 200;
-            geosets[2] = rec->m_Geoset[1] + 300;
-            return true;
-        }
-    }
-    return false;
-}
 
 // Returns whether the helm hides a geoset group for the race (bit = race id).
 bool CharHelmHidesGeoset(const HelmetGeosetVisDataRec& helm, int32_t race, int32_t slot) {

@@ -66,9 +66,6 @@ private:
 //                      interface
 // Hair geoset (group 0) of a hair style: the first matching row's, or 1.
 int32_t CharHairGeoset(int32_t race, int32_t sex, int32_t hairStyle);
-// Facial-hair geosets of groups 1, 2 and 3 (101.., 201.., 301..) of a style;
-// false without a row (the geosets keep their values).
-bool CharFacialHairGeosets(int32_t race, int32_t sex, int32_t style, int32_t geosets[3]);
 // Whether a worn helm hides geoset group `slot` (0 hair, 1..3 facial hair,
 // 4 group 7) for a race; the helm masks use bit (race id), so races of 32
 // or more, negative races and slots outside 0..4 hide nothing.

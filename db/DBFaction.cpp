@@ -112,11 +112,3 @@ ZONEPVPSTATE FactionZonePVPState(uint32_t areaGroupMask, const FactionTemplateRe
     return ZONEPVP_CONTESTED;
 }
 
-int32_t FactionPVPIndexForRace(int32_t race) {
-    const ChrRacesRec* rec = g_chrRacesDB.GetRecord(race);
-    const FactionTemplateRec* t = rec ? g_factionTemplateDB.GetRecord(rec->m_FactionID) : nullptr;
-    if (t == nullptr) {
-        return -1;
-    }
-    return (t->m_FactionGroup & 0x4) ? 0 : 1;
-}

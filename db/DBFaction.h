@@ -42,7 +42,5 @@ void FactionBuildReputationBase(int32_t race, int32_t playerClass, ReputationBas
 // First faction group in file order with a bit in `mask` and a name, or null.
 const FactionGroupRec* FactionGroupForMask(uint32_t mask);
 ZONEPVPSTATE FactionZonePVPState(uint32_t areaGroupMask, const FactionTemplateRec& player);
-// PvP side of a race: 0, 1, or -1 without a race or template row.
-int32_t FactionPVPIndexForRace(int32_t race);
 
 #endif

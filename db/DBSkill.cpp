@@ -49,18 +49,6 @@ int32_t SkillStepCost(const SkillRaceClassInfoRec& info, int32_t step) {
     return tier ? tier->m_Cost[step] : 0;
 }
 
-int32_t SkillTradeDifficulty(const SkillLineAbilityRec& ability, int32_t rank) {
-    const int32_t high = ability.m_TrivialSkillLineRankHigh;
-    const int32_t low = ability.m_TrivialSkillLineRankLow != 0 ? ability.m_TrivialSkillLineRankLow : high - 25;
-    if (rank < low) {
-        return 0;
-    }
-    if (rank < (low + high) / 2) {
-        return 1;
-    }
-    return rank < high ? 2 : 3;
-}
-
 namespace {
 
 const SkillLineAbilityRec* AbilityOfSpell(int32_t spellID) {

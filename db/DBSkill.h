@@ -20,8 +20,6 @@ bool SkillAbilityAdmits(const SkillLineAbilityRec& ability, int32_t race, int32_
 int32_t SkillRankCost(const SkillLineRec& line, const SkillRaceClassInfoRec& info, int32_t rank);
 // Cost of buying step s; 0 without a tier or for s of 16 or more.
 int32_t SkillStepCost(const SkillRaceClassInfoRec& info, int32_t step);
-// 0 optimal, 1 medium, 2 easy, 3 trivial.
-int32_t SkillTradeDifficulty(const SkillLineAbilityRec& ability, int32_t rank);
 // Whether a spell on the chain after `spellID` is known; stops at a cycle.
 bool SkillIsSpellSuperseded(int32_t spellID, SkillKnowsSpell knows, void* param);
 

@@ -87,10 +87,14 @@ inline std::vector<std::string> GlobalFunctions(lua_State* L) {
     return names;
 }
 
-// The table functions of the host's own (the sizes scripts of the
-// language's older version expect), by their names in the table library.
-inline const std::vector<std::string>& TableFunctions() {
-    static const std::vector<std::string> s_names = {"table.getn", "table.setn", "table.insert", "table.remove"};
+// The library functions of the host's own, by their names in their
+// libraries: the table functions (the sizes scripts of the language's older
+// version expect) and the string functions that match patterns under the
+// run limit.
+inline const std::vector<std::string>& HostLibraryFunctions() {
+    static const std::vector<std::string> s_names = {"table.getn",  "table.setn",   "table.insert",
+                                                     "table.remove", "string.find",  "string.match",
+                                                     "string.gmatch", "string.gfind", "string.gsub"};
     return s_names;
 }
 

@@ -394,7 +394,11 @@ void CGGameUI::ClearTarget(uint64_t guid, int notify) {
     if (s.m_lockedTarget == 0 || (guid != 0 && guid != s.m_lockedTarget)) {
         return;
     }
-    uint64_t target = s.m_lockedTarget;
+    // The target is taken before the loot closes: the close deselects a
+    // looted corpse itself, and that nested clear must find nothing to clear,
+    // so the event fires and the unit's watch is given up once.
+    const uint64_t target = s.m_lockedTarget;
+    s.m_lockedTarget = 0;
     if (CGLootInfo::Object() == target) {
         CGLootInfo::CloseLoot(1, 0);
     }
@@ -407,7 +411,6 @@ void CGGameUI::ClearTarget(uint64_t guid, int notify) {
     // The watch is dropped even when the unit is gone: its count follows
     // the target, not the object.
     CGUnitUnregisterScript(target);
-    s.m_lockedTarget = 0;
     if (CGPlayer_C* player = ActivePlayer()) {
         player->CombatModeLeave();
     }

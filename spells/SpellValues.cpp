@@ -229,16 +229,20 @@ void Spell_C_GetMinMaxRange(int32_t spellId, float& minimum, float& maximum) {
         return;
     }
     if (spell->m_Attributes & 0x404u) {
+        // A next-swing spell reaches as far as any: only its maximum changes.
+        minimum = rec->m_RangeMin;
         maximum = 100.0f;
     } else if (rec->m_Flags & 0x1u) {
+        // Melee range: the two bodies' sizes and reaches, with the row's
+        // maximum for the other side while the player attacks no one.
         if (CGPlayer_C* player = ActivePlayer()) {
             float far = rec->m_RangeMax;
             if (CGUnit_C* target = UnitOf(player->m_combat.IsAttacking())) {
-                far = QLoadF32(target->m_unit + UNIT_FIELD_COMBATREACH) +
-                      QLoadF32(target->m_unit + UNIT_FIELD_WEAPONREACH);
+                far = QLoadF32(target->m_unit + UNIT_FIELD_BOUNDINGRADIUS) +
+                      QLoadF32(target->m_unit + UNIT_FIELD_COMBATREACH);
             }
             const float own =
-                QLoadF32(player->m_unit + UNIT_FIELD_COMBATREACH) + QLoadF32(player->m_unit + UNIT_FIELD_WEAPONREACH);
+                QLoadF32(player->m_unit + UNIT_FIELD_BOUNDINGRADIUS) + QLoadF32(player->m_unit + UNIT_FIELD_COMBATREACH);
             maximum = own + 1.3333334f + far;
         }
     } else {

@@ -169,6 +169,7 @@ void SetUp() {
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     lua_pop(L, 1);
+    FrameScript_RegisterStringFunctions(L);
     FrameScript_RegisterTableFunctions(L);
     void* buffer = nullptr;
     uint32_t size = 0;

@@ -160,8 +160,22 @@ int Base_debuginfo(lua_State* L) {
     return 0;
 }
 
+// An optional script number as an integer in [minimum, maximum] (the
+// default when absent); NaN and numbers out of range are the argument's
+// usage error.
+int CheckOptInteger(lua_State* L, int arg, int absent, int64_t minimum, int64_t maximum, const char* message) {
+    if (lua_isnoneornil(L, arg)) {
+        return absent;
+    }
+    int64_t value = 0;
+    if (!FrameScript_ToInteger(luaL_checknumber(L, arg), minimum, maximum, &value)) {
+        luaL_argerror(L, arg, message);
+    }
+    return int(value);
+}
+
 int Base_error(lua_State* L) {
-    int level = int(luaL_optinteger(L, 2, 1));
+    int level = CheckOptInteger(L, 2, 1, INT32_MIN, INT32_MAX, "level out of range");
     lua_settop(L, 1);
     if (lua_isstring(L, 1) && level > 0) {
         luaL_where(L, level);
@@ -265,7 +279,7 @@ int Base_type(lua_State* L) {
 }
 
 int Base_tonumber(lua_State* L) {
-    int base = int(luaL_optinteger(L, 2, 10));
+    int base = CheckOptInteger(L, 2, 10, 2, 36, "base out of range");
     if (base == 10) {
         luaL_checkany(L, 1);
         if (lua_isnumber(L, 1)) {
@@ -275,7 +289,6 @@ int Base_tonumber(lua_State* L) {
     } else {
         const char* s1 = luaL_checkstring(L, 1);
         char* s2 = nullptr;
-        luaL_argcheck(L, 2 <= base && base <= 36, 2, "base out of range");
         unsigned long n = std::strtoul(s1, &s2, base);
         if (s1 != s2) {
             while (*s2 == ' ' || (*s2 >= '\t' && *s2 <= '\r')) {

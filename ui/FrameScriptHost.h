@@ -156,6 +156,9 @@ bool FrameScript_ToIndex(double value, uint32_t count, uint32_t* index);
 // A script number as an integer in [minimum, maximum], truncated toward
 // zero: false for NaN and for anything outside the range.
 bool FrameScript_ToInteger(double value, int64_t minimum, int64_t maximum, int64_t* out);
+// The same, saturating: a number beyond either end gives that end, and NaN
+// gives `nan` (the caller's value for no number).
+int64_t FrameScript_ToSaturated(double value, int64_t minimum, int64_t maximum, int64_t nan);
 
 //                      interface: script events
 void FrameScript_CreateEvents(const char* const* names, uint32_t count);

@@ -343,6 +343,14 @@ bool FrameScript_ToInteger(double value, int64_t minimum, int64_t maximum, int64
     return true;
 }
 
+int64_t FrameScript_ToSaturated(double value, int64_t minimum, int64_t maximum, int64_t nan) {
+    int64_t n = 0;
+    if (FrameScript_ToInteger(value, minimum, maximum, &n)) {
+        return n;
+    }
+    return value > 0.0 ? maximum : (value < 0.0 ? minimum : nan);
+}
+
 /// The object of a method call, checked to be a live object.
 FrameScript_Object* FrameScript_GetObjectArg(lua_State* L) {
     if (lua_type(L, 1) != LUA_TTABLE) {

@@ -7,8 +7,8 @@
 // the harness's own, written once into the target's folder (the two frames
 // the interface core looks for, and the target's texts as its global
 // strings); a world of the input's own is entered and left as the client's
-// interface enters and leaves it (CGGameUI::EnterWorld and LeaveWorld), and
-// the game ends as the client's ends. Between entry and leaving runs a run
+// interface enters and leaves it (CGGameUI::EnterWorld and LeaveWorld); the
+// game starts once for every input and ends at exit, as the client's ends. Between entry and leaving runs a run
 // of steps, each a row (one byte), a little-endian length (two bytes) and
 // that many body bytes: a message row goes to its handler, the other rows
 // run the target's reads with two numbers from the body.
@@ -82,19 +82,16 @@ inline void StartHost(const char* texts) {
     (void)once;
 }
 
-// One input's game, started as the client's game start starts it (the game
-// interface, then the money table and the player classes) over a world of
-// its own; its end leaves the world and ends the game in the client's
-// order, and forgets what the caches were given.
+// One input's game: the game interface the client's game start starts
+// (once, see StartGameOnce), then the money table and the player classes,
+// over a world of its own; its end leaves the world in the client's order
+// and forgets what the caches were given.
 class Game {
 public:
     explicit Game(const char* texts) {
         StartHost(texts);
         ClientServices_SetCurrent(fuzzscript::HostConnection());
-        CGGameUI::InitializeGame();
-        if (!CGGameUI::IsInitialized()) {
-            std::abort();  // no interface: nothing the panels show could be fuzzed
-        }
+        StartGameOnce();
         LootInitialize();
         // Script errors are the input's; they stay quiet.
         FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
@@ -110,7 +107,9 @@ public:
         CGPlayer_C::Shutdown();
         CGUnit_C::ResetTracker();
         delete m_world;
-        CGGameUI::ShutdownGame();
+        // The portraits queued as the world's units arrived go with it.
+        PortraitShutdown();
+        PortraitInitialize();
         ItemPushReset();
         ItemCastsReset();
         g_questDBCache.Clear();
@@ -125,6 +124,25 @@ public:
     Game& operator=(const Game&) = delete;
 
 private:
+    // The game interface starts once, for every input: its start loads and
+    // runs the interface's files, which cost an input many times what its
+    // steps do. Each input still enters and leaves a world of its own, and
+    // leaving closes every window, as the client's interface does between
+    // two characters; the game ends at exit.
+    static void StartGameOnce() {
+        static bool once = [] {
+            CGGameUI::InitializeGame();
+            if (!CGGameUI::IsInitialized()) {
+                std::abort();  // no interface: nothing the panels show could be fuzzed
+            }
+            std::atexit([] {
+                ClientServices_SetCurrent(fuzzscript::HostConnection());
+                CGGameUI::ShutdownGame();
+            });
+            return true;
+        }();
+        (void)once;
+    }
     fuzzobjects::World* m_world = nullptr;
 };
 

@@ -28,12 +28,15 @@
 #include <vector>
 
 #include "../ScriptCalls.h"
+#include "base/Status.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
 #include "gameui/feedback/Feedback.h"
 #include "gameui/models/Models.h"
 #include "gameui/requests/Requests.h"
 #include "ui/FrameScript.h"
+#include "ui/CSimpleTop.h"
+#include "ui/FrameXML.h"
 #include "tools/dbc/DBCImage.h"
 
 namespace {
@@ -94,6 +97,11 @@ void CallTooltipMethod(lua_State* L, fuzzobjects::Reader& in) {
     lua_settop(L, top);
 }
 
+CSimpleTop*& Top() {
+    static CSimpleTop* s_top = nullptr;
+    return s_top;
+}
+
 std::vector<std::string>& Functions() {
     static std::vector<std::string> s_functions;
     return s_functions;
@@ -125,18 +133,43 @@ void StartOnce() {
         LoadScriptFunctions();
         FrameScript_CreateEvents(ScriptEventsNames(), NUM_SCRIPT_EVENTS);
         CGGameUI::RegisterFrameFactories();
-        FrameScript_Execute("CreateFrame('Frame', 'UIParent') CreateFrame('GameTooltip', 'FuzzTooltip', UIParent) "
-                            "function FuzzMethod(name, ...) return FuzzTooltip[name](FuzzTooltip, ...) end",
-                            "fuzz");
+        // The tooltip is made as the interface makes its own: from XML, under
+        // a UI root.
+        Top() = new CSimpleTop();
+        static const char kTooltipXML[] =
+            "<Ui><Frame name=\"UIParent\"/><GameTooltip name=\"FuzzTooltip\" parent=\"UIParent\"/></Ui>";
+        CStatus status;
+        FrameXML_ProcessBuffer("Interface\\FrameXML\\FuzzTooltip.xml", kTooltipXML, sizeof kTooltipXML - 1,
+                               &status);
+        FrameScript_Execute("function FuzzMethod(name, ...) return FuzzTooltip[name](FuzzTooltip, ...) end", "fuzz");
+        // A set-up that made nothing would fuzz nothing of the tooltip's.
+        for (const char* made : {"UIParent", "FuzzTooltip", "FuzzMethod"}) {
+            lua_getglobal(L, made);
+            if (lua_isnil(L, -1)) {
+                std::fprintf(stderr, "fuzz set-up made no %s\n", made);
+                std::abort();
+            }
+            lua_pop(L, 1);
+        }
+        lua_getglobal(L, "FuzzTooltip");
+        lua_getfield(L, -1, "SetSpell");
+        if (!lua_isfunction(L, -1)) {
+            std::fprintf(stderr, "fuzz set-up's tooltip has no tooltip methods\n");
+            std::abort();
+        }
+        lua_pop(L, 2);
         Functions() = fuzzscript::Added(before, fuzzscript::GlobalFunctions(L), kLeftOut);
-        const std::vector<std::string>& tables = fuzzscript::TableFunctions();
-        Functions().insert(Functions().end(), tables.begin(), tables.end());
+        const std::vector<std::string>& library = fuzzscript::HostLibraryFunctions();
+        Functions().insert(Functions().end(), library.begin(), library.end());
         if (getenv("FUZZ_SHOW_FUNCTIONS") != nullptr) {
             for (const std::string& name : Functions()) {
                 std::printf("%s\n", name.c_str());
             }
         }
         std::atexit([] {
+            FrameXML_FreeHashNodes();
+            CSimpleTop::DestroyWithFrames(Top());
+            Top() = nullptr;
             UnloadScriptFunctions();
             FrameScript_CreateEvents(nullptr, 0);
             GameUIClearImports();

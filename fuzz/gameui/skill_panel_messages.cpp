@@ -1,12 +1,12 @@
 // Fuzzes the panels behind the trainer list, the reputation table, duels
-// and the battlefield list: the input is a run of messages, each a row (one
-// byte), a little-endian length (two bytes) and that many body bytes, in
-// the game interface the client's game start builds (see ServicePanels.h).
-// A message row goes through its handler (the trainer list through the
-// player's, whose answer opens and fills the trainer window); the other
-// two rows let the interface's scripts read every trainer, reputation and
-// battlefield entry and filter, collapse, buy, select and join with numbers
-// from the body.
+// and the battlefield list with its win and lose messages: the input is a
+// run of messages, each a row (one byte), a little-endian length (two bytes)
+// and that many body bytes, in the game interface the client's game start
+// builds (see ServicePanels.h). A message row goes through its handler (the
+// trainer list through the player's, whose answer opens and fills the
+// trainer window); the other two rows let the interface's scripts read every
+// trainer, reputation and battlefield entry and filter, collapse, buy,
+// select and join with numbers from the body.
 
 #include <cstdint>
 
@@ -28,6 +28,8 @@ const fuzzpanels::ROW kRows[] = {
     {360, CGDuelInfo::OnMessage},
     {361, CGDuelInfo::OnMessage},
     {571, CGBattlefieldInfo::OnMessage},
+    {573, CGBattlefieldInfo::OnMessage},
+    {574, CGBattlefieldInfo::OnMessage},
 };
 
 const char kReads[] =

@@ -1,4 +1,5 @@
-// Fuzzes the trade window: the input is a run of messages, each a row (one
+// Fuzzes the trade window: the input is a byte whose low bit begins a trade
+// with another player, then a run of messages, each a row (one
 // byte), a little-endian length (two bytes) and that many body bytes, in the
 // game interface the client's game start builds (see ServicePanels.h). A
 // message row goes through the trade status or window update handler; the
@@ -36,7 +37,14 @@ const char kTexts[] = "ERR_INITIATE_TRADE_S = \"%s %n %d %s\"\n";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzpanels::Game game(kTexts);
     fuzzpanels::Game::EnterWorld();
-    Trade_C_InitiateTrade(0x22, 0);
-    fuzzpanels::RunSteps(data, size, kRows, 1, kReads);
+    // The first byte's low bit begins a trade; without it the server's
+    // statuses reach a window with no trade begun.
+    if (size == 0) {
+        return 0;
+    }
+    if ((data[0] & 1) != 0) {
+        Trade_C_InitiateTrade(0x22, 0);
+    }
+    fuzzpanels::RunSteps(data + 1, size - 1, kRows, 1, kReads);
     return 0;
 }

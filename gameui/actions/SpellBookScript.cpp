@@ -149,10 +149,10 @@ bool FormIndex(lua_State* L, const char* usage, uint32_t* index) {
     if (v == 0.0) {
         luaL_error(L, "%s", usage);
     }
-    const uint32_t n = !(v > 0.0) ? 0u : v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
     uint32_t count = 0;
     CGSpellBook::ShapeshiftForms(&count);
-    if (n < 1 || n > count) {
+    uint32_t n = 0;
+    if (!FrameScript_ToIndex(v, count, &n)) {
         return false;
     }
     *index = n - 1;

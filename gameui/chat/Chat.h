@@ -259,11 +259,6 @@ bool SpellParserParseText(const SpellRec* spell, char* out, uint32_t size, bool 
 //                      interface: channels and the guild
 // A joined channel's number by name (0: none).
 uint32_t ChatChannelNumber(const char* name);
-// The guild's five tabard values (emblem style, emblem colour, border
-// style, border colour, background colour); false, all -1, while the guild
-// record is not cached (the callback hears of its arrival) or lacks one.
-bool GuildGetGuildTabard(uint64_t requester, int32_t guildId, void (*callback)(int32_t, const uint64_t&, void*, bool),
-                         int32_t values[5]);
 
 //                      interface: script numbers and text steps
 // A script number as an integer for the chat and tooltip functions: one

@@ -561,22 +561,3 @@ void GuildInfoUnregisterScriptFunctions() {
     FrameScript_UnregisterFunctions(kScriptFunctions);
 }
 
-bool GuildGetGuildTabard(uint64_t requester, int32_t guildId, void (*callback)(int32_t, const uint64_t&, void*, bool),
-                         int32_t values[5]) {
-    for (int i = 0; i < 5; ++i) {
-        values[i] = -1;
-    }
-    const GuildStats_C* guild = g_guildInfoCache.GetRecord(guildId, requester, callback, nullptr);
-    if (guild == nullptr) {
-        return false;
-    }
-    int32_t tabard[GUILD_TABARD_VALUES];
-    guild->GetTabard(tabard);
-    for (int32_t v : tabard) {
-        if (v == -1) {
-            return false;
-        }
-    }
-    std::copy(tabard, tabard + GUILD_TABARD_VALUES, values);
-    return true;
-}

@@ -17,11 +17,7 @@ constexpr uint32_t kPlayerBytes2Dead = 0x10;
 // A script number as an unsigned 32-bit value: the fraction cut off,
 // negatives 0, too large the largest.
 uint32_t UnsignedArg(lua_State* L, int index) {
-    double v = lua_tonumber(L, index);
-    if (!(v > 0.0)) {
-        return 0;
-    }
-    return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
+    return uint32_t(FrameScript_ToSaturated(lua_tonumber(L, index), 0, UINT32_MAX, 0));
 }
 
 int Script_EquipPendingItem(lua_State* L) {

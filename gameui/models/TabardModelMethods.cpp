@@ -34,8 +34,8 @@ int Tabard_CanSave(lua_State* L) { return FrameScript_PushFlag(L, This<CGTabardM
 
 // A script number as an integer, truncated (0 for one out of range).
 int32_t Whole(lua_State* L, int index) {
-    double v = lua_tonumber(L, index);
-    return std::isfinite(v) && std::fabs(v) < 2147483648.0 ? int32_t(v) : 0;
+    int64_t n = 0;
+    return FrameScript_ToInteger(lua_tonumber(L, index), INT32_MIN, INT32_MAX, &n) ? int32_t(n) : 0;
 }
 
 int Tabard_CycleVariation(lua_State* L) {
@@ -43,8 +43,11 @@ int Tabard_CycleVariation(lua_State* L) {
     FrameScript_NeedNumbers(L, 2, 2, "Usage: CycleVariation(variationIndex, delta)");
     double delta = lua_tonumber(L, 3);
     // A step past any variation's count changes nothing, as one equal to it.
-    int32_t step = std::isfinite(delta) && std::fabs(delta) < 1000.0 ? int32_t(delta) : 1000;
-    if (!frame->CycleVariation(Whole(L, 2), step)) {
+    int64_t step = 0;
+    if (!FrameScript_ToInteger(delta, -999, 999, &step)) {
+        step = 1000;
+    }
+    if (!frame->CycleVariation(Whole(L, 2), int32_t(step))) {
         FrameScript_DisplayError(L, "Invalid variationIndex in CycleVariation");
     }
     return 0;

@@ -116,8 +116,8 @@ int Script_GetGMTicket(lua_State*) {
 
 // A category as scripts count it (from 1) into the byte the message holds.
 uint8_t TicketCategory(lua_State* L) {
-    double category = lua_tonumber(L, 1) - 1.0;
-    return category >= 0.0 && category <= 255.0 ? uint8_t(category) : 0;
+    uint32_t category = 0;
+    return FrameScript_ToIndex(lua_tonumber(L, 1), 256, &category) ? uint8_t(category - 1) : 0;
 }
 
 int Script_NewGMTicket(lua_State* L) {

@@ -22,6 +22,9 @@ using NVeltrax::CImVector;
 
 namespace {
 
+// The rows a craft or talent list may hold, past every list the client builds.
+constexpr uint32_t kScriptRows = 999999;
+
 constexpr uint32_t kBookSlots = 1024;
 constexpr uint32_t kBuffSlots = 32;
 constexpr uint32_t kDebuffSlots = 8;
@@ -71,11 +74,11 @@ int ShowActionItem(CGTooltip* tip, int32_t itemId, uint32_t start, uint32_t dura
 int Script_SetAction(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
     FrameScript_CheckNumbers(L, 2, 1, "Usage: SetAction(slot)");
-    const double number = lua_tonumber(L, 2);
-    if (tip == nullptr || !(number >= 1 && number < 1 + double(NUM_ACTION_BUTTONS))) {
+    uint32_t index = 0;
+    if (tip == nullptr || !FrameScript_ToIndex(lua_tonumber(L, 2), NUM_ACTION_BUTTONS, &index)) {
         return FrameScript_PushFlag(L, false);
     }
-    const uint32_t slot = uint32_t(number) - 1;
+    const uint32_t slot = index - 1;
     unsigned long start = 0;
     unsigned duration = 0, enable = 0;
     CGActionBar::GetCooldown(slot, &start, &duration, &enable);
@@ -110,9 +113,9 @@ int Script_SetAction(lua_State* L) {
 int Script_SetPlayerBuff(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
     FrameScript_CheckNumbers(L, 2, 1, "Usage: SetPlayerBuff(buffIndex)");
-    const double number = lua_tonumber(L, 2);
+    int64_t number = 0;
     spelltip::BUFFENTRY entry;
-    if (tip == nullptr || !(number >= 0 && number < double(NUM_BUFF_ENTRIES)) ||
+    if (tip == nullptr || !FrameScript_ToInteger(lua_tonumber(L, 2), 0, NUM_BUFF_ENTRIES - 1, &number) ||
         !spelltip::BuffByIndex(uint32_t(number), &entry)) {
         return 0;
     }
@@ -134,8 +137,9 @@ int Script_SetPlayerBuff(lua_State* L) {
 
 int Script_SetSpell(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
-    const double number = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
-    if (!(number >= 1 && number < 1 + double(kBookSlots)) || !lua_isstring(L, 3)) {
+    uint32_t number = 0;
+    if (!FrameScript_ToIndex(lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0, kBookSlots, &number) ||
+        !lua_isstring(L, 3)) {
         luaL_error(L, "Invalid spell slot in SetSpell");
         return 0;
     }
@@ -143,7 +147,7 @@ int Script_SetSpell(lua_State* L) {
     const spelltip::SPELLBOOK book = strcasecmp(type, "ability") == 0 ? spelltip::SPELLBOOK_ABILITY
                                      : strcasecmp(type, "pet") == 0   ? spelltip::SPELLBOOK_PET
                                                                       : spelltip::SPELLBOOK_SPELL;
-    const int32_t spell = spelltip::BookSpell(uint32_t(number) - 1, book);
+    const int32_t spell = spelltip::BookSpell(number - 1, book);
     if (tip == nullptr || spell < 1) {
         return FrameScript_PushFlag(L, false);
     }
@@ -177,11 +181,12 @@ bool ShowTaught(CGTooltip* tip, const SpellRec* spell, int32_t first, int32_t se
 
 int Script_SetTrainerService(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
-    const double number = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
     const TRAINERLIST& list = PlayerTrainerServices();
-    const SpellRec* spell = number >= 1 && number < 1 + double(list.count)
-                                ? g_spellDB.GetRecord(list.services[uint32_t(number) - 1].spell)
-                                : nullptr;
+    uint32_t number = 0;
+    const SpellRec* spell =
+        FrameScript_ToIndex(lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0, uint32_t(list.count), &number)
+            ? g_spellDB.GetRecord(list.services[number - 1].spell)
+            : nullptr;
     if (spell == nullptr) {
         luaL_error(L, "Invalid trainer service in SetTrainerService(index)");
         return 0;
@@ -194,8 +199,10 @@ int Script_SetTrainerService(lua_State* L) {
 
 int Script_SetCraftSpell(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
-    const double number = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
-    const int32_t id = number >= 1 && number < 1e6 ? spelltip::CraftSpell(uint32_t(number) - 1) : 0;
+    uint32_t number = 0;
+    const int32_t id = FrameScript_ToIndex(lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0, kScriptRows, &number)
+                           ? spelltip::CraftSpell(number - 1)
+                           : 0;
     const SpellRec* spell = id != 0 ? g_spellDB.GetRecord(id) : nullptr;
     if (spell == nullptr) {
         luaL_error(L, "Invalid craft in SetCraftSpell(index)");
@@ -224,11 +231,11 @@ int UnitAura(lua_State* L, const char* usage, uint32_t first, uint32_t slots) {
     FrameScript_CheckText(L, 2, usage);
     FrameScript_CheckNumbers(L, 3, 1, usage);
     CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 2));
-    const double number = lua_tonumber(L, 3);
-    if (tip == nullptr || unit == nullptr || !unit->IsA(TYPE_UNIT) || !(number >= 1 && number < 1 + double(slots))) {
+    uint32_t number = 0;
+    if (tip == nullptr || unit == nullptr || !unit->IsA(TYPE_UNIT) || !FrameScript_ToIndex(lua_tonumber(L, 3), slots, &number)) {
         return 0;
     }
-    const uint32_t index = uint32_t(number) - 1;
+    const uint32_t index = number - 1;
     uint32_t shown = 0;
     for (uint32_t slot = first; slot < first + slots; ++slot) {
         const int32_t id = int32_t(unit->GetUnitField(UNIT_FIELD_AURA + slot));
@@ -260,11 +267,13 @@ int Script_SetUnitDebuff(lua_State* L) {
 int Script_SetTalent(lua_State* L) {
     CGTooltip* tip = This<CGTooltip>(L);
     FrameScript_CheckNumbers(L, 2, 2, "Usage: SetTalent(tabIndex, talentIndex)");
-    const double tab = lua_tonumber(L, 2), index = lua_tonumber(L, 3);
-    if (tip == nullptr || !(tab >= 1 && tab < 1e6) || !(index >= 1 && index < 1e6)) {
+    uint32_t tab = 0;
+    uint32_t index = 0;
+    if (tip == nullptr || !FrameScript_ToIndex(lua_tonumber(L, 2), kScriptRows, &tab) ||
+        !FrameScript_ToIndex(lua_tonumber(L, 3), kScriptRows, &index)) {
         return 0;
     }
-    const TalentRec* talent = spelltip::TalentAt(uint32_t(tab) - 1, uint32_t(index) - 1);
+    const TalentRec* talent = spelltip::TalentAt(tab - 1, index - 1);
     if (talent == nullptr) {
         return 0;
     }

@@ -196,20 +196,6 @@ TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
     EXPECT_EQ(CharHairGeoset(1, 0, 3), 1);  // 0 or less means geoset 1
     EXPECT_EQ(CharHairGeoset(1, 0, 9), 1);  // no row
 
-    CharacterFacialHairStylesRec beard{};
-    beard.m_RaceID = 1;
-    beard.m_VariationID = 1;
-    beard.m_Geoset[0] = 1;
-    beard.m_Geoset[1] = 2;
-    beard.m_Geoset[2] = 3;
-    Reload(g_characterFacialHairStylesDB, {beard});
-    int32_t geosets[3] = {-1, -1, -1};
-    ASSERT_TRUE(CharFacialHairGeosets(1, 0, 1, geosets));
-    EXPECT_EQ(geosets[0], 101);
-    EXPECT_EQ(geosets[1], 203);  // group 2 from column 9
-    EXPECT_EQ(geosets[2], 302);  // group 3 from column 8
-    EXPECT_FALSE(CharFacialHairGeosets(1, 0, 0, geosets));
-
     HelmetGeosetVisDataRec helm{};
     helm.m_HideGeoset[0] = 0x2;  // race 1 is bit 0x2 here
     EXPECT_TRUE(CharHelmHidesGeoset(helm, 1, 0));

@@ -89,19 +89,6 @@ TEST_F(Areas, SoundValuesFallBackToTheEnclosingRecord) {
     EXPECT_EQ(s.ambienceID + s.providerPrefID + s.zoneMusicID + s.introMusicID + s.providerPrefUnderwaterID, 0);
 }
 
-TEST_F(Areas, ZoneChangeRule) {
-    AreaZoneState state;
-    EXPECT_TRUE(AreaZoneChanged(&state, 0, 12, false, -1));  // first update
-    EXPECT_FALSE(AreaZoneChanged(&state, 0, 12, false, -1));
-    EXPECT_TRUE(AreaZoneChanged(&state, 0, 13, false, -1));  // sub-area changes
-    EXPECT_TRUE(AreaZoneChanged(&state, 0, 12, false, -1));  // back to the zone itself
-    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, false, -1));  // map changes
-    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, true, 2));    // into a building
-    EXPECT_FALSE(AreaZoneChanged(&state, 1, 13, true, 2));   // same group
-    EXPECT_TRUE(AreaZoneChanged(&state, 1, 13, true, 0));    // a group without a row
-    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, false, -1));  // out of the building, same zone
-}
-
 TEST(Explored, BitsAreRangeChecked) {
     uint8_t bits[AREA_EXPLORED_BYTES] = {};
     bits[0] = 0x08;    // bit 3

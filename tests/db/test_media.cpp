@@ -1,5 +1,5 @@
-// Record logic of sounds, spell visuals, zone channels,
-// text emotes, pets, rest states and quest headings.
+// Record logic of sounds, spell visuals, the zone channel lookup, pets,
+// rest states and quest headings.
 
 #include <gtest/gtest.h>
 
@@ -279,131 +279,13 @@ protected:
     }
 };
 
-TEST_F(ZoneChannels, MaskNamesAndLookup) {
-    EXPECT_EQ(ChatDefaultZoneChannelMask(), 0x3u);  // id 32 cannot be a zone channel
-    char name[CHAT_CHANNEL_NAME_MAX + 1];
-    ChatFormatChannelName(*g_chatChannelsDB.GetRecord(1), "Heronmere Vale", name, sizeof name);
-    EXPECT_STREQ(name, "General - Heronmere Vale");
-    // A pattern from the data is never a printf format: conversions without
-    // a matching argument write nothing.
-    const uint32_t length = ChatFormatChannelName(*g_chatChannelsDB.GetRecord(5), "Vale", name, sizeof name);
-    EXPECT_EQ(length, QStrLen(name));
-    EXPECT_EQ(std::string(name).find("Vale"), 0u) << name;
-    const std::string longZone(400, 'z');
-    EXPECT_EQ(ChatFormatChannelName(*g_chatChannelsDB.GetRecord(1), longZone.c_str(), name, sizeof name),
-              CHAT_CHANNEL_NAME_MAX);
+// The first row of a short name, ignoring case; none for an unknown or
+// missing name.
+TEST_F(ZoneChannels, LookupByShortName) {
     EXPECT_EQ(ChatFindChannelByShortName("trade"), g_chatChannelsDB.GetRecord(2));
+    EXPECT_EQ(ChatFindChannelByShortName("BAD"), g_chatChannelsDB.GetRecord(32));
     EXPECT_EQ(ChatFindChannelByShortName("Nope"), nullptr);
     EXPECT_EQ(ChatFindChannelByShortName(nullptr), nullptr);
-}
-
-TEST_F(ZoneChannels, ZoneUpdateLeavesJoinsAndMarks) {
-    ChatZoneChannel trade;
-    trade.rowID = 2;
-    trade.name = "Trade - Heronmere Vale";
-    trade.joined = true;
-    // Into an area without flag 0x8: leave, listed but not joined.
-    ChatZoneChannelAction a = ChatZoneUpdateChannel(&trade, "Rushmeadow", 0);
-    EXPECT_TRUE(a.leave);
-    EXPECT_FALSE(a.join);
-    EXPECT_TRUE(trade.notJoinedHere);
-    EXPECT_FALSE(trade.joined);
-    // Into a city: joined under the new name.
-    a = ChatZoneUpdateChannel(&trade, "Stormhold", 0x8);
-    EXPECT_FALSE(a.leave);
-    EXPECT_TRUE(a.join);
-    EXPECT_EQ(trade.name, "Trade - Stormhold");
-    EXPECT_TRUE(trade.joined);
-    // Same zone text again: nothing happens.
-    a = ChatZoneUpdateChannel(&trade, "Stormhold", 0x8);
-    EXPECT_FALSE(a.leave || a.join);
-    ChatZoneChannel orphan;
-    orphan.rowID = 77;
-    a = ChatZoneUpdateChannel(&orphan, "Stormhold", 0x8);
-    EXPECT_FALSE(a.leave || a.join);
-
-    EXPECT_TRUE(ChatZoneAttackApplies(*g_chatChannelsDB.GetRecord(1), 12, 14));
-    EXPECT_FALSE(ChatZoneAttackApplies(*g_chatChannelsDB.GetRecord(3), 12, 14));
-    EXPECT_TRUE(ChatZoneAttackApplies(*g_chatChannelsDB.GetRecord(3), 12, 12));
-    EXPECT_FALSE(ChatZoneAttackApplies(*g_chatChannelsDB.GetRecord(2), 12, 12));
-}
-
-EmotesTextDataRec Wording(int32_t id, const char* text) {
-    EmotesTextDataRec d{};
-    d.m_ID = id;
-    d.m_Text.m_text[0] = text;
-    return d;
-}
-
-TEST(TextEmotes, WordingCandidatesAndCheckedArguments) {
-    Reload(g_emotesTextDataDB,
-           {Wording(1, "%s waves at %s."), Wording(2, "%s waves at you."), Wording(3, "You wave at %s."),
-            Wording(4, "%s waves."), Wording(5, "You wave."), Wording(6, "You wave, lady-like."), Wording(7, ""),
-            Wording(8, "%s %s %d %n %s waves.")});
-    EmotesTextRec wave{};
-    wave.m_ID = 101;
-    wave.m_Name = "WAVE";
-    wave.m_EmoteText[0] = 1;
-    wave.m_EmoteText[1] = 7;  // aimed at me: empty wording, falls back to variant 4
-    wave.m_EmoteText[2] = 3;
-    wave.m_EmoteText[4] = 4;
-    wave.m_EmoteText[6] = 5;
-    wave.m_EmoteText[14] = 6;  // female sender at nobody
-    EmotesTextRec tricky{};
-    tricky.m_ID = 102;
-    tricky.m_Name = "wave";
-    tricky.m_EmoteText[0] = 8;
-    Reload(g_emotesTextDB, {wave, tricky});
-
-    char line[300];
-    struct Case {
-        bool senderLocal, targetLocal;
-        const char* sender;
-        const char* target;
-        bool female;
-        const char* expected;
-    } cases[] = {
-        {false, false, "Ana", "Bo", false, "Ana waves at Bo."},
-        {false, true, "Ana", "Me", false, "Ana waves."},  // empty wording: variant 4
-        {true, false, "Me", "Bo", false, "You wave at Bo."},
-        {true, false, "Me", "", false, "You wave."},            // column 10
-        {true, false, "Me", "", true, "You wave, lady-like."},  // column 18
-        {false, false, "Ana", "Bo", true, "Ana waves at Bo."},  // no female wording
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        EmoteTextFormat(wave, c.senderLocal, c.targetLocal, c.sender, c.target, c.female, line, sizeof line);
-        EXPECT_STREQ(line, c.expected);
-    }
-    // Extra conversions in a wording get no argument: nothing is read past them.
-    EmoteTextFormat(tricky, false, false, "Ana", "Bo", false, line, sizeof line);
-    EXPECT_EQ(std::string(line).find("Ana Bo "), 0u);
-    const std::string longName(400, 'n');
-    EXPECT_EQ(EmoteTextFormat(wave, false, false, longName.c_str(), "Bo", false, line, sizeof line),
-              CHAT_CHANNEL_NAME_MAX);
-    EmotesTextRec silent{};
-    EXPECT_EQ(EmoteTextFormat(silent, false, false, "Ana", "Bo", false, line, sizeof line), 0u);
-    EXPECT_STREQ(line, "");
-
-    EXPECT_EQ(EmoteTextFind("Wave"), g_emotesTextDB.GetRecordByIndex(1));  // the last duplicate wins
-    EXPECT_EQ(EmoteTextFind("dance"), nullptr);
-}
-
-TEST(TextEmotes, TalkSlotsTakeTheEarliestRow) {
-    auto emote = [](int32_t id, uint32_t flags) {
-        EmotesRec e{};
-        e.m_ID = id;
-        e.m_Flags = flags;
-        return e;
-    };
-    Reload(g_emotesDB, {emote(1, 0x8), emote(2, 0x18), emote(3, 0x100), emote(4, 0x10)});
-    const EmotesRec* slots[NUM_TALK_EMOTE_SLOTS];
-    EmoteBuildTalkSlots(slots);
-    EXPECT_EQ(slots[0]->m_ID, 1);
-    EXPECT_EQ(slots[1]->m_ID, 4);  // row 2 has 0x8 first, so only row 4 serves 0x10
-    EXPECT_EQ(slots[2], nullptr);
-    EXPECT_EQ(slots[3], nullptr);
-    EXPECT_EQ(slots[4]->m_ID, 3);
 }
 
 TEST(PetsAndRest, HappinessLevelsWithFallbackToRowOne) {

@@ -1,6 +1,5 @@
-// Rules other subsystems apply to the rows: spell values and description
-// tokens, faction reactions, talents, skills, taxi routes and transport key
-// frames. Golden values are worked by hand from the formulas.
+// Rules other subsystems apply to the rows: the spell form rules, faction
+// reactions, talents, skills, taxi routes and transport key frames. Golden values are worked by hand from the formulas.
 
 #include <gtest/gtest.h>
 
@@ -24,115 +23,12 @@ namespace {
 class SpellRules : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reload(g_spellCastTimesDB, {{1, 0, 0, 0}, {3, 3000, 100, 2500}});
-        Reload(g_spellDurationDB, {{1, 10000, 0, 10000}, {2, -1, 0, -1}, {3, 90000, 0, 90000}});
-        SpellRangeRec self{};
-        self.m_ID = 1;
-        SpellRangeRec longRange{};
-        longRange.m_ID = 2;
-        longRange.m_RangeMax = 30.0f;
-        SpellRangeRec melee{};
-        melee.m_ID = 3;
-        melee.m_RangeMax = 5.0f;
-        melee.m_Flags = 0x1;
-        Reload(g_spellRangeDB, {self, longRange, melee});
         SpellShapeshiftFormRec stance{};
         stance.m_ID = 3;
         stance.m_Flags = 0x1;
         Reload(g_spellShapeshiftFormDB, {stance});
-        bolt = SpellRec{};
-        bolt.m_ID = 1;
-        bolt.m_Effect[0] = 2;
-        bolt.m_EffectDieSides[0] = 10;
-        bolt.m_EffectBaseDice[0] = 1;
-        bolt.m_EffectRealPointsPerLevel[0] = 0.5f;
-        bolt.m_EffectBasePoints[0] = 10;
-        bolt.m_DurationIndex = 1;
-        bolt.m_RangeIndex = 2;
     }
-    SpellRec bolt;
 };
-
-TEST_F(SpellRules, CostCastTimeDurationRange) {
-    SpellRec s{};
-    s.m_ManaCost = 100;
-    s.m_ManaCostPerLevel = 2;
-    s.m_BaseLevel = 10;
-    EXPECT_EQ(SpellGetCost(s, 20, 0, nullptr), 120);
-    s.m_ManaCostPct = 10;
-    EXPECT_EQ(SpellGetCost(s, 20, 200, nullptr), 20);
-
-    s.m_CastingTimeIndex = 3;
-    EXPECT_EQ(SpellGetCastTime(s, 5, nullptr), 2500);  // 3000 - 500 = 2500 = minimum
-    EXPECT_EQ(SpellGetCastTime(s, 15, nullptr), 3500);
-    s.m_CastingTimeIndex = 9;
-    EXPECT_EQ(SpellGetCastTime(s, 15, nullptr), 0);  // no row
-
-    s.m_DurationIndex = 2;
-    EXPECT_EQ(SpellGetDuration(s, 1, nullptr), -1);
-    s.m_DurationIndex = 0;
-    EXPECT_EQ(SpellGetDuration(s, 1, nullptr), 0);
-
-    float lo = -1;
-    float hi = -1;
-    s.m_RangeIndex = 2;
-    SpellGetRange(s, nullptr, nullptr, &lo, &hi);
-    EXPECT_FLOAT_EQ(hi, 30.0f);
-    s.m_Attributes = 0x4;  // next swing
-    SpellGetRange(s, nullptr, nullptr, &lo, &hi);
-    EXPECT_FLOAT_EQ(hi, 100.0f);
-    s.m_Attributes = 0;
-    s.m_RangeIndex = 3;
-    const SpellReach reach{1.5f, 1.5f, true, 1.0f, 2.0f};
-    SpellGetRange(s, &reach, nullptr, &lo, &hi);
-    EXPECT_FLOAT_EQ(lo, 0.0f);
-    EXPECT_FLOAT_EQ(hi, 1.5f + 1.5f + 1.3333334f + 1.0f + 2.0f);
-}
-
-TEST_F(SpellRules, ModifiersApplyToTheSpellsGroups) {
-    SpellRec s{};
-    s.m_ManaCost = 120;
-    s.m_ModifierMask = QBit32(3);
-    static SpellModifiers mods;
-    std::memset(&mods, 0, sizeof mods);
-    mods.flat[3][SPELLMOD_COST] = 10;
-    mods.pct[3][SPELLMOD_COST] = 50;
-    mods.flat[4][SPELLMOD_COST] = 1000;            // a group the spell does not use
-    EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 195);  // (120 + 10) * 150 / 100
-    mods.pct[3][SPELLMOD_COST] = -250;
-    EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 0);  // percentage floor at 0
-    mods.flat[3][SPELLMOD_COST] = 0;
-    mods.pct[3][SPELLMOD_COST] = 0;
-    EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 120);
-}
-
-TEST_F(SpellRules, EffectPoints) {
-    struct Case {
-        int32_t effect;
-        int32_t level;
-        int32_t dieSides;
-        int32_t min;
-        int32_t max;
-    };
-    // n = 1 die, base 10, e = level x 0.5.
-    const Case cases[] = {
-        {2, 3, 10, 12, 22},   // damage: e 1.5 truncated low, rounded up high
-        {10, 5, 10, 13, 22},  // heal: e 2.5 to nearest (even) both
-        {10, 3, 10, 13, 22},  // heal: e 1.5 to nearest (even) = 2
-        {2, 0, 1, 11, 11},    // one die side: one number
-        {2, 0, 0, 11, 10},    // no die sides: no dice part in the maximum
-    };
-    for (const Case& c : cases) {
-        SpellRec s = bolt;
-        s.m_Effect[0] = c.effect;
-        s.m_EffectDieSides[0] = c.dieSides;
-        int32_t lo = 0;
-        int32_t hi = 0;
-        SpellGetEffectPoints(s, 0, c.level, nullptr, &lo, &hi);
-        EXPECT_EQ(lo, c.min) << c.effect << " at " << c.level;
-        EXPECT_EQ(hi, c.max) << c.effect << " at " << c.level;
-    }
-}
 
 TEST_F(SpellRules, FormRules) {
     SpellRec s{};
@@ -152,65 +48,6 @@ TEST_F(SpellRules, FormRules) {
     s.m_Attributes = 0;
     EXPECT_EQ(SpellCheckForm(s, 32), SPELLFORM_OK);
     EXPECT_EQ(SpellCheckForm(s, 33), SPELLFORM_ONLY_SHAPESHIFT);
-}
-
-const char* TestText(const char* key, void*) {
-    if (std::strcmp(key, "SPELL_POINTS_SPREAD_TEMPLATE") == 0) {
-        return "%d to %d";
-    }
-    if (std::strcmp(key, "SPELL_DURATION_SEC") == 0) {
-        return "%.0f sec";
-    }
-    if (std::strcmp(key, "SPELL_DURATION_MIN") == 0) {
-        return "%.1f min %s";  // a conversion with no argument prints nothing
-    }
-    if (std::strcmp(key, "SPELL_DURATION_UNTIL_CANCELLED") == 0) {
-        return "until cancelled";
-    }
-    return nullptr;
-}
-
-TEST_F(SpellRules, DescriptionTokens) {
-    Reload(g_spellDB, {bolt});
-    SpellTextContext ctx;
-    ctx.level = 3;
-    ctx.getText = TestText;
-    struct Case {
-        const char* text;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"Hits for $s1.", "Hits for 12 to 22."},
-        {"$m1-$M1", "12-22"},
-        {"$/10;m1", "1.2"},
-        {"$/0;m1", "12"},  // a divisor of 0 leaves the value
-        {"$*2;M1", "44"},
-        {"$1m1", "12"},   // values of another row
-        {"$99m1.", "."},  // a row that does not exist prints nothing
-        {"for $d", "for 10 sec"},
-        {"$q and $", "$q and $"},  // not a token
-        {"$o1", "24 to 44"},       // period 0 counts as 5000: x 10000 / 5000
-        {"$r yd", "30 yd"},
-        {"$t1 s", "0 s"},
-        {"%s %n $n", "%s %n 0"},  // text is never a format
-    };
-    for (const Case& c : cases) {
-        char out[256];
-        SpellParserReplaceText(c.text, bolt, ctx, out, sizeof out);
-        EXPECT_STREQ(out, c.expected) << c.text;
-    }
-    SpellRec forever = bolt;
-    forever.m_DurationIndex = 2;
-    char out[64];
-    SpellParserReplaceText("$d", forever, ctx, out, sizeof out);
-    EXPECT_STREQ(out, "until cancelled");
-    forever.m_DurationIndex = 3;
-    SpellParserReplaceText("$d", forever, ctx, out, sizeof out);
-    EXPECT_STREQ(out, "1.5 min ");
-    // Output stops at the buffer's end.
-    SpellParserReplaceText("$s1 and more", bolt, ctx, out, 6);
-    EXPECT_STREQ(out, "12 to");
-    g_spellDB.Free();
 }
 
 FactionTemplateRec Template(int32_t id, int32_t faction, uint32_t group, uint32_t friends, uint32_t enemies,
@@ -347,14 +184,7 @@ TEST(TalentRules, TabsRanksPointsPrereqs) {
     g_talentTabDB.Free();
 }
 
-TEST(SkillRules, CostsDifficultyAndSupersededChains) {
-    SkillLineAbilityRec ability{};
-    ability.m_TrivialSkillLineRankHigh = 150;
-    const int32_t ranks[][2] = {{124, 0}, {125, 1}, {136, 1}, {137, 2}, {149, 2}, {150, 3}};
-    for (const auto& r : ranks) {
-        EXPECT_EQ(SkillTradeDifficulty(ability, r[0]), r[1]) << r[0];
-    }
-
+TEST(SkillRules, CostsAndSupersededChains) {
     Reload(g_skillCostsDataDB, {{1, 7, {10, 20, 30}}, {2, 7, {11, 21, 31}}, {3, 8, {99, 99, 99}}});
     Reload(g_skillTiersDB, {SkillTiersRec{4, {5, 6, 7}, {}}});
     SkillLineRec line{};

@@ -170,7 +170,7 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
         {"UnitIsFriend('player', 'npc')", Yes(hero->UnitReaction(wolf) >= 4)},
         {"UnitIsFriend('player', 'player')", Yes(hero->UnitReaction(hero) >= 4)},
         {"UnitCanAttack('player', 'npc')", Yes(hero->CanAttack(wolf))},
-        {"UnitCanAssist('player', 'npc')", Yes(hero->CanAssist(wolf))},
+        {"UnitCanAssist('player', 'npc')", "nil"},  // the tapped wolf is no ally
         {"UnitCanCooperate('player', 'player')", Yes(hero->CanCooperate(hero))},
         {"UnitRace('player')",
          race != nullptr ? std::string(race->m_DisplayName.Get()) + "," + race->m_ClientFileString : "nil,nil"},
@@ -329,8 +329,8 @@ TEST_F(UnitFunctions, CombatValuesControlAndRank) {
         {[] { CGGameUI::Target(kWolf, 0); }, "GetComboPoints()", "3"},
         {[] { CGGameUI::Target(0, 0); }, "UnitBuff('npc', 1)", "nil"},
         {setFlags(wolf, 0x08004040), "UnitBuff('npc', 1)", "Icons\\Shield"},
-        {setFlags(hero, heroFlags & ~0x08000000u), "UnitBuff('player', 1)",
-         hero->CanAssist(hero) ? "Icons\\Shield" : "nil"},
+        // The player may assist itself: its own buffs show.
+        {setFlags(hero, heroFlags & ~0x08000000u), "UnitBuff('player', 1)", "Icons\\Shield"},
     };
     for (const Case& c : cases) {
         c.set();
@@ -442,6 +442,24 @@ TEST_F(UnitFunctions, TargetsByNameAssistAndFollow) {
     CGGameUI::Target(0, 0);
     EXPECT_EQ(CGLootInfo::Object(), 0u);
     Take();
+
+    // A looted corpse whose loot window is open is cleared once: the window's
+    // close deselects a corpse itself, and the clear that closed it must not
+    // fire the event again, nor drop the watch another holder keeps.
+    wolf->m_unit[UNIT_FIELD_HEALTH] = 0;
+    CGUnitRegisterScript(kWolf);
+    CGGameUI::Target(kWolf, 0);
+    CGLootInfo::SetObject(kWolf, 5, 1);
+    ASSERT_EQ(CGUnitScriptReferences(kWolf), 2u);
+    m_watcher.RegisterScriptEvent("PLAYER_TARGET_CHANGED");
+    Take();
+    Run("ClearTarget()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PLAYER_TARGET_CHANGED"}));
+    EXPECT_EQ(CGLootInfo::Object(), 0u);
+    EXPECT_EQ(CGUnitScriptReferences(kWolf), 1u);
+    m_watcher.UnregisterAllScriptEvents();
+    CGUnitUnregisterScript(kWolf);
+    wolf->m_unit[UNIT_FIELD_HEALTH] = 40;
 
     // A unit flagged as not selectable is refused by every road.
     wolf->m_unit[UNIT_FIELD_FLAGS] |= 0x02000000;

@@ -118,6 +118,44 @@ TEST_F(ScriptHost, DebugInfoShowsNumberKeysAsTheirIntegerParts) {
     }
 }
 
+// A level or base is a whole number in its range: one past 2^32 is not cut
+// back into it, and NaN is no number of either; each is the usage error.
+TEST_F(ScriptHost, ALevelOrBaseOutOfRangeIsTheUsageError) {
+    const SNIPPET refused[] = {
+        {"tonumber('z', 2^32 + 36)", "base out of range"},
+        {"tonumber('z', 37)", "base out of range"},
+        {"tonumber('1', 1)", "base out of range"},
+        {"tonumber('1', 0/0)", "base out of range"},
+        {"tonumber('1', -2^32 + 16)", "base out of range"},
+        {"error('boom', 2^32 + 1)", "level out of range"},
+        {"error('boom', 0/0)", "level out of range"},
+        {"error('boom', -2^31 - 1)", "level out of range"},
+    };
+    for (const SNIPPET& c : refused) {
+        Log().clear();
+        FrameScript_Execute(c.script, "range");
+        ASSERT_EQ(Log().size(), 1u) << c.script;
+        EXPECT_NE(Log()[0].find(c.result), std::string::npos) << c.script << ": " << Log()[0];
+        EXPECT_EQ(Log()[0].find("boom"), std::string::npos) << c.script << ": " << Log()[0];
+    }
+    const SNIPPET kept[] = {
+        {"result = tonumber('z', 36)", "35"},
+        {"result = tonumber('11', 2.9)", "3"},
+        {"result = tonumber('12', 10)", "12"},
+        {"result = tonumber('12', nil)", "12"},
+    };
+    for (const SNIPPET& c : kept) {
+        FrameScript_Execute("result = nil", "reset");
+        FrameScript_Execute(c.script, "range");
+        EXPECT_EQ(Global("result"), c.result) << c.script;
+    }
+    // Level 2^31 - 1 is a level, beyond every caller: the message stays bare.
+    Log().clear();
+    FrameScript_Execute("error('boom', 2^31 - 1)", "range");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_NE(Log()[0].find("boom"), std::string::npos) << Log()[0];
+}
+
 TEST_F(ScriptHost, ReferencesNeverTakeTheSentinelNumbers) {
     for (int i = 0; i < 8; ++i) {
         int ref = FrameScript_CompileFunction("return 1", "ref");
@@ -181,6 +219,28 @@ uint64_t g_runClockUs = 0;
 uint64_t SteppingClock() {
     g_runClockUs += 1000;
     return g_runClockUs;
+}
+
+// Runs each script as an add-on under a run limit of 50 ms on the stepping
+// clock, and expects each to log the limit's stop and nothing else.
+template <size_t N>
+void ExpectEachStoppedByTheLimit(const char* const (&scripts)[N]) {
+    std::vector<std::vector<std::string>> logged;
+    OsTimeSetMonotonicSource(SteppingClock);
+    FrameScript_SetRunLimit(50);
+    for (const char* script : scripts) {
+        Log().clear();
+        FrameScript_Execute(script, "Interface\\AddOns\\Spin\\spin.lua");
+        logged.push_back(Log());
+    }
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+    OsTimeSetMonotonicSource(nullptr);
+    for (size_t i = 0; i < N; ++i) {
+        ASSERT_EQ(logged[i].size(), 1u) << scripts[i];
+        EXPECT_NE(logged[i][0].find("spin.lua\"]:1: script ran longer than 0.05 seconds and was stopped"),
+                  std::string::npos)
+            << scripts[i] << ": " << logged[i][0];
+    }
 }
 
 struct OVERRUNCASE {
@@ -274,22 +334,160 @@ TEST_F(ScriptHost, AMoveUpToAFarSizeIsStoppedByTheRunLimit) {
         "local t = {'a', n = 2147483646} table.remove(t, 1) Log('ran out')",
         "local t = {} table.insert(t, 2147483646, 'x') table.insert(t, 1, 'y') Log('ran out')",
     };
-    std::vector<std::vector<std::string>> logged;
-    OsTimeSetMonotonicSource(SteppingClock);
-    FrameScript_SetRunLimit(50);
-    for (const char* script : scripts) {
-        Log().clear();
-        FrameScript_Execute(script, "Interface\\AddOns\\Spin\\spin.lua");
-        logged.push_back(Log());
-    }
-    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
-    OsTimeSetMonotonicSource(nullptr);
-    for (size_t i = 0; i < logged.size(); ++i) {
-        ASSERT_EQ(logged[i].size(), 1u) << scripts[i];
-        EXPECT_NE(logged[i][0].find("spin.lua\"]:1: script ran longer than"), std::string::npos) << logged[i][0];
-    }
+    ExpectEachStoppedByTheLimit(scripts);
     FrameScript_Execute("result = 3", "after");
     EXPECT_EQ(Global("result"), "3");
+}
+
+namespace {
+
+// Runs a call of the string library in a plain state, under a protected
+// call: its results as "type:value|..", or "error:" and the message.
+std::string RunStringCall(lua_State* L, const std::string& call) {
+    const std::string chunk = "local function pack(...) return arg end local t = pack(pcall(function() return " + call +
+                              " end)) local s = '' for i = 2, t.n do s = s .. type(t[i]) .. ':' .. tostring(t[i]) .. "
+                              "'|' end if not t[1] then s = 'error:' .. s end return s";
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "call") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+        return std::string("no chunk: ") + lua_tostring(L, -1);
+    }
+    std::string result = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return result;
+}
+
+}  // namespace
+
+// The host's pattern functions answer as the language's own do, for every
+// kind of pattern item, capture and replacement, and for the errors of
+// malformed patterns.
+TEST(ScriptStringFunctions, MatchAsTheLanguagesOwn) {
+    const char* const calls[] = {
+        "string.find('hello world', 'o w')",
+        "string.find('hello world', 'o', 6)",
+        "string.find('hello world', 'l', -3)",
+        "string.find('hello', 'l', 100)",
+        "string.find('hello', '', 100)",
+        "string.find('hello', 'l', -100)",
+        "string.find('hello', 'l', 0/0)",
+        "string.find('a.b', '.', 1, true)",
+        "string.find('a+b', '+', 1, 1)",
+        "string.find('key = value', '(%w+)%s*=%s*(%w+)')",
+        "string.find('  x', '^%s*()')",
+        "string.find('abc', '^b')",
+        "string.find('abc', 'c$')",
+        "string.find('a$c', '$c')",
+        "string.find('THE (quick) fox', '%((%a+)%)')",
+        "string.find('f(a(b)c)d', '%b()')",
+        "string.find('f(a(b', '%b()')",
+        "string.find('THE quick', '%f[%a]%a+', 4)",
+        "string.find('hello', '%f[%z]')",
+        "string.find('abab', '(ab)%1')",
+        "string.find('x', '()()')",
+        "string.find('aaa', 'a-b')",
+        "string.find('aaab', 'a-b')",
+        "string.find('aaab', 'a+')",
+        "string.find('b', 'a?b')",
+        "string.find('-12.5e3', '^[+-]?%d+%.?%d*')",
+        "string.find('x]y', '[]]')",
+        "string.find('a-z', '[a%-]+')",
+        "string.find('Q9', '[^%l]+')",
+        "string.find('hello\\0world', 'o\\0w')",
+        "string.find('ab', 'a\\0z')",
+        "string.find('\\0\\1', '%c+')",
+        "string.find('x', '%')",
+        "string.find('x', '[a')",
+        "string.find('x', '%b')",
+        "string.find('x', '%fa')",
+        "string.find('x', '(x')",
+        "string.find('x', 'x)')",
+        "string.find('x', '%1')",
+        "string.find('xx', '(x)%2')",
+        "string.find(12345, 3)",
+        "string.match('2024-01-31', '(%d+)-(%d+)-(%d+)')",
+        "string.match('  trim  ', '^%s*(.-)%s*$')",
+        "string.match('abc', '()b()')",
+        "string.match('abc', 'z')",
+        "string.match('abc', 'b', 3)",
+        "string.gsub('hello world', 'o', '0')",
+        "string.gsub('hello world', '(o)', '[%1]', 1)",
+        "string.gsub('hello', '', '-')",
+        "string.gsub('abc', '%w', '%0%0')",
+        "string.gsub('abc', '%w', '%%')",
+        "string.gsub('abc', 'b', '%')",
+        "string.gsub('abc', '(b)', '%2')",
+        "string.gsub('abc', 'b', 7)",
+        "string.gsub('abc', '^a', 'A')",
+        "string.gsub('aaa', '^a', 'A')",
+        "string.gsub('abc', '%w', {a = 1, b = true})",
+        "string.gsub('abc', '%w', {a = false})",
+        "string.gsub('abc', '%w', {a = {}})",
+        "string.gsub('abc', '(%w)', function(c) return c == 'b' and 'B' or nil end)",
+        "string.gsub('k=v, x=y', '(%w+)=(%w+)', function(k, v) return v .. '=' .. k end)",
+        "string.gsub('abc', '%w', 'x', 0)",
+        "string.gsub('abc', '%w', 'x', -1)",
+        "string.gsub('abc', '%w', 'x', 0/0)",
+        "string.gsub('abc', '%w', 'x', 2.9)",
+        "string.gsub('abc', '%w')",
+        "string.gsub('abc', '%w', true)",
+        "string.gsub('abc', '()', '%1')",
+        "string.gsub('ab', '.', {})",
+    };
+    lua_State* reference = luaL_newstate();
+    luaL_openlibs(reference);
+    lua_State* host = luaL_newstate();
+    luaL_openlibs(host);
+    FrameScript_RegisterStringFunctions(host);
+    for (const char* call : calls) {
+        EXPECT_EQ(RunStringCall(host, call), RunStringCall(reference, call)) << call;
+    }
+    const char* const iterations[] = {
+        "(function() local s = '' for w in string.gmatch('one two  three', '%a+') do s = s .. w .. ',' end return s "
+        "end)()",
+        "(function() local s = '' for k, v in string.gfind('a=1, b=2', '(%w+)=(%w+)') do s = s .. v .. k end return "
+        "s end)()",
+        "(function() local s = '' for p in string.gmatch('abc', '()') do s = s .. p end return s end)()",
+        "(function() local s = '' for w in string.gmatch('^a^b', '^.') do s = s .. w end return s end)()",
+        "(function() local f = string.gmatch('ab', '.') return f(), f(), f() end)()",
+    };
+    for (const char* call : iterations) {
+        EXPECT_EQ(RunStringCall(host, call), RunStringCall(reference, call)) << call;
+    }
+    // The host's own functions ran, not the library's.
+    lua_getglobal(host, "string");
+    lua_getfield(host, -1, "find");
+    lua_getglobal(reference, "string");
+    lua_getfield(reference, -1, "find");
+    EXPECT_NE(lua_tocfunction(host, -1), lua_tocfunction(reference, -1));
+    lua_close(host);
+    lua_close(reference);
+}
+
+// A pattern that backtracks far longer than the run limit is stopped with
+// the limit's script error, in each function that matches, however long the
+// matcher would run on; the pattern is small enough that a matcher the stop
+// cannot reach ends, logging "ran out".
+TEST_F(ScriptHost, APatternThatRunsOnIsStoppedByTheRunLimit) {
+    const char* const scripts[] = {
+        "local s = string.rep('a', 30) local p = string.rep('a*', 6) .. 'b' string.find(s, p) Log('ran out')",
+        "local s = string.rep('a', 30) local p = string.rep('a*', 6) .. 'b' string.match(s, p) Log('ran out')",
+        "local s = string.rep('a', 30) local p = string.rep('a*', 6) .. 'b' string.gsub(s, p, '') Log('ran out')",
+        "local s = string.rep('a', 30) local p = string.rep('a*', 6) .. 'b' for w in string.gmatch(s, p) do end "
+        "Log('ran out')",
+        "local s = string.rep('(', 60) for i = 1, 400 do string.find(s, '%b()') end "
+        "Log('ran out')",
+    };
+    ExpectEachStoppedByTheLimit(scripts);
+    // A pattern that ends in time is not stopped, and what follows runs.
+    FrameScript_Execute("result = string.find(string.rep('a', 30), string.rep('a*', 6) .. 'a')", "after");
+    EXPECT_EQ(Global("result"), "1");
+}
+
+// A pattern nested deeper than the matcher's own recursion may go is a
+// script error, not the end of the client.
+TEST_F(ScriptHost, APatternNestedTooDeeplyIsAScriptError) {
+    FrameScript_Execute("string.find(string.rep('a', 5000), string.rep('a?', 5000)) Log('ran out')", "deep");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_NE(Log()[0].find("pattern too complex"), std::string::npos) << Log()[0];
 }
 
 TEST_F(ScriptHost, TheFirstErrorHandlerStaysUntilTheNextFlush) {
@@ -802,5 +1000,12 @@ TEST(ScriptNumbers, OnlyNumbersInRangeBecomeIndicesOrIntegers) {
         if (c.ok) {
             EXPECT_EQ(out, c.out) << c.value;
         }
+    }    // The saturating form: each end for the numbers beyond it, the caller's
+    // value for NaN.
+    const std::pair<double, int64_t> saturated[] = {
+        {9.7, 9}, {-0.5, 0}, {-9.7, 0}, {300, 255}, {inf, 255}, {-inf, 0}, {1e300, 255}, {nan, 7},
+    };
+    for (const auto& [value, out] : saturated) {
+        EXPECT_EQ(FrameScript_ToSaturated(value, 0, 255, 7), out) << value;
     }
 }

@@ -15,15 +15,8 @@ float ToLayoutUnits(double length) {
     return NDCToDDCWidth(float(length)) / (1024.0f * CoordinateGetAspectCompensation());
 }
 
-int32_t ScriptInteger(double value) {
-    if (!(value > -2147483648.0)) {
-        return INT32_MIN;
-    }
-    if (!(value < 2147483647.0)) {
-        return INT32_MAX;
-    }
-    return int32_t(value);
-}
+// NaN counts as the lowest number.
+int32_t ScriptInteger(double value) { return int32_t(FrameScript_ToSaturated(value, INT32_MIN, INT32_MAX, INT32_MIN)); }
 
 int EditBox_Insert(lua_State* L) {
     CSimpleEditBox* box = This<CSimpleEditBox>(L);

@@ -19,13 +19,7 @@
 namespace {
 
 // A whole number of a script number, limited to the 32-bit range.
-int32_t Whole(double v) {
-    if (!(v == v)) {
-        return 0;
-    }
-    v = v > 2147483647.0 ? 2147483647.0 : (v < -2147483648.0 ? -2147483648.0 : v);
-    return int32_t(v);
-}
+int32_t Whole(double v) { return int32_t(FrameScript_ToSaturated(v, INT32_MIN, INT32_MAX, 0)); }
 
 // A boolean by the number or string rule; false with `ok` cleared for
 // anything else.

@@ -98,8 +98,8 @@ int SMF_UpdateColorByID(lua_State* L) {
     if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3) || !lua_isnumber(L, 4) || !lua_isnumber(L, 5)) {
         return 0;
     }
-    double id = lua_tonumber(L, 2);
-    if (!std::isfinite(id) || std::fabs(id) >= 2147483647.0) {
+    int64_t id = 0;
+    if (!FrameScript_ToInteger(lua_tonumber(L, 2), INT32_MIN + 2, INT32_MAX - 1, &id)) {
         return 0;
     }
     frame->UpdateColorByID(int32_t(id), Color(L, 3, lua_isnumber(L, 6) ? lua_tonumber(L, 6) : 1.0));

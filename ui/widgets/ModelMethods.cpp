@@ -14,8 +14,8 @@ float Number(lua_State* L, int index) { return lua_isnumber(L, index) ? float(lu
 
 // An integer of a script number (0 for one that is no finite 32-bit value).
 int64_t Whole(lua_State* L, int index) {
-    double v = lua_tonumber(L, index);
-    return std::isfinite(v) && std::fabs(v) < 4294967296.0 ? int64_t(v) : 0;
+    int64_t n = 0;
+    return FrameScript_ToInteger(lua_tonumber(L, index), -4294967295, 4294967295, &n) ? n : 0;
 }
 
 int Model_SetModel(lua_State* L) {

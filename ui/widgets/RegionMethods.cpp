@@ -193,9 +193,10 @@ const FrameScript_Method kTextureMethods[] = {
 int FontString_SetAlphaGradient(lua_State* L) {
     auto* string = This<CSimpleFontString>(L);
     FrameScript_NeedNumbers(L, 2, 2, "Usage: SetAlphaGradient(start, length)");
-    double start = lua_tonumber(L, 2);
-    double length = lua_tonumber(L, 3);
-    bool set = start >= 0.0 && length >= 0.0 && start <= 2147483647.0 && length <= 2147483647.0 &&
+    int64_t start = 0;
+    int64_t length = 0;
+    bool set = FrameScript_ToInteger(lua_tonumber(L, 2), 0, INT32_MAX, &start) &&
+               FrameScript_ToInteger(lua_tonumber(L, 3), 0, INT32_MAX, &length) &&
                string->SetAlphaGradient(int32_t(start), int32_t(length));
     return FrameScript_PushFlag(L, set);
 }

@@ -94,6 +94,9 @@ int32_t CursorMerchantItem(const CURSORCONTENTS& cursor) {
 
 // ---- script arguments ----
 
+// The slot of a number that is no script slot: below every slot.
+constexpr int32_t kNoSlot = -2;
+
 /// Script slots 0 (ammunition), 1 to 23 and 40 to 69, as indexes.
 bool ValidScriptSlot(uint32_t slot) { return slot <= 23 || (slot >= 40 && slot <= 69); }
 
@@ -569,7 +572,9 @@ int Script_SetInventoryPortaitTexture(lua_State* L) {
     texture->SetTexture("", 0);
     CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 2));
     CGPlayer_C* player = unit != nullptr && unit->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(unit) : nullptr;
-    const int32_t slot = int32_t(ToUnsigned(lua_tonumber(L, 3))) - 1;
+    // A number that is no script slot names no item: the texture stays clear.
+    const uint32_t scriptSlot = ToUnsigned(lua_tonumber(L, 3));
+    const int32_t slot = ValidScriptSlot(scriptSlot) ? int32_t(scriptSlot) - 1 : kNoSlot;
     CGItem_C* item = nullptr;
     if (player != nullptr && slot == CGCharacterInfo::AMMO_SLOT) {
         const uint32_t ammo = player->GetPlayerField(PLAYER_AMMO_ID);

@@ -79,21 +79,9 @@ void Signal(uint32_t slot, int32_t value) {
     }
 }
 
-uint32_t ToUnsigned(double value) {
-    int64_t n = 0;
-    if (FrameScript_ToInteger(value, 0, 4294967295, &n)) {
-        return uint32_t(n);
-    }
-    return value > 0.0 ? 4294967295u : 0;
-}
+uint32_t ToUnsigned(double value) { return uint32_t(FrameScript_ToSaturated(value, 0, UINT32_MAX, 0)); }
 
-int32_t ToSigned(double value) {
-    int64_t n = 0;
-    if (FrameScript_ToInteger(value, INT32_MIN, INT32_MAX, &n)) {
-        return int32_t(n);
-    }
-    return value > 0.0 ? INT32_MAX : (value < 0.0 ? INT32_MIN : 0);
-}
+int32_t ToSigned(double value) { return int32_t(FrameScript_ToSaturated(value, INT32_MIN, INT32_MAX, 0)); }
 
 uint32_t CheckIndex(lua_State* L, int position, const char* usage) {
     if (!lua_isnumber(L, position)) {

@@ -238,7 +238,7 @@ int CGQuestInfo::Script_CompleteQuest(lua_State*) {
 int CGQuestInfo::Script_GetQuestReward(lua_State* L) {
     // Any number below 1 (or none) chooses nothing; a huge one is past every choice.
     const double given = lua_isnumber(L, 1) ? lua_tonumber(L, 1) : 0;
-    const int64_t choice = given >= 1 ? (given < double(INT32_MAX) ? int64_t(given) - 1 : INT32_MAX) : -1;
+    const int64_t choice = FrameScript_ToSaturated(given, 0, INT32_MAX, 0) - 1;
     if (!On(QUESTPANEL_REWARD) || ActivePlayer() == nullptr) {
         return 0;
     }

@@ -453,6 +453,19 @@ void CGQuestLog::CollapseHeader(uint32_t index, bool collapse) {
 
 namespace {
 
+/// The list position of a header argument (index - 1), with the usage error
+/// when it is no number. Every number is a position, 0 and those past the
+/// list naming every header, but NaN, which is no index: false.
+bool HeaderPosition(lua_State* L, const char* usage, uint32_t* position) {
+    const uint32_t index = CheckIndex(L, 1, usage);
+    const double given = lua_tonumber(L, 1);
+    if (!(given >= 0.0 || given < 0.0)) {
+        return false;
+    }
+    *position = index - 1;
+    return true;
+}
+
 const QuestCache* Selected(uint32_t* slot) {
     for (uint32_t i = 0; i < CGQuestLog::NumEntries(); ++i) {
         if (CGQuestLog::QuestAt(i) == CGQuestLog::SelectedQuest() && CGQuestLog::SelectedQuest() != 0) {
@@ -602,12 +615,18 @@ int CGQuestLog::Script_GetQuestLogLeaderBoard(lua_State* L) {
 }
 
 int CGQuestLog::Script_CollapseQuestHeader(lua_State* L) {
-    CollapseHeader(CheckIndex(L, 1, "Usage: CollapseQuestHeader(index)") - 1, true);
+    uint32_t position = 0;
+    if (HeaderPosition(L, "Usage: CollapseQuestHeader(index)", &position)) {
+        CollapseHeader(position, true);
+    }
     return 0;
 }
 
 int CGQuestLog::Script_ExpandQuestHeader(lua_State* L) {
-    CollapseHeader(CheckIndex(L, 1, "Usage: ExpandQuestHeader(index)") - 1, false);
+    uint32_t position = 0;
+    if (HeaderPosition(L, "Usage: ExpandQuestHeader(index)", &position)) {
+        CollapseHeader(position, false);
+    }
     return 0;
 }
 

@@ -223,7 +223,8 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
         "Log(GetQuestLogSelection(), GetQuestLogLeaderBoard(1))"
         "Log(GetQuestLogRewardMoney(), GetQuestLogPushable(), GetNumQuestLogRewards(), GetNumQuestLogChoices())"
         "Log(GetQuestLogRewardInfo(1)) QuestLogPushQuest() CollapseQuestHeader(1)"
-        "Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) ExpandQuestHeader(0) Log(GetNumQuestLogEntries())");
+        "Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) ExpandQuestHeader(0/0) Log(GetNumQuestLogEntries())"
+        "ExpandQuestHeader(0) Log(GetNumQuestLogEntries()) CollapseQuestHeader(0/0) Log(GetNumQuestLogEntries())");
     EXPECT_EQ(
         Take(),
         (std::vector<std::string>{
@@ -231,7 +232,7 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
             "Boars in the Reeds The boars trample the reed beds.\nAct now. Slay a boar. 120", "QUEST_FINISHED",
             "error 127 Boars in the Reeds", "QUEST_LOG_UPDATE", "2 Missing header! (quest designers) 0 1",
             "Boars in the Reeds 4", "2   slain: 0/1 monster", "120 1 1 2", "Reed Boar Hide INV_Misc_QuestionMark 1 1 1",
-            "QUEST_LOG_UPDATE", "1 Missing header! (quest designers) 0 1 1", "QUEST_LOG_UPDATE", "2"}));
+            "QUEST_LOG_UPDATE", "1 Missing header! (quest designers) 0 1 1", "1", "QUEST_LOG_UPDATE", "2", "2"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
 
     // The boar: coins first, the tusk asks for a confirmation, the hide is

@@ -234,6 +234,14 @@ protected:
         PanelRoad::SetUp();
         s_ignored = 0;
     }
+    // The game ends here, not in the test's body: a failed assertion returns
+    // from the body, and the next test's start must find no game running.
+    void TearDown() override {
+        if (m_entered) {
+            Leave();
+        }
+        PanelRoad::TearDown();
+    }
     // The test interface with the panels' events, and the world entered.
     void Enter(WorldServerConfig wc) {
         wc.characters = {{kHero, "Tamsin", 12}};
@@ -245,6 +253,7 @@ protected:
         CacheRecords();
         LoadTables();
         StartGame();
+        m_entered = true;
         // The service panels' events are watched here too.
         for (const auto& [slot, name] : QuietEventSlots()) {
             m_watcher.RegisterScriptEvent(name);
@@ -267,6 +276,7 @@ protected:
         Take();
     }
     void Leave() {
+        m_entered = false;
         LeaveWorld();
         StopGame();
         StopInterface();
@@ -285,6 +295,7 @@ protected:
         ClientServices_Send(&msg);
     }
     static inline uint64_t s_target = 0;
+    bool m_entered = false;
 };
 
 TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmptiesIt) {
@@ -385,7 +396,6 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     auto mail = [](uint32_t id, uint32_t mailId) { return Request(id, Le({{kMailbox, 8}, {mailId, 4}})); };
     EXPECT_EQ(Sent(mailIds),
               (std::vector<Bytes>{mail(582, 71), mail(583, 74), mail(581, 72), mail(579, 72), mail(580, 72), mail(583, 72)}));
-    Leave();
 }
 
 // The attachment is locked in its bag from the moment it goes into the
@@ -430,7 +440,6 @@ TEST_F(ServiceRoad, TheMailsAttachmentStaysLockedInItsBagUntilTheFormLetsItGo) {
         EXPECT_EQ(seen, std::vector<std::string>{step.seen}) << step.script;
     }
     EXPECT_EQ(CGMailInfo::SendItem(), 0u);
-    Leave();
 }
 
 TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
@@ -506,7 +515,6 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
                   Request(610, Le({{kAuctioneer, 8}, {0, 4}, {0, 4}})), Request(256, Le({{3, 4}}))}));
     Run("CloseAuctionHouse()");
     EXPECT_EQ(Take(), (std::vector<std::string>{"AUCTION_HOUSE_CLOSED"}));
-    Leave();
 }
 
 // One browse list of six auctions sorted by each criterion in turn (each
@@ -566,7 +574,6 @@ TEST_F(ServiceRoad, TheBrowseListSortsByEachCriterion) {
         "IsAuctionSortReversed('list', 'level'), Count(IsAuctionSortReversed('list', 'sideways')))");
     // "name" answers nothing; "status" was reversed, "level" is not.
     EXPECT_EQ(Take().back(), "1 0");
-    Leave();
 }
 
 // The pet's attack order needs a target the player can attack: without a
@@ -594,7 +601,6 @@ TEST_F(ServiceRoad, ThePetAttacksOnlyATargetThePlayerCanAttack) {
     Send(624, kStableMaster);
     ASSERT_TRUE(UntilThat("the stable slot price", [&] { return !Sent({624}).empty(); }));
     EXPECT_TRUE(Sent({371}).empty());
-    Leave();
 }
 
 TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
@@ -773,7 +779,6 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     EXPECT_NE(errors.back().find("Usage: SetPetStablePaperdoll(\"modelFrame\")"), std::string::npos) << errors.back();
     delete frame;
     g_creatureDBCache.Clear();
-    Leave();
 }
 
 }  // namespace
@@ -820,7 +825,6 @@ TEST_F(ServiceRoad, StablingNeedsAPetOutAndUnstablingNone) {
     EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(621, Le({{kStableMaster, 8}})), Request(622, Le({{kStableMaster, 8}})),
                                              Request(623, Le({{kStableMaster, 8}, {8, 4}})),
                                              Request(621, Le({{kStableMaster, 8}}))}));
-    Leave();
 }
 
 // Counts the server sends are held to the message and to the panels' room.
@@ -868,7 +872,6 @@ TEST_F(ServiceRoad, ServerCountsAreBoundedByTheirMessages) {
         }
     }
     EXPECT_EQ(counts, (std::vector<std::string>{"50 80", "50 80", "2"}));
-    Leave();
 }
 
 // The deposit in 64 bits: a dear stack at a high rate does not wrap.
@@ -946,7 +949,6 @@ TEST_F(ServiceRoad, TheInboxQueriesAndEndedAuctionsKeepTheirTimesAcrossTheClocks
     // The last query goes out after the inbox requests: all are in by then.
     ASSERT_EQ(WaitSent({598}, 2).size(), 2u);
     EXPECT_EQ(Sent({568}).size(), 2u);
-    Leave();
 }
 
 // Leaving the world closes the windows in the interface's order: the
@@ -965,7 +967,6 @@ TEST_F(ServiceRoad, LeavingTheWorldClosesTheWindowsInTheInterfacesOrder) {
     LeaveWorld();
     EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_CLOSED", "PET_BAR_UPDATE", "BATTLEFIELDS_CLOSED",
                                                 "PET_STABLE_CLOSED"}));
-    Leave();
 }
 
 TEST_F(ServiceRoad, ANewPetAsksAnOpenPetTrainerAgain) {
@@ -983,7 +984,6 @@ TEST_F(ServiceRoad, ANewPetAsksAnOpenPetTrainerAgain) {
     ASSERT_EQ(WaitSent({430}, 2).size(), 2u);
     EXPECT_EQ(Sent({430}), (std::vector<Bytes>{Request(430, Le({{kStableMaster, 8}})),
                                                Request(430, Le({{kStableMaster, 8}}))}));
-    Leave();
 }
 
 }  // namespace

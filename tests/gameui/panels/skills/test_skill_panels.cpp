@@ -19,6 +19,7 @@
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/actions/Actions.h"
+#include "gameui/panels/skills/PanelSkillsInternal.h"
 #include "gameui/panels/framework/Framework.h"
 #include "gameui/panels/skills/Skills.h"
 #include "spells/Spells.h"
@@ -1021,6 +1022,24 @@ TEST_F(SkillPanels, NumbersThatNameNoRowReadNothing) {
         }
     }
     Leave();
+}
+
+// A recipe's difficulty from its ability's thresholds: a lower threshold of
+// 0 sits 25 below the upper one, but not below 0; the middle is truncated.
+TEST(TradeSkillDifficulty, ThresholdsAndTheirMiddle) {
+    struct Case {
+        int32_t high, low, rank, difficulty;
+    };
+    const Case cases[] = {
+        {150, 0, 124, 0}, {150, 0, 125, 1}, {150, 0, 136, 1}, {150, 0, 137, 2}, {150, 0, 149, 2},
+        {150, 0, 150, 3}, {100, 0, 74, 0},  {100, 0, 80, 1},  {100, 0, 90, 2},  {100, 0, 100, 3},
+        {20, 0, 0, 1},    {20, 0, 5, 1},    {20, 0, 9, 1},    {20, 0, 10, 2},   {20, 0, 15, 2},   {20, 0, 20, 3},
+        {50, 40, 39, 0},  {50, 40, 40, 1},  {50, 40, 45, 2},  {50, 40, 50, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panelskills::Difficulty(c.high, c.low, c.rank), c.difficulty)
+            << c.high << " " << c.low << " " << c.rank;
+    }
 }
 
 }  // namespace
