@@ -114,6 +114,33 @@ TEST_F(MoveQueue, QueueAndPoolAreBoundedAndReuseEvents) {
     EXPECT_EQ(g->pooledEvents, MOVE_EVENT_POOL_MAX);
 }
 
+// The idle pass reads the event it has just dequeued; at the pool's bound
+// that event must still be live, and the oldest pooled one goes instead.
+TEST_F(MoveQueue, DequeuedEventStaysReadableWhenThePoolIsFull) {
+    CMovementGlobals* g = MovementGetGlobals();
+    std::vector<CPlayerMoveEvent*> spare;
+    for (uint32_t i = 0; i < MOVE_EVENT_POOL_MAX; ++i) {
+        spare.push_back(new CPlayerMoveEvent);
+    }
+    for (CPlayerMoveEvent* e : spare) {
+        MoveEventFree(e);
+    }
+    ASSERT_EQ(g->pooledEvents, MOVE_EVENT_POOL_MAX);
+    CPlayerMoveQueue q;
+    // Made outside the pool, so the pool stays at its bound.
+    CPlayerMoveEvent* e = new CPlayerMoveEvent;
+    e->time = 4242;
+    e->facing = 2.5f;
+    q.Enqueue(e);
+    CPlayerMoveEvent* out = q.Dequeue();
+    ASSERT_EQ(out, e);
+    EXPECT_EQ(out->time, 4242u);
+    EXPECT_EQ(out->facing, 2.5f);
+    EXPECT_EQ(g->moveEvents.Head(), e);
+    EXPECT_EQ(g->pooledEvents, MOVE_EVENT_POOL_MAX);
+    EXPECT_FALSE(q.HasEntries());
+}
+
 using MoveState = MoveWorld;
 
 TEST_F(MoveState, FacingSpeedsAndDirection) {
