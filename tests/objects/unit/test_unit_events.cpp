@@ -624,6 +624,24 @@ TEST_F(UnitEvents, UnknownEventsAreReportedAndBadTableValuesClamped) {
     m_unit->m_groundType = 77;
     m_unit->PlayDeathThud();
     EXPECT_TRUE(s_asked.empty());
+    // The class's array holds one cell per terrain sound group (three): a
+    // ground type at or past that length thuds nothing, though its terrain
+    // row exists and names a group that has a thud.
+    TerrainTypeRec mud{};
+    mud.m_TerrainSoundID = 1;
+    Reload(g_terrainTypeDB, {mud, mud, mud, mud});
+    for (int32_t ground : {2, 3}) {
+        SCOPED_TRACE(ground);
+        s_asked.clear();
+        m_unit->m_groundType = ground;
+        m_unit->PlayDeathThud();
+        if (ground == 2) {
+            ASSERT_EQ(s_asked.size(), 1u);
+            EXPECT_EQ(s_asked[0].id, 61);
+        } else {
+            EXPECT_TRUE(s_asked.empty());
+        }
+    }
 }
 
 // In a client of its own player, a unit breathes cold where the zone (or
