@@ -193,6 +193,46 @@ TEST_F(UnitLifetime, OutOfRangeAndBack) {
     EXPECT_TRUE(Has(line)) << line;
 }
 
+// A unit comes into view with the 2 s fade, on creation and on its return,
+// unless unit flag 0x2 or the stealth bit (0x2 of byte 3 of
+// UNIT_FIELD_BYTES_1) says it shows at once; its queue of emotes starts idle.
+// A stealthed unit's own fade to a third of its opacity follows, so only
+// the flag's is seen in the fade itself.
+TEST_F(UnitLifetime, UnitsFadeInUnlessMarkedOrStealthed) {
+    const struct {
+        uint32_t flags, bytes1;
+        bool fades;
+    } cases[] = {{0, 0, true}, {0x2, 0, false}, {0, 0x02000000u, false}, {0x4, 0x01000000u, true}};
+    uint64_t guid = kBeast + 16;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.bytes1);
+        ++guid;
+        objwrite::UpdateWriter w;
+        w.Create(3, guid, objwrite::Movement{},
+                 Base(guid, 9,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_FLAGS", c.flags},
+                       {"UNIT_FIELD_BYTES_1", c.bytes1}}));
+        Apply(w);
+        CGUnit_C* unit = Unit(guid);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->m_emoteQueue[0][1], -1);
+        EXPECT_EQ(unit->ShouldFadeIn(), c.fades);
+        const bool plainOpacity = c.bytes1 == 0;
+        if (plainOpacity) {
+            EXPECT_EQ(unit->m_fadeDuration, c.fades ? 2000u : 0u);
+        }
+        Leave(guid);
+        Return(guid);
+        unit = Unit(guid);
+        ASSERT_NE(unit, nullptr);
+        if (plainOpacity) {
+            EXPECT_EQ(unit->m_fadeDuration, c.fades ? 2000u : 0u);
+        }
+    }
+}
+
 // Once its model has loaded the unit takes its movement pose, learns
 // whether the interaction icon can hang at the mount's head point, reports a
 // mount without a seat, and hangs its hand items. The player model runs.
