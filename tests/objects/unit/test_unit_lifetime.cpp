@@ -640,9 +640,36 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     CGUnit_C::ResetTracker();
     ASSERT_TRUE(hero->SetTrackingSpellPos(77, place, 4.0f));
     hero->OnTurnStartLocal(1200, 1);
-    EXPECT_EQ(s_channelCancels, std::vector<int32_t>{kChannel});
+    // The cancel names no spell: 0, not the channel's id.
+    EXPECT_EQ(s_channelCancels, std::vector<int32_t>{0});
     autoInteract->Set("0", true, false, false);
     g_spellDB.Free();
+}
+
+// An applied teleport starts the camera over behind the player (target 0)
+// when it follows the unit, standing or not; a camera on another object
+// stays.
+TEST_F(UnitLifetime, AnAppliedTeleportResetsTheCameraThatFollowsTheUnit) {
+    constexpr uint64_t kHero = 0x0000000000000423ull;
+    CGUnit_C* hero = MakePlayer(kHero);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    m_ui.camera = true;
+    const struct {
+        uint64_t followed;
+        uint32_t stand;
+        bool reset;
+    } cases[] = {{kHero, 0, true}, {kHero, 1, true}, {kBeast, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.followed << " " << c.stand);
+        m_ui.cameraTarget = c.followed;
+        hero->m_unit[UNIT_FIELD_BYTES_1] = c.stand;
+        m_ui.lines.clear();
+        hero->ProcessLocalMoveEvent(1000, MSG_MOVE_TELEPORT_ACK, 0);
+        EXPECT_EQ(Has("camera target 0"), c.reset);
+        EXPECT_EQ(m_ui.cameraTarget, c.reset ? 0u : c.followed);
+    }
+    m_ui.camera = false;
 }
 
 // A channel that keeps its caster on its target walks the active player
