@@ -566,8 +566,9 @@ void MovementUpdateWorld(uint64_t mover, const NVeltrax::C3Vector& position);
 // The idle handler of the movement pass (idle event, priority 2.0): moves
 // every mover of the movers list from the previous pass to now.
 int MovementIdleMoveUnits(const void* data, void* param);
-// A mover found off the map or at a place that is not a number is put back
-// on the map (within its margin), at rest.
+// A mover found off the map: a dead active player is bound again by the
+// interface; a place that is not a number becomes 0 (at rest); any other
+// place is kept.
 void MovementFixOutOfBoundsUnit(uint64_t guid);
 //                      interface: what movement asks of the units, by GUID
 // Declared here and defined by the unit module (the camera target by the
@@ -589,6 +590,8 @@ void OnUnitMoveUpdatePrefetch(const CGUnit_C* unit, int stage);
 CMovement* MovementOfUnit(uint64_t guid);
 // The unit's flags say a player moves it (UNIT_FIELD_FLAGS 0x8).
 bool MovementUnitPlayerControlled(uint64_t guid);
+// The unit's death animation has played (it is dead to the eye).
+bool MovementUnitDeathShown(uint64_t guid);
 // The unit this client moves, and the object the camera follows (0: none).
 uint64_t MovementActiveMover();
 uint64_t MovementCameraTarget();

@@ -733,4 +733,9 @@ bool MovementUnitPlayerControlled(uint64_t guid) {
     return u != nullptr && (u->GetUnitFlags() & 0x8);
 }
 
+bool MovementUnitDeathShown(uint64_t guid) {
+    CGUnit_C* u = UnitFromGUID(guid);
+    return u != nullptr && (u->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+}
+
 uint64_t MovementActiveMover() { return CGUnit_C::m_activeMover; }
