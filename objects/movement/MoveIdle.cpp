@@ -552,9 +552,14 @@ void CMovement::HeartBeat(const CPlayerMoveEvent& e) {
     if (std::isfinite(e.pitch)) {
         m_pitch = e.pitch;
     }
+    // A status naming another transport leaves the old one and joins the
+    // new; its place is already in the new one's frame.
     if (e.transport != m_transport) {
-        m_transport = 0;
-        m_moveFlags &= ~uint32_t(MOVEFLAG_AWAITING_LOAD);
+        DropTransportOfRecord();
+        if (e.transport != 0) {
+            MovementAddToTransport(this, e.transport);
+            m_transport = e.transport;
+        }
     }
     if (m_moveFlags & MOVEFLAG_FALLING) {
         m_fallStartElevation = CalcFallStartElevation(m_timeFallen);

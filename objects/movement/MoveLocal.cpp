@@ -185,6 +185,9 @@ void CMovement::ForceStopStrafe() {
 /// A world facing (made transport-relative on a transport) wrapped once into
 /// [0, 2 pi].
 void CMovement::SetFacing(float facing) {
+    if (m_transport != 0) {
+        facing -= MovementGetTransportFacing(m_transport);
+    }
     if (facing > kTwoPi) {
         facing -= kTwoPi;
     } else if (facing < 0.0f) {

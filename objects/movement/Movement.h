@@ -221,6 +221,10 @@ public:
     // they stand (the record carries both frames); false when it names no
     // transport the client knows.
     bool TakeTransportFromStatus(const CMovementStatus& status);
+    // Off the transport a record or a received status no longer names: the
+    // passenger list lets go and the wait for its load ends; no coordinate
+    // changes (the record holds the world place).
+    void DropTransportOfRecord();
     // The place and facing in world coordinates; a mover on no transport is
     // in the world's frame already (its place is asked per unit and frame).
     NVeltrax::C3Vector GetWorldPosition() const { return m_transport != 0 ? TransportWorldPosition() : m_position; }
@@ -450,8 +454,8 @@ public:
     // A spline object for the mover (made when it has none); pending events
     // are applied and the mover leaves the movers list.
     void AddSpline();
-    // A record that arrived late: the mover is put where it has got to
-    // since, at no more than 60 yards a second.
+    // A record that arrived late: the mover moves on, with collision, where
+    // its plot has got to since, at no more than 60 yards a second.
     void CatchUpLateRecord();
 
     //                  remote movement: the server's events for a unit this

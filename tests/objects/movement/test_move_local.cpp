@@ -347,6 +347,29 @@ bool HandFacets(const CAaBox&, CWFacetData* out, uint32_t flags) {
 
 using MoveCollide = MoveWorld;
 
+// A record that arrives 500 ms late is caught up along the mover's plot
+// with collision: running at 7 it would be 3.5 yards on, but the wall 2
+// yards ahead stops it.
+TEST_F(MoveCollide, ALateRecordIsCaughtUpToTheWall) {
+    CMovement& m = Move();
+    MovementSetFacetQuery(HandFacets);
+    Place(C3Vector(0, 0, 0), 0.0f);
+    m.m_runSpeed = 7.0f;
+    m.m_moveFlags = MOVEFLAG_FORWARD;
+    m.m_lastStatusLocalTime = Now() - 900;
+    m.m_lastStatusServerTime = 1000;
+    CMovementStatus s;
+    s.time = 1100;
+    s.flags = MOVEFLAG_FORWARD;
+    int32_t delta = 0;
+    ASSERT_EQ(m.UpdateStatusInternal(Now(), s, &delta, false), 1);
+    EXPECT_EQ(delta, 500);
+    EXPECT_GT(m.m_position.x, 1.0f);
+    EXPECT_LT(m.m_position.x, 2.0f);
+    EXPECT_NEAR(m.m_position.y, 0.0f, 1e-4f);
+    MovementSetFacetQuery(nullptr);
+}
+
 TEST_F(MoveCollide, SweepsStopAtTheFacetsThatFaceTheMotion) {
     CMovement& m = Move();
     MovementSetFacetQuery(HandFacets);

@@ -582,7 +582,9 @@ TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
         float run;
         float expect;
     };
-    // 500 ms late: at 8 yards a second 4 yards on; at 1000 only 30.
+    // 500 ms late: at 8 yards a second 4 yards on; at 1000 only 30. Nothing
+    // stands in the way (the wall's case is the collision tests').
+    MovementGetGlobals()->ignoreObstacles = true;
     const Case cases[] = {{8.0f, 4.0f}, {1000.0f, 30.0f}};
     for (const Case& c : cases) {
         m.m_moveFlags = MOVEFLAG_FORWARD;
@@ -600,6 +602,7 @@ TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
         EXPECT_NEAR(m.m_position.x, c.expect, 1e-3f) << c.run;
         EXPECT_FLOAT_EQ(m.m_anchorPosition.x, 0.0f);
     }
+    MovementGetGlobals()->ignoreObstacles = false;
 }
 
 TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
