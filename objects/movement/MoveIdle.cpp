@@ -370,6 +370,7 @@ int CMovement::UpdatePlayerMovement(uint32_t t) {
         }
         CPlayerMoveEvent event = *e;
         m_moveQueue.Dequeue();
+        RemoveSpline(uint32_t(event.kind));
         ApplyMoveEvent(event);
         if (event.hasStatus) {
             HeartBeat(event);
