@@ -127,15 +127,14 @@ void PrefetchMoverLookups(const CMovement& m) {
 
 }  // namespace
 
-/// The top of the mover is within 1/36 of the liquid surface, or above it.
+/// The top of the mover is within 1/36 of the liquid surface, or above it;
+/// both are world heights, on a transport too.
 bool MovementCloseToWaterSurface(const CMovement& m) {
-    uint32_t type = 0;
     float level = 0.0f;
-    C3Vector flow;
-    if (!CWorld::QueryLiquidStatus(m.m_position, type, level, flow)) {
+    if (!MovementUnitLiquidLevel(m.m_owner, &level)) {
         return false;
     }
-    return level - m.m_position.z - m.m_collisionHeight < 0.027777778f;
+    return level - m.GetWorldPosition().z - m.m_collisionHeight < 0.027777778f;
 }
 
 /// A mover found off the map keeps its place; when it is the active

@@ -368,8 +368,9 @@ void CMovement::Hover(uint32_t time, int on) {
     CMovementGlobals* g = MovementGetGlobals();
     bool ignore = g != nullptr && g->ignoreObstacles;
     if (on) {
+        // Hovering starts with a jump, for a swimmer only at the surface.
         if (!ignore && !IsBankingSpline() && !(m_moveFlags & (MOVEFLAG_HOVER | MOVEFLAG_FALLING)) &&
-            !(m_moveFlags & MOVEFLAG_SWIMMING)) {
+            (!(m_moveFlags & MOVEFLAG_SWIMMING) || MovementCloseToWaterSurface(*this))) {
             Jump();
         }
         m_moveFlags |= MOVEFLAG_HOVER;

@@ -596,6 +596,9 @@ CMovement* MovementOfUnit(uint64_t guid);
 bool MovementUnitPlayerControlled(uint64_t guid);
 // The unit's death animation has played (it is dead to the eye).
 bool MovementUnitDeathShown(uint64_t guid);
+// The surface of the liquid the unit stands in at its world place; false
+// when it stands in none.
+bool MovementUnitLiquidLevel(uint64_t guid, float* level);
 // The unit this client moves, and the object the camera follows (0: none).
 uint64_t MovementActiveMover();
 uint64_t MovementCameraTarget();

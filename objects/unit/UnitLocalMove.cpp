@@ -738,4 +738,10 @@ bool MovementUnitDeathShown(uint64_t guid) {
     return u != nullptr && (u->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
 }
 
+bool MovementUnitLiquidLevel(uint64_t guid, float* level) {
+    CGUnit_C* u = UnitFromGUID(guid);
+    uint32_t type = 0;
+    return u != nullptr && u->QueryUnitLiquid(&type, level);
+}
+
 uint64_t MovementActiveMover() { return CGUnit_C::m_activeMover; }

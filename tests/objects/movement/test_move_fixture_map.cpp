@@ -326,6 +326,29 @@ TEST_F(MoveFixtureMap, OffThePorchRoof) {
     EXPECT_LT(at[2].x, kHouseX - 1.0f);
 }
 
+// Hover starts with a jump: on land, and for a swimmer whose top is within
+// 1/36 yard of the river's surface (20); a swimmer deeper down only hovers.
+TEST_F(MoveFixtureMap, HoverJumpsASwimmerOnlyAtTheSurface) {
+    const float level = 20.0f;
+    const struct {
+        float top;  // below the surface
+        bool jumps;
+    } cases[] = {{0.01f, true}, {-0.5f, true}, {0.05f, false}, {1.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
+        CMovement& m = Move();
+        m.m_position.z = level - m.m_collisionHeight - c.top;
+        m.m_moveFlags = MOVEFLAG_SWIMMING;
+        m.Hover(Now(), 1);
+        EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_HOVER);
+        EXPECT_EQ((m.m_moveFlags & MOVEFLAG_FALLING) != 0, c.jumps);
+        if (c.jumps) {
+            EXPECT_NEAR(m.m_jumpVelocity, -9.0967484f, 1e-5f);
+        }
+    }
+}
+
 TEST_F(MoveFixtureMap, IntoTheRiverUntilItSwims) {
     // Off the bank down into the channel: swimming once the water is three
     // quarters of the mover's height deep, after which it keeps its depth
