@@ -318,7 +318,7 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms, CMovementGlobals* g) {
         return;
     }
     C3Vector expected = m_anchorPosition + target;
-    if (!onSpline && !CheckInvalidMove(target, m_timeMoved)) {
+    if (!CheckInvalidMove(target, m_timeMoved)) {
         return;
     }
     uint32_t before = m_moveFlags;
