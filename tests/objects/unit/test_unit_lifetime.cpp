@@ -573,12 +573,14 @@ TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
         for (uint32_t id : ids) {
             EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
         }
+        CGUnit_C::PostShutdown();  // the effects end once the objects are gone
     }
     EXPECT_EQ(s_steps,
               (std::vector<std::string>{"spells after the moves", "spells end", "spells after the moves", "spells end"}));
     UnitModuleSetImports(nullptr);
     CGUnit_C::Initialize();
     CGUnit_C::Shutdown();
+    CGUnit_C::PostShutdown();
     EXPECT_EQ(s_steps.size(), 4u);
     ClientServices_Destroy();
 }
@@ -735,6 +737,15 @@ TEST_F(UnitLifetime, TheBoundsToggleShowsTheRidersSphere) {
     EXPECT_EQ(CGPlayer_C::PlayerBoundsShown(), before);
     EXPECT_EQ(ModelIsShowingBoundingSphere(rider) != 0, before);
     hero->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
+    // Unmounted, the sphere is the active player's own model's: shown, then
+    // hidden again.
+    hero->m_tempCharModel = nullptr;
+    HandleClose(reinterpret_cast<HOBJECT__*>(rider));
+    for (bool shown : {!before, before}) {
+        CGPlayer_C::TogglePlayerBounds();
+        EXPECT_EQ(CGPlayer_C::PlayerBoundsShown(), shown);
+        EXPECT_EQ(ModelIsShowingBoundingSphere(hero->m_model) != 0, shown);
+    }
 }
 
 // The active mover's smoothing marks its turning: turning keys or the
