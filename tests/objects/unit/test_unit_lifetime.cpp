@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -56,9 +57,15 @@ protected:
         std::string icon = QuadModel(1);
         icon.insert(icon.find(stand) + stand.size(), "sequence Death 1100 2100 radius=182 min=0,0,0 max=256,256,1\n");
         icon += "track rotation linear\nkey 0 0,0,0,1\nkey 1500 0,0,0.7071,0.7071\n";
+        // Each icon's bounds reach as high as its number, so a test tells them apart.
+        uint32_t number = 0;
         for (const char* name : {"TalkToMe", "TalkToMeQuestion_Grey", "TalkToMeGrey", "TalkToMeGreen", "TalkToMeBlue",
                                  "TalkToMeQuestionMark"}) {
-            PutModel(s_dir->Path() + "/", std::string("Interface/Buttons/") + name + ".mdx", icon);
+            std::string numbered = icon;
+            const std::string bounds = "bounds 182 0 0 0 256 256 1\n";
+            numbered.replace(numbered.find(bounds), bounds.size(),
+                             "bounds 182 0 0 0 256 256 " + std::to_string(++number) + "\n");
+            PutModel(s_dir->Path() + "/", std::string("Interface/Buttons/") + name + ".mdx", numbered);
         }
         PutModel(s_dir->Path() + "/", "Item/ObjectComponents/Weapon/Blade.mdx", QuadModel(2));
         QFile::RebuildHash();
@@ -422,6 +429,53 @@ TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
     Return(kBeast);
     EXPECT_EQ(Unit(kBeast)->m_interactIcon, nullptr);
     mode->Set(before.c_str(), true, false, false);
+    ClearQuestIconHandles(0);
+    PlayerNameShutdown();
+}
+
+// A quest giver's status shows its icon: 0 none, 1 icon 3, 2 none, 3 icon
+// 2, 4 icon 1, 5 icon 6; a change between two statuses of the same icon
+// (0 and 2) leaves whatever hangs there.
+TEST_F(UnitLifetime, TheQuestGiversStatusPicksItsIcon) {
+    PlayerNameInitialize();
+    ClearQuestIconHandles(1);
+    objwrite::UpdateWriter w;
+    w.Create(3, kBeast, objwrite::Movement{},
+             Base(kBeast, 9,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
+    Apply(w);
+    CGUnit_C* unit = Unit(kBeast);
+    ASSERT_NE(unit, nullptr);
+    ModelWaitForLoad(unit->m_model, 0);
+    const auto shown = [unit]() -> int {
+        if (unit->m_interactIcon == nullptr) {
+            return 0;
+        }
+        ModelWaitForLoad(unit->m_interactIcon, 0);
+        NVeltrax::CAaBox box;
+        return ModelGetExtents(unit->m_interactIcon, &box) ? int(std::lround(box.t.z)) : -1;
+    };
+    const struct {
+        uint32_t status;
+        int icon;
+    } steps[] = {{1, 3}, {2, 0}, {3, 2}, {4, 1}, {5, 6}, {0, 0}, {4, 1}, {1, 3}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.status);
+        unit->UpdateInteractIcon(QUEST_GIVER_STATUS(s.status));
+        EXPECT_EQ(shown(), s.icon);
+        EXPECT_EQ(unit->m_questGiverStatus, int32_t(s.status));
+    }
+    unit->UpdateInteractIcon(QUEST_GIVER_STATUS(0));
+    unit->UpdateInteractIcon(INTERACTICONTYPE(4));
+    HMODEL__* hanging = unit->m_interactIcon;
+    ASSERT_NE(hanging, nullptr);
+    for (uint32_t status : {2u, 0u}) {
+        unit->UpdateInteractIcon(QUEST_GIVER_STATUS(status));
+        EXPECT_EQ(unit->m_interactIcon, hanging) << status;
+    }
+    unit->UpdateInteractIcon(INTERACTICON_NONE);
     ClearQuestIconHandles(0);
     PlayerNameShutdown();
 }
