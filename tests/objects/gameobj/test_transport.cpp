@@ -56,7 +56,21 @@ std::vector<TaxiPathNodeRec> PathNodes() {
     };
 }
 
-class TransportTest : public GameObjWorld {};
+class TransportTest : public GameObjWorld {
+protected:
+    // The lift of entry 7001 at (50, 60, 5), rising 20 by 4 s and back by
+    // 8 s, at the start of its lap.
+    static CGGameObject_C* Lift(uint64_t guid, float facing) {
+        Reload(g_transportAnimationDB,
+               {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
+        Record(7001, 11, {});
+        CGGameObject_C* lift = Make(guid, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, facing);
+        if (lift != nullptr) {
+            lift->m_baseObj->UpdateMovement(0, 1.0f);
+        }
+        return lift;
+    }
+};
 
 TEST_F(TransportTest, SegmentTimesAndDistancesWithAcceleration) {
     ShipPath<ZynClientDB<TaxiPathNodeRec>> p;
@@ -412,12 +426,8 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
 // A passenger teleported off its lift leaves the lift's passenger list: the
 // lift's later moves and its leaving range no longer carry it.
 TEST_F(TransportTest, ATeleportedPassengerLeavesItsTransport) {
-    Reload(g_transportAnimationDB,
-           {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
-    Record(7001, 11, {});
-    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    auto* lift = Lift(kLift, kPi / 2);
     ASSERT_NE(lift, nullptr);
-    lift->m_baseObj->UpdateMovement(0, 1.0f);
     CGPlayer_C* hero = MakeHero(52, 60, 5);
     ASSERT_NE(hero, nullptr);
     CMovement& m = hero->m_move;
@@ -473,11 +483,7 @@ uint32_t s_clock = 0;
 // A facing the player sets is a world angle: on a transport the mover
 // keeps it in the transport's frame, less the transport's facing.
 TEST_F(TransportTest, ASetFacingOnATransportIsKeptInItsFrame) {
-    Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
-    Record(7001, 11, {});
-    auto* lift = Make(kTurnedLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, 1.0f);
-    ASSERT_NE(lift, nullptr);
-    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    ASSERT_NE(Lift(kTurnedLift, 1.0f), nullptr);
     CGPlayer_C* hero = MakeHero(52, 60, 5);
     CMovement& m = hero->m_move;
     ASSERT_EQ(m.ForceSetTransport(kTurnedLift), 1);
@@ -495,12 +501,8 @@ TEST_F(TransportTest, ASetFacingOnATransportIsKeptInItsFrame) {
 // its place already in the transport's frame; one that names none leaves
 // it, and the lift's later going takes the mover nowhere.
 TEST_F(TransportTest, AStatusEventJoinsAndLeavesTheTransportItNames) {
-    Reload(g_transportAnimationDB,
-           {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
-    Record(7001, 11, {});
-    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    auto* lift = Lift(kLift, kPi / 2);
     ASSERT_NE(lift, nullptr);
-    lift->m_baseObj->UpdateMovement(0, 1.0f);
     CGPlayer_C* hero = MakeHero(0, 0, 0);
     CMovement& m = hero->m_move;
     auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
@@ -541,10 +543,7 @@ TEST_F(TransportTest, ARecordTakesTheTransportFrameAndLeavesIt) {
     CMovementGlobals* g = MovementGetGlobals();
     g->lastUpdateTime = g->currUpdateTime = s_clock;
     g->ignoreObstacles = true;  // no ground here: nothing falls
-    Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
-    Record(7001, 11, {});
-    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
-    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    ASSERT_NE(Lift(kLift, kPi / 2), nullptr);
     CGPlayer_C* hero = MakeHero(0, 0, 0);
     CMovement& m = hero->m_move;
     CMovementStatus s;

@@ -120,6 +120,17 @@ protected:
         Apply(w);
         return Unit(guid);
     }
+    // A creature of the player's display (its model has the head point).
+    CGUnit_C* MakeShown(uint64_t guid) {
+        objwrite::UpdateWriter w;
+        w.Create(3, guid, objwrite::Movement{},
+                 Base(guid, 9,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
+        Apply(w);
+        return Unit(guid);
+    }
     void Leave(uint64_t guid) {
         objwrite::UpdateWriter w;
         w.OutOfRange({guid});
@@ -439,14 +450,7 @@ TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
 TEST_F(UnitLifetime, TheQuestGiversStatusPicksItsIcon) {
     PlayerNameInitialize();
     ClearQuestIconHandles(1);
-    objwrite::UpdateWriter w;
-    w.Create(3, kBeast, objwrite::Movement{},
-             Base(kBeast, 9,
-                  {{"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
-    Apply(w);
-    CGUnit_C* unit = Unit(kBeast);
+    CGUnit_C* unit = MakeShown(kBeast);
     ASSERT_NE(unit, nullptr);
     ModelWaitForLoad(unit->m_model, 0);
     const auto shown = [unit]() -> int {
