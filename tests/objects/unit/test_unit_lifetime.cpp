@@ -335,14 +335,7 @@ TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
 TEST_F(UnitLifetime, AFailedSequenceNamesTheModel) {
     std::vector<std::string> messages;
     chartest::CaptureSystemMessages(&messages);
-    objwrite::UpdateWriter w;
-    w.Create(3, kBeast, objwrite::Movement{},
-             Base(kBeast, 9,
-                  {{"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
-    Apply(w);
-    CGUnit_C* unit = Unit(kBeast);
+    CGUnit_C* unit = MakeShown(kBeast);
     ASSERT_NE(unit, nullptr);
     ASSERT_NE(unit->m_model, nullptr);
     ModelWaitForLoad(unit->m_model, 0);
@@ -398,14 +391,7 @@ TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mode->Set(c.mode, true, false, false);
-        objwrite::UpdateWriter w;
-        w.Create(3, guid, objwrite::Movement{},
-                 Base(guid, 9,
-                      {{"UNIT_FIELD_HEALTH", 100},
-                       {"UNIT_FIELD_MAXHEALTH", 100},
-                       {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
-        Apply(w);
-        CGUnit_C* unit = Unit(guid++);
+        CGUnit_C* unit = MakeShown(guid++);
         ASSERT_NE(unit, nullptr);
         ModelWaitForLoad(unit->m_model, 0);
         if (c.mountShowing) {
