@@ -181,6 +181,8 @@ TEST_F(MoveHeartbeat, TheServerSwitchesTheMovementLogs) {
     s_said.clear();
     SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_said.push_back(text); });
     apptest::TempDir dir;
+    char kept[260] = "";
+    QRegLoadString("Vaelmoor\\Client", "MoveLogFile", 0, kept, sizeof kept);
     const std::string stored = (dir.Path() / "trail.log").string();
     ASSERT_TRUE(QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, stored.c_str()));
     constexpr uint32_t kAskLogs = 602;
@@ -210,7 +212,7 @@ TEST_F(MoveHeartbeat, TheServerSwitchesTheMovementLogs) {
     EXPECT_NE(move.find("Local mover guid (0x0000000000002B11)\n"), std::string::npos) << move;
     EXPECT_EQ(move.find("Local target guid"), std::string::npos) << move;
     LeaveTheWorld();
-    QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, "");
+    QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, kept);
 }
 
 // A moving mover that leaves range takes its heartbeat with it, and the

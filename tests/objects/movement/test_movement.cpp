@@ -321,6 +321,8 @@ TEST(MovementLogs, FileNames) {
     EXPECT_STREQ(name, "ClientMovement1234__fall.txt");
     // The movement log's name: the stored name with the process id, in at
     // least four digits, written over its extension; without one, no name.
+    char kept[260] = "";
+    QRegLoadString("Vaelmoor\\Client", "MoveLogFile", 0, kept, sizeof kept);
     char pid[32];
     std::snprintf(pid, sizeof pid, "%04d", int(getpid()));
     const struct {
@@ -339,7 +341,8 @@ TEST(MovementLogs, FileNames) {
             EXPECT_EQ(std::string(built), c.want);
         }
     }
-    QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, "");
+    QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, kept);
+    QRegDestroy();
 }
 
 }  // namespace
