@@ -163,6 +163,11 @@ int MovementFallLoggingHandler(void*, uint32_t, uint32_t, CDataStore*) {
         SysMsgAdd("MOVEMENT|Movement fall logging started", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
         if (CGUnit_C::m_activeMover != 0) {
             MovementFallLogWrite("Local mover guid (0x%016llX)\n", (unsigned long long)CGUnit_C::m_activeMover);
+            const uint64_t player = ClntObjMgrGetActivePlayer();
+            CGObject_C* object = player != 0 ? OBJECT_PTR(player) : nullptr;
+            const uint64_t target =
+                object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object)->GetLocalTarget() : 0;
+            MovementFallLogWrite("Local target guid (0x%016llX)\n", (unsigned long long)target);
         }
     } else {
         SysMsgAdd("MOVEMENT|Movement fall logging stopped", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);

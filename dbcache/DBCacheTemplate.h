@@ -134,6 +134,8 @@ public:
     // State for callers and tests.
     uint32_t Count() const;
     bool IsPending(K key) const;
+    // Callbacks still waiting for the key's reply.
+    uint32_t WaiterCount(K key) const;
     uint32_t FileTag() const { return m_fileTag; }
     const char* FileName() const { return m_fileName; }
     uint32_t QueryMessage() const { return m_queryMessage; }
@@ -541,6 +543,12 @@ template <class T, class K, class KEY>
 bool DBCache<T, K, KEY>::IsPending(K key) const {
     Entry* e = Find(key);
     return e != nullptr && !e->m_valid;
+}
+
+template <class T, class K, class KEY>
+uint32_t DBCache<T, K, KEY>::WaiterCount(K key) const {
+    Entry* e = Find(key);
+    return e != nullptr ? e->m_waiterCount : 0;
 }
 
 // Makes a pending entry for the key (zero-filled record).

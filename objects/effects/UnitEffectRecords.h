@@ -282,6 +282,9 @@ void UnitEffectsShutdown();
 // form without one takes the world scene's camera of the last update.
 void UnitEffectUpdate(const NVeltrax::C3Vector& cameraPos, const NVeltrax::C3Vector& cameraTarget);
 void UnitEffectUpdate();
+// A camera shake at a place, through the spell visuals' shake table (no
+// shake while they are not running): a kit's, a missile's, a step's.
+void UnitEffectPlayCameraShake(uint32_t shakeId, const NVeltrax::C3Vector& position);
 // Load flags added to every effect model (tests load at once).
 void UnitEffectSetModelLoadFlags(uint32_t extra);
 // Empties the proc record pool once no unit is left.

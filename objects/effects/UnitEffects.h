@@ -25,8 +25,5 @@ constexpr uint32_t UNIT_MAX_CHAIN_TARGETS = 64;
 constexpr uint32_t UNIT_MAX_FLYING_MISSILES = 1024;
 // The world-scene camera the frame's missiles are drawn for.
 void UnitEffectCamera(NVeltrax::C3Vector* position, NVeltrax::C3Vector* target);
-// A camera shake at a place, through the spell visuals' shake table (no
-// shake while they are not running).
-void UnitEffectPlayCameraShake(uint32_t shakeId, const NVeltrax::C3Vector& position);
 
 #endif

@@ -455,7 +455,9 @@ void UnitEffectsInitialize() {
     s_fx.running = true;
 }
 
-/// Destroys every standalone and attached effect and empties the pools.
+/// After the objects are gone: the missiles and the point effects, and the
+/// pools. The effects on objects went with their objects; one left over
+/// (its object never cleared it) has no object any more and goes too.
 void UnitEffectsShutdown() {
     UnitEffectDestroyMissiles();
     while (ONESHOTSTANDALONEEFFECTNODE* node = s_fx.standalone.Head()) {

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/ConsoleOutput.h"
 #include "events/Events.h"
+#include "objects/GameUI.h"
 #include "objects/movement/MoveCollide.h"
 #include "objects/movement/MoveInternal.h"
 #include "objects/movement/Movement.h"
@@ -125,39 +127,42 @@ void PrefetchMoverLookups(const CMovement& m) {
 
 }  // namespace
 
-/// The top of the mover is within 1/36 of the liquid surface, or above it.
+/// The top of the mover is within 1/36 of the liquid surface, or above it;
+/// both are world heights, on a transport too.
 bool MovementCloseToWaterSurface(const CMovement& m) {
-    uint32_t type = 0;
     float level = 0.0f;
-    C3Vector flow;
-    if (!CWorld::QueryLiquidStatus(m.m_position, type, level, flow)) {
+    if (!MovementUnitLiquidLevel(m.m_owner, &level)) {
         return false;
     }
-    return level - m.m_position.z - m.m_collisionHeight < 0.027777778f;
+    return level - m.GetWorldPosition().z - m.m_collisionHeight < 0.027777778f;
 }
 
-/// Puts a mover found off the map (or at a place that is not a number)
-/// back inside the map's margin, at rest, so that no later step starts from
-/// there.
+/// A mover found off the map keeps its place; when it is the active
+/// player and dead, the interface binds the active player again (its
+/// release puts it somewhere). Coordinates that are not numbers are the one
+/// repair: they would reach every world query and the drawing, so they
+/// become 0 and the mover rests.
 void MovementFixOutOfBoundsUnit(uint64_t guid) {
     CMovement* unit = guid != 0 ? MovementOfUnit(guid) : nullptr;
     if (unit == nullptr) {
         return;
     }
     CMovement& m = *unit;
-    C3Vector p = m.m_position;
-    const float limit = kWorldExtent - kWorldMargin - 0.001f;
-    auto clamp = [limit](float v) { return std::isfinite(v) ? std::fmin(std::fmax(v, -limit), limit) : 0.0f; };
-    p.x = clamp(p.x);
-    p.y = clamp(p.y);
-    p.z = std::isfinite(p.z) ? std::fmax(p.z, kLowestZ) : 0.0f;
-    MovementBothLogWrite("0x%016llX: put back on the map at (%g,%g,%g)\n", MoveLogGuid(guid), double(p.x), double(p.y),
-                         double(p.z));
-    m.m_position = p;
-    m.m_moveFlags &= ~uint32_t(MOVEFLAG_MOTION_MASK | MOVEFLAG_FALLING_FAR | 0x000FC000);
-    m.m_jumpVelocity = 0.0f;
-    m.m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
-    m.UpdateAnchors();
+    C3Vector& p = m.m_position;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        for (float* v : {&p.x, &p.y, &p.z}) {
+            *v = std::isfinite(*v) ? *v : 0.0f;
+        }
+        MovementBothLogWrite("0x%016llX: position not a number, put at (%g,%g,%g)\n", MoveLogGuid(guid),
+                             double(p.x), double(p.y), double(p.z));
+        m.m_moveFlags &= ~uint32_t(MOVEFLAG_MOTION_MASK | MOVEFLAG_FALLING_FAR | 0x000FC000);
+        m.m_jumpVelocity = 0.0f;
+        m.m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
+        m.UpdateAnchors();
+    }
+    if (guid == ClntObjMgrGetActivePlayer() && MovementUnitDeathShown(guid)) {
+        GameUIUpdateActivePlayer();
+    }
 }
 
 /// The idle handler: transports, then every mover, from the previous pass to now.
@@ -287,6 +292,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
         OnMoveUpdate(m_owner, now);
     }
     if (std::isnan(m_position.x) || std::isnan(m_position.y) || std::isnan(m_position.z)) {
+        ConsoleWrite("Mover at invalid position", DEFAULT_COLOR);
         MovementFixOutOfBoundsUnit(m_owner);
     }
     return !(m_moveFlags & MOVEFLAG_MOTION_MASK) && !m_moveQueue.HasEntries();
@@ -312,7 +318,7 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms, CMovementGlobals* g) {
         return;
     }
     C3Vector expected = m_anchorPosition + target;
-    if (!onSpline && !CheckInvalidMove(target, m_timeMoved)) {
+    if (!CheckInvalidMove(target, m_timeMoved)) {
         return;
     }
     uint32_t before = m_moveFlags;
@@ -363,6 +369,7 @@ int CMovement::UpdatePlayerMovement(uint32_t t) {
         }
         CPlayerMoveEvent event = *e;
         m_moveQueue.Dequeue();
+        RemoveSpline(uint32_t(event.kind));
         ApplyMoveEvent(event);
         if (event.hasStatus) {
             HeartBeat(event);
@@ -545,9 +552,14 @@ void CMovement::HeartBeat(const CPlayerMoveEvent& e) {
     if (std::isfinite(e.pitch)) {
         m_pitch = e.pitch;
     }
+    // A status naming another transport leaves the old one and joins the
+    // new; its place is already in the new one's frame.
     if (e.transport != m_transport) {
-        m_transport = 0;
-        m_moveFlags &= ~uint32_t(MOVEFLAG_AWAITING_LOAD);
+        DropTransportOfRecord();
+        if (e.transport != 0) {
+            MovementAddToTransport(this, e.transport);
+            m_transport = e.transport;
+        }
     }
     if (m_moveFlags & MOVEFLAG_FALLING) {
         m_fallStartElevation = CalcFallStartElevation(m_timeFallen);

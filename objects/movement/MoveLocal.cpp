@@ -185,6 +185,9 @@ void CMovement::ForceStopStrafe() {
 /// A world facing (made transport-relative on a transport) wrapped once into
 /// [0, 2 pi].
 void CMovement::SetFacing(float facing) {
+    if (m_transport != 0) {
+        facing -= MovementGetTransportFacing(m_transport);
+    }
     if (facing > kTwoPi) {
         facing -= kTwoPi;
     } else if (facing < 0.0f) {
@@ -365,8 +368,9 @@ void CMovement::Hover(uint32_t time, int on) {
     CMovementGlobals* g = MovementGetGlobals();
     bool ignore = g != nullptr && g->ignoreObstacles;
     if (on) {
+        // Hovering starts with a jump, for a swimmer only at the surface.
         if (!ignore && !IsBankingSpline() && !(m_moveFlags & (MOVEFLAG_HOVER | MOVEFLAG_FALLING)) &&
-            !(m_moveFlags & MOVEFLAG_SWIMMING)) {
+            (!(m_moveFlags & MOVEFLAG_SWIMMING) || MovementCloseToWaterSurface(*this))) {
             Jump();
         }
         m_moveFlags |= MOVEFLAG_HOVER;

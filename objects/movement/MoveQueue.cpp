@@ -24,14 +24,22 @@ CPlayerMoveEvent* MoveEventAlloc() {
     return e;
 }
 
-/// A spent event goes to the head of the pool while the pool has room;
-/// without a module, or beyond the pool's bound, it is freed.
+/// A spent event goes to the head of the pool; without a module it is
+/// freed. A full pool frees its oldest event instead of the new one, so
+/// the event just spent stays readable until the next one is made.
 void MoveEventFree(CPlayerMoveEvent* e) {
     e->m_link.Unlink();
     CMovementGlobals* g = MovementGetGlobals();
-    if (g == nullptr || g->pooledEvents >= MOVE_EVENT_POOL_MAX) {
+    if (g == nullptr) {
         delete e;
         return;
+    }
+    if (g->pooledEvents >= MOVE_EVENT_POOL_MAX) {
+        if (CPlayerMoveEvent* oldest = g->moveEvents.Tail()) {
+            g->moveEvents.UnlinkNode(oldest);
+            delete oldest;
+            --g->pooledEvents;
+        }
     }
     g->moveEvents.LinkNode(e, LINK_AFTER, nullptr);
     ++g->pooledEvents;
@@ -77,7 +85,8 @@ CPlayerMoveEvent* CPlayerMoveQueue::Dequeue() {
     }
     --m_count;
     MoveEventFree(e);
-    return e;
+    // Without a module the event was freed: nothing is left to read.
+    return MovementGetGlobals() != nullptr ? e : nullptr;
 }
 
 void CPlayerMoveQueue::DiscardAll() {

@@ -90,7 +90,8 @@ public:
     // Takes the event; false (the event back in the pool) when the queue is full.
     bool Enqueue(CPlayerMoveEvent* event);
     // Unlinks the head into the pool and returns it; it stays readable until
-    // the next event is made. Null when empty.
+    // the next event is made, even when the pool is full. Null when empty,
+    // or without a movement module (the event is freed then).
     CPlayerMoveEvent* Dequeue();
     // Every queued event back to the pool (freed without a movement module).
     void DiscardAll();

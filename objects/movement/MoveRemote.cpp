@@ -94,23 +94,28 @@ int CMovement::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kin
     return 0;
 }
 
-/// Puts a mover whose record arrived late where it has got to since, along
-/// its direction at its current speed (at most 60 yards a second).
+/// Moves a mover whose record arrived late on to where it has got to
+/// since, along its own plot and with collision. The server sets the speed:
+/// the catch-up goes no farther than 60 yards a second allows.
 void CMovement::CatchUpLateRecord() {
     if (IsSplineActive() || m_timeMoved == 0) {
         return;
     }
-    float speed = GetCurrentSpeed();
-    if (!Finite(speed) || speed < 0.0f) {
+    C3Vector offset;
+    if (!PlotUnitMovement(m_timeMoved, &offset)) {
         return;
     }
-    if (speed > kMoveCatchUpLimit) {
-        MovementLogWrite("0x%016llX: Catch-up speed (%g) above the limit\n", Guid(*this), double(speed));
-        speed = kMoveCatchUpLimit;
+    const float reach = kMoveCatchUpLimit * float(m_timeMoved) * 0.001f;
+    const float length = offset.Mag();
+    if (!Finite(length)) {
+        return;
     }
-    C3Vector to = m_anchorPosition + m_direction * (speed * float(m_timeMoved) * 0.001f);
-    MovementClampToMap(to);
-    m_position = to;
+    if (length > reach) {
+        MovementLogWrite("0x%016llX: Catch-up speed (%g) above the limit\n", Guid(*this),
+                         double(length * 1000.0f / float(m_timeMoved)));
+        offset = offset * (reach / length);
+    }
+    RequestMove(m_timeMoved, offset);
 }
 
 void CMovement::OnMoveStart(uint32_t time, const CMovementStatus& s, bool forward) {

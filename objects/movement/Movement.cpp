@@ -377,8 +377,7 @@ int CMovement::UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& s
     // A record that names a transport the client knows carries the place in
     // that transport's frame too; any other record leaves the transport.
     if (!TakeTransportFromStatus(s)) {
-        m_passengerLink.Unlink();
-        m_transport = 0;
+        DropTransportOfRecord();
     }
     CalcDirection();
     if (m_moveFlags & MOVEFLAG_FALLING) {

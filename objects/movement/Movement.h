@@ -221,6 +221,10 @@ public:
     // they stand (the record carries both frames); false when it names no
     // transport the client knows.
     bool TakeTransportFromStatus(const CMovementStatus& status);
+    // Off the transport a record or a received status no longer names: the
+    // passenger list lets go and the wait for its load ends; no coordinate
+    // changes (the record holds the world place).
+    void DropTransportOfRecord();
     // The place and facing in world coordinates; a mover on no transport is
     // in the world's frame already (its place is asked per unit and frame).
     NVeltrax::C3Vector GetWorldPosition() const { return m_transport != 0 ? TransportWorldPosition() : m_position; }
@@ -450,8 +454,8 @@ public:
     // A spline object for the mover (made when it has none); pending events
     // are applied and the mover leaves the movers list.
     void AddSpline();
-    // A record that arrived late: the mover is put where it has got to
-    // since, at no more than 60 yards a second.
+    // A record that arrived late: the mover moves on, with collision, where
+    // its plot has got to since, at no more than 60 yards a second.
     void CatchUpLateRecord();
 
     //                  remote movement: the server's events for a unit this
@@ -566,8 +570,9 @@ void MovementUpdateWorld(uint64_t mover, const NVeltrax::C3Vector& position);
 // The idle handler of the movement pass (idle event, priority 2.0): moves
 // every mover of the movers list from the previous pass to now.
 int MovementIdleMoveUnits(const void* data, void* param);
-// A mover found off the map or at a place that is not a number is put back
-// on the map (within its margin), at rest.
+// A mover found off the map: a dead active player is bound again by the
+// interface; a place that is not a number becomes 0 (at rest); any other
+// place is kept.
 void MovementFixOutOfBoundsUnit(uint64_t guid);
 //                      interface: what movement asks of the units, by GUID
 // Declared here and defined by the unit module (the camera target by the
@@ -589,6 +594,11 @@ void OnUnitMoveUpdatePrefetch(const CGUnit_C* unit, int stage);
 CMovement* MovementOfUnit(uint64_t guid);
 // The unit's flags say a player moves it (UNIT_FIELD_FLAGS 0x8).
 bool MovementUnitPlayerControlled(uint64_t guid);
+// The unit's death animation has played (it is dead to the eye).
+bool MovementUnitDeathShown(uint64_t guid);
+// The surface of the liquid the unit stands in at its world place; false
+// when it stands in none.
+bool MovementUnitLiquidLevel(uint64_t guid, float* level);
 // The unit this client moves, and the object the camera follows (0: none).
 uint64_t MovementActiveMover();
 uint64_t MovementCameraTarget();

@@ -255,11 +255,27 @@ bool CMovement::TakeTransportFromStatus(const CMovementStatus& status) {
         return false;
     }
     if (status.transport != m_transport) {
-        m_passengerLink.Unlink();
+        DropTransportOfRecord();
         m_transport = status.transport;
         MovementAddToTransport(this, status.transport);
     }
     m_position = m_anchorPosition = status.transportPosition;
     m_facing = m_anchorFacing = WrapFacing(std::fmod(status.transportFacing, kTwoPi));
+    // The step-up height and the fall's start are heights in the frame the
+    // mover now stands in.
+    if (std::isfinite(status.position.z)) {
+        m_stepUpStartElevation -= status.position.z - status.transportPosition.z;
+    }
+    m_fallStartElevation = CalcFallStartElevation(m_timeFallen);
     return true;
+}
+
+void CMovement::DropTransportOfRecord() {
+    m_passengerLink.Unlink();
+    if (m_transport == 0) {
+        return;
+    }
+    m_transport = 0;
+    m_moveFlags &= ~uint32_t(MOVEFLAG_AWAITING_LOAD);
+    MovementFallLogWrite("0x%016llX: done awaiting transport load\n", (unsigned long long)m_owner);
 }

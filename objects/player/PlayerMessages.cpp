@@ -35,14 +35,18 @@ constexpr int32_t kBindSound = 1141;
 
 // A random roll waiting for its roller's name; the callback's argument is
 // the record's index and generation, so a record reused meanwhile is not
-// printed under another roller's name.
+// printed under another roller's name. Every roll keeps its record until its
+// name arrives, up to a bound far above what a group rolls within one name
+// query: past it (a server flooding rolls of unknown players) the oldest
+// record goes, so that the server cannot make the client keep rolls without
+// end.
 struct PENDINGROLL {
     uint32_t generation = 0;
     uint64_t roller = 0;
     int32_t minimum = 0, maximum = 0, result = 0;
     bool used = false;
 };
-constexpr uint32_t kPendingRolls = 16;
+constexpr uint32_t kPendingRolls = 256;
 
 struct PLAYERMODULE {
     uint32_t proficiency[16] = {};

@@ -592,7 +592,10 @@ int CGPlayer_C::UpdatePlayerGuildNameText(char* buffer, uint32_t size, int newLi
         return 0;
     }
     const uint64_t guid = GetGUID();
-    const GuildStats_C* guild = g_guildInfoCache.GetRecord(guildId, guid, PlayerNameGuildCallback, nullptr);
+    // The player is the request's tag (never read through): its destructor
+    // takes back its own wait, and other players' waits for the guild stay.
+    const GuildStats_C* guild = g_guildInfoCache.GetRecord(guildId, guid, PlayerNameGuildCallback,
+                                                           const_cast<CGPlayer_C*>(this));
     if (guild == nullptr) {
         return 0;
     }

@@ -306,10 +306,11 @@ void CGPlayer_C::ApplyInitialSpells() {
     if (ClntObjMgrGetPlayerType() != PLAYER_NORMAL) {
         return;
     }
+    // A spell's button stays only when the book took the spell: a login
+    // spell the book refused (no spell record) gets none.
     for (uint32_t slot = 0; slot < NUM_ACTION_BUTTONS; ++slot) {
         const uint32_t value = s_spells.actionButtons[slot];
-        if (value < 0x10000000u && std::none_of(s_spells.initialSpells.begin(), s_spells.initialSpells.end(),
-                                                [&](const InitialSpellStruct& e) { return e.spell == value; })) {
+        if (value < 0x10000000u && !IsSpellKnown(int32_t(value))) {
             continue;
         }
         GameUIActionBarSetAction(slot, value);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
@@ -13,6 +14,7 @@
 #include "objects/combat/SpellFeedback.h"
 #include "objects/player/PlayerInternal.h"
 #include "objects/player/PlayerServices.h"
+#include "objects/unit/PlayerNames.h"
 #include "model/IModel.h"
 #include "net/ClientServices.h"
 #include "sound/Sound.h"
@@ -58,6 +60,10 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
 /// Clears the player's lists; the extension area's lists are unlinked and
 /// ended (the area itself is the record's).
 CGPlayer_C::~CGPlayer_C() {
+    // A guild line still waiting for its guild's record is no longer wanted.
+    if (const int32_t guild = int32_t(GetPlayerField(PLAYER_GUILDID))) {
+        g_guildInfoCache.CancelCallback(guild, PlayerNameGuildCallback, this);
+    }
     if (m_activeHandlers != nullptr) {
         ActivePlayerDestruct();
     }

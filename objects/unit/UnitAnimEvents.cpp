@@ -195,7 +195,13 @@ void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
                                  GetGUID() == ClntObjMgrGetActivePlayer());
         }
     }
-    if (d2 > kParticleReach2 || m_modelData == nullptr) {
+    if (m_modelData == nullptr) {
+        return;
+    }
+    if (m_modelData->m_FootstepShakeID != 0) {
+        UnitEffectPlayCameraShake(uint32_t(m_modelData->m_FootstepShakeID), position);
+    }
+    if (d2 > kParticleReach2) {
         return;
     }
     if ((m_move.m_moveFlags & MOVEFLAG_BACKWARD) || (m_modelData->m_Flags & 0x1) || !CVarOn("showfootprintparticles")) {
@@ -207,7 +213,7 @@ void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
     float level = 0.0f;
     if (QueryUnitLiquid(&type, &level)) {
         const float depth = level - GetPosition().z;
-        if ((type & 3) == 2 || depth >= 0.5f * m_objectHeight) {
+        if ((type & 3) == 2 || depth >= 0.5f * m_move.m_collisionHeight) {
             return;
         }
         C3Vector surface = position;
@@ -298,7 +304,7 @@ void CGUnit_C::CreateRippleInLiquid(int32_t kindArgument, uint32_t type, float l
         kind = (flags & 0x0F) ? 2 : (flags & 0x30) ? 1 : 0;
     }
     const bool moving = kind == 2;
-    const float reach = 3.0f * m_objectHeight > 1.0f ? 3.0f * m_objectHeight : 1.0f;
+    const float reach = std::max(3.0f * m_move.m_collisionHeight, 1.0f);
     const C3Vector p = GetPosition();
     const float depth = level - p.z;
     if ((type & 0xF) > 1 || depth >= reach || !RippleDue(now)) {

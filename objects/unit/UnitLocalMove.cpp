@@ -258,10 +258,11 @@ void CGUnit_C::OnStrafeStopLocal(uint32_t time) {
 
 void CGUnit_C::OnTurnStartLocal(uint32_t time, int left) {
     // A channel that keeps facing its target ends when the player turns away
-    // from a target it walks to.
+    // from a target it walks to; the cancel names no spell (0: the player's
+    // channel, whichever it is by now).
     const SpellRec* channel = g_spellDB.GetRecord(int32_t(m_unit[UNIT_CHANNEL_SPELL]));
     if (channel != nullptr && (uint32_t(channel->m_AttributesEx) & 0x4000) && IsAutoTracking()) {
-        GameUICancelChannelSpell(channel->m_ID);
+        GameUICancelChannelSpell(0);
     }
     OnMovementInitiated(true, false);
     if (GetUnitFlags() & 0x40000) {
@@ -403,13 +404,19 @@ void CGUnit_C::ProcessLocalMoveEvent(uint32_t time, uint32_t id, int send) {
                 KillHeartBeat();
             }
             break;
-        case MSG_MOVE_TELEPORT_ACK:
-            // Standing where the teleport put it: the unit's pose starts over.
+        case MSG_MOVE_TELEPORT_ACK: {
+            // Standing where the teleport put it: the unit's pose starts over,
+            // and a camera that follows it starts over behind the player.
             if (GetStandState() == 0) {
                 ReleaseRootAnim();
                 PlayMovementAnim();
             }
+            uint64_t followed = 0;
+            if (GameUIActiveCamera(&followed) && followed == GetGUID()) {
+                GameUISetCameraTarget(0);
+            }
             break;
+        }
         default: break;
     }
 }
@@ -724,6 +731,17 @@ CMovement* MovementOfUnit(uint64_t guid) {
 bool MovementUnitPlayerControlled(uint64_t guid) {
     CGUnit_C* u = UnitFromGUID(guid);
     return u != nullptr && (u->GetUnitFlags() & 0x8);
+}
+
+bool MovementUnitDeathShown(uint64_t guid) {
+    CGUnit_C* u = UnitFromGUID(guid);
+    return u != nullptr && (u->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+}
+
+bool MovementUnitLiquidLevel(uint64_t guid, float* level) {
+    CGUnit_C* u = UnitFromGUID(guid);
+    uint32_t type = 0;
+    return u != nullptr && u->QueryUnitLiquid(&type, level);
 }
 
 uint64_t MovementActiveMover() { return CGUnit_C::m_activeMover; }

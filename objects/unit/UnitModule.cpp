@@ -112,16 +112,17 @@ void CGUnit_C::Shutdown() {
     UnitSoundShutdown();
     MirrorHandlerShutdown();
     ClearQuestIconHandles(0);
-    // unit effects: the aura decays and the one-shot effects
+    // The aura decays end now; the one-shot effects on objects go with
+    // their objects, and the rest of the effects after them.
     UnitAuraDecaysFinish(0);
-    UnitEffectsShutdown();
 }
 
 /// After the objects are gone.
 void CGUnit_C::PostShutdown() {
+    UnitBloodShutdown();
+    UnitEffectsShutdown();
     UnitProcEffectsShutdown();
     UnitSpellEffectsShutdown();
-    UnitBloodShutdown();
     for (const EmotesRec*& slot : s_talkEmotes) {
         slot = nullptr;
     }

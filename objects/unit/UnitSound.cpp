@@ -269,14 +269,18 @@ void CGUnit_C::PlayDeathThud() {
     if (inLiquid && level - p.z > 2.0f) {
         return;
     }
-    if (m_groundType < 0) {
+    // The ground type is held to the length of its size class's array too
+    // (one per terrain sound group), whatever the terrain table holds.
+    const int32_t size = GetUnitSize();
+    if (size < 0 || size >= int32_t(kSizeClasses) || m_groundType < 0 ||
+        uint32_t(m_groundType) >= s_unitSound.deathThuds[size].size()) {
         return;
     }
     const TerrainTypeRec* terrain = g_terrainTypeDB.GetRecord(m_groundType);
     if (terrain == nullptr || terrain->m_TerrainSoundID < 0) {
         return;
     }
-    const int32_t id = UnitDeathThudSound(GetUnitSize(), uint32_t(terrain->m_TerrainSoundID), inLiquid);
+    const int32_t id = UnitDeathThudSound(size, uint32_t(terrain->m_TerrainSoundID), inLiquid);
     if (id != 0) {
         UnitSoundCalls().playSound(id, p, -1, 1.0f);
     }

@@ -210,3 +210,9 @@ bool CGUnit_C::IsClientLocked() const {
     uint32_t flags = GetUnitFlags();
     return !(flags & 0x2) && (flags & 0x00C00004);
 }
+
+/// A unit the server marks as not to be seen arriving (unit flag 0x2) or a
+/// stealthed one (bit 0x2 of byte 3 of UNIT_FIELD_BYTES_1) shows at once.
+bool CGUnit_C::ShouldFadeIn() const {
+    return !(GetUnitFlags() & 0x2) && !((m_unit[UNIT_FIELD_BYTES_1] >> 24) & 0x2);
+}

@@ -269,6 +269,8 @@ public:
     float GetFacing() const override { return m_move.GetWorldFacing(); }
     float GetDisplayFacing() const { return m_displayFacing; }
     const char* GetModelFileName() const override;
+    // Comes into view with the 2 s fade unless unit flag 0x2 or stealth says not.
+    bool ShouldFadeIn() const override;
 
     uint32_t GetUnitField(uint32_t index) const { return m_unit[index]; }
     uint64_t GetUnitGUID(uint32_t index) const { return FieldGUID(m_unit, index); }
@@ -645,7 +647,8 @@ public:
     // The blood splats waiting for their time (UnitBlood.cpp) and the emote
     // queue (UnitStand.cpp); m_frameWork says whether the frame looks.
     BLOODSPLATLIST m_bloodSplats;
-    int32_t m_emoteQueue[4][2] = {};
+    // {time, emote id} slots; the first id is -1 while the queue is idle.
+    int32_t m_emoteQueue[4][2] = {{0, -1}, {0, 0}, {0, 0}, {0, 0}};
     float m_lastLiquidDepth = 0.0f;
     uint32_t m_customAttackSound = 0xFFFFFFFFu;
     NVeltrax::C3Vector m_customAttackSoundPos;

@@ -7,16 +7,22 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "../events/EngineFixture.h"
+#include "AppTestUtil.h"
 #include "WorldRoad.h"
 
 #include "app/ClientGame.h"
+#include "base/Registry.h"
 #include "base/os/Time.h"
 #include "events/EvtContext.h"
 #include "objects/Objects.h"
+#include "screen/SysMsg.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace nettest;
@@ -164,6 +170,49 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
     ClientServices_Disconnect();
     m_world = nullptr;
+}
+
+// The server switches the client's movement logs: 200 opens the fall log
+// with the mover's and the player's target's GUIDs and closes it again,
+// each time with its system message; 196 opens the movement log with the
+// mover's GUID alone.
+TEST_F(MoveHeartbeat, TheServerSwitchesTheMovementLogs) {
+    static std::vector<std::string> s_said;
+    s_said.clear();
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_said.push_back(text); });
+    apptest::TempDir dir;
+    char kept[260] = "";
+    QRegLoadString("Vaelmoor\\Client", "MoveLogFile", 0, kept, sizeof kept);
+    const std::string stored = (dir.Path() / "trail.log").string();
+    ASSERT_TRUE(QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, stored.c_str()));
+    constexpr uint32_t kAskLogs = 602;
+    constexpr uint64_t kTarget = 0xF130000000002B99ull;
+    WorldServerConfig wc = HeroWorld();
+    wc.replies[kAskLogs] = {ServerMsg(200, {}), ServerMsg(196, {}), ServerMsg(200, {}), ServerMsg(196, {})};
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(Land(road, kHero, 1), nullptr);
+    auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(CGUnit_C::m_activeMover, kHero);
+    player->m_localTarget = kTarget;
+    s_said.clear();
+    Ask(kAskLogs);
+    ASSERT_TRUE(Pump([] { return s_said.size() >= 4; }));
+    SysMsgSetCallback(nullptr);
+    EXPECT_EQ(s_said, (std::vector<std::string>{
+                          "MOVEMENT|Movement fall logging started", "MOVEMENT|Movement logging started",
+                          "MOVEMENT|Movement fall logging stopped", "MOVEMENT|Movement logging stopped"}));
+    char pid[32];
+    std::snprintf(pid, sizeof pid, "%04d", int(getpid()));
+    const std::string fall = apptest::ReadText(dir.Path() / (std::string("trail") + pid + "__fall.txt"));
+    const std::string move = apptest::ReadText(dir.Path() / (std::string("trail") + pid + ".txt"));
+    EXPECT_NE(fall.find("Local mover guid (0x0000000000002B11)\n"), std::string::npos) << fall;
+    EXPECT_NE(fall.find("Local target guid (0xF130000000002B99)\n"), std::string::npos) << fall;
+    EXPECT_NE(move.find("Local mover guid (0x0000000000002B11)\n"), std::string::npos) << move;
+    EXPECT_EQ(move.find("Local target guid"), std::string::npos) << move;
+    LeaveTheWorld();
+    QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, kept);
 }
 
 // A moving mover that leaves range takes its heartbeat with it, and the

@@ -78,6 +78,7 @@ enum : uint32_t {
     kSpark = 214,       // learned in the game, no position
     kBite = 215,        // the pet's
     kRiddle = 216,      // asks for a text target
+    kNoRecord = 217,    // a login spell the spell table lacks
 };
 
 uint32_t s_now = 0;
@@ -219,6 +220,7 @@ Bytes ActionButtons() {
     slots[7] = 299;          // a spell the player does not know: skipped
     slots[8] = 0x20000000u;  // no kind at all
     slots[9] = kBear;
+    slots[10] = kNoRecord;  // a login spell without a spell record: skipped
     Bytes b;
     for (uint32_t v : slots) {
         Bytes one = Le({{v, 4}});
@@ -230,7 +232,8 @@ Bytes ActionButtons() {
 Bytes InitialSpells() {
     // Glimmer asks for the first slot, which Ember Bolt holds.
     const std::pair<uint32_t, int32_t> spells[] = {{kEmber, 1},  {kGreatEmber, 2}, {kStrike, -1}, {kBear, -2},
-                                                   {kShield, 3}, {kStoneSkin, 4},  {kGlimmer, 1}};
+                                                   {kShield, 3}, {kStoneSkin, 4},  {kGlimmer, 1},
+                                                   {kNoRecord, 5}};
     Bytes b = Le({{0, 1}, {sizeof spells / sizeof spells[0], 2}});
     for (auto [spell, slot] : spells) {
         Bytes one = Le({{spell, 2}, {uint16_t(int16_t(slot)), 2}});
@@ -559,6 +562,7 @@ TEST_F(ActionRoad, SlotsShowTheirContentsAndThePlayersState) {
     EXPECT_EQ(CGActionBar::GetAction(4), 0u);
     EXPECT_EQ(CGActionBar::GetAction(7), 0u);
     EXPECT_EQ(CGActionBar::GetAction(8), 0x20000000u);
+    EXPECT_EQ(CGActionBar::GetAction(10), 0u);
     EXPECT_EQ(CGActionBar::KindOf(CGActionBar::GetAction(3)), ACTIONKIND_ITEM);
     EXPECT_EQ(CGActionBar::IdOf(CGActionBar::GetAction(5)), 7);
     EXPECT_TRUE(Messages(CMSG_SET_ACTION_BUTTON).empty()) << "the server's own values go back to nobody";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "events/EngineFixture.h"
 #include "objects/SpellEffectsFixture.h"
 
 using namespace spellfx_test;
@@ -137,6 +138,28 @@ TEST_F(UnitCast, ASecondCastEndsTheFirstAndTheFizzleTimerEndsACast) {
     EXPECT_EQ(m_mage->m_castingSpell, 0);
     EXPECT_EQ(m_mage->m_spellFizzleTimer, 0u);
     EXPECT_EQ(CGUnit_C::SpellFizzleTimer(nullptr, nullptr), 1);
+}
+
+// A delayed cast pushes the fizzle timer back by the delay on what it had
+// left; a delay of 0, or no timer, leaves it as it is. The clock runs just
+// below its wrap.
+TEST_F(UnitCast, ADelayPushesTheFizzleTimerBack) {
+    FakeClockEngine engine;
+    engine.Start(0xFFFFF000u);
+    m_mage->SpellDelayed(500);
+    EXPECT_EQ(m_mage->m_spellFizzleTimer, 0u);
+    m_mage->StartSpellFizzleTimer(kFrostBolt, 2500);
+    ASSERT_NE(m_mage->m_spellFizzleTimer, 0u);
+    FakeClockEngine::s_now += 1000;
+    const uint32_t timer = m_mage->m_spellFizzleTimer;
+    m_mage->SpellDelayed(0);
+    EXPECT_EQ(m_mage->m_spellFizzleTimer, timer);
+    EXPECT_NEAR(EventGetRemainingTime(m_mage->m_spellFizzleTimer), 1.5f, 0.0015f);
+    m_mage->SpellDelayed(500);
+    ASSERT_NE(m_mage->m_spellFizzleTimer, 0u);
+    EXPECT_NEAR(EventGetRemainingTime(m_mage->m_spellFizzleTimer), 2.0f, 0.0015f);
+    m_mage->CancelSpellFizzleTimer();
+    engine.Stop();
 }
 
 // The timer holds the unit: leaving range and dying take it away (the

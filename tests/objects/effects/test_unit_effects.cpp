@@ -7,6 +7,7 @@
 
 #include "model/anim/AnimApi.h"
 #include "model/anim/ModelAnimate.h"
+#include "net/ClientServices.h"
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitAnimFixture.h"
 #include "objects/player/Player_C.h"
@@ -503,6 +504,33 @@ TEST_F(UnitEffects, StandaloneLimitEvictsTheFarthest) {
     EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
     UnitEffectsShutdown();
     EXPECT_EQ(UnitEffectStandaloneCount(), 0u);
+}
+
+// The unit module's end leaves the effects alone while the objects live:
+// an object's one-shot goes with the object, the point effects and the
+// pools after the objects are gone.
+TEST_F(UnitEffects, EffectsOutliveTheModulesEndUntilTheObjectsGo) {
+    ASSERT_EQ(ClientServices_Initialize(nullptr), 1);
+    CGUnit_C::Initialize();
+    const SpellVisualEffectNameRec* ground = g_spellVisualEffectNameDB.GetRecord(kGround);
+    CGUnit_C* unit = FxUnit(kBoar);
+    ASSERT_NE(unit, nullptr);
+    UnitEffectOneShotByID(kSpark, kBoar, nullptr, 0.0f, 1.0f, false);
+    UnitEffectOneShot(ground, C3Vector(5.0f, 0.0f, 0.0f), nullptr, 0, 0.0f, 1.0f);
+    ASSERT_EQ(UnitEffectAttachedCount(kBoar), 1u);
+    ASSERT_EQ(UnitEffectStandaloneCount(), 1u);
+    CGUnit_C::Shutdown();
+    EXPECT_EQ(UnitEffectAttachedCount(kBoar), 1u);
+    EXPECT_EQ(UnitEffectStandaloneCount(), 1u);
+    objwrite::Bytes gone = objwrite::UpdateWriter::Destroy(kBoar);
+    CDataStore store(gone.data(), uint32_t(gone.size()));
+    OnObjectDestroy(nullptr, 170, 5000, &store);
+    EXPECT_EQ(UnitEffectAttachedCount(kBoar), 0u);
+    EXPECT_EQ(UnitEffectStandaloneCount(), 1u);
+    CGUnit_C::PostShutdown();
+    EXPECT_EQ(UnitEffectStandaloneCount(), 0u);
+    ClientServices_Destroy();
+    UnitEffectsInitialize();  // the fixture's end ends it again
 }
 
 // Aura models come and go with the aura words: the higher priority holds an

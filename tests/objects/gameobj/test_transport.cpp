@@ -56,7 +56,21 @@ std::vector<TaxiPathNodeRec> PathNodes() {
     };
 }
 
-class TransportTest : public GameObjWorld {};
+class TransportTest : public GameObjWorld {
+protected:
+    // The lift of entry 7001 at (50, 60, 5), rising 20 by 4 s and back by
+    // 8 s, at the start of its lap.
+    static CGGameObject_C* Lift(uint64_t guid, float facing) {
+        Reload(g_transportAnimationDB,
+               {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
+        Record(7001, 11, {});
+        CGGameObject_C* lift = Make(guid, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, facing);
+        if (lift != nullptr) {
+            lift->m_baseObj->UpdateMovement(0, 1.0f);
+        }
+        return lift;
+    }
+};
 
 TEST_F(TransportTest, SegmentTimesAndDistancesWithAcceleration) {
     ShipPath<ZynClientDB<TaxiPathNodeRec>> p;
@@ -412,12 +426,8 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
 // A passenger teleported off its lift leaves the lift's passenger list: the
 // lift's later moves and its leaving range no longer carry it.
 TEST_F(TransportTest, ATeleportedPassengerLeavesItsTransport) {
-    Reload(g_transportAnimationDB,
-           {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
-    Record(7001, 11, {});
-    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    auto* lift = Lift(kLift, kPi / 2);
     ASSERT_NE(lift, nullptr);
-    lift->m_baseObj->UpdateMovement(0, 1.0f);
     CGPlayer_C* hero = MakeHero(52, 60, 5);
     ASSERT_NE(hero, nullptr);
     CMovement& m = hero->m_move;
@@ -468,6 +478,105 @@ TEST_F(TransportTest, AReceivedRecordCarriesTheTransportFrame) {
     EXPECT_EQ(b->Passengers().Head(), nullptr);
 }
 
+uint32_t s_clock = 0;
+
+// A facing the player sets is a world angle: on a transport the mover
+// keeps it in the transport's frame, less the transport's facing.
+TEST_F(TransportTest, ASetFacingOnATransportIsKeptInItsFrame) {
+    ASSERT_NE(Lift(kTurnedLift, 1.0f), nullptr);
+    CGPlayer_C* hero = MakeHero(52, 60, 5);
+    CMovement& m = hero->m_move;
+    ASSERT_EQ(m.ForceSetTransport(kTurnedLift), 1);
+    m.m_moveFlags |= MOVEFLAG_TURN_LEFT;
+    m.SetFacing(1.5f);
+    EXPECT_NEAR(m.m_facing, 0.5f, 1e-6f);
+    EXPECT_NEAR(hero->GetFacing(), 1.5f, 1e-6f);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_TURN_LEFT);
+    // Below the transport's facing the difference wraps into [0, 2 pi].
+    m.SetFacing(0.25f);
+    EXPECT_NEAR(m.m_facing, 0.25f - 1.0f + 2 * kPi, 1e-5f);
+}
+
+// A received status that names a transport joins it (first in its list),
+// its place already in the transport's frame; one that names none leaves
+// it, and the lift's later going takes the mover nowhere.
+TEST_F(TransportTest, AStatusEventJoinsAndLeavesTheTransportItNames) {
+    auto* lift = Lift(kLift, kPi / 2);
+    ASSERT_NE(lift, nullptr);
+    CGPlayer_C* hero = MakeHero(0, 0, 0);
+    CMovement& m = hero->m_move;
+    auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
+    CPlayerMoveEvent e;
+    e.hasStatus = 1;
+    e.transport = kLift;
+    e.position = NVeltrax::C3Vector(0, -2, 0);
+    e.facing = 3 * kPi / 2;
+    m.HeartBeat(e);
+    EXPECT_EQ(m.m_transport, kLift);
+    EXPECT_EQ(b->Passengers().Head(), &m);
+    EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-4f);
+    EXPECT_NEAR(hero->GetPosition().y, 60.0f, 1e-4f);
+    EXPECT_NEAR(hero->GetPosition().z, 5.0f, 1e-4f);
+
+    e.transport = 0;
+    e.position = NVeltrax::C3Vector(52, 60, 5);
+    e.facing = 0.0f;
+    m.m_moveFlags |= MOVEFLAG_AWAITING_LOAD;
+    m.HeartBeat(e);
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_EQ(b->Passengers().Head(), nullptr);
+    EXPECT_FALSE(m.IsAwaitingLoad());
+    lift->m_baseObj->UpdateMovement(4000, 1.0f);
+    OutOfRange(kLift);
+    EXPECT_NEAR(m.m_position.x, 52.0f, 1e-4f);
+    EXPECT_NEAR(m.m_position.y, 60.0f, 1e-4f);
+    EXPECT_NEAR(m.m_position.z, 5.0f, 1e-4f);
+}
+
+// A record on a transport keeps the step-up height in the transport's
+// frame: lowered by the record's world z less its z in that frame.
+// A record off the transport ends the wait for its load, and the next pass
+// moves the mover.
+TEST_F(TransportTest, ARecordTakesTheTransportFrameAndLeavesIt) {
+    s_clock = 20000;
+    EventSetClock([] { return s_clock; });
+    CMovementGlobals* g = MovementGetGlobals();
+    g->lastUpdateTime = g->currUpdateTime = s_clock;
+    g->ignoreObstacles = true;  // no ground here: nothing falls
+    ASSERT_NE(Lift(kLift, kPi / 2), nullptr);
+    CGPlayer_C* hero = MakeHero(0, 0, 0);
+    CMovement& m = hero->m_move;
+    CMovementStatus s;
+    s.time = 100;
+    s.flags = MOVEFLAG_ONTRANSPORT;
+    s.transport = kLift;
+    s.transportPosition = NVeltrax::C3Vector(0, -2, 5);
+    s.transportFacing = 0.0f;
+    s.position = NVeltrax::C3Vector(52, 60, 105);
+    s.stepUpStartElevation = 104.0f;
+    m.m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING);  // standing, though no ground is loaded
+    m.UpdateStatus(s_clock, s);
+    ASSERT_EQ(m.m_transport, kLift);
+    EXPECT_FLOAT_EQ(m.m_stepUpStartElevation, 4.0f);
+    EXPECT_FLOAT_EQ(m.m_fallStartElevation, 5.0f);
+    m.m_moveFlags |= MOVEFLAG_AWAITING_LOAD;
+
+    s.flags = MOVEFLAG_FORWARD;
+    s.transport = 0;
+    s.position = NVeltrax::C3Vector(70, 60, 5);
+    s.stepUpStartElevation = 5.0f;
+    m.m_lastStatusLocalTime = s_clock - 100;  // the first record's, on this test's clock
+    m.OnMoveStart(s_clock, s, true);
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_FALSE(m.IsAwaitingLoad());
+    EXPECT_FLOAT_EQ(m.m_stepUpStartElevation, 5.0f);
+    s_clock += 500;
+    MovementIdleMoveUnits(nullptr, nullptr);
+    EXPECT_GT(hero->GetPosition().x, 71.0f);
+    MovementGetGlobals()->ignoreObstacles = false;
+    EventSetClock(nullptr);
+}
+
 TEST_F(TransportTest, AReceivedRecordWithAFarStamp) {
     CGPlayer_C* hero = MakeHero(1, 2, 3);
     CMovement& m = hero->m_move;
@@ -482,8 +591,6 @@ TEST_F(TransportTest, AReceivedRecordWithAFarStamp) {
     m.UpdateStatus(1000, s);  // the stamps' difference does not overflow
     EXPECT_FLOAT_EQ(m.m_position.x, 4.0f);
 }
-
-uint32_t s_clock = 0;
 
 TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
     s_clock = 8000u * 100000u + 1000u;  // one second into a lap of the lift

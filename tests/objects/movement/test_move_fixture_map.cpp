@@ -19,6 +19,7 @@
 #include "map/MapObjDef.h"
 #include "map/TerrainFixture.h"
 #include "tests/map/MapObjFiles.h"
+#include "tests/objects/GameObjFixture.h"
 #include "tests/objects/MoveTestWorld.h"
 
 using namespace NVeltrax;
@@ -324,6 +325,68 @@ TEST_F(MoveFixtureMap, OffThePorchRoof) {
     std::vector<C3Vector> at = RunCase(roof, &flags);
     EXPECT_LT(at[1].z, floor + 4.0f);
     EXPECT_LT(at[2].x, kHouseX - 1.0f);
+}
+
+// Hover starts with a jump: on land, and for a swimmer whose top is within
+// 1/36 yard of the river's surface (20); a swimmer deeper down only hovers.
+TEST_F(MoveFixtureMap, HoverJumpsASwimmerOnlyAtTheSurface) {
+    const float level = 20.0f;
+    const struct {
+        float top;  // below the surface
+        bool jumps;
+    } cases[] = {{0.01f, true}, {-0.5f, true}, {0.05f, false}, {1.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
+        CMovement& m = Move();
+        m.m_position.z = level - m.m_collisionHeight - c.top;
+        m.m_moveFlags = MOVEFLAG_SWIMMING;
+        m.Hover(Now(), 1);
+        EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_HOVER);
+        EXPECT_EQ((m.m_moveFlags & MOVEFLAG_FALLING) != 0, c.jumps);
+        if (c.jumps) {
+            EXPECT_NEAR(m.m_jumpVelocity, -9.0967484f, 1e-5f);
+        }
+    }
+}
+
+// The game-object fixture's record and create helpers, for a lift here.
+struct LiftMaker : GameObjWorld {
+    using GameObjWorld::Make;
+    using GameObjWorld::Record;
+};
+
+// On a lift standing in the river the water's surface is asked at the
+// mover's world place and compared with its world height: a swimmer on the
+// lift at the surface hovers up with a jump.
+TEST_F(MoveFixtureMap, ASwimmerOnALiftAtTheSurfaceHoversWithAJump) {
+    constexpr uint64_t kLift = 0xF120000000007001ull;
+    CGGameObject_C::Initialize();
+    TransportAnimationRec key{};
+    key.m_ID = 3;
+    key.m_TransportID = 7001;
+    TransportAnimationRec later = key;
+    later.m_ID = 4;
+    later.m_TimeIndex = 4000;
+    Reload(g_transportAnimationDB, {key, later});
+    LiftMaker::Record(7001, 11, {});
+    CGGameObject_C* lift = LiftMaker::Make(kLift, 11, 7001, 16745.0f, kRiverY, 10.0f, {{"GAMEOBJECT_FLAGS", 0x8}});
+    ASSERT_NE(lift, nullptr);
+    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    const float level = 20.0f;
+    Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
+    CMovement& m = Move();
+    m.m_position.z = level - m.m_collisionHeight - 0.01f;
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    EXPECT_LT(m.m_position.z, 10.0f);  // the place in the lift's frame
+    m.m_moveFlags = MOVEFLAG_SWIMMING | MOVEFLAG_ONTRANSPORT;
+    m.Hover(Now(), 1);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FALLING);
+    EXPECT_NEAR(m.m_jumpVelocity, -9.0967484f, 1e-5f);
+    m.ForceSetTransport(0);
+    CGGameObject_C::Shutdown();
+    g_gameObjectDBCache.Clear();
+    g_transportAnimationDB.Free();
 }
 
 TEST_F(MoveFixtureMap, IntoTheRiverUntilItSwims) {

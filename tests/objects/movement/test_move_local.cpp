@@ -3,12 +3,16 @@
 // sweep on hand-made facets, the landing prediction, swimming by depth,
 // and the send-time guard.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "base/ConsoleOutput.h"
 #include "objects/movement/MoveCollide.h"
+#include "tests/objects/GameUIRecorder.h"
 #include "tests/objects/MoveTestWorld.h"
 
 using namespace NVeltrax;
@@ -112,6 +116,33 @@ TEST_F(MoveQueue, QueueAndPoolAreBoundedAndReuseEvents) {
         q->DiscardAll();
     }
     EXPECT_EQ(g->pooledEvents, MOVE_EVENT_POOL_MAX);
+}
+
+// The idle pass reads the event it has just dequeued; at the pool's bound
+// that event must still be live, and the oldest pooled one goes instead.
+TEST_F(MoveQueue, DequeuedEventStaysReadableWhenThePoolIsFull) {
+    CMovementGlobals* g = MovementGetGlobals();
+    std::vector<CPlayerMoveEvent*> spare;
+    for (uint32_t i = 0; i < MOVE_EVENT_POOL_MAX; ++i) {
+        spare.push_back(new CPlayerMoveEvent);
+    }
+    for (CPlayerMoveEvent* e : spare) {
+        MoveEventFree(e);
+    }
+    ASSERT_EQ(g->pooledEvents, MOVE_EVENT_POOL_MAX);
+    CPlayerMoveQueue q;
+    // Made outside the pool, so the pool stays at its bound.
+    CPlayerMoveEvent* e = new CPlayerMoveEvent;
+    e->time = 4242;
+    e->facing = 2.5f;
+    q.Enqueue(e);
+    CPlayerMoveEvent* out = q.Dequeue();
+    ASSERT_EQ(out, e);
+    EXPECT_EQ(out->time, 4242u);
+    EXPECT_EQ(out->facing, 2.5f);
+    EXPECT_EQ(g->moveEvents.Head(), e);
+    EXPECT_EQ(g->pooledEvents, MOVE_EVENT_POOL_MAX);
+    EXPECT_FALSE(q.HasEntries());
 }
 
 using MoveState = MoveWorld;
@@ -247,18 +278,57 @@ TEST_F(MoveIdle, PassesStepToEachEventAndEndAtRest) {
     EXPECT_NEAR(m.m_position.y, want.y, 1e-3f);
 }
 
-TEST_F(MoveIdle, AMoveOffTheMapIsPutBackOnIt) {
+// Off the map the mover keeps its place: only a dead active player is bound
+// again by the interface, once; a living one, or a creature, asks nothing.
+TEST_F(MoveIdle, AMoverOffTheMapKeepsItsPlaceAndADeadPlayerIsBoundAgain) {
+    GameUIRecorder ui;
     CMovement& m = Move();
     MovementGetGlobals()->ignoreObstacles = true;
-    Place(C3Vector(17060.0f, 0.0f, 0.0f), 0.0f);
-    m.OnMoveStartLocal(Now(), 1);
-    Run(2000);
-    EXPECT_LE(m.m_position.x, 17066.666f - 2.0f);
-    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);  // put back at rest
-    Place(C3Vector(0.0f, 0.0f, -600.0f), 0.0f);
-    m.OnMoveStartLocal(Now(), 1);
+    const C3Vector off(17070.0f, 0.0f, 0.0f);
+    const auto rebinds = [&ui] { return std::count(ui.lines.begin(), ui.lines.end(), "updateActivePlayer"); };
+    Place(off, 0.0f);
+    MovementFixOutOfBoundsUnit(kHero);
+    EXPECT_EQ(rebinds(), 0);
+    Hero()->m_renderFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
+    MovementFixOutOfBoundsUnit(kHero);
+    EXPECT_EQ(rebinds(), 1);
+    EXPECT_FLOAT_EQ(m.m_position.x, off.x);
+    // A creature found there: nothing, its place kept.
+    constexpr uint64_t kBeast = 0xF130000000000B01ull;
+    objwrite::Movement move;
+    move.x = off.x;
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kBeast);
+    f.push_back({"OBJECT_FIELD_TYPE", 9});
+    f.push_back({"UNIT_FIELD_HEALTH", 0});
+    objwrite::UpdateWriter w;
+    w.Create(3, kBeast, move, f);
+    objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    CGUnit_C* beast = static_cast<CGUnit_C*>(OBJECT_PTR(kBeast));
+    ASSERT_NE(beast, nullptr);
+    beast->m_renderFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
+    MovementFixOutOfBoundsUnit(kBeast);
+    EXPECT_EQ(rebinds(), 1);
+    EXPECT_FLOAT_EQ(beast->m_move.m_position.x, off.x);
+}
+
+// A pass that leaves the mover at a place that is not a number says so on
+// the console, once: the place is mended to 0 and the next pass is quiet.
+TEST_F(MoveIdle, AMoverAtAPlaceThatIsNotANumberIsNamedOnTheConsoleOnce) {
+    static std::vector<std::string> s_console;
+    s_console.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    CMovement& m = Move();
+    Place(C3Vector(std::nanf(""), 4.0f, 0.0f), 0.0f);
+    m.OnSetFacingLocal(Now() + 10, 1.0f);
     Run(100);
-    EXPECT_GE(m.m_position.z, -500.0f);
+    m.OnSetFacingLocal(Now() + 10, 2.0f);
+    Run(100);
+    ConsoleSetOutput(nullptr);
+    EXPECT_EQ(std::count(s_console.begin(), s_console.end(), "Mover at invalid position"), 1);
+    EXPECT_EQ(m.m_position.x, 0.0f);
+    EXPECT_EQ(m.m_position.y, 4.0f);
 }
 
 // Facets made by hand: a floor at z = 0 and a wall at x = 2 facing -x.
@@ -276,6 +346,29 @@ bool HandFacets(const CAaBox&, CWFacetData* out, uint32_t flags) {
 }
 
 using MoveCollide = MoveWorld;
+
+// A record that arrives 500 ms late is caught up along the mover's plot
+// with collision: running at 7 it would be 3.5 yards on, but the wall 2
+// yards ahead stops it.
+TEST_F(MoveCollide, ALateRecordIsCaughtUpToTheWall) {
+    CMovement& m = Move();
+    MovementSetFacetQuery(HandFacets);
+    Place(C3Vector(0, 0, 0), 0.0f);
+    m.m_runSpeed = 7.0f;
+    m.m_moveFlags = MOVEFLAG_FORWARD;
+    m.m_lastStatusLocalTime = Now() - 900;
+    m.m_lastStatusServerTime = 1000;
+    CMovementStatus s;
+    s.time = 1100;
+    s.flags = MOVEFLAG_FORWARD;
+    int32_t delta = 0;
+    ASSERT_EQ(m.UpdateStatusInternal(Now(), s, &delta, false), 1);
+    EXPECT_EQ(delta, 500);
+    EXPECT_GT(m.m_position.x, 1.0f);
+    EXPECT_LT(m.m_position.x, 2.0f);
+    EXPECT_NEAR(m.m_position.y, 0.0f, 1e-4f);
+    MovementSetFacetQuery(nullptr);
+}
 
 TEST_F(MoveCollide, SweepsStopAtTheFacetsThatFaceTheMotion) {
     CMovement& m = Move();

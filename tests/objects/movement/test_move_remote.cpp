@@ -505,6 +505,25 @@ TEST_F(MoveRemote, EventKindsThatEndAPath) {
     }
 }
 
+// The idle pass applies each queued event after letting the path end when
+// the event's kind ends it; the other kinds leave the path.
+TEST_F(MoveRemote, TheIdlePassEndsThePathForThePathEndingKinds) {
+    CMovement& m = Unit(kWolf)->m_move;
+    std::vector<C3Vector> path = Straight();
+    const uint32_t t = MovementGetGlobals()->currUpdateTime;
+    for (int32_t kind = 0; kind < int32_t(NUM_PMOVE_EVTS); ++kind) {
+        SCOPED_TRACE(kind);
+        m.m_moveQueue.DiscardAll();
+        ASSERT_TRUE(m.OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0));
+        m.m_moveFlags &= ~uint32_t(MOVEFLAG_SPEED_DIRTY);
+        m.AddPlayerMoveEvent(t, kind);
+        ASSERT_EQ(m.m_moveQueue.Count(), 1u);
+        m.UpdatePlayerMovement(t);
+        const bool ends = kind <= 13 || (kind >= 16 && kind <= 18) || kind == 21 || kind == 30 || kind == 36;
+        EXPECT_EQ(m.m_spline == nullptr, ends);
+    }
+}
+
 TEST_F(MoveRemote, PathsTakenIntoAnotherFrame) {
     CMovement& m = Unit(kWolf)->m_move;
     std::vector<C3Vector> path = Straight();
@@ -582,7 +601,9 @@ TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
         float run;
         float expect;
     };
-    // 500 ms late: at 8 yards a second 4 yards on; at 1000 only 30.
+    // 500 ms late: at 8 yards a second 4 yards on; at 1000 only 30. Nothing
+    // stands in the way (the wall's case is the collision tests').
+    MovementGetGlobals()->ignoreObstacles = true;
     const Case cases[] = {{8.0f, 4.0f}, {1000.0f, 30.0f}};
     for (const Case& c : cases) {
         m.m_moveFlags = MOVEFLAG_FORWARD;
@@ -600,6 +621,7 @@ TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
         EXPECT_NEAR(m.m_position.x, c.expect, 1e-3f) << c.run;
         EXPECT_FLOAT_EQ(m.m_anchorPosition.x, 0.0f);
     }
+    MovementGetGlobals()->ignoreObstacles = false;
 }
 
 TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
@@ -852,11 +874,13 @@ TEST_F(MoveRemote, LaunchesOfFlyersAreRefused) {
     s.flags = MOVEFLAG_FORWARD;
     m.OnLaunch(kNow, s, C2Vector(1, 0), 10.0f, -5.0f);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
-    // A knockback is queued and applied by the movement pass: not for a
-    // flyer; on the ground it throws the mover along its direction.
+    // A knockback is queued and applied by the movement pass, which ends
+    // the path first (a launch ends a path): the flyer is thrown too; on the
+    // ground it throws the mover along its direction.
     m.OnLaunchLocal(kNow, C2Vector(1, 0), 10.0f, -5.0f);
     m.UpdatePlayerMovement(kNow + 1000);
-    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
+    EXPECT_EQ(m.m_spline, nullptr);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FALLING);
     CMovement& hero = Unit(kHero)->m_move;
     hero.OnLaunchLocal(kNow, C2Vector(0, 1), 6.0f, 4.0f);  // 4 up: a velocity of -4
     hero.UpdatePlayerMovement(kNow + 1000);

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/Quarn.h"
+#include "base/Registry.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "screen/SysMsg.h"
@@ -316,6 +319,30 @@ TEST(MovementLogs, FileNames) {
     EXPECT_STREQ(name, "a.b__fall.txt");
     MovementFallLogName("ClientMovement1234.txt", name, sizeof name);
     EXPECT_STREQ(name, "ClientMovement1234__fall.txt");
+    // The movement log's name: the stored name with the process id, in at
+    // least four digits, written over its extension; without one, no name.
+    char kept[260] = "";
+    QRegLoadString("Vaelmoor\\Client", "MoveLogFile", 0, kept, sizeof kept);
+    char pid[32];
+    std::snprintf(pid, sizeof pid, "%04d", int(getpid()));
+    const struct {
+        const char* stored;
+        bool built;
+        std::string want;
+    } cases[] = {{"Trail.log", true, std::string("Trail") + pid + ".txt"},
+                 {"a.b.dat", true, std::string("a.b") + pid + ".txt"},
+                 {"NoDot", false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, c.stored));
+        char built[272] = "";
+        EXPECT_EQ(MovementBuildLogFileName(built, sizeof built), c.built);
+        if (c.built) {
+            EXPECT_EQ(std::string(built), c.want);
+        }
+    }
+    QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, kept);
+    QRegDestroy();
 }
 
 }  // namespace

@@ -298,6 +298,30 @@ TEST_F(PlayerMessages, RandomRollsAndQuestSharingNameTheirPlayer) {
     CacheName(kLate, "Wenna");
     EXPECT_EQ(Take(), std::vector<std::string>{"chat 9 Wenna rolls 6 (5-6)"});
 
+    // Seventeen rolls of players not yet known each get their line when
+    // the names come, in any order.
+    for (uint32_t i = 0; i < 17; ++i) {
+        Deliver(OnPlayerEvent, 505, Msg().I32(1).I32(20).I32(int32_t(i + 1)).U64(0x0000000000005000ull + i));
+    }
+    EXPECT_TRUE(Take().empty());
+    for (uint32_t i = 17; i-- > 0;) {
+        CacheName(0x0000000000005000ull + i, ("Roller" + std::to_string(i)).c_str());
+    }
+    std::vector<std::string> rolled = Take();
+    ASSERT_EQ(rolled.size(), 17u);
+    EXPECT_EQ(rolled.front(), "chat 9 Roller16 rolls 17 (1-20)");
+    EXPECT_EQ(rolled.back(), "chat 9 Roller0 rolls 1 (1-20)");
+    // The records are bounded (256): a flood past them loses its oldest.
+    for (uint32_t i = 0; i < 257; ++i) {
+        Deliver(OnPlayerEvent, 505, Msg().I32(1).I32(2).I32(1).U64(0x0000000000006000ull + i));
+    }
+    for (uint32_t i = 0; i < 257; ++i) {
+        CacheName(0x0000000000006000ull + i, ("Flood" + std::to_string(i)).c_str());
+    }
+    rolled = Take();
+    ASSERT_EQ(rolled.size(), 256u);
+    EXPECT_EQ(rolled.front(), "chat 9 Flood1 rolls 1 (1-2)");
+
     // A template a script changed cannot read more than the four values.
     m_ui->texts["RANDOM_ROLL_RESULT"] = "%s %s %s %s %s %n";
     Deliver(OnPlayerEvent, 505, Msg().I32(1).I32(2).I32(2).U64(kStranger));

@@ -287,10 +287,22 @@ TEST_F(PlayerSpells, ThePlayersSetUpLearnsTheListAndPlacesTheKnownButtons) {
     EXPECT_EQ(CGPlayer_C::ActionButton(0), uint32_t(kMend));
 
     GameUIRecorder ui;
+    // The book (the recorder above) takes both login spells: the spells
+    // answer from it which ones the player knows.
+    UNITSPELLIMPORTS known;
+    known.knownSpellBits = [](uint32_t* bits) -> const uint8_t* {
+        static uint8_t s_bits[128] = {};
+        s_bits[kMend >> 3] |= uint8_t(1u << (kMend & 7));
+        s_bits[kStitch >> 3] |= uint8_t(1u << (kStitch & 7));
+        *bits = 8 * sizeof s_bits;
+        return s_bits;
+    };
+    UnitSpellSetImports(&known);
     MakeHero();
     ASSERT_NE(Hero(), nullptr);
     EXPECT_EQ(ui.Matching("book"), (std::vector<std::string>{"book clear", "book add 601,5,0", "book add 301,0,0"}));
     EXPECT_EQ(ui.Matching("bar"), (std::vector<std::string>{"bar set 0,601", "bar set 2,2147483666"}));
+    UnitSpellSetImports(nullptr);
     ASSERT_NE(Hero()->GetCraftSkills(2), nullptr);
     EXPECT_EQ(*Hero()->GetCraftSkills(2), std::vector<int32_t>{kStitch});
 }

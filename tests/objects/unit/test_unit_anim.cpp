@@ -638,6 +638,53 @@ TEST_F(UnitAnim, EmoteQueuePlaysOnTimeAcrossTheWrap) {
     EXPECT_EQ(unit->m_emoteQueue[0][1], 0);
 }
 
+// The talk gestures: the first emote in table order with a talk bit holds
+// that talk (a row with two bits only its lowest); a unit swimming or in
+// stand state 3 makes none.
+TEST_F(UnitAnim, TalkGesturesTakeTheFirstRowAndNoneWhileSwimmingOrAsleep) {
+    auto row = [](int32_t id, int32_t anim, uint32_t flags) {
+        EmotesRec r{};
+        r.m_ID = id;
+        r.m_AnimID = anim;
+        r.m_Flags = flags;
+        return r;
+    };
+    Reload(g_emotesDB, {row(5, 60, 0x8), row(6, 66, 0x8), row(7, 16, 0x18), row(8, 66, 0x10)});
+    InitTalkEmotes();
+    const struct {
+        const char* what;
+        uint32_t talk;
+        uint32_t moveFlags;
+        int32_t stand;
+        int32_t plays;  // 0: nothing
+    } cases[] = {
+        {"the first of talk 0", 0, 0, 0, 60},
+        {"talk 1 from its own row", 1, 0, 0, 66},
+        {"no row for talk 2", 2, 0, 0, 0},
+        {"swimming", 0, MOVEFLAG_SWIMMING, 0, 0},
+        {"stand state 3", 0, 0, 3, 0},
+        {"stand state 1", 0, 0, 1, 60},
+    };
+    uint64_t guid = kBoar;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGUnit_C* unit = Make(++guid, 3, kSplit);
+        ASSERT_NE(unit, nullptr);
+        unit->m_move.m_moveFlags = c.moveFlags;
+        unit->m_localStandState = c.stand;
+        const std::vector<int32_t> before = Anims(unit);
+        unit->RequestTalkEmote(c.talk);
+        const std::vector<int32_t> after = Anims(unit);
+        if (c.plays == 0) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_NE(std::find(after.begin(), after.end(), c.plays), after.end());
+        }
+    }
+    LoadAnimTables();
+    InitTalkEmotes();
+}
+
 // A unit whose frames found its queue empty and stopped looking at it
 // still plays a queue set later, when it is due.
 TEST_F(UnitAnim, AnEmoteQueuedAfterIdleFramesPlays) {

@@ -619,6 +619,38 @@ TEST_F(UnitDisplay, SaveTabardRefusals) {
     g_guildInfoCache.Clear();
 }
 
+// A player gone before its guild's record arrives takes back its wait for
+// it; another player of the guild still gets the guild line.
+TEST_F(UnitDisplay, APlayerGoneTakesBackItsWaitForTheGuild) {
+    constexpr int32_t kGuild = 62;
+    constexpr uint64_t kOther = 0x0000000000000A77ull;
+    for (uint64_t guid : {kHero, kOther}) {
+        objwrite::UpdateWriter w;
+        w.Create(4, guid, objwrite::Movement{},
+                 Base(guid, 0x19,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                       {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                       {"PLAYER_GUILDID", uint32_t(kGuild)}}));
+        Apply(w);
+        auto* player = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__));
+        ASSERT_NE(player, nullptr);
+        char line[64] = "";
+        EXPECT_EQ(player->UpdatePlayerGuildNameText(line, sizeof line, 0), 0);
+    }
+    ASSERT_EQ(g_guildInfoCache.WaiterCount(kGuild), 2u);
+    objwrite::Bytes d = objwrite::UpdateWriter::Destroy(kOther);
+    CDataStore store(d.data(), uint32_t(d.size()));
+    OnObjectDestroy(nullptr, 170, 5000, &store);
+    EXPECT_EQ(g_guildInfoCache.WaiterCount(kGuild), 1u);
+    GuildStats_C rec{};
+    rec.Preset();
+    rec.m_guildId = kGuild;
+    g_guildInfoCache.AddItem(std::move(rec), kGuild);
+    EXPECT_EQ(g_guildInfoCache.WaiterCount(kGuild), 0u);
+    g_guildInfoCache.Clear();
+}
+
 // A freed component takes its body texture off a model that lives on: the
 // texture's device callback names the component, which the pool reuses.
 TEST_F(UnitDisplay, AFreedComponentLeavesNoTextureOnTheModel) {

@@ -174,6 +174,7 @@ protected:
         m_unit->m_soundData = &m_sounds;
         m_unit->m_groundType = 0;
         m_unit->m_objectHeight = 1.0f;
+        m_unit->m_move.m_collisionHeight = 1.0f;
         UnitSoundSetCalls(&kRecorder);
         UnitSoundInitialize();
         s_asked.clear();
@@ -363,6 +364,73 @@ TEST_F(UnitEvents, StepsRaiseDustOrSpray) {
     EXPECT_EQ(m_unit->DetermineBreathEffect(), -1);
     m_unit->HandleAnimEvent("$BTH", m_unit->GetPosition(), 0);
     EXPECT_TRUE(s_effects.empty());
+}
+
+// The shakes the unit asked of the spell visuals' camera.
+struct SHAKE {
+    uint32_t id;
+    C3Vector at;
+};
+std::vector<SHAKE> s_shakes;
+
+// A step shakes the camera by the model's footstep shake wherever it leaves
+// a print (50 yards), also past the dust's 25 yards; a model without one
+// shakes nothing.
+TEST_F(UnitEvents, StepsShakeTheCameraByTheModelsFootstepShake) {
+    UNITEFFECTSPELLIMPORTS imports;
+    imports.playCameraShake = [](uint32_t id, const C3Vector& at) { s_shakes.push_back({id, at}); };
+    UnitEffectSetSpellImports(&imports);
+    s_shakes.clear();
+    m_model.m_FootstepShakeID = 9;
+    const C3Vector step(kLand.x, kLand.y, m_ground);
+    PlaceAt(step, MOVEFLAG_FORWARD);
+    m_unit->FootstepAnimEventHit(step + C3Vector(0.25f, 0.0f, 0.0f), true);
+    ASSERT_EQ(s_shakes.size(), 1u);
+    EXPECT_EQ(s_shakes[0].id, 9u);
+    EXPECT_FLOAT_EQ(s_shakes[0].at.x, step.x + 0.25f);
+    EXPECT_FLOAT_EQ(s_shakes[0].at.y, step.y);
+    EXPECT_FLOAT_EQ(s_shakes[0].at.z, step.z);
+    CWorldScene::camPos = step + C3Vector(40.0f, 0.0f, 0.0f);
+    m_unit->FootstepAnimEventHit(step, false);
+    EXPECT_EQ(s_shakes.size(), 2u);
+    CWorldScene::camPos = step + C3Vector(51.0f, 0.0f, 0.0f);
+    m_unit->FootstepAnimEventHit(step, false);
+    EXPECT_EQ(s_shakes.size(), 2u);
+    m_model.m_FootstepShakeID = 0;
+    PlaceAt(step, MOVEFLAG_FORWARD);
+    m_unit->FootstepAnimEventHit(step, false);
+    EXPECT_EQ(s_shakes.size(), 2u);
+    UnitEffectSetSpellImports(nullptr);
+}
+
+// The water's depth is measured against the unit's collision height, not
+// its model's: a short collider on a tall model neither sprays nor rings as
+// deep as the model would.
+TEST_F(UnitEvents, SprayAndRipplesReachByTheCollisionHeight) {
+    UnitSetOneShotEffect(RecordEffect);
+    m_unit->m_objectHeight = 3.0f;
+    m_unit->m_move.m_collisionHeight = 1.0f;
+    s_effects.clear();
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 0.8f), MOVEFLAG_FORWARD);
+    m_unit->FootstepAnimEventHit(m_unit->GetPosition(), true);
+    EXPECT_TRUE(s_effects.empty());
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 0.3f), MOVEFLAG_FORWARD);
+    m_unit->FootstepAnimEventHit(m_unit->GetPosition(), true);
+    EXPECT_EQ(s_effects.size(), 1u);
+
+    // Reach 3 x 1.0: none at 3.5 deep; at 2.0 a ring faded by
+    // 0.5 (3 - 2) / 1.5 + 0.5.
+    const uint32_t before = MapRippleLiveCount();
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 3.5f), MOVEFLAG_FORWARD);
+    m_unit->m_nextRippleTime = 0;
+    m_unit->CreateRipple(0);
+    EXPECT_EQ(MapRippleLiveCount(), before);
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 2.0f), MOVEFLAG_FORWARD);
+    m_unit->CreateRipple(0);
+    ASSERT_EQ(MapRippleLiveCount(), before + 1);
+    const float fade = 0.5f * (3.0f - 2.0f) / 1.5f + 0.5f;
+    // A moving unit's next ring waits 1000 x 0.25 x (2.5 / 7) x fade ms.
+    EXPECT_EQ(m_unit->m_nextRippleTime, s_now + uint32_t(int32_t(1000.0f * 0.25f * (2.5f / 7.0f) * fade)));
 }
 
 // The AI's reactions: 0 sounds the alert, 2 the hostile call, the others
@@ -556,6 +624,24 @@ TEST_F(UnitEvents, UnknownEventsAreReportedAndBadTableValuesClamped) {
     m_unit->m_groundType = 77;
     m_unit->PlayDeathThud();
     EXPECT_TRUE(s_asked.empty());
+    // The class's array holds one cell per terrain sound group (three): a
+    // ground type at or past that length thuds nothing, though its terrain
+    // row exists and names a group that has a thud.
+    TerrainTypeRec mud{};
+    mud.m_TerrainSoundID = 1;
+    Reload(g_terrainTypeDB, {mud, mud, mud, mud});
+    for (int32_t ground : {2, 3}) {
+        SCOPED_TRACE(ground);
+        s_asked.clear();
+        m_unit->m_groundType = ground;
+        m_unit->PlayDeathThud();
+        if (ground == 2) {
+            ASSERT_EQ(s_asked.size(), 1u);
+            EXPECT_EQ(s_asked[0].id, 61);
+        } else {
+            EXPECT_TRUE(s_asked.empty());
+        }
+    }
 }
 
 // In a client of its own player, a unit breathes cold where the zone (or

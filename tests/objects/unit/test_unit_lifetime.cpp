@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -56,9 +57,15 @@ protected:
         std::string icon = QuadModel(1);
         icon.insert(icon.find(stand) + stand.size(), "sequence Death 1100 2100 radius=182 min=0,0,0 max=256,256,1\n");
         icon += "track rotation linear\nkey 0 0,0,0,1\nkey 1500 0,0,0.7071,0.7071\n";
+        // Each icon's bounds reach as high as its number, so a test tells them apart.
+        uint32_t number = 0;
         for (const char* name : {"TalkToMe", "TalkToMeQuestion_Grey", "TalkToMeGrey", "TalkToMeGreen", "TalkToMeBlue",
                                  "TalkToMeQuestionMark"}) {
-            PutModel(s_dir->Path() + "/", std::string("Interface/Buttons/") + name + ".mdx", icon);
+            std::string numbered = icon;
+            const std::string bounds = "bounds 182 0 0 0 256 256 1\n";
+            numbered.replace(numbered.find(bounds), bounds.size(),
+                             "bounds 182 0 0 0 256 256 " + std::to_string(++number) + "\n");
+            PutModel(s_dir->Path() + "/", std::string("Interface/Buttons/") + name + ".mdx", numbered);
         }
         PutModel(s_dir->Path() + "/", "Item/ObjectComponents/Weapon/Blade.mdx", QuadModel(2));
         QFile::RebuildHash();
@@ -110,6 +117,17 @@ protected:
                        {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
                        {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
                  1);
+        Apply(w);
+        return Unit(guid);
+    }
+    // A creature of the player's display (its model has the head point).
+    CGUnit_C* MakeShown(uint64_t guid) {
+        objwrite::UpdateWriter w;
+        w.Create(3, guid, objwrite::Movement{},
+                 Base(guid, 9,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
         Apply(w);
         return Unit(guid);
     }
@@ -191,6 +209,46 @@ TEST_F(UnitLifetime, OutOfRangeAndBack) {
     EXPECT_EQ(beast->m_fadeTargetAlpha, 85);
     std::snprintf(line, sizeof line, "scriptInRange %llx 1", static_cast<unsigned long long>(kBeast));
     EXPECT_TRUE(Has(line)) << line;
+}
+
+// A unit comes into view with the 2 s fade, on creation and on its return,
+// unless unit flag 0x2 or the stealth bit (0x2 of byte 3 of
+// UNIT_FIELD_BYTES_1) says it shows at once; its queue of emotes starts idle.
+// A stealthed unit's own fade to a third of its opacity follows, so only
+// the flag's is seen in the fade itself.
+TEST_F(UnitLifetime, UnitsFadeInUnlessMarkedOrStealthed) {
+    const struct {
+        uint32_t flags, bytes1;
+        bool fades;
+    } cases[] = {{0, 0, true}, {0x2, 0, false}, {0, 0x02000000u, false}, {0x4, 0x01000000u, true}};
+    uint64_t guid = kBeast + 16;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.bytes1);
+        ++guid;
+        objwrite::UpdateWriter w;
+        w.Create(3, guid, objwrite::Movement{},
+                 Base(guid, 9,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_FLAGS", c.flags},
+                       {"UNIT_FIELD_BYTES_1", c.bytes1}}));
+        Apply(w);
+        CGUnit_C* unit = Unit(guid);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->m_emoteQueue[0][1], -1);
+        EXPECT_EQ(unit->ShouldFadeIn(), c.fades);
+        const bool plainOpacity = c.bytes1 == 0;
+        if (plainOpacity) {
+            EXPECT_EQ(unit->m_fadeDuration, c.fades ? 2000u : 0u);
+        }
+        Leave(guid);
+        Return(guid);
+        unit = Unit(guid);
+        ASSERT_NE(unit, nullptr);
+        if (plainOpacity) {
+            EXPECT_EQ(unit->m_fadeDuration, c.fades ? 2000u : 0u);
+        }
+    }
 }
 
 // Once its model has loaded the unit takes its movement pose, learns
@@ -277,14 +335,7 @@ TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
 TEST_F(UnitLifetime, AFailedSequenceNamesTheModel) {
     std::vector<std::string> messages;
     chartest::CaptureSystemMessages(&messages);
-    objwrite::UpdateWriter w;
-    w.Create(3, kBeast, objwrite::Movement{},
-             Base(kBeast, 9,
-                  {{"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
-    Apply(w);
-    CGUnit_C* unit = Unit(kBeast);
+    CGUnit_C* unit = MakeShown(kBeast);
     ASSERT_NE(unit, nullptr);
     ASSERT_NE(unit->m_model, nullptr);
     ModelWaitForLoad(unit->m_model, 0);
@@ -340,14 +391,7 @@ TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mode->Set(c.mode, true, false, false);
-        objwrite::UpdateWriter w;
-        w.Create(3, guid, objwrite::Movement{},
-                 Base(guid, 9,
-                      {{"UNIT_FIELD_HEALTH", 100},
-                       {"UNIT_FIELD_MAXHEALTH", 100},
-                       {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
-        Apply(w);
-        CGUnit_C* unit = Unit(guid++);
+        CGUnit_C* unit = MakeShown(guid++);
         ASSERT_NE(unit, nullptr);
         ModelWaitForLoad(unit->m_model, 0);
         if (c.mountShowing) {
@@ -382,6 +426,46 @@ TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
     Return(kBeast);
     EXPECT_EQ(Unit(kBeast)->m_interactIcon, nullptr);
     mode->Set(before.c_str(), true, false, false);
+    ClearQuestIconHandles(0);
+    PlayerNameShutdown();
+}
+
+// A quest giver's status shows its icon: 0 none, 1 icon 3, 2 none, 3 icon
+// 2, 4 icon 1, 5 icon 6; a change between two statuses of the same icon
+// (0 and 2) leaves whatever hangs there.
+TEST_F(UnitLifetime, TheQuestGiversStatusPicksItsIcon) {
+    PlayerNameInitialize();
+    ClearQuestIconHandles(1);
+    CGUnit_C* unit = MakeShown(kBeast);
+    ASSERT_NE(unit, nullptr);
+    ModelWaitForLoad(unit->m_model, 0);
+    const auto shown = [unit]() -> int {
+        if (unit->m_interactIcon == nullptr) {
+            return 0;
+        }
+        ModelWaitForLoad(unit->m_interactIcon, 0);
+        NVeltrax::CAaBox box;
+        return ModelGetExtents(unit->m_interactIcon, &box) ? int(std::lround(box.t.z)) : -1;
+    };
+    const struct {
+        uint32_t status;
+        int icon;
+    } steps[] = {{1, 3}, {2, 0}, {3, 2}, {4, 1}, {5, 6}, {0, 0}, {4, 1}, {1, 3}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.status);
+        unit->UpdateInteractIcon(QUEST_GIVER_STATUS(s.status));
+        EXPECT_EQ(shown(), s.icon);
+        EXPECT_EQ(unit->m_questGiverStatus, int32_t(s.status));
+    }
+    unit->UpdateInteractIcon(QUEST_GIVER_STATUS(0));
+    unit->UpdateInteractIcon(INTERACTICONTYPE(4));
+    HMODEL__* hanging = unit->m_interactIcon;
+    ASSERT_NE(hanging, nullptr);
+    for (uint32_t status : {2u, 0u}) {
+        unit->UpdateInteractIcon(QUEST_GIVER_STATUS(status));
+        EXPECT_EQ(unit->m_interactIcon, hanging) << status;
+    }
+    unit->UpdateInteractIcon(INTERACTICON_NONE);
     ClearQuestIconHandles(0);
     PlayerNameShutdown();
 }
@@ -533,12 +617,14 @@ TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
         for (uint32_t id : ids) {
             EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
         }
+        CGUnit_C::PostShutdown();  // the effects end once the objects are gone
     }
     EXPECT_EQ(s_steps,
               (std::vector<std::string>{"spells after the moves", "spells end", "spells after the moves", "spells end"}));
     UnitModuleSetImports(nullptr);
     CGUnit_C::Initialize();
     CGUnit_C::Shutdown();
+    CGUnit_C::PostShutdown();
     EXPECT_EQ(s_steps.size(), 4u);
     ClientServices_Destroy();
 }
@@ -600,9 +686,36 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     CGUnit_C::ResetTracker();
     ASSERT_TRUE(hero->SetTrackingSpellPos(77, place, 4.0f));
     hero->OnTurnStartLocal(1200, 1);
-    EXPECT_EQ(s_channelCancels, std::vector<int32_t>{kChannel});
+    // The cancel names no spell: 0, not the channel's id.
+    EXPECT_EQ(s_channelCancels, std::vector<int32_t>{0});
     autoInteract->Set("0", true, false, false);
     g_spellDB.Free();
+}
+
+// An applied teleport starts the camera over behind the player (target 0)
+// when it follows the unit, standing or not; a camera on another object
+// stays.
+TEST_F(UnitLifetime, AnAppliedTeleportResetsTheCameraThatFollowsTheUnit) {
+    constexpr uint64_t kHero = 0x0000000000000423ull;
+    CGUnit_C* hero = MakePlayer(kHero);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    m_ui.camera = true;
+    const struct {
+        uint64_t followed;
+        uint32_t stand;
+        bool reset;
+    } cases[] = {{kHero, 0, true}, {kHero, 1, true}, {kBeast, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.followed << " " << c.stand);
+        m_ui.cameraTarget = c.followed;
+        hero->m_unit[UNIT_FIELD_BYTES_1] = c.stand;
+        m_ui.lines.clear();
+        hero->ProcessLocalMoveEvent(1000, MSG_MOVE_TELEPORT_ACK, 0);
+        EXPECT_EQ(Has("camera target 0"), c.reset);
+        EXPECT_EQ(m_ui.cameraTarget, c.reset ? 0u : c.followed);
+    }
+    m_ui.camera = false;
 }
 
 // A channel that keeps its caster on its target walks the active player
@@ -668,6 +781,15 @@ TEST_F(UnitLifetime, TheBoundsToggleShowsTheRidersSphere) {
     EXPECT_EQ(CGPlayer_C::PlayerBoundsShown(), before);
     EXPECT_EQ(ModelIsShowingBoundingSphere(rider) != 0, before);
     hero->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
+    // Unmounted, the sphere is the active player's own model's: shown, then
+    // hidden again.
+    hero->m_tempCharModel = nullptr;
+    HandleClose(reinterpret_cast<HOBJECT__*>(rider));
+    for (bool shown : {!before, before}) {
+        CGPlayer_C::TogglePlayerBounds();
+        EXPECT_EQ(CGPlayer_C::PlayerBoundsShown(), shown);
+        EXPECT_EQ(ModelIsShowingBoundingSphere(hero->m_model) != 0, shown);
+    }
 }
 
 // The active mover's smoothing marks its turning: turning keys or the
