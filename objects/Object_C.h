@@ -306,6 +306,7 @@ public:
 };
 
 class CGGameObject_C_TypeBase;
+class CGUnit_C;
 class GameObjectStats_C;
 
 class CGGameObject_C : public TGObjectBlock<ID_GAMEOBJECT, GAMEOBJECT_BLOCK_WORDS> {
@@ -344,6 +345,9 @@ public:
     void CloseInteraction();
     void UpdateDisplay(uint32_t time);
     bool FloatingTooltip() const;
+    // The reaction of the object toward the unit: its faction template's,
+    // neutral (3) when it has none.
+    int32_t ObjectReaction(const CGUnit_C* unit) const;
     // Properties 15, 16 and 17 (0 when the type carries none).
     int32_t GetPageTextID() const;
     int32_t GetPageTextLanguage() const;
