@@ -706,11 +706,6 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
     }
     m_lastRelative = relative;
     AddModelToScene(object, model);
-    if (unit != nullptr) {
-        // A unit placed in the scene this frame may carry a name plate.
-        unit->m_objectFlags |= OBJFLAG_RENDERED;
-        unit->NamePlateUpdate();
-    }
     object->ObjectPostAnimate(relative, eye, m_camera->Target());
 }
 

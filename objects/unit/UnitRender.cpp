@@ -301,7 +301,7 @@ bool CGUnit_C::ShouldRender(uint32_t flags) {
     if ((flags & 0x1) && component != nullptr && !component->RenderPrep(0)) {
         return false;
     }
-    return true;
+    return CGObject_C::ShouldRender(flags);
 }
 
 namespace {

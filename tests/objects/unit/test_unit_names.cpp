@@ -132,7 +132,7 @@ protected:
         Apply(w.Update());
         CGUnit_C* u = Unit(guid);
         if (u != nullptr) {
-            u->m_objectFlags |= OBJFLAG_RENDERED;
+            u->m_renderFlags |= UNITRENDER_DRAWN_LAST_FRAME;
         }
         return u;
     }
@@ -636,7 +636,7 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
         Unit(g)->NamePlateUpdate();
     }
     // A drawn player at the camera's target has none.
-    Unit(kHero)->m_objectFlags |= OBJFLAG_RENDERED;
+    Unit(kHero)->m_renderFlags |= UNITRENDER_DRAWN_LAST_FRAME;
     Unit(kHero)->NamePlateUpdate();
     EXPECT_EQ(Unit(kHero)->GetNamePlate(), nullptr);
     EXPECT_EQ(PlateOrder(), (std::vector<uint64_t>{kTotem, kC, kB, kA, kD}));
