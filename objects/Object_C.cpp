@@ -311,15 +311,26 @@ void CGObject_C::DoFade(uint8_t alpha, uint32_t ms) {
     m_fadeStartAlpha = m_alpha;
 }
 
+/// The model glows in the day's highlight colour.
 void CGObject_C::ShowHighlightType(HIGHLIGHTTYPE kind) {
-    if (kind < NUM_HIGHLIGHTTYPES) {
-        m_highlightTypes |= 1u << kind;
+    if (kind >= NUM_HIGHLIGHTTYPES) {
+        return;
+    }
+    m_highlightTypes |= 1u << kind;
+    if (m_model != nullptr) {
+        const DNInfo* info = DayNightGetInfo();
+        ModelSetEmissiveColor(m_model, info != nullptr ? info->highlightColor : CImVector(), 1);
     }
 }
 
+/// The glow ends with the last kind of highlight.
 void CGObject_C::HideHighlightType(HIGHLIGHTTYPE kind) {
-    if (kind < NUM_HIGHLIGHTTYPES) {
-        m_highlightTypes &= ~(1u << kind);
+    if (kind >= NUM_HIGHLIGHTTYPES) {
+        return;
+    }
+    m_highlightTypes &= ~(1u << kind);
+    if (m_highlightTypes == 0 && m_model != nullptr) {
+        ModelSetEmissiveColor(m_model, CImVector(0u), 1);
     }
 }
 

@@ -147,6 +147,26 @@ TEST_F(UnitCircle, TheWorldObjectSelectsTheModelsLightsWhileInTheWorld) {
     StopObjects();
 }
 
+// A highlighted object's model glows in the day's highlight colour until
+// its last kind of highlight ends.
+TEST_F(UnitCircle, AHighlightGlowsUntilItsLastKindEnds) {
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    CGObject_C* beast = PlaceBox(ID_UNIT, 0x09, kBeast, target, {{"UNIT_FIELD_HEALTH", 80}});
+    ASSERT_NE(beast, nullptr);
+    DayNightGetInfo()->highlightColor = CImVector(0xFF403020u);
+    beast->ShowHighlightType(HIGHLIGHT_MOUSEOVER);
+    EXPECT_EQ(ModelGetEmissiveColor(beast->m_model).value, 0xFF403020u);
+    beast->ShowHighlightType(HIGHLIGHT_TARGET);
+    beast->HideHighlightType(HIGHLIGHT_MOUSEOVER);
+    EXPECT_EQ(ModelGetEmissiveColor(beast->m_model).value, 0xFF403020u) << "still the target";
+    beast->HideHighlightType(HIGHLIGHT_TARGET);
+    EXPECT_EQ(ModelGetEmissiveColor(beast->m_model).value, 0u);
+    DayNightGetInfo()->highlightColor = CImVector();
+    StopObjects();
+}
+
 TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     StartObjects("unitcircle_move.txt");
     C3Vector target, eye;
