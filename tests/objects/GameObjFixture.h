@@ -115,6 +115,22 @@ protected:
         return GameObjectPtr(guid);
     }
 
+    // A transport (a first-pass GUID) of an entry at a place, through a
+    // create block of the message's first pass, as transports come.
+    static CGGameObject_C* MakeTransport(uint64_t guid, uint32_t entry, float x, float y, float z, float facing) {
+        objwrite::UpdateWriter w;
+        objwrite::Movement at;
+        at.x = x;
+        at.y = y;
+        at.z = z;
+        at.facing = facing;
+        w.Create(ID_GAMEOBJECT, guid, at, Fields(guid, 11, entry, {{"GAMEOBJECT_FLAGS", 0x8}}));
+        objwrite::Bytes b = w.Update(true);
+        CDataStore store(b.data(), uint32_t(b.size()));
+        ObjectUpdateHandler(nullptr, 169, 5000, &store);
+        return GameObjectPtr(guid);
+    }
+
     static void SetField(uint64_t guid, const char* name, uint32_t value) {
         objwrite::UpdateWriter w;
         w.Values(ID_GAMEOBJECT, guid, {{name, value}});

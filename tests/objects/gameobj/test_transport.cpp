@@ -602,18 +602,7 @@ protected:
         GameObjWorld::SetUp();
         Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
         Record(7001, 11, {});
-        // Transports come in the message's first pass.
-        objwrite::UpdateWriter w;
-        objwrite::Movement at;
-        at.x = 50;
-        at.y = 60;
-        at.z = 5;
-        at.facing = kPi / 2;
-        w.Create(ID_GAMEOBJECT, kDeck, at, Fields(kDeck, 11, 7001, {{"GAMEOBJECT_FLAGS", 0x8}}));
-        objwrite::Bytes b = w.Update(true);
-        CDataStore store(b.data(), uint32_t(b.size()));
-        ObjectUpdateHandler(nullptr, 169, 5000, &store);
-        CGGameObject_C* lift = GameObjectPtr(kDeck);
+        CGGameObject_C* lift = MakeTransport(kDeck, 7001, 50, 60, 5, kPi / 2);
         ASSERT_NE(lift, nullptr);
         lift->m_baseObj->UpdateMovement(0, 1.0f);
         ASSERT_NEAR(MovementGetTransportFacing(kDeck), kPi / 2, 1e-6f);
@@ -638,6 +627,21 @@ protected:
         Apply(w);
         CGObject_C* o = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
         return o != nullptr && o->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(o) : nullptr;
+    }
+    // A deckhand at rest at the lift's middle, facing 1.0, its target the
+    // bosun at rest 5 yards along the lift's +x.
+    static CGUnit_C* IdleDeckhand() {
+        CGUnit_C* bosun = Aboard(kBosun, 5.0f, 0.0f, 0.0f);
+        CGUnit_C* deckhand = Aboard(kDeckhand, 0.0f, 0.0f, 1.0f, objwrite::GuidField("UNIT_FIELD_TARGET", kBosun));
+        if (bosun == nullptr || deckhand == nullptr) {
+            return nullptr;
+        }
+        Settle(bosun);
+        Settle(deckhand);
+        EXPECT_EQ(deckhand->m_move.m_transport, kDeck);
+        EXPECT_EQ(deckhand->m_move.m_moveFlags & 0xF, 0u);
+        EXPECT_NEAR(deckhand->m_smoothFacing, 1.0f, 1e-6f);
+        return deckhand;
     }
     // The unit at rest where it stands on the lift.
     static void Settle(CGUnit_C* unit) {
@@ -694,15 +698,8 @@ TEST_F(PassengerFacingTest, FacingsAreKeptLocalAndAskedInTheWorld) {
 // An idle creature turns toward its target by their places on the deck:
 // a target due local +x is local facing 0, whatever way the lift points.
 TEST_F(PassengerFacingTest, AnIdleCreatureFacesItsTargetAcrossTheDeck) {
-    CGUnit_C* bosun = Aboard(kBosun, 5.0f, 0.0f, 0.0f);
-    ASSERT_NE(bosun, nullptr);
-    CGUnit_C* deckhand = Aboard(kDeckhand, 0.0f, 0.0f, 1.0f, objwrite::GuidField("UNIT_FIELD_TARGET", kBosun));
+    CGUnit_C* deckhand = IdleDeckhand();
     ASSERT_NE(deckhand, nullptr);
-    Settle(bosun);
-    Settle(deckhand);
-    ASSERT_EQ(deckhand->m_move.m_transport, kDeck);
-    ASSERT_EQ(deckhand->m_move.m_moveFlags & 0xF, 0u);
-    ASSERT_NEAR(deckhand->m_smoothFacing, 1.0f, 1e-6f);
     for (int i = 0; i < 60; ++i) {
         deckhand->UpdateSmoothFacing();
     }
@@ -713,14 +710,8 @@ TEST_F(PassengerFacingTest, AnIdleCreatureFacesItsTargetAcrossTheDeck) {
 // unit's own render step then leaves it: one frame turns a creature 1.0 rad
 // off its target by half, not by three quarters.
 TEST_F(PassengerFacingTest, AFollowedCreatureTurnsOnceAFrame) {
-    CGUnit_C* bosun = Aboard(kBosun, 5.0f, 0.0f, 0.0f);
-    ASSERT_NE(bosun, nullptr);
-    CGUnit_C* deckhand = Aboard(kDeckhand, 0.0f, 0.0f, 1.0f, objwrite::GuidField("UNIT_FIELD_TARGET", kBosun));
+    CGUnit_C* deckhand = IdleDeckhand();
     ASSERT_NE(deckhand, nullptr);
-    Settle(bosun);
-    Settle(deckhand);
-    ASSERT_EQ(deckhand->m_move.m_transport, kDeck);
-    ASSERT_EQ(deckhand->m_move.m_moveFlags & 0xF, 0u);
     GAMEUIIMPORTS imports = GameUIImports();
     imports.activeCamera = [](uint64_t* target) {
         *target = kDeckhand;
