@@ -21,6 +21,25 @@ constexpr uint64_t kBoar = 0xF130000000005003ull;
 
 class GameObjTest : public GameObjWorld {};
 
+std::vector<objwrite::Field> Slot(const char* name, uint32_t slot, uint64_t guid) {
+    return {{name, uint32_t(guid), 2 * slot}, {name, uint32_t(guid >> 32), 2 * slot + 1}};
+}
+
+// An item, or a container holding `inside` in its first slot.
+void WriteItem(objwrite::UpdateWriter& w, uint64_t guid, uint32_t entry, uint64_t inside = 0) {
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", inside != 0 ? 0x7u : 0x3u});
+    f.push_back({"OBJECT_FIELD_ENTRY", entry});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    if (inside != 0) {
+        f.push_back({"CONTAINER_FIELD_NUM_SLOTS", 4});
+        for (const objwrite::Field& s : Slot("CONTAINER_FIELD_SLOT_1", 0, inside)) {
+            f.push_back(s);
+        }
+    }
+    w.Create(inside != 0 ? ID_CONTAINER : ID_ITEM, guid, objwrite::Movement{}, f);
+}
+
 TEST_F(GameObjTest, PropertyPlacesOfTheTypes) {
     struct Case {
         int type, prop, place;
@@ -491,11 +510,7 @@ TEST_F(GameObjTest, LocksOpenWithTheKeyInTheBags) {
     constexpr uint64_t kKey = 0x4000000000006501ull;
     {
         objwrite::UpdateWriter w;
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kKey);
-        f.push_back({"OBJECT_FIELD_TYPE", 3});
-        f.push_back({"OBJECT_FIELD_ENTRY", 4400});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        w.Create(ID_ITEM, kKey, objwrite::Movement{}, f);
+        WriteItem(w, kKey, 4400);
         w.Values(ID_PLAYER, kHero, objwrite::GuidField("PLAYER_FIELD_PACK_SLOT_1", kKey));
         Apply(w);
     }
@@ -747,25 +762,6 @@ TEST_F(GameObjTest, TrackedByTheLocksResourceEntry) {
 }
 
 namespace {
-
-std::vector<objwrite::Field> Slot(const char* name, uint32_t slot, uint64_t guid) {
-    return {{name, uint32_t(guid), 2 * slot}, {name, uint32_t(guid >> 32), 2 * slot + 1}};
-}
-
-// An item, or a container holding `inside` in its first slot.
-void WriteItem(objwrite::UpdateWriter& w, uint64_t guid, uint32_t entry, uint64_t inside = 0) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", inside != 0 ? 0x7u : 0x3u});
-    f.push_back({"OBJECT_FIELD_ENTRY", entry});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    if (inside != 0) {
-        f.push_back({"CONTAINER_FIELD_NUM_SLOTS", 4});
-        for (const objwrite::Field& s : Slot("CONTAINER_FIELD_SLOT_1", 0, inside)) {
-            f.push_back(s);
-        }
-    }
-    w.Create(inside != 0 ? ID_CONTAINER : ID_ITEM, guid, objwrite::Movement{}, f);
-}
 
 // A key counts where the player carries it: inside a bag of a bag slot,
 // never in the bank.
