@@ -205,6 +205,8 @@ int ModelReplaceTexture(HMODEL__* model, uint32_t replaceableId, HTEXTURE__* tex
 void ModelHideGeosets(HMODEL__* model, uint32_t geosetId, int hide);
 void ModelHideGeosetsRange(HMODEL__* model, uint32_t first, uint32_t last, int hide);
 void ModelSetEmissiveColor(HMODEL__* model, NVeltrax::CImVector color, int links);
+// The emissive colour of the model's first material (0 without one).
+NVeltrax::CImVector ModelGetEmissiveColor(HMODEL__* model);
 // Feature bits: 0x1 lighting, 0x10 culling, 0x20 fog, 0x40 depth test, 0x80 depth write.
 void ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links);
 void ModelEnableFullAlpha(HMODEL__* model, int enable);

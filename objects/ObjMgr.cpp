@@ -165,6 +165,8 @@ const OBJMESSAGEROW kObjMgrMessages[] = {
 /// Creates the typed heaps once per run, builds the descriptor tables and
 /// registers "ObjUsage".
 void ClntObjMgrInitializeShared() {
+    // A run of the object manager reports its first refused lookup.
+    s_refusedLogged = false;
     if (!s_heapsMade) {
         static const char* const kHeapNames[NUM_CLIENT_OBJECT_TYPES] = {
             "",           "CGItem_C",       "CGContainer_C",     "CGUnit_C",
@@ -459,7 +461,10 @@ CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid) {
 namespace {
 
 // The lookup while an update is applied: only the object being updated and
-// the first-pass objects are reached.
+// the first-pass objects are reached. A refused lookup is a fault of the
+// client's code, but a server's message can lead to one (a passenger's
+// block naming a transport of the second pass): it is reported on the
+// console, once, and gives null; it never ends the client.
 [[gnu::noinline]] CGObject_C* UpdatingObjectPtr(ClntObjMgr* mgr, uint64_t guid, const char* file, int line) {
     bool allowed = mgr != nullptr && (mgr->updatingGuid == 0 || guid == 0 || guid == mgr->updatingGuid ||
                                       (!ClntObjMgrIsFirstPass(mgr->updatingGuid) && ClntObjMgrIsFirstPass(guid)));

@@ -249,9 +249,27 @@ void CGObject_C::SetObjectLocked(bool locked) {
 
 
 void CGObject_C::GetWorldMatrix(C44Matrix* out) {
+    const float scale = m_renderScale * m_scaleModifier;
+    if (ModelGetStandingMatrix(m_model, GetPosition(), GetGroundNormal(), GetRenderFacing(), scale, out)) {
+        return;
+    }
+    // No model (or none loaded yet) to stand on the ground: upright.
     *out = C44Matrix();
     out->Translate(GetPosition());
-    out->Rotate(GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
+    out->Rotate(GetRenderFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
+    out->Scale(scale);
+}
+
+bool CGObject_C::ShouldRender(uint32_t renderArg) {
+    if (renderArg & 0x1) {
+        m_objectFlags |= OBJFLAG_RENDERED;
+        return true;
+    }
+    if (m_model != nullptr) {
+        ModelProcessEvents(m_model, GetPosition(), GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), 1.0f);
+    }
+    m_objectFlags &= ~uint32_t(OBJFLAG_RENDERED);
+    return false;
 }
 
 void CGObject_C::Animate(const C44Matrix& relative) {
@@ -293,15 +311,26 @@ void CGObject_C::DoFade(uint8_t alpha, uint32_t ms) {
     m_fadeStartAlpha = m_alpha;
 }
 
+/// The model glows in the day's highlight colour.
 void CGObject_C::ShowHighlightType(HIGHLIGHTTYPE kind) {
-    if (kind < NUM_HIGHLIGHTTYPES) {
-        m_highlightTypes |= 1u << kind;
+    if (kind >= NUM_HIGHLIGHTTYPES) {
+        return;
+    }
+    m_highlightTypes |= 1u << kind;
+    if (m_model != nullptr) {
+        const DNInfo* info = DayNightGetInfo();
+        ModelSetEmissiveColor(m_model, info != nullptr ? info->highlightColor : CImVector(), 1);
     }
 }
 
+/// The glow ends with the last kind of highlight.
 void CGObject_C::HideHighlightType(HIGHLIGHTTYPE kind) {
-    if (kind < NUM_HIGHLIGHTTYPES) {
-        m_highlightTypes &= ~(1u << kind);
+    if (kind >= NUM_HIGHLIGHTTYPES) {
+        return;
+    }
+    m_highlightTypes &= ~(1u << kind);
+    if (m_highlightTypes == 0 && m_model != nullptr) {
+        ModelSetEmissiveColor(m_model, CImVector(0u), 1);
     }
 }
 
@@ -337,6 +366,9 @@ void CGObject_C::AddWorldObject() {
     }
     m_worldObject = CWorld::AddObject(GetGUID(), 0, m_model, flags);
     UpdateWorldObject();
+    if (m_model != nullptr) {
+        ModelSetLightSelectCallback(m_model, reinterpret_cast<void*>(&CWorld::SelectLight), m_worldObject, 1);
+    }
 }
 
 /// Moves the entity to the object's place, facing and scale.
@@ -364,6 +396,9 @@ int CGObject_C::RemoveWorldObject() {
     }
     CWorld::RemoveObject(reinterpret_cast<CMapBaseObj*>(m_worldObject));
     m_worldObject = nullptr;
+    if (m_model != nullptr) {
+        ModelSetLightSelectCallback(m_model, reinterpret_cast<void*>(&CWorld::SelectLight), nullptr, 1);
+    }
     return 1;
 }
 
@@ -411,7 +446,7 @@ HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t fl
     }
     CStatus status;
     CModelCreate create = {};
-    create.loadFlags = flags | 0x202A;
+    create.loadFlags = ObjectModelLoadFlags(typeMask, flags);
     if (typeMask & TYPE_GAMEOBJECT) {
         create.sequenceNames = g_animationNames;
         create.numSequenceNames = OBJECT_GAMEOBJECT_SEQUENCES;
@@ -421,7 +456,6 @@ HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t fl
     } else {
         create.sequenceNames = g_AnimationDataStrings;
         create.numSequenceNames = OBJECT_ANIMATION_NAMES;
-        create.loadFlags |= MODEL_LOAD_BONE_NAMES | MODEL_LOAD_CAMERA_NAMES;
         create.boneNames = g_boneNames;
         create.numBoneNames = OBJECT_KEY_BONE_NAMES;
         create.cameraNames = g_boneNames + OBJECT_KEY_BONE_NAMES;
@@ -430,4 +464,19 @@ HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t fl
     HMODEL__* model = ModelCreate(fileName, &create, &status);
     SysMsgAdd(status, SYSMSG_CAT_MODELS);
     return model;
+}
+
+uint32_t ObjectModelLoadFlags(uint32_t typeMask, uint32_t flags) {
+    uint32_t load = flags | MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_ANIM_BLENDING | MODEL_LOAD_HIT_TESTS |
+                    MODEL_LOAD_DEFAULT_MODEL;
+    const uint32_t enables = CWorld::enables;
+    if (enables & 0x80000000u) {
+        load += MODEL_LOAD_ANISOTROPIC + (CWorld::texMaxAnisotropyLog2 << 17);
+    } else if (enables & 0x00800000u) {
+        load += MODEL_LOAD_MIP_LINEAR;
+    }
+    if (!(typeMask & (TYPE_GAMEOBJECT | TYPE_DYNAMICOBJECT))) {
+        load |= MODEL_LOAD_BONE_NAMES | MODEL_LOAD_CAMERA_NAMES;
+    }
+    return load;
 }

@@ -121,9 +121,11 @@ public:
     // has nothing to do then.
     virtual void PreRender(uint32_t /*time*/, float /*elapsed*/) {}
     // Whether the model is drawn this frame, asked with the world's render
-    // argument after PreRender; a subtype prepares what its model draws
-    // with here (a body's texture and geosets). The base object: always.
-    virtual bool ShouldRender(uint32_t /*renderArg*/) { return true; }
+    // argument after PreRender (bit 0x1: seen this frame; else only
+    // updated, and the model's events still run where the object stands);
+    // a subtype prepares what its model draws with here (a body's texture
+    // and geosets) before it asks the base.
+    virtual bool ShouldRender(uint32_t renderArg);
     // Per frame before the model animates, at the frame's event time (the
     // same for every object of the frame) with the GUIDs of the locked
     // target and the active player (0 none), which a pass over many objects
@@ -136,8 +138,8 @@ public:
     virtual bool ShouldFadeIn() const;
     virtual bool IsReadyToDraw() const;
     virtual void UpdateWorldObject();
-    // Where the object's model stands this frame (the base: its position
-    // turned by its facing).
+    // Where the object's model stands this frame (the base: standing on its
+    // ground at its render facing and scale).
     virtual void GetWorldMatrix(NVeltrax::C44Matrix* out);
     // After the model was posed and placed in the scene: the camera-relative
     // placement it was posed with, the camera and the point it looks at.
@@ -276,6 +278,10 @@ int ScaleUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const vo
 // A model for an object of a type (flags as the type's constructor chooses);
 // null for a null or empty name.
 HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t flags);
+// The load flags ObjectModelCreate hands the model builder for the caller's
+// flags: the fixed ones, the name lists of the type and the world's texture
+// switches.
+uint32_t ObjectModelLoadFlags(uint32_t typeMask, uint32_t flags);
 
 // Model creation name lists (unit animation): the sequence names of game
 // objects (14) and dynamic objects (the 3 after them), the 170 animation
@@ -306,6 +312,7 @@ public:
 };
 
 class CGGameObject_C_TypeBase;
+class CGUnit_C;
 class GameObjectStats_C;
 
 class CGGameObject_C : public TGObjectBlock<ID_GAMEOBJECT, GAMEOBJECT_BLOCK_WORDS> {
@@ -344,6 +351,9 @@ public:
     void CloseInteraction();
     void UpdateDisplay(uint32_t time);
     bool FloatingTooltip() const;
+    // The reaction of the object toward the unit: its faction template's,
+    // neutral (3) when it has none.
+    int32_t ObjectReaction(const CGUnit_C* unit) const;
     // Properties 15, 16 and 17 (0 when the type carries none).
     int32_t GetPageTextID() const;
     int32_t GetPageTextLanguage() const;

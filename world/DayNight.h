@@ -118,6 +118,9 @@ struct DNInfo {
     CImVector brightColor;   // the average raised by 16 a channel
     float ambientFloat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     CImVector shadowColor;
+    // The colour a highlighted object's model glows with (its emissive
+    // colour while the object is the target or under the cursor).
+    CImVector highlightColor;
     float skyObjectScale = 1.0f;  // size factor of the sky discs and glares
     int32_t skyShown = 1;
     float nightGlow = 0.0f;  // lights flagged building materials at night

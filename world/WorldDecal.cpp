@@ -11,6 +11,7 @@
 namespace {
 
 uint32_t s_lastBatches = 0;
+PROJECTTEXOBSERVER s_projectObserver = nullptr;
 
 }  // namespace
 
@@ -28,7 +29,12 @@ void ProjectTexRenderVerticesPC(const CWTriData::Batch& batch, CImVector color) 
                     0, nullptr, 0);
 }
 
+void ProjectTexSetObserver(PROJECTTEXOBSERVER observer) { s_projectObserver = observer; }
+
 void ProjectTex2d(const CAaBox& box, CImVector color, const C44Matrix* extra, float fadeOffset, uint32_t flags) {
+    if (s_projectObserver != nullptr) {
+        s_projectObserver(box, color, extra, fadeOffset, flags);
+    }
     s_lastBatches = 0;
     CWTriData::Reset();
     CWTriData tris;

@@ -689,11 +689,20 @@ void CWorldScene::RenderDoodads() {
 }
 
 /// The game's objects: told which entities were seen (event 1) and which
-/// were only updated (event 2).
+/// were only updated (event 2); a seen one drawn as an object of the scene
+/// casts its blob shadow first.
 void CWorldScene::RenderObjects() {
     Pass("objects");
     while (CMapEntity* e = sortTable.visEntityList.Head()) {
         e->sceneLink.Unlink();
+        if (!(e->state0 & 0x10) && (e->state1 & 0x80)) {
+            const C33Matrix r(e->rotation);
+            const float s = e->scale;
+            const C44Matrix m(r.m00 * s, r.m01 * s, r.m02 * s, 0.0f, r.m10 * s, r.m11 * s, r.m12 * s, 0.0f, r.m20 * s,
+                              r.m21 * s, r.m22 * s, 0.0f, e->position.x - camPos.x, e->position.y - camPos.y,
+                              e->position.z - camPos.z, 1.0f);
+            ShadowRender(e->model, m, nullptr);
+        }
         if (entityHandler) {
             entityHandler(entityHandlerParam, 1, e->guid, e->handlerParam);
         }

@@ -248,7 +248,8 @@ bool WorldFramePrepareShadows(const C3Vector& place) {
     GxRsSet(GxRs_Texture0, static_cast<void*>(texture));
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     GxRsSet(GxRs_Lighting, 0);
-    ProjectTex2d(box, CImVector(0xFFFFFFFFu), nullptr, 0.5f, 0x122);
+    GxRsSet(GxRs_DepthWrite, 0);
+    ProjectTex2d(box, CImVector(0x55000000u), nullptr, 0.5f, SHADOW_PROJECT_FLAGS);
     GxRsPop();
     const bool drawn = ProjectTexLastBatches() != 0;
     GxSceneClear(3);
@@ -708,11 +709,6 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
     }
     m_lastRelative = relative;
     AddModelToScene(object, model);
-    if (unit != nullptr) {
-        // A unit placed in the scene this frame may carry a name plate.
-        unit->m_objectFlags |= OBJFLAG_RENDERED;
-        unit->NamePlateUpdate();
-    }
     object->ObjectPostAnimate(relative, eye, m_camera->Target());
 }
 
@@ -730,21 +726,6 @@ void CGWorldFrame::AddModelToScene(CGObject_C* object, HMODEL__* model) {
 // The world render
 // ---------------------------------------------------------------------------
 
-/// The unit's blob shadows on the ground under each placed unit.
-void CGWorldFrame::RenderSceneExtras(const C3Vector&) {
-    for (const CModelRecord& record : m_sceneModels) {
-        CGUnit_C* unit = AsUnit(Lookup(record.guid));
-        if (unit == nullptr || unit->m_model == nullptr) {
-            continue;
-        }
-        C44Matrix placed;
-        const C3Vector p = unit->GetPosition();
-        placed.m30 = p.x;
-        placed.m31 = p.y;
-        placed.m32 = p.z;
-        ShadowRender(unit->m_model, placed, nullptr);
-    }
-}
 
 void CGWorldFrame::DrawCursorShadow() {
     if (m_camera == nullptr) {
@@ -827,7 +808,6 @@ void CGWorldFrame::OnWorldRender() {
     UnitEffectUpdate(eye, m_camera->Target());
     ModelRenderLooseEmitters();
     RenderFadeOutModels(eye, m_camera->Target());
-    RenderSceneExtras(eye);
     CGUnit_C_RenderBowStrings(eye);
     CGUnit_C_RenderBowStringVibrations(eye);
     GxRsSet(EGxRenderState(37), -1.0f);

@@ -303,7 +303,6 @@ private:
     // "ffx" on and the large render target made (and, when asked, an effect installed).
     static bool FFXActive(bool withCallback);
     static void FinishFFX();
-    void RenderSceneExtras(const NVeltrax::C3Vector& cameraPos);
     // The ground-target marker at the cursor: the placed object's box, or
     // the circle laid on the ground.
     void DrawCursorShadow();

@@ -121,17 +121,12 @@ void DirectFrame(const Scene& s) {
         }
         C44Matrix relative;
         unit->GetWorldMatrix(&relative);
-        const C3Vector at = unit->GetPosition();
         relative.m30 -= eye.x;
         relative.m31 -= eye.y;
         relative.m32 -= eye.z;
         ModelAnimate(model, relative, unit->GetCurrentRenderScale(), eye, facing, 0xFFFFFFFFu);
         ModelAddToScene(model, 0);
-        C44Matrix placed;
-        placed.m30 = at.x;
-        placed.m31 = at.y;
-        placed.m32 = at.z;
-        ShadowRender(model, placed, nullptr);
+        ShadowRender(model, relative, nullptr);
     }
     ModelRenderSceneOpaque(nullptr);
     CWorld::RenderAlpha();

@@ -251,6 +251,16 @@ void ModelSetEmissiveColor(HMODEL__* model, CImVector color, int links) {
     }
 }
 
+NVeltrax::CImVector ModelGetEmissiveColor(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (ModelDeref(model, &data) != MODELREF_LOADED) {
+        return CImVector();
+    }
+    CSlots s = Slots(data);
+    const CMaterial* mat = s.numMaterials != 0 ? MaterialFromHandle(s.materials[0]) : nullptr;
+    return mat != nullptr ? mat->m_emissive : CImVector();
+}
+
 /// Features switched off and on again (on wins when both name one); the
 /// materials change in place for every instance sharing them.
 void ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links) {

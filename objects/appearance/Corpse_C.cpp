@@ -288,11 +288,13 @@ void CGCorpse_C::GetWorldMatrix(C44Matrix* out) {
                              1.0f, out);
 }
 
+/// Not while the body's texture waits for its images, nor bones under water.
 bool CGCorpse_C::ShouldRender(uint32_t renderFlags) {
     if ((renderFlags & 0x1) && m_charComponent != nullptr && !m_charComponent->RenderPrep(0)) {
         return false;
     }
-    return !(m_submerged && m_charComponent == nullptr);
+    const bool drawn = CGObject_C::ShouldRender(renderFlags);
+    return drawn && !(m_submerged && m_charComponent == nullptr);
 }
 
 /// The dead's grey circle, as wide as the body, turned toward the camera.

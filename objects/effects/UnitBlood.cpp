@@ -92,7 +92,7 @@ void CGUnit_C::QueueBloodSplat(BLOODSPURTLOCATION location) {
     const float second = CRandom::floatm11_(g_rndSeed);
     const C3Vector offset(second * kSplatScatter, first * kSplatScatter, 0.0f);
     const float side = location == BLOODSPURT_BEHIND ? -kSplatSide : kSplatSide;
-    const float facing = m_move.GetWorldFacing() - m_move.m_facing + GetDisplayFacing();
+    const float facing = GetDisplayFacing();
     // The side point turned by minus the facing about the vertical.
     const C3Vector turned(side * std::cos(facing), -side * std::sin(facing), 0.0f);
     node->position = GetPosition() + offset + turned;

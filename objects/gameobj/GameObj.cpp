@@ -397,16 +397,12 @@ bool CGGameObject_C::IsLocked(LOCKINFO* info) const {
             case 0: break;
             case 1:
                 if (IsValidOpenAction(lock->m_Action[i])) {
-                    for (uint32_t slot = 0; slot < bag.slotCount; ++slot) {
-                        uint64_t itemGuid = bag.GetItemGUID(slot);
-                        CGObject_C* item = itemGuid != 0 ? ClntObjMgrObjectPtr(itemGuid, __FILE__, __LINE__) : nullptr;
-                        if (item != nullptr && item->IsA(TYPE_ITEM) &&
-                            int32_t(item->GetFields()[OBJECT_FIELD_ENTRY]) == lock->m_Index[i]) {
-                            out.spell = static_cast<CGItem_C*>(item)->GetUseSpell();
-                            out.item = itemGuid;
-                            out.entry = int32_t(i);
-                            return false;
-                        }
+                    // The bags the player carries, the bank left out.
+                    if (CGItem_C* key = bag.FindItemOfType(lock->m_Index[i], 0)) {
+                        out.spell = key->GetUseSpell();
+                        out.item = key->GetGUID();
+                        out.entry = int32_t(i);
+                        return false;
                     }
                 }
                 locked = true;
@@ -487,6 +483,11 @@ int32_t CGGameObject_C::CanChangeCursor() const { return m_baseObj->CanChangeCur
 void CGGameObject_C::StartInteraction() { m_baseObj->StartInteraction(); }
 void CGGameObject_C::CloseInteraction() { m_baseObj->CloseInteraction(); }
 bool CGGameObject_C::FloatingTooltip() const { return GetPropValue(GO_PROP_FLOATING_TOOLTIP) != 0; }
+
+int32_t CGGameObject_C::ObjectReaction(const CGUnit_C* unit) const {
+    const int32_t faction = int32_t(m_block[GAMEOBJECT_FACTION]);
+    return faction != 0 ? CGUnit_C::UnitReaction(faction, unit, -1) : 3;
+}
 int32_t CGGameObject_C::GetPageTextID() const { return GetPropValue(GO_PROP_PAGE_TEXT); }
 int32_t CGGameObject_C::GetPageTextLanguage() const { return GetPropValue(GO_PROP_PAGE_LANGUAGE); }
 int32_t CGGameObject_C::GetPageTextMaterial() const { return GetPropValue(GO_PROP_PAGE_MATERIAL); }

@@ -148,12 +148,18 @@ CGGameObject_C_TypeBase::~CGGameObject_C_TypeBase() = default;
 bool CGGameObject_C_TypeBase::CanBeSolid() { return true; }
 bool CGGameObject_C_TypeBase::CanHighlight() { return CanUse(); }
 
-/// Usable by a living player when no flag forbids it; a trap needs a lock.
+/// Usable by a living player when no flag forbids it; a trap needs a lock,
+/// anything else a reaction toward the player better than hostile.
 bool CGGameObject_C_TypeBase::CanUse() {
-    if (GameObjectActivePlayer() == nullptr) {
+    CGUnit_C* player = GameObjectActivePlayer();
+    if (player == nullptr) {
         return false;
     }
-    if (m_owner->GetGameObjectType() == GAMEOBJECT_TYPE_TRAP && m_owner->GetLockRec() == nullptr) {
+    if (m_owner->GetGameObjectType() == GAMEOBJECT_TYPE_TRAP) {
+        if (m_owner->GetLockRec() == nullptr) {
+            return false;
+        }
+    } else if (m_owner->ObjectReaction(player) <= 1) {
         return false;
     }
     uint32_t flags = m_owner->GetFlags();

@@ -58,8 +58,7 @@ int QuestUpdateProc(uint64_t guid, void* param) {
     }
     if (obj->IsA(TYPE_GAMEOBJECT)) {
         const CGGameObject_C* object = static_cast<const CGGameObject_C*>(obj);
-        if ((object->GetFlags() & 0x4) &&
-            CGUnit_C::UnitReaction(int32_t(object->m_block[GAMEOBJECT_FACTION]), player, -1) > 1) {
+        if ((object->GetFlags() & 0x4) && object->ObjectReaction(player) > 1) {
             SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, guid);
         }
     } else if (obj->IsA(TYPE_UNIT)) {

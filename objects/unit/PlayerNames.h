@@ -145,24 +145,5 @@ inline PLAYERNAMEDESC* PlayerNameRecord(HPLAYERNAME__* handle) {
     return static_cast<PLAYERNAMEDESC*>(HandleObject(reinterpret_cast<HOBJECT__*>(handle)));
 }
 
-// Blob shadows: the shadow level of detail (0 none, 1 blob) and its console
-// command, the blob texture, and the fade texture the projected textures of
-// the world share (the map's ProjectTex2dGetFade: made here at the unit
-// module's start, refilled when blob shadows come back).
-constexpr float SHADOW_EXTENT_ABOVE = 1.0f;
-constexpr float SHADOW_EXTENT_BELOW = 1.6666666f;
-void ShadowInit();
-void ShadowDestroy();
-int32_t ShadowGetLOD();
-HTEXTURE__* ShadowGetBlobTexture();
-// The console command "shadowLOD" (0 or 1).
-int ConsoleCommand_ShadowLOD(const char* command, const char* arguments);
-// The volume the blob is projected in for a model of local extents placed
-// by a world matrix: as wide as the model's larger horizontal extent, from
-// 1.67 half heights below the model's origin to one half height above.
-// False for a model without size.
-bool ShadowVolume(const NVeltrax::CAaBox& extents, const NVeltrax::C44Matrix& world, NVeltrax::CAaBox& volume);
-// Draws a unit's blob shadow under its model when the level is 1.
-void ShadowRender(HMODEL__* model, const NVeltrax::C44Matrix& world, void* user);
 
 #endif

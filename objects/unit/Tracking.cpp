@@ -182,8 +182,10 @@ void CGUnit_C::UpdateSmoothFacing(uint32_t now) {
         }
         CGObject_C* target = ObjectOf(guid);
         if (target != nullptr && target != this) {
-            C3Vector at = target->GetPosition();
-            C3Vector here = GetPosition();
+            // In the frame the facing is kept in: the raw places of units.
+            const C3Vector at =
+                target->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(target)->m_move.GetPosition() : target->GetPosition();
+            const C3Vector here = m_move.GetPosition();
             if ((at.x - here.x) * (at.x - here.x) + (at.y - here.y) * (at.y - here.y) >= kMoveFacingEpsilon) {
                 t = MovementFacingTo(here, at);
             }
@@ -229,7 +231,24 @@ void CGUnit_C::SetSmoothFacing(float facing) {
     }
 }
 
-float CGUnit_C::GetSmoothFacing() const { return m_smoothFacing; }
+/// A facing of the transport's frame in the world's: the transport's facing
+/// added while the unit rides one the client knows.
+float CGUnit_C::WorldFacing(float local) const {
+    if (m_move.m_transport == 0) {
+        return local;
+    }
+    float f = local + MovementGetTransportFacing(m_move.m_transport);
+    if (f > kMoveTwoPi) {
+        f -= kMoveTwoPi;
+    } else if (f < 0.0f) {
+        f += kMoveTwoPi;
+    }
+    return f;
+}
+
+float CGUnit_C::GetSmoothFacing() const { return WorldFacing(m_smoothFacing); }
+
+float CGUnit_C::GetDisplayFacing() const { return WorldFacing(m_displayFacing); }
 
 // ---------------------------------------------------------------------------
 // The tracker

@@ -374,7 +374,11 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
     if (m_worldObject != nullptr) {
         CWorld::TickObject(m_worldObject);
     }
-    ShouldRender(0x1);
+    // The body's texture is composed ahead of the draw; whether the unit is
+    // drawn is the world frame's question, never asked here.
+    if (CCharacterComponent* component = GetCharComponent()) {
+        component->RenderPrep(0);
+    }
 }
 
 /// The head follows the target (the active player's local one, else the

@@ -365,11 +365,13 @@ bool CGUnit_C::NamePlateLayoutPending() { return s_plates.layoutPending; }
 
 /// Each frame for a drawn unit: a plate while it is near the camera's
 /// target, none for the dead, the unselectable, own pets when
-/// "PetNamePlates" is off, or when plates are hidden.
+/// "PetNamePlates" is off, or when plates are hidden. A unit first drawn
+/// this frame waits a frame for its plate: the plate goes where the last
+/// frame drew the unit.
 void CGUnit_C::NamePlateUpdate() {
     // Hidden plates are asked first: then no drawn unit reads its fields.
     if (!s_namePlatesShown || int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0 ||
-        (GetUnitFlags() & 0x2000000) || !(m_objectFlags & OBJFLAG_RENDERED)) {
+        (GetUnitFlags() & 0x2000000) || !(m_renderFlags & UNITRENDER_DRAWN_LAST_FRAME)) {
         return;
     }
     CGObject_C* target = OBJECT_PTR(CameraTarget());

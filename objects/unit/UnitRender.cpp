@@ -79,8 +79,13 @@ void CGUnit_C::GetWorldMatrix(C44Matrix* out) {
     }
 }
 
+/// The camera that follows the unit turns its smooth facing itself, once a
+/// frame; a second step here would turn it twice as fast.
 void CGUnit_C::UpdateRenderFacing(uint32_t now) {
-    UpdateSmoothFacing(now);
+    uint64_t followed = 0;
+    if (!GameUIActiveCamera(&followed) || followed != GetGUID()) {
+        UpdateSmoothFacing(now);
+    }
     UpdateDisplayFacing(now);
     SetAnimated(1);
 }
@@ -301,7 +306,7 @@ bool CGUnit_C::ShouldRender(uint32_t flags) {
     if ((flags & 0x1) && component != nullptr && !component->RenderPrep(0)) {
         return false;
     }
-    return true;
+    return CGObject_C::ShouldRender(flags);
 }
 
 namespace {

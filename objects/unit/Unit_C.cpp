@@ -162,7 +162,8 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     // for its quest and taxi status.
     UpdateInteractIcon(INTERACTICON_NONE);
     QueryNpcStatus();
-    m_smoothFacing = FacingBelowTwoPi(GetFacing());
+    // Both facings are in the frame of the unit's transport, as its movement's.
+    m_smoothFacing = FacingBelowTwoPi(m_move.GetFacing());
     for (float& delta : m_facingDeltas) {
         delta = 0.0f;
     }
@@ -183,14 +184,12 @@ void CGUnit_C::SetClientInitData(uint32_t, const CClientObjCreate& create, bool 
     m_combat.SetClientInitData(create);
     if (!activePlayer) {
         m_move.SetUpdateInfo(OsGetAsyncTimeMsPrecise(), create.move, GetGUID() == m_activeMover);
-        m_displayFacing = m_move.GetFacing();
     }
 }
 
 /// A movement block.
 void CGUnit_C::UpdateMoveInfo(uint32_t, const CClientMoveUpdate& update) {
     m_move.SetUpdateInfo(OsGetAsyncTimeMsPrecise(), update, GetGUID() == m_activeMover);
-    m_displayFacing = m_move.GetFacing();
     UpdateWorldObject();
 }
 

@@ -113,11 +113,14 @@ constexpr uint32_t UNIT_NUMSTANDSTATES = 9;
 // The chair heights among the stand states, set only by the server.
 constexpr uint32_t UNIT_FIRSTCHAIRSIT = 4;
 constexpr uint32_t UNIT_LASTCHAIRSIT = 6;
+// bow strings: the shot string's release time when none is running.
+constexpr uint32_t BOWSTRING_NO_RELEASE = 0xFFFFFFFFu;
 enum : uint32_t {
     UNITSTATE_BOW_DRAWN = 0x4,
     UNITSTATE_LOCKED_TARGET = 0x400,
     UNITRENDER_DEATH_ANIM_PLAYED = 0x8,
     UNITRENDER_PRE_ANIMATED = 0x10,
+    UNITRENDER_DRAWN_LAST_FRAME = 0x20,
     UNITRENDER_DEATH_ANIM_ENDED = 0x40,
     UNITRENDER_MOVE_SUPPRESSED = 0x100,
 };
@@ -267,7 +270,10 @@ public:
     // unit's own per-frame asks make no virtual call.
     NVeltrax::C3Vector GetPosition() const final { return m_move.GetWorldPosition(); }
     float GetFacing() const override { return m_move.GetWorldFacing(); }
-    float GetDisplayFacing() const { return m_displayFacing; }
+    // The body's facing in the world's frame (kept in the transport's).
+    float GetDisplayFacing() const;
+    // The body is drawn at its display facing.
+    float GetRenderFacing() const override { return GetDisplayFacing(); }
     const char* GetModelFileName() const override;
     // Comes into view with the 2 s fade unless unit flag 0x2 or stealth says not.
     bool ShouldFadeIn() const override;
@@ -719,7 +725,7 @@ public:
     float m_mountFootprintSize[2] = {};
     // unit sounds and animation events
     int32_t m_creatureLoopSound = 0;
-    uint32_t m_bowReleaseTime = 0;
+    uint32_t m_bowReleaseTime = BOWSTRING_NO_RELEASE;
     // movement animations (UnitLocalMove.cpp): a stored one-shot animation
     int32_t m_oneShotAnim = -1;        // -1 none
     uint32_t m_oneShotAnimEnd = 0;     // its end time; 0 once it has played
@@ -860,6 +866,8 @@ public:
     void UpdateSmoothFacing(uint32_t now = 0);
     void SetSmoothFacing(float facing);
     float GetSmoothFacing() const;
+    // A facing of the transport's frame (the unit's own facings) in the world's.
+    float WorldFacing(float local) const;
     bool SetTrackingTarget(uint64_t guid, int32_t kind);
     bool SetTrackingSpellObject(uint64_t guid, float range, int32_t spell, uint64_t item, int32_t kind);
     bool SetTrackingSpellPos(int32_t spell, const NVeltrax::C3Vector& pos, float range);
@@ -1101,8 +1109,6 @@ public:
     bool IsSpellSuperceded(int32_t spell) const;
 };
 
-// bow strings: the shot string's release time when none is running.
-constexpr uint32_t BOWSTRING_NO_RELEASE = 0xFFFFFFFFu;
 
 // combat log: the unit's death line waits for its experience line (m_displayFlags).
 enum : uint32_t { UNITDISPLAY_XP_PENDING = 0x80 };

@@ -101,17 +101,32 @@ protected:
         ObjectUpdateHandler(nullptr, 169, 5000, &store);
     }
 
-    // A game object of a type at a place, through a create block.
-    static CGGameObject_C* Make(uint64_t guid, uint32_t type, uint32_t entry, float x, float y, float z,
-                                std::vector<objwrite::Field> more = {}, float facing = 0.0f, uint32_t createFlags = 0) {
-        objwrite::UpdateWriter w;
+    static objwrite::Movement At(float x, float y, float z, float facing) {
         objwrite::Movement at;
         at.x = x;
         at.y = y;
         at.z = z;
         at.facing = facing;
-        w.Create(ID_GAMEOBJECT, guid, at, Fields(guid, type, entry, more), createFlags);
+        return at;
+    }
+
+    // A game object of a type at a place, through a create block.
+    static CGGameObject_C* Make(uint64_t guid, uint32_t type, uint32_t entry, float x, float y, float z,
+                                std::vector<objwrite::Field> more = {}, float facing = 0.0f, uint32_t createFlags = 0) {
+        objwrite::UpdateWriter w;
+        w.Create(ID_GAMEOBJECT, guid, At(x, y, z, facing), Fields(guid, type, entry, more), createFlags);
         Apply(w);
+        return GameObjectPtr(guid);
+    }
+
+    // A transport (a first-pass GUID) of an entry at a place, through a
+    // create block of the message's first pass, as transports come.
+    static CGGameObject_C* MakeTransport(uint64_t guid, uint32_t entry, float x, float y, float z, float facing) {
+        objwrite::UpdateWriter w;
+        w.Create(ID_GAMEOBJECT, guid, At(x, y, z, facing), Fields(guid, 11, entry, {{"GAMEOBJECT_FLAGS", 0x8}}));
+        objwrite::Bytes b = w.Update(true);
+        CDataStore store(b.data(), uint32_t(b.size()));
+        ObjectUpdateHandler(nullptr, 169, 5000, &store);
         return GameObjectPtr(guid);
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ConsoleOutput.h"
 #include "base/Quarn.h"
 #include "net/NetClient.h"
 #include "objects/ObjMgrInternal.h"
@@ -574,8 +575,17 @@ TEST_F(ObjMgrTest, CompressedUpdateChecksItsSizes) {
 
 TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
     CreateWorld();
+    static std::vector<std::string> s_console;
+    s_console.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
     s_curMgr->updatingGuid = kBeast;
-    EXPECT_EQ(Obj(kChest), nullptr);  // another ordinary object: refused, no crash
+    const int line = __LINE__ + 1;
+    EXPECT_EQ(ClntObjMgrObjectPtr(kChest, "objects/gameobj/Caller.cpp", line), nullptr);  // refused, no crash
+    EXPECT_EQ(s_console, (std::vector<std::string>{"Illegal client GUID derefence at objects/gameobj/Caller.cpp:" +
+                                                   std::to_string(line) + "!"}));
+    EXPECT_EQ(ClntObjMgrObjectPtr(kPlayer, "objects/unit/Other.cpp", 7), nullptr);
+    EXPECT_EQ(s_console.size(), 1u) << "one report a run";
+    ConsoleSetOutput(nullptr);
     EXPECT_EQ(Obj(0), nullptr);
     EXPECT_NE(Obj(kBeast), nullptr);
     s_curMgr->updatingGuid = 0;

@@ -230,3 +230,30 @@ TEST_F(NamePlateTest, LevelSkullSheepAndReactionColourByTheUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plate is the unit's own step before it animates, and it asks whether
+// the unit was drawn in the frame before: a creature drawn for the first
+// time carries no plate in that frame, and has one in its next drawn frame.
+// One only updated (behind the camera) never counts as drawn.
+TEST_F(NamePlateTest, AUnitFirstDrawnGetsItsPlateInItsNextDrawnFrame) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 8.0f, y - 1.0f, Ground(x0 + 8.0f, y - 1.0f)), 3.0f, false);
+    ASSERT_NE(boar, nullptr);
+    int frames = 0;
+    while (!(boar->m_objectFlags & OBJFLAG_RENDERED) && frames < 20) {
+        EXPECT_EQ(boar->GetNamePlate(), nullptr) << "not drawn yet, frame " << frames;
+        Step(50);
+        ++frames;
+    }
+    ASSERT_TRUE(boar->m_objectFlags & OBJFLAG_RENDERED) << "the boar is drawn within 20 frames";
+    EXPECT_EQ(boar->GetNamePlate(), nullptr) << "its first drawn frame";
+    Step(50);
+    ASSERT_TRUE(boar->m_objectFlags & OBJFLAG_RENDERED);
+    EXPECT_NE(boar->GetNamePlate(), nullptr) << "its second drawn frame";
+}
+
+}  // namespace

@@ -138,4 +138,32 @@ TEST_F(ObjectMouseOverTest, ADoorMarkedNotSelectableIsNeverTracked) {
     EXPECT_EQ(m_frame->TrackedObject(), 0u);
 }
 
+// The world names each object of the frame as seen (1) or only updated (2):
+// an updated door adds no model to the scene and is not marked drawn; seen,
+// it is both.
+TEST_F(ObjectMouseOverTest, AnUpdatedDoorIsNotDrawn) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CGGameObject_C* door = MakeDoor(C3Vector(x0 + 4.0f, y, Ground(x0 + 4.0f, y)), 0);
+    ASSERT_NE(door, nullptr);
+    Step(20);
+    ASSERT_NE(CWorldScene::entityHandler, nullptr);
+    auto drawnDoors = [this] {
+        size_t n = 0;
+        for (const CGWorldFrame::CModelRecord& r : m_frame->SceneModels()) {
+            n += r.guid == kDoor ? 1 : 0;
+        }
+        return n;
+    };
+    const size_t before = drawnDoors();
+    door->m_objectFlags &= ~uint32_t(OBJFLAG_RENDERED);
+    CWorldScene::entityHandler(CWorldScene::entityHandlerParam, 2, kDoor, 0);
+    EXPECT_EQ(drawnDoors(), before);
+    EXPECT_FALSE(door->m_objectFlags & OBJFLAG_RENDERED);
+    CWorldScene::entityHandler(CWorldScene::entityHandlerParam, 1, kDoor, 0);
+    EXPECT_EQ(drawnDoors(), before + 1);
+    EXPECT_TRUE(door->m_objectFlags & OBJFLAG_RENDERED);
+}
+
 }  // namespace

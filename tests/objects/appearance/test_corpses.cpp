@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "objects/CharFixture.h"
@@ -16,6 +17,7 @@
 #include "dbcache/DBCache.h"
 #include "screen/Screen.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "world/World.h"
 
 namespace {
 
@@ -170,6 +172,32 @@ TEST_F(Corpses, TheActivePlayersBodyIsToldToTheInterface) {
     away.OutOfRange({kBody});
     Apply(away);
     EXPECT_EQ(s_calls, (std::vector<std::string>{"corpse 1537", "corpse 0"}));
+}
+
+// Whether a corpse is drawn: never when it is only updated (and then it is
+// not marked drawn), when seen once its body's texture is ready, and never
+// as bones under water.
+TEST_F(Corpses, ABodyIsDrawnOnlyWhenSeenAndNotAsBonesUnderWater) {
+    CGCorpse_C* body = MakeCorpse(kBody, kOtherPlayer, true);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->m_charComponent, nullptr);
+    ModelWaitForLoad(body->m_model, 1);
+    ASSERT_EQ(body->m_charComponent->RenderPrep(1), 1);
+    body->m_objectFlags |= OBJFLAG_RENDERED;
+    EXPECT_FALSE(body->ShouldRender(2));
+    EXPECT_FALSE(body->m_objectFlags & OBJFLAG_RENDERED);
+    EXPECT_TRUE(body->ShouldRender(1));
+    EXPECT_TRUE(body->m_objectFlags & OBJFLAG_RENDERED);
+    objwrite::UpdateWriter w;
+    w.Create(ID_CORPSE, kOtherBody, objwrite::Movement{},
+             Base(kOtherBody, 0x81, {{"CORPSE_FIELD_BYTES_1", uint32_t(kRace) << 8}, {"CORPSE_FIELD_FLAGS", 1}}));
+    Apply(w);
+    auto* bones = static_cast<CGCorpse_C*>(ClntObjMgrObjectPtr(kOtherBody, __FILE__, __LINE__));
+    ASSERT_NE(bones, nullptr);
+    ASSERT_EQ(bones->m_charComponent, nullptr);
+    EXPECT_TRUE(bones->ShouldRender(1));
+    bones->m_submerged = 1;
+    EXPECT_FALSE(bones->ShouldRender(1));
 }
 
 // A worn weapon's enchantment changes its visual on the model that holds it.
@@ -337,6 +365,52 @@ TEST_F(DynamicObjects, TheAreaModelCoversTheRadius) {
     // Model events other than the shake and the sound are reported.
     CGDynamicObject_C::AnimEventCallback("$XYZ", C3Vector(), nullptr, 0);
     CGDynamicObject_C::AnimEventCallback("$S", C3Vector(), nullptr, 0);
+}
+
+// The area stands where its model stands, at the render scale the radius
+// gave times the scale modifier.
+TEST_F(DynamicObjects, TheAreaStandsAtTheScaleOfItsRadius) {
+    CGDynamicObject_C* area = MakeArea(kPool, 900, 0, 8.0f, kOtherPlayer);
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->m_model, nullptr);
+    ModelWaitForLoad(area->m_model, 1);
+    ASSERT_EQ(area->UpdateModelLoadStatus(), 1);
+    ASSERT_FLOAT_EQ(area->m_renderScale, 4.0f);
+    area->m_scaleModifier = 1.5f;
+    C44Matrix m;
+    area->GetWorldMatrix(&m);
+    EXPECT_NEAR(std::sqrt(m.m00 * m.m00 + m.m01 * m.m01 + m.m02 * m.m02), 6.0f, 1e-4f);
+    EXPECT_NEAR(std::sqrt(m.m20 * m.m20 + m.m21 * m.m21 + m.m22 * m.m22), 6.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(m.m30, 10.0f);
+    EXPECT_FLOAT_EQ(m.m31, 20.0f);
+    EXPECT_FLOAT_EQ(m.m32, 3.0f);
+
+}
+
+// The load flags of an object's model: the fixed ones, the name lists of
+// its type, and the world's texture switches (anisotropy with its level
+// first, else linear mipmaps).
+TEST(ObjectModels, LoadFlagsFollowTheTypeAndTheWorldsTextureSwitches) {
+    const uint32_t enables = CWorld::enables;
+    const uint32_t level = CWorld::texMaxAnisotropyLog2;
+    struct Case {
+        uint32_t type, flags, enables, anisotropy, load;
+    };
+    const Case cases[] = {
+        {TYPE_GAMEOBJECT | TYPE_OBJECT, 0, 0, 0, 0x202A},
+        {TYPE_DYNAMICOBJECT | TYPE_OBJECT, 0x1, 0, 0, 0x202B},
+        {TYPE_UNIT | TYPE_OBJECT, 0, 0, 0, 0x206E},
+        {TYPE_GAMEOBJECT | TYPE_OBJECT, 0, 0x00800000u, 0, 0x302A},
+        {TYPE_GAMEOBJECT | TYPE_OBJECT, 0, 0x80800000u, 3, 0x202A + 0x10000 + (3u << 17)},
+        {TYPE_UNIT | TYPE_OBJECT, 0, 0x80000000u, 2, 0x206E + 0x10000 + (2u << 17)},
+    };
+    for (const Case& c : cases) {
+        CWorld::enables = c.enables;
+        CWorld::texMaxAnisotropyLog2 = c.anisotropy;
+        EXPECT_EQ(ObjectModelLoadFlags(c.type, c.flags), c.load) << std::hex << c.type << " " << c.enables;
+    }
+    CWorld::enables = enables;
+    CWorld::texMaxAnisotropyLog2 = level;
 }
 
 TEST_F(DynamicObjects, ASpellWithoutAnAreaEffectGetsThePlaceholder) {

@@ -255,3 +255,13 @@ TEST_F(BowString, TheVibrationBlursTheString) {
     EXPECT_GT(Brightness(frame, 397, 280, 403, 320), 200.0) << "about half white at the spine";
     EXPECT_LT(Brightness(frame, 0, 0, 200, 600), 1.0) << "black beyond the blur";
 }
+
+// A unit that never shot has no release to vibrate from, whatever the
+// clock reads (here far from any release time a zero would stand for).
+TEST_F(BowString, AFreshUnitHasNoReleaseToVibrate) {
+    EXPECT_EQ(m_unit->m_bowReleaseTime, BOWSTRING_NO_RELEASE);
+    s_now = 0x80000100u;
+    const BOWSTRINGPOINTS p = Points(true, false);
+    EXPECT_FALSE(m_unit->HandleBowStringVibrate(C44Matrix(), p.top, p.bottom, p.pull));
+    EXPECT_TRUE(BowVibrateVerts().empty());
+}

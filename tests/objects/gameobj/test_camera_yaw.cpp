@@ -44,20 +44,7 @@ protected:
         m_ui.cameraTarget = kHero;
         Reload(g_transportAnimationDB, {Key(1, 0, 0), Key(2, 4000, 20), Key(3, 8000, 0)});
         Record(7201, 11, {});
-        {
-            // Transports come in the message's first pass.
-            objwrite::UpdateWriter w;
-            objwrite::Movement at;
-            at.x = 50;
-            at.y = 60;
-            at.z = 5;
-            at.facing = kPi / 2;
-            w.Create(ID_GAMEOBJECT, kLift, at, Fields(kLift, 11, 7201, {{"GAMEOBJECT_FLAGS", 0x8}}));
-            objwrite::Bytes b = w.Update(true);
-            CDataStore store(b.data(), uint32_t(b.size()));
-            ObjectUpdateHandler(nullptr, 169, 5000, &store);
-        }
-        m_lift = GameObjectPtr(kLift);
+        m_lift = MakeTransport(kLift, 7201, 50, 60, 5, kPi / 2);
         ASSERT_NE(m_lift, nullptr);
         m_hero = MakeHero(52, 60, 5);
         ASSERT_NE(m_hero, nullptr);

@@ -21,6 +21,25 @@ constexpr uint64_t kBoar = 0xF130000000005003ull;
 
 class GameObjTest : public GameObjWorld {};
 
+std::vector<objwrite::Field> Slot(const char* name, uint32_t slot, uint64_t guid) {
+    return {{name, uint32_t(guid), 2 * slot}, {name, uint32_t(guid >> 32), 2 * slot + 1}};
+}
+
+// An item, or a container holding `inside` in its first slot.
+void WriteItem(objwrite::UpdateWriter& w, uint64_t guid, uint32_t entry, uint64_t inside = 0) {
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", inside != 0 ? 0x7u : 0x3u});
+    f.push_back({"OBJECT_FIELD_ENTRY", entry});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    if (inside != 0) {
+        f.push_back({"CONTAINER_FIELD_NUM_SLOTS", 4});
+        for (const objwrite::Field& s : Slot("CONTAINER_FIELD_SLOT_1", 0, inside)) {
+            f.push_back(s);
+        }
+    }
+    w.Create(inside != 0 ? ID_CONTAINER : ID_ITEM, guid, objwrite::Movement{}, f);
+}
+
 TEST_F(GameObjTest, PropertyPlacesOfTheTypes) {
     struct Case {
         int type, prop, place;
@@ -491,11 +510,7 @@ TEST_F(GameObjTest, LocksOpenWithTheKeyInTheBags) {
     constexpr uint64_t kKey = 0x4000000000006501ull;
     {
         objwrite::UpdateWriter w;
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kKey);
-        f.push_back({"OBJECT_FIELD_TYPE", 3});
-        f.push_back({"OBJECT_FIELD_ENTRY", 4400});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        w.Create(ID_ITEM, kKey, objwrite::Movement{}, f);
+        WriteItem(w, kKey, 4400);
         w.Values(ID_PLAYER, kHero, objwrite::GuidField("PLAYER_FIELD_PACK_SLOT_1", kKey));
         Apply(w);
     }
@@ -745,3 +760,81 @@ TEST_F(GameObjTest, TrackedByTheLocksResourceEntry) {
     }
     EXPECT_FALSE(hero->CanTrack(static_cast<const CGGameObject_C*>(nullptr)));
 }
+
+namespace {
+
+// A key counts where the player carries it: inside a bag of a bag slot,
+// never in the bank.
+TEST_F(GameObjTest, KeysOpenFromTheBagsButNotFromTheBank) {
+    LockRec lock = {};
+    lock.m_ID = 34;
+    lock.m_Type[0] = 1;
+    lock.m_Index[0] = 4410;
+    lock.m_Action[0] = 3;
+    Reload(g_lockDB, {lock});
+    Record(6510, 0, {0, 34, 0});
+    MakeHero(0, 0, 0);
+    CGGameObject_C* door =
+        Make(kDoor, 0, 6510, 1, 0, 0, {{"GAMEOBJECT_FLAGS", GO_FLAG_LOCKED}, {"GAMEOBJECT_STATE", 1}});
+    constexpr uint64_t kBankKey = 0x4000000000006511ull, kBagKey = 0x4000000000006512ull;
+    constexpr uint64_t kSack = 0x4000000000006513ull;
+    {
+        objwrite::UpdateWriter w;
+        WriteItem(w, kBankKey, 4410);
+        w.Values(ID_PLAYER, kHero, Slot("PLAYER_FIELD_BANK_SLOT_1", 0, kBankKey));
+        Apply(w);
+    }
+    CGGameObject_C::LOCKINFO info;
+    EXPECT_TRUE(door->IsLocked(&info));
+    EXPECT_EQ(info.item, 0u);
+    {
+        objwrite::UpdateWriter w;
+        WriteItem(w, kBagKey, 4410);
+        WriteItem(w, kSack, 4411, kBagKey);
+        w.Values(ID_PLAYER, kHero, Slot("PLAYER_FIELD_INV_SLOT_HEAD", 19, kSack));  // the first bag slot
+        Apply(w);
+    }
+    EXPECT_FALSE(door->IsLocked(&info));
+    EXPECT_EQ(info.item, kBagKey);
+    EXPECT_EQ(info.entry, 0);
+}
+
+// A game object's faction template decides how it stands toward the player:
+// neutral without one, and a hostile one leaves it unusable (no cursor, a
+// right-click does nothing) unless it is a trap, which only needs a lock.
+TEST_F(GameObjTest, AHostileFactionKeepsTheObjectFromThePlayer) {
+    FactionTemplateRec settler{}, raider{};
+    settler.m_ID = 31;
+    settler.m_Faction = 804;
+    settler.m_FactionGroup = 0x1;
+    settler.m_FriendGroup = 0x1;
+    raider.m_ID = 32;
+    raider.m_Faction = 803;
+    raider.m_FactionGroup = 0x8;
+    raider.m_EnemyGroup = 0x1;
+    Reload(g_factionTemplateDB, {settler, raider});
+    CGPlayer_C* hero = MakeHero(0, 0, 0);
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_PLAYER, kHero, {{"UNIT_FIELD_FACTIONTEMPLATE", 31}});
+        Apply(w);
+    }
+    Record(6520, 0, {});
+    CGGameObject_C* plain = Make(0xF110000000006521ull, 0, 6520, 1, 0, 0);
+    CGGameObject_C* friendly = Make(0xF110000000006522ull, 0, 6520, 1, 0, 0, {{"GAMEOBJECT_FACTION", 31}});
+    CGGameObject_C* hostile = Make(0xF110000000006523ull, 0, 6520, 1, 0, 0, {{"GAMEOBJECT_FACTION", 32}});
+    EXPECT_EQ(plain->ObjectReaction(hero), 3);
+    EXPECT_EQ(hostile->ObjectReaction(hero), CGUnit_C::UnitReaction(32, hero, -1));
+    EXPECT_EQ(hostile->ObjectReaction(hero), 1);
+    EXPECT_GT(friendly->ObjectReaction(hero), 1);
+    EXPECT_TRUE(plain->CanUse());
+    EXPECT_TRUE(friendly->CanUse());
+    EXPECT_FALSE(hostile->CanUse());
+    EXPECT_EQ(hostile->CanChangeCursor(), 31);
+    GameUIRecorder ui;
+    EXPECT_FALSE(hostile->OnRightClick());
+    EXPECT_TRUE(ui.lines.empty());
+    g_factionTemplateDB.Free();
+}
+
+}  // namespace

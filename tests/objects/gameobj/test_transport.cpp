@@ -693,3 +693,145 @@ TEST_F(TransportTest, TheLoadingScreenWaitsForAShipStillLoading) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lift of the first pass (a transport): the blocks of its passengers reach it.
+constexpr uint64_t kDeck = 0x8120000000007021ull;
+constexpr uint64_t kDeckhand = 0xF130000000007011ull;
+constexpr uint64_t kBosun = 0xF130000000007012ull;
+
+// A lift turned a quarter turn, and creatures made on it at local places
+// and facings.
+class PassengerFacingTest : public GameObjWorld {
+protected:
+    void SetUp() override {
+        GameObjWorld::SetUp();
+        Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
+        Record(7001, 11, {});
+        CGGameObject_C* lift = MakeTransport(kDeck, 7001, 50, 60, 5, kPi / 2);
+        ASSERT_NE(lift, nullptr);
+        lift->m_baseObj->UpdateMovement(0, 1.0f);
+        ASSERT_NEAR(MovementGetTransportFacing(kDeck), kPi / 2, 1e-6f);
+    }
+    // Made walking: a unit made at rest settles onto the ground at once,
+    // and the lift here has no deck to stand on; Settle stops it aboard.
+    static CGUnit_C* Aboard(uint64_t guid, float x, float y, float facing, std::vector<objwrite::Field> more = {}) {
+        objwrite::Movement at;
+        at.flags = MOVEFLAG_ONTRANSPORT | 0x1;
+        at.transport = kDeck;
+        at.tx = x;
+        at.ty = y;
+        at.tfacing = facing;
+        at.x = 50.0f - y;
+        at.y = 60.0f + x;
+        at.z = 5.0f;
+        at.facing = facing + kPi / 2;
+        std::vector<objwrite::Field> f = objwrite::Base(guid, 9, {{"UNIT_FIELD_HEALTH", 10}});
+        f.insert(f.end(), more.begin(), more.end());
+        objwrite::UpdateWriter w;
+        w.Create(ID_UNIT, guid, at, f);
+        Apply(w);
+        CGObject_C* o = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
+        return o != nullptr && o->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(o) : nullptr;
+    }
+    // A deckhand at rest at the lift's middle, facing 1.0, its target the
+    // bosun at rest 5 yards along the lift's +x.
+    static CGUnit_C* IdleDeckhand() {
+        CGUnit_C* bosun = Aboard(kBosun, 5.0f, 0.0f, 0.0f);
+        CGUnit_C* deckhand = Aboard(kDeckhand, 0.0f, 0.0f, 1.0f, objwrite::GuidField("UNIT_FIELD_TARGET", kBosun));
+        if (bosun == nullptr || deckhand == nullptr) {
+            return nullptr;
+        }
+        Settle(bosun);
+        Settle(deckhand);
+        EXPECT_EQ(deckhand->m_move.m_transport, kDeck);
+        EXPECT_EQ(deckhand->m_move.m_moveFlags & 0xF, 0u);
+        EXPECT_NEAR(deckhand->m_smoothFacing, 1.0f, 1e-6f);
+        return deckhand;
+    }
+    // The unit at rest where it stands on the lift.
+    static void Settle(CGUnit_C* unit) {
+        CMovementStatus s;
+        s.time = 5000;
+        s.flags = MOVEFLAG_ONTRANSPORT;
+        s.transport = kDeck;
+        s.transportPosition = unit->m_move.GetPosition();
+        s.transportFacing = unit->m_move.GetFacing();
+        s.position = unit->GetPosition();
+        s.facing = unit->GetFacing();
+        unit->m_move.UpdateStatus(5000, s);
+    }
+};
+
+// A unit keeps its facings in the frame of the transport it rides: the
+// smooth facing starts at the create block's local facing; asked for, both
+// are turned into the world's frame, and the body is drawn at the display
+// facing so turned; a movement block leaves the display facing alone.
+TEST_F(PassengerFacingTest, FacingsAreKeptLocalAndAskedInTheWorld) {
+    CGUnit_C* deckhand = Aboard(kDeckhand, 1.0f, 0.0f, 0.3f);
+    ASSERT_NE(deckhand, nullptr);
+    ASSERT_EQ(deckhand->m_move.m_transport, kDeck);
+    EXPECT_NEAR(deckhand->m_move.GetFacing(), 0.3f, 1e-6f);
+    EXPECT_NEAR(deckhand->m_smoothFacing, 0.3f, 1e-6f);
+    EXPECT_NEAR(deckhand->m_displayFacing, 0.3f, 1e-6f);
+
+    deckhand->m_smoothFacing = 0.0f;
+    deckhand->m_displayFacing = 0.0f;
+    EXPECT_NEAR(deckhand->GetDisplayFacing(), kPi / 2, 1e-6f);
+    EXPECT_NEAR(deckhand->GetSmoothFacing(), kPi / 2, 1e-6f);
+    deckhand->m_displayFacing = 0.2f;
+    EXPECT_NEAR(deckhand->GetRenderFacing(), 0.2f + kPi / 2, 1e-6f);
+    C44Matrix m;
+    deckhand->GetWorldMatrix(&m);
+    EXPECT_NEAR(std::atan2(m.m01, m.m00), 0.2f + kPi / 2, 1e-5f);
+
+    objwrite::Movement moved;
+    moved.flags = MOVEFLAG_ONTRANSPORT | 0x1;
+    moved.transport = kDeck;
+    moved.tx = 2.0f;
+    moved.tfacing = 1.1f;
+    moved.x = 50.0f;
+    moved.y = 62.0f;
+    moved.z = 5.0f;
+    moved.facing = 1.1f + kPi / 2;
+    objwrite::UpdateWriter w;
+    w.Move(kDeckhand, moved);
+    Apply(w);
+    EXPECT_NEAR(deckhand->m_move.GetFacing(), 1.1f, 1e-6f);
+    EXPECT_NEAR(deckhand->m_displayFacing, 0.2f, 1e-6f);
+}
+
+// An idle creature turns toward its target by their places on the deck:
+// a target due local +x is local facing 0, whatever way the lift points.
+TEST_F(PassengerFacingTest, AnIdleCreatureFacesItsTargetAcrossTheDeck) {
+    CGUnit_C* deckhand = IdleDeckhand();
+    ASSERT_NE(deckhand, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        deckhand->UpdateSmoothFacing();
+    }
+    EXPECT_NEAR(deckhand->m_smoothFacing, 0.0f, 1e-3f);
+}
+
+// The camera that follows a unit steps its smooth facing each frame; the
+// unit's own render step then leaves it: one frame turns a creature 1.0 rad
+// off its target by half, not by three quarters.
+TEST_F(PassengerFacingTest, AFollowedCreatureTurnsOnceAFrame) {
+    CGUnit_C* deckhand = IdleDeckhand();
+    ASSERT_NE(deckhand, nullptr);
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.activeCamera = [](uint64_t* target) {
+        *target = kDeckhand;
+        return true;
+    };
+    GameUISetImports(&imports);
+    deckhand->UpdateSmoothFacing();  // the camera's step
+    deckhand->UpdateRenderFacing(0);
+    EXPECT_NEAR(deckhand->m_smoothFacing, 0.5f, 1e-5f);
+    GameUISetImports(nullptr);
+    // Not followed, the render step is the one that turns it.
+    deckhand->UpdateRenderFacing(0);
+    EXPECT_NEAR(deckhand->m_smoothFacing, 0.25f, 1e-5f);
+}
+
+}  // namespace

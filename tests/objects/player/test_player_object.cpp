@@ -335,10 +335,10 @@ TEST_F(PlayerSetUp, TheHiddenActivePlayerIsNotDrawn) {
     rival.Create(4, kRival, objwrite::Movement{}, Player(kRival));
     Apply(rival);
     const int32_t before = Player_C_SetPlayerRender(0);
-    EXPECT_FALSE(PlayerAt(kHero)->ShouldRender(0));
-    EXPECT_TRUE(PlayerAt(kRival)->ShouldRender(0));
+    EXPECT_FALSE(PlayerAt(kHero)->ShouldRender(1));
+    EXPECT_TRUE(PlayerAt(kRival)->ShouldRender(1));
     Player_C_SetPlayerRender(1);
-    EXPECT_TRUE(PlayerAt(kHero)->ShouldRender(0));
+    EXPECT_TRUE(PlayerAt(kHero)->ShouldRender(1));
     Player_C_SetPlayerRender(before);
 }
 

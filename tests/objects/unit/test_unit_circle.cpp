@@ -126,6 +126,47 @@ TEST_F(UnitCircle, AUnitBackInRangeGetsItsWorldObjectAgain) {
     StopObjects();
 }
 
+// While a unit is in the world its entity chooses the world's lights for
+// its model; once it leaves, the model lights from no entity.
+TEST_F(UnitCircle, TheWorldObjectSelectsTheModelsLightsWhileInTheWorld) {
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    CGObject_C* beast = PlaceBox(ID_UNIT, 0x09, kBeast, target, {{"UNIT_FIELD_HEALTH", 80}});
+    ASSERT_NE(beast, nullptr);
+    ASSERT_NE(beast->m_worldObject, nullptr);
+    void* callback = nullptr;
+    void* param = nullptr;
+    ASSERT_EQ(ModelGetLightSelectCallback(beast->m_model, &callback, &param), 1);
+    EXPECT_EQ(callback, reinterpret_cast<void*>(&CWorld::SelectLight));
+    EXPECT_EQ(param, static_cast<void*>(beast->m_worldObject));
+    EXPECT_EQ(beast->RemoveWorldObject(), 1);
+    ASSERT_EQ(ModelGetLightSelectCallback(beast->m_model, &callback, &param), 1);
+    EXPECT_EQ(callback, reinterpret_cast<void*>(&CWorld::SelectLight));
+    EXPECT_EQ(param, nullptr);
+    StopObjects();
+}
+
+// A highlighted object's model glows in the day's highlight colour until
+// its last kind of highlight ends.
+TEST_F(UnitCircle, AHighlightGlowsUntilItsLastKindEnds) {
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    CGObject_C* beast = PlaceBox(ID_UNIT, 0x09, kBeast, target, {{"UNIT_FIELD_HEALTH", 80}});
+    ASSERT_NE(beast, nullptr);
+    DayNightGetInfo()->highlightColor = CImVector(0xFF403020u);
+    beast->ShowHighlightType(HIGHLIGHT_MOUSEOVER);
+    EXPECT_EQ(ModelGetEmissiveColor(beast->m_model).value, 0xFF403020u);
+    beast->ShowHighlightType(HIGHLIGHT_TARGET);
+    beast->HideHighlightType(HIGHLIGHT_MOUSEOVER);
+    EXPECT_EQ(ModelGetEmissiveColor(beast->m_model).value, 0xFF403020u) << "still the target";
+    beast->HideHighlightType(HIGHLIGHT_TARGET);
+    EXPECT_EQ(ModelGetEmissiveColor(beast->m_model).value, 0u);
+    DayNightGetInfo()->highlightColor = CImVector();
+    StopObjects();
+}
+
 TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     StartObjects("unitcircle_move.txt");
     C3Vector target, eye;

@@ -132,7 +132,7 @@ protected:
         Apply(w.Update());
         CGUnit_C* u = Unit(guid);
         if (u != nullptr) {
-            u->m_objectFlags |= OBJFLAG_RENDERED;
+            u->m_renderFlags |= UNITRENDER_DRAWN_LAST_FRAME;
         }
         return u;
     }
@@ -636,7 +636,7 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
         Unit(g)->NamePlateUpdate();
     }
     // A drawn player at the camera's target has none.
-    Unit(kHero)->m_objectFlags |= OBJFLAG_RENDERED;
+    Unit(kHero)->m_renderFlags |= UNITRENDER_DRAWN_LAST_FRAME;
     Unit(kHero)->NamePlateUpdate();
     EXPECT_EQ(Unit(kHero)->GetNamePlate(), nullptr);
     EXPECT_EQ(PlateOrder(), (std::vector<uint64_t>{kTotem, kC, kB, kA, kD}));
@@ -872,36 +872,73 @@ TEST_F(UnitNames, APlayersMountHandlingComesFirst) {
     }
 }
 
-// The blob's volume: the model's larger horizontal extent around its
-// origin, 1.67 half heights below and one above.
+// The blob's box: the bounds of the model's footprint turned and scaled by
+// its placement (relative to the camera), 1.67 half heights below its
+// origin and one above; the blob turned with the model inside it.
 TEST_F(UnitNames, BlobShadowSitsUnderTheModel) {
-    C44Matrix world;
-    world.m30 = 10.0f;
-    world.m31 = 20.0f;
-    world.m32 = 5.0f;
+    const C3Vector camera(1.0f, 2.0f, 3.0f);
+    auto placed = [](float facing, float scale) {
+        C44Matrix m;
+        m.Rotate(facing, C3Vector(0.0f, 0.0f, 1.0f), true);
+        m.Scale(scale);
+        m.m30 = 9.0f;
+        m.m31 = 18.0f;
+        m.m32 = 2.0f;
+        return m;
+    };
+    const float quarter = 1.5707964f;
     struct Case {
         CAaBox extents;
+        float facing, scale;
         bool ok;
-        CAaBox volume;
+        CAaBox box;
     } cases[] = {
-        {CAaBox(C3Vector(-0.5f, -1.0f, 0.0f), C3Vector(0.5f, 1.0f, 2.0f)), true,
+        {CAaBox(C3Vector(-0.5f, -1.0f, 0.0f), C3Vector(0.5f, 1.0f, 2.0f)), 0.0f, 1.0f, true,
+         CAaBox(C3Vector(9.5f, 19.0f, 5.0f - 1.6666666f), C3Vector(10.5f, 21.0f, 6.0f))},
+        // 4 x 1, turned a quarter: 1 x 4.
+        {CAaBox(C3Vector(-2.0f, -0.5f, 0.0f), C3Vector(2.0f, 0.5f, 0.6f)), quarter, 1.0f, true,
+         CAaBox(C3Vector(9.5f, 18.0f, 5.0f - 0.5f), C3Vector(10.5f, 22.0f, 5.3f))},
+        {CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 1.0f)), 0.0f, 2.0f, true,
          CAaBox(C3Vector(9.0f, 19.0f, 5.0f - 1.6666666f), C3Vector(11.0f, 21.0f, 6.0f))},
-        {CAaBox(C3Vector(-2.0f, -0.5f, 0.0f), C3Vector(2.0f, 0.5f, 0.6f)), true,
-         CAaBox(C3Vector(8.0f, 18.0f, 5.0f - 0.5f), C3Vector(12.0f, 22.0f, 5.3f))},
-        {CAaBox(C3Vector(0.0f, 0.0f, 1.0f), C3Vector(0.0f, 0.0f, 1.0f)), false, CAaBox()},
+        {CAaBox(C3Vector(0.0f, 0.0f, 1.0f), C3Vector(0.0f, 0.0f, 1.0f)), 0.0f, 1.0f, false, CAaBox()},
     };
     for (const Case& c : cases) {
         CAaBox v;
-        ASSERT_EQ(ShadowVolume(c.extents, world, v), c.ok);
+        C44Matrix t;
+        ASSERT_EQ(ShadowProjection(c.extents, placed(c.facing, c.scale), camera, v, t), c.ok);
         if (!c.ok) {
             continue;
         }
-        EXPECT_NEAR(v.b.x, c.volume.b.x, 1e-4f);
-        EXPECT_NEAR(v.b.y, c.volume.b.y, 1e-4f);
-        EXPECT_NEAR(v.b.z, c.volume.b.z, 1e-4f);
-        EXPECT_NEAR(v.t.x, c.volume.t.x, 1e-4f);
-        EXPECT_NEAR(v.t.y, c.volume.t.y, 1e-4f);
-        EXPECT_NEAR(v.t.z, c.volume.t.z, 1e-4f);
+        EXPECT_NEAR(v.b.x, c.box.b.x, 1e-4f);
+        EXPECT_NEAR(v.b.y, c.box.b.y, 1e-4f);
+        EXPECT_NEAR(v.b.z, c.box.b.z, 1e-4f);
+        EXPECT_NEAR(v.t.x, c.box.t.x, 1e-4f);
+        EXPECT_NEAR(v.t.y, c.box.t.y, 1e-4f);
+        EXPECT_NEAR(v.t.z, c.box.t.z, 1e-4f);
+    }
+    // T = S1 x transpose(R) x S2 for the turned 4 x 1 model: S1 = (4, 1, 1)
+    // from the box, S2 = (1, 1/4, 1) from the extents.
+    CAaBox v;
+    C44Matrix t;
+    ASSERT_TRUE(ShadowProjection(cases[1].extents, placed(quarter, 1.0f), camera, v, t));
+    const C44Matrix r = placed(quarter, 1.0f);
+    EXPECT_NEAR(t.m00, 4.0f * r.m00 * 1.0f, 1e-5f);
+    EXPECT_NEAR(t.m01, 4.0f * r.m10 * 0.25f, 1e-5f);
+    EXPECT_NEAR(t.m10, 1.0f * r.m01 * 1.0f, 1e-5f);
+    EXPECT_NEAR(t.m11, 1.0f * r.m11 * 0.25f, 1e-5f);
+    EXPECT_NEAR(std::fabs(t.m01), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(t.m10), 1.0f, 1e-5f);
+    EXPECT_NEAR(t.m22, 1.0f, 1e-5f);
+    EXPECT_EQ(t.m33, 1.0f);
+    EXPECT_EQ(t.m30, 0.0f);
+
+    // The colour from the day's shadow colour.
+    const struct {
+        uint32_t shadow, blob;
+    } colours[] = {{0xFF505050u, 0x55000000u}, {0x80303030u, 0xC01F1F1Fu}, {0xC0303030u, 0xFF1F1F1Fu},
+                   {0x80FF3050u, 0xC0A51F34u}};
+    for (const auto& c : colours) {
+        EXPECT_EQ(ShadowColor(CImVector(c.shadow)).value, c.blob) << std::hex << c.shadow;
     }
     // The level command: 0 and 1 taken, anything else refused unchanged.
     struct Lod {

@@ -194,17 +194,12 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
         Frame(eye, target, 0.0f, 5000);
         GxSceneClear(3);
         CWorld::SetEnvironment();
+        // The world scene casts the blobs as it draws the units' entities.
+        ConsoleCommand_ShadowLOD("shadowLOD", shadows ? "1" : "0");
         CWorld::Render();
         PlayerNameUpdateEarly();
         for (CGUnit_C* u : units) {
-            C44Matrix placed;
             const C3Vector p = u->GetPosition();
-            placed.m30 = p.x;
-            placed.m31 = p.y;
-            placed.m32 = p.z;
-            if (shadows) {
-                ShadowRender(u->m_model, placed, nullptr);
-            }
             if (names) {
                 // The model calls its custom geosets with the pivot's matrix
                 // relative to the camera.
@@ -227,6 +222,41 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
     // A floating text on the creature stands at its name's place (a kind
     // that never ends: the frames take wall-clock time).
     PlayerNameCreateText(units[1]->m_playerName, WORLDTEXT_NAME, "12", nullptr);
+
+    // Each entity the scene draws as an object casts one blob a frame, in
+    // the day's shadow colour, with depth writes off; one without the
+    // scene-object bit casts none.
+    {
+        struct Projected {
+            CAaBox box;
+            uint32_t color, flags;
+            bool turned;
+            int32_t depthWrite;
+        };
+        static std::vector<Projected> s_projected;
+        s_projected.clear();
+        ProjectTexSetObserver([](const CAaBox& box, CImVector color, const C44Matrix* extra, float, uint32_t flags) {
+            int32_t depthWrite = -1;
+            GxRsGet(GxRs_DepthWrite, depthWrite);
+            s_projected.push_back({box, color.value, flags, extra != nullptr, depthWrite});
+        });
+        draw(false, true);
+        ASSERT_EQ(s_projected.size(), 2u);
+        for (const Projected& p : s_projected) {
+            EXPECT_EQ(p.flags, 0x10122u);
+            EXPECT_EQ(p.depthWrite, 0);
+            EXPECT_TRUE(p.turned);
+            EXPECT_EQ(p.color, ShadowColor(DayNightGetInfo()->shadowColor).value);
+        }
+        CMapEntity* boar = units[1]->m_worldObject;
+        ASSERT_NE(boar, nullptr);
+        boar->state1 &= uint8_t(~0x80);
+        s_projected.clear();
+        draw(false, true);
+        EXPECT_EQ(s_projected.size(), 1u);
+        boar->state1 |= 0x80;
+        ProjectTexSetObserver(nullptr);
+    }
     const Image bare = draw(false, false);
     const Image full = draw(true, true);
     const Image namesOnly = draw(true, false);

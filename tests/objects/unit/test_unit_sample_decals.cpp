@@ -44,16 +44,10 @@ protected:
         Frame(eye, target, 0.0f, 5000);
         GxSceneClear(3);
         CWorld::SetEnvironment();
+        // The world scene casts the blob as it draws the unit's entity.
+        ConsoleCommand_ShadowLOD("shadowLOD", shadow ? "1" : "0");
         CWorld::Render();
         unit->PreAnimate();
-        if (shadow) {
-            C44Matrix placed;
-            const C3Vector p = unit->GetPosition();
-            placed.m30 = p.x;
-            placed.m31 = p.y;
-            placed.m32 = p.z;
-            ShadowRender(unit->m_model, placed, nullptr);
-        }
         CiRect rect(0, 0, 600, 800);
         TQGrowableArray<CImVector> pixels;
         GxDevReadPixels(rect, pixels);
