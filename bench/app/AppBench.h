@@ -353,8 +353,8 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
     const size_t at = line.find(", at ");
     unsigned long long us = 0;
     double queued = 0.0;
-    if (at != std::string::npos && std::sscanf(line.c_str() + at, ", at %llu us, main queued %lf s", &us, &queued) == 2 &&
-        queued >= 0.0) {
+    if (at != std::string::npos &&
+        std::sscanf(line.c_str() + at, ", at %llu us, main queued %lf s", &us, &queued) == 2 && queued >= 0.0) {
         p.atUs = us;
         p.queued = queued;
     }
