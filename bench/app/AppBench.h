@@ -330,10 +330,15 @@ struct Presented {
     double cpu = 0.0;
     double contextCpu = -1.0;
     double wall = 0.0;  // seconds from the program's start to the frame's line
+    // The seconds the program's main thread had waited for a core by the
+    // frame (its schedstat's run-queue delay), when the line tells (else -1).
+    double queued = -1.0;
+    uint64_t atUs = 0;  // when the program wrote the line (NowUs's clock), when it tells
 };
 
 // Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
-// watch's below).
+// watch's below), and the ", at T us, main queued Q s" the lines of the
+// first and login frames carry before their CPU.
 inline bool ReadPresented(const std::string& line, const char* tag, Presented* out) {
     if (line.rfind(tag, 0) != 0) {
         return false;
@@ -344,6 +349,14 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
     if (std::sscanf(line.c_str() + std::strlen(tag), " %ld quads, %ld pixels", &p.quads, &p.pixels) != 2 ||
         !cpuline::Read(line, &p.cpu)) {
         return false;
+    }
+    const size_t at = line.find(", at ");
+    unsigned long long us = 0;
+    double queued = 0.0;
+    if (at != std::string::npos &&
+        std::sscanf(line.c_str() + at, ", at %llu us, main queued %lf s", &us, &queued) == 2 && queued >= 0.0) {
+        p.atUs = us;
+        p.queued = queued;
     }
     *out = p;
     return true;
@@ -364,6 +377,9 @@ inline bool RunPresented(const std::vector<std::string>& words, std::vector<std:
         }
         if (!ReadPresented(line.text, tag, out)) {
             return false;
+        }
+        if (out->atUs >= startUs) {
+            out->wall = double(out->atUs - startUs) * 1e-6;  // without our delay in reading it
         }
         if (residentKb != nullptr) {
             *residentKb = ResidentKb(pid);
@@ -416,7 +432,10 @@ using ClientStart = std::function<bool(bool count, Presented*, long* residentKb)
 // frames came from the counted one's.
 struct Turns {
     std::vector<double> ours, bare, oursKb, bareKb;
-    std::vector<double> oursWall, bareWall;  // seconds on the wall clock
+    // Seconds on the wall clock from the start to the frame, less what the
+    // program's main thread waited for a core in them.
+    std::vector<double> oursWall, bareWall;
+    bool unqueued = false;  // a frame's line did not tell the delay (no schedstat in procfs)
     Presented client;
     long barePixels = 0;
     long quadsApart = 0;
@@ -462,7 +481,8 @@ inline bool TimeClient(const ClientStart& client, Turns* turns) {
     }
     turns->quadsApart = std::max(turns->quadsApart, std::labs(frame.quads - turns->client.quads));
     turns->ours.push_back(frame.cpu);
-    turns->oursWall.push_back(frame.wall);
+    turns->unqueued = turns->unqueued || frame.queued < 0.0;
+    turns->oursWall.push_back(frame.wall - std::max(0.0, frame.queued));
     turns->oursKb.push_back(double(kb));
     return true;
 }
@@ -479,7 +499,8 @@ inline bool TimeBare(const char* watch, Turns* turns, bool fromContext = false) 
         return false;
     }
     turns->bare.push_back(fromContext ? frame.cpu - frame.contextCpu : frame.cpu);
-    turns->bareWall.push_back(frame.wall);
+    turns->unqueued = turns->unqueued || frame.queued < 0.0;
+    turns->bareWall.push_back(frame.wall - std::max(0.0, frame.queued));
     turns->bareKb.push_back(double(kb));
     return true;
 }

@@ -14,9 +14,15 @@
 // renderer draws far slower while one is open. Then 15 turns of each side,
 // alternating which goes first; the line is the ratio of the medians
 // (AppBench.h, TakeTurns). Beside it, app/login_screen_wall: the same
-// starts on the wall clock, from each program being started to its frame's
-// line, which counts what a player waits for: the time a program sleeps or
-// waits on others as well as its CPU.
+// starts, the client's to its login frame over the bare program's to its
+// frame, on the wall clock from each program being started to the moment
+// it presented that frame, less the run-queue delay of its main thread in
+// that span (the second field of the thread's schedstat, read by the frame
+// watch in both programs as it writes the frame's line). What a player
+// waits for stays in: the time a program sleeps, reads files or waits on
+// its other threads and on the realm, as well as its CPU; the time a
+// loaded machine keeps its main thread waiting for a core is left out, as
+// it grows with the other processes and not with the program.
 
 #include <cstdio>
 
@@ -55,12 +61,16 @@ void LoginScreen(benchmark::State& state) {
     const double a = appbench::Median(turns.ours), b = appbench::Median(turns.bare);
     ClientBenchReport("app/login_screen", a / b, 1.5);
     const double aWall = appbench::Median(turns.oursWall), bWall = appbench::Median(turns.bareWall);
-    ClientBenchReport("app/login_screen_wall", bWall > 0.0 ? aWall / bWall : 0.0, 1.5);
+    if (turns.unqueued) {
+        ClientBenchFailed("app/login_screen_wall", 1.5, "no run-queue delay of the main thread in procfs");
+    } else {
+        ClientBenchReport("app/login_screen_wall", bWall > 0.0 ? aWall / bWall : 0.0, 1.5);
+    }
     char text[400];
     std::snprintf(text, sizeof text,
                   "CPU to the presented frame: ours %.0f ms, the bare program %.0f ms (%ld quads, %ld pixels, the "
                   "bare program's %ld; timed frames' quads at most %ld apart); on the wall: ours %.0f ms, the bare "
-                  "program %.0f ms",
+                  "program %.0f ms (less the main thread's run-queue delay)",
                   a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.barePixels, turns.quadsApart,
                   aWall * 1000.0, bWall * 1000.0);
     ClientBenchNote("app/login_screen", text);

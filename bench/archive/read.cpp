@@ -180,7 +180,8 @@ void ReadReference(Bench& b, int i, Decode decode) {
 
 // A step is one file (1 MiB decoded): a whole pass takes about a second per
 // side, long enough for the machine's load to change between two passes, so
-// the sides take turns file by file.
+// the sides take turns file by file, each step timed on the process's CPU
+// (every thread of it).
 CLIENT_BENCH_PAIR_INTERLEAVED(
     "archive/read_zlib", 1.15, 64, 3, [](int i) { ReadOurs(Zlib(), i); },
     [](int i) {
@@ -189,7 +190,8 @@ CLIENT_BENCH_PAIR_INTERLEAVED(
             uncompress(out, &size, in, len);
             *n = unsigned(size);
         });
-    });
+    },
+    BenchClock::ProcessCpu);
 
 CLIENT_BENCH_PAIR_INTERLEAVED(
     "archive/read_bzip2", 1.1, 16, 4, [](int i) { ReadOurs(Bzip2(), i); },
@@ -198,7 +200,8 @@ CLIENT_BENCH_PAIR_INTERLEAVED(
             BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out), n,
                                        const_cast<char*>(reinterpret_cast<const char*>(in)), len, 0, 0);
         });
-    });
+    },
+    BenchClock::ProcessCpu);
 
 CLIENT_BENCH_PAIR_INTERLEAVED(
     "archive/read_stored", 1.3, 64, 20, [](int i) { ReadOurs(Stored(), i); },
@@ -206,7 +209,8 @@ CLIENT_BENCH_PAIR_INTERLEAVED(
         Bench& b = Stored();
         std::memcpy(Buffer().data(), b.map + b.offsets[size_t(i)], b.sizes[size_t(i)]);
         benchmark::DoNotOptimize(Buffer().data());
-    });
+    },
+    BenchClock::ProcessCpu);
 
 // Heap allocations per sector read of a warm file (zlib and bzip2).
 struct AllocationNote {

@@ -68,6 +68,7 @@ void Reference(int) {
 
 }  // namespace
 
-// A step is some 20-40 us: the two sides take turns step by step, so that a
-// load that comes and goes (other builds on the machine) weighs on both.
-CLIENT_BENCH_PAIR_INTERLEAVED("base/mem_alloc_free", 1.2, 2000, 4, Ours, Reference);
+// A step is some 20-40 us: the two sides take turns step by step, each step
+// timed on the process's CPU, so that a load that comes and goes (other
+// builds on the machine) weighs on neither.
+CLIENT_BENCH_PAIR_INTERLEAVED("base/mem_alloc_free", 1.2, 2000, 4, Ours, Reference, BenchClock::ProcessCpu);

@@ -2,7 +2,8 @@
 // loop that reads the same file, parses the same records into structs with
 // std::string fields and frees them. The time of the file read alone is
 // printed beside the ratio, and the load's time per record at 5,000 and
-// 200,000 records with their ratio.
+// 200,000 records with its growth against the plain parser's, all on the
+// process's CPU.
 
 #include <unistd.h>
 
@@ -115,18 +116,6 @@ void LoadAndClear(benchmark::State& state, uint32_t items) {
 
 void Ours(benchmark::State& state) { LoadAndClear(state, kItems); }
 
-// The time per record at 5,000 and at 200,000 records, and their ratio: the
-// load stays linear in the records.
-double s_perRecord[2] = {0, 0};
-
-void PerRecord(benchmark::State& state, uint32_t items, int which) {
-    Folder(items);  // the fixture is written before the clock starts
-    auto start = std::chrono::steady_clock::now();
-    LoadAndClear(state, items);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    s_perRecord[which] = seconds / double(state.iterations()) / double(items);
-}
-
 // Parses every record of a cache file into plain structs, then frees them;
 // returns how many there were.
 size_t ParseRecords(const std::vector<uint8_t>& file) {
@@ -164,33 +153,6 @@ size_t ParseRecords(const std::vector<uint8_t>& file) {
     return items.size();
 }
 
-// The plain parser's time per record at both sizes: what the memory alone
-// adds from 5,000 to 200,000 records. With ours at both sizes it makes the
-// scaling line: our growth over the plain parser's.
-double s_plainPerRecord[2] = {0, 0};
-
-void PlainPerRecord(benchmark::State& state, uint32_t items, int which) {
-    const std::string path = Folder(items) + "/ZDB/itemcache.zdb";
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (ParseRecords(ReadWhole(path)) != items) {
-            state.SkipWithError("the plain parser did not parse every record");
-        }
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    s_plainPerRecord[which] = seconds / double(state.iterations()) / double(items);
-    if (which == 1 && s_perRecord[0] > 0 && s_perRecord[1] > 0 && s_plainPerRecord[0] > 0 && s_plainPerRecord[1] > 0) {
-        char text[160];
-        QStrPrintf(text, sizeof(text),
-                   "%.0f ns per record at 5,000 records, %.0f ns at 200,000; the plain parser %.0f and %.0f ns",
-                   s_perRecord[0] * 1e9, s_perRecord[1] * 1e9, s_plainPerRecord[0] * 1e9, s_plainPerRecord[1] * 1e9);
-        ClientBenchNote("dbcache/LoadItemCache_per_record", text);
-        double ours = s_perRecord[1] / s_perRecord[0];
-        double plain = s_plainPerRecord[1] / s_plainPerRecord[0];
-        ClientBenchReport("dbcache/LoadItemCache_scaling", ours / plain, 1.3);
-    }
-}
-
 void Reference(benchmark::State& state) {
     const std::string path = Folder(kItems) + "/ZDB/itemcache.zdb";
     double readSeconds = 0;
@@ -217,11 +179,75 @@ void Reference(benchmark::State& state) {
 }
 
 CLIENT_BENCH_PAIR("dbcache/LoadItemCache", 1.5, Ours, Reference);
-// Fixed iterations: each runs once, the small size first, the plain
-// parser's last.
-BENCHMARK_CAPTURE(PerRecord, 5000, 5000u, 0)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK_CAPTURE(PerRecord, 200000, 200000u, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(PlainPerRecord, 5000, 5000u, 0)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK_CAPTURE(PlainPerRecord, 200000, 200000u, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The load's growth from 5,000 to 200,000 records against the plain
+// parser's (what the memory alone adds): each turn times ours and the plain
+// parser at both sizes on the process's CPU (which side goes first
+// alternates), the small size repeated to a span near the large one's; the
+// line is the median over the turns of our growth over the plain parser's.
+constexpr uint32_t kSizes[2] = {5000, 200000};
+constexpr int kRepeats[2] = {20, 1};
+constexpr int kScalingTurns = 7;
+
+// CPU seconds per record of `repeats` runs of `work`.
+template <typename F>
+double PerRecordCpu(uint32_t items, int repeats, F&& work) {
+    const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+    for (int i = 0; i < repeats; ++i) {
+        work();
+    }
+    return (ClientBenchSeconds(BenchClock::ProcessCpu) - start) / double(repeats) / double(items);
+}
+
+void Scaling(benchmark::State& state) {
+    std::string paths[2];
+    for (int size = 0; size < 2; ++size) {
+        paths[size] = Folder(kSizes[size]) + "/ZDB/itemcache.zdb";
+    }
+    auto ours = [](int size) {
+        Folder(kSizes[size]);  // the cache loads from the folder the executable path names
+        g_itemDBCache.Load();
+        const bool loaded = g_itemDBCache.Count() == kSizes[size];
+        g_itemDBCache.Clear();
+        return loaded;
+    };
+    auto plain = [&](int size) { return ParseRecords(ReadWhole(paths[size])) == kSizes[size]; };
+    // Untimed: both at both sizes, checked once.
+    for (int size = 0; size < 2; ++size) {
+        if (!ours(size) || !plain(size)) {
+            state.SkipWithError("a parser did not read every record");
+            ClientBenchFailed("dbcache/LoadItemCache_scaling", 1.3, "a parser did not read every record");
+            return;
+        }
+    }
+    std::vector<double> growth, perRecord[2][2];
+    uint64_t turn = 0;
+    for (auto _ : state) {
+        for (int t = 0; t < kScalingTurns; ++t, ++turn) {
+            double seconds[2][2];  // [side][size]
+            for (int k = 0; k < 2; ++k) {
+                const int side = int((turn + uint64_t(k)) % 2);
+                for (int size = 0; size < 2; ++size) {
+                    seconds[side][size] = PerRecordCpu(kSizes[size], kRepeats[size], [&] {
+                        benchmark::DoNotOptimize(side == 0 ? ours(size) : plain(size));
+                    });
+                    perRecord[side][size].push_back(seconds[side][size]);
+                }
+            }
+            if (seconds[0][0] > 0 && seconds[1][0] > 0 && seconds[1][1] > 0) {
+                growth.push_back((seconds[0][1] / seconds[0][0]) / (seconds[1][1] / seconds[1][0]));
+            }
+        }
+    }
+    char text[160];
+    QStrPrintf(text, sizeof(text),
+               "%.0f ns per record at 5,000 records, %.0f ns at 200,000; the plain parser %.0f and %.0f ns",
+               ClientBenchMedian(perRecord[0][0]) * 1e9, ClientBenchMedian(perRecord[0][1]) * 1e9,
+               ClientBenchMedian(perRecord[1][0]) * 1e9, ClientBenchMedian(perRecord[1][1]) * 1e9);
+    ClientBenchNote("dbcache/LoadItemCache_per_record", text);
+    ClientBenchReport("dbcache/LoadItemCache_scaling", ClientBenchMedian(growth), 1.3);
+}
+
+BENCHMARK(Scaling)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

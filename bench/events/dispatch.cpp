@@ -67,7 +67,8 @@ void Reference(int) {
 
 }  // namespace
 
-// The two sides take turns a step of 2,000 passes at a time, on the wall
-// clock, and the ratio is the median over the steps: one long run of each
-// side, a few nanoseconds a pass, moved with whatever else the machine ran.
-CLIENT_BENCH_PAIR_INTERLEAVED("events/dispatch", 2.0, 200, 5, Ours, Reference);
+// The two sides take turns a step of 2,000 passes at a time, each timed on
+// the process's CPU, and the ratio is the median over the steps: one long
+// run of each side, a few nanoseconds a pass, moved with whatever else the
+// machine ran.
+CLIENT_BENCH_PAIR_INTERLEAVED("events/dispatch", 2.0, 200, 5, Ours, Reference, BenchClock::ProcessCpu);

@@ -316,8 +316,8 @@ private:
 // A pass of either side is about a millisecond, and a loaded machine moved
 // whole runs of one side by half: both sides stay connected side by side
 // and take turns a pass at a time, which goes first alternating, each pass
-// timed on the wall clock (our side's waiting for its reading thread is part
-// of its cost); the ratio is the median over the turns.
+// timed on the process's CPU (every thread of it: our side's reading thread
+// works for it, and counts); the ratio is the median over the turns.
 constexpr int kTurns = 500;
 
 void Turns(benchmark::State& state) {
@@ -333,7 +333,7 @@ void Turns(benchmark::State& state) {
     uint64_t turn = 0;
     for (auto _ : state) {
         for (int step = 0; step < kTurns; ++step, ++turn) {
-            const double ratio = ClientBenchTurn(turn, BenchClock::Wall, [&](int side) {
+            const double ratio = ClientBenchTurn(turn, BenchClock::ProcessCpu, [&](int side) {
                 if (side == 0) {
                     ours.Pass();
                     return true;

@@ -519,9 +519,12 @@ double TimeLookups(const std::vector<uint64_t>& order, uint32_t passes, Find fin
     return ClientBenchSeconds(BenchClock::ProcessCpu) - start;
 }
 
-// The standard map's lookups of `order`.
-double TimePeerLookups(const std::unordered_map<uint64_t, void*>& map, const std::vector<uint64_t>& order,
-                       uint32_t passes) {
+// The standard map's lookups of `order`, in a map of its GUIDs made anew
+// as ours is: where a table's nodes land in memory moves its lookups past
+// the caches, and a map made once would carry one layout into every turn.
+double TimePeerLookups(const std::vector<uint64_t>& order, uint32_t passes) {
+    std::vector<char> objects;
+    const auto map = PeerMap(uint32_t(order.size()), &objects);
     return TimeLookups(order, passes, [&map](uint64_t g) {
         auto it = map.find(g);
         return it != map.end() ? it->second : nullptr;
@@ -541,17 +544,21 @@ double TimeOurLookups(uint32_t count, uint32_t passes) {
 
 // The growth of a lookup's cost from 10,000 to 100,000 live objects, ours
 // over a standard hash map's on the same GUIDs in the same order, each
-// growth the time of 100,000 lookups among 100,000 over that of ten passes
-// of 10,000 among 10,000, each timed after the same warming passes. Past
-// the caches every hash table slows, so the judged figure is how much more
-// ours slows than the peer's. Each turn times all four on process CPU, ours
-// and the peer's in alternating order; the line is the median over the
-// turns.
+// growth the time of passes of 100,000 lookups among 100,000 over that of
+// ten times as many passes of 10,000 among 10,000, each timed after the
+// same warming passes. Past the caches every hash table slows, so the
+// judged figure is how much more ours slows than the peer's. Each turn
+// makes both sides' tables anew and times all four spans on process CPU,
+// ours and the peer's in alternating order; the line is the median over
+// the turns. The standard map was made once for every turn, so one layout
+// of its nodes held for a whole run (its 100,000 took 7.2 ms in every turn
+// of one run and 8.6 ms in every turn of the next) and the median moved
+// with it. Each span is five passes of 100,000 or fifty of 10,000: one
+// pass of ours, a third of a millisecond, was short against what another
+// process's use of the shared cache takes from it.
 void LookupGrowthTurns(benchmark::State& state) {
-    constexpr int kTurns = 7;
-    std::vector<char> bigObjects, smallObjects;
-    const auto bigMap = PeerMap(10 * kLookups, &bigObjects);
-    const auto smallMap = PeerMap(kLookups, &smallObjects);
+    constexpr int kTurns = 9;
+    constexpr uint32_t kBigPasses = 5, kSmallPasses = 10 * kBigPasses;
     const std::vector<uint64_t> bigOrder = LookupOrder(10 * kLookups), smallOrder = LookupOrder(kLookups);
     std::vector<double> ratios;
     for (auto _ : state) {
@@ -559,11 +566,11 @@ void LookupGrowthTurns(benchmark::State& state) {
             double ours[2] = {0, 0}, peer[2] = {0, 0};
             for (int k = 0; k < 2; ++k) {
                 if ((turn + k) % 2 == 0) {
-                    ours[0] = TimeOurLookups(10 * kLookups, 1);
-                    ours[1] = TimeOurLookups(kLookups, 10);
+                    ours[0] = TimeOurLookups(10 * kLookups, kBigPasses);
+                    ours[1] = TimeOurLookups(kLookups, kSmallPasses);
                 } else {
-                    peer[0] = TimePeerLookups(bigMap, bigOrder, 1);
-                    peer[1] = TimePeerLookups(smallMap, smallOrder, 10);
+                    peer[0] = TimePeerLookups(bigOrder, kBigPasses);
+                    peer[1] = TimePeerLookups(smallOrder, kSmallPasses);
                 }
             }
             if (ours[0] < 0 || ours[1] < 0) {

@@ -17,6 +17,9 @@
 //   Say(text)          writes "TEXT, cpu S s\n" at once (no buffering)
 //   Read(line, &s)     the S of such a line; false for any other line
 //   Text(line)         the TEXT of such a line; any other line as it is
+//   MonotonicUs()      the steady clock's microseconds, the same in every process
+//   MainQueuedSeconds() the seconds this process's main thread has waited for
+//                      a core since it was made (-1 when procfs does not tell)
 
 #include <time.h>
 #include <unistd.h>
@@ -37,6 +40,34 @@ inline double ProcessSeconds() {
         return 0.0;
     }
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The monotonic clock every process of the machine shares (the
+// benchmark's steady clock), in microseconds.
+inline unsigned long long MonotonicUs() {
+    timespec t = {};
+    if (clock_gettime(CLOCK_MONOTONIC, &t) != 0) {
+        return 0;
+    }
+    return (unsigned long long)t.tv_sec * 1000000ull + (unsigned long long)t.tv_nsec / 1000ull;
+}
+
+// The run-queue delay of this process's main thread: the second field of
+// its schedstat, the nanoseconds it was ready to run but another task held
+// the core. On a loaded machine that is what the other processes add to a
+// span on the wall clock; the time the thread sleeps or waits on its own
+// work is not in it.
+inline double MainQueuedSeconds() {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", long(getpid()));
+    FILE* f = std::fopen(path, "re");
+    if (f == nullptr) {
+        return -1.0;
+    }
+    unsigned long long run = 0, queued = 0;
+    const bool read = std::fscanf(f, "%llu %llu", &run, &queued) == 2;
+    std::fclose(f);
+    return read ? double(queued) * 1e-9 : -1.0;
 }
 
 // Writes "TEXT, cpu S s" and a new line on the standard output in one

@@ -10,7 +10,10 @@
 // without FRAME_WATCH_PIXELS none is opened and the pixels are written as
 // -1. Each line it writes ends with the program's CPU time then
 // (CpuLine.h); the frame lines are written once the frame has been
-// presented, all in one form, "framewatch: WHAT N quads, P pixels, cpu S s":
+// presented, all in one form, "framewatch: WHAT N quads, P pixels, cpu S s"
+// (the first and login frames' lines with ", at T us, main queued Q s"
+// before the CPU: the monotonic clock then and the main thread's run-queue
+// delay, CpuLine.h):
 // - with FRAME_WATCH_FIRST set, "framewatch: first frame presented, N quads,
 //   P pixels, cpu S s" after the first frame, once;
 // - otherwise, when a frame about to be shown carries the login screen's
@@ -280,15 +283,26 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         real(window);
     }
     const char* said = nullptr;
+    bool once = false;
     if (s_first ? !s_reported : loginShown) {
         s_reported = true;
+        once = true;
         said = s_first ? "framewatch: first frame presented," : "framewatch: login screen drawn,";
     } else if (road == Road::InWorld) {
         said = "framewatch: frame";
     }
     if (said != nullptr) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels", said, (triangles + 1) / 2, pixels);
+        char line[224];
+        if (!once) {
+            std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels", said, (triangles + 1) / 2, pixels);
+        } else {
+            // The one frame a start is timed to: when it was presented and
+            // how long the main thread had waited for a core by then, read
+            // here in the program so that the benchmark's own delay in
+            // reading the line is in neither.
+            std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels, at %llu us, main queued %.6f s", said,
+                          (triangles + 1) / 2, pixels, cpuline::MonotonicUs(), cpuline::MainQueuedSeconds());
+        }
         cpuline::Say(line);
     }
 }

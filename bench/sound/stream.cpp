@@ -41,64 +41,81 @@ const std::string& File() {
     return name;
 }
 
-void StreamOurs(benchmark::State& state) {
+// One pass of ours over the whole file: each chunk loaded, streamed and
+// checked in, the cache left as streaming leaves it, as it is in the
+// client: the next pass finds the file's chunks long expired.
+uint64_t StreamOursPass() {
     const std::string& name = File();
     uint64_t sum = 0;
-    for (auto _ : state) {
-        uint32_t size = 0;
-        const uint8_t* header = nullptr;
-        CacheData* item = g_streamingCache->Acquire(name.c_str(), &size, &header, 1024);
-        g_streamingCache->SetCacheParameters(item, 44, size - 44, kChunk);
-        const uint32_t chunks = g_streamingCache->GetTotalChunks(item);
-        for (uint32_t c = 0; c < chunks; ++c) {
-            std::atomic<int32_t>* held = nullptr;
-            g_streamingCache->Load(item, c, &held);
-            const uint8_t* data = nullptr;
-            uint32_t bytes = 0;
-            std::atomic<int32_t>* ref = nullptr;
-            if (g_streamingCache->Stream(item, c, &data, &bytes, &ref)) {
-                sum += data[bytes - 1];
-                SoundCheckIn(*ref);
-            }
-            SoundCheckIn(*held);
+    uint32_t size = 0;
+    const uint8_t* header = nullptr;
+    CacheData* item = g_streamingCache->Acquire(name.c_str(), &size, &header, 1024);
+    g_streamingCache->SetCacheParameters(item, 44, size - 44, kChunk);
+    const uint32_t chunks = g_streamingCache->GetTotalChunks(item);
+    for (uint32_t c = 0; c < chunks; ++c) {
+        std::atomic<int32_t>* held = nullptr;
+        g_streamingCache->Load(item, c, &held);
+        const uint8_t* data = nullptr;
+        uint32_t bytes = 0;
+        std::atomic<int32_t>* ref = nullptr;
+        if (g_streamingCache->Stream(item, c, &data, &bytes, &ref)) {
+            sum += data[bytes - 1];
+            SoundCheckIn(*ref);
         }
-        // The cache stays as streaming leaves it, as it does in the client:
-        // the next pass over the file finds its chunks long expired.
-        g_streamingCache->Release(item);
+        SoundCheckIn(*held);
     }
-    benchmark::DoNotOptimize(sum);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 10 * 1024 * 1024);
+    g_streamingCache->Release(item);
+    return sum;
 }
 
-void StreamReference(benchmark::State& state) {
+// One pass of the reference over the whole file, into the next buffers of
+// a ring as large as the cache's budget.
+uint64_t StreamReferencePass() {
     const std::string& name = File();
-    const size_t kept = (StreamingCache::kLimit + kChunk - 1) / kChunk;
-    std::vector<std::vector<uint8_t>> ring(kept, std::vector<uint8_t>(kChunk));
-    size_t next = 0;
+    static const size_t s_kept = (StreamingCache::kLimit + kChunk - 1) / kChunk;
+    static std::vector<std::vector<uint8_t>> s_ring(s_kept, std::vector<uint8_t>(kChunk));
+    static size_t s_next = 0;
     uint64_t sum = 0;
-    for (auto _ : state) {
-        QFile* file = nullptr;
-        QFile::Open(name.c_str(), &file);
-        uint32_t header = 0;
-        std::vector<uint8_t> head(1024);
-        QFile::Read(file, head.data(), 1024, &header, nullptr, nullptr);
-        QFile::SetFilePointer(file, 44, nullptr, 0);
-        for (;;) {
-            uint32_t got = 0;
-            std::vector<uint8_t>& buffer = ring[next];
-            next = (next + 1) % ring.size();
-            QFile::Read(file, buffer.data(), kChunk, &got, nullptr, nullptr);
-            if (got == 0) {
-                break;
-            }
-            sum += buffer[got - 1];
+    QFile* file = nullptr;
+    QFile::Open(name.c_str(), &file);
+    uint32_t header = 0;
+    std::vector<uint8_t> head(1024);
+    QFile::Read(file, head.data(), 1024, &header, nullptr, nullptr);
+    QFile::SetFilePointer(file, 44, nullptr, 0);
+    for (;;) {
+        uint32_t got = 0;
+        std::vector<uint8_t>& buffer = s_ring[s_next];
+        s_next = (s_next + 1) % s_ring.size();
+        QFile::Read(file, buffer.data(), kChunk, &got, nullptr, nullptr);
+        if (got == 0) {
+            break;
         }
-        QFile::Close(file);
+        sum += buffer[got - 1];
     }
-    benchmark::DoNotOptimize(sum);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 10 * 1024 * 1024);
+    QFile::Close(file);
+    return sum;
 }
 
-CLIENT_BENCH_PAIR_MEDIAN("sound/stream_10mib", 1.3, 5, StreamOurs, StreamReference);
+// Each step is eight passes of one side over the file (about ten
+// milliseconds: one pass was short enough for a single interruption to move
+// it by half), the two sides taking turns at every step on the process's CPU
+// after one untimed pass of each, which writes the file, reads it into the
+// page cache and brings both sides' buffers in alike; the line is the median
+// over the steps of ours / reference. When the sides ran as separate runs a
+// second apart, the other processes' use of the shared cache differed
+// between them and the line crossed its target from one run to the next.
+constexpr int kPassesPerStep = 8;
+
+void StreamStep(bool ours) {
+    uint64_t sum = 0;
+    for (int pass = 0; pass < kPassesPerStep; ++pass) {
+        sum += ours ? StreamOursPass() : StreamReferencePass();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+CLIENT_BENCH_PAIR_INTERLEAVED(
+    "sound/stream_10mib", 1.3, 16, 2, [](int) { StreamStep(true); }, [](int) { StreamStep(false); },
+    BenchClock::ProcessCpu);
 
 }  // namespace

@@ -207,6 +207,15 @@ void KitTurns(benchmark::State& state) {
     const uint32_t batches = GxPerfCounter(GxPerf_Batches);
     ClientBenchNote("spells/visual_kits", "batches a frame: ours " + std::to_string(ourBatches) +
                                               ", the reference " + std::to_string(batches));
+    // The two sides must draw the same frame: a count apart means one side
+    // does work the other does not, and the ratio would compare nothing.
+    if (ourBatches != batches) {
+        state.SkipWithError("the two sides draw different batches");
+        ClientBenchFailed("spells/visual_kits", 1.2,
+                          "batches a frame differ: ours " + std::to_string(ourBatches) + ", the reference " +
+                              std::to_string(batches));
+        return;
+    }
     std::vector<double> ratios;
     uint64_t turn = 0;
     for (auto _ : state) {

@@ -124,17 +124,15 @@ void PaletteLookup(benchmark::State& state) {
 }
 
 // Decodes the whole image of one DXT format to ARGB 8888.
-void DxtFormatOurs(benchmark::State& state, BlitFormat format) {
+void DxtDecodeOurs(BlitFormat format) {
     Images& d = Data();
     NVeltrax::C2iVector size;
     size.x = size.y = int32_t(kSide);
     const uint8_t* blocks = format == BlitFormat_Dxt1 ? d.dxt1.data() : d.dxt35.data();
-    for (auto _ : state) {
-        Blit(size, BlitAlpha_None, blocks, CalcRowStride(format, kSide), format, d.decoded.data(), kSide * 4,
-             BlitFormat_Argb8888);
-        benchmark::DoNotOptimize(d.decoded.data());
-        benchmark::ClobberMemory();
-    }
+    Blit(size, BlitAlpha_None, blocks, CalcRowStride(format, kSide), format, d.decoded.data(), kSide * 4,
+         BlitFormat_Argb8888);
+    benchmark::DoNotOptimize(d.decoded.data());
+    benchmark::ClobberMemory();
 }
 
 // The same image through libsquish's block decompressor (RGBA 8888 out),
@@ -142,44 +140,61 @@ void DxtFormatOurs(benchmark::State& state, BlitFormat format) {
 // image function does. That function spreads the blocks over OpenMP threads,
 // which would measure the machine's idle cores rather than the decoder; on
 // one thread both sides do the same work.
-void DxtFormatSquish(benchmark::State& state, BlitFormat format) {
+void DxtDecodeSquish(BlitFormat format) {
 #ifdef CLIENT_BENCH_HAVE_SQUISH
     Images& d = Data();
     const uint8_t* blocks = format == BlitFormat_Dxt1 ? d.dxt1.data() : d.dxt35.data();
     int flags = format == BlitFormat_Dxt1 ? squish::kDxt1 : format == BlitFormat_Dxt3 ? squish::kDxt3 : squish::kDxt5;
     size_t blockBytes = format == BlitFormat_Dxt1 ? 8 : 16;
     auto* out = reinterpret_cast<squish::u8*>(d.copy.data());
-    for (auto _ : state) {
-        const uint8_t* block = blocks;
-        for (uint32_t by = 0; by < kSide; by += 4) {
-            for (uint32_t bx = 0; bx < kSide; bx += 4) {
-                squish::u8 rgba[64];
-                squish::Decompress(rgba, block, flags);
-                for (uint32_t y = 0; y < 4; ++y) {
-                    std::memcpy(out + (size_t(by + y) * kSide + bx) * 4, rgba + 16 * y, 16);
-                }
-                block += blockBytes;
+    const uint8_t* block = blocks;
+    for (uint32_t by = 0; by < kSide; by += 4) {
+        for (uint32_t bx = 0; bx < kSide; bx += 4) {
+            squish::u8 rgba[64];
+            squish::Decompress(rgba, block, flags);
+            for (uint32_t y = 0; y < 4; ++y) {
+                std::memcpy(out + (size_t(by + y) * kSide + bx) * 4, rgba + 16 * y, 16);
             }
+            block += blockBytes;
         }
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
     }
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
 #else
-    (void)format;
-    state.SkipWithError("built without libsquish");
+    (void)format;  // no reference steps: the line fails as not measured
 #endif
+}
+
+// Each step decodes the whole image eight times on one side, the two sides
+// taking turns at every step on the process's CPU after one untimed step of
+// each (the images made, both outputs paged in); the line is the median
+// over the steps of ours / reference. As runs of half a second apart, the
+// two sides met different loads from the other processes sharing the
+// caches, and a line near its target crossed it from one run to the next.
+constexpr int kDecodesPerStep = 8;
+
+void DxtStep(BlitFormat format, bool ours) {
+    for (int i = 0; i < kDecodesPerStep; ++i) {
+        if (ours) {
+            DxtDecodeOurs(format);
+        } else {
+            DxtDecodeSquish(format);
+        }
+    }
 }
 
 }  // namespace
 
 CLIENT_BENCH_PAIR("textures/dxt1_decode", 8.0, DxtOurs, DxtCopy);
-CLIENT_BENCH_PAIR(
-    "textures/dxt1_peer", 1.0, [](benchmark::State& s) { DxtFormatOurs(s, BlitFormat_Dxt1); },
-    [](benchmark::State& s) { DxtFormatSquish(s, BlitFormat_Dxt1); });
-CLIENT_BENCH_PAIR(
-    "textures/dxt3_peer", 1.0, [](benchmark::State& s) { DxtFormatOurs(s, BlitFormat_Dxt3); },
-    [](benchmark::State& s) { DxtFormatSquish(s, BlitFormat_Dxt3); });
-CLIENT_BENCH_PAIR(
-    "textures/dxt5_peer", 1.0, [](benchmark::State& s) { DxtFormatOurs(s, BlitFormat_Dxt5); },
-    [](benchmark::State& s) { DxtFormatSquish(s, BlitFormat_Dxt5); });
+// Our DXT1, DXT3 and DXT5 decoding of the whole image against libsquish's
+// of the same blocks into an image of the same size.
+CLIENT_BENCH_PAIR_INTERLEAVED(
+    "textures/dxt1_peer", 1.0, 24, 2, [](int) { DxtStep(BlitFormat_Dxt1, true); },
+    [](int) { DxtStep(BlitFormat_Dxt1, false); }, BenchClock::ProcessCpu);
+CLIENT_BENCH_PAIR_INTERLEAVED(
+    "textures/dxt3_peer", 1.0, 24, 2, [](int) { DxtStep(BlitFormat_Dxt3, true); },
+    [](int) { DxtStep(BlitFormat_Dxt3, false); }, BenchClock::ProcessCpu);
+CLIENT_BENCH_PAIR_INTERLEAVED(
+    "textures/dxt5_peer", 1.0, 24, 2, [](int) { DxtStep(BlitFormat_Dxt5, true); },
+    [](int) { DxtStep(BlitFormat_Dxt5, false); }, BenchClock::ProcessCpu);
 CLIENT_BENCH_PAIR_MEDIAN("textures/palette_dither", 3.0, 5, PaletteOurs, PaletteLookup);
