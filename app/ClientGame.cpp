@@ -207,68 +207,6 @@ int PlayedTimeHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
-// The AI state lines of a unit the game tooltip asked for; the texts are
-// read whether or not the tooltip waits for them, so the message is
-// consumed either way. A count the message cannot hold ends at its end.
-int DebugAIStateHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
-    uint64_t guid = 0;
-    int32_t count = 0;
-    msg->Get(guid, count);
-    CGTooltip* tooltip = CGTooltip::GetGameTooltip();
-    const bool waiting = tooltip != nullptr && guid != 0 && tooltip->DebugGUID() == guid;
-    for (int32_t i = 0; i < count && !msg->IsOverrun(); ++i) {
-        char text[128];
-        msg->GetString(text, sizeof text);
-        if (waiting && !msg->IsOverrun()) {
-            tooltip->AddLine(text, nullptr, 0);
-        }
-    }
-    if (waiting) {
-        tooltip->CalculateSize();
-        tooltip->SetDebugGUID(0);
-    }
-    return 1;
-}
-
-// The answer to a lookup: one line per record, to the console and the
-// debug output. A count the message does not hold is refused whole.
-int LookupResultsHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
-    constexpr uint32_t kRecordBytes = 196;
-    constexpr uint32_t kTextBytes = 64;
-    uint32_t count = 0;
-    msg->Get(count);
-    if (msg->IsOverrun()) {
-        return 1;
-    }
-    if (count == 0) {
-        ConsoleWrite("No results", COLOR_T(0));
-        return 1;
-    }
-    if (count > msg->Remaining() / kRecordBytes) {
-        return 1;
-    }
-    const void* results = nullptr;
-    msg->GetDataInSitu(results, count * kRecordBytes);
-    if (results == nullptr) {
-        return 1;
-    }
-    const uint8_t* record = static_cast<const uint8_t*>(results);
-    for (uint32_t i = 0; i < count; ++i, record += kRecordBytes) {
-        // Each text is cut at its field, terminated or not.
-        char texts[3][kTextBytes + 1];
-        for (uint32_t t = 0; t < 3; ++t) {
-            std::memcpy(texts[t], record + 4 + t * kTextBytes, kTextBytes);
-            texts[t][kTextBytes] = '\0';
-        }
-        char line[16 + 3 * (kTextBytes + 3)];
-        QStrPrintf(line, sizeof line, "[%.04d] \"%s\" \"%s\" %s", int32_t(QLoadU32(record)), texts[0], texts[1],
-                   texts[2]);
-        ConsoleWrite(line, COLOR_T(0));
-        QOutputDebugString("%s\n", line);
-    }
-    return 1;
-}
-
 int ReadPendingWorld(CDataStore* msg) {
     msg->Get(s_pending.mapId);
     msg->Get(s_pending.position.x, s_pending.position.y, s_pending.position.z, s_pending.facing);
@@ -333,8 +271,10 @@ int TransferPendingHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
+// The old world stays: the loading screen stops covering it.
 int TransferAbortedHandler(void*, uint32_t, uint32_t, CDataStore*) {
     ConsoleWrite("World transfer aborted...", COLOR_T(0));
+    LoadingScreenDisable();
     return 1;
 }
 
@@ -483,6 +423,68 @@ const CLIENTSTEP kGameStop[] = {
 };
 
 }  // namespace
+
+/// The AI state lines of a unit the game tooltip asked for; the texts are
+/// read whether or not the tooltip waits for them, so the message is
+/// consumed either way. A count the message cannot hold ends at its end.
+int DebugAIStateHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    uint64_t guid = 0;
+    int32_t count = 0;
+    msg->Get(guid, count);
+    CGTooltip* tooltip = CGTooltip::GetGameTooltip();
+    const bool waiting = tooltip != nullptr && guid != 0 && tooltip->DebugGUID() == guid;
+    for (int32_t i = 0; i < count && !msg->IsOverrun(); ++i) {
+        char text[128];
+        msg->GetString(text, sizeof text);
+        if (waiting && !msg->IsOverrun()) {
+            tooltip->AddLine(text, nullptr, 0);
+        }
+    }
+    if (waiting) {
+        tooltip->CalculateSize();
+        tooltip->SetDebugGUID(0);
+    }
+    return 1;
+}
+
+/// The answer to a lookup: one line per record, to the console and the
+/// debug output. A count the message does not hold is refused whole.
+int LookupResultsHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    constexpr uint32_t kRecordBytes = 196;
+    constexpr uint32_t kTextBytes = 64;
+    uint32_t count = 0;
+    msg->Get(count);
+    if (msg->IsOverrun()) {
+        return 1;
+    }
+    if (count == 0) {
+        ConsoleWrite("No results", COLOR_T(0));
+        return 1;
+    }
+    if (count > msg->Remaining() / kRecordBytes) {
+        return 1;
+    }
+    const void* results = nullptr;
+    msg->GetDataInSitu(results, count * kRecordBytes);
+    if (results == nullptr) {
+        return 1;
+    }
+    const uint8_t* record = static_cast<const uint8_t*>(results);
+    for (uint32_t i = 0; i < count; ++i, record += kRecordBytes) {
+        // Each text is cut at its field, terminated or not.
+        char texts[3][kTextBytes + 1];
+        for (uint32_t t = 0; t < 3; ++t) {
+            std::memcpy(texts[t], record + 4 + t * kTextBytes, kTextBytes);
+            texts[t][kTextBytes] = '\0';
+        }
+        char line[16 + 3 * (kTextBytes + 3)];
+        QStrPrintf(line, sizeof line, "[%.04d] \"%s\" \"%s\" %s", int32_t(QLoadU32(record)), texts[0], texts[1],
+                   texts[2]);
+        ConsoleWrite(line, COLOR_T(0));
+        QOutputDebugString("%s\n", line);
+    }
+    return 1;
+}
 
 const CLIENTSTEP* ClientGameStartSteps(uint32_t* count) {
     *count = sizeof kGameStart / sizeof kGameStart[0];

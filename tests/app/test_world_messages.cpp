@@ -30,6 +30,7 @@ constexpr uint64_t kStranger = 0xF130000000002D22ull;
 constexpr uint32_t kMessages = 600;  // our server answers with the debug and played-time messages
 constexpr uint32_t kLocked = 602;    // ... with the player's controls taken
 constexpr uint32_t kTransfer = 604;  // ... with a transfer to map 7
+constexpr uint32_t kAborted = 606;   // ... with a transfer announced and aborted
 constexpr uint32_t kTooltipLines = 4;
 
 std::string InterfaceXml() {
@@ -155,6 +156,7 @@ TEST_F(WorldMessages, DebugLinesPlayedTimeAndAWorldTransfer) {
             PutBytes(world, &v, 4);
         }
         wc.replies[kTransfer] = {ServerMsg(63, pending), ServerMsg(62, world)};
+        wc.replies[kAborted] = {ServerMsg(63, pending), ServerMsg(64, Bytes{})};
     }
     RoadServers road(wc);
     m_world = &road.world;
@@ -187,6 +189,13 @@ TEST_F(WorldMessages, DebugLinesPlayedTimeAndAWorldTransfer) {
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"State: idle", "Threat: none"}));
     EXPECT_EQ(tooltip->DebugGUID(), 0u);
+
+    // A transfer the server aborts: the loading screen goes, the old world
+    // stays.
+    Ask(kAborted);
+    ASSERT_TRUE(Pump([] { return ConsoleSaid("World transfer aborted..."); }));
+    EXPECT_FALSE(LoadingScreenDrawing());
+    EXPECT_EQ(OBJECT_PTR(kHero) != nullptr, true);
 
     // The player's controls are taken, then the transfer: the loading screen
     // comes up and the new world waits for the next timer pass.
