@@ -17,6 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool once = [] {
         ConsoleSetOutput([](const char*, COLOR_T) {});
+        std::atexit(QRegDestroy);  // the debug output's switch reads the registry once
         return true;
     }();
     (void)once;
