@@ -18,6 +18,7 @@
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "worldframe/WorldFrame.h"
 
@@ -118,10 +119,11 @@ bool DesktopGammaChanged(CVar*, const char*, const char* value, void*) {
 
 // The device's gamma, while the desktop's ramp is not asked for. The value
 // comes from the settings file: one that is no positive finite number is
-// refused, and the old one stays.
+// refused with a console line, and the old one stays.
 bool GammaChanged(CVar*, const char*, const char* value, void*) {
     const float gamma = value != nullptr ? QStrToFloat(value) : 0.0f;
     if (!(gamma > 0.0f && std::isfinite(gamma))) {
+        ConsoleWriteA("%s is not valid, valid values are above 0", COLOR_T(0), value != nullptr ? value : "");
         return false;
     }
     const CVar* desktop = CVar::LookupRegistered("DesktopGamma");
@@ -146,8 +148,8 @@ struct VARIABLE {
     CATEGORY category;
     CVARHANDLER changed;
 };
-// The client's variables not registered by their own subsystems, in the
-// order their callbacks expect ("DesktopGamma" before "Gamma").
+// The client's variables after the system messages' five, in the order
+// their callbacks expect ("DesktopGamma" before "Gamma").
 const VARIABLE kVariables[] = {
     {"debugTargetInfo", "Toggle debug target tooltips on or off", "0", CATEGORY_DEBUG, DebugTargetInfoChanged},
     {"showGUIDs", "Toggle debug GUID tooltips on or off", "0", CATEGORY_DEBUG, ShowGUIDsChanged},
@@ -496,6 +498,7 @@ void ClientRegisterConsoleCommands() {
     for (const COMMAND& c : kClientCommands) {
         ConsoleCommandRegister(c.name, c.handler, c.category, nullptr);
     }
+    SysMsgRegisterConsoleVariables();
     for (const VARIABLE& v : kVariables) {
         if (CVar::LookupRegistered(v.name) == nullptr) {
             CVar::Register(v.name, v.help, 0, v.value, v.changed, v.category, false, nullptr);

@@ -3,6 +3,7 @@
 #include "app/ClientGame.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/ClientCommands.h"
 #include "app/ClientInit.h"
@@ -22,6 +23,7 @@
 #include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "textures/Textures.h"
+#include "ui/FrameScript.h"
 #include "world/World.h"
 #include "worldframe/WorldFrame.h"
 
@@ -48,6 +50,7 @@ uint32_t s_startMapId = 0;
 NVeltrax::C3Vector s_startPosition;
 
 constexpr float kDegrees = 57.29578f;
+constexpr uint32_t kEventTimePlayed = 231;  // TIME_PLAYED_MSG
 
 // The map's directory name, or false for a map id without a record.
 bool MapDirectory(uint32_t mapId, char* out, uint32_t size) {
@@ -89,20 +92,27 @@ void LoadWorld(const char* directory, uint32_t mapId, const NVeltrax::C3Vector& 
     AsyncFileReadWaitAll();
 }
 
-void LoadMapAt(uint32_t mapId, const NVeltrax::C3Vector& position) {
-    char directory[260];
-    if (!MapDirectory(mapId, directory, sizeof directory)) {
-        // A map the tables do not know: the world stays empty, the game runs.
-        ConsoleWriteA("Bad zone ID %i", COLOR_T(3), int(mapId));
-        return;
-    }
-    // The main loop stands still while the map loads: the loading screen
-    // paints itself from the loaders' progress.
+// LoadWorld with the loading screen following it: the main loop stands
+// still while the map loads, so the screen paints itself from the loaders'
+// progress.
+void LoadWorldWithProgress(const char* directory, uint32_t mapId, const NVeltrax::C3Vector& position) {
     CWorld::SetLoadProgressCallback(LoadingScreenWorldCallback, nullptr);
     AsyncFileReadProgressCallback(LoadingScreenAsyncCallback, nullptr);
     LoadWorld(directory, mapId, position);
     CWorld::SetLoadProgressCallback(nullptr, nullptr);
     AsyncFileReadProgressCallback(nullptr, nullptr);
+}
+
+void LoadMapAt(uint32_t mapId, const NVeltrax::C3Vector& position) {
+    char directory[260];
+    if (!MapDirectory(mapId, directory, sizeof directory)) {
+        // A map the tables do not know: the map id comes from the server's
+        // character list, and what a server sends never ends the client; the
+        // world stays empty and the game runs.
+        ConsoleWriteA("Bad zone ID %i", COLOR_T(3), int(mapId));
+        return;
+    }
+    LoadWorldWithProgress(directory, mapId, position);
 }
 
 // No texture waits for room or is being read, nor any other file.
@@ -196,6 +206,9 @@ int PlayedTimeHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     ConsoleWrite("Time played:", COLOR_T(0));
     ConsoleWriteA("Total: %s", COLOR_T(0), a);
     ConsoleWriteA("Level: %s", COLOR_T(0), b);
+    if (FrameScript_GetEventCount() > kEventTimePlayed) {  // the interface's events exist
+        FrameScript_SignalEvent(kEventTimePlayed, "%d%d", int(total), int(level));
+    }
     return 1;
 }
 
@@ -263,8 +276,10 @@ int TransferPendingHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
+// The old world stays: the loading screen stops covering it.
 int TransferAbortedHandler(void*, uint32_t, uint32_t, CDataStore*) {
     ConsoleWrite("World transfer aborted...", COLOR_T(0));
+    LoadingScreenDisable();
     return 1;
 }
 
@@ -272,13 +287,12 @@ struct HANDLERROW {
     uint32_t id;
     MESSAGE_HANDLER handler;
 };
-// The client's world messages, in registration order. Those of the debug
-// tools (47, 3) wait for the game interface.
+// The client's world messages, in registration order.
 const HANDLERROW kHandlers[] = {
-    {5, ReceiveObjectPosition},        {7, ReceiveObjectRotation},   {196, MovementLoggingHandler},
-    {200, MovementFallLoggingHandler}, {62, NewWorldHandler},        {457, NotifyHandler},
-    {459, PlayedTimeHandler},          {63, TransferPendingHandler}, {64, TransferAbortedHandler},
-    {564, ClientVerifyWorld},
+    {5, ReceiveObjectPosition},        {7, ReceiveObjectRotation},   {47, DebugAIStateHandler},
+    {3, LookupResultsHandler},         {196, MovementLoggingHandler}, {200, MovementFallLoggingHandler},
+    {62, NewWorldHandler},             {457, NotifyHandler},         {459, PlayedTimeHandler},
+    {63, TransferPendingHandler},      {64, TransferAbortedHandler}, {564, ClientVerifyWorld},
 };
 const uint32_t kClearedHandlers[] = {5, 7, 150, 259, 47, 3, 196, 200, 62, 457, 459, 63, 64, 153, 155, 564};
 
@@ -316,7 +330,7 @@ const CLIENTSTEP kGameStart[] = {
          CGGameUI::SetPeers(&peers);
          CGGameUI::InitializeGame();
      }},
-    {"CGWorldFrame::GetActiveCamera", [] { WorldFrameEnterGame(); }},
+    {"CGWorldFrame::GetActiveCamera", [] { WorldFrameEnterGame(s_startPosition); }},
     {"PlayerNameInitialize", [] { PlayerNameInitialize(); }},
     {"WeaponTrailsInitialize", nullptr},
     {"CGObject_C::Initialize", [] { CGObject_C::Initialize(); }},
@@ -415,6 +429,68 @@ const CLIENTSTEP kGameStop[] = {
 
 }  // namespace
 
+/// The AI state lines of a unit the game tooltip asked for; the texts are
+/// read whether or not the tooltip waits for them, so the message is
+/// consumed either way. A count the message cannot hold ends at its end.
+int DebugAIStateHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    uint64_t guid = 0;
+    int32_t count = 0;
+    msg->Get(guid, count);
+    CGTooltip* tooltip = CGTooltip::GetGameTooltip();
+    const bool waiting = tooltip != nullptr && guid != 0 && tooltip->DebugGUID() == guid;
+    for (int32_t i = 0; i < count && !msg->IsOverrun(); ++i) {
+        char text[128];
+        msg->GetString(text, sizeof text);
+        if (waiting && !msg->IsOverrun()) {
+            tooltip->AddLine(text, nullptr, 0);
+        }
+    }
+    if (waiting) {
+        tooltip->CalculateSize();
+        tooltip->SetDebugGUID(0);
+    }
+    return 1;
+}
+
+/// The answer to a lookup: one line per record, to the console and the
+/// debug output. A count the message does not hold is refused whole.
+int LookupResultsHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    constexpr uint32_t kRecordBytes = 196;
+    constexpr uint32_t kTextBytes = 64;
+    uint32_t count = 0;
+    msg->Get(count);
+    if (msg->IsOverrun()) {
+        return 1;
+    }
+    if (count == 0) {
+        ConsoleWrite("No results", COLOR_T(0));
+        return 1;
+    }
+    if (count > msg->Remaining() / kRecordBytes) {
+        return 1;
+    }
+    const void* results = nullptr;
+    msg->GetDataInSitu(results, count * kRecordBytes);
+    if (results == nullptr) {
+        return 1;
+    }
+    const uint8_t* record = static_cast<const uint8_t*>(results);
+    for (uint32_t i = 0; i < count; ++i, record += kRecordBytes) {
+        // Each text is cut at its field, terminated or not.
+        char texts[3][kTextBytes + 1];
+        for (uint32_t t = 0; t < 3; ++t) {
+            std::memcpy(texts[t], record + 4 + t * kTextBytes, kTextBytes);
+            texts[t][kTextBytes] = '\0';
+        }
+        char line[16 + 3 * (kTextBytes + 3)];
+        QStrPrintf(line, sizeof line, "[%.04d] \"%s\" \"%s\" %s", int32_t(QLoadU32(record)), texts[0], texts[1],
+                   texts[2]);
+        ConsoleWrite(line, COLOR_T(0));
+        QOutputDebugString("%s\n", line);
+    }
+    return 1;
+}
+
 const CLIENTSTEP* ClientGameStartSteps(uint32_t* count) {
     *count = sizeof kGameStart / sizeof kGameStart[0];
     return kGameStart;
@@ -499,18 +575,26 @@ int ClientIdle(const void* data, void* param) {
 }
 
 /// Rebuilds the object manager, the movement module and the map on the
-/// pending world.
+/// pending world, puts the camera at the pending place and hands the player
+/// the controls again.
 void LoadNewWorld(int acknowledge) {
     ClientServices_CharacterSetInGame(0);
     CWorld::UnloadMap();
-    Spell_C_ClearCooldowns();
     MovementDestroy();
+    EventUnregister(EVENT_ID_IDLE, MovementIdleMoveUnits);
     ClntObjMgrDestroy();
     ClntObjMgrDestruct(ClntObjMgrGetCurrent());
+    Spell_C_ClearCooldowns();
     CreateObjectManager();
     StartMovement();
+    EventRegisterEx(EVENT_ID_IDLE, MovementIdleMoveUnits, nullptr, 2.0f);
     ClntObjMgrSetMapID(s_pending.mapId);
-    LoadWorld(s_pending.directory, s_pending.mapId, s_pending.position);
+    LoadWorldWithProgress(s_pending.directory, s_pending.mapId, s_pending.position);
+    if (CGCamera* camera = CGWorldFrame::GetActiveCamera()) {
+        camera->m_position = s_pending.position;
+        camera->SetFacing(s_pending.facing, 0.0f, 0.0f);
+    }
+    CGGameUI::OnClientControlChanged(1);
     s_worldFramePending = true;
     if (acknowledge) {
         CDataStore msg;

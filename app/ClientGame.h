@@ -12,6 +12,8 @@
 #include "app/ClientInit.h"
 #include "math/Math.h"
 
+class CDataStore;
+
 // The steps of game entry, in order; rows without a function belong to
 // subsystems not built yet.
 const CLIENTSTEP* ClientGameStartSteps(uint32_t* count);
@@ -28,6 +30,12 @@ int ClientIdle(const void* data, void* param);
 void ClientTraceWorldFrame();
 // Rebuilds the world on the pending map (world transfer).
 void LoadNewWorld(int acknowledge);
+// The debug tools' answers (messages 3 and 47), in the client services'
+// handler form: the lookup results to the console and the debug output, the
+// AI state lines to the game tooltip that waits for them. Both take what
+// the message holds and nothing past it; both return 1.
+int LookupResultsHandler(void* param, uint32_t id, uint32_t time, CDataStore* msg);
+int DebugAIStateHandler(void* param, uint32_t id, uint32_t time, CDataStore* msg);
 // Appends the character, map, position, target and aura lines of a report
 // while the active player exists.
 void ClientReportGameLines(char* report, uint32_t size);

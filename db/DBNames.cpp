@@ -4,6 +4,7 @@
 #include <regex.h>
 
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "base/Quarn.h"
@@ -263,25 +264,14 @@ int32_t ValidateName(int32_t locale, const uint16_t* extraChars, const char* nam
     }
     *length = 0;
     *charset = CHARSET_NONE;
-    // Strict UTF-8, as UTF-16 units; more than 1023 units does not fit.
-    std::vector<uint16_t> units;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p;) {
-        uint32_t cp;
-        const uint32_t n = DecodeUtf8(p, &cp);
-        if (n == 0) {
-            return NAME_BAD_UTF8;
-        }
-        p += n;
-        if (cp >= 0x10000) {
-            units.push_back(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            units.push_back(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<uint16_t>(cp));
-        }
-        if (units.size() > 1023) {
-            return NAME_BAD_UTF8;
-        }
+    // The base library's conversion into 1024 units: a name cut off in a
+    // character, or one that does not fit, is no UTF-8 name.
+    uint16_t converted[1024];
+    uint32_t written = 0;
+    if (QUniConvertUTF8to16(converted, 1024, name, QUNI_UNBOUNDED, &written, nullptr) != 0 || written == 0) {
+        return NAME_BAD_UTF8;
     }
+    const std::span<const uint16_t> units(converted, written - 1);  // without the terminator
     for (uint16_t c : units) {
         ++*length;
         bool letter = false;

@@ -435,10 +435,10 @@ void DBCache<T, K, KEY>::Load() {
     }
 }
 
-/// Gives a large file's records their slots at once, counted by hopping
-/// over their lengths: growing one doubling at a time would relink every
-/// record loaded so far at each step. Small files leave the table to its
-/// own growth rule.
+/// Gives a large file's records the table's most slots at once, counted by
+/// hopping over their lengths: growing one doubling at a time would relink
+/// every record loaded so far at each step. Small files leave the table to
+/// its own growth rule.
 template <class T, class K, class KEY>
 void DBCache<T, K, KEY>::Reserve(const uint8_t* data, uint32_t size) {
     uint32_t records = this->Count();
@@ -455,10 +455,8 @@ void DBCache<T, K, KEY>::Reserve(const uint8_t* data, uint32_t size) {
     if (records <= this->kFullnessSlots) {
         return;
     }
-    uint32_t slots = this->kFullnessSlots;
-    while (slots < records && slots < this->kMaxSlots) {
-        slots *= 2;
-    }
+    // The table's most slots; past them its slot lists get longer.
+    const uint32_t slots = this->kFullnessSlots;
     if (!this->Initialized()) {
         this->Initialize();
     }

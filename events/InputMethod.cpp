@@ -59,6 +59,15 @@ void EndComposition() {
     }
 }
 
+// Commits text as the result of the open composition and ends it.
+void CommitComposition(const char* utf8) {
+    CopyUtf8(s_result, utf8);
+    uint32_t flags = OS_IME_COMPOSE_RESULT & ~s_pending;
+    s_pending |= flags;
+    PostNotify(OS_IME_NOTIFY_CHANGE, static_cast<int32_t>(flags));
+    EndComposition();
+}
+
 }  // namespace
 
 /// Lets typed text flow from the platform; composition starts disabled.
@@ -73,9 +82,14 @@ void OsIMEInitialize() {
     s_clauseEnd = 0;
 }
 
-/// Ends any composition still open and stops text input.
+/// Commits any composition still open, so that the edit box keeps what
+/// was typed, and stops text input.
 void OsIMEDestroy() {
-    s_compositionActive = 0;
+    if (s_compositionActive) {
+        char composed[kBufferBytes];
+        CopyUtf8(composed, s_composition);
+        CommitComposition(composed);
+    }
     s_enabled = 0;
     PlatformTextInputStop();
 }
@@ -124,11 +138,7 @@ void IOsIMETextInput(const char* utf8) {
         return;
     }
     if (s_compositionActive) {
-        CopyUtf8(s_result, utf8);
-        uint32_t flags = OS_IME_COMPOSE_RESULT & ~s_pending;
-        s_pending |= flags;
-        PostNotify(OS_IME_NOTIFY_CHANGE, static_cast<int32_t>(flags));
-        EndComposition();
+        CommitComposition(utf8);
         return;
     }
     uint16_t units[256];

@@ -115,6 +115,14 @@ int CCGxRestart(const char* command, const char* arguments);
 // The display format the variables describe (applied by gxRestart).
 CGxFormat& ConsoleDevicePendingFormat();
 CGxFormat& ConsoleDeviceLastGoodFormat();
+// The format gxRestart falls back to before the last resort.
+CGxFormat& ConsoleDeviceDefaultFormat();
+// The monitor's modes as the start read them.
+TQGrowableArray<CGxMonitorMode>& ConsoleDeviceMonitorModes();
+// The last resort of gxRestart: the fixed fallback format fitted to the
+// monitor's modes (step 4 of the start).
+const CGxFormat& ConsoleDeviceFallbackFormat();
+void ConsoleDeviceFitFallback();
 const DefaultSettings& ConsoleDeviceDefaults();
 // Whether the last start detected the hardware (asked to, or it changed):
 // the defaults then are the settings the game starts with.

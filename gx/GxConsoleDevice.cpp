@@ -23,7 +23,9 @@ const int32_t s_standardSizes[7][2] = {{1600, 1200}, {1280, 1024}, {1280, 960}, 
 const uint32_t s_refreshRates[11] = {60, 70, 72, 75, 85, 90, 100, 120, 160, 180, 200};
 const char* const s_apiNames[2] = {"OpenGL", "Direct3D"};
 
-const CGxFormat s_fallback(false, Size(640, 480), CGxFormat::Fmt_Rgb565, CGxFormat::Fmt_Ds160, 60, true, true, false);
+// The last resort of gxRestart, fitted to the monitor at the start.
+const CGxFormat s_fallbackFormat(false, Size(640, 480), CGxFormat::Fmt_Rgb565, CGxFormat::Fmt_Ds160, 60, true, true,
+                                 false);
 
 // The console device's state, in one record: the formats, the monitor's
 // modes, the device, the hardware and its defaults, the overrides and the
@@ -33,6 +35,7 @@ struct ConsoleDeviceState {
     CGxFormat lastGood;
     CGxFormat defaultFormat{false, Size(800, 600), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, true,
                             true,  false};
+    CGxFormat fallback = s_fallbackFormat;
     TQGrowableArray<CGxMonitorMode> monitorModes;
     CGxDevice* device = nullptr;
     Hardware hardware;
@@ -230,11 +233,6 @@ bool CVGxOverrideCallback(CVar*, const char*, const char* value, void*) {
     return true;
 }
 
-// The variable's value as the callbacks would take it: latched first.
-const char* Value(CVar* var) { return var->GetLatched() != nullptr ? var->GetLatched() : var->GetString(); }
-
-void ApplyVariable(CVar* var, CVARHANDLER handler) { handler(var, var->GetString(), Value(var), nullptr); }
-
 // Applies a format to the device; 1 on success.
 int Apply(const CGxFormat& format) { return g_theGxDevicePtr != nullptr && GxDevSetFormat(format) ? 1 : 0; }
 
@@ -289,6 +287,19 @@ CGxFormat& ConsoleDeviceLastGoodFormat() { return s_consoleDevice.lastGood; }
 
 const DefaultSettings& ConsoleDeviceDefaults() { return s_consoleDevice.defaults; }
 
+CGxFormat& ConsoleDeviceDefaultFormat() { return s_consoleDevice.defaultFormat; }
+
+TQGrowableArray<CGxMonitorMode>& ConsoleDeviceMonitorModes() { return s_consoleDevice.monitorModes; }
+
+const CGxFormat& ConsoleDeviceFallbackFormat() { return s_consoleDevice.fallback; }
+
+/// The fallback format, fitted to the monitor's modes as they were read;
+/// gxRestart applies it as it is.
+void ConsoleDeviceFitFallback() {
+    s_consoleDevice.fallback = s_fallbackFormat;
+    ConsoleValidateFormat(s_consoleDevice.fallback, s_consoleDevice.monitorModes);
+}
+
 bool ConsoleDeviceHardwareDetected() { return s_consoleDevice.hardwareDetected; }
 
 const Hardware& ConsoleDeviceHardware() { return s_consoleDevice.hardware; }
@@ -316,13 +327,9 @@ void ConsoleDeviceRegisterVariables() {
         CVar::Register("gxOverride", "gx overrides", 1, "", CVGxOverrideCallback, CATEGORY_GRAPHICS, false, nullptr);
     s_consoleDevice.hwDetect =
         CVar::Register("hwDetect", "do hardware detection", 1, "1", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+    // Registration ran every callback with its value, which filled the
+    // pending format.
     ConsoleCommandRegister("gxRestart", CCGxRestart, CATEGORY_GRAPHICS, nullptr);
-    ApplyVariable(s_consoleDevice.colorBits, CVGxColorBitsCallback);
-    ApplyVariable(s_consoleDevice.depthBits, CVGxDepthBitsCallback);
-    ApplyVariable(s_consoleDevice.resolution, CVGxResolutionCallback);
-    ApplyVariable(s_consoleDevice.refresh, CVGxRefreshCallback);
-    ApplyVariable(s_consoleDevice.vsync, CVGxVSyncCallback);
-    ApplyVariable(s_consoleDevice.window, CVGxWindowCallback);
 }
 
 /// Sets the variables from a format and makes their values current.
@@ -464,7 +471,7 @@ int CCGxRestart(const char*, const char*) {
             ConsoleDeviceSetVariables(s_consoleDevice.pending);
         } else {
             ConsoleWrite("unable to set default format", DEFAULT_COLOR);
-            s_consoleDevice.pending = s_fallback;
+            s_consoleDevice.pending = s_consoleDevice.fallback;
             if (Apply(s_consoleDevice.pending)) {
                 s_consoleDevice.lastGood = s_consoleDevice.pending;
                 ConsoleDeviceSetVariables(s_consoleDevice.pending);
@@ -490,8 +497,7 @@ void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
         s_consoleDevice.hwDetect->Set("0", true, false, false);
     }
     GxAdapterMonitorModes(s_consoleDevice.monitorModes);
-    CGxFormat fallback = s_fallback;
-    ConsoleValidateFormat(fallback, s_consoleDevice.monitorModes);
+    ConsoleDeviceFitFallback();
     CGxMonitorMode desktop;
     if (GxAdapterDesktopMode(desktop)) {
         s_consoleDevice.defaultFormat.size = Size(int32_t(desktop.width), int32_t(desktop.height));

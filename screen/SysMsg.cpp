@@ -634,5 +634,4 @@ void SysMsgRegisterConsoleVariables() {
     CVar::Register("ErrorLevelMin", nullptr, 0, "1", LevelMinHandler, CATEGORY_DEBUG, false, nullptr);
     CVar::Register("ErrorLevelMax", nullptr, 0, "3", LevelMaxHandler, CATEGORY_DEBUG, false, nullptr);
     CVar::Register("ErrorFilter", nullptr, 0, "all", FilterHandler, CATEGORY_DEBUG, false, nullptr);
-    CVar::Register("ErrorFileLog", nullptr, 0, "0", SysMsgErrorFileLogHandler, CATEGORY_DEBUG, false, nullptr);
 }

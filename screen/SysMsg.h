@@ -73,10 +73,11 @@ void SysMsgFilterStatus(uint32_t mask, char* buffer, uint32_t size);
 void SysMsgLevelStatus(SYSMSG_TYPE minimum, SYSMSG_TYPE maximum, char* buffer, uint32_t size);
 
 // The channel's console variables "Errors", "ShowErrors", "ErrorLevelMin",
-// "ErrorLevelMax", "ErrorFilter" and "ErrorFileLog", each handler run at
-// registration with the stored or default value; a refused value keeps the
-// old one. The log folder is the data folder option, else the install
-// folder, followed by "Logs\".
+// "ErrorLevelMax" and "ErrorFilter", registered with the client's console
+// commands, each handler run at registration with the stored or default
+// value; a refused value keeps the old one. "ErrorFileLog" is the client
+// context's own, registered before the loaders start: its log folder is the
+// data folder option, else the install folder, followed by "Logs\".
 void SysMsgRegisterConsoleVariables();
 bool SysMsgErrorFileLogHandler(CVar* var, const char* oldValue, const char* newValue, void* arg);
 

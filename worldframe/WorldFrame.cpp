@@ -256,7 +256,7 @@ bool WorldFramePrepareShadows(const C3Vector& place) {
     return drawn;
 }
 
-void WorldFrameEnterGame() {
+void WorldFrameEnterGame(const C3Vector& start) {
     if (CGWorldFrame::s_currentWorldFrame == nullptr && CSimpleTop::s_instance != nullptr) {
         s_madeAtEntry = new CGWorldFrame(nullptr);
         s_madeAtEntry->SetFrameStrata(FRAME_STRATA_BACKGROUND);
@@ -264,6 +264,7 @@ void WorldFrameEnterGame() {
     }
     if (CGCamera* camera = CGWorldFrame::GetActiveCamera()) {
         camera->SetTarget(nullptr);
+        camera->m_position = start;
     }
     if (CGInputControl* control = CGInputControl::GetActive()) {
         control->Reset();

@@ -337,10 +337,10 @@ private:
 // The frame kind "WorldFrame" for the frame XML (after the loader's own kinds).
 void WorldFrameRegisterFactory();
 // Game entry: the world frame the interface declared, or, when it declared
-// none, one made here under the interface root; the camera follows the
-// active player again and the movement input starts afresh. Game exit
-// deletes only the frame made here.
-void WorldFrameEnterGame();
+// none, one made here under the interface root; the camera stands at the
+// start position and follows the active player again, and the movement
+// input starts afresh. Game exit deletes only the frame made here.
+void WorldFrameEnterGame(const NVeltrax::C3Vector& start);
 void WorldFrameLeaveGame();
 // While the loading screen is up, once the map is in: the blob shadow's
 // texture read and sent to the device, and one blob projected under

@@ -188,7 +188,6 @@ public:
     void Clear();
     void InternalClear(uint32_t flag);
     bool MonitorFullness(uint32_t slot);
-    bool MonitorCount();
     uint32_t GrowListArray(uint32_t count);
     TQHashTable* NonConst() const;
 
@@ -207,16 +206,12 @@ protected:
     void UnlinkEverything();
     static int32_t NodeLinkOffset();
 
-    // The fullness rule's last slot count, and the most slots the count rule
-    // grows to.
+    // The most slots: the slot array stays a fixed small size whatever a
+    // table holds, and past it slot lists simply get longer.
     static constexpr uint32_t kFullnessSlots = 8192;
-    static constexpr uint32_t kMaxSlots = 1u << 26;
 
     SlotList m_nodeList;  // every node, in insertion order
     uint32_t m_fullness;
-    // Nodes linked less nodes deleted since the last count: never fewer than
-    // the nodes held, more when nodes unlinked themselves.
-    uint32_t m_count;
     TQGrowableArray<SlotList> m_slotArray;  // one list per slot
     uint32_t m_slotMask;                    // slots - 1; 0xFFFFFFFF before set-up
 };
@@ -418,7 +413,7 @@ inline KEY TQHashObject<T, KEY>::GetKey() const {
 
 // Creates a table with no slots.
 template <class T, class KEY>
-TQHashTable<T, KEY>::TQHashTable() : m_fullness(0), m_count(0), m_slotMask(0xFFFFFFFFu) {
+TQHashTable<T, KEY>::TQHashTable() : m_fullness(0), m_slotMask(0xFFFFFFFFu) {
     m_nodeList.ChangeLinkOffset(NodeLinkOffset());
 }
 
@@ -520,7 +515,6 @@ T* TQHashTable<T, KEY>::InternalNewNode(uint32_t hash, uint32_t extrabytes, uint
     T* node = InternalNew(slot, extrabytes, flags);
     if (node != nullptr) {
         m_nodeList.LinkNode(node, LINK_BEFORE, nullptr);
-        ++m_count;
     }
     return node;
 }
@@ -541,7 +535,6 @@ void TQHashTable<T, KEY>::InternalLinkNode(T* node, uint32_t hash) {
     SlotList* slot = PrepareInsert(hash);
     slot->LinkNode(node, LINK_BEFORE, nullptr);
     m_nodeList.LinkNode(node, LINK_BEFORE, nullptr);
-    ++m_count;
 }
 
 // Returns the first node of the hash's slot with that hash and key, or null.
@@ -576,7 +569,6 @@ void TQHashTable<T, KEY>::Delete(T* node) {
     if (node->m_slotLink.IsLinked()) {
         node->m_slotLink.Unlink();
         node->m_nodeLink.Unlink();
-        m_count -= m_count != 0 ? 1 : 0;
     }
     InternalDelete(node);
 }
@@ -596,7 +588,6 @@ void TQHashTable<T, KEY>::InternalClear(uint32_t flag) {
         return;
     }
     m_fullness = 0;
-    m_count = 0;
     m_nodeList.UnlinkAll();
     uint32_t slots = m_slotArray.Count();
     for (uint32_t i = 0; i < slots; ++i) {
@@ -608,11 +599,11 @@ void TQHashTable<T, KEY>::InternalClear(uint32_t flag) {
 }
 
 // Feeds one insertion into slot `slot` to the fullness counter and doubles the
-// slots once it passes 13; true when the table grew.
+// slots once it passes 13, up to 8192 slots; true when the table grew.
 template <class T, class KEY>
 bool TQHashTable<T, KEY>::MonitorFullness(uint32_t slot) {
     if (m_slotMask >= kFullnessSlots - 1) {
-        return MonitorCount();
+        return false;
     }
     m_fullness = m_fullness <= 3 ? 0 : m_fullness - 3;
     const SlotList& list = m_slotArray.Ptr()[slot];
@@ -624,33 +615,6 @@ bool TQHashTable<T, KEY>::MonitorFullness(uint32_t slot) {
         }
     }
     return false;
-}
-
-// From the fullness rule's last slot count on: once the insertions less the
-// deletions pass the slots by an eighth, counts the node list and doubles the
-// slots until they hold every node, one per slot; true when the table grew.
-// The margin keeps the count from running on every insertion when nodes
-// leave without Delete.
-template <class T, class KEY>
-bool TQHashTable<T, KEY>::MonitorCount() {
-    uint32_t slots = m_slotMask + 1;
-    if (slots >= kMaxSlots || m_count <= slots + slots / 8) {
-        return false;
-    }
-    uint32_t held = 0;
-    for (T* node = m_nodeList.Head(); node != nullptr; node = node->m_nodeLink.Next()) {
-        ++held;
-    }
-    m_count = held;
-    if (held <= slots) {
-        return false;
-    }
-    uint32_t grown = slots * 2;
-    while (grown < held && grown < kMaxSlots) {
-        grown *= 2;
-    }
-    GrowListArray(grown);
-    return true;
 }
 
 // Resizes to `count` slots and relinks every node by its stored hash; nodes
@@ -735,7 +699,6 @@ typename TQHashTable<T, KEY>::SlotList* TQHashTable<T, KEY>::PrepareInsert(uint3
 template <class T, class KEY>
 void TQHashTable<T, KEY>::UnlinkEverything() {
     m_fullness = 0;
-    m_count = 0;
     m_nodeList.UnlinkAll();
     uint32_t slots = m_slotArray.Count();
     for (uint32_t i = 0; i < slots; ++i) {

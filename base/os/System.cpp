@@ -312,11 +312,13 @@ int OsOpenJoystick(int joystick) { return PlatformJoystickOpen(joystick); }
 /// Closes a handle from OsOpenJoystick; an unknown one is ignored.
 void OsCloseJoystick(int joystick) { PlatformJoystickClose(joystick); }
 
-/// The held buttons as a mask (bit 1 the first button, bit 2 the second).
-int OsGetButtonState(int joystick) { return int(PlatformJoystickButtons(joystick)); }
+/// No buttons held: the client takes no input from a joystick on this
+/// platform.
+int OsGetButtonState(int /*joystick*/) { return 0; }
 
-/// Axis 0 x, 1 y, 2 throttle, from -32767 to 32767; 0 when unknown.
-int OsGetAxisState(int joystick, int axis) { return PlatformJoystickAxis(joystick, axis); }
+/// The axes rest at 0: the client takes no input from a joystick on this
+/// platform.
+int OsGetAxisState(int /*joystick*/, int /*axis*/) { return 0; }
 
 // ---------------------------------------------------------------------------
 // Network address

@@ -197,6 +197,9 @@ public:
     float MoneyWidth() const { return m_moneyWidth; }
     void SetMoneyWidth(float width) { m_moneyWidth = width; }
     int32_t ItemID() const { return m_itemID; }
+    // The GUID whose AI state lines the tooltip waits for; 0 for none.
+    uint64_t DebugGUID() const { return m_debugGUID; }
+    void SetDebugGUID(uint64_t guid) { m_debugGUID = guid; }
 
     CLayoutFrame* m_owner = nullptr;
     TOOLTIP_ANCHORPOINT m_anchorPoint = ANCHOR_LEFT;

@@ -294,7 +294,9 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     // The sound buffer is shorter on a processor the detection classes as fast.
     const std::string buffer = HardwareProcessorIndex(OsGetAsyncClocksPerSecond()) == 1 ? "50" : "100";
     EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
-                          "SET weapontrails \"1\"\nSET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
+                          "SET weapontrails \"1\"\nSET Errors \"0\"\nSET ShowErrors \"1\"\n"
+                          "SET ErrorLevelMin \"1\"\nSET ErrorLevelMax \"3\"\nSET ErrorFilter \"all\"\n"
+                          "SET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
                           "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\nSET realmAddress \"127.0.0.1:3724\"\n"
                           "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"" +
                           buffer + "\"\n"),

@@ -12,6 +12,7 @@
 #include "gameui/GameUI.h"
 #include "gx/Gx.h"
 #include "objects/Objects.h"
+#include "screen/Screen.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace nettest;
@@ -104,9 +105,14 @@ TEST_F(ConsoleVariables, GammaAndTheTooltipSwitchesActWhenChanged) {
     GxDevSetGamma(2.5f);
     ASSERT_FALSE(SameRamp(device->DeviceCurrentGamma(), RampOf(1.0f)));
 
-    // Registration runs each callback with its default.
+    // Registration runs each callback with its default; the system
+    // messages' variables come with the client's (minimum level 1, the
+    // screen output off).
     ClearConsole();
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
     ClientRegisterConsoleCommands();
+    EXPECT_EQ(SysMsgGetMinDisplayLevel(), SYSMSG_WARNING);
+    EXPECT_TRUE(ConsoleSaid("Error display disabled"));
     EXPECT_TRUE(ConsoleSaid("Debug target tooltips disabled"));
     EXPECT_TRUE(ConsoleSaid("GUID tooltips disabled"));
     EXPECT_TRUE(SameRamp(device->DeviceCurrentGamma(), RampOf(1.0f)));
@@ -127,8 +133,12 @@ TEST_F(ConsoleVariables, GammaAndTheTooltipSwitchesActWhenChanged) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.name) + " " + s.value);
+        ClearConsole();
         Set(s.name, s.value);
         EXPECT_TRUE(SameRamp(device->DeviceCurrentGamma(), s.gamma != 0.0f ? RampOf(s.gamma) : desktop));
+        // A refused value says so.
+        EXPECT_EQ(ConsoleSaid(std::string(s.value) + " is not valid, valid values are above 0"),
+                  s.gamma == 0.8f && std::string(s.value) != "0.8");
     }
     EXPECT_STREQ(CVar::LookupRegistered("Gamma")->GetString(), "0.8");
 

@@ -8,6 +8,8 @@
 
 #include "TestSupport.h"
 #include "app/ClientGame.h"
+#include "app/ErrorReport.h"
+#include "gameui/GameUI.h"
 #include "archive/QFile.h"
 #include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
@@ -163,6 +165,22 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     ASSERT_NE(dynamic_cast<CGGameObject_C_Type_Door*>(door->m_baseObj), nullptr);
     EXPECT_EQ(static_cast<CGGameObject_C_TypeAnimated*>(door->m_baseObj)->m_animState, 2u);
     EXPECT_EQ(door->m_pendingOneShot, 3);
+
+    // An error report's header, written now, names the zone and a line for
+    // each object it has: the player and the locked target.
+    CGGameUI::Target(kBoar, 0);
+    char header[5200];
+    ZynLogHeader(header, sizeof header);
+    CGGameUI::Target(0, 0);
+    auto line = [text = std::string(header)](const std::string& label) {
+        const size_t at = text.find("\r\n" + label + ": ");
+        return at == std::string::npos ? std::string() : text.substr(at + 2, text.find("\r\n", at + 2) - at);
+    };
+    EXPECT_EQ(std::string(header).rfind("ZynBuild: ", 0), 0u) << header;
+    EXPECT_EQ(line("Local Zone"), "Local Zone: \r\n") << header;  // no area table here
+    EXPECT_TRUE(line("Local Player").ends_with(", 0000000000002A11, (100,200,30)\r\n")) << header;
+    EXPECT_TRUE(line("Locked Target").ends_with(", F130000000003B22, (110,205,31)\r\n")) << header;
+    EXPECT_EQ(line("Cursor Item"), "") << header;
 
     // A bug report carries the character's lines while it is in the world
     // (the hook game start-up installs).

@@ -351,31 +351,29 @@ TEST(HashDeathTest, ReuseTableRefusesExtraBytes) {
         "!extrabytes");
 }
 
-// Past the fullness rule's 8,192 slots the table grows with its nodes.
-TEST(Hash, GrowthPastTheFullnessLimitKeepsEveryEntryInOrder) {
+// At 8,192 slots the table stops growing, whatever it holds: the slot lists
+// get longer and every entry is still found and iterated in order.
+TEST(Hash, ManyEntriesAtTheSlotLimitKeepEveryEntryInOrder) {
     TQHashTable<DwordNode, HASHKEY_DWORD> table;
     constexpr uint32_t kNodes = 100000;
     for (uint32_t i = 0; i < kNodes; ++i) {
         uint32_t id = 7 * i + 3;
         table.New(id, id)->value = int(i);
     }
-    // About one node per slot: at least 65,536 slots for 100,000 nodes.
-    EXPECT_GE(table.SlotCount(), 65536u);
-    EXPECT_LE(table.SlotCount(), 262144u);
+    EXPECT_EQ(table.SlotCount(), 8192u);
     int expected = 0;
     for (DwordNode* n = table.Head(); n != nullptr; n = table.Next(n)) {
         ASSERT_EQ(n->value, expected++);
     }
     EXPECT_EQ(expected, int(kNodes));
-    uint32_t longest = 0;
+    uint32_t linked = 0;
     for (uint32_t s = 0; s < table.SlotCount(); ++s) {
-        uint32_t length = 0;
         for (DwordNode* n = table.Slot(s).Head(); n != nullptr; n = n->m_slotLink.Next()) {
-            ++length;
+            ASSERT_EQ(table.ComputeSlot(n->m_hash), s);
+            ++linked;
         }
-        longest = length > longest ? length : longest;
     }
-    EXPECT_LE(longest, 8u);
+    EXPECT_EQ(linked, kNodes);
     for (uint32_t i = 0; i < kNodes; ++i) {
         uint32_t id = 7 * i + 3;
         DwordNode* n = table.Ptr(id, id);
@@ -387,8 +385,8 @@ TEST(Hash, GrowthPastTheFullnessLimitKeepsEveryEntryInOrder) {
 }
 
 // Deletions and nodes that unlink themselves while the table grows: what
-// stays is found and iterated in order, what left is gone, and nodes that
-// left without Delete do not make the table grow.
+// stays is found and iterated in order, what left is gone, and the table
+// stops at 8,192 slots.
 TEST(Hash, RemovalDuringGrowth) {
     TQHashTable<DwordNode, HASHKEY_DWORD> table;
     constexpr uint32_t kNodes = 60000;
@@ -424,13 +422,11 @@ TEST(Hash, RemovalDuringGrowth) {
         order.push_back(n->value);
     }
     EXPECT_EQ(order, kept);
-    EXPECT_GT(table.SlotCount(), 8192u);
-    EXPECT_LE(table.SlotCount(), 65536u);
+    EXPECT_EQ(table.SlotCount(), 8192u);
     table.Clear();
 
     // A steady 20,000 nodes through 200,000 insertions, each leaving without
-    // Delete: the count of insertions alone would grow the table to 262,144
-    // slots; what it holds needs 32,768.
+    // Delete: the slots stop at the limit all the same.
     TQHashTable<DwordNode, HASHKEY_DWORD> churn;
     std::vector<DwordNode*> live(20000, nullptr);
     for (uint32_t i = 0; i < 200000; ++i) {
@@ -442,8 +438,7 @@ TEST(Hash, RemovalDuringGrowth) {
         }
         place = churn.New(i, i);
     }
-    EXPECT_GT(churn.SlotCount(), 8192u);
-    EXPECT_LE(churn.SlotCount(), 32768u);
+    EXPECT_EQ(churn.SlotCount(), 8192u);
     EXPECT_EQ(churn.Ptr(199999u, 199999u), live[199999 % live.size()]);
     EXPECT_EQ(churn.Ptr(100u, 100u), nullptr);
     churn.Clear();

@@ -63,18 +63,23 @@ TEST_F(NameRules, CharacterAndGuildNames) {
         {1, "A\xEA\xB0\x80", NAME_MIXED_CHARSETS, NAME_MIXED_CHARSETS},
         {1, "\xEA\xB0\x82\xEA\xB0\x80", NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // U+AC02 not in the set
         {0, "Ab\xC3", NAME_BAD_UTF8, NAME_BAD_UTF8},                            // cut-off character
+        // Trailing bytes are not checked: what they make is no letter.
         {0,
          "A\xC0\x81"
          "b",
-         NAME_BAD_UTF8, NAME_BAD_UTF8},  // overlong form
+         NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // overlong form of U+0001
         {0,
          "A\xED\xA0\x80"
          "b",
-         NAME_BAD_UTF8, NAME_BAD_UTF8},  // a surrogate
+         NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // a surrogate
         {0,
          "\x80"
          "Ab",
-         NAME_BAD_UTF8, NAME_BAD_UTF8},  // stray continuation byte
+         NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // stray continuation byte
+        {0,
+         "A\xF8\x88\x80\x80\x80"
+         "b",
+         NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // a five-byte form, past U+10FFFF
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ValidateCharacterName(c.locale, c.name), c.character) << c.name;
@@ -87,6 +92,9 @@ TEST_F(NameRules, CharacterAndGuildNames) {
         nine += "\xEA\xB0\x80";
     }
     EXPECT_EQ(ValidateCharacterName(1, nine.c_str()), NAME_TOO_LONG);
+    // 1023 letters and the terminator fill the 1024 units; one more does not fit.
+    EXPECT_EQ(ValidateGuildName(0, std::string(1023, 'a').c_str()), NAME_TOO_LONG);
+    EXPECT_EQ(ValidateGuildName(0, std::string(1024, 'a').c_str()), NAME_BAD_UTF8);
 }
 
 TEST_F(NameRules, ChatFilterResumesAfterMatchesAndEnds) {

@@ -190,6 +190,25 @@ TEST_F(SdlInput, TypedTextAndComposition) {
     OsIMEEnable(0);
 }
 
+// The end of the input method commits the composition still open: the
+// edit box reads it as the result and sees the composition end.
+TEST_F(SdlInput, DestroyCommitsTheOpenComposition) {
+    OsIMEEnable(1);
+    SDL_Event edit = {};
+    edit.type = SDL_TEXTEDITING;
+    edit.edit.windowID = WindowId();
+    SDL_strlcpy(edit.edit.text, "ab", sizeof(edit.edit.text));
+    SDL_PushEvent(&edit);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"3:1,0,0", "3:2,0,3"}));
+
+    OsIMEDestroy();
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"3:2,0,4", "3:6,0,0"}));
+    char buffer[64];
+    ASSERT_EQ(OsIMEGetCompositionResult(buffer, sizeof(buffer)), 1);
+    EXPECT_STREQ(buffer, "ab");
+    OsIMEInitialize();  // for the fixture's own end
+}
+
 TEST(SdlKeyTable, ScancodesMapToKeyCodes) {
     struct Case {
         SDL_Scancode scancode;

@@ -134,6 +134,58 @@ TEST(GxConsoleTest, VariablesLatchAndGxRestartFallsBack) {
     ConsoleCommandDestroy();
 }
 
+// Registration runs each display variable's callback once; gxRestart's
+// last resort is the fallback format as the start fitted it to the
+// monitor's modes (here 640 x 480 at 16 bits only at 75 Hz), not the fixed
+// one.
+TEST(GxConsoleTest, TheLastResortIsTheFallbackFittedToTheMonitor) {
+    ConsoleSetOutput(Capture);
+    s_lines.clear();
+    ConsoleDeviceRegisterVariables();
+    size_t pendings = 0;
+    for (const std::string& line : s_lines) {
+        pendings += line == "set pending gxRestart" ? 1 : 0;
+    }
+    EXPECT_EQ(pendings, 5u);  // colour, depth, refresh, vsync, window
+    CVar::Lookup("gxWindow")->Set("1", true, false, false);
+    CVar::Lookup("gxWindow")->Update();
+    CGxFormat format = ConsoleDevicePendingFormat();
+    format.size = Size(800, 600);
+    CGxDevice* device = ConsoleDeviceCreate(format, format);
+    ASSERT_NE(device, nullptr);
+
+    TQGrowableArray<CGxMonitorMode>& modes = ConsoleDeviceMonitorModes();
+    modes.SetCount(0);
+    const CGxMonitorMode offered[] = {Mode(640, 480, 16, 75), Mode(640, 480, 16, 85), Mode(800, 600, 32, 60)};
+    modes.Add(3, offered);
+    ConsoleDeviceFitFallback();
+    EXPECT_EQ(ConsoleDeviceFallbackFormat().refreshRate, 75u);
+    CGxFormat impossible = format;
+    impossible.colorFormat = CGxFormat::Fmt_Argb2101010;
+    const CGxFormat defaults = ConsoleDeviceDefaultFormat();
+    ConsoleDevicePendingFormat() = impossible;
+    ConsoleDeviceLastGoodFormat() = impossible;
+    ConsoleDeviceDefaultFormat() = impossible;
+    s_lines.clear();
+    CCGxRestart("gxRestart", "");
+    ASSERT_GE(s_lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(s_lines.begin(), s_lines.begin() + 3),
+              (std::vector<std::string>{"unable to set requested display mode", "unable to set last good mode",
+                                        "unable to set default format"}));
+    ASSERT_NE(g_theGxDevicePtr, nullptr);
+    EXPECT_EQ(g_theGxDevicePtr->DeviceFormat().size.x, 640);
+    EXPECT_EQ(g_theGxDevicePtr->DeviceFormat().refreshRate, 75u);
+    EXPECT_EQ(ConsoleDeviceLastGoodFormat().refreshRate, 75u);
+
+    ConsoleDeviceDefaultFormat() = defaults;
+    modes.SetCount(0);
+    ConsoleDeviceFitFallback();
+    GxDevDestroy(device);
+    ConsoleSetOutput(nullptr);
+    CVar::Destroy();
+    ConsoleCommandDestroy();
+}
+
 // "gxVSync" is on by default and reaches the context as its swap interval
 // when the device is made, and again when gxRestart makes it anew.
 TEST(GxConsoleTest, TheFormatsVSyncSetsTheSwapInterval) {

@@ -190,11 +190,10 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
     ClientServices_Disconnect();
 }
 
-// A joystick (SDL's virtual device) opened by the "Joystick" variable and
-// polled by the world frame's layer update: the second button walks, the
-// first looks, the stick turns past its dead zone and the throttle sets
-// every speed; setting the variable back closes it.
-TEST_F(InputRoad, JoystickButtonsTurnAndThrottleDriveThePlayer) {
+// A joystick (SDL's virtual device) opened by the "Joystick" variable: the
+// client takes no input from it on this platform, so its buttons and axes
+// read 0 and the world frame's poll changes no control bit, speed or turn.
+TEST_F(InputRoad, AnAttachedJoystickDrivesNothing) {
     WorldServerConfig wc = TamsinOnTheFloor();
     RoadServers road(wc);
     m_world = &road.world;
@@ -221,69 +220,37 @@ TEST_F(InputRoad, JoystickButtonsTurnAndThrottleDriveThePlayer) {
     CVar* joystick = CVar::Lookup("Joystick");
     ASSERT_NE(joystick, nullptr);
     joystick->Set("1", true, false, false);
-    ASSERT_NE(SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device)), nullptr)
-        << "the variable opened the joystick";
     // Our own reference drives the device, so it outlives the client's.
     SDL_Joystick* sdl = SDL_JoystickOpen(device);
     ASSERT_NE(sdl, nullptr);
-    auto poll = [&] { frame->OnLayerUpdate(0.05f); };
+    const int handle = OsOpenJoystick(0);
+    ASSERT_GE(handle, 0);
 
-    SDL_JoystickSetVirtualButton(sdl, 1, SDL_PRESSED);
-    poll();
-    EXPECT_EQ(control->m_controlBits, uint32_t(INPUTCONTROL_FORWARD | INPUTCONTROL_MOVING));
-    EXPECT_EQ(Queued(hero), std::vector<int32_t>{PMOVE_EVT_START_FORWARD});
-    SDL_JoystickSetVirtualButton(sdl, 1, SDL_RELEASED);
-    poll();
-    EXPECT_EQ(control->m_controlBits, 0u);
-
-    // Turning: inside the dead zone nothing; past it the rate grows with
-    // the deflection; back inside it the turn ends at the usual rate.
-    const float pi = 3.14159265f;
-    SDL_JoystickSetVirtualAxis(sdl, 0, 8000);
-    poll();
-    EXPECT_EQ(control->m_controlBits, 0u) << "dead zone";
-    SDL_JoystickSetVirtualAxis(sdl, 0, -20479);
-    poll();
-    EXPECT_EQ(control->m_controlBits & (INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT), uint32_t(INPUTCONTROL_TURNLEFT));
-    EXPECT_NEAR(hero->m_move.m_turnRate, pi / 2, 1e-4);
-    SDL_JoystickSetVirtualAxis(sdl, 0, 0);
-    poll();
-    EXPECT_EQ(control->m_controlBits & (INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT), 0u);
-    EXPECT_NEAR(hero->m_move.m_turnRate, pi, 1e-4);
-    SDL_JoystickSetVirtualAxis(sdl, 0, 26623);
-    poll();
-    EXPECT_EQ(control->m_controlBits & (INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT), uint32_t(INPUTCONTROL_TURNRIGHT));
-    EXPECT_NEAR(hero->m_move.m_turnRate, pi * 0.75f, 1e-4);
-    SDL_JoystickSetVirtualAxis(sdl, 0, 0);
-    poll();
-
-    // Throttle pulled back: every speed follows it; released: 7.5.
-    SDL_JoystickSetVirtualAxis(sdl, 2, -32767);
-    poll();
-    EXPECT_FLOAT_EQ(hero->m_move.m_runSpeed, 30.0f);
-    EXPECT_FLOAT_EQ(hero->m_move.m_walkSpeed, 30.0f);
-    EXPECT_FLOAT_EQ(hero->m_move.m_swimSpeed, 30.0f);
-    SDL_JoystickSetVirtualAxis(sdl, 2, 0);
-    poll();
-    EXPECT_FLOAT_EQ(hero->m_move.m_runSpeed, 7.5f);
-
-    // The first button looks around: the stick now moves the camera.
-    SDL_JoystickSetVirtualButton(sdl, 0, SDL_PRESSED);
+    // Every button held, the stick and the throttle at their ends.
+    for (int button = 0; button < 3; ++button) {
+        SDL_JoystickSetVirtualButton(sdl, button, SDL_PRESSED);
+    }
     SDL_JoystickSetVirtualAxis(sdl, 0, 32767);
-    poll();
-    EXPECT_TRUE(control->m_controlBits & INPUTCONTROL_TURNORACTION);
-    EXPECT_TRUE(camera->IsFreeLook());
-    EXPECT_EQ(control->m_controlBits & (INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT), 0u) << "no turn while looking";
-    SDL_JoystickSetVirtualButton(sdl, 0, SDL_RELEASED);
-    SDL_JoystickSetVirtualAxis(sdl, 0, 0);
-    poll();
+    SDL_JoystickSetVirtualAxis(sdl, 1, -32767);
+    SDL_JoystickSetVirtualAxis(sdl, 2, -32767);
+    SDL_JoystickUpdate();
+    EXPECT_EQ(OsGetButtonState(handle), 0);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(OsGetAxisState(handle, axis), 0) << axis;
+    }
+    const float runSpeed = hero->m_move.m_runSpeed;
+    const float turnRate = hero->m_move.m_turnRate;
+    for (int i = 0; i < 3; ++i) {
+        frame->OnLayerUpdate(0.05f);
+    }
+    EXPECT_EQ(control->m_controlBits, 0u);
+    EXPECT_EQ(Queued(hero), std::vector<int32_t>{});
+    EXPECT_FLOAT_EQ(hero->m_move.m_runSpeed, runSpeed);
+    EXPECT_FLOAT_EQ(hero->m_move.m_turnRate, turnRate);
+    EXPECT_FALSE(camera->IsFreeLook());
 
-    // Switched off: the device is closed and its buttons no longer reach us.
+    OsCloseJoystick(handle);
     joystick->Set("0", true, false, false);
-    SDL_JoystickSetVirtualButton(sdl, 1, SDL_PRESSED);
-    poll();
-    EXPECT_EQ(control->m_controlBits & INPUTCONTROL_FORWARD, 0u);
-
     SDL_JoystickClose(sdl);
     SDL_JoystickDetachVirtual(device);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
