@@ -239,6 +239,8 @@ CMapDoodadDef* CMapDoodadDef::Find(uint32_t id, uint32_t key) {
 
 uint32_t CMapDoodadDef::Count() { return uint32_t(Hash().size()); }
 
+uint32_t CMapDoodadDef::UpdateListCount() { return uint32_t(Pending().size()); }
+
 /// The doodad of a tile record (file axes a = centre - y, b = z,
 /// c = centre - x; rotations in degrees; scale in 1/1024).
 CMapDoodadDef* CMapDoodadDef::Create(const char* fileName, const uint8_t* record, const C3Vector& origin) {

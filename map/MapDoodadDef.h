@@ -93,6 +93,8 @@ public:
     static void Purge(CMapDoodadDef* doodad);
     static void PurgeAll();
     static uint32_t Count();
+    // Doodads still waiting for their models.
+    static uint32_t UpdateListCount();
     // Doodads whose models have loaded get their bounds and links.
     static void UpdatePending();
     static void SetModelFuncs(const MAPDOODADMODELFUNCS* funcs);

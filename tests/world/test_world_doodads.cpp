@@ -289,6 +289,26 @@ TEST_F(WorldDoodads, TheChunkThatNamesADoodadHoldsItWhileItsModelLoads) {
     g_modelsPending = false;
 }
 
+// A doodad whose model comes in is completed before the tiles hand their
+// chunks' doodads to the scene: the one update that sees the model loaded
+// already puts the rock in a distance bucket.
+TEST_F(WorldDoodads, OneUpdateCompletesAndCullsADoodadWhoseModelCameIn) {
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+    g_modelsPending = true;
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, kRock, nullptr));
+    const C3Vector eye = kRock + C3Vector(-30.0f, -30.0f, 12.0f);
+    Frame(eye, kRock, 0.0f, 5000);
+    CMapDoodadDef* rock = Rock();
+    ASSERT_NE(rock, nullptr);
+    EXPECT_FALSE(rock->sceneLink.IsLinked()) << "still loading: not drawn";
+    g_modelsPending = false;
+    CWorld::Render();  // empties the buckets of the frame before
+    Frame(eye, kRock, 0.0f, 5033);
+    EXPECT_TRUE(rock->flags & CMapBaseObj::Flag_Complete);
+    EXPECT_TRUE(rock->sceneLink.IsLinked()) << "in the scene in the frame its model came in";
+}
+
 // A doodad the game adds beside the rock: once its model has loaded it is
 // culled and drawn by the doodad pass like the tile's own, survives a map
 // unload (the game moves or removes it), and is gone once removed.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "WorldFixture.h"
+#include "map/CMapObj.h"
 
 using namespace world_test;
 
@@ -108,6 +109,19 @@ TEST_F(WorldStream, PreloadMovesBothRectanglesAndLoadsTheNewPlace) {
     EXPECT_FALSE(same(CWorld::gbChunkRect, before));
     EXPECT_TRUE(same(CWorld::gbChunkRectOld, CWorld::gbChunkRect));
     EXPECT_TRUE(AllLoaded(CWorld::chunkRect));
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+}
+
+// A preload that purges the building's tile lets its map object go at
+// once: the cache keeps nothing that no placement references.
+TEST_F(WorldStream, PreloadAwayFromTheBuildingEmptiesTheMapObjectCache) {
+    const C3Vector hall(16150.0f, 16990.0f, 60.0f);  // the building of the fixture map
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, hall, nullptr));
+    Frame(hall, hall + C3Vector(-30.0f, -18.0f, -20.0f), 1.0f / 30.0f, 1000);
+    ASSERT_GT(CMapObj::CacheCount(), 0u);
+    ASSERT_TRUE(CWorld::Preload(C3Vector(17040.0f, 16100.0f, 60.0f)));
+    EXPECT_EQ(CMapObj::CacheCount(), 0u);
     CWorld::UnloadMap();
     AsyncFileReadWaitAll();
 }
