@@ -211,3 +211,36 @@ TEST_F(ChunkLiquidPool, BuffersAreLentAndReturnedAndThePoolOnlyGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The water colour texture's rows as its update callback writes them.
+std::vector<uint32_t> DiffRows(CGxTex* tex) {
+    uint32_t pitch = 0;
+    const void* pixels = nullptr;
+    tex->m_userFunc(GxTex_GetLevel, 8, 64, 0, 0, tex->m_userArg, pitch, pixels);
+    EXPECT_EQ(pitch, 32u);
+    const uint32_t* p = static_cast<const uint32_t*>(pixels);
+    return std::vector<uint32_t>(p, p + 8 * 64);
+}
+
+}  // namespace
+
+// The ocean's deepest row is opaque and its colour's HSV value a quarter
+// lower (truncated to the byte); the river's last row only follows the
+// depth ramp.
+TEST_F(ChunkLiquidPool, TheOceansDeepestRowIsOpaqueAndAQuarterDarker) {
+    ASSERT_NE(CMap::oceanDiffTexid, nullptr);
+    const uint32_t deep = 0xFFC9672Bu;  // 201, 103, 43
+    for (uint32_t i = 0; i < 4; ++i) {
+        MapWorldParams().waterColors[i] = CImVector(deep);
+    }
+    const std::vector<uint32_t> ocean = DiffRows(CMap::oceanDiffTexid);
+    for (uint32_t x = 0; x < 8; ++x) {
+        EXPECT_EQ(ocean[63 * 8 + x], 0xFF000000u | (150u << 16) | (77u << 8) | 32u) << x;  // trunc(0.75 c)
+    }
+    EXPECT_EQ(ocean[62 * 8], ((0xC1u + ((62u * (((255u - 0xC1u) * 256u) >> 6)) >> 8)) << 24) | (deep & 0xFFFFFFu));
+    const std::vector<uint32_t> river = DiffRows(CMap::riverDiffTexid);
+    const uint32_t riverAlpha = (256u * 0x81u + 63u * (((255u - 0x81u) * 256u) >> 6)) >> 8;
+    EXPECT_EQ(river[63 * 8], (riverAlpha << 24) | (deep & 0xFFFFFFu));
+}

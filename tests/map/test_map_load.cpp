@@ -200,3 +200,14 @@ TEST_F(MapLoad, DestroyStopsOnAnEntityLeftRegistered) {
         },
         "CMapEntity::First\\(\\) == 0");
 }
+
+// A placement still linked to a chunk or to the map is never freed.
+TEST_F(MapLoad, FreeingAStillLinkedPlacementStops) {
+    EXPECT_DEATH(
+        {
+            CMapObjDef* def = CMap::AllocMapObjDef();
+            CMap::AllocBaseObjLink(def);
+            CMap::FreeMapObjDef(def);
+        },
+        "mapObjDef->parentLinkList.Head\\(\\) == 0");
+}
