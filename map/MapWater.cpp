@@ -426,9 +426,9 @@ bool CChunkLiquid::GetTris(CWTriData& /*result*/, const CAaBox& box, const CiRec
                 }
                 if (batch == nullptr) {
                     uint32_t need = 6u * uint32_t((r1 - r0 + 1) * (c1 - c0 + 1));
-                    if (CWTriData::nBatches + 1 > CWTriData::MAX_BATCHES ||
-                        CWTriData::nMatrices + 1 > CWTriData::MAX_MATRICES ||
-                        CWTriData::nVertexIndices + need > CWTriData::MAX_VERTEX_INDICES) {
+                    if (CWTriData::nBatches + 1 >= CWTriData::MAX_BATCHES ||
+                        CWTriData::nMatrices + 1 >= CWTriData::MAX_MATRICES ||
+                        CWTriData::nVertexIndices + need >= CWTriData::MAX_VERTEX_INDICES) {
                         CWTriData::resultFlags |= 1;
                         refused = true;
                         continue;

@@ -118,13 +118,27 @@ TEST(ChunkLiquidTest, TrianglesReachingTheBoxGoToTheCollector) {
             EXPECT_LE(b.vertexIndices[i], b.maxIndex);
         }
     }
-    // A full collector refuses the batch and says so.
-    CWTriData::Reset();
-    CWTriData tris;
-    CWTriData::nBatches = CWTriData::MAX_BATCHES;
+    // A collector one short of any of its limits refuses the batch and says
+    // so, as the other collectors do: the last slot is never handed out.
+    struct Full {
+        const char* what;
+        uint32_t batches, matrices, indices;
+    } fulls[] = {
+        {"batches", CWTriData::MAX_BATCHES - 1, 0, 0},
+        {"matrices", 0, CWTriData::MAX_MATRICES - 1, 0},
+        {"vertex indices", 0, 0, CWTriData::MAX_VERTEX_INDICES - 6 * 64},  // the whole chunk asks 6 a tile
+    };
     CAaBox all(C3Vector(-50.0f, -50.0f, -10.0f), C3Vector(0.0f, 0.0f, 10.0f));
-    EXPECT_TRUE(lq.liquid.GetTris(tris, all, CiRect(0, 0, 7, 7)));
-    EXPECT_EQ(CWTriData::resultFlags & 1u, 1u);
+    for (const Full& f : fulls) {
+        CWTriData::Reset();
+        CWTriData tris;
+        CWTriData::nBatches = f.batches;
+        CWTriData::nMatrices = f.matrices;
+        CWTriData::nVertexIndices = f.indices;
+        EXPECT_TRUE(lq.liquid.GetTris(tris, all, CiRect(0, 0, 7, 7))) << f.what;
+        EXPECT_EQ(CWTriData::resultFlags & 1u, 1u) << f.what;
+        EXPECT_EQ(CWTriData::nBatches, f.batches) << f.what;
+    }
     CWTriData::Reset();
 }
 
