@@ -126,6 +126,16 @@ void Particulate::InitMovement() {
     driftAmplitude = 0.005f + 0.005f * Uniform();
 }
 
+void Particulate::CustomRenderCallback(void* param, int) {
+    if (param == nullptr) {
+        return;
+    }
+    C44Matrix view;
+    GxXformView(view);
+    Particulate* self = static_cast<Particulate*>(param);
+    self->Render(self->lastCamPos, view);
+}
+
 uint32_t Particulate::TileOf(uint32_t i) const { return i == 0 ? 8u : kKindTiles[kind & 3][(i - 1) % 8]; }
 
 /// Quads of the specks inside the 90-degree view cone, built in view space

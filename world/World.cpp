@@ -238,10 +238,11 @@ void CWorld::SetEnvironment() {
 
 void CWorld::Render() {
     CWorldScene::Render();
+    // The specks are one of the model scene's transparent items, drawn in
+    // its pass with the other see-through things.
     if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 && particulate != nullptr) {
-        C44Matrix view;
-        GxXformView(view);
-        particulate->Render(CWorldScene::camPos, view);
+        MapModelFuncs().ModelAddCallbackToScene(C3Vector(0.0f, 0.0f, 0.0f), 0, Particulate::CustomRenderCallback,
+                                                particulate, 0);
     }
 }
 
