@@ -442,6 +442,17 @@ TEST_F(WorldDoodads, EntitiesReachTheGameHandler) {
     seen->targetAmbientColor = seen->ambientColor;
     CWorld::TickObject(seen);
     EXPECT_EQ(seen->ambientColor.value, CMapLights::sunLight->light.m_ambColor.value);
+
+    // The light interface remembers the near entity it lit; one beyond the
+    // fog end is not remembered, and a call without an entity forgets it.
+    ASSERT_LT(seen->camDistance, CWorld::farFog);
+    CWorld::SelectLight(seen, seen->position, C3Vector(), 4);
+    EXPECT_EQ(CMap::oldSelectLightParm, seen);
+    far->camDistance = CWorld::farFog + 1.0f;
+    CWorld::SelectLight(far, far->position, C3Vector(), 4);
+    EXPECT_EQ(CMap::oldSelectLightParm, seen);
+    CWorld::SelectLight(nullptr, seen->position, C3Vector(), 4);
+    EXPECT_EQ(CMap::oldSelectLightParm, nullptr);
     CWorld::RemoveObject(seen);
     CWorld::RemoveObject(far);
 }
