@@ -149,6 +149,30 @@ TEST_F(WorldStream, AreaOfInterestIsClampedAtAndBeyondTheMapEdge) {
     }
     CWorld::SetUpdateTime(0.0125f, 1000);
     EXPECT_EQ(CWorld::tickTimeMs, 12);
+
+    // The world squares: the far clip around the centre, and that widened
+    // by one chunk (33.333332) on every side.
+    const float farClip = CWorld::farClip;
+    CWorld::farClip = 350.0f;
+    CWorld::PrepareAreaOfInterest(C3Vector(0.0f, 0.0f, 0.0f));
+    CWorld::farClip = farClip;
+    const CRect& a = CWorld::chunkBounds;
+    EXPECT_FLOAT_EQ(a.miny, -350.0f);
+    EXPECT_FLOAT_EQ(a.minx, -350.0f);
+    EXPECT_FLOAT_EQ(a.maxy, 350.0f);
+    EXPECT_FLOAT_EQ(a.maxx, 350.0f);
+    const CRect& g = CWorld::gbChunkBounds;
+    EXPECT_FLOAT_EQ(g.miny, -350.0f - 33.333332f);
+    EXPECT_FLOAT_EQ(g.minx, -350.0f - 33.333332f);
+    EXPECT_FLOAT_EQ(g.maxy, 350.0f + 33.333332f);
+    EXPECT_FLOAT_EQ(g.maxx, 350.0f + 33.333332f);
+    // Y first, as in every rectangle of the map.
+    CWorld::farClip = 350.0f;
+    CWorld::PrepareAreaOfInterest(C3Vector(100.0f, 200.0f, 0.0f));
+    CWorld::farClip = farClip;
+    EXPECT_FLOAT_EQ(CWorld::chunkBounds.miny, 200.0f - 350.0f);
+    EXPECT_FLOAT_EQ(CWorld::chunkBounds.maxx, 100.0f + 350.0f);
+    EXPECT_FLOAT_EQ(CWorld::gbChunkBounds.minx, 100.0f - 350.0f - 33.333332f);
 }
 
 // Flowing textures scroll by the whole elapsed time, wrapped into [0, 64)
