@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gx/Gx.h"
+#include "screen/Screen.h"
 #include "textures/Textures.h"
 #include "world/Particulate.h"
 
@@ -47,8 +48,11 @@ const uint8_t kKindTiles[4][8] = {
 
 Particulate::Particulate(float s, float cube, const char* textureName) : scale(s), side(cube) {
     if (g_theGxDevicePtr != nullptr && textureName != nullptr) {
+        // Filtered as the player chose for every texture; what the load
+        // reports goes to the world's system messages.
         CStatus status;
-        texture = TextureCreate(textureName, TextureDefaultFlags(), &status, 0);
+        texture = TextureCreate(textureName, CGxTexFlags(GxTex_LinearMipNearest, 0, 0, 0, 0, 0, 1), &status, 1);
+        SysMsgAdd(status, SYSMSG_CAT_WORLD);
     }
     InitParticles(1);
     InitMovement();
