@@ -457,6 +457,32 @@ TEST_F(WorldDoodads, EntitiesReachTheGameHandler) {
     CWorld::RemoveObject(far);
 }
 
+// A unit added in the open is lit by the sun from its first frame: its
+// ambient colours start at the sun's and its shadow factors at 1.0, so the
+// direct sun is not eased in from nothing.
+TEST_F(WorldDoodads, ANewUnitIsLitByTheSunAtOnce) {
+    const C3Vector eye = kRock + C3Vector(-30.0f, -30.0f, 12.0f);
+    Draw(eye, kRock);
+    ASSERT_NE(CMapLights::sunLight, nullptr);
+    const CGxLight sunNow = CMapLights::sunLight->light;
+    CMapEntity* unit = CWorld::AddObject(0x61, 9, nullptr, 0);
+    EXPECT_EQ(unit->ambientColor.value, sunNow.m_ambColor.value);
+    EXPECT_EQ(unit->targetAmbientColor.value, sunNow.m_ambColor.value);
+    EXPECT_FLOAT_EQ(unit->shadowFactor, 1.0f);
+    EXPECT_FLOAT_EQ(unit->targetShadowFactor, 1.0f);
+    C44Matrix m;
+    m.Translate(kRock + C3Vector(0.0f, 6.0f, 0.0f));
+    CWorld::UpdateObject(unit, m, CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)));
+    ASSERT_TRUE(unit->flags & CMapBaseObj::Flag_SunLit);
+    RecordSlots();
+    CWorld::SelectLight(unit, unit->position, C3Vector(), 4);
+    ASSERT_TRUE(g_slots[0].set);
+    EXPECT_GT(sunNow.m_dirIntensity, 0.0f);
+    EXPECT_FLOAT_EQ(g_slots[0].light.m_dirIntensity, sunNow.m_dirIntensity);
+    EXPECT_EQ(g_slots[0].light.m_ambColor.value, sunNow.m_ambColor.value);
+    CWorld::RemoveObject(unit);
+}
+
 // The crate in the hall: slot 0 the interior sun with the crate's light-map
 // colours, slot 1 the hall's lamp turned into a directional light towards
 // the crate's middle, weighted by its distance; slots 2 and 3 off; the
