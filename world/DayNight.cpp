@@ -582,9 +582,6 @@ void SetPlanets() {
         s_info.cameraPos +
         Direction(InterpTable(moonPhi, 5, h) * kDeg, InterpTable(moon2Theta, 3, h) * kDeg, &s_bodyDirection[2]) * 12.0f;
     moon2.m_size = s_info.skyObjectScale * moon2.m_baseSize * InterpTable(moonSize, 4, h);
-    for (uint32_t i = 0; i < 3; ++i) {
-        DayNightPlanets()[i].m_color = s_info.light.sunCloudColors[0];
-    }
     // The glares over the sun and the first moon, in the sun's colour; the
     // moon glare's size range is the moon's.
     DNSunGlare& sunGlare = DayNightSunGlare();
@@ -865,10 +862,18 @@ void SetColors() {
         s_info.directColor = DarkenColor(s_info.directColor, 0.75f + 0.25f * b);
     }
     SetSkyColors();
+    DNPlanet* planets = DayNightPlanets();
+    for (uint32_t i = 0; i < 3; ++i) {
+        planets[i].m_color = s_info.light.sunCloudColors[0];
+    }
     if (s_info.eclipseAmount != 0) {
-        s_info.worldFogColor = DNBlend8(s_info.worldFogColor, s_info.eclipseColor, s_info.eclipseAmount);
-        s_info.ambientColor = DNBlend8(s_info.ambientColor, s_info.eclipseColor, s_info.eclipseAmount);
-        s_info.directColor = DNBlend8(s_info.directColor, s_info.eclipseColor, s_info.eclipseAmount);
+        const uint8_t a = s_info.eclipseAmount;
+        s_info.worldFogColor = DNBlend8(s_info.worldFogColor, s_info.eclipseColor, a);
+        s_info.ambientColor = DNBlend8(s_info.ambientColor, s_info.eclipseColor, a);
+        s_info.directColor = DNBlend8(s_info.directColor, s_info.eclipseColor, a);
+        // The sun and the first moon darken with the sky they stand in.
+        planets[0].m_color = DNBlend8(planets[0].m_color, s_info.eclipseColor, a);
+        planets[1].m_color = DNBlend8(planets[1].m_color, s_info.eclipseColor, a);
     }
     s_info.nightGlow = InterpTable(kNightTable, 4, s_info.dayProgression);
 }

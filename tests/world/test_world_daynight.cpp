@@ -130,12 +130,24 @@ TEST(DayNight, OceanDepthEclipseAndNoLight) {
     dn->cameraPos = C3Vector(0.0f, 0.0f, 0.0f);
     DayNightUpdateLighting();
     EXPECT_EQ(Ch(dn->ambientColor, 16), 0x90u);
-    // A full eclipse takes the eclipse colour.
+    // No eclipse: the sun and the first moon shine in the light's track 9
+    // colour. A full eclipse takes the eclipse colour, planets included
+    // (their own alpha kept); the second moon is left as it was.
     DayNightSetCameraLiquid(15);
+    DayNightSetEclipse(CImVector(0xFF123456u), 0.0f);
+    DayNightUpdateLighting();
+    const CImVector track9 = dn->light.sunCloudColors[0];
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(DayNightPlanets()[i].m_color.value, track9.value) << i;
+    }
     DayNightSetEclipse(CImVector(0xFF123456u), 1.0f);
     DayNightUpdateLighting();
     EXPECT_EQ(dn->worldFogColor.value & 0x00FFFFFFu, 0x123456u);
     EXPECT_EQ(dn->directColor.value & 0x00FFFFFFu, 0x123456u);
+    EXPECT_EQ(DayNightPlanets()[0].m_color.value, (track9.value & 0xFF000000u) | 0x123456u);
+    EXPECT_EQ(DayNightPlanets()[1].m_color.value, (track9.value & 0xFF000000u) | 0x123456u);
+    EXPECT_EQ(DayNightPlanets()[2].m_color.value, track9.value);
+    DayNightSetEclipse(CImVector(0xFF123456u), 0.0f);
     // No light at all: white, and the fog end clipped to the far clip.
     DayNightInitialize(nullptr);
     dn->farClip = 500.0f;
