@@ -340,10 +340,8 @@ void SetSkyColors() {
     auto eclipse = [eclipseAmount, eclipseColor](CImVector c) {
         return eclipseAmount != 0 ? DNBlend8(c, eclipseColor, eclipseAmount) : c;
     };
-    // Segment s of every ring lies a quarter turn less s / 24 of a turn
-    // from the dome's +x axis (x = sin b, y = cos b): its fraction of a
-    // turn from the camera's heading is the same on every ring, and the
-    // fades change only when the heading does.
+    // The fades are the same on every ring and change only when the
+    // heading does.
     // Each segment's side of the fade (1: past the band, toward the ring's
     // dark colour; 0: toward the band from the ring's own colour) and its
     // gain, which the darkening makes its weight.
@@ -354,9 +352,16 @@ void SetSkyColors() {
     if (s_info.cameraYaw != s_fadeYaw) {
         s_fadeYaw = s_info.cameraYaw;
         s_fadeFinite = true;
-        for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-            float e = s_info.cameraYaw / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
-            e -= std::floor(e);
+        // The fade coordinate starts a quarter turn past the heading and
+        // falls by 1/24 a segment, wrapping below 0.
+        float e = 0.25f + s_info.cameraYaw / 6.2831855f;
+        if (e > 1.0f) {
+            e -= 1.0f;
+        }
+        for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s, e -= 1.0f / float(DNSky::SEGMENTS)) {
+            if (e < 0.0f) {
+                e += 1.0f;
+            }
             const float f = InterpTable(DNSky::m_fadeTable, 6, e);
             s_fadeFinite = s_fadeFinite && std::isfinite(f);
             const bool past = !(f >= 0.0f);
