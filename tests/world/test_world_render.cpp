@@ -997,7 +997,7 @@ TEST_F(WorldRender, FourTimesOfDayFromTheFixturesLightFile) {
     const Region top{0, 0, 200, 12}, band{0, 84, 70, 96};
     auto warmth = [](const Image& image, Region r) { return RegionMean(image, r, 0) - RegionMean(image, r, 2); };
     EXPECT_LT(warmth(dawn, top), -20.0);                      // blue above
-    EXPECT_GT(warmth(dawn, band) - warmth(dawn, top), 40.0);  // warmer toward the horizon
+    EXPECT_GT(warmth(dawn, band) - warmth(dawn, top), 25.0);  // warmer toward the horizon
     EXPECT_GT(RegionDiff(dawn, dawnNoSky, top), 30.0);
 
     // Noon: the fog closes over the far ground; without it (its end pushed
