@@ -363,17 +363,13 @@ void CWorld::Initialize() {
     ModelSetProject2dCallback(ModelGeoProjectCallback);
     AnimSetBoneProjectCallback(AnimBoneProjectCallback, 20.0f);
     ModelSetParticleProjectCallback(ParticleProjectCallback, 20.0f);
-    // The world texts' kinds and fonts, and the screen grids they and the
-    // name plates are placed in.
-    WorldTextInitialize();
-    SmartScreenRectInitialize();
-    QOutputDebugString("CWorld::Initialize: WorldTextInitialize\n");
     WorldRegisterConsoleCommands();
     s_initialized = true;
 }
 
 /// Once at client shutdown: the map, the scene, the shadow texture, the
-/// day and night's resources, the underwater particles and the world texts.
+/// day and night's resources, the underwater particles and the world texts'
+/// strings (their fonts live with the world frame).
 void CWorld::Destroy() {
     if (!s_initialized) {
         return;
@@ -396,10 +392,6 @@ void CWorld::Destroy() {
     delete particulate;
     particulate = nullptr;
     WorldTextClearStrings();
-    WorldTextShutdown();
-    QOutputDebugString("CWorld::Destroy: WorldTextShutdown\n");
-    SmartScreenRectShutdown();
-    QOutputDebugString("CWorld::Destroy: SmartScreenRectShutdown\n");
     // The map's end took the buffer pools the estimates describe: the next
     // start-up sizes them afresh.
     pnEstimateVertex = 0;

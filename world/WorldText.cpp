@@ -418,6 +418,7 @@ void WorldTextClearStrings() {
     for (WORLDTEXTSTRING* t = s_worldText.texts.Head(); t != nullptr; t = s_worldText.texts.Next(t)) {
         if (t->string != nullptr) {
             GxuFontDestroyString(t->string);
+            t->string = nullptr;  // made again by the next update, or never after the fonts close
         }
     }
 }

@@ -151,6 +151,12 @@ CSimpleFrame* CGWorldFrame::Create(CSimpleFrame* parent) {
 }
 
 CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
+    // The world texts' kinds and fonts, and the screen grids they and the
+    // name plates are placed in, live with the world frame.
+    if (s_currentWorldFrame == nullptr) {
+        WorldTextInitialize();
+        SmartScreenRectInitialize();
+    }
     s_currentWorldFrame = this;
     if (CSimpleTop::s_instance != nullptr) {
         SetAllPoints(CSimpleTop::s_instance, 1);
@@ -222,6 +228,9 @@ CGWorldFrame::~CGWorldFrame() {
     m_camera = nullptr;
     if (s_currentWorldFrame == nullptr) {
         DestroyFFX();
+        WorldTextClearStrings();  // no string outlives its font
+        WorldTextShutdown();
+        SmartScreenRectShutdown();
     }
 }
 

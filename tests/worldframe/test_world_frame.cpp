@@ -979,3 +979,15 @@ TEST_F(WorldFrameTest, TheWorldFrameAsksEachBodyWhetherItIsDrawn) {
     g_characterFacialHairStylesDB.Free();
     g_helmetGeosetVisDataDB.Free();
 }
+
+// The world texts' seven fonts open with the world frame and close with it.
+TEST_F(WorldFrameTest, TheWorldTextFontsLiveWithTheWorldFrame) {
+    for (uint32_t i = 0; i < NUM_WORLDTEXTTYPES; ++i) {
+        EXPECT_NE(WorldTextFont(WORLDTEXTTYPE(i)), nullptr) << i;
+    }
+    delete m_frame;
+    m_frame = nullptr;
+    for (uint32_t i = 0; i < NUM_WORLDTEXTTYPES; ++i) {
+        EXPECT_EQ(WorldTextFont(WORLDTEXTTYPE(i)), nullptr) << i;
+    }
+}
