@@ -34,6 +34,9 @@ uint64_t CGWorldFrame::s_collisionIgnoreGuid = 0;
 
 namespace {
 
+// The world texts ask the interface for their font file by this.
+const char* InterfaceString(const char* key) { return FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE); }
+
 constexpr uint32_t kIdleSitMs = 300000;
 constexpr uint32_t kIdleLogoutMs = 1800000;
 constexpr uint32_t kTutorialMs = 90000;
@@ -154,6 +157,9 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     // The world texts' kinds and fonts, and the screen grids they and the
     // name plates are placed in, live with the world frame.
     if (s_currentWorldFrame == nullptr) {
+        WORLDTEXTIMPORTS texts = WorldTextImports();
+        texts.interfaceString = InterfaceString;
+        WorldTextSetImports(texts);
         WorldTextInitialize();
         SmartScreenRectInitialize();
     }

@@ -208,6 +208,9 @@ protected:
         EventSetClock([] { return Now(); });
         OsTimeSetMonotonicSource(NowMicroseconds);
         FrameScript_Initialize();
+        // The interface's string of the world texts' font, as the install's
+        // global strings give it.
+        FrameScript_Execute("DAMAGE_TEXT_FONT = \"Fonts\\\\DejaVuSans.ttf\"", "strings");
         InputControlInitialize();
         InputControlRegisterScriptFunctions();
         CameraRegisterScriptFunctions();
