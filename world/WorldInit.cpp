@@ -288,18 +288,15 @@ void WorldRegisterConsoleCommands() {
     }
 }
 
-/// Once at client start, after the world's console variables and the
-/// graphics device: the world's settings and state, the shadow texture,
+/// Once at client start, after the world's console variables (registered
+/// with the client's subsystems, CWorldParam::Initialize) and the graphics
+/// device: the world's settings and state, the shadow texture,
 /// the scene, the map, the underwater particles, the ground projections
 /// and the console commands.
 void CWorld::Initialize() {
     if (s_initialized) {
         return;
     }
-    CWorldParam::Initialize();
-    // Hardware detection (switched on, or the hardware changed) chose the
-    // settings this machine starts with.
-    CWorldParam::StartFromHardware(ConsoleDeviceHardwareDetected(), ConsoleDeviceDefaults());
     gameTimeSec = 0.0f;
     for (uint32_t i = 0; i < 8; ++i) {
         MapWorldParams().texVect[i] = C4Vector(0.0f, 0.0f, 0.0f, 1.0f);

@@ -177,6 +177,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeHandlerPlayer: ModelInitialize",
         "InitializeHandlerPlayer: CacheUpdateTimer",
         "InitializeHandlerPlayer: ZynClientInit",
+        "ZynClientInit: CWorldParam::Initialize",
         "ZynClientInit: SysMsgInitialize",
         "ZynClientInit: ZynSysMessageOutput::Initialize",
         "ZynClientInit: ClientRegisterConsoleCommands",
