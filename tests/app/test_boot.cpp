@@ -286,32 +286,32 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
-    // The world's settings register after the client's own and come last;
-    // the client's console variables register with its console commands,
-    // the sound settings with the sound, after the tables.
+    // The world's settings register first of the client's subsystems, right
+    // after the shell's own; the client's console variables register with
+    // its console commands, the sound settings with the sound, after the
+    // tables.
     // The sound buffer is shorter on a processor the detection classes as fast.
     const std::string buffer = HardwareProcessorIndex(OsGetAsyncClocksPerSecond()) == 1 ? "50" : "100";
     EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
-                          "SET weapontrails \"1\"\nSET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
+                          "SET weapontrails \"1\"\nSET lod \"1\"\n"),
+              std::string::npos)
+        << config;
+    EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
                           "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\nSET realmAddress \"127.0.0.1:3724\"\n"
                           "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"" +
                           buffer + "\"\n"),
               std::string::npos)
         << config;
+    // The sky's cloud detail registers with the day and night; the movement
+    // input's and the camera's come last. The world texts' and the smart
+    // rectangles' variables come with the world frame, which this run never
+    // makes.
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"
-                          "SET realmList \"127.0.0.1\"\nSET lod \"1\"\n"),
-              std::string::npos)
-        << config;
-    // The sky's cloud detail registers with the day and night, then the
-    // world texts' and the smart rectangles' variables; the movement
-    // input's and the camera's come last.
-    EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET SkyCloudLOD \"0\"\nSET DamageFontHeight \"0.035\"\n"),
-              std::string::npos)
-        << config;
-    EXPECT_NE(config.find("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\nSET Joystick \"0\"\n"
+                          "SET realmList \"127.0.0.1\"\nSET SkyCloudLOD \"0\"\nSET Joystick \"0\"\n"
                           "SET mouseInvertYaw \"0\"\n"),
               std::string::npos)
         << config;
+    EXPECT_EQ(config.find("DamageFontHeight"), std::string::npos) << config;
     EXPECT_TRUE(config.ends_with("SET cameraAngleD \"0\"\nSET cameraDistanceD \"13.88\"\n")) << config;
 
     // SendErrorLogs was missing: stored as 1.
