@@ -6,6 +6,7 @@
 #include "gx/GxFixture.h"
 #include "map/MapInternal.h"
 #include "map/MapRender.h"
+#include "map/TerrainFixture.h"
 
 using namespace NVeltrax;
 
@@ -28,6 +29,9 @@ protected:
     FVBBList m_list;
     FVBBList::Block* m_slots[kBlocks + 1] = {};
 };
+
+// The map's own cache, with the map started over the terrain suite's data.
+class HorizonRefill : public terrain_test::TerrainSuite {};
 
 }  // namespace
 
@@ -58,7 +62,7 @@ TEST_F(HorizonCache, FullCacheEvictsTheOldestUnlessAllWereDrawnRecently) {
 }
 
 // A tile whose block is freed draws again from a block filled anew.
-TEST_F(HorizonCache, FreedBlockIsRefilledAtTheNextDraw) {
+TEST_F(HorizonRefill, FreedBlockIsRefilledAtTheNextDraw) {
     CMap::Initialize();
     CMapAreaLow low;
     low.cornerX = low.cornerY = 100.0f;
