@@ -21,4 +21,5 @@ TEST(WorldSettingsStart, TheClientsStartRegistersTheWorldSettingsAndAppliesTheir
     EXPECT_NE(CWorld::enables & 0x800000u, 0u) << "trilinear filtering from the configuration's value";
     CVar::Destroy();
     ConsoleCommandDestroy();
+    QRegDestroy();  // the step's trace read its switch from the preferences
 }

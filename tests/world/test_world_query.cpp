@@ -110,6 +110,7 @@ protected:
         entity.emplace();
     }
     void TearDown() override {
+        entity->Unlink();
         entity.reset();  // no entity outlives the map
         MapWorldParams().enables = enables;
         Reload(g_areaTableDB, {});
