@@ -296,12 +296,13 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
                           "SET weapontrails \"1\"\nSET lod \"1\"\n"),
               std::string::npos)
         << config;
-    EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
-                          "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\nSET realmAddress \"127.0.0.1:3724\"\n"
-                          "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"" +
-                          buffer + "\"\n"),
-              std::string::npos)
-        << config;
+    const size_t clientOwn = config.find("SET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
+                                         "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\n"
+                                         "SET realmAddress \"127.0.0.1:3724\"\n"
+                                         "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"" +
+                                         buffer + "\"\n");
+    EXPECT_NE(clientOwn, std::string::npos) << config;
+    EXPECT_LT(config.find("SET triangleStrips \"1\"\n"), clientOwn) << config;
     // The sky's cloud detail registers with the day and night; the movement
     // input's and the camera's come last. The world texts' and the smart
     // rectangles' variables come with the world frame, which this run never
