@@ -122,6 +122,7 @@ const CLIENTSTEP kContextStart[] = {
 // tables come after the console commands and before the loading screen, the
 // light manager after the world.
 const CLIENTSTEP kClientStart[] = {
+    {"CWorldParam::Initialize", [] { CWorldParam::Initialize(); }},
     {"SysMsgInitialize", [] { SysMsgInitialize(); }},
     {"ZynSysMessageOutput::Initialize",
      [] {

@@ -550,7 +550,16 @@ void CDetailDoodadInstBatch::Render() {
         vertexCount = uint32_t(nv);
         indexCount = uint32_t(ni);
         CDetailDoodad::AllocGxBuf(vertexCount, vertexBuf, indexCount, indexBuf);
+        // Recycled buffers still hold another batch's contents.
+        GxBufInvalidate(vertexBuf);
+        GxBufInvalidate(indexBuf);
+    }
+    // The device may drop a buffer's contents at any time (a lost context,
+    // a pool reset): an invalid buffer is filled again before the draw.
+    if (!GxBufValid(vertexBuf)) {
         FillVertices();
+    }
+    if (!GxBufValid(indexBuf)) {
         FillIndices();
     }
     GxRsSet(GxRs_Texture0, static_cast<void*>(tex));

@@ -7,11 +7,15 @@
 #include <cstring>
 
 #include "archive/Archive.h"
+#include "map/CMapObj.h"
 #include "map/DetailDoodad.h"
+#include "map/MapDoodadDef.h"
+#include "map/MapEntity.h"
 #include "map/MapInternal.h"
 #include "map/MapObjRender.h"
 #include "map/MapLight.h"
 #include "map/MapModel.h"
+#include "map/MapObjDef.h"
 #include "map/MapObjMain.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
@@ -244,14 +248,16 @@ bool CMap::Load(const char* name, int32_t id) {
     QStrCopy(mapName, name, sizeof mapName);
     MapFormat(wdtFilename, sizeof wdtFilename, "%s\\%s.wdt", mapPath, mapName);
 
-    Purge();
-    mapId = id;
-    bActive = 1;
-    bDungeon = 0;
     if (!CMapLights::sunLight) {
         CMapLights::sunLight = CMapLights::CreateLight(1, 0);
         CMapLights::EnableLight(CMapLights::sunLight);
+        CMapLights::UpdateLight(CMapLights::sunLight);
     }
+    Purge();
+    CMapObj::ClearCache(0);
+    mapId = id;
+    bActive = 1;
+    bDungeon = 0;
     bPreload = 1;
     LoadWdl();
     ReportProgress(0.1f);
@@ -259,6 +265,7 @@ bool CMap::Load(const char* name, int32_t id) {
     ReportProgress(0.25f);
     Update(0);
     AsyncFileReadWaitAll();
+    CheckAllLoaded();
     bPreload = 0;
     loadProgressCallback = nullptr;
     return ok;
@@ -267,13 +274,30 @@ bool CMap::Load(const char* name, int32_t id) {
 /// Reloads everything around the current area of interest synchronously.
 void CMap::Preload() {
     Purge();
+    CMapObj::ClearCache(0);
     ClearFootprints();
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();
     bPreload = 1;
     Update(0);
     AsyncFileReadWaitAll();
+    CheckAllLoaded();
     bPreload = 0;
+}
+
+/// After a synchronous load every model and texture read has come back.
+/// One still parked (a file too large for the loader's staging room) is
+/// reported, not fatal: the map stays usable and the read completes later.
+bool CMap::CheckAllLoaded() {
+    const bool models = MapModelFuncs().ModelAllLoaded();
+    const bool textures = TextureAllLoaded() != 0;
+    if (!models) {
+        ReportDataError(wdtFilename, "ModelAllLoaded() failed after the synchronous load");
+    }
+    if (!textures) {
+        ReportDataError(wdtFilename, "TextureAllLoaded() failed after the synchronous load");
+    }
+    return models && textures;
 }
 
 /// Lets go of every tile and horizon record; the map becomes inactive.
@@ -316,10 +340,15 @@ void CMap::Destroy() {
     }
     QASSERT(areaList.Head() == 0);
     QASSERT(chunkList.Head() == 0);
+    QASSERT(CMapEntity::First() == 0);
+    QASSERT(CMapObjDef::All().empty());
+    QASSERT(mapObjDefGroupHeap.InUse() == 0);
+    QASSERT(CMapDoodadDef::Count() == 0);
     QASSERT(chunkLiquidList.Head() == 0);
     QASSERT(areaLinkList.Head() == 0);
     QASSERT(doodadDefLinkList.Head() == 0);
     QASSERT(mapObjDefLinkList.Head() == 0);
+    QASSERT(CMapDoodadDef::UpdateListCount() == 0);
     MapWaterDestroy();
     DestroyFootprints();
     CDetailDoodad::Destroy();

@@ -92,6 +92,9 @@ public:
     static void Initialize();
     static bool Load(const char* mapName, int32_t mapId);
     static void Preload();
+    // Reports (never fatal) a model or texture read still parked after a
+    // synchronous load; true when none is.
+    static bool CheckAllLoaded();
     static void Unload();
     static void Destroy();
     static int32_t GetTextureUseage();

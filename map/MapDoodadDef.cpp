@@ -47,6 +47,8 @@ int GetCollisionExtents(HMODEL__* model, CAaBox& box) {
            box.t.y != none.t.y || box.t.z != none.t.z;
 }
 
+int GetBoundingSphere(HMODEL__* model, CAaSphere& sphere) { return ModelGetBounds(model, &sphere); }
+
 int HitTestGeometry(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end, float* distance) {
     return ModelHitTestGeometry(model, scale, start, end, 0, distance);
 }
@@ -57,6 +59,7 @@ MAPDOODADMODELFUNCS ModelLibraryFuncs() {
     funcs.AddCollisionFacets = ModelAddCollisionFacets;
     funcs.CollisionVectorIntersect = CollisionVectorIntersect;
     funcs.GetCollisionExtents = GetCollisionExtents;
+    funcs.GetBoundingSphere = GetBoundingSphere;
     funcs.HitTestGeometry = HitTestGeometry;
     return funcs;
 }
@@ -239,6 +242,8 @@ CMapDoodadDef* CMapDoodadDef::Find(uint32_t id, uint32_t key) {
 
 uint32_t CMapDoodadDef::Count() { return uint32_t(Hash().size()); }
 
+uint32_t CMapDoodadDef::UpdateListCount() { return uint32_t(Pending().size()); }
+
 /// The doodad of a tile record (file axes a = centre - y, b = z,
 /// c = centre - x; rotations in degrees; scale in 1/1024).
 CMapDoodadDef* CMapDoodadDef::Create(const char* fileName, const uint8_t* record, const C3Vector& origin) {
@@ -282,19 +287,24 @@ CMapDoodadDef* CMapDoodadDef::CreateForMapObj(uint32_t index, const SMODoodadDef
     return d;
 }
 
-/// Bounds and collision extents from the model under the world matrix.
+/// Bounds and collision extents from the model under the world matrix; the
+/// sphere is the model's, moved by the matrix and grown by the scale.
 void CMapDoodadDef::InitializeBounds() {
     CAaBox extents, collide;
+    CAaSphere modelSphere(C3Vector(0.0f, 0.0f, 0.0f), 0.0f);
     if (model) {
         MapModelFuncs().ModelGetExtents(model, &extents);
         if (s_modelFuncs.GetCollisionExtents) {
             s_modelFuncs.GetCollisionExtents(model, collide);
         }
+        if (s_modelFuncs.GetBoundingSphere && !s_modelFuncs.GetBoundingSphere(model, modelSphere)) {
+            modelSphere = CAaSphere(C3Vector(0.0f, 0.0f, 0.0f), 0.0f);
+        }
     }
     CWorldMath::TransformAABox(worldMat, extents, aaBox);
     CWorldMath::TransformAABox(worldMat, collide, collideExt);
-    sphere.c = aaBox.Center();
-    sphere.r = (aaBox.t - sphere.c).Mag();
+    sphere.c = modelSphere.c * worldMat;
+    sphere.r = modelSphere.r * scale;
 }
 
 void CMapDoodadDef::Update(const C44Matrix& parent) {

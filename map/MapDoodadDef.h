@@ -30,6 +30,8 @@ struct MAPDOODADMODELFUNCS {
                                      const NVeltrax::C3Vector& p1, float& fraction) = nullptr;
     // The model-space box of the collision mesh; 0 without one.
     int (*GetCollisionExtents)(HMODEL__* model, NVeltrax::CAaBox& box) = nullptr;
+    // The model-space bounding sphere; 0 when the model has none.
+    int (*GetBoundingSphere)(HMODEL__* model, NVeltrax::CAaSphere& sphere) = nullptr;
     // The segment against the drawn triangles as animated this frame (camera
     // relative); 1 with the distance from the start on a hit.
     int (*HitTestGeometry)(HMODEL__* model, float scale, const NVeltrax::C3Vector& start, const NVeltrax::C3Vector& end,
@@ -93,6 +95,8 @@ public:
     static void Purge(CMapDoodadDef* doodad);
     static void PurgeAll();
     static uint32_t Count();
+    // Doodads still waiting for their models.
+    static uint32_t UpdateListCount();
     // Doodads whose models have loaded get their bounds and links.
     static void UpdatePending();
     static void SetModelFuncs(const MAPDOODADMODELFUNCS* funcs);

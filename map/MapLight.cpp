@@ -553,10 +553,18 @@ void CMapLights::SelectLight(CMapBaseObj* object) {
 
 /// The model library's form: the object is the parameter; without one the
 /// installed light interface chooses.
+/// A near object is remembered as the last one lit by its own lights.
 void CMapLights::SelectLightCallback(void* object, C3Vector position, const C3Vector& origin, uint32_t count) {
     if (object) {
-        SelectLight(static_cast<CMapBaseObj*>(object));
-    } else if (GxuLightSelect) {
+        CMapBaseObj* o = static_cast<CMapBaseObj*>(object);
+        if (o->camDistance < MapWorldParams().farFog) {
+            CMap::oldSelectLightParm = o;
+        }
+        SelectLight(o);
+        return;
+    }
+    CMap::oldSelectLightParm = nullptr;
+    if (GxuLightSelect) {
         GxuLightSelect(position, origin, count);
     }
 }

@@ -168,6 +168,7 @@ CMapObjDef* CMap::AllocMapObjDef() { return AllocFrom(mapObjDefHeap, 64, "WMAPOB
 /// Returns a placement whose links and groups are all gone.
 void CMap::FreeMapObjDef(CMapObjDef* mapObjDef) {
     QASSERT(mapObjDef);
+    QASSERT(mapObjDef->parentLinkList.Head() == 0);
     QASSERT(mapObjDef->groupLinkList.Head() == 0);
     mapObjDefHeap.Delete(mapObjDef);
 }

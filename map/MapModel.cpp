@@ -47,7 +47,8 @@ const MAPMODELFUNCS kModels = {ModelCreate,
                                ModelShowModel,
                                DuplicateModel,
                                ModelEnableFullAlpha,
-                               ModelSetEventCallback};
+                               ModelSetEventCallback,
+                               ModelAddToScene};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 

@@ -50,6 +50,10 @@ struct MAPMODELFUNCS {
     void (*ModelEnableFullAlpha)(HMODEL__* model, int enable);
     // The animation event callback of a placed doodad; null skips the call.
     void (*ModelSetEventCallback)(HMODEL__* model, MODELANIMEVENT callback, void* param, int links);
+    // Something that is not a model, drawn by its callback in the scene's
+    // transparent pass, sorted at a world position.
+    void (*ModelAddCallbackToScene)(const NVeltrax::C3Vector& position, int32_t priorityPlane, SCENECALLBACK callback,
+                                    void* userData, int param);
 };
 
 //                      interface

@@ -80,15 +80,16 @@ void MapObjInitialize() {
     MapObjRenderUseLiquidTextures(true);
 }
 
-void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds, const NVeltrax::CAaBox& groupBounds,
-                       bool render) {
+void MapObjUpdateCache(float tickSec) {
     CMapObj::enableTriangleStrips = CMap::enableTriangleStrips != 0;
+    CMapObj::Update(tickSec);
+}
+
+void MapObjUpdateDefs(const NVeltrax::CAaBox& objectBounds, const NVeltrax::CAaBox& groupBounds, bool render) {
     if (CMap::bDungeon && CMap::bActive && !s_globalPlaced) {
         PlaceGlobalMapObj();
     }
-    CMapObj::Update(tickSec);
     CMapObjDef::UpdateAll(objectBounds, groupBounds);
-    CMapDoodadDef::UpdatePending();
     if (!render) {
         return;
     }

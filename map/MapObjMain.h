@@ -11,11 +11,12 @@
 void MapObjInitialize();
 void MapObjDestroy();
 void MapObjUnload();
-// One frame: expiry of map objects, group data and device blocks by the
-// frame time, then the placements' set-up and group reads inside the
-// object bounds (group files waited for inside the group bounds); the set-up
-// placements in view join the scene when `render` is set.
-void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds, const NVeltrax::CAaBox& groupBounds,
-                       bool render = true);
+// The first chore of a map update: expiry of map objects, group data and
+// device blocks by the frame time.
+void MapObjUpdateCache(float tickSec);
+// A later chore, after the tiles: the placements' set-up and group reads
+// inside the object bounds (group files waited for inside the group bounds);
+// the set-up placements in view join the scene when `render` is set.
+void MapObjUpdateDefs(const NVeltrax::CAaBox& objectBounds, const NVeltrax::CAaBox& groupBounds, bool render = true);
 
 #endif

@@ -42,7 +42,6 @@ constexpr float kBlockSeconds = 30.0f;
 constexpr float kSpecularExp = 14.0f;
 
 MAPOBJLIGHTING s_lighting;
-bool s_sunApplied = false;  // light 0 holds the sun this code gave it
 bool s_liquidTextures = false;
 CGxTex* s_white = nullptr;  // the texture of untextured materials under a program
 uint32_t s_whiteTexels[64];
@@ -76,7 +75,6 @@ void ApplySun(const NVeltrax::CImVector& direct, const NVeltrax::CImVector& ambi
     sun.m_dirColor = direct;
     sun.m_ambColor = ambient;
     GxLightSet(0, sun, NVeltrax::C3Vector(), 1);
-    s_sunApplied = true;
 }
 
 // A batch box lies outside the frustum when its eight corners are behind
@@ -214,6 +212,9 @@ void Draw(const CMapObjGroup* g, const SMOBatch& b) {
     CGxBatch batch(strip ? GxPrim_TriangleStrip : GxPrim_Triangles, b.startIndex, b.count, b.minIndex, b.maxIndex);
     GxPrimRender(&batch);
     ++g_mapObjBatchesDrawn;
+    if (g_mapObjDrawObserver != nullptr) {
+        g_mapObjDrawObserver(g, b);
+    }
 }
 
 // Whether the batch is drawn through this frustum: its drawn mark is
@@ -235,6 +236,7 @@ bool Visible(SMOBatch& b, const CMapObjFrustum& fr, uint32_t frustumNumber) {
 }  // namespace
 
 uint32_t g_mapObjBatchesDrawn = 0;
+void (*g_mapObjDrawObserver)(const CMapObjGroup* group, const SMOBatch& batch) = nullptr;
 uint32_t g_mapObjFoggedGroups = 0;
 
 namespace {
@@ -365,9 +367,7 @@ void MapObjRenderGroupInt(CMapObj* obj, CMapObjGroup* g, const CMapObjFrustum& f
                 Draw(g, b);
                 GxRsSet(GxRs_DepthWrite, 1);
                 SetSpecular(false);
-                if (s_sunApplied) {
-                    GxLightEnable(0, 1);
-                }
+                GxLightEnable(0, 1);
             }
             GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
         } else {
@@ -377,6 +377,9 @@ void MapObjRenderGroupInt(CMapObj* obj, CMapObjGroup* g, const CMapObjFrustum& f
             if (window) {
                 ApplySun(s_lighting.windowDirectColor, s_lighting.windowAmbientColor);
             }
+            // An interior group's exterior batch is always lit: the unlit
+            // material flag belongs to exterior groups.
+            GxRsSet(GxRs_Lighting, 1);
             Draw(g, b);
         }
         if (window) {
@@ -632,5 +635,4 @@ void MapObjBuffersDestroy() {
     }
     CMapObj::enableOverbright = CMapObj::enableSpecular = CMapObj::enableMetal = false;
     CMapObj::enableTrans = false;
-    s_sunApplied = false;
 }

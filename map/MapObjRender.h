@@ -12,6 +12,7 @@
 
 class CMapObj;
 class CMapObjGroup;
+struct SMOBatch;
 struct CMapObjFrustum;
 
 //                      interface
@@ -47,6 +48,8 @@ void MapObjRenderUseLiquidTextures(bool on);
 
 // Batches drawn since start, each pass counted (tests and benchmarks).
 extern uint32_t g_mapObjBatchesDrawn;
+// Called after each batch's draw, the device state as it drew (tests).
+extern void (*g_mapObjDrawObserver)(const CMapObjGroup* group, const SMOBatch& batch);
 // Groups drawn with the fog of the building the camera stands in.
 extern uint32_t g_mapObjFoggedGroups;
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "map/MapDoodadDef.h"
 #include "map/MapEntity.h"
 #include "map/MapInternal.h"
 #include "map/MapObjMain.h"
@@ -53,11 +54,15 @@ void CMap::Update(int render) {
     bspRecurseCount = 0;
     mapGetFacetsCount = 0;
     oldSelectLightParm = nullptr;
+    const MAPWORLDPARAMS& params = MapWorldParams();
+    MapObjUpdateCache(params.tickTimeSec);
     UpdateChunks();
     ReportProgress(0.5f);
+    // Doodads whose models came in are complete before the tiles hand their
+    // chunks' doodads to the scene, so they are drawn this frame.
+    CMapDoodadDef::UpdatePending();
     UpdateAreas(render);
-    const MAPWORLDPARAMS& params = MapWorldParams();
-    MapObjUpdateFrame(params.tickTimeSec, params.objectBounds, params.groupBounds, render != 0);
+    MapObjUpdateDefs(params.objectBounds, params.groupBounds, render != 0);
     if (render) {
         MapAddEntities();
     }

@@ -37,9 +37,23 @@ CGxTex* s_diffTex[2];  // 0 ocean, 1 river
 uint32_t s_diffPixels[8 * 64];
 bool s_diffUpdated[2];
 
+// The ocean's deepest row: the colour's HSV value times 0.75, hue and
+// saturation kept. The conversions round off in the last bits, so a
+// channel a hair below a whole number is not truncated a step down.
+void DarkenDeepOcean(uint32_t& r, uint32_t& g, uint32_t& b) {
+    C3Vector hsv, rgb;
+    RGBtoHSV(C3Vector(float(r), float(g), float(b)), hsv);
+    hsv.z *= 0.75f;
+    HSVtoRGB(hsv, rgb);
+    auto back = [](float c) { return uint32_t(std::clamp(c + 1e-3f, 0.0f, 255.0f)); };
+    r = back(rgb.x);
+    g = back(rgb.y);
+    b = back(rgb.z);
+}
+
 // The water colour by depth: row j runs from the shallow colour toward the
 // deep colour and alpha 255 in 8.8 fixed point; the ocean's last row is a
-// quarter darker than its deep colour.
+// quarter darker (in HSV value) and opaque.
 void WaterDiffTexCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t level, void* arg,
                           uint32_t& pitch, const void*& pixels) {
     if (cmd != GxTex_GetLevel || level != 0 || h != 64 || w > 8) {
@@ -57,9 +71,8 @@ void WaterDiffTexCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, u
         uint32_t alpha = uint32_t((256 * start + int32_t(j) * (((255 - start) * 256) >> 6)) >> 8);
         uint32_t r = ch(16), g = ch(8), b = ch(0);
         if (u == 0 && j == 63) {
-            r -= r / 4;
-            g -= g / 4;
-            b -= b / 4;
+            DarkenDeepOcean(r, g, b);
+            alpha = 255;
         }
         uint32_t px = (std::min(alpha, 255u) << 24) | (r << 16) | (g << 8) | b;
         for (uint32_t x = 0; x < w; ++x) {
@@ -413,9 +426,9 @@ bool CChunkLiquid::GetTris(CWTriData& /*result*/, const CAaBox& box, const CiRec
                 }
                 if (batch == nullptr) {
                     uint32_t need = 6u * uint32_t((r1 - r0 + 1) * (c1 - c0 + 1));
-                    if (CWTriData::nBatches + 1 > CWTriData::MAX_BATCHES ||
-                        CWTriData::nMatrices + 1 > CWTriData::MAX_MATRICES ||
-                        CWTriData::nVertexIndices + need > CWTriData::MAX_VERTEX_INDICES) {
+                    if (CWTriData::nBatches + 1 >= CWTriData::MAX_BATCHES ||
+                        CWTriData::nMatrices + 1 >= CWTriData::MAX_MATRICES ||
+                        CWTriData::nVertexIndices + need >= CWTriData::MAX_VERTEX_INDICES) {
                         CWTriData::resultFlags |= 1;
                         refused = true;
                         continue;

@@ -12,6 +12,7 @@
 #include "base/Quarn.h"
 #include "math/Math.h"
 #include "model/particles/WeaponTrails.h"
+#include "model/scene/ModelScene.h"
 
 class CStatus;
 class CGxLight;

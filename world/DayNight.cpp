@@ -340,10 +340,8 @@ void SetSkyColors() {
     auto eclipse = [eclipseAmount, eclipseColor](CImVector c) {
         return eclipseAmount != 0 ? DNBlend8(c, eclipseColor, eclipseAmount) : c;
     };
-    // Segment s of every ring lies a quarter turn less s / 24 of a turn
-    // from the dome's +x axis (x = sin b, y = cos b): its fraction of a
-    // turn from the camera's heading is the same on every ring, and the
-    // fades change only when the heading does.
+    // The fades are the same on every ring and change only when the
+    // heading does.
     // Each segment's side of the fade (1: past the band, toward the ring's
     // dark colour; 0: toward the band from the ring's own colour) and its
     // gain, which the darkening makes its weight.
@@ -354,9 +352,16 @@ void SetSkyColors() {
     if (s_info.cameraYaw != s_fadeYaw) {
         s_fadeYaw = s_info.cameraYaw;
         s_fadeFinite = true;
-        for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-            float e = s_info.cameraYaw / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
-            e -= std::floor(e);
+        // The fade coordinate starts a quarter turn past the heading and
+        // falls by 1/24 a segment, wrapping below 0.
+        float e = 0.25f + s_info.cameraYaw / 6.2831855f;
+        if (e > 1.0f) {
+            e -= 1.0f;
+        }
+        for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s, e -= 1.0f / float(DNSky::SEGMENTS)) {
+            if (e < 0.0f) {
+                e += 1.0f;
+            }
             const float f = InterpTable(DNSky::m_fadeTable, 6, e);
             s_fadeFinite = s_fadeFinite && std::isfinite(f);
             const bool past = !(f >= 0.0f);
@@ -582,9 +587,6 @@ void SetPlanets() {
         s_info.cameraPos +
         Direction(InterpTable(moonPhi, 5, h) * kDeg, InterpTable(moon2Theta, 3, h) * kDeg, &s_bodyDirection[2]) * 12.0f;
     moon2.m_size = s_info.skyObjectScale * moon2.m_baseSize * InterpTable(moonSize, 4, h);
-    for (uint32_t i = 0; i < 3; ++i) {
-        DayNightPlanets()[i].m_color = s_info.light.sunCloudColors[0];
-    }
     // The glares over the sun and the first moon, in the sun's colour; the
     // moon glare's size range is the moon's.
     DNSunGlare& sunGlare = DayNightSunGlare();
@@ -865,10 +867,18 @@ void SetColors() {
         s_info.directColor = DarkenColor(s_info.directColor, 0.75f + 0.25f * b);
     }
     SetSkyColors();
+    DNPlanet* planets = DayNightPlanets();
+    for (uint32_t i = 0; i < 3; ++i) {
+        planets[i].m_color = s_info.light.sunCloudColors[0];
+    }
     if (s_info.eclipseAmount != 0) {
-        s_info.worldFogColor = DNBlend8(s_info.worldFogColor, s_info.eclipseColor, s_info.eclipseAmount);
-        s_info.ambientColor = DNBlend8(s_info.ambientColor, s_info.eclipseColor, s_info.eclipseAmount);
-        s_info.directColor = DNBlend8(s_info.directColor, s_info.eclipseColor, s_info.eclipseAmount);
+        const uint8_t a = s_info.eclipseAmount;
+        s_info.worldFogColor = DNBlend8(s_info.worldFogColor, s_info.eclipseColor, a);
+        s_info.ambientColor = DNBlend8(s_info.ambientColor, s_info.eclipseColor, a);
+        s_info.directColor = DNBlend8(s_info.directColor, s_info.eclipseColor, a);
+        // The sun and the first moon darken with the sky they stand in.
+        planets[0].m_color = DNBlend8(planets[0].m_color, s_info.eclipseColor, a);
+        planets[1].m_color = DNBlend8(planets[1].m_color, s_info.eclipseColor, a);
     }
     s_info.nightGlow = InterpTable(kNightTable, 4, s_info.dayProgression);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gx/Gx.h"
+#include "screen/Screen.h"
 #include "textures/Textures.h"
 #include "world/Particulate.h"
 
@@ -47,8 +48,11 @@ const uint8_t kKindTiles[4][8] = {
 
 Particulate::Particulate(float s, float cube, const char* textureName) : scale(s), side(cube) {
     if (g_theGxDevicePtr != nullptr && textureName != nullptr) {
+        // Filtered as the player chose for every texture; what the load
+        // reports goes to the world's system messages.
         CStatus status;
-        texture = TextureCreate(textureName, TextureDefaultFlags(), &status, 0);
+        texture = TextureCreate(textureName, CGxTexFlags(GxTex_LinearMipNearest, 0, 0, 0, 0, 0, 1), &status, 1);
+        SysMsgAdd(status, SYSMSG_CAT_WORLD);
     }
     InitParticles(1);
     InitMovement();
@@ -124,6 +128,16 @@ void Particulate::InitMovement() {
     driftTime = 0.0f;
     driftRate = 0.0125f + 0.0125f * Uniform();
     driftAmplitude = 0.005f + 0.005f * Uniform();
+}
+
+void Particulate::CustomRenderCallback(void* param, int) {
+    if (param == nullptr) {
+        return;
+    }
+    C44Matrix view;
+    GxXformView(view);
+    Particulate* self = static_cast<Particulate*>(param);
+    self->Render(self->lastCamPos, view);
 }
 
 uint32_t Particulate::TileOf(uint32_t i) const { return i == 0 ? 8u : kKindTiles[kind & 3][(i - 1) % 8]; }

@@ -33,6 +33,9 @@ public:
     uint32_t TileOf(uint32_t i) const;
     // Draws the specks in front of the camera; returns the quads drawn.
     uint32_t Render(const NVeltrax::C3Vector& camPos, const NVeltrax::C44Matrix& view);
+    // The model scene's callback (param: the Particulate) under the view the
+    // pass draws with.
+    static void CustomRenderCallback(void* param, int pass);
 
     Particulate(const Particulate&) = delete;
     Particulate& operator=(const Particulate&) = delete;

@@ -38,6 +38,8 @@ int32_t CWorld::chunkAoiSize[2] = {11, 11};
 int32_t CWorld::tickTimeMs = 0;
 uint32_t CWorld::curTimeMs = 0;
 CiRect CWorld::gbChunkRectOld;
+NVeltrax::CRect CWorld::chunkBounds;
+NVeltrax::CRect CWorld::gbChunkBounds;
 float CWorld::frameTimes[30];
 uint32_t CWorld::frameTimePos = 0;
 CGxTex* CWorld::shadowModGxTex = nullptr;
@@ -136,6 +138,10 @@ void CWorld::SetUpdateTime(float tick, uint32_t now) {
 
 /// Chunk rectangle and guard band around the centre.
 void CWorld::PrepareAreaOfInterest(const C3Vector& center) {
+    const float far = farClip, chunk = 33.333332f;
+    chunkBounds = NVeltrax::CRect(center.y - far, center.x - far, center.y + far, center.x + far);
+    gbChunkBounds = NVeltrax::CRect(center.y - far - chunk, center.x - far - chunk, center.y + far + chunk,
+                                    center.x + far + chunk);
     int32_t cc = int32_t(std::floor(MAP_CHUNK_SCALE * (MAP_CENTER - center.y)));
     int32_t cr = int32_t(std::floor(MAP_CHUNK_SCALE * (MAP_CENTER - center.x)));
     chunkRect = ChunkRectAround(cc, cr, chunkAoiSize[0], chunkAoiSize[1]);
@@ -238,10 +244,11 @@ void CWorld::SetEnvironment() {
 
 void CWorld::Render() {
     CWorldScene::Render();
+    // The specks are one of the model scene's transparent items, drawn in
+    // its pass with the other see-through things.
     if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 && particulate != nullptr) {
-        C44Matrix view;
-        GxXformView(view);
-        particulate->Render(CWorldScene::camPos, view);
+        MapModelFuncs().ModelAddCallbackToScene(C3Vector(0.0f, 0.0f, 0.0f), 0, Particulate::CustomRenderCallback,
+                                                particulate, 0);
     }
 }
 

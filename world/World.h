@@ -212,6 +212,10 @@ public:
     static int32_t tickTimeMs;
     static uint32_t curTimeMs;
     static CiRect gbChunkRectOld;
+    // World squares (min Y, min X, max Y, max X) of the far clip around the
+    // area of interest, and that widened by one chunk.
+    static NVeltrax::CRect chunkBounds;
+    static NVeltrax::CRect gbChunkBounds;
     static float frameTimes[30];
     static uint32_t frameTimePos;
     static CGxTex* shadowModGxTex;

@@ -13,6 +13,19 @@ namespace {
 uint32_t s_lastBatches = 0;
 PROJECTTEXOBSERVER s_projectObserver = nullptr;
 
+// The vertex and index staging of the decal batches, grown as needed and
+// kept: decals are drawn every frame (main thread only).
+struct DecalStaging {
+    std::vector<C3Vector> pos, nrm;
+    std::vector<CImVector> col;
+    std::vector<uint16_t> idx;
+};
+
+DecalStaging& Staging() {
+    static DecalStaging s_staging;
+    return s_staging;
+}
+
 }  // namespace
 
 void ProjectTexDestroy() { ProjectTex2dDestroyFade(); }
@@ -20,8 +33,10 @@ void ProjectTexDestroy() { ProjectTex2dDestroyFade(); }
 uint32_t ProjectTexLastBatches() { return s_lastBatches; }
 
 void ProjectTexRenderVerticesPC(const CWTriData::Batch& batch, CImVector color) {
-    std::vector<C3Vector> pos(batch.indexCount);
-    std::vector<CImVector> col(batch.indexCount, color);
+    std::vector<C3Vector>& pos = Staging().pos;
+    std::vector<CImVector>& col = Staging().col;
+    pos.resize(batch.indexCount);
+    col.assign(batch.indexCount, color);
     for (uint32_t i = 0; i < batch.indexCount; ++i) {
         pos[i] = batch.vertices[batch.vertexIndices[i]];
     }
@@ -62,8 +77,9 @@ void ProjectTex2d(const CAaBox& box, CImVector color, const C44Matrix* extra, fl
     C44Matrix toCamera;
     toCamera.Translate(C3Vector(0.0f, 0.0f, 0.0f) - MapView().camPos);
     GxXformPush(GxXform_World);
-    std::vector<C3Vector> pos, nrm;
-    std::vector<uint16_t> idx;
+    std::vector<C3Vector>& pos = Staging().pos;
+    std::vector<C3Vector>& nrm = Staging().nrm;
+    std::vector<uint16_t>& idx = Staging().idx;
     for (uint32_t b = 0; b < CWTriData::nBatches; ++b) {
         const CWTriData::Batch& batch = CWTriData::GetBatch(b);
         if (3u * batch.indexCount > 32768u || batch.matrix == nullptr || batch.vertices == nullptr ||

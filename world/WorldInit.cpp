@@ -288,18 +288,15 @@ void WorldRegisterConsoleCommands() {
     }
 }
 
-/// Once at client start, after the world's console variables and the
-/// graphics device: the world's settings and state, the shadow texture,
+/// Once at client start, after the world's console variables (registered
+/// with the client's subsystems, CWorldParam::Initialize) and the graphics
+/// device: the world's settings and state, the shadow texture,
 /// the scene, the map, the underwater particles, the ground projections
 /// and the console commands.
 void CWorld::Initialize() {
     if (s_initialized) {
         return;
     }
-    CWorldParam::Initialize();
-    // Hardware detection (switched on, or the hardware changed) chose the
-    // settings this machine starts with.
-    CWorldParam::StartFromHardware(ConsoleDeviceHardwareDetected(), ConsoleDeviceDefaults());
     gameTimeSec = 0.0f;
     for (uint32_t i = 0; i < 8; ++i) {
         MapWorldParams().texVect[i] = C4Vector(0.0f, 0.0f, 0.0f, 1.0f);
@@ -363,17 +360,13 @@ void CWorld::Initialize() {
     ModelSetProject2dCallback(ModelGeoProjectCallback);
     AnimSetBoneProjectCallback(AnimBoneProjectCallback, 20.0f);
     ModelSetParticleProjectCallback(ParticleProjectCallback, 20.0f);
-    // The world texts' kinds and fonts, and the screen grids they and the
-    // name plates are placed in.
-    WorldTextInitialize();
-    SmartScreenRectInitialize();
-    QOutputDebugString("CWorld::Initialize: WorldTextInitialize\n");
     WorldRegisterConsoleCommands();
     s_initialized = true;
 }
 
 /// Once at client shutdown: the map, the scene, the shadow texture, the
-/// day and night's resources, the underwater particles and the world texts.
+/// day and night's resources, the underwater particles and the world texts'
+/// strings (their fonts live with the world frame).
 void CWorld::Destroy() {
     if (!s_initialized) {
         return;
@@ -396,10 +389,6 @@ void CWorld::Destroy() {
     delete particulate;
     particulate = nullptr;
     WorldTextClearStrings();
-    WorldTextShutdown();
-    QOutputDebugString("CWorld::Destroy: WorldTextShutdown\n");
-    SmartScreenRectShutdown();
-    QOutputDebugString("CWorld::Destroy: SmartScreenRectShutdown\n");
     // The map's end took the buffer pools the estimates describe: the next
     // start-up sizes them afresh.
     pnEstimateVertex = 0;

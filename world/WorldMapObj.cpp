@@ -293,8 +293,10 @@ void CWorldMapObjs::Render(const C3Vector& camPos) {
         if (CMapObjDefGroup* g = v.def->GetDefGroup(v.group)) {
             g->SelectLights(0);
         }
-        std::vector<CMapObjFrustum> local;
-        local.reserve(v.frusta.size());
+        // Kept from frame to frame: every visible group needs its frusta
+        // in its building's frame.
+        static std::vector<CMapObjFrustum> local;
+        local.clear();
         for (const CWFrustum* f : v.frusta) {
             local.push_back(LocalFrustum(*f, v.def));
         }

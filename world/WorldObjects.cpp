@@ -187,6 +187,13 @@ CMapEntity* CWorldObjects::AddObject(uint64_t guid, uint32_t param, HMODEL__* mo
     entity->model = DuplicateModel(model);
     entity->position = C3Vector(1e7f, 1e7f, 1e7f);
     entity->scale = 1.0f;
+    // Lit as the open air from its first frame: the ticks ease from there.
+    if (const CMapLight* sun = CMapLights::sunLight) {
+        entity->ambientColor = sun->light.m_ambColor;
+        entity->targetAmbientColor = sun->light.m_ambColor;
+    }
+    entity->shadowFactor = 1.0f;
+    entity->targetShadowFactor = 1.0f;
     if (flags & 0x1) {
         entity->state0 |= 0x20;
     }

@@ -412,6 +412,9 @@ void CWorldParam::Initialize() {
     for (const Setting& s : kSettings) {
         CVar::Register(s.name, s.help, 1, s.value, s.callback, 1, false, nullptr);
     }
+    // Hardware detection (switched on, or the hardware changed) chose the
+    // settings this machine starts with.
+    StartFromHardware(ConsoleDeviceHardwareDetected(), ConsoleDeviceDefaults());
 }
 
 /// At the world's start: when hardware detection ran, its chosen settings

@@ -301,6 +301,11 @@ void WorldTextInitialize() {
         {6000, 500, 400, 2.0f * a, 0x8094008Bu, h, h, 0.0f, 0, 0},
         {0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0.0f, 0xFFFF8040u, h, h, 0.2777778f, 0, 0},
     };
+    // The interface names the font file; an empty or missing name leaves
+    // every kind without a font (its texts are then never drawn).
+    const char* fontName =
+        s_worldText.imports.interfaceString ? s_worldText.imports.interfaceString("DAMAGE_TEXT_FONT") : kFontName;
+    const bool haveFont = fontName != nullptr && fontName[0] != '\0';
     for (uint32_t i = 0; i < NUM_WORLDTEXTTYPES; ++i) {
         const KindSetup& k = kinds[i];
         WORLDTEXTCREATEPARAMS& p = s_worldText.params[i];
@@ -320,9 +325,9 @@ void WorldTextInitialize() {
         p.scale = 1.0f;
         p.screenMarginX = 0.0f;
         p.screenMarginY = 0.03f;
-        if (s_worldText.fonts[i] == nullptr && g_FTLibrary != nullptr) {
+        if (s_worldText.fonts[i] == nullptr && g_FTLibrary != nullptr && haveFont) {
             const float fontHeight = i == WORLDTEXT_CRITICAL ? 1.5f * heightNdc : heightNdc;
-            s_worldText.fontHandles[i] = FontCacheGenerateFont(kFontName, k.fontFlags, fontHeight);
+            s_worldText.fontHandles[i] = FontCacheGenerateFont(fontName, k.fontFlags, fontHeight);
             s_worldText.fonts[i] = s_worldText.fontHandles[i] ? FontCacheGetFontPtr(s_worldText.fontHandles[i]) : nullptr;
         }
     }
@@ -418,6 +423,7 @@ void WorldTextClearStrings() {
     for (WORLDTEXTSTRING* t = s_worldText.texts.Head(); t != nullptr; t = s_worldText.texts.Next(t)) {
         if (t->string != nullptr) {
             GxuFontDestroyString(t->string);
+            t->string = nullptr;  // made again by the next update, or never after the fonts close
         }
     }
 }

@@ -97,9 +97,14 @@ using WORLDTEXTOBJECTFN = bool (*)(uint64_t guid);
 // position; false when it is behind the camera. The scene's camera answers
 // unless a world frame gives its own.
 using WORLDTEXTPROJECTFN = bool (*)(const NVeltrax::C3Vector& position, NVeltrax::C2Vector& screen);
+// The interface's localised string of a key (the font file of the texts is
+// "DAMAGE_TEXT_FONT"); null or empty when it has none. Without this entry
+// the texts use the install's own font.
+using WORLDTEXTSTRINGFN = const char* (*)(const char* key);
 struct WORLDTEXTIMPORTS {
     WORLDTEXTOBJECTFN objectExists = nullptr;
     WORLDTEXTPROJECTFN project = nullptr;
+    WORLDTEXTSTRINGFN interfaceString = nullptr;
 };
 
 //                      interface: world texts

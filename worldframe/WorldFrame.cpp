@@ -34,6 +34,9 @@ uint64_t CGWorldFrame::s_collisionIgnoreGuid = 0;
 
 namespace {
 
+// The world texts ask the interface for their font file by this.
+const char* InterfaceString(const char* key) { return FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE); }
+
 constexpr uint32_t kIdleSitMs = 300000;
 constexpr uint32_t kIdleLogoutMs = 1800000;
 constexpr uint32_t kTutorialMs = 90000;
@@ -151,6 +154,15 @@ CSimpleFrame* CGWorldFrame::Create(CSimpleFrame* parent) {
 }
 
 CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
+    // The world texts' kinds and fonts, and the screen grids they and the
+    // name plates are placed in, live with the world frame.
+    if (s_currentWorldFrame == nullptr) {
+        WORLDTEXTIMPORTS texts = WorldTextImports();
+        texts.interfaceString = InterfaceString;
+        WorldTextSetImports(texts);
+        WorldTextInitialize();
+        SmartScreenRectInitialize();
+    }
     s_currentWorldFrame = this;
     if (CSimpleTop::s_instance != nullptr) {
         SetAllPoints(CSimpleTop::s_instance, 1);
@@ -224,6 +236,9 @@ CGWorldFrame::~CGWorldFrame() {
     m_camera = nullptr;
     if (s_currentWorldFrame == nullptr) {
         DestroyFFX();
+        WorldTextClearStrings();  // no string outlives its font
+        WorldTextShutdown();
+        SmartScreenRectShutdown();
     }
 }
 

@@ -109,6 +109,7 @@ void DrawSceneFrame(const C3Vector& eye, const C3Vector& target, uint32_t timeMs
         OpenArchives();
         AsyncFileReadInitialize();
         TextureInitialize();
+        CWorldParam::Initialize();
         CWorld::Initialize();
         // The client enters the world from the character screen, its
         // device long drawing: this device draws and presents an

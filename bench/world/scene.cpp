@@ -63,6 +63,7 @@ bool World() {
     QFile::RebuildHash();
     AsyncFileReadInitialize();
     TextureInitialize();
+    CWorldParam::Initialize();
     CWorld::Initialize();
     s_worldReady = true;
     return true;

@@ -163,6 +163,7 @@ Scene& Data() {
         GxuFontInitialize();
         GxuFontWindowSizeChanged();
         FrameScript_Initialize();
+        CWorldParam::Initialize();
         CWorld::Initialize();
         CameraInitialize();
         // An interactive client's manager: its units take places in the world.

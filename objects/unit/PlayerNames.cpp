@@ -137,7 +137,7 @@ const char* PlayerNameText(const char* key) {
 /// its variable from the start); floating texts follow their objects while
 /// the object manager knows them.
 void PlayerNameInitialize() {
-    WORLDTEXTIMPORTS textImports;
+    WORLDTEXTIMPORTS textImports = WorldTextImports();  // the world frame's entries stay
     textImports.objectExists = ObjectExists;
     textImports.project = s_names.imports.screenCoordinates;
     WorldTextSetImports(textImports);

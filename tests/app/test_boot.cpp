@@ -177,6 +177,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeHandlerPlayer: ModelInitialize",
         "InitializeHandlerPlayer: CacheUpdateTimer",
         "InitializeHandlerPlayer: ZynClientInit",
+        "ZynClientInit: CWorldParam::Initialize",
         "ZynClientInit: SysMsgInitialize",
         "ZynClientInit: ZynSysMessageOutput::Initialize",
         "ZynClientInit: ClientRegisterConsoleCommands",
@@ -195,7 +196,6 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: DBCache_RegisterHandlers",
         "ZynClientInit: DBCache_Initialize",
         "ZynClientInit: CWorld::Initialize",
-        "CWorld::Initialize: WorldTextInitialize",
         "ZynClientInit: GxuLightInitialize",
         "ZynClientInit: CGlueMgr::Initialize",
         "ZynClientInit: InputControlInitialize",
@@ -229,8 +229,6 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "DestroyHandlerPlayer: AsyncFileReadDestroy",
         "DestroyHandlerPlayer: ModelDestroy",
         "DestroyHandlerPlayer: CWorld::Destroy",
-        "CWorld::Destroy: WorldTextShutdown",
-        "CWorld::Destroy: SmartScreenRectShutdown",
         "DestroyHandlerPlayer: TextureDestroy",
         "DestroyHandlerPlayer: GxuLightShutdown",
         "DestroyHandlerPlayer: ConsoleScreenDestroy",
@@ -288,34 +286,39 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
-    // The world's settings register after the client's own and come last;
-    // the client's console variables register with its console commands,
-    // the sound settings with the sound, after the tables.
+    // The world's settings register first of the client's subsystems, right
+    // after the shell's own; the client's console variables register with
+    // its console commands, the sound settings with the sound, after the
+    // tables.
     // The sound buffer is shorter on a processor the detection classes as fast.
     const std::string buffer = HardwareProcessorIndex(OsGetAsyncClocksPerSecond()) == 1 ? "50" : "100";
     EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
-                          "SET weapontrails \"1\"\nSET Errors \"0\"\nSET ShowErrors \"1\"\n"
-                          "SET ErrorLevelMin \"1\"\nSET ErrorLevelMax \"3\"\nSET ErrorFilter \"all\"\n"
-                          "SET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
-                          "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\nSET realmAddress \"127.0.0.1:3724\"\n"
-                          "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"" +
-                          buffer + "\"\n"),
+                          "SET weapontrails \"1\"\nSET lod \"1\"\n"),
               std::string::npos)
         << config;
+    const size_t clientOwn = config.find("SET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
+                                         "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\n"
+                                         "SET realmAddress \"127.0.0.1:3724\"\n"
+                                         "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"" +
+                                         buffer + "\"\n");
+    EXPECT_NE(clientOwn, std::string::npos) << config;
+    // The five error variables come with the client's own commands, before
+    // its other variables.
+    const size_t errors = config.find("SET Errors \"0\"\nSET ShowErrors \"1\"\nSET ErrorLevelMin \"1\"\n"
+                                      "SET ErrorLevelMax \"3\"\nSET ErrorFilter \"all\"\n");
+    EXPECT_NE(errors, std::string::npos) << config;
+    EXPECT_LT(errors, clientOwn) << config;
+    EXPECT_LT(config.find("SET triangleStrips \"1\"\n"), clientOwn) << config;
+    // The sky's cloud detail registers with the day and night; the movement
+    // input's and the camera's come last. The world texts' and the smart
+    // rectangles' variables come with the world frame, which this run never
+    // makes.
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"
-                          "SET realmList \"127.0.0.1\"\nSET lod \"1\"\n"),
-              std::string::npos)
-        << config;
-    // The sky's cloud detail registers with the day and night, then the
-    // world texts' and the smart rectangles' variables; the movement
-    // input's and the camera's come last.
-    EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET SkyCloudLOD \"0\"\nSET DamageFontHeight \"0.035\"\n"),
-              std::string::npos)
-        << config;
-    EXPECT_NE(config.find("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\nSET Joystick \"0\"\n"
+                          "SET realmList \"127.0.0.1\"\nSET SkyCloudLOD \"0\"\nSET Joystick \"0\"\n"
                           "SET mouseInvertYaw \"0\"\n"),
               std::string::npos)
         << config;
+    EXPECT_EQ(config.find("DamageFontHeight"), std::string::npos) << config;
     EXPECT_TRUE(config.ends_with("SET cameraAngleD \"0\"\nSET cameraDistanceD \"13.88\"\n")) << config;
 
     // SendErrorLogs was missing: stored as 1.

@@ -118,13 +118,27 @@ TEST(ChunkLiquidTest, TrianglesReachingTheBoxGoToTheCollector) {
             EXPECT_LE(b.vertexIndices[i], b.maxIndex);
         }
     }
-    // A full collector refuses the batch and says so.
-    CWTriData::Reset();
-    CWTriData tris;
-    CWTriData::nBatches = CWTriData::MAX_BATCHES;
+    // A collector one short of any of its limits refuses the batch and says
+    // so, as the other collectors do: the last slot is never handed out.
+    struct Full {
+        const char* what;
+        uint32_t batches, matrices, indices;
+    } fulls[] = {
+        {"batches", CWTriData::MAX_BATCHES - 1, 0, 0},
+        {"matrices", 0, CWTriData::MAX_MATRICES - 1, 0},
+        {"vertex indices", 0, 0, CWTriData::MAX_VERTEX_INDICES - 6 * 64},  // the whole chunk asks 6 a tile
+    };
     CAaBox all(C3Vector(-50.0f, -50.0f, -10.0f), C3Vector(0.0f, 0.0f, 10.0f));
-    EXPECT_TRUE(lq.liquid.GetTris(tris, all, CiRect(0, 0, 7, 7)));
-    EXPECT_EQ(CWTriData::resultFlags & 1u, 1u);
+    for (const Full& f : fulls) {
+        CWTriData::Reset();
+        CWTriData tris;
+        CWTriData::nBatches = f.batches;
+        CWTriData::nMatrices = f.matrices;
+        CWTriData::nVertexIndices = f.indices;
+        EXPECT_TRUE(lq.liquid.GetTris(tris, all, CiRect(0, 0, 7, 7))) << f.what;
+        EXPECT_EQ(CWTriData::resultFlags & 1u, 1u) << f.what;
+        EXPECT_EQ(CWTriData::nBatches, f.batches) << f.what;
+    }
     CWTriData::Reset();
 }
 
@@ -211,3 +225,36 @@ TEST_F(ChunkLiquidPool, BuffersAreLentAndReturnedAndThePoolOnlyGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The water colour texture's rows as its update callback writes them.
+std::vector<uint32_t> DiffRows(CGxTex* tex) {
+    uint32_t pitch = 0;
+    const void* pixels = nullptr;
+    tex->m_userFunc(GxTex_GetLevel, 8, 64, 0, 0, tex->m_userArg, pitch, pixels);
+    EXPECT_EQ(pitch, 32u);
+    const uint32_t* p = static_cast<const uint32_t*>(pixels);
+    return std::vector<uint32_t>(p, p + 8 * 64);
+}
+
+}  // namespace
+
+// The ocean's deepest row is opaque and its colour's HSV value a quarter
+// lower (truncated to the byte); the river's last row only follows the
+// depth ramp.
+TEST_F(ChunkLiquidPool, TheOceansDeepestRowIsOpaqueAndAQuarterDarker) {
+    ASSERT_NE(CMap::oceanDiffTexid, nullptr);
+    const uint32_t deep = 0xFFC9672Bu;  // 201, 103, 43
+    for (uint32_t i = 0; i < 4; ++i) {
+        MapWorldParams().waterColors[i] = CImVector(deep);
+    }
+    const std::vector<uint32_t> ocean = DiffRows(CMap::oceanDiffTexid);
+    for (uint32_t x = 0; x < 8; ++x) {
+        EXPECT_EQ(ocean[63 * 8 + x], 0xFF000000u | (150u << 16) | (77u << 8) | 32u) << x;  // trunc(0.75 c)
+    }
+    EXPECT_EQ(ocean[62 * 8], ((0xC1u + ((62u * (((255u - 0xC1u) * 256u) >> 6)) >> 8)) << 24) | (deep & 0xFFFFFFu));
+    const std::vector<uint32_t> river = DiffRows(CMap::riverDiffTexid);
+    const uint32_t riverAlpha = (256u * 0x81u + 63u * (((255u - 0x81u) * 256u) >> 6)) >> 8;
+    EXPECT_EQ(river[63 * 8], (riverAlpha << 24) | (deep & 0xFFFFFFu));
+}

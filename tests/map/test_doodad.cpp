@@ -120,6 +120,10 @@ int Drawn(HMODEL__*, float, const C3Vector& start, const C3Vector& end, float* d
     return 1;
 }
 
+// The crate model's bounding sphere, off its origin.
+const C3Vector kCrateSphereCentre(0.25f, -0.5f, 0.75f);
+constexpr float kCrateSphereRadius = 1.5f;
+
 int g_fullAlphaCalls = 0, g_fullAlphaOn = 0;
 std::vector<uint32_t> g_sequences;
 int Fidget(HMODEL__*, uint32_t sequence, uint32_t) {
@@ -157,6 +161,10 @@ protected:
         doodad.CollisionVectorIntersect = Collide;
         doodad.GetCollisionExtents = CollisionExtents;
         doodad.HitTestGeometry = Drawn;
+        doodad.GetBoundingSphere = [](HMODEL__*, CAaSphere& sphere) {
+            sphere = CAaSphere(kCrateSphereCentre, kCrateSphereRadius);
+            return 1;
+        };
         CMapDoodadDef::SetModelFuncs(&doodad);
         mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
     }
@@ -226,7 +234,8 @@ TEST_F(DoodadTest, FullAlphaReachesEveryDoodadModel) {
 
 // Moving a placement takes its doodads and its lights along: the crate and
 // the hall's lamp stand at their building-frame places under the new
-// matrix. A sequence reaches every doodad, sequence 0 where it is missing.
+// matrix, the crate's sphere the model's under it. A sequence reaches
+// every doodad, sequence 0 where it is missing.
 TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
     CMapObjDef* def = Place(0);
     CMapDoodadDef* crate = CMapDoodadDef::Find(0, def->uniqueId + 1);
@@ -246,6 +255,10 @@ TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
     EXPECT_NEAR(crate->aaBox.b.z, 10.0f, 1e-3f);
     EXPECT_NEAR(crate->aaBox.t.z - crate->aaBox.b.z, height, 1e-3f);
     EXPECT_TRUE(crate->aaBox.b.x <= crateAt.x && crateAt.x <= crate->aaBox.t.x);
+    // The sphere is the model's under the world matrix, its radius scaled,
+    // not one drawn around the moved box.
+    EXPECT_NEAR((crate->sphere.c - kCrateSphereCentre * crate->worldMat).Mag(), 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(crate->sphere.r, kCrateSphereRadius * crate->scale);
     const C3Vector lampAt = C3Vector(5.0f, 5.0f, 3.5f) * def->mat;
     EXPECT_NEAR((lamp->light.m_position - lampAt).Mag(), 0.0f, 1e-3f);
 

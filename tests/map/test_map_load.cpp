@@ -13,6 +13,9 @@
 #include "archive/FileLayer.h"
 #include "map/CMapObj.h"
 #include "map/MapInternal.h"
+#include "map/MapEntity.h"
+#include "map/MapLight.h"
+#include "map/MapModel.h"
 #include "map/MapObjDef.h"
 
 using namespace terrain_test;
@@ -148,4 +151,63 @@ TEST_F(MapLoad, TextureUseCountsTheCombinedTextures) {
     }
     ASSERT_GT(chunks, 0);
     EXPECT_EQ(CMap::GetTextureUseage(), chunks * 16384);
+}
+
+// A load and a preload end by asking the model and texture layers whether a
+// read is still parked; one that is, is reported and the map stays usable.
+TEST_F(MapLoad, LoadAndPreloadAskWhetherEveryModelHasLoaded) {
+    static int asked = 0;
+    static bool allIn = true;
+    MAPMODELFUNCS funcs = MapModelFuncs();
+    funcs.ModelAllLoaded = [] {
+        ++asked;
+        return allIn;
+    };
+    MapSetModelFuncs(&funcs);
+    SetAreaOfInterest(100.0f, 200.0f, 1);
+    asked = 0;
+    allIn = true;
+    CMap::ClearLastError();
+    ASSERT_TRUE(CMap::Load("OneHall", 2));
+    EXPECT_EQ(asked, 1);
+    EXPECT_STREQ(CMap::LastError(), "");
+    allIn = false;
+    CMap::Preload();
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(std::string(CMap::LastError()).find("ModelAllLoaded()"), std::string::npos) << CMap::LastError();
+    EXPECT_TRUE(CMap::bActive);
+    MapSetModelFuncs(nullptr);
+}
+
+// A load creates the sun and updates it at once, so it takes its place in
+// the directional lights' order (a link with no parent).
+TEST_F(MapLoad, LoadUpdatesTheSunItCreates) {
+    SetAreaOfInterest(100.0f, 200.0f, 1);
+    ASSERT_TRUE(CMap::Load("OneHall", 2));
+    ASSERT_NE(CMapLights::sunLight, nullptr);
+    CMapBaseObjLink* link = CMapLights::sunLight->parentLinkList.Head();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->parent, nullptr);
+}
+
+// Every map list is empty once the map is destroyed: an entity left
+// registered stops the destroy.
+TEST_F(MapLoad, DestroyStopsOnAnEntityLeftRegistered) {
+    EXPECT_DEATH(
+        {
+            CMapEntity entity;
+            CMap::Destroy();
+        },
+        "CMapEntity::First\\(\\) == 0");
+}
+
+// A placement still linked to a chunk or to the map is never freed.
+TEST_F(MapLoad, FreeingAStillLinkedPlacementStops) {
+    EXPECT_DEATH(
+        {
+            CMapObjDef* def = CMap::AllocMapObjDef();
+            CMap::AllocBaseObjLink(def);
+            CMap::FreeMapObjDef(def);
+        },
+        "mapObjDef->parentLinkList.Head\\(\\) == 0");
 }

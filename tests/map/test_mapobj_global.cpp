@@ -73,8 +73,10 @@ TEST(GlobalMapObj, PlacedOnceFromTheWholeMapFile) {
     ASSERT_TRUE(CMap::Load("Solo", 1));
     ASSERT_TRUE(CMap::bDungeon);
     CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
-    MapObjUpdateFrame(0.0f, all, all);
-    MapObjUpdateFrame(0.0f, all, all);
+    for (int i = 0; i < 2; ++i) {
+        MapObjUpdateCache(0.0f);
+        MapObjUpdateDefs(all, all);
+    }
     ASSERT_EQ(CMapObjDef::All().size(), 1u);
     EXPECT_TRUE(CMapObjDef::All()[0]->mapObj->IsAllLoaded());
 

@@ -263,6 +263,53 @@ TEST_F(MapObjRenderTest, BatchesDrawOncePerFrameAndBuffersAreLent) {
     EXPECT_TRUE(CMapObjGroup::vertexVBList.Validate());
 }
 
+// What the device held at each batch draw of an interior group.
+struct BatchDraw {
+    uint32_t index;
+    int32_t lighting;
+    uint32_t sunOn;
+};
+std::vector<BatchDraw> g_batchDraws;
+
+void RecordBatchDraw(const CMapObjGroup* g, const SMOBatch& b) {
+    int32_t lighting = -1;
+    GxRsGet(GxRs_Lighting, lighting);
+    g_batchDraws.push_back({uint32_t(&b - g->batches.data()), lighting, g_theGxDevicePtr->ApiLight(0).m_enabled});
+}
+
+// The hall's exterior batches after its interior ones: drawn lit even with
+// the unlit material flag, and with the sun back in light 0 after the light
+// detail switched it off, though no window material ever gave it a colour.
+TEST_F(MapObjRenderTest, InteriorGroupsExteriorBatchesDrawLitUnderTheSun) {
+    CMapObjGroup* hall = m_obj->GetGroup(1, 0);
+    ASSERT_NE(hall, nullptr);
+    const uint32_t firstExterior = uint32_t(hall->transBatchCount) + hall->intBatchCount;
+    ASSERT_LT(firstExterior, hall->batches.size());
+    for (uint32_t i = firstExterior; i < hall->batches.size(); ++i) {
+        m_obj->materials[hall->batches[i].materialId].flags |= 0x1;
+    }
+    for (const SMOMaterial& m : m_obj->materials) {
+        ASSERT_FALSE(m.flags & 0x20) << "no window material";
+    }
+    CMapObj::lightLOD = 1;
+    GxLightEnable(0, 1);
+    g_batchDraws.clear();
+    g_mapObjDrawObserver = RecordBatchDraw;
+    CMapObjFrustum wide;  // no planes: every batch is inside
+    MapObjRenderGroupInt(m_obj, hall, wide, 0);
+    g_mapObjDrawObserver = nullptr;
+    CMapObj::lightLOD = 0;
+    uint32_t exterior = 0;
+    for (const BatchDraw& d : g_batchDraws) {
+        if (d.index >= firstExterior) {
+            ++exterior;
+            EXPECT_EQ(d.lighting, 1) << "batch " << d.index;
+            EXPECT_EQ(d.sunOn, 1u) << "batch " << d.index;
+        }
+    }
+    EXPECT_EQ(exterior, hall->batches.size() - firstExterior);
+}
+
 // The pixel-shader path of buildings, on a variant of the fixture building
 // whose materials use it: specular stone, metal wood, window glass, a pool
 // on the porch (water outside) and magma in the side room. The programs

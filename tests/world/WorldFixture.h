@@ -16,6 +16,7 @@ class WorldSuite : public terrain_test::TerrainSuite {
 protected:
     static void SetUpTestSuite() {
         TerrainSuite::SetUpTestSuite();
+        CWorldParam::Initialize();  // as the client's start registers them, before the world
         CWorld::Initialize();
     }
     static void TearDownTestSuite() {

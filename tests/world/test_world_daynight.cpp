@@ -130,12 +130,24 @@ TEST(DayNight, OceanDepthEclipseAndNoLight) {
     dn->cameraPos = C3Vector(0.0f, 0.0f, 0.0f);
     DayNightUpdateLighting();
     EXPECT_EQ(Ch(dn->ambientColor, 16), 0x90u);
-    // A full eclipse takes the eclipse colour.
+    // No eclipse: the sun and the first moon shine in the light's track 9
+    // colour. A full eclipse takes the eclipse colour, planets included
+    // (their own alpha kept); the second moon is left as it was.
     DayNightSetCameraLiquid(15);
+    DayNightSetEclipse(CImVector(0xFF123456u), 0.0f);
+    DayNightUpdateLighting();
+    const CImVector track9 = dn->light.sunCloudColors[0];
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(DayNightPlanets()[i].m_color.value, track9.value) << i;
+    }
     DayNightSetEclipse(CImVector(0xFF123456u), 1.0f);
     DayNightUpdateLighting();
     EXPECT_EQ(dn->worldFogColor.value & 0x00FFFFFFu, 0x123456u);
     EXPECT_EQ(dn->directColor.value & 0x00FFFFFFu, 0x123456u);
+    EXPECT_EQ(DayNightPlanets()[0].m_color.value, (track9.value & 0xFF000000u) | 0x123456u);
+    EXPECT_EQ(DayNightPlanets()[1].m_color.value, (track9.value & 0xFF000000u) | 0x123456u);
+    EXPECT_EQ(DayNightPlanets()[2].m_color.value, track9.value);
+    DayNightSetEclipse(CImVector(0xFF123456u), 0.0f);
     // No light at all: white, and the fog end clipped to the far clip.
     DayNightInitialize(nullptr);
     dn->farClip = 500.0f;
@@ -339,6 +351,59 @@ TEST(DayNight, TheSecondMoonTurnsWithItsPhase) {
             EXPECT_GT(std::fabs(heading - h), 0.01f);
         }
         headings.push_back(heading);
+    }
+    DayNightDestroy();
+}
+
+// Rings 1 to 4 at dawn under a heading of 50 degrees: the fade coordinate
+// starts a quarter turn past the heading and falls by 1/24 a vertex
+// (wrapping below 0); each vertex blends its ring's colour toward the band
+// by the fade, or past it toward the top colour where the fade is negative.
+TEST(DayNight, SkyRingsFadeFromAQuarterTurnPastTheHeading) {
+    LightGroup lights;
+    lights.lights.resize(1);
+    LightDataItem& item = lights.lights[0].items[0];
+    for (uint32_t t = 0; t < DN_TRACKS; ++t) {
+        item.tracks[t] = {LightKey{0, CImVector(0xFF000000u | (0x3A1F07u * (t + 1) & 0xFFFFFFu))}};
+    }
+    item.fogValues = {C2Vector(300.0f, 0.3f)};
+    item.skyDarkening = 1;
+    DNInfo* dn = StartLighting(lights, 1000.0f);
+    DayNightSetEclipse(CImVector(0xFF204080u), 0.0f);
+    const float heading = 50.0f * 3.14159265f / 180.0f;
+    dn->dayProgression = 0.2f;
+    dn->cameraDir = C3Vector(std::cos(heading), std::sin(heading), 0.0f);
+    DayNightUpdateLighting();
+    CurrentLight& cl = dn->light;
+    const float dark = InterpTable(DNSky::m_darkTable, 6, dn->dayProgression) * cl.skyDarkening;
+    ASSERT_GT(dark, 0.0f);
+    CImVector sky[6];
+    for (uint32_t i = 0; i < 6; ++i) {
+        sky[i] = cl.Track(i + 2);
+    }
+    const DNSky& dome = DayNightSky();
+    for (uint32_t r = 1; r <= 4; ++r) {
+        const CImVector band = InterpColor(sky[r], sky[1], dark);
+        float e = 0.25f + dn->cameraYaw / 6.2831855f;
+        if (e > 1.0f) {
+            e -= 1.0f;
+        }
+        for (uint32_t v = 0; v < DNSky::SEGMENTS; ++v) {
+            if (e < 0.0f) {
+                e += 1.0f;
+            }
+            const float f = InterpTable(DNSky::m_fadeTable, 6, e);
+            CImVector want;
+            if (f >= 0.0f) {
+                want = InterpColor(sky[r], band, (1.0f - f) * dark);
+            } else {
+                const CImVector u = InterpColor(band, sky[0], 0.7f * dark);
+                want = InterpColor(band, u, -f * dark);
+            }
+            EXPECT_EQ(dome.m_colors[DNSky::RingStart(r) + v].value & 0xFFFFFFu, want.value & 0xFFFFFFu)
+                << "ring " << r << " vertex " << v;
+            e -= 1.0f / 24.0f;
+        }
     }
     DayNightDestroy();
 }

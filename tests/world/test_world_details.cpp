@@ -137,3 +137,22 @@ TEST_F(WorldDetails, AMissingModelKeepsItsKindHidden) {
     EXPECT_GT(n.withInst, 0u);
     EXPECT_EQ(n.drawn, 0u);
 }
+
+// A vertex buffer whose contents the device dropped is filled again at the
+// next draw, and one that is still valid is left as it is.
+TEST_F(WorldDetails, AnInvalidatedBatchBufferIsRefilledAtTheNextDraw) {
+    Effect(5);
+    Frames(3);
+    CDetailDoodadInstBatch* batch = nullptr;
+    for (CMapChunk* c = CMap::chunkList.Head(); c && !batch; c = CMap::chunkList.Next(c)) {
+        if (c->detailDoodadInst && c->detailDoodadInst->batches[0].vertexBuf) {
+            batch = &c->detailDoodadInst->batches[0];
+        }
+    }
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(GxBufValid(batch->vertexBuf));
+    GxBufInvalidate(batch->vertexBuf);
+    batch->Render();
+    EXPECT_TRUE(GxBufValid(batch->vertexBuf)) << "refilled";
+    EXPECT_TRUE(GxBufValid(batch->indexBuf));
+}

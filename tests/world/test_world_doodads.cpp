@@ -289,6 +289,26 @@ TEST_F(WorldDoodads, TheChunkThatNamesADoodadHoldsItWhileItsModelLoads) {
     g_modelsPending = false;
 }
 
+// A doodad whose model comes in is completed before the tiles hand their
+// chunks' doodads to the scene: the one update that sees the model loaded
+// already puts the rock in a distance bucket.
+TEST_F(WorldDoodads, OneUpdateCompletesAndCullsADoodadWhoseModelCameIn) {
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+    g_modelsPending = true;
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, kRock, nullptr));
+    const C3Vector eye = kRock + C3Vector(-30.0f, -30.0f, 12.0f);
+    Frame(eye, kRock, 0.0f, 5000);
+    CMapDoodadDef* rock = Rock();
+    ASSERT_NE(rock, nullptr);
+    EXPECT_FALSE(rock->sceneLink.IsLinked()) << "still loading: not drawn";
+    g_modelsPending = false;
+    CWorld::Render();  // empties the buckets of the frame before
+    Frame(eye, kRock, 0.0f, 5033);
+    EXPECT_TRUE(rock->flags & CMapBaseObj::Flag_Complete);
+    EXPECT_TRUE(rock->sceneLink.IsLinked()) << "in the scene in the frame its model came in";
+}
+
 // A doodad the game adds beside the rock: once its model has loaded it is
 // culled and drawn by the doodad pass like the tile's own, survives a map
 // unload (the game moves or removes it), and is gone once removed.
@@ -422,8 +442,45 @@ TEST_F(WorldDoodads, EntitiesReachTheGameHandler) {
     seen->targetAmbientColor = seen->ambientColor;
     CWorld::TickObject(seen);
     EXPECT_EQ(seen->ambientColor.value, CMapLights::sunLight->light.m_ambColor.value);
+
+    // The light interface remembers the near entity it lit; one beyond the
+    // fog end is not remembered, and a call without an entity forgets it.
+    ASSERT_LT(seen->camDistance, CWorld::farFog);
+    CWorld::SelectLight(seen, seen->position, C3Vector(), 4);
+    EXPECT_EQ(CMap::oldSelectLightParm, seen);
+    far->camDistance = CWorld::farFog + 1.0f;
+    CWorld::SelectLight(far, far->position, C3Vector(), 4);
+    EXPECT_EQ(CMap::oldSelectLightParm, seen);
+    CWorld::SelectLight(nullptr, seen->position, C3Vector(), 4);
+    EXPECT_EQ(CMap::oldSelectLightParm, nullptr);
     CWorld::RemoveObject(seen);
     CWorld::RemoveObject(far);
+}
+
+// A unit added in the open is lit by the sun from its first frame: its
+// ambient colours start at the sun's and its shadow factors at 1.0, so the
+// direct sun is not eased in from nothing.
+TEST_F(WorldDoodads, ANewUnitIsLitByTheSunAtOnce) {
+    const C3Vector eye = kRock + C3Vector(-30.0f, -30.0f, 12.0f);
+    Draw(eye, kRock);
+    ASSERT_NE(CMapLights::sunLight, nullptr);
+    const CGxLight sunNow = CMapLights::sunLight->light;
+    CMapEntity* unit = CWorld::AddObject(0x61, 9, nullptr, 0);
+    EXPECT_EQ(unit->ambientColor.value, sunNow.m_ambColor.value);
+    EXPECT_EQ(unit->targetAmbientColor.value, sunNow.m_ambColor.value);
+    EXPECT_FLOAT_EQ(unit->shadowFactor, 1.0f);
+    EXPECT_FLOAT_EQ(unit->targetShadowFactor, 1.0f);
+    C44Matrix m;
+    m.Translate(kRock + C3Vector(0.0f, 6.0f, 0.0f));
+    CWorld::UpdateObject(unit, m, CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)));
+    ASSERT_TRUE(unit->flags & CMapBaseObj::Flag_SunLit);
+    RecordSlots();
+    CWorld::SelectLight(unit, unit->position, C3Vector(), 4);
+    ASSERT_TRUE(g_slots[0].set);
+    EXPECT_GT(sunNow.m_dirIntensity, 0.0f);
+    EXPECT_FLOAT_EQ(g_slots[0].light.m_dirIntensity, sunNow.m_dirIntensity);
+    EXPECT_EQ(g_slots[0].light.m_ambColor.value, sunNow.m_ambColor.value);
+    CWorld::RemoveObject(unit);
 }
 
 // The crate in the hall: slot 0 the interior sun with the crate's light-map

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "map/TerrainFixture.h"
+#include "screen/Screen.h"
+#include "textures/Textures.h"
 #include "world/World.h"
 
 TEST(Particulate, FollowsTheCameraWrapsAndDrifts) {
@@ -66,4 +71,37 @@ TEST(Particulate, TilesByLiquid) {
         }
         EXPECT_EQ(p.TileOf(3999), kTiles[kind][1 + 3998 % 8]);
     }
+}
+
+namespace {
+
+class ParticulateTexture : public terrain_test::TerrainSuite {};
+
+std::vector<std::string> g_messages;
+
+}  // namespace
+
+// The speck texture takes the player's texture filter, and what its load
+// reports reaches the world's system messages.
+TEST_F(ParticulateTexture, FollowsTheGlobalFilterAndReportsToTheWorldMessages) {
+    TextureSetFilterMode(GxTex_LinearMipLinear);
+    {
+        Particulate p(1.0f / 36.0f, 30.0f, "Tileset\\Fixture\\Sand.ztx");
+        CGxTex* tex = TextureGetGxTex(p.texture, 1, nullptr);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(tex->m_flags.Filter(), GxTex_LinearMipLinear) << "the global filter, not its own";
+        EXPECT_EQ(tex->m_flags.MaxAnisotropy(), 1u);
+    }
+    TextureSetFilterMode(GxTex_LinearMipNearest);
+
+    SysMsgInitialize();
+    for (uint32_t filter : {uint32_t(SYSMSG_CAT_WORLD), ~uint32_t(SYSMSG_CAT_WORLD)}) {
+        SysMsgSetFilter(filter);
+        g_messages.clear();
+        SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { g_messages.push_back(text); });
+        Particulate missing(1.0f / 36.0f, 30.0f, "Textures\\NoSuchSpecks.ztx");
+        SysMsgSetCallback(nullptr);
+        EXPECT_EQ(g_messages.empty(), filter != SYSMSG_CAT_WORLD) << std::hex << filter;
+    }
+    SysMsgShutdown();
 }

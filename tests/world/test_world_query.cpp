@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <optional>
 
 #include "db/ClientDB.h"
 #include "map/MapDefs.h"
@@ -106,9 +107,11 @@ protected:
         def = mapobjtest::OpenBuildingMap(C3Vector(100, 100, 0));
         enables = MapWorldParams().enables;
         MapWorldParams().enables |= 0x100;
+        entity.emplace();
     }
     void TearDown() override {
-        entity.Unlink();
+        entity->Unlink();
+        entity.reset();  // no entity outlives the map
         MapWorldParams().enables = enables;
         Reload(g_areaTableDB, {});
         Reload(g_wMOAreaTableDB, {});
@@ -116,11 +119,11 @@ protected:
         mapobjtest::CloseBuildingMap(def);
     }
     void StandAt(const C3Vector& local) {
-        entity.position = local + C3Vector(100, 100, 0);
-        entity.Update();
+        entity->position = local + C3Vector(100, 100, 0);
+        entity->Update();
     }
     CMapObjDef* def = nullptr;
-    CMapEntity entity;
+    std::optional<CMapEntity> entity;
     uint32_t enables = 0;
 };
 
@@ -150,26 +153,26 @@ TEST_F(WorldBuilding, BuildingAreasNameZonesAndSubzones) {
     for (const Case& c : cases) {
         StandAt(c.local);
         const char* zone = "unset";
-        EXPECT_EQ(CWorld::QueryMapObjZoneName(&entity, zone), c.inside) << c.what;
+        EXPECT_EQ(CWorld::QueryMapObjZoneName(&*entity, zone), c.inside) << c.what;
         // The building's own name is empty: its area's parent names the zone.
         EXPECT_STREQ(zone, c.inside ? "Vale" : "unset") << c.what;
         const char* sub = "unset";
         uint32_t group = 99;
         for (int again = 0; again < 2; ++again) {  // the second answer comes from the cache
-            EXPECT_EQ(CWorld::QueryMapObjSubzoneName(&entity, sub, group), c.subzone ? 1 : 0) << c.what;
+            EXPECT_EQ(CWorld::QueryMapObjSubzoneName(&*entity, sub, group), c.subzone ? 1 : 0) << c.what;
             EXPECT_STREQ(sub, c.subzone ? c.subzone : "unset") << c.what;
             EXPECT_EQ(group, c.groupIndex) << c.what;
         }
         const WMOAreaTableRec* groupRec = nullptr;
         const WMOAreaTableRec* buildingRec = nullptr;
-        EXPECT_EQ(CWorld::QueryMapObjAreaTable(&entity, groupRec, buildingRec), c.subzone ? 1 : 0) << c.what;
+        EXPECT_EQ(CWorld::QueryMapObjAreaTable(&*entity, groupRec, buildingRec), c.subzone ? 1 : 0) << c.what;
         if (c.subzone) {
             EXPECT_EQ(groupRec->m_ID, 2);
             EXPECT_EQ(buildingRec->m_ID, 1);
         }
         // The area id: the building's area over all its floors, the porch's
         // included; nothing beside it on a map without terrain.
-        EXPECT_EQ(CWorld::QueryAreaId(entity.position), 13u) << c.what;
+        EXPECT_EQ(CWorld::QueryAreaId(entity->position), 13u) << c.what;
     }
     EXPECT_EQ(CWorld::QueryAreaId(C3Vector(400, 400, 0)), 0u);
     MapWorldParams().enables &= ~0x100u;  // buildings switched off for the area query
@@ -180,7 +183,7 @@ TEST_F(WorldBuilding, BuildingAreasNameZonesAndSubzones) {
     StandAt(C3Vector(5, 5, 0.5f));
     Reload(g_wMOAreaTableDB, {WmoArea(1, -1, 13, "Keep")});
     const char* zone = nullptr;
-    ASSERT_EQ(CWorld::QueryMapObjZoneName(&entity, zone), 1);
+    ASSERT_EQ(CWorld::QueryMapObjZoneName(&*entity, zone), 1);
     EXPECT_STREQ(zone, "Keep");
     MapRec map{};
     map.m_ID = 3;
@@ -192,7 +195,7 @@ TEST_F(WorldBuilding, BuildingAreasNameZonesAndSubzones) {
     CMap::mapId = mapId;
     // Without any building-area row there is no zone.
     Reload(g_wMOAreaTableDB, {});
-    EXPECT_EQ(CWorld::QueryMapObjZoneName(&entity, zone), 0);
+    EXPECT_EQ(CWorld::QueryMapObjZoneName(&*entity, zone), 0);
 }
 
 // Map-object fog: an entity in the steamy side room has it, one on the
@@ -201,16 +204,16 @@ TEST_F(WorldBuilding, GhostsSeeNoMapObjectFog) {
     SMOFog::Fogs fogs{};
     float blend = -1.0f;
     StandAt(C3Vector(12, 7, 0.5f));
-    EXPECT_TRUE(CWorld::QueryMapObjFog(&entity, fogs, blend));
+    EXPECT_TRUE(CWorld::QueryMapObjFog(&*entity, fogs, blend));
     EXPECT_GE(blend, 0.0f);
     CWorld::SetIsGhostProc(IsGhost);
     blend = -1.0f;
-    EXPECT_FALSE(CWorld::QueryMapObjFog(&entity, fogs, blend));
+    EXPECT_FALSE(CWorld::QueryMapObjFog(&*entity, fogs, blend));
     EXPECT_FALSE(CWorld::QueryMapObjFog(nullptr, fogs, blend));
     EXPECT_EQ(blend, -1.0f);
     CWorld::SetIsGhostProc(nullptr);
     StandAt(C3Vector(-6, 5, 0.5f));
-    EXPECT_FALSE(CWorld::QueryMapObjFog(&entity, fogs, blend));
+    EXPECT_FALSE(CWorld::QueryMapObjFog(&*entity, fogs, blend));
 }
 
 // Liquid sounds heard by an entity in the side room: the pool's nearest
@@ -220,7 +223,7 @@ TEST_F(WorldBuilding, LiquidSoundsOfTheBuilding) {
     C3Vector offsets[16];
     float squared[16];
     StandAt(C3Vector(12, 2, 0.2f));
-    CWorld::QueryLiquidSounds(&entity, 30.0f, found, offsets, squared);
+    CWorld::QueryLiquidSounds(&*entity, 30.0f, found, offsets, squared);
     for (uint32_t k = 1; k < 16; ++k) {
         EXPECT_EQ(found[k], 0) << k;
         EXPECT_EQ(squared[k], FLT_MAX) << k;
@@ -232,7 +235,7 @@ TEST_F(WorldBuilding, LiquidSoundsOfTheBuilding) {
     EXPECT_NEAR(offsets[0].z, 0.3f, 1e-4f);
     EXPECT_NEAR(squared[0], 2.09f, 1e-4f);
     StandAt(C3Vector(-6, 5, 0.5f));
-    CWorld::QueryLiquidSounds(&entity, 30.0f, found, offsets, squared);
+    CWorld::QueryLiquidSounds(&*entity, 30.0f, found, offsets, squared);
     for (uint32_t k = 0; k < 16; ++k) {
         EXPECT_EQ(found[k], 0) << k;
     }
@@ -275,14 +278,14 @@ TEST_F(WorldBuilding, GroundTypeFromTheFloorsMaterial) {
     for (const Case& c : cases) {
         StandAt(c.local);
         uint32_t ground = 0;
-        EXPECT_EQ(CWorld::QueryGroundType(&entity, ground), c.found) << c.what;
+        EXPECT_EQ(CWorld::QueryGroundType(&*entity, ground), c.found) << c.what;
         EXPECT_EQ(ground, c.ground) << c.what;
     }
 }
 
 // What the world tells of the building an entity stands in: ids, the
 // placement's matrices, the file name, whether mounts are allowed there,
-// and the liquid the map found at the entity.
+// and the liquid the map found at the entity->
 TEST_F(WorldBuilding, BuildingIdsMatricesMountsAndLiquid) {
     struct Case {
         const char* what;
@@ -297,28 +300,28 @@ TEST_F(WorldBuilding, BuildingIdsMatricesMountsAndLiquid) {
     };
     for (const Case& c : cases) {
         StandAt(c.local);
-        EXPECT_EQ(CWorld::QueryObjectInside(&entity), c.inside) << c.what;
+        EXPECT_EQ(CWorld::QueryObjectInside(&*entity), c.inside) << c.what;
         uint32_t root = 0, hash = 0, group = 0;
-        EXPECT_EQ(CWorld::QueryMapObjIDs(&entity, root, hash, group), c.inside ? 1 : 0) << c.what;
+        EXPECT_EQ(CWorld::QueryMapObjIDs(&*entity, root, hash, group), c.inside ? 1 : 0) << c.what;
         EXPECT_EQ(root, c.inside ? 7001u : 0u) << c.what;
         C44Matrix m, inv;
-        ASSERT_EQ(CWorld::QueryMapObjMatrix(&entity, &m, &inv), c.inside ? 1 : 0) << c.what;
-        EXPECT_EQ(CWorld::QueryMapObjMatrix(&entity, nullptr, nullptr), c.inside ? 1 : 0) << c.what;
+        ASSERT_EQ(CWorld::QueryMapObjMatrix(&*entity, &m, &inv), c.inside ? 1 : 0) << c.what;
+        EXPECT_EQ(CWorld::QueryMapObjMatrix(&*entity, nullptr, nullptr), c.inside ? 1 : 0) << c.what;
         const char* name = nullptr;
-        EXPECT_EQ(CWorld::QueryMapObjFileName(&entity, name), c.inside ? 1 : 0) << c.what;
+        EXPECT_EQ(CWorld::QueryMapObjFileName(&*entity, name), c.inside ? 1 : 0) << c.what;
         if (c.inside) {
             C3Vector world = c.local * m;
-            EXPECT_NEAR(world.x, entity.position.x, 1e-3f) << c.what;
+            EXPECT_NEAR(world.x, entity->position.x, 1e-3f) << c.what;
             EXPECT_NEAR((world * inv).y, c.local.y, 1e-3f) << c.what;
             EXPECT_NE(name, nullptr);
         }
         // Outside any building mounting is allowed; inside only where the
         // group says so.
-        EXPECT_EQ(CWorld::QueryMountAllowed(&entity), c.inside ? 0 : 1) << c.what;
+        EXPECT_EQ(CWorld::QueryMountAllowed(&*entity), c.inside ? 0 : 1) << c.what;
         uint32_t type = 99, tile = 99;
         float level = -7.0f;
         C3Vector flow(9, 9, 9);
-        EXPECT_EQ(CWorld::QueryObjectLiquid(&entity, type, level, flow, tile), c.liquid ? 1 : 0) << c.what;
+        EXPECT_EQ(CWorld::QueryObjectLiquid(&*entity, type, level, flow, tile), c.liquid ? 1 : 0) << c.what;
         if (c.liquid) {
             EXPECT_NEAR(level, 0.5f, 1e-4f) << c.what;
             EXPECT_NE(type, 99u) << c.what;
@@ -334,9 +337,9 @@ TEST_F(WorldBuilding, BuildingIdsMatricesMountsAndLiquid) {
     CMapObj* mapObj = nullptr;
     CMapObjDefGroup* defGroup = nullptr;
     CMapObjGroup* group = nullptr;
-    ASSERT_TRUE(entity.GetMapObjAndGroup(d, mapObj, defGroup, group));
+    ASSERT_TRUE(entity->GetMapObjAndGroup(d, mapObj, defGroup, group));
     group->flags |= 0x8000;
-    EXPECT_EQ(CWorld::QueryMountAllowed(&entity), 1);
+    EXPECT_EQ(CWorld::QueryMountAllowed(&*entity), 1);
     group->flags &= ~0x8000u;
     EXPECT_EQ(CWorld::MapIsDungeon(), 1);
 }

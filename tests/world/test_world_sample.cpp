@@ -22,6 +22,7 @@ TEST_F(SampleMap, LoadsFromTheInstallsArchive) {
     ASSERT_TRUE(QFile::OpenArchive((base + "Data/terrain.KAF").c_str(), 0, 0, &archive));
     AsyncFileReadInitialize();
     TextureInitialize();
+    CWorldParam::Initialize();
     CWorld::Initialize();
     C3Vector at(16533.0f, 16533.0f, 60.0f);
     EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, at, nullptr));

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "WorldFixture.h"
+#include "map/CMapObj.h"
 
 using namespace world_test;
 
@@ -112,6 +113,19 @@ TEST_F(WorldStream, PreloadMovesBothRectanglesAndLoadsTheNewPlace) {
     AsyncFileReadWaitAll();
 }
 
+// A preload that purges the building's tile lets its map object go at
+// once: the cache keeps nothing that no placement references.
+TEST_F(WorldStream, PreloadAwayFromTheBuildingEmptiesTheMapObjectCache) {
+    const C3Vector hall(16150.0f, 16990.0f, 60.0f);  // the building of the fixture map
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, hall, nullptr));
+    Frame(hall, hall + C3Vector(-30.0f, -18.0f, -20.0f), 1.0f / 30.0f, 1000);
+    ASSERT_GT(CMapObj::CacheCount(), 0u);
+    ASSERT_TRUE(CWorld::Preload(C3Vector(17040.0f, 16100.0f, 60.0f)));
+    EXPECT_EQ(CMapObj::CacheCount(), 0u);
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+}
+
 // The area of interest at the map's corner and off the map: rectangles stay
 // clamped and hold chunkAoiSize chunks on the far side.
 TEST_F(WorldStream, AreaOfInterestIsClampedAtAndBeyondTheMapEdge) {
@@ -135,6 +149,30 @@ TEST_F(WorldStream, AreaOfInterestIsClampedAtAndBeyondTheMapEdge) {
     }
     CWorld::SetUpdateTime(0.0125f, 1000);
     EXPECT_EQ(CWorld::tickTimeMs, 12);
+
+    // The world squares: the far clip around the centre, and that widened
+    // by one chunk (33.333332) on every side.
+    const float farClip = CWorld::farClip;
+    CWorld::farClip = 350.0f;
+    CWorld::PrepareAreaOfInterest(C3Vector(0.0f, 0.0f, 0.0f));
+    CWorld::farClip = farClip;
+    const CRect& a = CWorld::chunkBounds;
+    EXPECT_FLOAT_EQ(a.miny, -350.0f);
+    EXPECT_FLOAT_EQ(a.minx, -350.0f);
+    EXPECT_FLOAT_EQ(a.maxy, 350.0f);
+    EXPECT_FLOAT_EQ(a.maxx, 350.0f);
+    const CRect& g = CWorld::gbChunkBounds;
+    EXPECT_FLOAT_EQ(g.miny, -350.0f - 33.333332f);
+    EXPECT_FLOAT_EQ(g.minx, -350.0f - 33.333332f);
+    EXPECT_FLOAT_EQ(g.maxy, 350.0f + 33.333332f);
+    EXPECT_FLOAT_EQ(g.maxx, 350.0f + 33.333332f);
+    // Y first, as in every rectangle of the map.
+    CWorld::farClip = 350.0f;
+    CWorld::PrepareAreaOfInterest(C3Vector(100.0f, 200.0f, 0.0f));
+    CWorld::farClip = farClip;
+    EXPECT_FLOAT_EQ(CWorld::chunkBounds.miny, 200.0f - 350.0f);
+    EXPECT_FLOAT_EQ(CWorld::chunkBounds.maxx, 100.0f + 350.0f);
+    EXPECT_FLOAT_EQ(CWorld::gbChunkBounds.minx, 100.0f - 350.0f - 33.333332f);
 }
 
 // Flowing textures scroll by the whole elapsed time, wrapped into [0, 64)

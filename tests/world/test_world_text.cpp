@@ -28,6 +28,8 @@ protected:
         std::filesystem::create_directories(s_dir->Path() + "/Fonts");
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                    s_dir->Path() + "/Fonts/DejaVuSans.ttf");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                                   s_dir->Path() + "/Fonts/DejaVuSansMono.ttf");
         QFile::SetBasePath((s_dir->Path() + "/").c_str());
         QFile::RebuildHash();
         ASSERT_NE(GxuFontInitialize(), 0);
@@ -270,4 +272,45 @@ TEST_F(WorldTextTest, ShutdownClosesEachFontOnce) {
         EXPECT_EQ(WorldTextFont(WORLDTEXTTYPE(i)), nullptr) << i;
     }
     WorldTextShutdown();
+}
+
+// The interface's "DAMAGE_TEXT_FONT" string names the texts' font file; an
+// empty string leaves every kind without a font.
+TEST_F(WorldTextTest, TheInterfaceStringNamesTheFontFile) {
+    static std::string s_asked;
+    static const char* s_answer = nullptr;
+    WORLDTEXTIMPORTS imports;
+    imports.interfaceString = [](const char* key) {
+        s_asked = key;
+        return s_answer;
+    };
+    WorldTextSetImports(imports);
+    struct Case {
+        const char* answer;
+        const char* font;  // null: no font
+    } cases[] = {
+        {"Fonts\\DejaVuSansMono.ttf", "Fonts\\DejaVuSansMono.ttf"},
+        {"", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        s_answer = c.answer;
+        s_asked.clear();
+        WorldTextShutdown();
+        WorldTextInitialize();
+        EXPECT_EQ(s_asked, "DAMAGE_TEXT_FONT");
+        for (uint32_t i = 0; i < NUM_WORLDTEXTTYPES; ++i) {
+            CGxFont* font = WorldTextFont(WORLDTEXTTYPE(i));
+            if (c.font == nullptr) {
+                EXPECT_EQ(font, nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(font, nullptr) << i;
+            EXPECT_STREQ(GxuFontGetFontName(font), c.font) << i;
+        }
+    }
+    WorldTextSetImports({});
+    WorldTextShutdown();
+    WorldTextInitialize();
+    EXPECT_STREQ(GxuFontGetFontName(WorldTextFont(WORLDTEXTTYPE(0))), "Fonts\\DejaVuSans.ttf") << "the install's own";
 }

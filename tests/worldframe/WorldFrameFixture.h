@@ -189,10 +189,7 @@ protected:
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", DataPath("Fonts/DejaVuSans.ttf"),
                                    std::filesystem::copy_options::overwrite_existing);
         QFile::RebuildHash();
-        ASSERT_NE(GxuFontInitialize(), 0);
-        // The world started before the fonts: its texts take their fonts now.
-        WorldTextShutdown();
-        WorldTextInitialize();
+        ASSERT_NE(GxuFontInitialize(), 0);  // the world frame opens the texts' fonts with it
         ObjectAllocInitialize();
         CameraInitialize();
     }
@@ -211,6 +208,9 @@ protected:
         EventSetClock([] { return Now(); });
         OsTimeSetMonotonicSource(NowMicroseconds);
         FrameScript_Initialize();
+        // The interface's string of the world texts' font, as the install's
+        // global strings give it.
+        FrameScript_Execute("DAMAGE_TEXT_FONT = \"Fonts\\\\DejaVuSans.ttf\"", "strings");
         InputControlInitialize();
         InputControlRegisterScriptFunctions();
         CameraRegisterScriptFunctions();

@@ -822,6 +822,18 @@ TEST_F(WorldFrameTest, OnlyDrawLayerZeroQueuesTheWorldWhichRestoresTheInterfaces
 
 }  // namespace
 
+// The world texts' seven fonts open with the world frame and close with it.
+TEST_F(WorldFrameTest, TheWorldTextFontsLiveWithTheWorldFrame) {
+    for (uint32_t i = 0; i < NUM_WORLDTEXTTYPES; ++i) {
+        EXPECT_NE(WorldTextFont(WORLDTEXTTYPE(i)), nullptr) << i;
+    }
+    delete m_frame;
+    m_frame = nullptr;
+    for (uint32_t i = 0; i < NUM_WORLDTEXTTYPES; ++i) {
+        EXPECT_EQ(WorldTextFont(WORLDTEXTTYPE(i)), nullptr) << i;
+    }
+}
+
 // While the loading screen is up, once the map is in, the blob shadow's
 // texture is sent to the device and one blob is drawn under the start
 // place and cleared away: nothing of it stays on the screen. Nothing is

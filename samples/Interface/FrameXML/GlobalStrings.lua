@@ -15,6 +15,7 @@ BINDING_NAME_TARGETNEARESTENEMY = "Target Nearest Enemy";
 BINDING_NAME_ATTACKTARGET = "Attack Target";
 LEVEL = "Level";
 UNIT_NAME_FONT = "Fonts\\DejaVuSans.ttf";
+DAMAGE_TEXT_FONT = "Fonts\\DejaVuSans.ttf";
 DEAD = "Dead";
 CHAT_SAY_GET = "%s says: ";
 CHAT_WHISPER_GET = "%s whispers: ";

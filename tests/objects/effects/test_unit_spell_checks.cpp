@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -527,7 +528,8 @@ TEST_F(UnitSpellChecks, FirstFailedConditionIsReportedInOrder) {
     CMapObjDef* building = mapobjtest::OpenBuildingMap(NVeltrax::C3Vector(100, 100, 0));
     const uint32_t enables = MapWorldParams().enables;
     MapWorldParams().enables |= 0x100;
-    CMapEntity hall;
+    std::optional<CMapEntity> hallStore(std::in_place);  // ends before the map does
+    CMapEntity& hall = *hallStore;
     hall.position = NVeltrax::C3Vector(105, 105, 0.5f);
     hall.Update();
     for (const Case& c : cases) {
@@ -549,6 +551,7 @@ TEST_F(UnitSpellChecks, FirstFailedConditionIsReportedInOrder) {
     Unit(kHero)->m_worldObject = nullptr;
     hall.Unlink();
     MapWorldParams().enables = enables;
+    hallStore.reset();
     mapobjtest::CloseBuildingMap(building);
 }
 

@@ -7,6 +7,7 @@
 // music and ambience, and hands zone and building names to the interface.
 
 #include <cstring>
+#include <optional>
 
 #include "events/EngineFixture.h"
 #include "objects/WorldGameFixture.h"
@@ -252,7 +253,8 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     MapWorldParams().enables |= 0x100;
     const int32_t mapId = CMap::mapId;
     CMap::mapId = 3;
-    CMapEntity entity;
+    std::optional<CMapEntity> entityStore(std::in_place);  // ends before the map does
+    CMapEntity& entity = *entityStore;
 
     struct Step {
         C3Vector at;
@@ -307,6 +309,7 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     AreaListShutdown();
     m_hero->m_move.m_position = outside;
     m_hero->m_move.UpdateAnchors();
+    CMapEntity* const own = m_hero->m_worldObject;  // given back: the world removes it with the hero
     m_hero->m_worldObject = &entity;
     entity.position = outside;
     entity.Update();
@@ -319,7 +322,7 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
         Player_C_ZoneUpdateHandler();
         EXPECT_EQ(ui.Matching("zone"), std::vector<std::string>{"zone 12 Vale|Ferny Dell|Vale|0"});
     }
-    m_hero->m_worldObject = nullptr;
+    m_hero->m_worldObject = own;
     Settle();
     std::vector<Bytes> zones = Received({498});
     ASSERT_EQ(zones.size(), 4u);  // outdoor reports only
@@ -330,11 +333,12 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     entity.Unlink();
     CMap::mapId = mapId;
     MapWorldParams().enables = enables;
-    mapobjtest::CloseBuildingMap(def);
+    entityStore.reset();
     g_mapDB.Free();
     g_wMOAreaTableDB.Free();
     g_areaTableDB.Free();
     Leave();
+    mapobjtest::CloseBuildingMap(def);  // after the hero: no entity outlives the map
 }
 
 // The game's start hands the spell messages to the known-spell handlers and
