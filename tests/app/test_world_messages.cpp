@@ -67,6 +67,9 @@ protected:
         }
         InputControlInitialize();
         CameraInitialize();
+        // The world transfer loads a map: the map's heaps and lists are made
+        // as the client's start-up makes them.
+        CMap::Initialize();
         Start(OsGetAsyncTimeMsPrecise() + 100000u);
     }
     void TearDown() override {
@@ -74,6 +77,7 @@ protected:
         if (ClientIsGameLoaded()) {
             ClientDestroyGame(0, 0, 0);
         }
+        CMap::Destroy();
         Reload(g_mapDB, {});
         InputControlDestroy();
         StopInterface();

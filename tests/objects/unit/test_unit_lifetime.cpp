@@ -782,9 +782,16 @@ TEST_F(UnitLifetime, TheBoundsToggleShowsTheRidersSphere) {
     EXPECT_EQ(ModelIsShowingBoundingSphere(rider) != 0, before);
     hero->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
     // Unmounted, the sphere is the active player's own model's: shown, then
-    // hidden again.
+    // hidden again (once the model's file has come in: a model still
+    // loading shows no bounds).
     hero->m_tempCharModel = nullptr;
     HandleClose(reinterpret_cast<HOBJECT__*>(rider));
+    for (int i = 0; i < 500 && !ModelIsLoaded(hero->m_model, 0); ++i) {
+        AsyncFileReadWaitAll();
+        AsyncFileReadPollHandler(nullptr, nullptr);
+        usleep(2000);
+    }
+    ASSERT_TRUE(ModelIsLoaded(hero->m_model, 0));
     for (bool shown : {!before, before}) {
         CGPlayer_C::TogglePlayerBounds();
         EXPECT_EQ(CGPlayer_C::PlayerBoundsShown(), shown);
