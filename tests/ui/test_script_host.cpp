@@ -118,6 +118,29 @@ TEST_F(ScriptHost, DebugInfoShowsNumberKeysAsTheirIntegerParts) {
     }
 }
 
+// debuginfo names a function the way its running call named it, and a
+// function with no named call in progress as "<function>".
+TEST_F(ScriptHost, DebugInfoNamesAFunctionByItsRunningCall) {
+    testsupport::TempFolder folder("ui_debuginfo_names");
+    testsupport::ChildRun run = testsupport::RunInChild(
+        [&] {
+            QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
+            QRegSaveValue("Internal", "OutputDebugString", 0, 1);
+            FrameScript_Execute("function Outer()\n"
+                                "  local idle = function() end\n"
+                                "  debuginfo(Outer, idle)\n"
+                                "end\n"
+                                "Outer()",
+                                "debuginfo");
+        },
+        testsupport::Capture::BothOutputs);
+    for (const char* line : {"\ndebuginfo[1] = Outer() defined [string \"debuginfo\"]:1\n",
+                             "\ndebuginfo[2] = <function> defined [string \"debuginfo\"]:2\n",
+                             "\nidle = <function> defined [string \"debuginfo\"]:2\n"}) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+    }
+}
+
 // A level or base is a whole number in its range: one past 2^32 is not cut
 // back into it, and NaN is no number of either; each is the usage error.
 TEST_F(ScriptHost, ALevelOrBaseOutOfRangeIsTheUsageError) {
