@@ -342,7 +342,9 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
                 float level = 0.0f;
                 C3Vector p = kAt[i];
                 p.z = -1000.0f;
-                ASSERT_NE(CMap::QueryLiquidStatus(p, &level), 15u);
+                uint32_t type = 15;
+                C3Vector flow;
+                ASSERT_TRUE(CWorld::QueryLiquidStatus(p, type, level, flow));
                 p.z = level;
                 CWorld::WaterRipple(p, 0.3f * float(i), 6.0f + 2.0f * float(i), 4.0f, 1.0f, 1.0f, 0.0f, int32_t(i == 2),
                                     int32_t(i == 0));
