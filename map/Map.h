@@ -156,9 +156,6 @@ public:
     // false off the map, where no chunk is loaded, or in a hole.
     static bool GetTerrainHeight(const C3Vector& point, float* z, C3Vector* normal);
     static CMapChunk* GetChunk(float x, float y);
-    // Liquid status at a point: 15 for none, else the liquid tile's kind
-    // (low two bits: 0 water, 1 ocean, 2 magma, 3 slime); the surface level.
-    static uint32_t QueryLiquidStatus(const C3Vector& point, float* level);
     // Chunk column and row of a world point (may lie outside 0 to 1023).
     static void WorldToChunk(float x, float y, int32_t* column, int32_t* row);
     // Triangles of the chunk liquids under a world box (at most 8 x 8

@@ -55,6 +55,22 @@ void PrintLine(const char* indent, const char* name, const char* value) {
     QOutputDebugString("%s%s = %s\n", indent, name, value);
 }
 
+// The language names a function only through a call in progress (the name
+// its caller used), so the function on top of the stack takes the name of
+// its innermost named call, or none when no running call of it is named.
+const char* FunctionNameOnStack(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar) != 0; ++level) {
+        lua_getinfo(L, "nf", &ar);
+        bool same = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 1);
+        if (same && ar.name != nullptr) {
+            return ar.name;
+        }
+    }
+    return nullptr;
+}
+
 // Prints the value on top of the stack (and pops it).
 void PrintVariable(lua_State* L, const char* name, int depth) {
     char indent[128];
@@ -99,7 +115,12 @@ void PrintVariable(lua_State* L, const char* name, int depth) {
             lua_Debug ar;
             lua_pushvalue(L, -1);
             lua_getinfo(L, ">S", &ar);
-            QOutputDebugString("%s%s = <function> defined %s:%d\n", indent, name, ar.short_src, ar.linedefined);
+            const char* known = FunctionNameOnStack(L);
+            if (known != nullptr) {
+                QOutputDebugString("%s%s = %s() defined %s:%d\n", indent, name, known, ar.short_src, ar.linedefined);
+            } else {
+                QOutputDebugString("%s%s = <function> defined %s:%d\n", indent, name, ar.short_src, ar.linedefined);
+            }
             break;
         }
         default: {

@@ -188,7 +188,12 @@ void CWorldScene::PrepareRenderLiquid() {
             status = type;
         }
     } else {
-        status = CMap::QueryLiquidStatus(q, nullptr);
+        uint32_t type = 15;
+        float level = 0.0f;
+        C3Vector flow;
+        if (CWorld::QueryLiquidStatus(q, type, level, flow)) {
+            status = type;
+        }
     }
     Particulate* particles = CWorld::particulate;
     if (status != 15 && status != camLiquid && particles != nullptr) {

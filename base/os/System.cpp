@@ -305,12 +305,12 @@ int OsClipboardPutString(const char* text) {
 // ---------------------------------------------------------------------------
 // Joysticks
 
-/// The joystick at `joystick` (0 the first attached) as a handle; -1 when
-/// there is none.
-int OsOpenJoystick(int joystick) { return PlatformJoystickOpen(joystick); }
+/// No handle: the client takes no input from a joystick on this platform,
+/// so it opens none, attached or not.
+int OsOpenJoystick(int /*joystick*/) { return -1; }
 
-/// Closes a handle from OsOpenJoystick; an unknown one is ignored.
-void OsCloseJoystick(int joystick) { PlatformJoystickClose(joystick); }
+/// Nothing to close: no joystick is ever opened.
+void OsCloseJoystick(int /*joystick*/) {}
 
 /// No buttons held: the client takes no input from a joystick on this
 /// platform.

@@ -576,9 +576,6 @@ TEST_F(MapQueryTest, LiquidStatusFollowsTheSurface) {
                 float level = 0.0f;
                 C3Vector flow(5.0f, 5.0f, 5.0f);
                 const int in = CMapQuery::QueryLiquidStatus(at, type, level, flow, flag);
-                float rawLevel = 0.0f;
-                EXPECT_EQ(CMap::QueryLiquidStatus(at, &rawLevel), kind);
-                EXPECT_NEAR(rawLevel, h, 2e-3f);
                 if ((kind & 3) == 1) {
                     ++ocean;
                     EXPECT_EQ(in, at.z < 0.0f ? 1 : 0) << row << "," << col;
@@ -591,7 +588,6 @@ TEST_F(MapQueryTest, LiquidStatusFollowsTheSurface) {
                 EXPECT_EQ(flow.SquaredMag(), 0.0f);  // the fixture's liquids have no flows
                 const C3Vector dry(at.x, at.y, h + 0.25f);
                 EXPECT_EQ(CMapQuery::QueryLiquidStatus(dry, type, level, flow, flag), 0);
-                EXPECT_EQ(CMap::QueryLiquidStatus(dry, nullptr), 15u);
             }
         }
     }

@@ -100,21 +100,47 @@ TEST_F(ScriptHost, TheBehaviourScriptsWereWrittenFor) {
     EXPECT_EQ(Global("result"), "0");
 }
 
-// debuginfo shows a table's number keys as their integer parts, the ends
-// of the 32-bit range standing for keys beyond it (the debug output is read
-// once, so a child of its own turns it on).
-TEST_F(ScriptHost, DebugInfoShowsNumberKeysAsTheirIntegerParts) {
+namespace {
+
+// The debug output of a script run with that output on (it is read once, so
+// a child of its own turns it on).
+std::string DebugOutputOf(const char* script) {
     testsupport::TempFolder folder("ui_debuginfo");
     testsupport::ChildRun run = testsupport::RunInChild(
         [&] {
             QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
             QRegSaveValue("Internal", "OutputDebugString", 0, 1);
-            FrameScript_Execute("local t = {} t[2.5] = 'x' t[-3.75] = 'y' t[1e300] = 'z' t[-1e300] = 'w' debuginfo(t)",
-                                "debuginfo");
+            FrameScript_Execute(script, "debuginfo");
         },
         testsupport::Capture::BothOutputs);
+    return run.output;
+}
+
+}  // namespace
+
+// debuginfo shows a table's number keys as their integer parts, the ends
+// of the 32-bit range standing for keys beyond it.
+TEST_F(ScriptHost, DebugInfoShowsNumberKeysAsTheirIntegerParts) {
+    const std::string output =
+        DebugOutputOf("local t = {} t[2.5] = 'x' t[-3.75] = 'y' t[1e300] = 'z' t[-1e300] = 'w' debuginfo(t)");
     for (const char* line : {"\n 2 = x\n", "\n -3 = y\n", "\n 2147483647 = z\n", "\n -2147483648 = w\n"}) {
-        EXPECT_NE(run.output.find(line), std::string::npos) << line << " in\n" << run.output;
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+    }
+}
+
+// debuginfo names a function the way its running call named it, and a
+// function with no named call in progress as "<function>".
+TEST_F(ScriptHost, DebugInfoNamesAFunctionByItsRunningCall) {
+    const std::string output = DebugOutputOf(
+        "function Outer()\n"
+        "  local idle = function() end\n"
+        "  debuginfo(Outer, idle)\n"
+        "end\n"
+        "Outer()");
+    for (const char* line : {"\ndebuginfo[1] = Outer() defined [string \"debuginfo\"]:1\n",
+                             "\ndebuginfo[2] = <function> defined [string \"debuginfo\"]:2\n",
+                             "\nidle = <function> defined [string \"debuginfo\"]:2\n"}) {
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
     }
 }
 

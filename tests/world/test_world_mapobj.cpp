@@ -10,6 +10,7 @@
 
 #include "WorldFixture.h"
 #include "map/CMapObj.h"
+#include "map/MapChunk.h"
 #include "map/MapObjDef.h"
 #include "map/MapObjRender.h"
 #include "map/MapScene.h"
@@ -213,7 +214,11 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
 
     frames(C3Vector(15.0f, 5.0f, 0.3f));
     EXPECT_EQ(CWorldScene::camLiquid, 0u) << "the pool's water";
-    EXPECT_EQ(CMap::QueryLiquidStatus(CWorldScene::camPos, nullptr), 15u) << "none in the terrain here";
+    const CMapChunk* chunk = CMap::GetChunk(CWorldScene::camPos.x, CWorldScene::camPos.y);
+    ASSERT_NE(chunk, nullptr);
+    for (const CChunkLiquid* liquid : chunk->liquids) {
+        EXPECT_EQ(liquid, nullptr) << "none in the terrain here";
+    }
 
     // Outside again: no building fog, no water.
     Frame(kEye, kTarget, 0.0f, 5000);

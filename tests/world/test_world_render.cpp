@@ -342,7 +342,9 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
                 float level = 0.0f;
                 C3Vector p = kAt[i];
                 p.z = -1000.0f;
-                ASSERT_NE(CMap::QueryLiquidStatus(p, &level), 15u);
+                uint32_t type = 15;
+                C3Vector flow;
+                ASSERT_TRUE(CWorld::QueryLiquidStatus(p, type, level, flow));
                 p.z = level;
                 CWorld::WaterRipple(p, 0.3f * float(i), 6.0f + 2.0f * float(i), 4.0f, 1.0f, 1.0f, 0.0f, int32_t(i == 2),
                                     int32_t(i == 0));
@@ -355,7 +357,7 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
     // The same frame without ripples: the band of ocean where they lie must
     // be lighter by a clear amount (they are added to the water).
     Image plain = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f, nullptr, 0.5f);
-    const Region ripples{45, 74, 150, 88};
+    const Region ripples{50, 93, 150, 108};
     EXPECT_GT(RegionBrightness(image, ripples) - RegionBrightness(plain, ripples), 25.0);
 }
 
@@ -554,6 +556,23 @@ TEST_F(WorldRender, DecalOnTheHill) {
     Compare("decal_hill", image);
 }
 
+// Under the river the camera is in the world's liquid by its kind: water
+// (0), not the river tile's own number; above the surface, in none.
+TEST_F(WorldRender, UnderTheRiverTheCameraIsInWater) {
+    const C3Vector under(16750.0f, 16318.0f, 17.0f), ahead(16750.0f, 16400.0f, 17.0f);
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, ahead, s_lights));
+    for (int i = 0; i < 3; ++i) {
+        Frame(under, ahead, 0.0f, 5000);
+        AsyncFileReadWaitAll();
+    }
+    EXPECT_EQ(CWorldScene::camLiquid, 0u);
+    const C3Vector above(16750.0f, 16318.0f, 22.0f);
+    Frame(above, ahead + C3Vector(0.0f, 0.0f, 5.0f), 0.0f, 5000);
+    EXPECT_EQ(CWorldScene::camLiquid, 15u);
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+}
+
 // Under the ocean, looking out to sea: the under-water light's short fog
 // (6 to 60 yards) in its murky colour closes the view. The far sea floor is
 // the fog colour of the frame, which is the under-water item's own (the dry
@@ -564,7 +583,7 @@ TEST_F(WorldRender, UnderTheOcean) {
     // The world frame's transparent model pass after the world's passes:
     // the specks are one of its items.
     Image image = Draw(
-        C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f), 0.5f,
+        C3Vector(17050.0f, 16800.0f, -15.8f), C3Vector(17150.0f, 16800.0f, -17.7f), 0.5f,
         [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f,
         [] {
             s_fog = DayNightGetInfo()->worldFogColor;
@@ -594,13 +613,13 @@ TEST_F(WorldRender, UnderTheOcean) {
     // The specks: the same frame with them hidden just before the drawing
     // (so nothing else of the frame changes) is darker where they float.
     Image bare = Draw(
-        C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f), 0.5f,
+        C3Vector(17050.0f, 16800.0f, -15.8f), C3Vector(17150.0f, 16800.0f, -17.7f), 0.5f,
         [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f, [] { ModelRenderSceneTransparent(nullptr); },
         [] { CWorld::particulate->active = 0; });
     // Hidden after the world's passes but before the model scene's: the
     // world drew none of them itself.
     Image late = Draw(
-        C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f), 0.5f,
+        C3Vector(17050.0f, 16800.0f, -15.8f), C3Vector(17150.0f, 16800.0f, -17.7f), 0.5f,
         [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f,
         [] {
             CWorld::particulate->active = 0;
@@ -776,7 +795,7 @@ TEST_F(WorldRender, DuskOverTheWaterWithTheOceanProgram) {
     // The fixed-path frame of the same view: the ocean program must change
     // the band of water by a clear amount.
     Image fixed = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f);
-    const Region water{0, 70, 200, 90};
+    const Region water{0, 88, 200, 106};
     EXPECT_GT(RegionDiff(image, fixed, water), 8.0);
 }
 

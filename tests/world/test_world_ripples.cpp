@@ -18,7 +18,9 @@ protected:
         ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, kOcean, nullptr));
         CWorld::SetUpdateTime(0.0f, 1000);
         float level = 0.0f;
-        ASSERT_NE(CMap::QueryLiquidStatus(C3Vector(kOcean.x, kOcean.y, -1000.0f), &level), 15u);
+        uint32_t type = 15;
+        C3Vector flow;
+        ASSERT_TRUE(CWorld::QueryLiquidStatus(C3Vector(kOcean.x, kOcean.y, -1000.0f), type, level, flow));
         m_water = C3Vector(kOcean.x, kOcean.y, level);
     }
     void TearDown() override {
@@ -61,9 +63,14 @@ TEST_F(WorldRipples, RecordsAreReusedInTurnAndDryGroundStartsNone) {
             C3Vector p(kOcean.x + dir.x * d, kOcean.y + dir.y * d, 0.0f);
             float ground = 0.0f;
             bool dry = true;
+            auto wet = [](float x, float y) {
+                uint32_t type = 15;
+                float level = 0.0f;
+                C3Vector flow;
+                return CWorld::QueryLiquidStatus(C3Vector(x, y, -1000.0f), type, level, flow);
+            };
             for (float o : {-30.0f, 0.0f, 30.0f}) {
-                dry = dry && CMap::QueryLiquidStatus(C3Vector(p.x + o, p.y + o, -1000.0f), nullptr) == 15u &&
-                      CMap::QueryLiquidStatus(C3Vector(p.x - o, p.y + o, -1000.0f), nullptr) == 15u;
+                dry = dry && !wet(p.x + o, p.y + o) && !wet(p.x - o, p.y + o);
             }
             if (dry && CMap::GetTerrainHeight(p, &ground, nullptr)) {
                 hill = C3Vector(p.x, p.y, ground);

@@ -18,6 +18,7 @@
 #include "archive/Archive.h"
 #include "events/Events.h"
 #include "objects/Objects.h"
+#include "platform/Joystick.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "worldframe/WorldFrame.h"
 
@@ -190,9 +191,10 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
     ClientServices_Disconnect();
 }
 
-// A joystick (SDL's virtual device) opened by the "Joystick" variable: the
-// client takes no input from it on this platform, so its buttons and axes
-// read 0 and the world frame's poll changes no control bit, speed or turn.
+// A joystick (SDL's virtual device) attached with the "Joystick" variable
+// on: the client takes no input from one on this platform, so it opens no
+// handle (and closing one touches no device), the buttons and axes read 0
+// and the world frame's poll changes no control bit, speed or turn.
 TEST_F(InputRoad, AnAttachedJoystickDrivesNothing) {
     WorldServerConfig wc = TamsinOnTheFloor();
     RoadServers road(wc);
@@ -223,8 +225,15 @@ TEST_F(InputRoad, AnAttachedJoystickDrivesNothing) {
     // Our own reference drives the device, so it outlives the client's.
     SDL_Joystick* sdl = SDL_JoystickOpen(device);
     ASSERT_NE(sdl, nullptr);
-    const int handle = OsOpenJoystick(0);
-    ASSERT_GE(handle, 0);
+    EXPECT_EQ(OsOpenJoystick(0), -1) << "no handle, a device attached or not";
+    // A device the platform layer holds open stays open through a close.
+    const int held = PlatformJoystickOpen(0);
+    ASSERT_GE(held, 0);
+    SDL_JoystickSetVirtualButton(sdl, 1, SDL_PRESSED);
+    OsCloseJoystick(held);
+    EXPECT_EQ(PlatformJoystickButtons(held), 0x2u) << "still open";
+    PlatformJoystickClose(held);
+    const int handle = 0;
 
     // Every button held, the stick and the throttle at their ends.
     for (int button = 0; button < 3; ++button) {

@@ -138,7 +138,9 @@ protected:
         CWorld::SetUpdateTime(0.0f, 1000);
         ASSERT_TRUE(CMap::GetTerrainHeight(kLand, &m_ground, nullptr));
         // The river (a wading unit stands in it, below its surface).
-        ASSERT_NE(CMap::QueryLiquidStatus(C3Vector(kRiver.x, kRiver.y, -1000.0f), &m_level), 15u);
+        uint32_t type = 15;
+        C3Vector flow;
+        ASSERT_TRUE(CWorld::QueryLiquidStatus(C3Vector(kRiver.x, kRiver.y, -1000.0f), type, m_level, flow));
 
         m_model = CreatureModelDataRec{};
         m_model.m_SizeClass = 1;
