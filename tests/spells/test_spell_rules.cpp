@@ -39,8 +39,15 @@ protected:
         DBCReloadTable(g_spellDB, spells, &error);
         // The world's ranges and a melee row.
         std::vector<SpellRangeRec> ranges;
+        // (Numbers only: the names point into the table the reload frees.)
         for (int32_t i = 0; i < g_spellRangeDB.GetNumRecords(); ++i) {
-            ranges.push_back(*g_spellRangeDB.GetRecordByIndex(i));
+            const SpellRangeRec* row = g_spellRangeDB.GetRecordByIndex(i);
+            SpellRangeRec copy{};
+            copy.m_ID = row->m_ID;
+            copy.m_RangeMin = row->m_RangeMin;
+            copy.m_RangeMax = row->m_RangeMax;
+            copy.m_Flags = row->m_Flags;
+            ranges.push_back(copy);
         }
         SpellRangeRec melee{};
         melee.m_ID = int32_t(kRangeMelee);
