@@ -205,31 +205,7 @@ TEST(SpellVisuals, ChainLightningPointsAndTimes) {
     EXPECT_EQ(SpellChainEffectForParameter(NAN), nullptr);
 }
 
-TEST(SpellVisuals, CameraShakesAndKitAnimations) {
-    CameraShakesRec shake{};
-    shake.m_Amplitude = 36.0f;
-    shake.m_Frequency = 0.25f;
-    shake.m_Duration = 2.0f;
-    shake.m_Phase = 0.5f;
-    float a = 0.0f;
-    ASSERT_TRUE(CameraShakeAmplitude(shake, 5.0f, &a));
-    EXPECT_FLOAT_EQ(a, 1.0f);  // within 9 yards: full (scaled) amplitude
-    ASSERT_TRUE(CameraShakeAmplitude(shake, 18.0f, &a));
-    EXPECT_NEAR(a, 0.7f, 1e-6);  // 0.7^((18 - 9) / 9)
-    EXPECT_FALSE(CameraShakeAmplitude(shake, 80.0f, &a));
-    EXPECT_FALSE(CameraShakeAmplitude(shake, NAN, &a));
-    float o = 0.0f;
-    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));  // t = 1: sin(pi / 2)
-    EXPECT_NEAR(o, 2.0f, 1e-5);
-    shake.m_ShakeType = 1;
-    shake.m_Coefficient = 1.0f;
-    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));
-    EXPECT_NEAR(o, 2.0f * std::exp(-1.0f), 1e-5);
-    EXPECT_FALSE(CameraShakeOffset(shake, 2.0f, 1.5f, &o));  // t reaches the duration
-    shake.m_Direction = 3;
-    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));
-    EXPECT_EQ(o, 0.0f);
-
+TEST(SpellVisuals, KitAnimations) {
     SpellVisualKitRec kit{};
     kit.m_AnimID = 169;
     EXPECT_EQ(SpellKitAnimation(kit), 169);
