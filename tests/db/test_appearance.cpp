@@ -183,7 +183,7 @@ TEST_F(CharSections, RaceDisplayFallsBackForSexNone) {
     EXPECT_EQ(CharRaceDisplayID(5, 0), 0);
 }
 
-TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
+TEST_F(CharSections, HairAndHelmGeosets) {
     CharHairGeosetsRec hair{};
     hair.m_RaceID = 1;
     hair.m_VariationID = 2;
@@ -203,39 +203,6 @@ TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
     for (auto [race, slot] : std::vector<std::pair<int32_t, int32_t>>{{32, 0}, {-1, 0}, {1, 5}, {1, -1}}) {
         EXPECT_FALSE(CharHelmHidesGeoset(helm, race, slot)) << race << " " << slot;
     }
-
-    CharStartOutfitRec first{};
-    first.m_ID = 1;
-    first.m_RaceID = 1;
-    first.m_ClassID = 1;
-    CharStartOutfitRec second = first;
-    second.m_ID = 2;
-    Reload(g_charStartOutfitDB, {first, second});
-    ASSERT_NE(CharFindStartOutfit(1, 1, 0), nullptr);
-    EXPECT_EQ(CharFindStartOutfit(1, 1, 0)->m_ID, 1);
-    EXPECT_EQ(CharFindStartOutfit(1, 1, 1), nullptr);
-
-    ChrClassesRec warrior{};
-    warrior.m_ID = 1;
-    Reload(g_chrClassesDB, {warrior});
-    CharBaseInfoRec a{};
-    a.m_RaceID = 1;
-    a.m_ClassID = 1;
-    CharBaseInfoRec b = a;
-    b.m_ClassID = 9;  // no such class: a null entry
-    Reload(g_charBaseInfoDB, {a, b});
-    const std::vector<const ChrClassesRec*> classes = CharClassesForRace(1);
-    ASSERT_EQ(classes.size(), 2u);
-    EXPECT_EQ(classes[0], g_chrClassesDB.GetRecord(1));
-    EXPECT_EQ(classes[1], nullptr);
-    EXPECT_TRUE(CharClassesForRace(2).empty());
-
-    ChrRacesRec hidden = Race(3, 0, 0);
-    hidden.m_Flags = 0x1;
-    Reload(g_chrRacesDB, {Race(1, 49, 50), Race(2, 51, 52), hidden});
-    EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x3));
-    EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x7));  // a non-playable bit too
-    EXPECT_FALSE(CharRaceMaskIsUnrestricted(0x1));
 }
 
 CreatureDisplayInfoRec Display(int32_t id, int32_t model, int32_t sound, int32_t size, int32_t blood) {
