@@ -81,17 +81,3 @@ RestStatePoses RestFindPoses() {
     }
     return poses;
 }
-
-// Returns the name of a quest-log heading, or null without its row.
-const char* QuestHeadingName(int32_t heading) {
-    if (heading == 0) {
-        return "Missing header! (quest designers)";
-    }
-    if (heading < 0) {
-        // -INT32_MIN does not exist; such a heading names no row.
-        const QuestSortRec* rec = heading == INT32_MIN ? nullptr : g_questSortDB.GetRecord(-heading);
-        return rec ? rec->m_SortName.Get() : nullptr;
-    }
-    const AreaTableRec* area = g_areaTableDB.GetRecord(heading);
-    return area ? area->m_AreaName.Get() : nullptr;
-}

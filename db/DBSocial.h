@@ -1,7 +1,7 @@
 #ifndef DB_DBSOCIAL_H
 #define DB_DBSOCIAL_H
 
-// Record rules of pets, rest states and quest-log headings.
+// Record rules of pets and rest states.
 
 #include <cstdint>
 
@@ -38,8 +38,5 @@ bool RestGetXPExhaustion(int32_t restState, int32_t restBonus, float* xp);
 // Rows of the largest and smallest multiplier, walking from the last row to
 // the first while the row index is below 32.
 RestStatePoses RestFindPoses();
-// Name of a quest-log heading: QuestSort row -value below 0, AreaTable row
-// above 0, the fixed text for 0; null without a row.
-const char* QuestHeadingName(int32_t heading);
 
 #endif

@@ -1,5 +1,5 @@
-// Record logic of sounds, spell visuals, the zone channel lookup, pets,
-// rest states and quest headings.
+// Record logic of sounds, spell visuals, the zone channel lookup, pets
+// and rest states.
 
 #include <gtest/gtest.h>
 
@@ -332,23 +332,6 @@ TEST(PetsAndRest, RestStatesAndKillLines) {
     poses = RestFindPoses();
     EXPECT_EQ(poses.largestID, -1);  // more than 32 rows: nothing
     EXPECT_EQ(poses.smallestID, -1);
-}
-
-TEST(PetsAndRest, QuestHeadings) {
-    QuestSortRec sort{};
-    sort.m_ID = 5;
-    sort.m_SortName.m_text[0] = "Cooking";
-    Reload(g_questSortDB, {sort});
-    AreaTableRec area{};
-    area.m_ID = 12;
-    area.m_AreaName.m_text[0] = "Heronmere Vale";
-    Reload(g_areaTableDB, {area});
-    EXPECT_STREQ(QuestHeadingName(-5), "Cooking");
-    EXPECT_STREQ(QuestHeadingName(12), "Heronmere Vale");
-    EXPECT_STREQ(QuestHeadingName(0), "Missing header! (quest designers)");
-    EXPECT_EQ(QuestHeadingName(-6), nullptr);
-    EXPECT_EQ(QuestHeadingName(-2147483647 - 1), nullptr);
-    EXPECT_EQ(QuestHeadingName(13), nullptr);
 }
 
 }  // namespace
