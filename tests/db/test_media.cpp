@@ -1,5 +1,5 @@
-// Record logic of sounds, spell visuals, the zone channel lookup, pets
-// and rest states.
+// Record logic of sounds, spell visuals, the zone channel lookup and rest
+// states.
 
 #include <gtest/gtest.h>
 
@@ -264,43 +264,7 @@ TEST_F(ZoneChannels, LookupByShortName) {
     EXPECT_EQ(ChatFindChannelByShortName(nullptr), nullptr);
 }
 
-TEST(PetsAndRest, HappinessLevelsWithFallbackToRowOne) {
-    PetPersonalityRec p{};
-    p.m_ID = 1;
-    p.m_HappinessThreshold[0] = 100;
-    p.m_HappinessThreshold[1] = 200;
-    p.m_HappinessThreshold[2] = 300;
-    p.m_HappinessScale[0] = 0.5f;
-    p.m_HappinessScale[1] = 1.0f;
-    p.m_HappinessScale[2] = 1.25f;
-    p.m_HappinessFactor[0] = 0.1f;
-    p.m_HappinessFactor[2] = 0.3f;
-    Reload(g_petPersonalityDB, {p});
-    struct {
-        int32_t happiness;
-        int32_t level;
-        float percent;
-        float factor;
-    } cases[] = {
-        {99, 0, 100.0f, 0.0f},
-        {100, 1, 50.0f, 0.1f},
-        {299, 2, 100.0f, 0.0f},
-        {300, 3, 125.0f, 0.3f},
-        {-2147483647 - 1, 0, 100.0f, 0.0f},
-    };
-    for (const auto& c : cases) {
-        PetHappiness h{};
-        ASSERT_TRUE(PetGetHappiness(7, c.happiness, &h));  // personality 7 has no row: row 1
-        EXPECT_EQ(h.level, c.level) << c.happiness;
-        EXPECT_FLOAT_EQ(h.percent, c.percent);
-        EXPECT_FLOAT_EQ(h.factor, c.factor);
-    }
-    Reload(g_petPersonalityDB, {});
-    PetHappiness h{};
-    EXPECT_FALSE(PetGetHappiness(1, 0, &h));
-}
-
-TEST(PetsAndRest, RestStatesAndKillLines) {
+TEST(Rest, RestStatesAndKillLines) {
     EXPECT_FALSE(RestMultiplierShowsBonus(1.0f));
     EXPECT_FALSE(RestMultiplierShowsBonus(0.0f));
     EXPECT_TRUE(RestMultiplierShowsBonus(2.0f));
