@@ -227,37 +227,3 @@ bool CharHelmHidesGeoset(const HelmetGeosetVisDataRec& helm, int32_t race, int32
     }
     return (static_cast<uint32_t>(helm.m_HideGeoset[slot]) & QBit32(static_cast<uint32_t>(race))) != 0;
 }
-
-// Returns the first outfit row of race, class and sex, or null.
-const CharStartOutfitRec* CharFindStartOutfit(int32_t race, int32_t playerClass, int32_t sex) {
-    for (int32_t r = 0; r < g_charStartOutfitDB.GetNumRecords(); ++r) {
-        const CharStartOutfitRec* rec = g_charStartOutfitDB.GetRecordByIndex(r);
-        if (rec->m_RaceID == race && rec->m_ClassID == playerClass && rec->m_SexID == sex) {
-            return rec;
-        }
-    }
-    return nullptr;
-}
-
-// Returns the creation classes of a race in CharBaseInfo row order.
-std::vector<const ChrClassesRec*> CharClassesForRace(int32_t race) {
-    std::vector<const ChrClassesRec*> classes;
-    for (int32_t r = 0; r < g_charBaseInfoDB.GetNumRecords(); ++r) {
-        const CharBaseInfoRec* rec = g_charBaseInfoDB.GetRecordByIndex(r);
-        if (rec->m_RaceID == race) {
-            classes.push_back(g_chrClassesDB.GetRecord(rec->m_ClassID));
-        }
-    }
-    return classes;
-}
-
-// Every playable race's bit (id - 1) must be set; other bits do not matter.
-bool CharRaceMaskIsUnrestricted(uint32_t mask) {
-    for (int32_t r = 0; r < g_chrRacesDB.GetNumRecords(); ++r) {
-        const ChrRacesRec* rec = g_chrRacesDB.GetRecordByIndex(r);
-        if ((rec->m_Flags & 0x1) == 0 && (mask & ClientDBRaceClassBit(rec->m_ID)) == 0) {
-            return false;
-        }
-    }
-    return true;
-}

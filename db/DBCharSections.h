@@ -70,13 +70,6 @@ int32_t CharHairGeoset(int32_t race, int32_t sex, int32_t hairStyle);
 // 4 group 7) for a race; the helm masks use bit (race id), so races of 32
 // or more, negative races and slots outside 0..4 hide nothing.
 bool CharHelmHidesGeoset(const HelmetGeosetVisDataRec& helm, int32_t race, int32_t slot);
-// The first start outfit of a race, class and sex, or null.
-const CharStartOutfitRec* CharFindStartOutfit(int32_t race, int32_t playerClass, int32_t sex);
-// The classes offered to a race in creation, in CharBaseInfo row order
-// (a class id without a row gives a null entry).
-std::vector<const ChrClassesRec*> CharClassesForRace(int32_t race);
-// Whether a race mask names every playable race (rows without flag 0x1).
-bool CharRaceMaskIsUnrestricted(uint32_t mask);
 // The native display of a player: male display for sex 0, female for sex 1.
 // A race without a row gives 0; sex 2 or more logs and takes the male display.
 int32_t CharRaceDisplayID(int32_t race, int32_t sex);

@@ -2,8 +2,7 @@
 #define DB_DBDISPLAY_H
 
 // The display chain of a unit (display, extra display, model, creature sound,
-// blood level, size class), model file names, blood spurts and the scale of
-// a pet shown beside a character.
+// blood level, size class) and its model file name.
 //
 // Display ids come from the server. An id that finds no record is logged
 // and served a default (the first display row, the first model row, size
@@ -31,21 +30,7 @@ struct CreatureDisplayChain {
 // Resolves a display id for a unit (entry id and name for the log lines);
 // false only when the display or model table is empty.
 bool CreatureResolveDisplay(int32_t displayID, int32_t entryID, const char* unitName, CreatureDisplayChain* chain);
-// Whether a new display must rebuild the unit's model: another display that
-// names another model or another creature sound record.
-bool CreatureDisplayNeedsRebuild(const CreatureDisplayChain& current, const CreatureDisplayChain& next);
 // Model file of a display, or "NoName" (logged) without a display or model.
 const char* CreatureModelFileName(int32_t displayID);
-// Model file of a game-object display, or "NoName" (logged).
-const char* GameObjectModelFileName(int32_t displayID, int32_t entryID);
-// Blood-spurt effect id for a violence level 0 to 2 (clamped), front or back,
-// ordinary or flagged hit; 0 without a blood record.
-int32_t CreatureBloodSpurt(const CreatureDisplayChain& chain, int32_t violence, bool front, bool flaggedHit);
-// Family scale of a pet at a level; a family whose two scale levels are
-// equal (or reversed) has no span and jumps from the small to the large scale.
-float CreatureFamilyScale(const CreatureFamilyRec& family, int32_t level);
-// Scale of a pet beside a character: display x model scale, or the family
-// scale when larger. False without a display or model record.
-bool CharSelectPetScale(int32_t displayID, int32_t family, int32_t level, float* scale);
 
 #endif

@@ -91,31 +91,3 @@ int32_t SpellKitAnimation(const SpellVisualKitRec& kit) {
     }
     return kit.m_AnimID;
 }
-
-// Gives the distance-attenuated amplitude; false from 80 yards on.
-bool CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amplitude) {
-    if (!(distance < CAMERA_SHAKE_MAX_DISTANCE)) {
-        return false;
-    }
-    float a = rec.m_Amplitude * 0.027777778f;
-    if (distance >= 9.0f) {
-        a *= std::pow(0.7f, (distance - 9.0f) / 9.0f);
-    }
-    *amplitude = a;
-    return true;
-}
-
-// Gives the offset at the elapsed time; false once the shake is over.
-bool CameraShakeOffset(const CameraShakesRec& rec, float amplitude, float elapsed, float* offset) {
-    const float t = elapsed + rec.m_Phase;
-    if (!(t < rec.m_Duration)) {
-        *offset = 0.0f;
-        return false;
-    }
-    float o = amplitude * std::sin(6.2831855f * rec.m_Frequency * t);
-    if (rec.m_ShakeType == 1) {
-        o *= std::exp(-rec.m_Coefficient * t);
-    }
-    *offset = (rec.m_Direction >= 0 && rec.m_Direction <= 2) ? o : 0.0f;
-    return true;
-}

@@ -12,8 +12,6 @@ constexpr int32_t NUM_SPELL_AURA_TYPES = 131;
 constexpr int32_t SPELL_CHAIN_MAX_BOLTS = 3;
 constexpr int32_t SPELL_CHAIN_MAX_EFFECT_ID = 255;
 constexpr int32_t SPELL_KIT_MAX_ANIMATION = 169;
-// Camera shakes this far from the camera (yards) or farther are not added.
-constexpr float CAMERA_SHAKE_MAX_DISTANCE = 80.0f;
 // Upper bound of the points of one bolt's stroke, whatever the segment length.
 constexpr int32_t SPELL_CHAIN_MAX_POINTS = 256;
 
@@ -48,11 +46,5 @@ const SpellChainEffectsRec* SpellChainEffectForParameter(float parameter);
 
 // A kit's animation, or -1 when it names none the units can play (170 or more).
 int32_t SpellKitAnimation(const SpellVisualKitRec& kit);
-// Amplitude a shake is added with at `distance` yards: 1/36 of the row's,
-// attenuated by 0.7^((d - 9) / 9) from 9 yards on; false from 80 yards on.
-bool CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amplitude);
-// Offset of a running shake `elapsed` seconds after it started; false once
-// its time is up. A direction other than 0, 1 or 2 moves nothing.
-bool CameraShakeOffset(const CameraShakesRec& rec, float amplitude, float elapsed, float* offset);
 
 #endif

@@ -637,8 +637,8 @@ void CGChat::InitializeGame() {
         if ((rec->m_Flags & 0x1) == 0) {
             continue;
         }
-        // Ids outside 1 to 32 have no bit of the mask: the row is left out.
-        if (rec->m_ID < 1 || rec->m_ID > 32) {
+        // A default channel's id must be 1 to 31; any other row is left out.
+        if (rec->m_ID < 1 || rec->m_ID > 31) {
             QOutputDebugString("Chat: default channel %d has no zone channel bit", rec->m_ID);
             continue;
         }

@@ -183,7 +183,7 @@ TEST_F(CharSections, RaceDisplayFallsBackForSexNone) {
     EXPECT_EQ(CharRaceDisplayID(5, 0), 0);
 }
 
-TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
+TEST_F(CharSections, HairAndHelmGeosets) {
     CharHairGeosetsRec hair{};
     hair.m_RaceID = 1;
     hair.m_VariationID = 2;
@@ -203,39 +203,6 @@ TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
     for (auto [race, slot] : std::vector<std::pair<int32_t, int32_t>>{{32, 0}, {-1, 0}, {1, 5}, {1, -1}}) {
         EXPECT_FALSE(CharHelmHidesGeoset(helm, race, slot)) << race << " " << slot;
     }
-
-    CharStartOutfitRec first{};
-    first.m_ID = 1;
-    first.m_RaceID = 1;
-    first.m_ClassID = 1;
-    CharStartOutfitRec second = first;
-    second.m_ID = 2;
-    Reload(g_charStartOutfitDB, {first, second});
-    ASSERT_NE(CharFindStartOutfit(1, 1, 0), nullptr);
-    EXPECT_EQ(CharFindStartOutfit(1, 1, 0)->m_ID, 1);
-    EXPECT_EQ(CharFindStartOutfit(1, 1, 1), nullptr);
-
-    ChrClassesRec warrior{};
-    warrior.m_ID = 1;
-    Reload(g_chrClassesDB, {warrior});
-    CharBaseInfoRec a{};
-    a.m_RaceID = 1;
-    a.m_ClassID = 1;
-    CharBaseInfoRec b = a;
-    b.m_ClassID = 9;  // no such class: a null entry
-    Reload(g_charBaseInfoDB, {a, b});
-    const std::vector<const ChrClassesRec*> classes = CharClassesForRace(1);
-    ASSERT_EQ(classes.size(), 2u);
-    EXPECT_EQ(classes[0], g_chrClassesDB.GetRecord(1));
-    EXPECT_EQ(classes[1], nullptr);
-    EXPECT_TRUE(CharClassesForRace(2).empty());
-
-    ChrRacesRec hidden = Race(3, 0, 0);
-    hidden.m_Flags = 0x1;
-    Reload(g_chrRacesDB, {Race(1, 49, 50), Race(2, 51, 52), hidden});
-    EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x3));
-    EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x7));  // a non-playable bit too
-    EXPECT_FALSE(CharRaceMaskIsUnrestricted(0x1));
 }
 
 CreatureDisplayInfoRec Display(int32_t id, int32_t model, int32_t sound, int32_t size, int32_t blood) {
@@ -279,15 +246,7 @@ protected:
         UnitBloodLevelsRec seven{};
         seven.m_ID = 7;
         Reload(g_unitBloodLevelsDB, {first, seven});
-        UnitBloodRec blood{};
-        blood.m_ID = 1;
-        blood.m_CombatBloodSpurtFront[0] = 100;
-        blood.m_CombatBloodSpurtFront[1] = 101;
-        blood.m_CombatBloodSpurtBack[0] = 102;
-        blood.m_CombatBloodSpurtBack[1] = 103;
-        Reload(g_unitBloodDB, {blood});
         Reload(g_creatureDisplayInfoExtraDB, {});
-        Reload(g_gameObjectDisplayInfoDB, {});
     }
 };
 
@@ -305,7 +264,6 @@ TEST_F(DisplayChain, FallbacksOfTheChain) {
     ASSERT_TRUE(CreatureResolveDisplay(6, 100, "Bear", &chain));
     EXPECT_EQ(chain.sizeClass, 4);
     EXPECT_EQ(chain.blood->m_ID, 7);
-    EXPECT_EQ(CreatureBloodSpurt(chain, 0, true, false), 0);  // blood level 7 names no UnitBlood
 }
 
 TEST_F(DisplayChain, ServerValuesWithoutRecordsLogAndFallBack) {
@@ -329,72 +287,10 @@ TEST_F(DisplayChain, ServerValuesWithoutRecordsLogAndFallBack) {
     EXPECT_STREQ(CreatureModelFileName(4242), "NoName");
     EXPECT_STREQ(CreatureModelFileName(7), "NoName");
     EXPECT_STREQ(CreatureModelFileName(6), "Creature\\Bear\\Bear.mdx");
-    EXPECT_STREQ(GameObjectModelFileName(3, 4), "NoName");
-    EXPECT_NE(s_console.find("NOOBJECTFILENAME|3|4|Game"), std::string::npos);
 
     Reload(g_creatureDisplayInfoDB, {});
     EXPECT_FALSE(CreatureResolveDisplay(5, 100, "Wolf", &chain));
     EXPECT_EQ(chain.display, nullptr);
-}
-
-TEST_F(DisplayChain, RebuildOnlyForAnotherModelOrSound) {
-    CreatureDisplayChain wolf, wolfAgain, bear, missing;
-    ASSERT_TRUE(CreatureResolveDisplay(5, 1, "", &wolf));
-    ASSERT_TRUE(CreatureResolveDisplay(8, 1, "", &wolfAgain));
-    ASSERT_TRUE(CreatureResolveDisplay(6, 1, "", &bear));
-    EXPECT_FALSE(CreatureDisplayNeedsRebuild(wolf, wolf));
-    EXPECT_FALSE(CreatureDisplayNeedsRebuild(wolf, wolfAgain));  // same model and sound
-    EXPECT_TRUE(CreatureDisplayNeedsRebuild(wolf, bear));
-    EXPECT_FALSE(CreatureDisplayNeedsRebuild(wolf, missing));
-}
-
-TEST_F(DisplayChain, BloodSpurtByViolenceSideAndHit) {
-    CreatureDisplayChain chain;
-    ASSERT_TRUE(CreatureResolveDisplay(5, 1, "", &chain));
-    EXPECT_EQ(CreatureBloodSpurt(chain, 0, true, false), 100);
-    EXPECT_EQ(CreatureBloodSpurt(chain, 1, true, true), 101);
-    EXPECT_EQ(CreatureBloodSpurt(chain, 2, false, false), 102);
-    EXPECT_EQ(CreatureBloodSpurt(chain, 9, false, true), 103);  // clamped violence level
-    EXPECT_EQ(CreatureBloodSpurt(chain, -4, true, false), 100);
-}
-
-TEST(PetScale, FamilyScaleBetweenLevelsAndGuardedSpan) {
-    CreatureFamilyRec f{};
-    f.m_MinScale = 0.5f;
-    f.m_MinScaleLevel = 10;
-    f.m_MaxScale = 1.0f;
-    f.m_MaxScaleLevel = 60;
-    struct {
-        int32_t level;
-        float scale;
-    } cases[] = {{35, 0.75f}, {70, 1.0f}, {5, 0.5f}, {10, 0.5f}, {60, 1.0f}};
-    for (const auto& c : cases) {
-        EXPECT_FLOAT_EQ(CreatureFamilyScale(f, c.level), c.scale) << c.level;
-    }
-    f.m_MaxScaleLevel = 10;  // no span: no division by zero
-    EXPECT_FLOAT_EQ(CreatureFamilyScale(f, 9), 0.5f);
-    EXPECT_FLOAT_EQ(CreatureFamilyScale(f, 10), 1.0f);
-    f.m_MaxScaleLevel = 0;  // reversed levels
-    EXPECT_FLOAT_EQ(CreatureFamilyScale(f, 5), 1.0f);
-}
-
-TEST_F(DisplayChain, PetBesideACharacterTakesTheLargerScale) {
-    CreatureFamilyRec f{};
-    f.m_ID = 1;
-    f.m_MinScale = 0.5f;
-    f.m_MinScaleLevel = 10;
-    f.m_MaxScale = 2.0f;
-    f.m_MaxScaleLevel = 10;  // equal levels must not divide by zero
-    Reload(g_creatureFamilyDB, {f});
-    float scale = 0.0f;
-    ASSERT_TRUE(CharSelectPetScale(5, 1, 60, &scale));
-    EXPECT_FLOAT_EQ(scale, 2.0f);
-    ASSERT_TRUE(CharSelectPetScale(5, 1, 1, &scale));
-    EXPECT_FLOAT_EQ(scale, 1.0f);  // model scale 1 beats family 0.5
-    ASSERT_TRUE(CharSelectPetScale(5, 99, 1, &scale));
-    EXPECT_FLOAT_EQ(scale, 1.0f);
-    EXPECT_FALSE(CharSelectPetScale(7, 1, 1, &scale));  // no model record
-    EXPECT_FALSE(CharSelectPetScale(4242, 1, 1, &scale));
 }
 
 }  // namespace

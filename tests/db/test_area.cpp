@@ -65,10 +65,6 @@ TEST_F(Areas, AreaOfAPosition) {
     EXPECT_EQ(AreaOfPosition(&world, false, probe), 12);
     probe.wmoID = 300;  // no root row
     EXPECT_EQ(AreaOfPosition(&world, false, probe), 12);
-
-    EXPECT_EQ(AreaGetZoneID(13), 12);
-    EXPECT_EQ(AreaGetZoneID(12), 12);
-    EXPECT_EQ(AreaGetZoneID(777), 777);
 }
 
 TEST_F(Areas, SoundValuesFallBackToTheEnclosingRecord) {
@@ -87,32 +83,6 @@ TEST_F(Areas, SoundValuesFallBackToTheEnclosingRecord) {
     EXPECT_EQ(AreaChooseSoundsIndoors(group, root).ambienceID, 5);
     s = AreaChooseSoundsIndoors(nullptr, root);  // a group without a row: all 0
     EXPECT_EQ(s.ambienceID + s.providerPrefID + s.zoneMusicID + s.introMusicID + s.providerPrefUnderwaterID, 0);
-}
-
-TEST(Explored, BitsAreRangeChecked) {
-    uint8_t bits[AREA_EXPLORED_BYTES] = {};
-    bits[0] = 0x08;    // bit 3
-    bits[127] = 0x80;  // bit 1023
-    struct {
-        int32_t bit;
-        uint32_t bytes;
-        bool explored;
-    } cases[] = {
-        {3, 128, true},    {4, 128, false},
-        {1023, 128, true}, {1022, 128, false},
-        {1024, 128, true}, {0x7FFFFFFF, 128, true},  // beyond the field: explored
-        {-1, 128, false},  {-2147483647 - 1, 128, false},
-        {1023, 64, false},  // field shorter than the bit
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(AreaIsExplored(bits, c.bytes, c.bit), c.explored) << c.bit << " in " << c.bytes;
-    }
-    EXPECT_FALSE(AreaIsExplored(nullptr, 0, 3));
-    AreaTableRec area{};
-    area.m_ExploreBit = 4;
-    EXPECT_FALSE(AreaIsRevealed(area, bits, sizeof bits));
-    area.m_ExploreValue = -1;
-    EXPECT_TRUE(AreaIsRevealed(area, bits, sizeof bits));
 }
 
 TEST_F(Areas, Breath) {
@@ -166,43 +136,6 @@ TEST(WorldMap, ZoneAndWorldViewCoordinates) {
     EXPECT_EQ(WorldMapContinentHeight(c), 501);
     c.m_RightBoundary = 9;  // width 0
     EXPECT_EQ(WorldMapContinentHeight(c), 0);
-}
-
-TEST_F(Areas, ZmpGridMapsAreasToZoneRowsOfTheContinent) {
-    WorldMapAreaRec continent{};
-    continent.m_ID = 1;
-    WorldMapAreaRec zone12{};
-    zone12.m_ID = 7;
-    zone12.m_AreaID = 12;
-    WorldMapAreaRec otherContinent{};
-    otherContinent.m_ID = 8;
-    otherContinent.m_ContinentID = 1;
-    otherContinent.m_AreaID = 14;
-    Reload(g_worldMapAreaDB, {continent, zone12, otherContinent});
-
-    std::vector<uint8_t> file(ZMP_FILE_BYTES, 0);
-    QStoreU32(&file[(0 * 128 + 0) * 4], 13);      // sub-area of zone 12
-    QStoreU32(&file[(64 * 128 + 64) * 4], 12);    // the zone itself
-    QStoreU32(&file[(127 * 128 + 127) * 4], 14);  // zone of another continent
-    QStoreU32(&file[(1 * 128 + 0) * 4], 555);     // area without a record
-    WorldMapAreaGrid grid;
-    ASSERT_TRUE(grid.Load(file.data(), static_cast<uint32_t>(file.size()), 0));
-    EXPECT_EQ(grid.Cell(0, 0), 7);
-    EXPECT_EQ(grid.Cell(64, 64), 7);
-    EXPECT_EQ(grid.Cell(127, 127), 0);
-    EXPECT_EQ(grid.Cell(1, 0), 0);
-    EXPECT_EQ(grid.Cell(128, 0), 0);
-    EXPECT_EQ(grid.Cell(0, 0xFFFFFFFFu), 0);
-    // Row int(128 (0.5 - X / 34133.332)): X = 17000 is row 0, X = 0 row 64.
-    EXPECT_EQ(grid.CellAt(17000.0f, 17000.0f), 7);
-    EXPECT_EQ(grid.CellAt(0.0f, 0.0f), 7);
-    EXPECT_EQ(grid.CellAt(17100.0f, 0.0f), 0);   // north of the grid
-    EXPECT_EQ(grid.CellAt(-17100.0f, 0.0f), 0);  // south of the grid
-    EXPECT_EQ(grid.CellAt(NAN, 0.0f), 0);
-    EXPECT_EQ(grid.CellAt(1e30f, -1e30f), 0);
-
-    EXPECT_FALSE(grid.Load(file.data(), ZMP_FILE_BYTES - 1, 0));
-    EXPECT_EQ(grid.CellAt(0.0f, 0.0f), 0);
 }
 
 }  // namespace

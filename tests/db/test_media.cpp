@@ -1,5 +1,5 @@
-// Record logic of sounds, spell visuals, the zone channel lookup, pets,
-// rest states and quest headings.
+// Record logic of sounds, spell visuals, the zone channel lookup and rest
+// states.
 
 #include <gtest/gtest.h>
 
@@ -205,31 +205,7 @@ TEST(SpellVisuals, ChainLightningPointsAndTimes) {
     EXPECT_EQ(SpellChainEffectForParameter(NAN), nullptr);
 }
 
-TEST(SpellVisuals, CameraShakesAndKitAnimations) {
-    CameraShakesRec shake{};
-    shake.m_Amplitude = 36.0f;
-    shake.m_Frequency = 0.25f;
-    shake.m_Duration = 2.0f;
-    shake.m_Phase = 0.5f;
-    float a = 0.0f;
-    ASSERT_TRUE(CameraShakeAmplitude(shake, 5.0f, &a));
-    EXPECT_FLOAT_EQ(a, 1.0f);  // within 9 yards: full (scaled) amplitude
-    ASSERT_TRUE(CameraShakeAmplitude(shake, 18.0f, &a));
-    EXPECT_NEAR(a, 0.7f, 1e-6);  // 0.7^((18 - 9) / 9)
-    EXPECT_FALSE(CameraShakeAmplitude(shake, 80.0f, &a));
-    EXPECT_FALSE(CameraShakeAmplitude(shake, NAN, &a));
-    float o = 0.0f;
-    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));  // t = 1: sin(pi / 2)
-    EXPECT_NEAR(o, 2.0f, 1e-5);
-    shake.m_ShakeType = 1;
-    shake.m_Coefficient = 1.0f;
-    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));
-    EXPECT_NEAR(o, 2.0f * std::exp(-1.0f), 1e-5);
-    EXPECT_FALSE(CameraShakeOffset(shake, 2.0f, 1.5f, &o));  // t reaches the duration
-    shake.m_Direction = 3;
-    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));
-    EXPECT_EQ(o, 0.0f);
-
+TEST(SpellVisuals, KitAnimations) {
     SpellVisualKitRec kit{};
     kit.m_AnimID = 169;
     EXPECT_EQ(SpellKitAnimation(kit), 169);
@@ -288,43 +264,7 @@ TEST_F(ZoneChannels, LookupByShortName) {
     EXPECT_EQ(ChatFindChannelByShortName(nullptr), nullptr);
 }
 
-TEST(PetsAndRest, HappinessLevelsWithFallbackToRowOne) {
-    PetPersonalityRec p{};
-    p.m_ID = 1;
-    p.m_HappinessThreshold[0] = 100;
-    p.m_HappinessThreshold[1] = 200;
-    p.m_HappinessThreshold[2] = 300;
-    p.m_HappinessScale[0] = 0.5f;
-    p.m_HappinessScale[1] = 1.0f;
-    p.m_HappinessScale[2] = 1.25f;
-    p.m_HappinessFactor[0] = 0.1f;
-    p.m_HappinessFactor[2] = 0.3f;
-    Reload(g_petPersonalityDB, {p});
-    struct {
-        int32_t happiness;
-        int32_t level;
-        float percent;
-        float factor;
-    } cases[] = {
-        {99, 0, 100.0f, 0.0f},
-        {100, 1, 50.0f, 0.1f},
-        {299, 2, 100.0f, 0.0f},
-        {300, 3, 125.0f, 0.3f},
-        {-2147483647 - 1, 0, 100.0f, 0.0f},
-    };
-    for (const auto& c : cases) {
-        PetHappiness h{};
-        ASSERT_TRUE(PetGetHappiness(7, c.happiness, &h));  // personality 7 has no row: row 1
-        EXPECT_EQ(h.level, c.level) << c.happiness;
-        EXPECT_FLOAT_EQ(h.percent, c.percent);
-        EXPECT_FLOAT_EQ(h.factor, c.factor);
-    }
-    Reload(g_petPersonalityDB, {});
-    PetHappiness h{};
-    EXPECT_FALSE(PetGetHappiness(1, 0, &h));
-}
-
-TEST(PetsAndRest, RestStatesAndKillLines) {
+TEST(Rest, RestStatesAndKillLines) {
     EXPECT_FALSE(RestMultiplierShowsBonus(1.0f));
     EXPECT_FALSE(RestMultiplierShowsBonus(0.0f));
     EXPECT_TRUE(RestMultiplierShowsBonus(2.0f));
@@ -356,23 +296,6 @@ TEST(PetsAndRest, RestStatesAndKillLines) {
     poses = RestFindPoses();
     EXPECT_EQ(poses.largestID, -1);  // more than 32 rows: nothing
     EXPECT_EQ(poses.smallestID, -1);
-}
-
-TEST(PetsAndRest, QuestHeadings) {
-    QuestSortRec sort{};
-    sort.m_ID = 5;
-    sort.m_SortName.m_text[0] = "Cooking";
-    Reload(g_questSortDB, {sort});
-    AreaTableRec area{};
-    area.m_ID = 12;
-    area.m_AreaName.m_text[0] = "Heronmere Vale";
-    Reload(g_areaTableDB, {area});
-    EXPECT_STREQ(QuestHeadingName(-5), "Cooking");
-    EXPECT_STREQ(QuestHeadingName(12), "Heronmere Vale");
-    EXPECT_STREQ(QuestHeadingName(0), "Missing header! (quest designers)");
-    EXPECT_EQ(QuestHeadingName(-6), nullptr);
-    EXPECT_EQ(QuestHeadingName(-2147483647 - 1), nullptr);
-    EXPECT_EQ(QuestHeadingName(13), nullptr);
 }
 
 }  // namespace

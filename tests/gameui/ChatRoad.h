@@ -249,7 +249,7 @@ protected:
             wordRows.push_back(r);
         }
         ASSERT_TRUE(DBCReloadTable(g_languageWordsDB, wordRows));
-        std::vector<ChatChannelsRec> channels(2);
+        std::vector<ChatChannelsRec> channels(3);
         channels[0].m_ID = 1;
         channels[0].m_Flags = 0x1 | 0x10000;
         channels[0].m_NamePattern.m_text[0] = "Talk - %s";
@@ -258,6 +258,12 @@ protected:
         channels[1].m_Flags = 0x1 | 0x10 | 0x10000 | 0x2;
         channels[1].m_NamePattern.m_text[0] = "Barter - %s";
         channels[1].m_ShortName.m_text[0] = "Barter";
+        // A default channel whose id has no bit below the mask's top one:
+        // never a default zone channel.
+        channels[2].m_ID = 32;
+        channels[2].m_Flags = 0x1 | 0x10;
+        channels[2].m_NamePattern.m_text[0] = "Dock - %s";
+        channels[2].m_ShortName.m_text[0] = "Dock";
         ASSERT_TRUE(DBCReloadTable(g_chatChannelsDB, channels));
         std::vector<AreaTableRec> areas(3);
         areas[0].m_ID = 10;

@@ -7,6 +7,7 @@
 
 #include "WorldFrameFixture.h"
 
+#include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
 
 using namespace wftest;
@@ -116,6 +117,55 @@ TEST_F(CameraTest, TheHillBehindThePlayerPullsTheCameraInAndItGlidesBackOut) {
     Step(0);
     EXPECT_NEAR(camera->m_distance, 5.55f, 1e-3f);
     EXPECT_NEAR((camera->m_position - eye).Mag(), 5.55f, 0.02f);
+}
+
+// A shake by its record lifts the camera by 1/36 of the row's amplitude
+// within 9 yards and by a further 0.7 for each 9 yards beyond; a damped
+// shake fades by e^-(coefficient t).
+TEST_F(CameraTest, AShakeIsFeltFullNearbyAndFainterWithDistance) {
+    const C3Vector at(16440.0f, 16533.333f, 0.0f);
+    LoadAround(at);
+    ASSERT_NE(MakeUnit(kHero, C3Vector(at.x, at.y, Ground(at.x, at.y)), 0.0f, true), nullptr);
+    Step(20);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(camera->GetTarget(), kHero);
+    struct Case {
+        const char* name;
+        int32_t type;
+        float coefficient;
+        float distance;
+        float lift;
+    };
+    const Case cases[] = {
+        {"within 9 yards: a 36th of the row's", CAMERASHAKE_SINE, 0.0f, 5.0f, 1.0f},
+        {"18 yards: one step of 0.7", CAMERASHAKE_SINE, 0.0f, 18.0f, 0.7f},
+        {"36 yards: three steps", CAMERASHAKE_SINE, 0.0f, 36.0f, 0.343f},
+        {"damped at t = 1", CAMERASHAKE_DAMPED, 1.0f, 5.0f, std::exp(-1.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraShakesRec rec{};
+        rec.m_ID = 7;
+        rec.m_ShakeType = c.type;
+        rec.m_Direction = CAMERADIR_UP;
+        rec.m_Amplitude = 36.0f;
+        rec.m_Frequency = 0.25f;
+        rec.m_Duration = 2.0f;
+        rec.m_Phase = 1.0f;  // sin(2 pi 0.25 t) is 1 at once
+        rec.m_Coefficient = c.coefficient;
+        ASSERT_TRUE(DBCReloadTable(g_cameraShakesDB, std::vector<CameraShakesRec>{rec}));
+        const C3Vector from = camera->m_position;
+        camera->AddShake(7, from + C3Vector(c.distance, 0.0f, 0.0f));
+        ASSERT_EQ(camera->ShakeCount(), 1u);
+        camera->RunShakes();
+        EXPECT_NEAR(camera->m_position.z - from.z, c.lift, 1e-4f);
+        EXPECT_NEAR(camera->m_position.x, from.x, 1e-4f);
+        Now() += 1000;  // the shake's time is up
+        camera->RunShakes();
+        EXPECT_EQ(camera->ShakeCount(), 0u);
+    }
+    g_cameraShakesDB.Free();
 }
 
 TEST_F(CameraTest, AZeroFacingDirectionKeepsThePreviousFacing) {

@@ -195,6 +195,13 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
     ObjectUpdateHandler(nullptr, 169, Now(), &store);
     EXPECT_EQ(CGWorldMap::m_numLandmarks, 1u);
     EXPECT_EQ(CGWorldMap::m_numOverlays, 1u);
+    // Bit n is bit n mod 32 of word n / 32; bits past the 1024 of the field
+    // count as explored, negative ones never.
+    const std::pair<int32_t, bool> bits[] = {{37, true},   {36, false},        {5, false},  {1023, false},
+                                             {1024, true}, {0x7FFFFFFF, true}, {-1, false}, {-2147483647 - 1, false}};
+    for (const auto& [bit, explored] : bits) {
+        EXPECT_EQ(CGWorldMap::IsExplored(bit), explored) << bit;
+    }
     FrameScript_Execute("name, icon, lx, ly = GetMapLandmarkInfo(1); missing, zero = GetMapLandmarkInfo(2)", "test");
     EXPECT_EQ(Global("icon"), 15.0);
     EXPECT_NEAR(Global("lx"), 1.0 - (16500.0 - 16000.0) / 1066.666, 1e-4);

@@ -88,7 +88,8 @@ const char* HeaderName(int32_t sort) {
         return area != nullptr ? area->m_AreaName.Get() : nullptr;
     }
     if (sort < 0) {
-        const QuestSortRec* category = g_questSortDB.GetRecord(-sort);
+        // The server's most negative sort has no positive counterpart.
+        const QuestSortRec* category = sort == INT32_MIN ? nullptr : g_questSortDB.GetRecord(-sort);
         return category != nullptr ? category->m_SortName.Get() : nullptr;
     }
     return "Missing header! (quest designers)";

@@ -778,6 +778,29 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find("Usage: SetPetStablePaperdoll(\"modelFrame\")"), std::string::npos) << errors.back();
     delete frame;
+
+    // Happiness: the level is the first of the three thresholds the pet's
+    // happiness is below (3 past them all) and names that level's scale and
+    // factor; level 0 has none. The pet's personality has no row: row 1's.
+    PetPersonalityRec mood{};
+    mood.m_ID = 1;
+    mood.m_HappinessThreshold[0] = 100;
+    mood.m_HappinessThreshold[1] = 200;
+    mood.m_HappinessThreshold[2] = 300;
+    mood.m_HappinessScale[0] = 0.5f;
+    mood.m_HappinessScale[1] = 1.0f;
+    mood.m_HappinessScale[2] = 1.25f;
+    mood.m_HappinessFactor[0] = 0.25f;
+    mood.m_HappinessFactor[2] = 0.75f;
+    ASSERT_TRUE(DBCReloadTable(g_petPersonalityDB, {mood}));
+    auto* pet = static_cast<CGUnit_C*>(OBJECT_PTR(kPet));
+    for (auto [happiness, want] : {std::pair{99, "0 100 0"}, std::pair{100, "1 50 0.25"}, std::pair{299, "2 100 0"},
+                                   std::pair{300, "3 125 0.75"}, std::pair{-2147483647 - 1, "0 100 0"}}) {
+        pet->m_unit[UNIT_FIELD_POWER5] = uint32_t(happiness);
+        Run("Log(GetPetHappiness())");
+        EXPECT_EQ(Take(), (std::vector<std::string>{want})) << happiness;
+    }
+    g_petPersonalityDB.Free();
     g_creatureDBCache.Clear();
 }
 

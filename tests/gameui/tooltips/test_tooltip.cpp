@@ -404,12 +404,15 @@ protected:
         WorldRoad::TearDown();
     }
     static void StageTables() {
-        ChrRacesRec human{}, dwarf{};
+        ChrRacesRec human{}, ogre{}, dwarf{};
         human.m_ID = 1;
         human.m_DisplayName = Loc("Human");
+        ogre.m_ID = 2;
+        ogre.m_Flags = 0x1;  // not playable
+        ogre.m_DisplayName = Loc("Ogre");
         dwarf.m_ID = 3;
         dwarf.m_DisplayName = Loc("Dwarf");
-        Reload(g_chrRacesDB, {human, dwarf});
+        Reload(g_chrRacesDB, {human, ogre, dwarf});
         ChrClassesRec warrior{}, mage{}, rogue{};
         warrior.m_ID = 1;
         warrior.m_DisplayName = Loc("Warrior");
@@ -660,6 +663,10 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
          },
          nullptr,
          {{"Cape", kWhite}, {"Human Mage only", kRed}, {"Requires Level 30", kRed}, {"Requires Tailoring (75)", kRed}}},
+        {"every playable race allowed, a race that is not playable left out: no line",
+         [](ItemStats_C& r) { r.m_allowableRace = 0x5; },  // human and dwarf
+         nullptr,
+         {{"Cape", kWhite}}},
         {"classes allowed for two classes, the player's among them",
          [](ItemStats_C& r) { r.m_allowableClass = 0x9; },  // warrior and rogue
          nullptr,

@@ -246,6 +246,33 @@ TEST_F(QuestLogRoad, QuestsUnderAHeaderGoByLevelThenTitle) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"bright Eel 10", "Cold Marsh 10", "Ashen Bell 12"}));
 }
 
+// A header names its area (a positive sort) or its quest category (a
+// negative one); a sort without a row, the most negative one among them,
+// names nothing and goes first.
+TEST_F(QuestLogRoad, HeadersAreNamedByTheirAreaOrQuestCategory) {
+    AreaTableRec vale{};
+    vale.m_ID = 12;
+    vale.m_AreaName = Loc("Heronmere Vale");
+    ASSERT_TRUE(DBCReloadTable(g_areaTableDB, {vale}));
+    QuestSortRec cooking{};
+    cooking.m_ID = 5;
+    cooking.m_SortName = Loc("Cooking");
+    ASSERT_TRUE(DBCReloadTable(g_questSortDB, {cooking}));
+    for (auto [id, sort] : {std::pair{901, -5}, std::pair{902, 12}, std::pair{903, -2147483647 - 1}}) {
+        QuestCache quest = *g_questDBCache.GetRecord(id);
+        quest.m_sort = sort;
+        g_questDBCache.AddItem(quest, id);
+    }
+    AskServer(kLogRequest);
+    ASSERT_TRUE(UntilThat("three headers and their quests", [] { return CGQuestLog::NumEntries() == 6; }));
+    Take();
+    Run("for i = 1, 6 do Log(tostring((GetQuestLogTitle(i)))) end");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"nil", "Reed Wardens", "Cooking", "Eel Count", "Heronmere Vale",
+                                                "Late Letter"}));
+    g_areaTableDB.Free();
+    g_questSortDB.Free();
+}
+
 // A quest the server denies is asked for once and left out; the log goes
 // on following its slots (before, the denial left the log waiting for a
 // record that never came, and it stopped following them).
