@@ -14,12 +14,6 @@ struct PetHappiness {
     float factor;   // the level's second value (0 at level 0)
 };
 
-// The ids of the rest states the character-selection scene poses.
-struct RestStatePoses {
-    int32_t largestID = -1;  // -1 when none
-    int32_t smallestID = -1;
-};
-
 //                      interface
 // The personality row of a pet, or row 1 when it has none (null without both).
 const PetPersonalityRec* PetPersonalityOrDefault(int32_t personality);
@@ -32,12 +26,6 @@ bool RestMultiplierShowsBonus(float multiplier);
 // to "...5" for states 1 to 5 with a bonus, else the plain first-person key
 // (its unnamed form without a victim name).
 const char* RestKillLineKey(int32_t restState, bool showsBonus, bool hasVictimName);
-// Rest bonus experience shown while in rest state 1 (row 1's multiplier x
-// the bonus field); false otherwise.
-bool RestGetXPExhaustion(int32_t restState, int32_t restBonus, float* xp);
-// Rows of the largest and smallest multiplier, walking from the last row to
-// the first while the row index is below 32.
-RestStatePoses RestFindPoses();
 // Name of a quest-log heading: QuestSort row -value below 0, AreaTable row
 // above 0, the fixed text for 0; null without a row.
 const char* QuestHeadingName(int32_t heading);

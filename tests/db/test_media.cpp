@@ -333,29 +333,6 @@ TEST(PetsAndRest, RestStatesAndKillLines) {
     EXPECT_STREQ(RestKillLineKey(6, true, true), "COMBATLOG_XPGAIN_FIRSTPERSON");  // no sixth key
     EXPECT_STREQ(RestKillLineKey(0, true, false), "COMBATLOG_XPGAIN_FIRSTPERSON_UNNAMED");
     EXPECT_STREQ(RestKillLineKey(1, false, true), "COMBATLOG_XPGAIN_FIRSTPERSON");
-
-    auto state = [](int32_t id, float multiplier) {
-        ExhaustionRec e{};
-        e.m_ID = id;
-        e.m_XPMultiplier = multiplier;
-        return e;
-    };
-    Reload(g_exhaustionDB, {state(1, 2.0f), state(2, 1.0f), state(3, 0.5f), state(4, 2.0f), state(5, 0.5f)});
-    float xp = 0.0f;
-    ASSERT_TRUE(RestGetXPExhaustion(1, 300, &xp));
-    EXPECT_FLOAT_EQ(xp, 600.0f);
-    EXPECT_FALSE(RestGetXPExhaustion(2, 300, &xp));
-    RestStatePoses poses = RestFindPoses();
-    EXPECT_EQ(poses.largestID, 4);  // equal values: the later row stays
-    EXPECT_EQ(poses.smallestID, 5);
-    std::vector<ExhaustionRec> many;
-    for (int32_t i = 0; i < 33; ++i) {
-        many.push_back(state(i + 1, static_cast<float>(i)));
-    }
-    Reload(g_exhaustionDB, many);
-    poses = RestFindPoses();
-    EXPECT_EQ(poses.largestID, -1);  // more than 32 rows: nothing
-    EXPECT_EQ(poses.smallestID, -1);
 }
 
 TEST(PetsAndRest, QuestHeadings) {
