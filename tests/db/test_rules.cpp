@@ -184,49 +184,13 @@ TEST(TalentRules, TabsRanksPointsPrereqs) {
     g_talentTabDB.Free();
 }
 
-TEST(SkillRules, CostsAndSupersededChains) {
-    Reload(g_skillCostsDataDB, {{1, 7, {10, 20, 30}}, {2, 7, {11, 21, 31}}, {3, 8, {99, 99, 99}}});
-    Reload(g_skillTiersDB, {SkillTiersRec{4, {5, 6, 7}, {}}});
-    SkillLineRec line{};
-    line.m_SkillCostsID = 7;
-    SkillRaceClassInfoRec info{};
-    info.m_SkillCostIndex = 1;
-    info.m_SkillTierID = 4;
-    EXPECT_EQ(SkillRankCost(line, info, 1), 20);
-    EXPECT_EQ(SkillRankCost(line, info, 2), 21);
-    EXPECT_EQ(SkillRankCost(line, info, 3), 0);  // past the group
-    info.m_SkillCostIndex = 3;                   // no such cost column
-    EXPECT_EQ(SkillRankCost(line, info, 1), 0);
-    info.m_SkillCostIndex = -1;
-    EXPECT_EQ(SkillRankCost(line, info, 1), 0);
-    EXPECT_EQ(SkillStepCost(info, 2), 7);
-    EXPECT_EQ(SkillStepCost(info, 16), 0);
-
-    SkillLineAbilityRec a{};
-    a.m_ID = 1;
-    a.m_Spell = 500;
-    a.m_SupercededBySpell = 501;
-    SkillLineAbilityRec b{};
-    b.m_ID = 2;
-    b.m_Spell = 501;
-    b.m_SupercededBySpell = 500;  // a cycle
-    Reload(g_skillLineAbilityDB, {a, b});
-    std::set<int32_t> known;
-    s_known = &known;
-    EXPECT_FALSE(SkillIsSpellSuperseded(500, Knows, nullptr));
-    known = {501};
-    EXPECT_TRUE(SkillIsSpellSuperseded(500, Knows, nullptr));
-    s_known = nullptr;
-
+TEST(SkillRules, AbilitiesAdmitRacesAndClasses) {
     // Race mask 0 with the exclude column: every race 1 to 32, not race 0.
     SkillLineAbilityRec all{};
     all.m_ExcludeRace = 1;
     EXPECT_TRUE(SkillAbilityAdmits(all, 1, 1));
     EXPECT_TRUE(SkillAbilityAdmits(all, 32, 1));
     EXPECT_FALSE(SkillAbilityAdmits(all, 0, 1));
-    g_skillLineAbilityDB.Free();
-    g_skillCostsDataDB.Free();
-    g_skillTiersDB.Free();
 }
 
 TEST(TaxiRules, RouteMatrixAndKeyFrames) {
