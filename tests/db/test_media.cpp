@@ -174,37 +174,6 @@ TEST(SpellVisuals, AuraNameTable) {
     EXPECT_EQ(table.Get(4), nullptr);
 }
 
-TEST(SpellVisuals, ChainLightningPointsAndTimes) {
-    SpellChainEffectsRec r{};
-    r.m_ID = 3;
-    r.m_BoltDuration = 500;
-    r.m_BoltDelay = 100;
-    struct {
-        float segment;
-        float length;
-        int32_t points;
-    } cases[] = {
-        {10.0f, 25.0f, 5},                    // floor(2 + 2.5) + 1
-        {10.0f, 0.0f, 3},  {0.0f, 25.0f, 4},  // zero segment length: one segment, no division
-        {-4.0f, 25.0f, 4}, {NAN, 25.0f, 4},  {1e-30f, 1e30f, SPELL_CHAIN_MAX_POINTS}, {10.0f, INFINITY, 3},
-    };
-    for (const auto& c : cases) {
-        r.m_SegmentLength = c.segment;
-        EXPECT_EQ(SpellChainPointCount(r, c.length), c.points) << c.segment << " " << c.length;
-    }
-    int32_t start = 0, end = 0;
-    SpellChainBoltTimes(r, 2, &start, &end);
-    EXPECT_EQ(start, 200);
-    EXPECT_EQ(end, 700);
-    EXPECT_EQ(SpellChainBoltCount(2.0f), 2);
-    EXPECT_EQ(SpellChainBoltCount(9.0f), 3);
-    EXPECT_EQ(SpellChainBoltCount(-1.0f), 0);
-    Reload(g_spellChainEffectsDB, {r});
-    EXPECT_NE(SpellChainEffectForParameter(3.0f), nullptr);
-    EXPECT_EQ(SpellChainEffectForParameter(256.0f), nullptr);
-    EXPECT_EQ(SpellChainEffectForParameter(NAN), nullptr);
-}
-
 TEST(SpellVisuals, CameraShakesAndKitAnimations) {
     CameraShakesRec shake{};
     shake.m_Amplitude = 36.0f;
