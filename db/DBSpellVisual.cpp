@@ -46,14 +46,6 @@ const SpellAuraNamesRec* SpellAuraNameTable::Get(int32_t auraType) const {
     return m_names[auraType];
 }
 
-// Returns the kit animation if the units can play it, else -1.
-int32_t SpellKitAnimation(const SpellVisualKitRec& kit) {
-    if (kit.m_AnimID < 0 || kit.m_AnimID > SPELL_KIT_MAX_ANIMATION) {
-        return -1;
-    }
-    return kit.m_AnimID;
-}
-
 // Gives the distance-attenuated amplitude; false from 80 yards on.
 bool CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amplitude) {
     if (!(distance < CAMERA_SHAKE_MAX_DISTANCE)) {

@@ -2,14 +2,13 @@
 #define DB_DBSPELLVISUAL_H
 
 // Record logic of the spell visuals: the aura-type table built from
-// SpellAuraNames, kit animations and camera shakes.
+// SpellAuraNames, and camera shakes.
 
 #include <cstdint>
 
 #include "db/DBRecords.h"
 
 constexpr int32_t NUM_SPELL_AURA_TYPES = 131;
-constexpr int32_t SPELL_KIT_MAX_ANIMATION = 169;
 // Camera shakes this far from the camera (yards) or farther are not added.
 constexpr float CAMERA_SHAKE_MAX_DISTANCE = 80.0f;
 
@@ -31,8 +30,6 @@ private:
 };
 
 //                      interface
-// A kit's animation, or -1 when it names none the units can play (170 or more).
-int32_t SpellKitAnimation(const SpellVisualKitRec& kit);
 // Amplitude a shake is added with at `distance` yards: 1/36 of the row's,
 // attenuated by 0.7^((d - 9) / 9) from 9 yards on; false from 80 yards on.
 bool CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amplitude);

@@ -174,7 +174,7 @@ TEST(SpellVisuals, AuraNameTable) {
     EXPECT_EQ(table.Get(4), nullptr);
 }
 
-TEST(SpellVisuals, CameraShakesAndKitAnimations) {
+TEST(SpellVisuals, CameraShakes) {
     CameraShakesRec shake{};
     shake.m_Amplitude = 36.0f;
     shake.m_Frequency = 0.25f;
@@ -198,14 +198,6 @@ TEST(SpellVisuals, CameraShakesAndKitAnimations) {
     shake.m_Direction = 3;
     ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));
     EXPECT_EQ(o, 0.0f);
-
-    SpellVisualKitRec kit{};
-    kit.m_AnimID = 169;
-    EXPECT_EQ(SpellKitAnimation(kit), 169);
-    kit.m_AnimID = 170;
-    EXPECT_EQ(SpellKitAnimation(kit), -1);
-    kit.m_AnimID = -1;
-    EXPECT_EQ(SpellKitAnimation(kit), -1);
 }
 
 TEST(SpellValues, WeaponSkillSpellsBySubclass) {
