@@ -22,6 +22,5 @@
 #include "db/DBSpellRules.h"
 #include "db/DBSpellVisual.h"
 #include "db/DBTalent.h"
-#include "db/DBTaxi.h"
 
 #endif

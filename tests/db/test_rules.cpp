@@ -14,7 +14,6 @@
 #include "db/DBSkill.h"
 #include "db/DBSpellRules.h"
 #include "db/DBTalent.h"
-#include "db/DBTaxi.h"
 #include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -191,44 +190,6 @@ TEST(SkillRules, AbilitiesAdmitRacesAndClasses) {
     EXPECT_TRUE(SkillAbilityAdmits(all, 1, 1));
     EXPECT_TRUE(SkillAbilityAdmits(all, 32, 1));
     EXPECT_FALSE(SkillAbilityAdmits(all, 0, 1));
-}
-
-TEST(TaxiRules, RouteMatrixAndKeyFrames) {
-    Reload(g_taxiPathDB, {{1, 2, 3, 100}, {2, 2, 3, 999}, {3, 64, 2, 5}, {4, 3, 2, 40}});
-    static TaxiRouteMatrix routes;
-    routes.Build();
-    ASSERT_NE(routes.Route(2, 3), nullptr);
-    EXPECT_EQ(routes.Route(2, 3)->m_Cost, 100);  // the first row of a pair wins
-    EXPECT_EQ(routes.Route(3, 2)->m_Cost, 40);
-    EXPECT_EQ(routes.Route(64, 2), nullptr);
-    EXPECT_EQ(routes.Route(2, 4), nullptr);
-    EXPECT_EQ(routes.Route(0, 3), nullptr);
-
-    Reload(
-        g_transportAnimationDB,
-        {{1, 5, 0, 0, 0, 0}, {2, 7, 0, 0, 0, 0}, {3, 7, 1000, 10, 0, 0}, {4, 7, 2000, 10, 10, 0}, {5, 9, 0, 1, 2, 3}});
-    TransportKeyFrames frames;
-    EXPECT_FALSE(TransportFindKeyFrames(6, &frames));
-    ASSERT_TRUE(TransportFindKeyFrames(7, &frames));
-    EXPECT_EQ(frames.firstRow, 1);
-    EXPECT_EQ(frames.count, 3);
-    const struct {
-        uint32_t t;
-        float x, y;
-    } times[] = {{500, 5, 0}, {1500, 10, 5}, {2500, 5, 0}, {0, 0, 0}, {1000, 10, 0}};
-    for (const auto& c : times) {
-        float off[3];
-        TransportGetOffset(&frames, c.t, off);
-        EXPECT_FLOAT_EQ(off[0], c.x) << c.t;
-        EXPECT_FLOAT_EQ(off[1], c.y) << c.t;
-    }
-    // One key frame: period 0, the offset stands still.
-    ASSERT_TRUE(TransportFindKeyFrames(9, &frames));
-    float off[3];
-    TransportGetOffset(&frames, 12345, off);
-    EXPECT_FLOAT_EQ(off[2], 3.0f);
-    g_transportAnimationDB.Free();
-    g_taxiPathDB.Free();
 }
 
 }  // namespace
