@@ -119,50 +119,6 @@ bool AreaBreathIndoors(const WMOAreaTableRec* group, const WMOAreaTableRec* root
     return root != nullptr && (root->m_Flags & 0x1) != 0;
 }
 
-// Places world (X, Y) on a zone picture; an empty rectangle places nothing.
-bool WorldMapZonePosition(const WorldMapAreaRec& zone, float worldX, float worldY, float* x, float* y) {
-    *x = 0.0f;
-    *y = 0.0f;
-    const float width = zone.m_LocLeft - zone.m_LocRight;
-    const float height = zone.m_LocTop - zone.m_LocBottom;
-    if (width == 0.0f || height == 0.0f) {
-        return false;
-    }
-    const float px = (zone.m_LocLeft - worldY) / width;
-    const float py = (zone.m_LocTop - worldX) / height;
-    if (!(px >= 0.0f && px <= 1.0f && py >= 0.0f && py <= 1.0f)) {
-        return false;
-    }
-    *x = px;
-    *y = py;
-    return true;
-}
-
-void WorldMapWorldViewPosition(const WorldMapContinentRec& c, float worldX, float worldY, float* x, float* y) {
-    *x = 0.5f + c.m_OffsetX / 62.625f - c.m_Scale * worldY / 33400.0f;
-    *y = 0.5f + c.m_OffsetY / 41.75f - c.m_Scale * worldX / 22266.666f;
-}
-
-// Returns the picture height of a zone map, truncated; 0 for an empty side.
-int32_t WorldMapZoneHeight(const WorldMapAreaRec& zone) {
-    const float width = zone.m_LocLeft - zone.m_LocRight;
-    const float height = zone.m_LocTop - zone.m_LocBottom;
-    if (width == 0.0f || height == 0.0f) {
-        return 0;
-    }
-    return QSaturate<int32_t>(std::trunc(1002.0 * height / width));
-}
-
-// Returns the picture height of a continent map; 0 for an empty side.
-int32_t WorldMapContinentHeight(const WorldMapContinentRec& c) {
-    const int64_t width = static_cast<int64_t>(c.m_RightBoundary) - c.m_LeftBoundary + 1;
-    const int64_t height = static_cast<int64_t>(c.m_BottomBoundary) - c.m_TopBoundary + 1;
-    if (width == 0 || height == 0) {
-        return 0;
-    }
-    return static_cast<int32_t>(1002 * height / width);
-}
-
 // Reads the grid and maps each cell's area to its zone's WorldMapArea row.
 bool WorldMapAreaGrid::Load(const void* data, uint32_t size, int32_t continentID) {
     m_cells.clear();
