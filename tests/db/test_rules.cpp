@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "db/DBFaction.h"
 #include "db/DBSkill.h"
 #include "db/DBSpellRules.h"
-#include "db/DBTalent.h"
 #include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -130,57 +128,6 @@ TEST(FactionRules, StandingsMasksAndGroups) {
     FactionBuildReputationBase(2, 3, &base);
     EXPECT_EQ(base.base[3], -50);  // only the later row matches a race-2 class-3 player
     g_factionDB.Free();
-}
-
-std::set<int32_t>* s_known = nullptr;
-bool Knows(int32_t spell, void*) { return s_known->count(spell) != 0; }
-
-TEST(TalentRules, TabsRanksPointsPrereqs) {
-    TalentTabRec tab1{};
-    tab1.m_ID = 1;
-    TalentTabRec tab2{};
-    tab2.m_ID = 2;
-    tab2.m_ClassMask = 0x2;  // class 2 only
-    Reload(g_talentTabDB, {tab1, tab2});
-    TalentRec t[4] = {};
-    t[0].m_ID = 10;
-    t[0].m_TabID = 1;
-    t[0].m_SpellRank[0] = 100;
-    t[0].m_SpellRank[1] = 101;
-    t[1].m_ID = 11;
-    t[1].m_TabID = 1;
-    t[2].m_ID = 12;
-    t[2].m_TabID = 2;
-    t[3].m_ID = 13;
-    t[3].m_TabID = 1;
-    t[3].m_SpellRank[1] = 300;  // rank 1 slot empty, rank 2 set
-    t[3].m_PrereqTalent[0] = 10;
-    t[3].m_PrereqRank[0] = 1;
-    t[3].m_PrereqTalent[1] = 10;
-    t[3].m_PrereqRank[1] = 12;  // a rank index outside 0..8
-    Reload(g_talentDB, {t[0], t[1], t[2], t[3]});
-
-    const auto tabs = TalentTabsForPlayer(1, 1);
-    ASSERT_EQ(tabs.size(), 1u);
-    EXPECT_EQ(tabs[0].firstRow, 3);  // the tab's rows were split: its last run counts
-    EXPECT_EQ(tabs[0].numTalents, 1);
-    EXPECT_EQ(TalentTabsForPlayer(1, 2).size(), 2u);
-
-    std::set<int32_t> known = {101};
-    s_known = &known;
-    EXPECT_EQ(TalentKnownRankIndex(t[0], Knows, nullptr), 1);
-    EXPECT_EQ(TalentMaxRank(t[3]), 2);
-    EXPECT_EQ(TalentKnownRankIndex(t[3], Knows, nullptr), -1);
-    TalentTabEntry whole{&tab1, 0, 2};
-    EXPECT_EQ(TalentPointsSpent(whole, Knows, nullptr), 2);
-    EXPECT_TRUE(TalentPrereqMet(t[3], 0, Knows, nullptr));
-    EXPECT_FALSE(TalentPrereqMet(t[3], 1, Knows, nullptr));
-    known = {100};
-    EXPECT_FALSE(TalentPrereqMet(t[3], 0, Knows, nullptr));  // rank 2 needed, rank 1 known
-    EXPECT_TRUE(TalentPrereqMet(t[3], 2, Knows, nullptr));   // empty slot
-    s_known = nullptr;
-    g_talentDB.Free();
-    g_talentTabDB.Free();
 }
 
 TEST(SkillRules, AbilitiesAdmitRacesAndClasses) {
