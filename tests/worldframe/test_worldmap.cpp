@@ -346,11 +346,8 @@ TEST_F(WorldMapTest, MapHeightFollowsTheShownMapsSides) {
 // On the world view a continent's point moves by its offsets (62.625 and
 // 41.75 per picture) and by its scale over 33400 and 22266.666 yards.
 TEST_F(WorldMapTest, WorldViewPositionByOffsetsAndScale) {
-    WorldMapContinentRec tiles{};
-    tiles.m_ID = 1;
-    tiles.m_ContinentID = 1;
-    tiles.m_RightBoundary = 1;
-    tiles.m_BottomBoundary = 1;
+    ASSERT_NE(g_worldMapContinentDB.GetRecord(1), nullptr);
+    WorldMapContinentRec tiles = *g_worldMapContinentDB.GetRecord(1);
     tiles.m_OffsetX = 62.625f;
     tiles.m_OffsetY = 41.75f * 2.0f;
     tiles.m_Scale = 2.0f;
