@@ -21,7 +21,5 @@
 #include "db/DBSound.h"
 #include "db/DBSpellRules.h"
 #include "db/DBSpellVisual.h"
-#include "db/DBTalent.h"
-#include "db/DBTaxi.h"
 
 #endif

@@ -37,12 +37,5 @@ AreaSounds AreaChooseSounds(const AreaTableRec* subArea, const AreaTableRec* zon
 AreaSounds AreaChooseSoundsIndoors(const WMOAreaTableRec* group, const WMOAreaTableRec* root);
 bool AreaBreathOutdoors(int32_t areaID);
 bool AreaBreathIndoors(const WMOAreaTableRec* group, const WMOAreaTableRec* root);
-// World (X, Y) on a zone map picture, 0..1; false (and (0, 0)) when outside.
-bool WorldMapZonePosition(const WorldMapAreaRec& zone, float worldX, float worldY, float* x, float* y);
-// World (X, Y) of continent c on the world view picture.
-void WorldMapWorldViewPosition(const WorldMapContinentRec& c, float worldX, float worldY, float* x, float* y);
-// Picture height of a zone map; 0 when a side of its rectangle is empty.
-int32_t WorldMapZoneHeight(const WorldMapAreaRec& zone);
-int32_t WorldMapContinentHeight(const WorldMapContinentRec& c);
 
 #endif

@@ -22,32 +22,3 @@ const char* RestKillLineKey(int32_t restState, bool showsBonus, bool hasVictimNa
     }
     return hasVictimName ? "COMBATLOG_XPGAIN_FIRSTPERSON" : "COMBATLOG_XPGAIN_FIRSTPERSON_UNNAMED";
 }
-
-// Gives the rest bonus shown in rest state 1; false otherwise or without row 1.
-bool RestGetXPExhaustion(int32_t restState, int32_t restBonus, float* xp) {
-    const ExhaustionRec* rec = g_exhaustionDB.GetRecord(1);
-    if (restState != 1 || rec == nullptr) {
-        return false;
-    }
-    *xp = rec->m_XPMultiplier * static_cast<float>(restBonus);
-    return true;
-}
-
-// Strict comparisons, so on equal multipliers the later row stays.
-RestStatePoses RestFindPoses() {
-    RestStatePoses poses;
-    float largest = 0.0f;
-    float smallest = 0.0f;
-    for (int32_t r = g_exhaustionDB.GetNumRecords() - 1; r >= 0 && r < 32; --r) {
-        const ExhaustionRec* rec = g_exhaustionDB.GetRecordByIndex(r);
-        if (poses.largestID < 0 || rec->m_XPMultiplier > largest) {
-            largest = rec->m_XPMultiplier;
-            poses.largestID = rec->m_ID;
-        }
-        if (poses.smallestID < 0 || rec->m_XPMultiplier < smallest) {
-            smallest = rec->m_XPMultiplier;
-            poses.smallestID = rec->m_ID;
-        }
-    }
-    return poses;
-}

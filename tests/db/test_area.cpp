@@ -102,40 +102,4 @@ TEST_F(Areas, Breath) {
     EXPECT_FALSE(AreaBreathIndoors(nullptr, &root));
 }
 
-TEST(WorldMap, ZoneAndWorldViewCoordinates) {
-    WorldMapAreaRec zone{};
-    zone.m_LocLeft = 1000.0f;
-    zone.m_LocRight = -1000.0f;
-    zone.m_LocTop = 500.0f;
-    zone.m_LocBottom = -1500.0f;
-    float x = -1, y = -1;
-    ASSERT_TRUE(WorldMapZonePosition(zone, 0.0f, 500.0f, &x, &y));
-    EXPECT_FLOAT_EQ(x, 0.25f);  // (1000 - 500) / 2000
-    EXPECT_FLOAT_EQ(y, 0.25f);  // (500 - 0) / 2000
-    EXPECT_FALSE(WorldMapZonePosition(zone, 0.0f, 1500.0f, &x, &y));
-    EXPECT_EQ(x, 0.0f);
-    EXPECT_EQ(y, 0.0f);
-    EXPECT_FALSE(WorldMapZonePosition(zone, NAN, 0.0f, &x, &y));
-    EXPECT_EQ(WorldMapZoneHeight(zone), 1002);
-    WorldMapAreaRec flat = zone;
-    flat.m_LocRight = flat.m_LocLeft;  // empty rectangle: no division by zero
-    EXPECT_FALSE(WorldMapZonePosition(flat, 0.0f, 0.0f, &x, &y));
-    EXPECT_EQ(WorldMapZoneHeight(flat), 0);
-
-    WorldMapContinentRec c{};
-    c.m_OffsetX = 6.2625f;
-    c.m_OffsetY = 0.0f;
-    c.m_Scale = 1.0f;
-    WorldMapWorldViewPosition(c, 22266.666f, -3340.0f, &x, &y);
-    EXPECT_NEAR(x, 0.5f + 0.1f + 0.1f, 1e-5);
-    EXPECT_NEAR(y, 0.5f - 1.0f, 1e-5);
-    c.m_LeftBoundary = 10;
-    c.m_RightBoundary = 19;  // width 10
-    c.m_TopBoundary = 20;
-    c.m_BottomBoundary = 24;  // height 5
-    EXPECT_EQ(WorldMapContinentHeight(c), 501);
-    c.m_RightBoundary = 9;  // width 0
-    EXPECT_EQ(WorldMapContinentHeight(c), 0);
-}
-
 }  // namespace

@@ -174,45 +174,8 @@ TEST(SpellVisuals, AuraNameTable) {
     EXPECT_EQ(table.Get(4), nullptr);
 }
 
-TEST(SpellVisuals, ChainLightningPointsAndTimes) {
-    SpellChainEffectsRec r{};
-    r.m_ID = 3;
-    r.m_BoltDuration = 500;
-    r.m_BoltDelay = 100;
-    struct {
-        float segment;
-        float length;
-        int32_t points;
-    } cases[] = {
-        {10.0f, 25.0f, 5},                    // floor(2 + 2.5) + 1
-        {10.0f, 0.0f, 3},  {0.0f, 25.0f, 4},  // zero segment length: one segment, no division
-        {-4.0f, 25.0f, 4}, {NAN, 25.0f, 4},  {1e-30f, 1e30f, SPELL_CHAIN_MAX_POINTS}, {10.0f, INFINITY, 3},
-    };
-    for (const auto& c : cases) {
-        r.m_SegmentLength = c.segment;
-        EXPECT_EQ(SpellChainPointCount(r, c.length), c.points) << c.segment << " " << c.length;
-    }
-    int32_t start = 0, end = 0;
-    SpellChainBoltTimes(r, 2, &start, &end);
-    EXPECT_EQ(start, 200);
-    EXPECT_EQ(end, 700);
-    EXPECT_EQ(SpellChainBoltCount(2.0f), 2);
-    EXPECT_EQ(SpellChainBoltCount(9.0f), 3);
-    EXPECT_EQ(SpellChainBoltCount(-1.0f), 0);
-    Reload(g_spellChainEffectsDB, {r});
-    EXPECT_NE(SpellChainEffectForParameter(3.0f), nullptr);
-    EXPECT_EQ(SpellChainEffectForParameter(256.0f), nullptr);
-    EXPECT_EQ(SpellChainEffectForParameter(NAN), nullptr);
-}
-
+TEST(SpellVisuals, CameraShakes) {
 TEST(SpellVisuals, KitAnimations) {
-    SpellVisualKitRec kit{};
-    kit.m_AnimID = 169;
-    EXPECT_EQ(SpellKitAnimation(kit), 169);
-    kit.m_AnimID = 170;
-    EXPECT_EQ(SpellKitAnimation(kit), -1);
-    kit.m_AnimID = -1;
-    EXPECT_EQ(SpellKitAnimation(kit), -1);
 }
 
 TEST(SpellValues, WeaponSkillSpellsBySubclass) {
@@ -273,29 +236,6 @@ TEST(Rest, RestStatesAndKillLines) {
     EXPECT_STREQ(RestKillLineKey(6, true, true), "COMBATLOG_XPGAIN_FIRSTPERSON");  // no sixth key
     EXPECT_STREQ(RestKillLineKey(0, true, false), "COMBATLOG_XPGAIN_FIRSTPERSON_UNNAMED");
     EXPECT_STREQ(RestKillLineKey(1, false, true), "COMBATLOG_XPGAIN_FIRSTPERSON");
-
-    auto state = [](int32_t id, float multiplier) {
-        ExhaustionRec e{};
-        e.m_ID = id;
-        e.m_XPMultiplier = multiplier;
-        return e;
-    };
-    Reload(g_exhaustionDB, {state(1, 2.0f), state(2, 1.0f), state(3, 0.5f), state(4, 2.0f), state(5, 0.5f)});
-    float xp = 0.0f;
-    ASSERT_TRUE(RestGetXPExhaustion(1, 300, &xp));
-    EXPECT_FLOAT_EQ(xp, 600.0f);
-    EXPECT_FALSE(RestGetXPExhaustion(2, 300, &xp));
-    RestStatePoses poses = RestFindPoses();
-    EXPECT_EQ(poses.largestID, 4);  // equal values: the later row stays
-    EXPECT_EQ(poses.smallestID, 5);
-    std::vector<ExhaustionRec> many;
-    for (int32_t i = 0; i < 33; ++i) {
-        many.push_back(state(i + 1, static_cast<float>(i)));
-    }
-    Reload(g_exhaustionDB, many);
-    poses = RestFindPoses();
-    EXPECT_EQ(poses.largestID, -1);  // more than 32 rows: nothing
-    EXPECT_EQ(poses.smallestID, -1);
 }
 
 }  // namespace

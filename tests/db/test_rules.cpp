@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,6 @@
 #include "db/DBFaction.h"
 #include "db/DBSkill.h"
 #include "db/DBSpellRules.h"
-#include "db/DBTalent.h"
-#include "db/DBTaxi.h"
 #include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -133,138 +130,13 @@ TEST(FactionRules, StandingsMasksAndGroups) {
     g_factionDB.Free();
 }
 
-std::set<int32_t>* s_known = nullptr;
-bool Knows(int32_t spell, void*) { return s_known->count(spell) != 0; }
-
-TEST(TalentRules, TabsRanksPointsPrereqs) {
-    TalentTabRec tab1{};
-    tab1.m_ID = 1;
-    TalentTabRec tab2{};
-    tab2.m_ID = 2;
-    tab2.m_ClassMask = 0x2;  // class 2 only
-    Reload(g_talentTabDB, {tab1, tab2});
-    TalentRec t[4] = {};
-    t[0].m_ID = 10;
-    t[0].m_TabID = 1;
-    t[0].m_SpellRank[0] = 100;
-    t[0].m_SpellRank[1] = 101;
-    t[1].m_ID = 11;
-    t[1].m_TabID = 1;
-    t[2].m_ID = 12;
-    t[2].m_TabID = 2;
-    t[3].m_ID = 13;
-    t[3].m_TabID = 1;
-    t[3].m_SpellRank[1] = 300;  // rank 1 slot empty, rank 2 set
-    t[3].m_PrereqTalent[0] = 10;
-    t[3].m_PrereqRank[0] = 1;
-    t[3].m_PrereqTalent[1] = 10;
-    t[3].m_PrereqRank[1] = 12;  // a rank index outside 0..8
-    Reload(g_talentDB, {t[0], t[1], t[2], t[3]});
-
-    const auto tabs = TalentTabsForPlayer(1, 1);
-    ASSERT_EQ(tabs.size(), 1u);
-    EXPECT_EQ(tabs[0].firstRow, 3);  // the tab's rows were split: its last run counts
-    EXPECT_EQ(tabs[0].numTalents, 1);
-    EXPECT_EQ(TalentTabsForPlayer(1, 2).size(), 2u);
-
-    std::set<int32_t> known = {101};
-    s_known = &known;
-    EXPECT_EQ(TalentKnownRankIndex(t[0], Knows, nullptr), 1);
-    EXPECT_EQ(TalentMaxRank(t[3]), 2);
-    EXPECT_EQ(TalentKnownRankIndex(t[3], Knows, nullptr), -1);
-    TalentTabEntry whole{&tab1, 0, 2};
-    EXPECT_EQ(TalentPointsSpent(whole, Knows, nullptr), 2);
-    EXPECT_TRUE(TalentPrereqMet(t[3], 0, Knows, nullptr));
-    EXPECT_FALSE(TalentPrereqMet(t[3], 1, Knows, nullptr));
-    known = {100};
-    EXPECT_FALSE(TalentPrereqMet(t[3], 0, Knows, nullptr));  // rank 2 needed, rank 1 known
-    EXPECT_TRUE(TalentPrereqMet(t[3], 2, Knows, nullptr));   // empty slot
-    s_known = nullptr;
-    g_talentDB.Free();
-    g_talentTabDB.Free();
-}
-
-TEST(SkillRules, CostsAndSupersededChains) {
-    Reload(g_skillCostsDataDB, {{1, 7, {10, 20, 30}}, {2, 7, {11, 21, 31}}, {3, 8, {99, 99, 99}}});
-    Reload(g_skillTiersDB, {SkillTiersRec{4, {5, 6, 7}, {}}});
-    SkillLineRec line{};
-    line.m_SkillCostsID = 7;
-    SkillRaceClassInfoRec info{};
-    info.m_SkillCostIndex = 1;
-    info.m_SkillTierID = 4;
-    EXPECT_EQ(SkillRankCost(line, info, 1), 20);
-    EXPECT_EQ(SkillRankCost(line, info, 2), 21);
-    EXPECT_EQ(SkillRankCost(line, info, 3), 0);  // past the group
-    info.m_SkillCostIndex = 3;                   // no such cost column
-    EXPECT_EQ(SkillRankCost(line, info, 1), 0);
-    info.m_SkillCostIndex = -1;
-    EXPECT_EQ(SkillRankCost(line, info, 1), 0);
-    EXPECT_EQ(SkillStepCost(info, 2), 7);
-    EXPECT_EQ(SkillStepCost(info, 16), 0);
-
-    SkillLineAbilityRec a{};
-    a.m_ID = 1;
-    a.m_Spell = 500;
-    a.m_SupercededBySpell = 501;
-    SkillLineAbilityRec b{};
-    b.m_ID = 2;
-    b.m_Spell = 501;
-    b.m_SupercededBySpell = 500;  // a cycle
-    Reload(g_skillLineAbilityDB, {a, b});
-    std::set<int32_t> known;
-    s_known = &known;
-    EXPECT_FALSE(SkillIsSpellSuperseded(500, Knows, nullptr));
-    known = {501};
-    EXPECT_TRUE(SkillIsSpellSuperseded(500, Knows, nullptr));
-    s_known = nullptr;
-
+TEST(SkillRules, AbilitiesAdmitRacesAndClasses) {
     // Race mask 0 with the exclude column: every race 1 to 32, not race 0.
     SkillLineAbilityRec all{};
     all.m_ExcludeRace = 1;
     EXPECT_TRUE(SkillAbilityAdmits(all, 1, 1));
     EXPECT_TRUE(SkillAbilityAdmits(all, 32, 1));
     EXPECT_FALSE(SkillAbilityAdmits(all, 0, 1));
-    g_skillLineAbilityDB.Free();
-    g_skillCostsDataDB.Free();
-    g_skillTiersDB.Free();
-}
-
-TEST(TaxiRules, RouteMatrixAndKeyFrames) {
-    Reload(g_taxiPathDB, {{1, 2, 3, 100}, {2, 2, 3, 999}, {3, 64, 2, 5}, {4, 3, 2, 40}});
-    static TaxiRouteMatrix routes;
-    routes.Build();
-    ASSERT_NE(routes.Route(2, 3), nullptr);
-    EXPECT_EQ(routes.Route(2, 3)->m_Cost, 100);  // the first row of a pair wins
-    EXPECT_EQ(routes.Route(3, 2)->m_Cost, 40);
-    EXPECT_EQ(routes.Route(64, 2), nullptr);
-    EXPECT_EQ(routes.Route(2, 4), nullptr);
-    EXPECT_EQ(routes.Route(0, 3), nullptr);
-
-    Reload(
-        g_transportAnimationDB,
-        {{1, 5, 0, 0, 0, 0}, {2, 7, 0, 0, 0, 0}, {3, 7, 1000, 10, 0, 0}, {4, 7, 2000, 10, 10, 0}, {5, 9, 0, 1, 2, 3}});
-    TransportKeyFrames frames;
-    EXPECT_FALSE(TransportFindKeyFrames(6, &frames));
-    ASSERT_TRUE(TransportFindKeyFrames(7, &frames));
-    EXPECT_EQ(frames.firstRow, 1);
-    EXPECT_EQ(frames.count, 3);
-    const struct {
-        uint32_t t;
-        float x, y;
-    } times[] = {{500, 5, 0}, {1500, 10, 5}, {2500, 5, 0}, {0, 0, 0}, {1000, 10, 0}};
-    for (const auto& c : times) {
-        float off[3];
-        TransportGetOffset(&frames, c.t, off);
-        EXPECT_FLOAT_EQ(off[0], c.x) << c.t;
-        EXPECT_FLOAT_EQ(off[1], c.y) << c.t;
-    }
-    // One key frame: period 0, the offset stands still.
-    ASSERT_TRUE(TransportFindKeyFrames(9, &frames));
-    float off[3];
-    TransportGetOffset(&frames, 12345, off);
-    EXPECT_FLOAT_EQ(off[2], 3.0f);
-    g_transportAnimationDB.Free();
-    g_taxiPathDB.Free();
 }
 
 }  // namespace

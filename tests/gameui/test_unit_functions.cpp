@@ -344,6 +344,23 @@ TEST_F(UnitFunctions, CombatValuesControlAndRank) {
 
 // A charmed party member that is also the target, the interaction target and
 // the unit under the mouse is named by five tokens at once, all of them.
+// The rest bonus is shown in rest state 1 only: row 1's multiplier times the
+// player's rest experience, nil in any other state or without row 1.
+TEST_F(UnitFunctions, RestBonusExperienceInTheRestedStateOnly) {
+    auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    uint32_t* p = hero->m_playerData;
+    p[PLAYER_REST_STATE_EXPERIENCE] = 300;
+    Reload(g_exhaustionDB, {{1, 0, 2.0f, {}, {}, 0}, {2, 0, 0.5f, {}, {}, 0}});
+    p[PLAYER_BYTES_2] = 0x01000021;
+    EXPECT_EQ(Answer("GetXPExhaustion()"), "600");
+    p[PLAYER_BYTES_2] = 0x02000021;
+    EXPECT_EQ(Answer("GetXPExhaustion()"), "nil");
+    Reload(g_exhaustionDB, {{2, 0, 0.5f, {}, {}, 0}});
+    p[PLAYER_BYTES_2] = 0x01000021;
+    EXPECT_EQ(Answer("GetXPExhaustion()"), "nil");
+    g_exhaustionDB.Free();
+}
+
 TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
     auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     hero->m_unit[UNIT_FIELD_CHARM] = uint32_t(kWolf);

@@ -92,6 +92,15 @@ TEST(GlueSelectionTables, TheMostRestedAndMostExhaustedStates) {
     // Among equal values the record nearest the end wins.
     EXPECT_EQ(CCharacterSelection::m_mostRested, 4);
     EXPECT_EQ(CCharacterSelection::m_mostExhausted, 5);
+    // More than 32 rows are not walked at all: no state is posed.
+    std::vector<ExhaustionRec> many;
+    for (int32_t i = 0; i < 33; ++i) {
+        many.push_back({i + 1, 0, float(i + 1), {}, {}, 0});
+    }
+    Reload(g_exhaustionDB, many);
+    CCharacterSelection::InitExhaustionAnims();
+    EXPECT_EQ(CCharacterSelection::m_mostRested, 0);
+    EXPECT_EQ(CCharacterSelection::m_mostExhausted, 0);
     g_exhaustionDB.Free();
 }
 

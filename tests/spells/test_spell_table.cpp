@@ -147,6 +147,12 @@ TEST_F(SpellTableTest, SkillLineRowsAndCosts) {
     EXPECT_EQ(SpellTableGetSkillLineRankCost(info, 2), 20);
     EXPECT_EQ(SpellTableGetSkillLineRankCost(info, 3), 0);
     EXPECT_EQ(SpellTableGetSkillLineRankCost(info, 0), 0);
+    // The cost column comes from data: only 0, 1 and 2 name a column.
+    for (int32_t column : {-1, 3}) {
+        SkillRaceClassInfoRec outside = *info;
+        outside.m_SkillCostIndex = column;
+        EXPECT_EQ(SpellTableGetSkillLineRankCost(&outside, 1), 0) << column;
+    }
 }
 
 }  // namespace

@@ -170,6 +170,21 @@ TEST_F(SpellVisualsTest, AChainShowsEachBoltOnItsTimes) {
     EXPECT_EQ(SpellVisualsLightningCount(), 0u);
 }
 
+// A kit may ask for more parallel strands than a chain carries: three at most.
+TEST_F(SpellVisualsTest, AChainRunsAtMostThreeParallelStrands) {
+    void* kept[9] = {};
+    SpellVisualGetLightning(Unit(kHero), kChain, 9, true, kAttachment, kTargets, 1, kept, 9);
+    EXPECT_EQ(SpellVisualsLightningCount(), 3u);
+    EXPECT_EQ(kept[3], nullptr);
+    for (void* strand : kept) {
+        if (strand != nullptr) {
+            SpellVisualClearLightning(strand);
+        }
+    }
+    At(5000);
+    EXPECT_EQ(SpellVisualsLightningCount(), 0u);
+}
+
 TEST_F(SpellVisualsTest, KeptStrandsLastUntilReleased) {
     void* kept[3] = {};
     SpellVisualGetLightning(Unit(kHero), kChain, 3, true, kAttachment, kTargets, 1, kept, 3);

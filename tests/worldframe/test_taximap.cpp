@@ -56,7 +56,8 @@ protected:
         Reload(g_taxiNodesDB, {Node(1, 1, 1000.0f, 2000.0f, "Brackwater"), Node(2, 1, 1000.0f, 3000.0f, "Fenmoor"),
                                Node(3, 1, 3000.0f, 2500.0f, "Kestrel Rise"), Node(4, 0, 0.0f, 0.0f, "Elsewhere"),
                                Node(5, 1, 20000.0f, 0.0f, "Beyond")});
-        Reload(g_taxiPathDB, {Path(1, 1, 2, 40), Path(2, 2, 3, 55), Path(3, 1, 4, 9)});
+        // Two paths join nodes 1 and 2: the first row of the pair is the route.
+        Reload(g_taxiPathDB, {Path(1, 1, 2, 40), Path(2, 2, 3, 55), Path(3, 1, 4, 9), Path(4, 1, 2, 999)});
         TaxiMapInitialize();
         CGTaxiMap::RegisterScriptFunctions();
         TAXIMAPIMPORTS imports;

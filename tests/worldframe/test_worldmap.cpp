@@ -337,3 +337,31 @@ TEST(WorldMapGrid, FractionsOfOneStayInsideTheGrid) {
 }
 
 }  // namespace
+
+// The map picture is 1002 wide; its height follows the shown map's sides
+// (the continent's tiles, a zone's rectangle), 0 when a side is empty.
+TEST_F(WorldMapTest, MapHeightFollowsTheShownMapsSides) {
+    CGWorldMap::SetMap(0, -1);
+    EXPECT_EQ(CGWorldMap::GetMapHeight(), 1002) << "two tiles by two";
+    CGWorldMap::SetMap(0, 0);
+    // The glen is half as tall as wide: 500.99.. in floats, truncated.
+    EXPECT_EQ(CGWorldMap::GetMapHeight(), 500);
+    CGWorldMap::SetMap(-1, -1);
+    EXPECT_EQ(CGWorldMap::GetMapHeight(), 0) << "no continent shown";
+}
+
+// On the world view a continent's point moves by its offsets (62.625 and
+// 41.75 per picture) and by its scale over 33400 and 22266.666 yards.
+TEST_F(WorldMapTest, WorldViewPositionByOffsetsAndScale) {
+    ASSERT_NE(g_worldMapContinentDB.GetRecord(1), nullptr);
+    WorldMapContinentRec tiles = *g_worldMapContinentDB.GetRecord(1);
+    tiles.m_OffsetX = 62.625f;
+    tiles.m_OffsetY = 41.75f * 2.0f;
+    tiles.m_Scale = 2.0f;
+    Reload(g_worldMapContinentDB, {tiles});
+    CGWorldMap::SetMap(-1, -1);
+    float x = 0.0f, y = 0.0f;
+    CGWorldMap::GetWorldPosition(C2Vector(2226.6666f, 3340.0f), 1, &x, &y);
+    EXPECT_NEAR(x, 0.5f + 1.0f - 0.2f, 1e-5);
+    EXPECT_NEAR(y, 0.5f + 2.0f - 0.2f, 1e-5);
+}

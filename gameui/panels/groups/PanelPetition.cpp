@@ -36,7 +36,6 @@ enum : uint32_t {
     CMSG_PETITION_DECLINE = 448,
     CMSG_OFFER_PETITION = 449,
 };
-constexpr uint32_t kGuildNameMax = 24;
 constexpr uint32_t kReservedSigners = 10;
 
 PetitionVendorItem s_charter = {};
@@ -54,19 +53,6 @@ void PushStringOrNil(lua_State* L, const char* text) {
     } else {
         lua_pushnil(L);
     }
-}
-
-/// The guild name check of character names with the space allowed, and
-/// 24 characters at most.
-int32_t CheckGuildName(const char* name) {
-    static const uint16_t kSpace[] = {' ', 0};
-    uint32_t length = 0;
-    int32_t charset = 0;
-    const int32_t result = ValidateName(int32_t(CURRENT_LANGUAGE), kSpace, name, &length, &charset);
-    if (result == NAME_VALID && length > kGuildNameMax) {
-        return NAME_TOO_LONG;
-    }
-    return result;
 }
 
 }  // namespace
@@ -132,7 +118,7 @@ int Script_BuyGuildCharter(lua_State* L) {
         FrameScript_DisplayError(L, "%s", "Usage: BuyGuildCharter(guildName)");
     }
     const char* name = lua_tostring(L, 1);
-    switch (CheckGuildName(name)) {
+    switch (ValidateGuildName(int32_t(CURRENT_LANGUAGE), name)) {
         case NAME_VALID:
             CGGuildRegistrar::BuyGuildCharter(name);
             lua_pushnumber(L, 1);

@@ -135,8 +135,8 @@ void LoadTables() {
         spells.push_back(s);
     }
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells));
-    // Tab 41 for every race and class, tab 42 for class 1 only; the last
-    // talent row splits tab 41's rows.
+    // Tab 41 for every race and class, tab 42 for class 1 only; a row of
+    // tab 42 splits tab 41's rows, and only tab 41's last run counts.
     ASSERT_TRUE(DBCReloadTable(g_talentTabDB, {TalentTabRec{41, Loc("Ferocity"), 2, 0, 0, 0, "Tabs\\Ferocity"},
                                                TalentTabRec{42, Loc("Warding"), 2, 0, 0x1, 0, "Tabs\\Warding"}}));
     TalentRec claws{};
@@ -156,7 +156,13 @@ void LoadTables() {
     bite.m_PrereqTalent[0] = 501;
     bite.m_PrereqRank[0] = 2;
     bite.m_Flags = 1;
-    ASSERT_TRUE(DBCReloadTable(g_talentDB, {claws, bite}));
+    TalentRec early{};
+    early.m_ID = 499;
+    early.m_TabID = 41;
+    TalentRec split{};
+    split.m_ID = 500;
+    split.m_TabID = 42;
+    ASSERT_TRUE(DBCReloadTable(g_talentDB, {early, split, claws, bite}));
     ASSERT_TRUE(DBCReloadTable(g_stableSlotPricesDB, {StableSlotPricesRec{1, 500}, StableSlotPricesRec{2, 900}}));
 }
 

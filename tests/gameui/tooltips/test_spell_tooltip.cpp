@@ -499,6 +499,8 @@ TEST_F(SpellTooltipRoad, SpellTextsExpandTheirValues) {
         {"$s1", [](SpellRec& s) { Points(s, 0, 15, 15); }, "15", true},
         {"$/10;s1", [](SpellRec& s) { Points(s, 0, 15, 15); }, "1.5", true},
         {"$*2;s1", [](SpellRec& s) { Points(s, 0, -15, -15); }, "30", true},
+        {"$/0;s1", [](SpellRec& s) { Points(s, 0, 15, 15); }, "15", true},  // a divisor of 0 leaves the value
+        {"%s $s1 %n 100%", [](SpellRec& s) { Points(s, 0, 15, 15); }, "%s 15 %n 100%", true},  // never a format
         {"$o1 over time",
          [](SpellRec& s) {
              Points(s, 0, 10, 10);
