@@ -2,7 +2,7 @@
 #define DB_DBSPELLVISUAL_H
 
 // Record logic of the spell visuals: the aura-type table built from
-// SpellAuraNames, and camera shakes.
+// SpellAuraNames.
 
 #include <cstdint>
 

@@ -174,10 +174,6 @@ TEST(SpellVisuals, AuraNameTable) {
     EXPECT_EQ(table.Get(4), nullptr);
 }
 
-TEST(SpellVisuals, CameraShakes) {
-TEST(SpellVisuals, KitAnimations) {
-}
-
 TEST(SpellValues, WeaponSkillSpellsBySubclass) {
     auto spell = [](int32_t id, uint32_t attributes, int32_t itemClass, uint32_t mask) {
         SpellRec s{};
