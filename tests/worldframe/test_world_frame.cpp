@@ -999,11 +999,14 @@ TEST_F(WorldFrameTest, TheWorldFrameAsksEachBodyWhetherItIsDrawn) {
 TEST_F(WorldFrameTest, WeaponTrailVerticesKeepTheirPlaceWhenTheCameraMoves) {
     CGCamera* camera = CGWorldFrame::GetActiveCamera();
     ASSERT_NE(camera, nullptr);
-    WTOBJECT trail;
-    trail.model = reinterpret_cast<HMODEL__*>(&trail);  // never dereferenced here
+    HMODEL__* blade = ModelCreateBox(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 0.1f, 0.1f)), nullptr, 0);
+    ASSERT_NE(blade, nullptr);
+    WTOBJECT* made = WeaponTrailCreate(blade);
+    ASSERT_NE(made, nullptr);
+    WTOBJECT& trail = *made;
     trail.base = C3Vector(0, 0, 0);
     trail.tip = C3Vector(1, 0, 0);
-    trail.SetDrawTrail(CImVector(0xC8FFFFFFu), 0, 100000);
+    WeaponTrailSetDrawing(made, CImVector(0xC8FFFFFFu), 0, 100000);
     const C3Vector weapon(100, 200, 30);
     auto render = [&](const C3Vector& cam) {
         camera->m_position = cam;
@@ -1027,4 +1030,6 @@ TEST_F(WorldFrameTest, WeaponTrailVerticesKeepTheirPlaceWhenTheCameraMoves) {
     EXPECT_FLOAT_EQ(first[0], 100.0f);
     EXPECT_FLOAT_EQ(first[3], 101.0f);
     EXPECT_EQ(render(C3Vector(40, 250, 60)), first);
+    WeaponTrailClose(made);
+    HandleClose(reinterpret_cast<HOBJECT__*>(blade));
 }

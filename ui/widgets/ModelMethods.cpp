@@ -22,8 +22,14 @@ int Model_SetModel(lua_State* L) {
     CSimpleModel* frame = This<CSimpleModel>(L);
     FrameScript_NeedString(L, 2, "Usage: SetModel(\"file\")");
     const char* file = lua_tostring(L, 2);
-    CStatus status;
-    if (!frame->SetModel(file, nullptr, &status)) {
+    bool loaded = false;
+    {
+        // Gone before the script error, which leaves this frame without
+        // running its destructors.
+        CStatus status;
+        loaded = frame->SetModel(file, nullptr, &status);
+    }
+    if (!loaded) {
         FrameScript_DisplayError(L, "Invalid model file: %s", file);
     }
     return 0;
