@@ -8,8 +8,6 @@
 #include "db/DBRecords.h"
 
 //                      interface
-// First SkillRaceClassInfo row of a skill line admitting the race and class.
-const SkillRaceClassInfoRec* SkillLookupRaceClassInfo(int32_t race, int32_t playerClass, int32_t skillLine);
 // Whether an ability row applies to a race and class (masks inverted on request).
 bool SkillAbilityAdmits(const SkillLineAbilityRec& ability, int32_t race, int32_t playerClass);
 

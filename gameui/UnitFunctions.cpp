@@ -268,18 +268,10 @@ int Script_UnitFactionGroup(lua_State* L) {
     if (faction == nullptr) {
         return Nils(L, 2);
     }
-    for (int32_t i = 0; i < g_factionGroupDB.GetNumRecords(); ++i) {
-        const FactionGroupRec* group = g_factionGroupDB.GetRecordByIndex(i);
-        if (group == nullptr || group->m_MaskID < 0 || group->m_MaskID >= 32) {
-            continue;
-        }
-        const char* display = group->m_Name.Get();
-        if ((uint32_t(faction->m_FactionGroup) & (1u << group->m_MaskID)) != 0 && display != nullptr &&
-            display[0] != 0) {
-            lua_pushstring(L, group->m_InternalName != nullptr ? group->m_InternalName : "");
-            lua_pushstring(L, display);
-            return 2;
-        }
+    if (const FactionGroupRec* group = FactionGroupForMask(uint32_t(faction->m_FactionGroup))) {
+        lua_pushstring(L, group->m_InternalName != nullptr ? group->m_InternalName : "");
+        lua_pushstring(L, group->m_Name.Get());
+        return 2;
     }
     return Nils(L, 2);
 }

@@ -165,19 +165,10 @@ int Script_GetNameForRace(lua_State* L) {
 int Script_GetFactionForRace(lua_State* L) {
     const ChrRacesRec* race = g_chrRacesDB.GetRecord(CCharacterCreation::Race());
     const FactionTemplateRec* faction = race != nullptr ? g_factionTemplateDB.GetRecord(race->m_FactionID) : nullptr;
-    if (faction != nullptr) {
-        for (int32_t i = 0; i < g_factionGroupDB.GetNumRecords(); ++i) {
-            const FactionGroupRec* group = g_factionGroupDB.GetRecordByIndex(i);
-            if (group == nullptr || group->m_MaskID < 0 || group->m_MaskID >= 32) {
-                continue;
-            }
-            const char* name = group->m_Name.Get();
-            if ((uint32_t(faction->m_FactionGroup) & (1u << group->m_MaskID)) && name != nullptr && name[0] != '\0') {
-                lua_pushstring(L, name);
-                PushName(L, group->m_InternalName);
-                return 2;
-            }
-        }
+    if (const FactionGroupRec* group = faction != nullptr ? FactionGroupForMask(uint32_t(faction->m_FactionGroup)) : nullptr) {
+        lua_pushstring(L, group->m_Name.Get());
+        PushName(L, group->m_InternalName);
+        return 2;
     }
     lua_pushnil(L);
     lua_pushnil(L);

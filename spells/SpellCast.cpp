@@ -218,6 +218,9 @@ UNITSPELLIMPORTS UnitImports() {
         Spell_C_CastSpell(spell, ObjectOf<CGItem_C>(item, TYPE_ITEM), target);
     };
     imports.autoTrackComplete = Spell_C_AutoTrackComplete;
+    imports.raceClassInfo = SpellTableLookupInfo;
+    imports.ability = SpellTableLookupAbility;
+    imports.petAbility = SpellTableLookupPetAbility;
     return imports;
 }
 

@@ -35,14 +35,6 @@ SkillLineTable* s_skillLineTable = nullptr;
 std::unordered_map<int32_t, RUN> s_raceClassInfo;
 std::unordered_map<int32_t, RUN> s_skillCosts;
 
-// Race or class n (1 to 32) is bit n - 1; any other id matches only an empty mask.
-bool MaskAdmits(uint32_t mask, uint32_t id) {
-    if (mask == 0) {
-        return true;
-    }
-    return id >= 1 && id <= 32 && (mask & (1u << (id - 1))) != 0;
-}
-
 void SkillLineTable::Initialize() {
     m_races = uint32_t(g_chrRacesDB.GetMaxID() > 0 ? g_chrRacesDB.GetMaxID() : 0) + 1;
     m_classes = uint32_t(g_chrClassesDB.GetMaxID() > 0 ? g_chrClassesDB.GetMaxID() : 0) + 1;
@@ -72,9 +64,7 @@ void SkillLineTable::AddAbility(uint32_t race, uint32_t classId, std::vector<con
     if (SpellTableLookupInfo(race, classId, ability->m_SkillLine) == nullptr) {
         return;
     }
-    const uint32_t races = ability->m_ExcludeRace != 0 ? ~ability->m_RaceMask : ability->m_RaceMask;
-    const uint32_t classes = ability->m_ExcludeClass != 0 ? ~ability->m_ClassMask : ability->m_ClassMask;
-    if (!MaskAdmits(races, race) || !MaskAdmits(classes, classId)) {
+    if (!SkillAbilityAdmits(*ability, int32_t(race), int32_t(classId))) {
         return;
     }
     if (ability->m_Spell >= 0 && size_t(ability->m_Spell) < abilities.size()) {
@@ -161,7 +151,8 @@ const SkillRaceClassInfoRec* SpellTableLookupInfo(uint32_t race, uint32_t classI
     }
     for (int32_t i = 0; i < it->second.count; ++i) {
         const SkillRaceClassInfoRec* info = g_skillRaceClassInfoDB.GetRecordByIndex(it->second.firstRow + i);
-        if (info != nullptr && MaskAdmits(info->m_RaceMask, race) && MaskAdmits(info->m_ClassMask, classId)) {
+        if (info != nullptr && ClientDBMaskAdmits(info->m_RaceMask, int32_t(race)) &&
+            ClientDBMaskAdmits(info->m_ClassMask, int32_t(classId))) {
             return info;
         }
     }

@@ -251,6 +251,18 @@ void TooltipCorpseNameCallback(int32_t id, const uint64_t& guid, void* param, bo
 void TooltipSpellItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
 void TooltipSpellCreatureStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
 void TooltipSpellGameObjectStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+// The race and class lines an item's restriction masks give a player of
+// the race and class: none, one "RACE_CLASS_ONLY" line, or the lists of
+// "ITEM_RACES_ALLOWED" and "ITEM_CLASSES_ALLOWED". Each line is its string
+// key, the text to format it with, and whether it shows red. The item
+// tooltip and the skill panels' item lines both show these.
+struct ItemRestrictionLine {
+    const char* key;
+    char text[512];
+    bool red;
+};
+int ItemRaceClassLines(uint32_t raceMask, uint32_t classMask, int32_t playerRace, int32_t playerClass,
+                       ItemRestrictionLine (&lines)[2]);
 // The text key of an aura type, "INVALID_SPELL_AURA_EFFECT" for one without a row.
 const char* GetSpellAuraEffectToken(int32_t auraType);
 // The field mirror handler of the unit's health; the parameter is the bar.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "base/String.h"
 #include "db/ClientDB.h"
@@ -133,8 +134,6 @@ const ItemClassRec* FindItemClass(int32_t classId) {
     }
     return nullptr;
 }
-
-bool MaskHas(uint32_t mask, int32_t id) { return id >= 1 && id <= 32 && (mask & QBit32(uint32_t(id - 1))) != 0; }
 
 // The spell a recipe teaches when its first effect teaches one whose first
 // effect makes an item.
@@ -528,80 +527,12 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
     // races and classes
     {
         const uint32_t unitBytes = player->GetUnitField(UNIT_FIELD_BYTES_0);
-        const int32_t playerRace = int32_t(unitBytes & 0xFFu);
-        const int32_t playerClass = int32_t((unitBytes >> 8) & 0xFFu);
-        const uint32_t raceMask = uint32_t(rec->m_allowableRace);
-        const uint32_t classMask = uint32_t(rec->m_allowableClass);
-        auto singleBit = [](uint32_t m) { return (m & (m - 1)) == 0; };
-        if (singleBit(raceMask) && singleBit(classMask)) {
-            const ChrRacesRec* race = nullptr;
-            for (int32_t i = 0; i < g_chrRacesDB.GetNumRecords() && race == nullptr; ++i) {
-                const ChrRacesRec* row = g_chrRacesDB.GetRecordByIndex(i);
-                if (row != nullptr && (row->m_Flags & 1u) == 0 && MaskHas(raceMask, row->m_ID)) {
-                    race = row;
-                }
-            }
-            const ChrClassesRec* cls = nullptr;
-            for (int32_t i = 0; i < g_chrClassesDB.GetNumRecords() && cls == nullptr; ++i) {
-                const ChrClassesRec* row = g_chrClassesDB.GetRecordByIndex(i);
-                if (row != nullptr && MaskHas(classMask, row->m_ID)) {
-                    cls = row;
-                }
-            }
-            char both[128];
-            QStrPrintf(both, sizeof both, "%s%s%s", race != nullptr ? race->m_DisplayName.Get() : "",
-                       race != nullptr ? " " : "", cls != nullptr ? cls->m_DisplayName.Get() : "");
-            if (both[0] != '\0') {
-                const bool mismatch =
-                    (race != nullptr && race->m_ID != playerRace) || (cls != nullptr && cls->m_ID != playerClass);
-                char text[128];
-                Format(text, sizeof text, "RACE_CLASS_ONLY", both);
-                const CImVector color = mismatch ? TOOLTIP_COLOR_RED : White();
-                AddLine(text, nullptr, color, color, 0);
-            }
-        } else {
-            bool someRaceOutside = false;
-            bool playerRaceIn = false;
-            buffer[0] = '\0';
-            for (int32_t i = 0; i < g_chrRacesDB.GetNumRecords(); ++i) {
-                const ChrRacesRec* row = g_chrRacesDB.GetRecordByIndex(i);
-                if (row == nullptr || (row->m_Flags & 1u) != 0) {
-                    continue;
-                }
-                if (!MaskHas(raceMask, row->m_ID)) {
-                    someRaceOutside = true;
-                    continue;
-                }
-                playerRaceIn = playerRaceIn || row->m_ID == playerRace;
-                const uint32_t used = QStrLen(buffer);
-                QStrPrintf(buffer + used, sizeof buffer - used, "%s%s", used != 0 ? ", " : "",
-                           row->m_DisplayName.Get());
-            }
-            if (someRaceOutside && buffer[0] != '\0') {
-                const CImVector color = playerRaceIn ? White() : TOOLTIP_COLOR_RED;
-                AddLine(Format(line, sizeof line, "ITEM_RACES_ALLOWED", buffer), nullptr, color, color, 0);
-            }
-            bool someClassOutside = false;
-            bool playerClassIn = false;
-            buffer[0] = '\0';
-            for (int32_t i = 0; i < g_chrClassesDB.GetNumRecords(); ++i) {
-                const ChrClassesRec* row = g_chrClassesDB.GetRecordByIndex(i);
-                if (row == nullptr) {
-                    continue;
-                }
-                if (!MaskHas(classMask, row->m_ID)) {
-                    someClassOutside = true;
-                    continue;
-                }
-                playerClassIn = playerClassIn || row->m_ID == playerClass;
-                const uint32_t used = QStrLen(buffer);
-                QStrPrintf(buffer + used, sizeof buffer - used, "%s%s", used != 0 ? ", " : "",
-                           row->m_DisplayName.Get());
-            }
-            if (someClassOutside && buffer[0] != '\0') {
-                const CImVector color = playerClassIn ? White() : TOOLTIP_COLOR_RED;
-                AddLine(Format(line, sizeof line, "ITEM_CLASSES_ALLOWED", buffer), nullptr, color, color, 0);
-            }
+        ItemRestrictionLine lines[2];
+        const int count = ItemRaceClassLines(uint32_t(rec->m_allowableRace), uint32_t(rec->m_allowableClass),
+                                             int32_t(unitBytes & 0xFFu), int32_t((unitBytes >> 8) & 0xFFu), lines);
+        for (int i = 0; i < count; ++i) {
+            const CImVector color = lines[i].red ? TOOLTIP_COLOR_RED : White();
+            AddLine(Format(line, sizeof line, lines[i].key, lines[i].text), nullptr, color, color, 0);
         }
     }
 
@@ -812,4 +743,78 @@ void TooltipItemCreatorCallback(int32_t, const uint64_t&, void* param, bool foun
     if (found) {
         RefillItem(CGTooltip::FromCallbackParam(param));
     }
+}
+
+namespace {
+
+// Rows of a race or class table in a restriction mask; races flagged as not
+// playable are left out.
+template <class Rec>
+bool Restricts(const Rec& row) {
+    if constexpr (std::is_same_v<Rec, ChrRacesRec>) {
+        return (row.m_Flags & 1u) == 0;
+    }
+    return true;
+}
+
+template <class Rec>
+const Rec* FirstInMask(const ZynClientDB<Rec>& table, uint32_t mask) {
+    for (int32_t i = 0; i < table.GetNumRecords(); ++i) {
+        const Rec* row = table.GetRecordByIndex(i);
+        if (row != nullptr && Restricts(*row) && (mask & ClientDBRaceClassBit(row->m_ID)) != 0) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+// The names of the rows in the mask joined by ", ", when some row is outside
+// it and the list is not empty.
+template <class Rec>
+bool AllowedList(const ZynClientDB<Rec>& table, uint32_t mask, int32_t own, const char* key,
+                 ItemRestrictionLine* line) {
+    bool someOutside = false;
+    bool ownIn = false;
+    line->key = key;
+    line->text[0] = '\0';
+    for (int32_t i = 0; i < table.GetNumRecords(); ++i) {
+        const Rec* row = table.GetRecordByIndex(i);
+        if (row == nullptr || !Restricts(*row)) {
+            continue;
+        }
+        if ((mask & ClientDBRaceClassBit(row->m_ID)) == 0) {
+            someOutside = true;
+            continue;
+        }
+        ownIn = ownIn || row->m_ID == own;
+        if (line->text[0] != '\0') {
+            QStrPack(line->text, ", ", sizeof line->text);
+        }
+        QStrPack(line->text, row->m_DisplayName.Get(), sizeof line->text);
+    }
+    line->red = !ownIn;
+    return someOutside && line->text[0] != '\0';
+}
+
+}  // namespace
+
+int ItemRaceClassLines(uint32_t raceMask, uint32_t classMask, int32_t playerRace, int32_t playerClass,
+                       ItemRestrictionLine (&lines)[2]) {
+    if (__builtin_popcount(raceMask) <= 1 && __builtin_popcount(classMask) <= 1) {
+        const ChrRacesRec* race = FirstInMask(g_chrRacesDB, raceMask);
+        const ChrClassesRec* cls = FirstInMask(g_chrClassesDB, classMask);
+        // The one race and class fit 128 characters, as the line they make.
+        QStrPrintf(lines[0].text, 128, "%s%s%s", race != nullptr ? race->m_DisplayName.Get() : "",
+                   race != nullptr ? " " : "", cls != nullptr ? cls->m_DisplayName.Get() : "");
+        if (lines[0].text[0] == '\0') {
+            return 0;
+        }
+        lines[0].key = "RACE_CLASS_ONLY";
+        lines[0].red = (race != nullptr && race->m_ID != playerRace) || (cls != nullptr && cls->m_ID != playerClass);
+        return 1;
+    }
+    int count = 0;
+    count += AllowedList(g_chrRacesDB, raceMask, playerRace, "ITEM_RACES_ALLOWED", &lines[count]) ? 1 : 0;
+    count += AllowedList(g_chrClassesDB, classMask, playerClass, "ITEM_CLASSES_ALLOWED", &lines[count]) ? 1 : 0;
+    return count;
 }

@@ -340,7 +340,7 @@ bool MISSILENODE::Move() {
                 target->PlayAnimation(24);
                 animPlayed = true;
             }
-        } else if (kit == nullptr || uint32_t(kit->m_AnimID) > MAXID_ANIMATIONDATAENUM) {
+        } else if (kit == nullptr || !IsAnimationId(kit->m_AnimID)) {
             target->PlayAnimation(9);
             animPlayed = true;
         }

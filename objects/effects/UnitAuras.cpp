@@ -209,7 +209,7 @@ void CGUnit_C::AddAuraEffect(uint32_t slot) {
         MaybeAttachAura(p.attach, uint32_t(kit->*p.effect), uint32_t(spellId), spell->m_VisualPriority);
     }
     AddSpellProcAuraEffect(int32_t(slot), kit);
-    if (kit->m_AnimID >= 0 && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
+    if (IsAnimationId(kit->m_AnimID)) {
         const SpellRec* current = m_auraAnimSlot >= 0
                                       ? g_spellDB.GetRecord(int32_t(m_unit[UNIT_FIELD_AURA + uint32_t(m_auraAnimSlot)]))
                                       : nullptr;
@@ -254,7 +254,7 @@ void CGUnit_C::RefreshAuraVisuals() {
         const int32_t priority = spell->m_VisualPriority;
         if (priority >= 0) {
             lastSlot = int32_t(slot);
-            if (kit->m_AnimID >= 0 && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
+            if (IsAnimationId(kit->m_AnimID)) {
                 animSlot = int32_t(slot);
             }
         }

@@ -71,7 +71,7 @@ void CGUnit_C::SetCastingSpell(int32_t spell, bool letAnimFinish) {
             }
         }
         if (m_castAnim != -1 && (!letAnimFinish || !animHeld)) {
-            if (m_castAnim >= 0 && m_castAnim <= int32_t(MAXID_ANIMATIONDATAENUM)) {
+            if (IsAnimationId(m_castAnim)) {
                 for (int32_t& anim : m_currentAnims) {
                     if (anim == m_castAnim) {
                         anim = 0;
@@ -167,7 +167,7 @@ void CGUnit_C::PlayCastVisual(bool precast, int32_t spell, const SpellVisualKitR
 /// The kit's animation; the special swings take the one that fits the
 /// weapon in the main hand.
 void CGUnit_C::PlayCastAnim(bool precast, const SpellVisualKitRec* kit) {
-    if (kit == nullptr || uint32_t(kit->m_AnimID) > MAXID_ANIMATIONDATAENUM) {
+    if (kit == nullptr || !IsAnimationId(kit->m_AnimID)) {
         return;
     }
     uint32_t anim = uint32_t(kit->m_AnimID);

@@ -152,7 +152,7 @@ void CGUnit_C::PlayImpactKit(int32_t spell, const SpellVisualKitRec* kit, bool p
     if (kit->m_ShakeID != 0) {
         UnitEffectPlayCameraShake(uint32_t(kit->m_ShakeID), GetPosition());
     }
-    if (playAnim && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
+    if (playAnim && IsAnimationId(kit->m_AnimID)) {
         PlayAnimation(uint32_t(kit->m_AnimID));
     }
     if (kit->m_SoundID != 0) {

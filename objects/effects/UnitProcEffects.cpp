@@ -227,7 +227,7 @@ void CGUnit_C::RemoveSpellProcAuraEffect(int32_t slot) {
         kit = AuraKit(uint32_t(slot));
         m_auraEffects[slot] = nullptr;
         if (kit != nullptr && kit->m_AnimID != 0) {
-            if (kit->m_AnimID >= 0 && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
+            if (IsAnimationId(kit->m_AnimID)) {
                 for (int b = 0; b < 4; ++b) {
                     if (m_currentAnims[b] == kit->m_AnimID) {
                         m_currentAnims[b] = 0;

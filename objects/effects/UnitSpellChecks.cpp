@@ -298,15 +298,11 @@ bool CGUnit_C::CheckAndReportSpellInhibitFlags(const SpellRec* spell, CGItem_C* 
 }
 
 const SkillLineAbilityRec* UnitAbilityOf(const CGUnit_C& unit, int32_t spell) {
-    const int32_t race = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 0);
-    const int32_t playerClass = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 1);
-    for (int32_t row = 0; row < g_skillLineAbilityDB.GetNumRecords(); ++row) {
-        const SkillLineAbilityRec* rec = g_skillLineAbilityDB.GetRecordByIndex(row);
-        if (rec != nullptr && rec->m_Spell == spell && SkillAbilityAdmits(*rec, race, playerClass)) {
-            return rec;
-        }
+    if (s_imports.ability == nullptr || spell < 0) {
+        return nullptr;
     }
-    return nullptr;
+    return s_imports.ability(FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 0), FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 1),
+                             uint32_t(spell));
 }
 
 bool CGUnit_C::IsSpellKnown(int32_t spell) const {
@@ -335,15 +331,12 @@ const SkillLineAbilityRec* CGUnit_C::LookupAbility(int32_t spell) const {
     if (family == nullptr) {
         return nullptr;
     }
+    if (s_imports.petAbility == nullptr || spell < 0) {
+        return nullptr;
+    }
     for (int32_t line : family->m_SkillLine) {
-        if (line == 0) {
-            continue;
-        }
-        for (int32_t row = 0; row < g_skillLineAbilityDB.GetNumRecords(); ++row) {
-            const SkillLineAbilityRec* rec = g_skillLineAbilityDB.GetRecordByIndex(row);
-            if (rec != nullptr && rec->m_SkillLine == line && rec->m_Spell == spell) {
-                return rec;
-            }
+        if (const SkillLineAbilityRec* rec = line != 0 ? s_imports.petAbility(line, uint32_t(spell)) : nullptr) {
+            return rec;
         }
     }
     return nullptr;

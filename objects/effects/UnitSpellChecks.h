@@ -9,6 +9,7 @@
 
 class CGUnit_C;
 struct SkillLineAbilityRec;
+struct SkillRaceClassInfoRec;
 struct SpellRec;
 
 // The ability row that teaches a unit's race and class a spell, or null.
@@ -25,7 +26,8 @@ enum SPELLCANCELKIND : uint32_t {
 };
 // Every entry may be null: no cooldown, cost 0, cancels nothing, reporting
 // does nothing, no pet, nothing known, no game clock (the day and night
-// rules then refuse nothing), and the tracker's arrival casts nothing.
+// rules then refuse nothing), the tracker's arrival casts nothing, and no
+// skill or ability rows.
 struct UNITSPELLIMPORTS {
     // Whether a spell (of the player, pet 0, or of the pet, 1) or an item
     // (by its entry) is cooling down.
@@ -52,6 +54,12 @@ struct UNITSPELLIMPORTS {
     // automatic tracking has ended.
     void (*trackedCast)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
     void (*autoTrackComplete)(int32_t spell) = nullptr;
+    // The spell table's rows: the race and class rules of a skill line, the
+    // ability row that teaches a race and class a spell, and a pet's ability
+    // row of a skill line (null: none).
+    const SkillRaceClassInfoRec* (*raceClassInfo)(uint32_t race, uint32_t classId, int32_t skillLine) = nullptr;
+    const SkillLineAbilityRec* (*ability)(uint32_t race, uint32_t classId, uint32_t spell) = nullptr;
+    const SkillLineAbilityRec* (*petAbility)(int32_t skillLine, uint32_t spell) = nullptr;
 };
 constexpr uint32_t UNIT_PET_SPELL_SLOTS = 1024;
 // Copies the table; null clears it.

@@ -194,7 +194,7 @@ void CGUnit_C::SetRangedStandAnim() {
         return;
     }
     if (m_rangedStandTime != 0) {
-        if (m_rangedStandAnim >= 0 && uint32_t(m_rangedStandAnim) <= MAXID_ANIMATIONDATAENUM &&
+        if (IsAnimationId(m_rangedStandAnim) &&
             ClearAnimation(uint32_t(m_rangedStandAnim))) {
             PlayStandAnimation();
         }

@@ -9,12 +9,12 @@
 
 #include "base/ConsoleOutput.h"
 #include "db/ClientDB.h"
-#include "db/DBSkill.h"
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "math/Random.h"
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
+#include "objects/effects/UnitSpellChecks.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
@@ -310,9 +310,10 @@ int SkillRankChangeHandler(uint64_t guid, uint32_t offset, uint32_t, const void*
             GameUIRefresh(GAMEUIREFRESH_SKILL_LINES);
             const SkillLineRec* line = g_skillLineDB.GetRecord(skill);
             const SkillRaceClassInfoRec* info =
-                line != nullptr ? SkillLookupRaceClassInfo(FieldByte(player->m_unit, UNIT_FIELD_BYTES_0, 0),
-                                                           FieldByte(player->m_unit, UNIT_FIELD_BYTES_0, 1), skill)
-                                : nullptr;
+                line != nullptr && UnitSpellImports().raceClassInfo != nullptr
+                    ? UnitSpellImports().raceClassInfo(FieldByte(player->m_unit, UNIT_FIELD_BYTES_0, 0),
+                                                       FieldByte(player->m_unit, UNIT_FIELD_BYTES_0, 1), skill)
+                    : nullptr;
             if (info != nullptr && !(info->m_Flags & 0x2)) {
                 if (before == 0) {
                     GameUIDisplayError(ERR_SKILL_GAINED_S, "%s", line->m_DisplayName.Get());

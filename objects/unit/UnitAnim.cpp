@@ -88,12 +88,12 @@ static uint32_t InTable(uint32_t anim) {
 /// The id an entry of m_currentAnims holds (always a valid id).
 static uint32_t Current(const int32_t* anims, int bone) {
     int32_t id = anims[bone];
-    return (id < 0 || uint32_t(id) > MAXID_ANIMATIONDATAENUM) ? 0 : uint32_t(id);
+    return IsAnimationId(id) ? uint32_t(id) : 0;
 }
 
 /// Whether the root animation stops the unit's own movement input.
 bool CGUnit_C::AnimSuppressesMovement() const {
-    return m_currentAnims[0] >= 0 && uint32_t(m_currentAnims[0]) <= MAXID_ANIMATIONDATAENUM &&
+    return IsAnimationId(m_currentAnims[0]) &&
            (UnitAnimRecord(uint32_t(m_currentAnims[0])).m_Flags & 0x80);
 }
 
@@ -290,7 +290,7 @@ int CGUnit_C::SetWholeBodyAnim(HMODEL__* model, uint32_t anim, int priority) {
 /// The playback speed of an animation that follows the ground speed.
 void UnitAnimScaleToGroundSpeed(CGUnit_C& unit) {
     int32_t id = unit.IsMounted() ? unit.m_mountAnim : unit.m_currentAnims[0];
-    if (id < 0 || uint32_t(id) > MAXID_ANIMATIONDATAENUM || !(UnitAnimRecord(uint32_t(id)).m_Flags & 0x40) ||
+    if (!IsAnimationId(id) || !(UnitAnimRecord(uint32_t(id)).m_Flags & 0x40) ||
         unit.m_model == nullptr) {
         return;
     }
@@ -416,7 +416,7 @@ void CGUnit_C::PlayStandAnimation() {
         PlayAnimation(uint32_t(m_combatStandAnim));
         m_rangedStandTime = 0;
     } else if (m_rangedStandTime != 0 && int32_t(EventGetTime() - m_rangedStandTime) < 0 && m_rangedStandAnim >= 0 &&
-               uint32_t(m_rangedStandAnim) <= MAXID_ANIMATIONDATAENUM) {
+               IsAnimationId(m_rangedStandAnim)) {
         PlayAnimation(uint32_t(m_rangedStandAnim));
     } else {
         PlayAnimation(0);
@@ -439,7 +439,7 @@ void CGUnit_C::ClearRangedStandAnimation() {
     if (m_rangedStandTime == 0) {
         return;
     }
-    if (m_rangedStandAnim >= 0 && uint32_t(m_rangedStandAnim) <= MAXID_ANIMATIONDATAENUM &&
+    if (IsAnimationId(m_rangedStandAnim) &&
         ClearAnimation(uint32_t(m_rangedStandAnim))) {
         PlayStandAnimation();
     }

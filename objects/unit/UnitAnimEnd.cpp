@@ -175,7 +175,7 @@ void CGUnit_C::GenericAnimEndHandler(uint32_t anim) {
             PlayMovementAnim();
         }
         if ((m_unit[UNIT_CHANNEL_SPELL] != 0 || m_castingSpell != 0) && m_castAnim >= 0 &&
-            uint32_t(m_castAnim) <= MAXID_ANIMATIONDATAENUM) {
+            IsAnimationId(m_castAnim)) {
             PlayAnimation(uint32_t(m_castAnim));
         }
         if (m_queuedAnim >= 0) {

@@ -387,7 +387,7 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
 void CGUnit_C::UpdateLookAt() {
     const uint64_t target = IsActivePlayer() ? GetLocalTarget() : GetUnitGUID(UNIT_FIELD_TARGET);
     const int32_t anim = IsMounted() ? m_mountAnim : m_currentAnims[1];
-    const bool straight = anim >= 0 && uint32_t(anim) <= MAXID_ANIMATIONDATAENUM &&
+    const bool straight = IsAnimationId(anim) &&
                           (UnitAnimRecord(uint32_t(anim)).m_Flags & 0x100);
     CGObject_C* object = target != 0 ? ClntObjMgrObjectPtr(target, __FILE__, __LINE__) : nullptr;
     const CGUnit_C* unit = object != nullptr && object->IsA(TYPE_UNIT) && object != this

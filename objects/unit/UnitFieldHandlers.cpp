@@ -486,7 +486,7 @@ void CGUnit_C::OnChannelSpellChanged(uint32_t previous) {
         InitializeChannelVisuals();
         return;
     }
-    if (m_castAnim >= 1 && uint32_t(m_castAnim) <= MAXID_ANIMATIONDATAENUM) {
+    if (m_castAnim >= 1 && IsAnimationId(m_castAnim)) {
         for (int i = 0; i < 4; ++i) {
             if (m_currentAnims[i] == m_castAnim) {
                 m_currentAnims[i] = 0;
@@ -534,7 +534,7 @@ void CGUnit_C::InitializeChannelVisuals() {
         }
         PlaySpellLoopedSound(kit->m_SoundID, spell->m_ID);
     }
-    if (kit != nullptr && kit->m_AnimID >= 0 && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
+    if (kit != nullptr && IsAnimationId(kit->m_AnimID)) {
         m_castAnim = kit->m_AnimID;
         PlayAnimation(uint32_t(kit->m_AnimID));
     }

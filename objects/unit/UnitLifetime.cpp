@@ -189,7 +189,7 @@ void CGUnit_C::UpdateTargetFacing() {
     const uint64_t target = IsActivePlayer() ? GetLocalTarget() : GetUnitGUID(UNIT_FIELD_TARGET);
     const int32_t anim = int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0 ? m_mountAnim : m_currentAnims[1];
     const bool straight =
-        anim >= 0 && uint32_t(anim) <= MAXID_ANIMATIONDATAENUM && (UnitAnimRecord(uint32_t(anim)).m_Flags & 0x100);
+        IsAnimationId(anim) && (UnitAnimRecord(uint32_t(anim)).m_Flags & 0x100);
     if (target == 0 || straight) {
         UpdateStrafeRotation();
         return;

@@ -356,7 +356,7 @@ uint32_t SwimAnim(const CMovement& m) {
 /// animation of lower priority can take its place.
 void CGUnit_C::ReleaseRootAnim() {
     int32_t root = m_currentAnims[0];
-    if (root >= 0 && uint32_t(root) <= MAXID_ANIMATIONDATAENUM) {
+    if (IsAnimationId(root)) {
         ClearAnimation(uint32_t(root));
     }
 }
@@ -441,12 +441,12 @@ void CGUnit_C::UpdateMovementAnimation(uint32_t id) {
     // A swimmer that goes neither forward nor backward plays its stored
     // one-shot animation on a swim speed change, once; its follow-up waits
     // for its end.
-    const bool oneShot = m_oneShotAnim >= 0 && m_oneShotAnim <= int32_t(MAXID_ANIMATIONDATAENUM) &&
+    const bool oneShot = IsAnimationId(m_oneShotAnim) &&
                          m_oneShotAnimEnd != 0 && !(m_move.m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD));
     if (id == MSG_FORCE_SWIM_SPEED_ACK && oneShot) {
         PlayAnimation(uint32_t(m_oneShotAnim), ANIMBONE_ANY);
         m_oneShotAnimEnd = 0;
-        if (m_oneShotFollowAnim >= 0 && m_oneShotFollowAnim <= int32_t(MAXID_ANIMATIONDATAENUM)) {
+        if (IsAnimationId(m_oneShotFollowAnim)) {
             m_queuedAnim = m_oneShotFollowAnim;
         }
     } else if ((id >= MSG_MOVE_START_FORWARD && id <= MSG_MOVE_STOP_STRAFE) || id == MSG_MOVE_STOP_TURN ||

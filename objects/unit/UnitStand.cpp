@@ -449,7 +449,7 @@ int EmoteStateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, v
     uint32_t old;
     std::memcpy(&old, previous, 4);
     const EmotesRec* rec = g_emotesDB.GetRecord(int32_t(old));
-    if (rec != nullptr && rec->m_AnimID >= 0 && uint32_t(rec->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
+    if (rec != nullptr && IsAnimationId(rec->m_AnimID)) {
         unit->ClearAnimation(uint32_t(rec->m_AnimID));
     }
     unit->PlayMovementAnim();

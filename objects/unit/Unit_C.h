@@ -108,6 +108,8 @@ enum : uint32_t {
 // body, upper body, right arm, left arm) and the bits of the unit's flag
 // words it reads and writes (m_displayFlags and m_renderFlags).
 constexpr uint32_t MAXID_ANIMATIONDATAENUM = 169;
+// Whether a number from a record or a message names an animation.
+constexpr bool IsAnimationId(int64_t id) { return id >= 0 && id <= int64_t(MAXID_ANIMATIONDATAENUM); }
 enum ANIMBONE : int { ANIMBONE_ROOT = 0, ANIMBONE_UPPER = 1, ANIMBONE_ARM_R = 2, ANIMBONE_ARM_L = 3, ANIMBONE_ANY = 4 };
 constexpr uint32_t UNIT_NUMSTANDSTATES = 9;
 // The chair heights among the stand states, set only by the server.

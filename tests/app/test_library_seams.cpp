@@ -262,7 +262,9 @@ std::vector<ENTRY> UnitSpellEntries() {
             {"petTameFailure", u.petTameFailure != nullptr},   {"cancels", u.cancels != nullptr},
             {"playerPet", u.playerPet != nullptr},             {"knownSpellBits", u.knownSpellBits != nullptr},
             {"petSpells", u.petSpells != nullptr},             {"gameMinutesOfDay", u.gameMinutesOfDay != nullptr},
-            {"trackedCast", u.trackedCast != nullptr},         {"autoTrackComplete", u.autoTrackComplete != nullptr}};
+            {"trackedCast", u.trackedCast != nullptr},         {"autoTrackComplete", u.autoTrackComplete != nullptr},
+            {"raceClassInfo", u.raceClassInfo != nullptr},     {"ability", u.ability != nullptr},
+            {"petAbility", u.petAbility != nullptr}};
 }
 
 std::vector<ENTRY> ChatEntries() {
@@ -345,6 +347,10 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     UnitSpellImports().knownSpellBits(&bits);
     EXPECT_NE(bits, 0xFFFFFFFFu);
     EXPECT_NE(UnitSpellImports().petSpells(), nullptr);
+    // The units' skill and ability rows are the spell table's own.
+    EXPECT_EQ(UnitSpellImports().raceClassInfo, &SpellTableLookupInfo);
+    EXPECT_EQ(UnitSpellImports().ability, &SpellTableLookupAbility);
+    EXPECT_EQ(UnitSpellImports().petAbility, &SpellTableLookupPetAbility);
     const ZynTime& clock = g_gameTime.Time();
     int32_t minutes = -1;
     const bool set = clock.m_hour >= 0 && clock.m_hour < 24 && clock.m_minute >= 0 && clock.m_minute < 60;

@@ -739,8 +739,8 @@ private:
 };
 
 // The player's small queries: the zone's side on a realm of player
-// killing, the ticket categories, and whether a resurrection brings
-// sickness.
+// killing, the player's faction group, the ticket categories, and whether
+// a resurrection brings sickness.
 TEST_F(WorldEntry, ZoneSideTicketsAndResurrection) {
     RoadServers road(Flock());
     m_world = &road.world;
@@ -749,17 +749,23 @@ TEST_F(WorldEntry, ZoneSideTicketsAndResurrection) {
     ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
     auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
     ASSERT_NE(hero, nullptr);
+    // The flock's hero comes without a template: give it one of our own.
+    hero->m_unit[UNIT_FIELD_FACTIONTEMPLATE] = 4471;
     const int32_t own = int32_t(hero->GetFactionTemplate());
 
     FactionTemplateRec side = {};
     side.m_ID = own;
     side.m_FriendGroup = 0x2;
     side.m_EnemyGroup = 0x4;
+    // The own group mask names the unnamed group first: the first named one counts.
+    side.m_FactionGroup = 0x5;
     std::vector<FactionGroupRec> groups(3);
     const char* const groupNames[] = {"", "Harbour Guild", "Reef Clans"};
+    const char* const groupTokens[] = {"UNNAMED", "HARBOUR", "REEF"};
     for (int i = 0; i < 3; ++i) {
         groups[size_t(i)].m_ID = 7001 + i;
         groups[size_t(i)].m_MaskID = i;
+        groups[size_t(i)].m_InternalName = groupTokens[i];
         groups[size_t(i)].m_Name = Loc(groupNames[i]);
     }
     std::vector<AreaTableRec> areas(3);
@@ -794,6 +800,7 @@ TEST_F(WorldEntry, ZoneSideTicketsAndResurrection) {
         FrameScript_Execute("LighthouseA, LighthouseB = GetZonePVPInfo()", "test");
         EXPECT_EQ(Global("LighthouseA") + " " + Global("LighthouseB"), c.info) << c.area;
     }
+    EXPECT_EQ(Global("table.concat({UnitFactionGroup('player')}, '/')"), "REEF/Reef Clans");
     EXPECT_EQ(Global("table.concat({GetGMTicketCategories()}, '/')"), "Stuck in the rigging/Lost cargo");
 
     PlayerSetResurrectOffer(kGulls[0], 1);

@@ -130,53 +130,6 @@ void SchoolName(char* out, uint32_t size, int32_t school) {
     QStrCopy(out, KeyText(key), size);
 }
 
-// Names of the rows whose bit is in the mask, joined by ", ".
-template <class Rec>
-bool NameList(const ZynClientDB<Rec>& table, uint32_t mask, uint32_t own, bool playableOnly, char* out, uint32_t size,
-              bool* ownIn) {
-    out[0] = '\0';
-    bool missing = false;
-    *ownIn = false;
-    for (int32_t i = 0; i < table.GetNumRecords(); ++i) {
-        const Rec* rec = table.GetRecordByIndex(i);
-        if constexpr (std::is_same_v<Rec, ChrRacesRec>) {
-            if (playableOnly && (rec->m_Flags & 1u) != 0) {
-                continue;
-            }
-        }
-        const uint32_t bit = ClientDBRaceClassBit(rec->m_ID);
-        if ((mask & bit) == 0) {
-            missing = true;
-            continue;
-        }
-        if (uint32_t(rec->m_ID) == own) {
-            *ownIn = true;
-        }
-        if (out[0] != '\0') {
-            QStrPack(out, ", ", size);
-        }
-        QStrPack(out, rec->m_DisplayName.Get(), size);
-    }
-    return missing;
-}
-
-template <class Rec>
-const Rec* FirstInMask(const ZynClientDB<Rec>& table, uint32_t mask, bool skipFlagged) {
-    for (int32_t i = 0; i < table.GetNumRecords(); ++i) {
-        const Rec* rec = table.GetRecordByIndex(i);
-        if constexpr (std::is_same_v<Rec, ChrRacesRec>) {
-            if (skipFlagged && (rec->m_Flags & 1u) != 0) {
-                continue;
-            }
-        }
-        if ((mask & ClientDBRaceClassBit(rec->m_ID)) != 0) {
-            return rec;
-        }
-    }
-    return nullptr;
-}
-
-int BitCount(uint32_t mask) { return __builtin_popcount(mask); }
 
 }  // namespace
 
@@ -309,31 +262,12 @@ int PushItemStatLines(lua_State* L, const ItemStats_C& item) {
     if (player == nullptr) {
         return lines.Count();
     }
-    const uint32_t race = PlayerRace(player), cls = PlayerClass(player);
-    const uint32_t raceMask = uint32_t(item.m_allowableRace), classMask = uint32_t(item.m_allowableClass);
-    if (BitCount(raceMask) <= 1 && BitCount(classMask) <= 1) {
-        const ChrRacesRec* r = FirstInMask(g_chrRacesDB, raceMask, true);
-        const ChrClassesRec* c = FirstInMask(g_chrClassesDB, classMask, false);
-        char text[kLineSize] = "";
-        if (r != nullptr) {
-            QStrFormat(text, sizeof text, "%s ", r->m_DisplayName.Get());
-        }
-        if (c != nullptr) {
-            QStrPack(text, c->m_DisplayName.Get(), sizeof text);
-        }
-        if (text[0] != '\0') {
-            const bool red = (r != nullptr && uint32_t(r->m_ID) != race) || (c != nullptr && uint32_t(c->m_ID) != cls);
-            lines.AddKey(red, "RACE_CLASS_ONLY", static_cast<const char*>(text));
-        }
-    } else {
-        char list[512];
-        bool own = false;
-        if (NameList(g_chrRacesDB, raceMask, race, true, list, sizeof list, &own)) {
-            lines.AddKey(!own, "ITEM_RACES_ALLOWED", static_cast<const char*>(list));
-        }
-        if (NameList(g_chrClassesDB, classMask, cls, false, list, sizeof list, &own)) {
-            lines.AddKey(!own, "ITEM_CLASSES_ALLOWED", static_cast<const char*>(list));
-        }
+    ItemRestrictionLine restrictions[2];
+    const int restrictionCount = ItemRaceClassLines(uint32_t(item.m_allowableRace), uint32_t(item.m_allowableClass),
+                                                    int32_t(PlayerRace(player)), int32_t(PlayerClass(player)),
+                                                    restrictions);
+    for (int i = 0; i < restrictionCount; ++i) {
+        lines.AddKey(restrictions[i].red, restrictions[i].key, static_cast<const char*>(restrictions[i].text));
     }
     if (item.m_requiredLevel > 0) {
         lines.AddKey(false, "ITEM_LEVEL", item.m_itemLevel);

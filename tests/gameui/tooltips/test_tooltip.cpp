@@ -399,6 +399,7 @@ protected:
         Reload(g_spellDB, {});
         Reload(g_skillLineAbilityDB, {});
         Reload(g_skillRaceClassInfoDB, {});
+        Reload(g_charBaseInfoDB, {});
         Reload(g_areaTableDB, {});
         g_questDBCache.Clear();
         WorldRoad::TearDown();
@@ -489,6 +490,11 @@ protected:
         sewing.m_Spell = kShirtRecipe;
         Reload(g_skillLineAbilityDB, {sewing});
         Reload(g_skillRaceClassInfoDB, {SkillRaceClassInfoRec{1, 197, 0, 0, 0, 0, 0, 0}});
+        // The hero's race and class, for the spell table the game's start indexes.
+        CharBaseInfoRec heroPair{};
+        heroPair.m_RaceID = 1;
+        heroPair.m_ClassID = 1;
+        Reload(g_charBaseInfoDB, {heroPair});
         AreaTableRec fernwold{};
         fernwold.m_ID = kFernwold;
         fernwold.m_AreaName = Loc("Fernwold");

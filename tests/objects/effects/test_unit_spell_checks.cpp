@@ -17,6 +17,7 @@
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "tests/map/MapObjFiles.h"
+#include "tests/objects/AbilityRows.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/objwrite/ObjWriter.h"
 
@@ -164,7 +165,7 @@ protected:
         m_world = std::make_unique<SpellWorld>();
         s_world = m_world.get();
         UNITSPELLIMPORTS imports = Imports();
-        UnitSpellSetImports(&imports);
+        UnitSpellSetImports(&abilityrows::With(imports));
         m_wolfStats.m_family = kWolfFamily;
         Unit(kWolf)->m_creatureStats = &m_wolfStats;
     }

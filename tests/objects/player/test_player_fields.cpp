@@ -34,6 +34,19 @@ constexpr uint64_t kWolf = 0xF140000000000B01ull;
 uint32_t s_now = 0;
 uint32_t Clock() { return s_now; }
 
+// The spell table's race and class rules, as the spells module answers
+// them: the row of the skill line; each question is kept.
+std::vector<std::string> s_rulesAsked;
+const SkillRaceClassInfoRec* RulesOf(uint32_t race, uint32_t classId, int32_t skillLine) {
+    s_rulesAsked.push_back(std::to_string(race) + " " + std::to_string(classId) + " " + std::to_string(skillLine));
+    for (int32_t i = 0; i < g_skillRaceClassInfoDB.GetNumRecords(); ++i) {
+        if (g_skillRaceClassInfoDB.GetRecordByIndex(i)->m_SkillID == skillLine) {
+            return g_skillRaceClassInfoDB.GetRecordByIndex(i);
+        }
+    }
+    return nullptr;
+}
+
 std::string Hex(uint64_t guid) {
     char text[32];
     std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(guid));
@@ -76,6 +89,10 @@ protected:
         quiet.m_SkillID = 187;
         quiet.m_Flags = 0x2;
         Reload(g_skillRaceClassInfoDB, {open, quiet});
+        UNITSPELLIMPORTS spells;
+        spells.raceClassInfo = RulesOf;
+        UnitSpellSetImports(&spells);
+        s_rulesAsked.clear();
         ExhaustionRec normal{}, rested{};
         normal.m_ID = 0;
         rested.m_ID = 1;
@@ -112,6 +129,7 @@ protected:
     }
 
     void TearDown() override {
+        UnitSpellSetImports(nullptr);
         CGPlayer_C::Shutdown();
         MovementDestroy();
         ClntObjMgrDestroy();
@@ -245,6 +263,10 @@ TEST_F(PlayerFields, ChangesOfTheActivePlayerReachItsHandlers) {
         Change(c.type, c.guid, c.fields);
         EXPECT_EQ(ui.lines, c.lines) << c.what;
     }
+    // The rules asked for are those of the player's race and class.
+    const uint32_t bytes0 = Hero()->GetUnitField(UNIT_FIELD_BYTES_0);
+    const std::string pair = std::to_string(bytes0 & 0xFFu) + " " + std::to_string((bytes0 >> 8) & 0xFFu) + " ";
+    EXPECT_EQ(s_rulesAsked, (std::vector<std::string>{pair + "186", pair + "186", pair + "187"}));
     // Resting armed the yawn 3 to 5 minutes on; being normal disarmed it.
     EXPECT_FALSE(Hero()->m_playerFlags & 0x1);
 }

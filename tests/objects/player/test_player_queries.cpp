@@ -15,6 +15,7 @@
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
+#include "tests/objects/AbilityRows.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
 #include "db/DbTestUtil.h"
@@ -54,6 +55,7 @@ protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
 
     void SetUp() override {
+        abilityrows::Set();
         auto spell = [](int32_t id, uint32_t attributes) {
             SpellRec s{};
             s.m_ID = id;
@@ -139,6 +141,7 @@ protected:
     }
 
     void TearDown() override {
+        UnitSpellSetImports(nullptr);
         CGPlayer_C::Shutdown();
         MovementDestroy();
         ClntObjMgrDestroy();

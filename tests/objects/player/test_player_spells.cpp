@@ -13,6 +13,7 @@
 #include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "tests/objects/AbilityRows.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
 #include "db/DbTestUtil.h"
@@ -69,6 +70,7 @@ protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
 
     void SetUp() override {
+        abilityrows::Set();
         std::vector<SpellRec> spells;
         SpellRec mend = Spell(kMend);
         mend.m_Name.m_text[0] = "Bright Mend";
@@ -141,6 +143,7 @@ protected:
     }
 
     void TearDown() override {
+        UnitSpellSetImports(nullptr);
         CGPlayer_C::Shutdown();
         MovementDestroy();
         ClntObjMgrDestroy();
@@ -297,12 +300,12 @@ TEST_F(PlayerSpells, ThePlayersSetUpLearnsTheListAndPlacesTheKnownButtons) {
         *bits = 8 * sizeof s_bits;
         return s_bits;
     };
-    UnitSpellSetImports(&known);
+    UnitSpellSetImports(&abilityrows::With(known));
     MakeHero();
     ASSERT_NE(Hero(), nullptr);
     EXPECT_EQ(ui.Matching("book"), (std::vector<std::string>{"book clear", "book add 601,5,0", "book add 301,0,0"}));
     EXPECT_EQ(ui.Matching("bar"), (std::vector<std::string>{"bar set 0,601", "bar set 2,2147483666"}));
-    UnitSpellSetImports(nullptr);
+    abilityrows::Set();
     ASSERT_NE(Hero()->GetCraftSkills(2), nullptr);
     EXPECT_EQ(*Hero()->GetCraftSkills(2), std::vector<int32_t>{kStitch});
 }

@@ -4,6 +4,7 @@
 // family or its race and class; a player answers with its own skills.
 
 #include "objects/UnitAnimFixture.h"
+#include "tests/objects/AbilityRows.h"
 #include "dbcache/DBCache.h"
 
 using namespace unitanim_test;
@@ -68,8 +69,10 @@ protected:
     void SetUp() override {
         UnitAnimSuite::SetUp();
         LoadSpellTables();
+        abilityrows::Set();
     }
     void TearDown() override {
+        UnitSpellSetImports(nullptr);
         UnitAnimSuite::TearDown();
         for (CreatureStats_C* s : m_stats) {
             delete s;
