@@ -185,6 +185,8 @@ std::string InterfaceXml() {
     return "<Ui>\n<Script file=\"Tooltip.lua\"/>\n"
            "<Frame name=\"UIParent\"><Size><AbsDimension x=\"1024\" y=\"768\"/></Size>"
            "<Anchors><Anchor point=\"TOPLEFT\"/></Anchors></Frame>\n"
+           "<Frame name=\"PortraitFrame\" parent=\"UIParent\"><Layers><Layer level=\"ARTWORK\">"
+           "<Texture name=\"PortraitProbe\"/></Layer></Layers></Frame>\n"
            "<GameTooltip name=\"GameTooltip\" parent=\"UIParent\" hidden=\"true\"><Layers><Layer level=\"ARTWORK\">" +
            lines +
            "</Layer></Layers><Frames><StatusBar name=\"$parentStatusBar\"><Size><AbsDimension x=\"100\" y=\"8\"/>"
@@ -1023,6 +1025,15 @@ TEST_F(TooltipRoad, ItemMethodsFindTheItemsWhereTheyAre) {
         EXPECT_NE(answer.find(c.answer), std::string::npos) << c.script << " -> " << answer;
         const std::vector<Line> lines = Lines(m_tip);
         EXPECT_EQ(lines.empty() ? "" : lines[0].left, c.first) << c.script;
+    }
+    // An inventory portrait takes any number for its slot: one that names
+    // no slot (the first past the signed slots among them) shows nothing
+    // and ends without a script error. (No device here draws the icon.)
+    for (const char* slot : {"1", "24", "2^31", "-2^31", "0/0", "2^53"}) {
+        FrameScript_Execute("TooltipError = nil", "test");
+        FrameScript_Execute(("SetInventoryPortaitTexture(PortraitProbe, 'player', " + std::string(slot) + ")").c_str(),
+                            "case");
+        EXPECT_EQ(Global("TooltipError"), "nil") << slot;
     }
 }
 
