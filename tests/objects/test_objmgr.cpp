@@ -11,6 +11,7 @@
 
 #include "base/ConsoleOutput.h"
 #include "base/Quarn.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/ObjMgrInternal.h"
 #include "objects/Objects.h"
@@ -607,6 +608,7 @@ TEST_F(ObjMgrTest, AScaleChangeEasesTheRenderScaleFromItsPreviousValue) {
     EXPECT_FLOAT_EQ(ring->m_renderScale, 3.0f);
     EXPECT_EQ(ring->m_scaleChangeTime, 0u);
     CGObject_C::Shutdown();
+    CVar::Destroy();  // the selection-circle settings; the suite registers no other
 }
 
 TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
