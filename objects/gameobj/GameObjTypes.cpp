@@ -356,7 +356,7 @@ void CGGameObject_C_TypeAnimated::PlayDisplaySound(int32_t soundId, const C3Vect
 
 /// The model's events: display-row sounds, one sound entry once, a loop
 /// sound; the first four characters choose, the rest is the argument.
-void CGGameObject_C_TypeAnimated::HandleAnimEvent(const char* name, const C3Vector& position, uint32_t) {
+void CGGameObject_C_TypeAnimated::HandleAnimEvent(const char* name, const C3Vector& position, uint32_t data) {
     if (name == nullptr || std::strlen(name) < 4) {
         return;
     }
@@ -381,6 +381,11 @@ void CGGameObject_C_TypeAnimated::HandleAnimEvent(const char* name, const C3Vect
         if (m_loopSound == 0 && arg > 0) {
             m_loopSound = SndInterfaceSharedRegister(arg, position);
         }
+    } else if (std::strncmp(name, "$SHK", 4) == 0 || std::strncmp(name, "$SND", 4) == 0) {
+        // The camera shake and the sound effect of a spell: the spell
+        // visuals take the rest of the name as their argument.
+        const float at[3] = {position.x, position.y, position.z};
+        GameUISpellAnimEvent(QFourCCOf(name), name + 4, at, data);
     }
 }
 

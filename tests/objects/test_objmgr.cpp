@@ -11,6 +11,7 @@
 
 #include "base/ConsoleOutput.h"
 #include "base/Quarn.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/ObjMgrInternal.h"
 #include "objects/Objects.h"
@@ -573,12 +574,64 @@ TEST_F(ObjMgrTest, CompressedUpdateChecksItsSizes) {
     EXPECT_EQ(static_cast<CGUnit_C*>(Obj(kBeast))->GetUnitField(UNIT_FIELD_HEALTH), 40u);
 }
 
+// A change of OBJECT_FIELD_SCALE_X starts the render scale's ease from the
+// field's previous value; the creation's own scale starts none. An ease
+// that began more than its 2000 ms ago ends at the new scale; one that has
+// not begun yet leaves the render scale alone.
+TEST_F(ObjMgrTest, AScaleChangeEasesTheRenderScaleFromItsPreviousValue) {
+    CGObject_C::Initialize();
+    CreateWorld();
+    CGObject_C* ring = Obj(kRing);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->m_scaleChangeTime, 0u);
+    EXPECT_FLOAT_EQ(ring->m_renderScale, 1.0f);
+    for (const float scale : {2.0f, 3.0f}) {
+        Bytes b;
+        U8(b, 0);
+        U64(b, kRing);
+        uint32_t bits;
+        std::memcpy(&bits, &scale, 4);
+        Values(b, {{OBJECT_FIELD_SCALE_X, bits}});
+        Send169(Message(1, b));
+    }
+    EXPECT_NE(ring->m_scaleChangeTime, 0u);
+    EXPECT_FLOAT_EQ(ring->m_scaleChangeFrom, 2.0f);
+    EXPECT_FLOAT_EQ(ring->m_renderScale, 1.0f);
+
+    ring->m_scaleChangeTime = OsGetAsyncTimeMsPrecise() + 100000u;
+    ring->PreAnimate(1u, 0, 0);
+    EXPECT_FLOAT_EQ(ring->m_renderScale, 1.0f);
+    EXPECT_NE(ring->m_scaleChangeTime, 0u);
+
+    ring->m_scaleChangeTime = OsGetAsyncTimeMsPrecise() - 2001u;
+    ring->PreAnimate(2u, 0, 0);
+    EXPECT_FLOAT_EQ(ring->m_renderScale, 3.0f);
+    EXPECT_EQ(ring->m_scaleChangeTime, 0u);
+    CGObject_C::Shutdown();
+    CVar::Destroy();  // the selection-circle settings; the suite registers no other
+}
+
 TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
     CreateWorld();
     static std::vector<std::string> s_console;
     s_console.clear();
     ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    // First-pass objects: 6 or 8 in the top four bits of the high word.
+    const struct {
+        uint64_t guid;
+        bool firstPass;
+    } kinds[] = {{0x6000000000000001ull, true},  {0x8000000000000002ull, true},  {0x6FFFFFFF00000003ull, true},
+                 {0x7000000000000004ull, false}, {0x9000000000000005ull, false}, {0x0000000060000006ull, false},
+                 {kBeast, false},                {kRing, false}};
     s_curMgr->updatingGuid = kBeast;
+    for (const auto& k : kinds) {
+        EXPECT_EQ(ClntObjMgrIsFirstPass(k.guid), k.firstPass) << std::hex << k.guid;
+        if (k.firstPass) {
+            // Reached from an ordinary object's block: looked up, not refused.
+            EXPECT_EQ(ClntObjMgrObjectPtr(k.guid, "objects/gameobj/Caller.cpp", 1), nullptr);
+        }
+    }
+    EXPECT_TRUE(s_console.empty());
     const int line = __LINE__ + 1;
     EXPECT_EQ(ClntObjMgrObjectPtr(kChest, "objects/gameobj/Caller.cpp", line), nullptr);  // refused, no crash
     EXPECT_EQ(s_console, (std::vector<std::string>{"Illegal client GUID derefence at objects/gameobj/Caller.cpp:" +

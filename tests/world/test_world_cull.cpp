@@ -105,6 +105,18 @@ TEST_F(WorldCull, FrustumTestsAndStack) {
     EXPECT_EQ(f.Cull(CAaBox(C3Vector(40.0f, -1.0f, -1.0f), C3Vector(42.0f, 1.0f, 1.0f))), 3);
     EXPECT_EQ(f.Cull(CAaBox(C3Vector(-40.0f, -1.0f, -1.0f), C3Vector(-38.0f, 1.0f, 1.0f))), 0);
     EXPECT_EQ(f.Cull(CAaBox(C3Vector(200.0f, -1.0f, -1.0f), C3Vector(210.0f, 1.0f, 1.0f))), 0);
+    // Outside a plane means more than 7/360 beyond it, for points and boxes
+    // alike: the far plane stands at x = 100.
+    f.Cull(C3Vector(100.01f, 0.0f, 0.0f), mask);
+    EXPECT_EQ(mask, 0u);
+    f.Cull(C3Vector(100.03f, 0.0f, 0.0f), mask);
+    EXPECT_EQ(mask, 1u << 4);
+    EXPECT_EQ(f.Cull(CAaBox(C3Vector(100.01f, -1.0f, -1.0f), C3Vector(101.0f, 1.0f, 1.0f))), 3);
+    EXPECT_EQ(f.Cull(CAaBox(C3Vector(100.03f, -1.0f, -1.0f), C3Vector(101.0f, 1.0f, 1.0f))), 0);
+    const C33Matrix turn(0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);  // object x to world y
+    const CAaBox local(C3Vector(-1.0f, -1.0f, -1.0f), C3Vector(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(f.Cull(local, turn, C3Vector(101.01f, 0.0f, 0.0f)), 3);
+    EXPECT_EQ(f.Cull(local, turn, C3Vector(101.03f, 0.0f, 0.0f)), 0);
     // Translating moves what is culled with it.
     CWFrustum moved = f;
     moved.Translate(C3Vector(0.0f, 500.0f, 0.0f));

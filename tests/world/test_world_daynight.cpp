@@ -157,6 +157,35 @@ TEST(DayNight, OceanDepthEclipseAndNoLight) {
     EXPECT_FLOAT_EQ(dn->worldFogStart, 250.0f);
 }
 
+// In magma or slime a fixed light replaces the map's: its colours, and a
+// fog whose negative start scalar puts the fog's start behind the camera.
+TEST(DayNight, MagmaAndSlimeHaveTheirOwnFixedLights) {
+    LightGroup lights = TwoKeyLight();
+    DNInfo* dn = StartLighting(lights, 1000.0f);
+    dn->dayProgression = 0.5f;
+    struct Case {
+        uint32_t status;
+        uint32_t direct, ambient, fog;
+        float fogEnd, fogStart;
+    } cases[] = {
+        {2, 0xFFFF5500u, 0xFF6F2000u, 0xFFC83400u, 27.0f, -54.0f},  // magma
+        {3, 0xFF4E9314u, 0xFF006000u, 0xFF00FF00u, 50.0f, -50.0f},  // slime
+        {6, 0xFFFF5500u, 0xFF6F2000u, 0xFFC83400u, 27.0f, -54.0f},  // kind from the low two bits
+    };
+    for (const Case& c : cases) {
+        DayNightSetCameraLiquid(c.status);
+        DayNightUpdateLighting();
+        EXPECT_EQ(dn->directColor.value, c.direct) << c.status;
+        EXPECT_EQ(dn->ambientColor.value, c.ambient) << c.status;
+        EXPECT_EQ(dn->worldFogColor.value, c.fog) << c.status;
+        EXPECT_FLOAT_EQ(dn->worldFogEnd, c.fogEnd) << c.status;
+        EXPECT_FLOAT_EQ(dn->worldFogStart, c.fogStart) << c.status;
+        // A third of the ambient colour, at the opacity of the shadow track.
+        EXPECT_EQ(dn->shadowColor.value >> 24, 0x80u) << c.status;
+    }
+    DayNightSetCameraLiquid(15);
+}
+
 TEST(DayNight, InterpolationTablesAndBlends) {
     const C2Vector table[4] = {{0.25f, 1.0f}, {7.0f / 24.0f, 0.0f}, {20.5f / 24.0f, 0.0f}, {21.5f / 24.0f, 1.0f}};
     struct Case {

@@ -175,6 +175,29 @@ TEST_F(WorldStream, AreaOfInterestIsClampedAtAndBeyondTheMapEdge) {
     EXPECT_FLOAT_EQ(CWorld::gbChunkBounds.minx, 100.0f - 350.0f - 33.333332f);
 }
 
+// The purge flag asks for a guard band that shares a strictly positive
+// overlap with the last one: a jump that leaves a single shared row purges
+// everything, one that leaves two does not.
+TEST_F(WorldStream, AGuardBandSharingOneRowWithTheLastPurgesEverything) {
+    ASSERT_EQ(CWorld::chunkAoiSize[1], 11);  // a guard band of 13 rows on either side
+    const float kChunk = 100.0f / 3.0f;
+    auto rowCentre = [&](int32_t row) {
+        const float x = 17066.666f - kChunk * (float(row) + 0.5f);
+        return C3Vector(x, 16500.0f, 40.0f);
+    };
+    struct Case {
+        int32_t to;
+        int32_t prepareAll;
+    } cases[] = {{38, 0}, {39, 1}, {13, 0}};
+    for (const Case& c : cases) {
+        const C3Vector from = rowCentre(13), to = rowCentre(c.to);
+        CWorld::Update(from, from, from);
+        ASSERT_EQ(CWorld::gbChunkRect.maxy, 26);
+        CWorld::Update(to, to, to);
+        EXPECT_EQ(CWorld::prepareAll, c.prepareAll) << "to row " << c.to;
+    }
+}
+
 // Flowing textures scroll by the whole elapsed time, wrapped into [0, 64)
 // in every direction, so a long session neither drifts nor loses precision.
 TEST_F(WorldStream, TextureScrollFollowsTheElapsedTime) {

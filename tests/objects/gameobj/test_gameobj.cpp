@@ -8,7 +8,9 @@
 #include "objects/GameUIRecorder.h"
 
 #include <map>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "dbcache/DBCacheRecord.h"
 #include "sound/Sound.h"
@@ -457,6 +459,44 @@ TEST_F(GameObjTest, LoopSoundOfAnimationEvents) {
     b->HandleAnimEvent("$DSL99999999999", at, 0);
     EXPECT_NE(b->m_loopSound, 0);
     OutOfRange(kChest);
+    EXPECT_EQ(b->m_loopSound, 0);
+}
+
+// A game object's camera-shake and spell-sound events go to the spell
+// visuals with the rest of their name, the event's place and its value.
+TEST_F(GameObjTest, ShakeAndSpellSoundEventsReachTheSpellVisuals) {
+    struct Call {
+        uint32_t tag;
+        std::string rest;
+        float x, y, z;
+        uint32_t value;
+    };
+    static std::vector<Call> s_calls;
+    s_calls.clear();
+    const GAMEUIIMPORTS saved = GameUIImports();
+    GAMEUIIMPORTS imports = saved;
+    imports.spellAnimEvent = [](uint32_t tag, const char* rest, const float p[3], uint32_t value) {
+        s_calls.push_back({tag, rest, p[0], p[1], p[2], value});
+    };
+    GameUISetImports(&imports);
+    Record(6401, 0, {});
+    CGGameObject_C* door = Make(kChest, 0, 6401, 0, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    auto* b = static_cast<CGGameObject_C_TypeAnimated*>(door->m_baseObj);
+    b->HandleAnimEvent("$SHK12", NVeltrax::C3Vector(1, 2, 3), 5);
+    b->HandleAnimEvent("$SND", NVeltrax::C3Vector(4, 5, 6), 7);
+    b->HandleAnimEvent("$SHX1", NVeltrax::C3Vector(), 0);
+    GameUISetImports(&saved);
+    ASSERT_EQ(s_calls.size(), 2u);
+    EXPECT_EQ(s_calls[0].tag, QFourCC("$SHK"));
+    EXPECT_EQ(s_calls[0].rest, "12");
+    EXPECT_EQ(s_calls[0].x, 1.0f);
+    EXPECT_EQ(s_calls[0].y, 2.0f);
+    EXPECT_EQ(s_calls[0].z, 3.0f);
+    EXPECT_EQ(s_calls[0].value, 5u);
+    EXPECT_EQ(s_calls[1].tag, QFourCC("$SND"));
+    EXPECT_EQ(s_calls[1].rest, "");
+    EXPECT_EQ(s_calls[1].z, 6.0f);
+    EXPECT_EQ(s_calls[1].value, 7u);
     EXPECT_EQ(b->m_loopSound, 0);
 }
 
