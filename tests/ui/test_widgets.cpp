@@ -297,6 +297,8 @@ const EDITCASE kEditCases[] = {
     // Each key first brings the display up to date: one OnTextChanged per recall.
     {"history up up up up", "", 0, 0, "h", "{UP}{UP}{UP}{UP}", "C", 1, 0, 0, 4},
     {"history up up down", "", 0, 0, "h", "{UP}{UP}{DOWN}", "C", 1, 0, 0, 3},
+    {"history up up", "", 0, 0, "h", "{UP}{UP}", "B", 1, 0, 0, 2},
+    {"history up up up", "", 0, 0, "h", "{UP}{UP}{UP}", "A", 1, 0, 0, 3},
     {"composition stays highlighted", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}", "ab\xe3\x81\x8b", 5, 2, 5, 1},
     {"composition result replaces it", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}{IME=\xe5\xb7\x9d}", "ab\xe5\xb7\x9d", 5, 0,
      0, 1},
@@ -532,6 +534,20 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         ASSERT_TRUE(depth->GetRect(&column));
         ASSERT_TRUE(depth->GetThumb()->GetRect(&knob));
         EXPECT_NEAR(knob.maxy, column.maxy, 1e-5f);
+        // ...and the maximum at the bottom; a press a quarter down the
+        // track (below half a thumb) gives a quarter of the range.
+        depth->SetValue(10.0f);
+        depth->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_TRUE(depth->GetThumb()->GetRect(&knob));
+        EXPECT_NEAR(knob.miny, column.miny, 1e-5f);
+        float knobHeight = knob.maxy - knob.miny;
+        float drop = (column.maxy - column.miny) - knobHeight;
+        press.data.x = (column.minx + column.maxx) / 2;
+        press.data.y = column.maxy - knobHeight / 2 - drop / 4;
+        depth->OnLayerMouseDown(press);
+        depth->OnLayerMouseUp(press);
+        EXPECT_NEAR(depth->GetValue(), 2.5f, 1e-3f);
         // The bar's fill: its right texture coordinate and drawn width follow
         // the fraction.
         const THUMB fills[] = {{0.0f, 0.0f}, {50.0f, 0.25f}, {200.0f, 1.0f}};

@@ -288,6 +288,8 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         EXPECT_GT(rect.minx, line.minx + 0.01f);  // after "take "
         EXPECT_LE(rect.maxy, line.maxy + 1e-4f);
         EXPECT_GE(rect.miny, line.miny - 1e-4f);
+        // A one-line message: the link is as tall as its line.
+        EXPECT_NEAR(rect.maxy - rect.miny, line.maxy - line.miny, 1e-4f);
         float cx = (rect.minx + rect.maxx) / 2;
         float cy = (rect.miny + rect.maxy) / 2;
         Log().clear();
@@ -487,6 +489,7 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
             {"Palette:SetColorHSV(90, 1, 0.5)", "select 64 128 0"},
             {"Palette:SetColorHSV(720, 2, 'x') Log(Palette:GetColorHSV())", "select 0 0 0 0 1 0"},
             {"Palette:SetColorHSV()", "select 0 0 0"},
+            {"Palette:SetColorHSV(360, 1, 1) Log(Palette:GetColorHSV())", "select 255 0 0 360 1 1"},
             {"Voyage:StopMovie()", "finished"},
             {"Log(Figurehead:GetScale(), Figurehead:GetFacing()) Log(Figurehead:GetPosition())", "1 0 0 0 0"},
             {"Figurehead:SetPosition(1, 'x', 3) Figurehead:SetFacing(1.5) Figurehead:SetScale(2) "
