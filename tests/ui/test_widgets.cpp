@@ -561,11 +561,23 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
             EXPECT_FLOAT_EQ(hull->GetAnimValue(), f.fraction);
             EXPECT_NEAR(hull->GetBarTexture()->m_texCoord[2].x, f.fraction, 1e-6f) << f.value;
         }
+        // Steps are taken in single precision: 0.1 + 6 x 0.1 in floats is
+        // 0.700000048, one step above the float nearest 0.7 that doubles give.
+        tide->SetMinMaxValues(0.1f, 1.1f);
+        tide->SetValueStep(0.1f);
+        tide->SetValue(0.68889f);
+        EXPECT_EQ(tide->GetValue(), 0.700000048f);
+        tide->SetValueStep(0.0f);
         // The widest ranges stay finite: the value, the thumb and the fill.
         const float huge = 3e38f;
         tide->SetMinMaxValues(-huge, huge);
         tide->SetValue(huge);
         EXPECT_EQ(tide->GetValue(), huge);
+        // A step count beyond a float is taken in double and stays finite.
+        tide->SetValueStep(1e37f);
+        tide->SetValue(huge);
+        EXPECT_NEAR(tide->GetValue() / huge, 1.0f, 1e-3f);
+        tide->SetValueStep(0.0f);
         tide->SetValue(0.0f);
         tide->OnLayerUpdate(0.0f);
         CLayoutFrame::ResizeAllPending();
