@@ -113,6 +113,20 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         EXPECT_FALSE(button->GetNormalText()->IsShown());
         button->OnLayerCursorExit(1);
         EXPECT_TRUE(button->GetNormalText()->IsShown());
+        // The highlight lock shows the highlight without the cursor; an
+        // unlock keeps it while the cursor is over the button.
+        ASSERT_NE(button->m_top, nullptr);
+        RunScript("Anchor:LockHighlight()");
+        EXPECT_TRUE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        EXPECT_TRUE(button->GetHighlightText()->IsShown());
+        RunScript("Anchor:UnlockHighlight()");
+        EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        button->m_top->m_mouseFocus = button;
+        RunScript("Anchor:LockHighlight() Anchor:UnlockHighlight()");
+        EXPECT_TRUE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        button->m_top->m_mouseFocus = nullptr;
+        RunScript("Anchor:LockHighlight() Anchor:UnlockHighlight()");
+        EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         // Disabled: the disabled text, the normal texture stays (no disabled
         // texture), no highlight, no click.
         RunScript("Anchor:Disable()");

@@ -267,9 +267,15 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         NVeltrax::CImVector color;
         log->DisplayNodes()[0]->string->GetVertexColor(color);
         EXPECT_EQ(color.value, 0xFFFF0000u);
+        // Id 0 names no message: the rows without an id keep their colour.
+        NVeltrax::CImVector plain;
+        log->DisplayNodes()[1]->string->GetVertexColor(plain);
         RunScript("Logbook:UpdateColorByID(0, 0, 0, 1)");
         log->DisplayNodes()[0]->string->GetVertexColor(color);
         EXPECT_EQ(color.value, 0xFFFF0000u);
+        NVeltrax::CImVector after;
+        log->DisplayNodes()[1]->string->GetVertexColor(after);
+        EXPECT_EQ(after.value, plain.value);
 
         // Hyperlinks: one button per link, the link text (never a format) to
         // the handlers; rebuilding reuses the pooled buttons.
