@@ -372,6 +372,10 @@ TEST_F(WidgetTest, EditBoxInputTable) {
             EXPECT_EQ(box->GetHighlightEnd(), c.highlightEnd);
             EXPECT_EQ(uitest::Global("changed"), std::to_string(c.changed));
         }
+        // The box took the focus by its autoFocus; hiding it gives it up.
+        EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), box);
+        box->Hide();
+        EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), nullptr);
         FreeTrees();
     });
 }
@@ -548,6 +552,13 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         press.data.x = slider.minx;
         tide->OnLayerTrackUpdate(press);
         EXPECT_FLOAT_EQ(tide->GetValue(), 4.0f);  // released: no more dragging
+        // Hiding ends a drag as a release does.
+        press.data.x = slider.maxx;
+        tide->OnLayerMouseDown(press);
+        tide->OnLayerHide();
+        press.data.x = slider.minx;
+        tide->OnLayerTrackUpdate(press);
+        EXPECT_FLOAT_EQ(tide->GetValue(), 4.0f);
         // Vertical: the minimum at the top.
         depth->SetMinMaxValues(0.0f, 10.0f);
         depth->SetValueStep(0.0f);

@@ -754,7 +754,7 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
 namespace {
 
 const char kDock[] = R"(<Ui>
-  <Frame name="Dock" movable="true">
+  <Frame name="Dock" movable="true" resizable="true">
     <Size><AbsDimension x="200" y="100"/></Size>
     <Anchors><Anchor point="CENTER"/></Anchors>
     <Layers><Layer level="ARTWORK">
@@ -885,6 +885,23 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
             return 0;
         });
         uitest::RunCalls(frameCalls, sizeof frameCalls / sizeof frameCalls[0]);
+        // Sizing goes by the named point, BOTTOMRIGHT when none or an unknown
+        // one is named.
+        CSimpleTop* top = CSimpleTop::s_instance;
+        ASSERT_NE(top, nullptr);
+        const struct {
+            const char* call;
+            FRAMEPOINT point;
+        } kSizing[] = {{"Dock:StartSizing()", FRAMEPOINT_BOTTOMRIGHT},
+                       {"Dock:StartSizing('top')", FRAMEPOINT_TOP},
+                       {"Dock:StartSizing('sideways')", FRAMEPOINT_BOTTOMRIGHT}};
+        for (const auto& sizing : kSizing) {
+            RunScript(sizing.call);
+            EXPECT_EQ(top->GetMoveResizeFrame(), frames[0]) << sizing.call;
+            EXPECT_EQ(top->GetMoveResizePoint(), sizing.point) << sizing.call;
+            RunScript("Dock:StopMovingOrSizing()");
+            EXPECT_EQ(top->GetMoveResizeFrame(), nullptr);
+        }
         uitest::RunCalls(regionCalls, sizeof regionCalls / sizeof regionCalls[0]);
         auto* sign = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("DockSign", 0));
         ASSERT_NE(sign, nullptr);
