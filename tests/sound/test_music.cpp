@@ -58,8 +58,8 @@ protected:
         track.frames = 44100;
         WAVFORM loop;
         loop.frames = 44100;
-        for (const char* f :
-             {"day1.wav", "day2.wav", "night1.wav", "ghost1.wav", "other1.wav", "intro1.wav", "intro2.wav", "intro3.wav"}) {
+        for (const char* f : {"day1.wav", "day2.wav", "night1.wav", "ghost1.wav", "other1.wav", "intro1.wav",
+                              "intro2.wav", "intro3.wav"}) {
             PutWav(std::string("Music/") + f, track);
         }
         for (const char* f :
