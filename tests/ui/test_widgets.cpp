@@ -213,6 +213,43 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
             </Scripts></EditBox></Ui>)";
         ASSERT_EQ(Load(ledger, status).size(), 1u) << Messages(status);
         uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
+        // Highlight textures set by script are added with ADD blending unless
+        // a known mode is named; the earlier ones stay.
+        auto* anchor = dynamic_cast<CSimpleButton*>(frames[0]);
+        ASSERT_NE(anchor, nullptr);
+        const size_t lit = anchor->DrawLayerRegions(DRAWLAYER_HIGHLIGHT).size();
+        RunScript(
+            "Anchor:SetHighlightTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') "
+            "Anchor:SetHighlightTexture('Interface\\\\FrameXML\\\\HarbourEmblem.tga', 'BLEND') "
+            "Anchor:SetHighlightTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga', 'SIDEWAYS')");
+        const std::vector<CSimpleRegion*>& layer = anchor->DrawLayerRegions(DRAWLAYER_HIGHLIGHT);
+        ASSERT_EQ(layer.size(), lit + 3);
+        const EGxBlend blends[] = {GxBlend_Add, GxBlend_Alpha, GxBlend_Add};
+        for (size_t i = 0; i < 3; ++i) {
+            auto* texture = dynamic_cast<CSimpleTexture*>(layer[lit + i]);
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetBlendMode(), blends[i]) << i;
+        }
+        // A check button's script-set check textures blend by ADD; a second
+        // file for the disabled one leaves the checked one as it was.
+        std::vector<CSimpleFrame*> knots = Load(R"(<Ui><CheckButton name="Knot"><Size><AbsDimension x="20" y="20"/>
+            </Size><Anchors><Anchor point="TOP"/></Anchors></CheckButton></Ui>)",
+                                                status);
+        ASSERT_EQ(knots.size(), 1u);
+        auto* knot = dynamic_cast<CSimpleCheckbox*>(knots[0]);
+        ASSERT_NE(knot, nullptr);
+        RunScript(
+            "Knot:SetCheckedTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') "
+            "Knot:SetDisabledCheckedTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga')");
+        ASSERT_NE(knot->GetCheckedTexture(), nullptr);
+        ASSERT_NE(knot->GetDisabledCheckedTexture(), nullptr);
+        EXPECT_EQ(knot->GetCheckedTexture()->GetBlendMode(), GxBlend_Add);
+        EXPECT_EQ(knot->GetDisabledCheckedTexture()->GetBlendMode(), GxBlend_Add);
+        CSimpleTexture* checked = knot->GetCheckedTexture();
+        CSimpleTexture* disabled = knot->GetDisabledCheckedTexture();
+        RunScript("Knot:SetDisabledCheckedTexture('Interface\\\\FrameXML\\\\HarbourEmblem.tga')");
+        EXPECT_EQ(knot->GetDisabledCheckedTexture(), disabled);
+        EXPECT_EQ(knot->GetCheckedTexture(), checked);
         FreeTrees();
     });
 }
