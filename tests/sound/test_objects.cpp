@@ -120,6 +120,12 @@ TEST_F(ObjectsTest, ReapingSparesEndlessSoundsAndFreesFinishedOnes) {
     Advance(51);
     EXPECT_FALSE(Sound::IsActive(shortOne));
     EXPECT_TRUE(Sound::IsActive(endless));
+
+    // A stop with a fade makes the endless sound one the heartbeat may reap:
+    // its player plays nothing, so it goes long before its fade ends.
+    endless->Stop(10.0f);
+    Advance(51);
+    EXPECT_FALSE(Sound::IsActive(endless));
 }
 
 TEST_F(ObjectsTest, StopsFadeOrEndAtOnce) {

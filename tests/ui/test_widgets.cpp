@@ -493,6 +493,16 @@ TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
         box->SetText("\xc3\xa9t\xc3\xa9");
         box->UpdateDirtyBits();
         EXPECT_STREQ(box->GetFontString()->GetText(), "*****");
+        // A multi-line box is as tall as its wrapped text and its insets.
+        box->SetFlag(EDITBOX_PASSWORD, 0);
+        box->SetMultiLine(1);
+        box->SetEditTextInsets(0.0f, 0.0f, 0.01f, 0.02f);
+        box->SetText(text.c_str());
+        CLayoutFrame::ResizeAllPending();
+        box->UpdateDirtyBits();
+        const float wrapped = box->GetFontString()->GetStringHeight();
+        EXPECT_GT(wrapped, 2.0f * box->GetFontString()->GetTextHeight());
+        EXPECT_NEAR(box->CLayoutFrame::GetHeight(), wrapped + 0.03f, 1e-5f);
         FreeTrees();
     });
 }
