@@ -370,7 +370,7 @@ const EDITCASE kEditCases[] = {
 const char kLedgerDoc[] = R"(<Ui><EditBox name="Ledger">
     <Size><AbsDimension x="300" y="20"/></Size><Anchors><Anchor point="CENTER"/></Anchors>
     <FontString font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></FontString>
-    <Scripts><OnTextChanged>changed = changed + 1</OnTextChanged></Scripts>
+    <Scripts><OnTextChanged>changed = changed + 1</OnTextChanged><OnChar>typed = arg1</OnChar></Scripts>
   </EditBox></Ui>)";
 
 }  // namespace
@@ -409,6 +409,13 @@ TEST_F(WidgetTest, EditBoxInputTable) {
             EXPECT_EQ(box->GetHighlightEnd(), c.highlightEnd);
             EXPECT_EQ(uitest::Global("changed"), std::to_string(c.changed));
         }
+        // A composition's result counts as typed (OnChar runs with it); the
+        // composition text itself does not.
+        FrameScript_Execute("typed = 'none'", "test");
+        Feed(box, "{IME:\xe3\x81\x8b}");
+        EXPECT_EQ(uitest::Global("typed"), "none");
+        Feed(box, "{IME=\xe5\xb7\x9d}");
+        EXPECT_EQ(uitest::Global("typed"), "\xe5\xb7\x9d");
         // The box took the focus by its autoFocus; hiding it gives it up.
         EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), box);
         box->Hide();

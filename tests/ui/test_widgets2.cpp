@@ -184,6 +184,7 @@ const char kLog[] = R"(<Ui>
     <Scripts>
       <OnHyperlinkClick>Log("link", arg1, arg2)</OnHyperlinkClick>
       <OnHyperlinkEnter>Log("enter", arg1)</OnHyperlinkEnter>
+      <OnHyperlinkLeave>Log("leave", arg1)</OnHyperlinkLeave>
       <OnMessageScrollChanged>scrolled = (scrolled or 0) + 1</OnMessageScrollChanged>
     </Scripts>
   </ScrollingMessageFrame>
@@ -304,8 +305,10 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         first->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         first->OnClick(8, 0);
         first->OnClick(64, 0);
+        first->OnLayerCursorExit(0);
         std::vector<std::string> expected = {"enter item:%s%n:4", "link item:%s%n:4 LeftButton",
-                                             "link item:%s%n:4 Button4", "link item:%s%n:4 UNKNOWN"};
+                                             "link item:%s%n:4 Button4", "link item:%s%n:4 UNKNOWN",
+                                             "leave item:%s%n:4"};
         EXPECT_EQ(Log(), expected);
         size_t buttons = log->NumHyperlinkButtons();
         for (int i = 0; i < 5; ++i) {
@@ -701,6 +704,19 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
         EXPECT_NEAR(first.maxy, frame.maxy, 1e-5f);
         EXPECT_NEAR(second.maxy, frame.maxy, 1e-5f);
         EXPECT_NEAR(second.maxx, frame.maxx, 1e-5f);
+        // A centred image sits in the middle, below the text and on top.
+        ASSERT_EQ(chart->SetText("<html><body><img width=\"32\" height=\"16\" align=\"CENTER\"/><p>mid</p>"
+                                 "<img width=\"32\" height=\"8\" align=\"CENTER\"/></body></html>",
+                                 nullptr),
+                  1);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_TRUE(chart->Content()[0]->GetRect(&first));
+        ASSERT_TRUE(chart->Content()[1]->GetRect(&after));
+        ASSERT_TRUE(chart->Content()[2]->GetRect(&second));
+        EXPECT_NEAR((first.minx + first.maxx) / 2, (frame.minx + frame.maxx) / 2, 1e-5f);
+        EXPECT_NEAR(first.maxy, frame.maxy, 1e-5f);
+        EXPECT_NEAR((second.minx + second.maxx) / 2, (after.minx + after.maxx) / 2, 1e-5f);
+        EXPECT_NEAR(second.maxy, after.miny, 1e-5f);
         // Without its own style a header takes the body's; H2 has one.
         // A centred paragraph is centred; the title lies right under nothing.
         ASSERT_EQ(chart->SetText("<html><body><h1>T</h1><h2>U</h2><p align=\"center\">V</p></body></html>", nullptr),
