@@ -140,6 +140,15 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         FrameScript_Execute("Anchor:Click()", "test");
         expected = {"down LeftButton DISABLED"};
         EXPECT_EQ(Log(), expected);
+        // Hiding and the start of a drag bring an unlocked pushed button back.
+        RunScript("Anchor:Enable()");
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
+        button->OnLayerHide();
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        button->OnDragStart(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
         // Locked pushed state survives presses and releases, not Disable.
         RunScript("Anchor:Enable() Anchor:RegisterForClicks('LeftButtonUp') Anchor:SetButtonState('pushed', 1)");
         button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
@@ -211,8 +220,36 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
             <Scripts><OnChar>Log("char", arg1)</OnChar>
               <OnEditFocusGained>Log("gained")</OnEditFocusGained><OnEditFocusLost>Log("lost")</OnEditFocusLost>
             </Scripts></EditBox></Ui>)";
-        ASSERT_EQ(Load(ledger, status).size(), 1u) << Messages(status);
+        std::vector<CSimpleFrame*> ledgers = Load(ledger, status);
+        ASSERT_EQ(ledgers.size(), 1u) << Messages(status);
         uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
+        // A click into the box that has the focus takes it again: lost, then
+        // gained.
+        auto* ledgerBox = dynamic_cast<CSimpleEditBox*>(ledgers[0]);
+        ASSERT_NE(ledgerBox, nullptr);
+        CSimpleEditBox::SetKeyboardFocus(ledgerBox);
+        CLayoutFrame::ResizeAllPending();
+        ledgerBox->UpdateDirtyBits();
+        CRect box;
+        ASSERT_TRUE(ledgerBox->GetRect(&box));
+        Log().clear();
+        EXPECT_EQ(
+            ledgerBox->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, (box.minx + box.maxx) / 2, (box.miny + box.maxy) / 2)),
+            1);
+        const std::vector<std::string> refocused = {"lost", "gained"};
+        EXPECT_EQ(Log(), refocused);
+        CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        // The font string's byte count less its terminator limits the text.
+        std::vector<CSimpleFrame*> purses = Load(R"(<Ui><EditBox name="Purse" autoFocus="false">
+            <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOP"/></Anchors>
+            <FontString font="Fonts\DejaVuSansMono.ttf" bytes="6"><FontHeight><AbsValue val="12"/></FontHeight>
+            </FontString></EditBox></Ui>)",
+                                                 status);
+        ASSERT_EQ(purses.size(), 1u) << Messages(status);
+        auto* purse = dynamic_cast<CSimpleEditBox*>(purses[0]);
+        ASSERT_NE(purse, nullptr);
+        purse->SetText("abcdefgh");
+        EXPECT_STREQ(purse->GetText(), "abcde");
         // Highlight textures set by script are added with ADD blending unless
         // a known mode is named; the earlier ones stay.
         auto* anchor = dynamic_cast<CSimpleButton*>(frames[0]);
@@ -591,6 +628,21 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
             float track = (slider.maxx - slider.minx) - (thumb.maxx - thumb.minx);
             EXPECT_NEAR(thumb.minx - slider.minx, track * t.fraction, 1e-5f) << t.value;
         }
+        // A new width places the thumb again: at the maximum it stays at the
+        // right end.
+        tide->SetWidth((slider.maxx - slider.minx) * 1.5f);
+        CLayoutFrame::ResizeAllPending();
+        tide->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect wide;
+        CRect end;
+        ASSERT_TRUE(tide->GetRect(&wide));
+        ASSERT_TRUE(tide->GetThumb()->GetRect(&end));
+        EXPECT_NEAR(end.maxx, wide.maxx, 1e-5f);
+        tide->SetWidth(slider.maxx - slider.minx);
+        CLayoutFrame::ResizeAllPending();
+        tide->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
         // A press moves the value to the press point at once: the middle.
         Log().clear();
         CMouseEvent press;
