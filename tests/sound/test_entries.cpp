@@ -254,6 +254,20 @@ TEST_F(EntriesTest, ErrorSpeechTurnsAnnoyedOnTheFifthTime) {
     SndInterfacePlayVocalUISound(0, 13);
     SndInterfacePlayVocalUISound(2, 12);
     EXPECT_EQ(Sound::ActiveCount(), 0u);
+    // Without an annoyed line (its entry has no files) the fifth time and
+    // every later one says the normal line again.
+    VocalUISoundsRec plain = row;
+    plain.m_ID = 3;
+    plain.m_RaceID = 6;
+    plain.m_RepeatSoundID[0] = 99;
+    Reload(g_vocalUISoundsDB, {row, other, plain});
+    SndInterfaceInitializeVocalUISounds(6, 0);
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t before = Sound::ActiveCount();
+        SndInterfacePlayVocalUISound(0, 12);
+        ASSERT_EQ(Sound::ActiveCount(), before + 1) << "call " << i;
+        Finish();
+    }
 }
 
 // The active player's macro line: the file it sends goes round the
