@@ -3,7 +3,9 @@
 // and compares the rendered samples with a plain reference mix computed
 // here from the row.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "SoundTestUtil.h"
 #include "sound/AudioGraph.h"
@@ -204,6 +206,20 @@ TEST_F(MixerTableTest, AConnectionTakesTheLowestFreeInput) {
     ASSERT_EQ(mixer.Connect(nodes[3], 0), AUDIO_NOERR);
     EXPECT_EQ(uint32_t(mixer.FindInput(nodes[3])), before[1]);
     EXPECT_EQ(mixer.Disconnect(nodes[1]), AUDIO_ERR_NODE_NOT_FOUND);
+    // The table dump: nothing at level 0; at level 1 two empty lines, then
+    // one line per input, free ones with a dash.
+    testing::internal::CaptureStdout();
+    mixer.Dump(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    mixer.Dump(1);
+    const std::string table = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(table.rfind("\n\n", 0), 0u);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 66);
+    char line[64];
+    std::snprintf(line, sizeof line, "Channel %2u: ???? new connection\n", before[0]);
+    EXPECT_NE(table.find(line), std::string::npos) << table;
+    EXPECT_NE(table.find("Channel 63: -\n"), std::string::npos) << table;
     for (int i : {0, 2, 3}) {
         mixer.Disconnect(nodes[i]);
     }
