@@ -179,8 +179,14 @@ TEST(SoundStartup, SurroundRendersSixChannels) {
     Sound::SetSpeakerMode(2);
     ASSERT_EQ(Sound::Initialize(), 0);
     EXPECT_EQ(SoundOutputChannels(), 6u);
+    // Each mode's spatialisation: sound field, HRTF, equal-power panning.
+    EXPECT_EQ(GlobalAUGraph::GetMixer().Spatialization(), 3u);
+    Sound::SetSpeakerMode(1);
+    EXPECT_EQ(GlobalAUGraph::GetMixer().Spatialization(), 2u);
+    EXPECT_EQ(SoundOutputChannels(), 2u);
     Sound::SetSpeakerMode(0);
     EXPECT_EQ(SoundOutputChannels(), 2u);
+    EXPECT_EQ(GlobalAUGraph::GetMixer().Spatialization(), 0u);
     Sound::Shutdown();
 }
 
