@@ -122,6 +122,7 @@ public:
     void Dump(int level);
     int32_t Destroy();
     void SetSpatialization(uint32_t algorithm);
+    uint32_t Spatialization() const { return m_spatialization.load(); }
 
     // The input a node is connected to, or -1.
     int32_t FindInput(long sourceNode) const;

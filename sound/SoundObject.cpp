@@ -429,7 +429,8 @@ int Sound::Initialize() {
         EventRegister(EVENT_ID_IDLE, Heartbeat);
         s_sound.heartbeatRegistered = true;
     }
-    s_sound.lastHeartbeat = Now();
+    // No run yet: the first idle event after start-up already runs it.
+    s_sound.lastHeartbeat = 0;
     s_sound.initialized = true;
     return 0;
 }

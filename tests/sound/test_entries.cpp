@@ -168,6 +168,20 @@ TEST_F(EntriesTest, APlayTakesTheEntrysFileVolumePitchAndDistances) {
 
 // Names from the table go through the file layer's rules; entries that
 // share a file (in any letter case) share its stored name.
+// A cinematic's sound belongs to its caller: it stays after it has ended
+// (a one-shot of the same entry is reaped), until the caller kills it.
+TEST_F(EntriesTest, ACinematicSoundStaysUntilItsCallerEndsIt) {
+    Load({Entry(4, "Plain", {"b.wav"})});
+    Sound* cinematic = SndInterfacePlayCinematicSound(4, false);
+    ASSERT_NE(cinematic, nullptr);
+    ASSERT_TRUE(SndInterfacePlaySound(4));
+    Finish();
+    EXPECT_EQ(Sound::ActiveCount(), 1u);
+    EXPECT_TRUE(Sound::IsActive(cinematic));
+    Sound::KillSound(cinematic);
+    EXPECT_EQ(Sound::ActiveCount(), 0u);
+}
+
 TEST_F(EntriesTest, FileNamesFollowTheNameRules) {
     SoundEntriesRec evil = Entry(5, "Evil", {"..\\..\\secret.wav", "a.wav"});
     SoundEntriesRec rooted = Entry(6, "Rooted", {"x.wav"});
@@ -240,6 +254,20 @@ TEST_F(EntriesTest, ErrorSpeechTurnsAnnoyedOnTheFifthTime) {
     SndInterfacePlayVocalUISound(0, 13);
     SndInterfacePlayVocalUISound(2, 12);
     EXPECT_EQ(Sound::ActiveCount(), 0u);
+    // Without an annoyed line (its entry has no files) the fifth time and
+    // every later one says the normal line again.
+    VocalUISoundsRec plain = row;
+    plain.m_ID = 3;
+    plain.m_RaceID = 6;
+    plain.m_RepeatSoundID[0] = 99;
+    Reload(g_vocalUISoundsDB, {row, other, plain});
+    SndInterfaceInitializeVocalUISounds(6, 0);
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t before = Sound::ActiveCount();
+        SndInterfacePlayVocalUISound(0, 12);
+        ASSERT_EQ(Sound::ActiveCount(), before + 1) << "call " << i;
+        Finish();
+    }
 }
 
 // The active player's macro line: the file it sends goes round the

@@ -26,6 +26,9 @@ SoundEntriesRec Entry(int32_t id, const char* file) {
 
 bool g_flags[12] = {};
 C3Vector g_offsets[12];
+bool g_inside = false;
+
+bool Inside() { return g_inside; }
 
 bool ActivePlayer(C3Vector* position, int32_t* race, int32_t* sex) {
     *position = C3Vector(100.0f, 0.0f, 0.0f);
@@ -76,6 +79,8 @@ protected:
         SOUNDIMPORTS imports = {};
         imports.activePlayer = ActivePlayer;
         imports.queryLiquidSounds = Liquids;
+        imports.playerInsideBuilding = Inside;
+        g_inside = false;
         SoundSetImports(&imports);
         g_isGhost = 0;
         g_underWater = -1;
@@ -182,6 +187,30 @@ TEST_F(LoopsTest, WaterSoundsFollowTheNearestWaterOfTwoKinds) {
     EXPECT_FLOAT_EQ(SndInterfaceWaterSound(0)->GetVolume(), 1.0f);
     CVar::Lookup("MapWaterSounds")->Set("0", true, false, false);
     EXPECT_EQ(SndInterfaceWaterSound(0), nullptr);
+}
+
+// Reports of liquid kind 1 are left out while the player stands inside a
+// map object; pausing the ambience silences the water and starts none.
+TEST_F(LoopsTest, WaterFollowsTheBuildingAndTheAmbiencePause) {
+    for (int kind = 0; kind < 2; ++kind) {
+        g_flags[kind] = true;
+        g_offsets[kind] = C3Vector(8.0f, 0.0f, 0.0f);
+    }
+    g_inside = true;
+    Pass();
+    EXPECT_NE(SndInterfaceWaterSound(0), nullptr);
+    EXPECT_EQ(SndInterfaceWaterSound(1), nullptr);
+    g_inside = false;
+    Pass();
+    EXPECT_NE(SndInterfaceWaterSound(1), nullptr);
+    SndInterfaceAmbiencePause(true);
+    EXPECT_EQ(SndInterfaceWaterSound(0), nullptr);
+    EXPECT_EQ(SndInterfaceWaterSound(1), nullptr);
+    Pass();
+    EXPECT_EQ(SndInterfaceWaterSound(0), nullptr);
+    SndInterfaceAmbiencePause(false);
+    Pass();
+    EXPECT_NE(SndInterfaceWaterSound(0), nullptr);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // and compares the rendered samples with a plain reference mix computed
 // here from the row.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "SoundTestUtil.h"
+#include "sound/AudioGraph.h"
 
 using NVeltrax::C3Vector;
 using soundtest::SoundTest;
@@ -172,6 +175,57 @@ TEST_F(MixerTableTest, PanningPutsASourceOnItsSide) {
             EXPECT_GT(right, 100.0 * left);
         }
         Sound::KillSound(sound);
+    }
+}
+
+// A node that is never heard; the test only connects and disconnects it.
+class QuietNode : public AudioNode {
+public:
+    uint32_t Channels() const override { return 1; }
+    bool Render(float*, uint32_t) override { return false; }
+};
+
+// A connection takes the lowest free input: the first three take 0, 1 and
+// 2; after the middle one goes, the next takes 1 again.
+TEST_F(MixerTableTest, AConnectionTakesTheLowestFreeInput) {
+    QuietNode quiet[4];
+    long nodes[4] = {};
+    Mixer& mixer = GlobalAUGraph::GetMixer();
+    for (int i = 0; i < 4; ++i) {
+        nodes[i] = GlobalAUGraph::AddNode(&quiet[i]);
+        ASSERT_NE(nodes[i], 0);
+    }
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(mixer.Connect(nodes[i], 0), AUDIO_NOERR);
+    }
+    const uint32_t before[3] = {uint32_t(mixer.FindInput(nodes[0])), uint32_t(mixer.FindInput(nodes[1])),
+                                uint32_t(mixer.FindInput(nodes[2]))};
+    EXPECT_EQ(before[1], before[0] + 1);
+    EXPECT_EQ(before[2], before[0] + 2);
+    ASSERT_EQ(mixer.Disconnect(nodes[1]), AUDIO_NOERR);
+    ASSERT_EQ(mixer.Connect(nodes[3], 0), AUDIO_NOERR);
+    EXPECT_EQ(uint32_t(mixer.FindInput(nodes[3])), before[1]);
+    EXPECT_EQ(mixer.Disconnect(nodes[1]), AUDIO_ERR_NODE_NOT_FOUND);
+    // The table dump: nothing at level 0; at level 1 two empty lines, then
+    // one line per input, free ones with a dash.
+    testing::internal::CaptureStdout();
+    mixer.Dump(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    mixer.Dump(1);
+    const std::string table = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(table.rfind("\n\n", 0), 0u);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 66);
+    char line[64];
+    std::snprintf(line, sizeof line, "Channel %2u: ???? new connection\n", before[0]);
+    EXPECT_NE(table.find(line), std::string::npos) << table;
+    EXPECT_NE(table.find("Channel 63: -\n"), std::string::npos) << table;
+    for (int i : {0, 2, 3}) {
+        mixer.Disconnect(nodes[i]);
+    }
+    GlobalAUGraph::UpdateStable();
+    for (long node : nodes) {
+        GlobalAUGraph::RemoveNode(node);
     }
 }
 

@@ -58,7 +58,8 @@ protected:
         track.frames = 44100;
         WAVFORM loop;
         loop.frames = 44100;
-        for (const char* f : {"day1.wav", "day2.wav", "night1.wav", "ghost1.wav", "other1.wav"}) {
+        for (const char* f : {"day1.wav", "day2.wav", "night1.wav", "ghost1.wav", "other1.wav", "intro1.wav",
+                              "intro2.wav", "intro3.wav"}) {
             PutWav(std::string("Music/") + f, track);
         }
         for (const char* f :
@@ -70,7 +71,20 @@ protected:
                 Entry(3, "GhostSet", {"ghost1.wav"}), Entry(4, "Other", {"other1.wav"}),
                 Entry(10, "DayLoop", {"dayloop.wav"}), Entry(11, "NightLoop", {"nightloop.wav"}),
                 Entry(12, "Ghost (DONOTRENAME)", {"ghostloop.wav"}),
-                Entry(13, "Underwater (DONOTRENAME)", {"waterloop.wav"})});
+                Entry(13, "Underwater (DONOTRENAME)", {"waterloop.wav"}), Entry(21, "Intro1", {"intro1.wav"}),
+                Entry(22, "Intro2", {"intro2.wav"}), Entry(23, "Intro3", {"intro3.wav"})});
+        // Intros: 1 and 3 of priority 5, 2 of priority 3; each replays after
+        // ten minutes at the earliest.
+        std::vector<ZoneIntroMusicTableRec> intros;
+        for (int32_t i = 1; i <= 3; ++i) {
+            ZoneIntroMusicTableRec intro{};
+            intro.m_ID = i;
+            intro.m_SoundID = 20 + i;
+            intro.m_Priority = i == 2 ? 3 : 5;
+            intro.m_ReplayDelayMinutes = 10;
+            intros.push_back(intro);
+        }
+        Reload(g_zoneIntroMusicTableDB, intros);
         Reload(g_zoneMusicDB,
                {Zone(1, "Meadow", 2000, 4000, 1, 2), Zone(2, "MeadowToo", 5000, 5000, 1, 2),
                 Zone(3, "Elsewhere", 1000, 1000, 4, 4), Zone(9, "GhostMusic (DONOTRENAME)", 1000, 1000, 3, 3)});
@@ -101,6 +115,7 @@ protected:
         g_soundEntriesDB.Free();
         g_zoneMusicDB.Free();
         g_soundAmbienceDB.Free();
+        g_zoneIntroMusicTableDB.Free();
         SoundTest::TearDown();
     }
     void Second() {
@@ -242,6 +257,31 @@ TEST_F(MusicTest, ScriptMusicReplacesTheZoneMusic) {
     SndInterfacePlayLUAMusic("");                      // stops it
     EXPECT_EQ(SndInterfaceScriptMusicSound(), nullptr);
     EXPECT_GE(TrackWithin(100, "Sound\\Music\\night1.wav"), 59);  // at least 6 seconds
+}
+
+// An intro holds the zone music back while it plays; a lower priority
+// keeps it, an equal one replaces it with a fade; when it ends the zone
+// music returns; it does not replay within its delay, nor for a ghost.
+TEST_F(MusicTest, ZoneIntrosHoldTheMusicAndKeepTheirPriorityAndDelay) {
+    SndInterfaceRegisterNewZoneIntro(1, 1);
+    Sound* first = SndInterfaceIntroSound();
+    EXPECT_EQ(FileOf(first), "Sound\\Music\\intro1.wav");
+    Pass();
+    EXPECT_EQ(SndInterfaceZoneMusicSound(), nullptr);
+    SndInterfaceRegisterNewZoneIntro(1, 2);
+    EXPECT_EQ(SndInterfaceIntroSound(), first);
+    SndInterfaceRegisterNewZoneIntro(1, 3);
+    EXPECT_EQ(FileOf(SndInterfaceIntroSound()), "Sound\\Music\\intro3.wav");
+    EXPECT_TRUE(Sound::IsActive(first));
+    EXPECT_TRUE((first->GetFlags() & SOUNDFLAG_STOPAFTERFADE) != 0);
+    EXPECT_EQ(SndInterfaceZoneMusicSound(), nullptr);
+    EXPECT_GT(TrackWithin(40, "Sound\\Music\\night1.wav"), 0);
+    EXPECT_EQ(SndInterfaceIntroSound(), nullptr);
+    SndInterfaceRegisterNewZoneIntro(1, 3);
+    EXPECT_EQ(SndInterfaceIntroSound(), nullptr);
+    SndInterfaceSetGhost(true);
+    SndInterfaceRegisterNewZoneIntro(1, 2);
+    EXPECT_EQ(SndInterfaceIntroSound(), nullptr);
 }
 
 TEST_F(MusicTest, GlueMusicFollowsEnableMusic) {

@@ -120,6 +120,12 @@ TEST_F(ObjectsTest, ReapingSparesEndlessSoundsAndFreesFinishedOnes) {
     Advance(51);
     EXPECT_FALSE(Sound::IsActive(shortOne));
     EXPECT_TRUE(Sound::IsActive(endless));
+
+    // A stop with a fade makes the endless sound one the heartbeat may reap:
+    // its player plays nothing, so it goes long before its fade ends.
+    endless->Stop(10.0f);
+    Advance(51);
+    EXPECT_FALSE(Sound::IsActive(endless));
 }
 
 TEST_F(ObjectsTest, StopsFadeOrEndAtOnce) {
@@ -140,6 +146,17 @@ TEST_F(ObjectsTest, StopsFadeOrEndAtOnce) {
 
 // The heartbeat does its work at most once per 50 ms: a beat 50 ms after
 // the last leaves a fade where it was, one a millisecond later moves it.
+// The last run starts at 0, so the first idle event after start-up runs it
+// (here a millisecond after, with the clock just below its wrap).
+TEST_F(ObjectsTest, TheFirstHeartbeatAfterStartUpRuns) {
+    const std::string file = Tone("first.wav", 44100 * 2);
+    Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, file.c_str(), SOUNDFLAG_KEEP, 0, false);
+    sound->SetFadeIn(1.0f, 1.0f);
+    Advance(1);
+    EXPECT_LT(sound->GetVolume(), 0.5f);
+    sound->Stop(0.0f);
+}
+
 TEST_F(ObjectsTest, TheHeartbeatRunsOncePerFiftyMilliseconds) {
     const std::string file = Tone("beat.wav", 44100 * 2);
     Sound* fading = Sound::Play2DLooped(SOUNDCATEGORY_0, file.c_str(), SOUNDFLAG_KEEP, 0, false);

@@ -142,6 +142,19 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
     EXPECT_EQ(Sound::ActiveCount(), 0u);
     EventSetClock(nullptr);
 
+    // "EnableMusic" 0 ends the login screens' music at once, without a
+    // fade; 1 plays the last one again.
+    ASSERT_TRUE(WavWriteFile(dir.Path() + "/Sound/glue.wav", WavFile(form)));
+    SndInterfaceSetGlueMusic("Sound\\glue.wav");
+    Sound* glue = SndInterfaceGlueMusicSound();
+    ASSERT_NE(glue, nullptr);
+    CVar::Lookup("EnableMusic")->Set("0", true, false, false);
+    EXPECT_EQ(SndInterfaceGlueMusicSound(), nullptr);
+    EXPECT_FALSE(Sound::IsActive(glue));
+    CVar::Lookup("EnableMusic")->Set("1", true, false, false);
+    EXPECT_NE(SndInterfaceGlueMusicSound(), nullptr);
+    SndInterfaceStopGlueMusic(0.0f);
+
     // Speaker modes: surround has six channels, stereo two again.
     CVar::Lookup("SoundSpeakerMode")->Set("2", true, false, false);
     EXPECT_TRUE(SoundOutputChannels() == 6u || GlobalAUGraph::SpeakerMode() == 0);
@@ -166,8 +179,14 @@ TEST(SoundStartup, SurroundRendersSixChannels) {
     Sound::SetSpeakerMode(2);
     ASSERT_EQ(Sound::Initialize(), 0);
     EXPECT_EQ(SoundOutputChannels(), 6u);
+    // Each mode's spatialisation: sound field, HRTF, equal-power panning.
+    EXPECT_EQ(GlobalAUGraph::GetMixer().Spatialization(), 3u);
+    Sound::SetSpeakerMode(1);
+    EXPECT_EQ(GlobalAUGraph::GetMixer().Spatialization(), 2u);
+    EXPECT_EQ(SoundOutputChannels(), 2u);
     Sound::SetSpeakerMode(0);
     EXPECT_EQ(SoundOutputChannels(), 2u);
+    EXPECT_EQ(GlobalAUGraph::GetMixer().Spatialization(), 0u);
     Sound::Shutdown();
 }
 

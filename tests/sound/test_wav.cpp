@@ -213,6 +213,24 @@ TEST_F(WavPlayerTest, ChunksAndLoops) {
     EXPECT_FALSE(Sound::IsActive(sound));
 }
 
+// A stop, done on the loader thread's pass, silences the player and ends
+// its playing; the sound is kept, so the next start plays from the start.
+TEST_F(WavPlayerTest, AStopSilencesThePlayerAtTheNextLoaderPass) {
+    WAVFORM form;
+    form.frames = 44100 * 2;
+    const std::string name = PutWav("stop.wav", form);
+    Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, name.c_str(), SOUNDFLAG_KEEP, 1, false);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_GT(soundtest::Energy(Render(4410), 0, 4410, 2, 0), 1.0);
+    ASSERT_TRUE(sound->SetPaused(true));
+    EXPECT_EQ(soundtest::Energy(Render(4410), 0, 4410, 2, 0), 0.0);
+    EXPECT_FALSE(sound->IsPlaying());
+    ASSERT_TRUE(sound->SetPaused(false));
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_GT(soundtest::Energy(Render(4410), 0, 4410, 2, 0), 1.0);
+    Sound::KillSound(sound);
+}
+
 // Endless loops over data that cannot fill a buffer: a file of less than
 // one sample frame is refused when it opens, and a pitch whose 16.16 step
 // rounds to 0 plays silence; neither keeps the mixer pass going for ever.

@@ -113,6 +113,20 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         EXPECT_FALSE(button->GetNormalText()->IsShown());
         button->OnLayerCursorExit(1);
         EXPECT_TRUE(button->GetNormalText()->IsShown());
+        // The highlight lock shows the highlight without the cursor; an
+        // unlock keeps it while the cursor is over the button.
+        ASSERT_NE(button->m_top, nullptr);
+        RunScript("Anchor:LockHighlight()");
+        EXPECT_TRUE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        EXPECT_TRUE(button->GetHighlightText()->IsShown());
+        RunScript("Anchor:UnlockHighlight()");
+        EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        button->m_top->m_mouseFocus = button;
+        RunScript("Anchor:LockHighlight() Anchor:UnlockHighlight()");
+        EXPECT_TRUE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        button->m_top->m_mouseFocus = nullptr;
+        RunScript("Anchor:LockHighlight() Anchor:UnlockHighlight()");
+        EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         // Disabled: the disabled text, the normal texture stays (no disabled
         // texture), no highlight, no click.
         RunScript("Anchor:Disable()");
@@ -126,6 +140,15 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         FrameScript_Execute("Anchor:Click()", "test");
         expected = {"down LeftButton DISABLED"};
         EXPECT_EQ(Log(), expected);
+        // Hiding and the start of a drag bring an unlocked pushed button back.
+        RunScript("Anchor:Enable()");
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
+        button->OnLayerHide();
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        button->OnDragStart(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
         // Locked pushed state survives presses and releases, not Disable.
         RunScript("Anchor:Enable() Anchor:RegisterForClicks('LeftButtonUp') Anchor:SetButtonState('pushed', 1)");
         button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
@@ -197,8 +220,73 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
             <Scripts><OnChar>Log("char", arg1)</OnChar>
               <OnEditFocusGained>Log("gained")</OnEditFocusGained><OnEditFocusLost>Log("lost")</OnEditFocusLost>
             </Scripts></EditBox></Ui>)";
-        ASSERT_EQ(Load(ledger, status).size(), 1u) << Messages(status);
+        std::vector<CSimpleFrame*> ledgers = Load(ledger, status);
+        ASSERT_EQ(ledgers.size(), 1u) << Messages(status);
         uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
+        // A click into the box that has the focus takes it again: lost, then
+        // gained.
+        auto* ledgerBox = dynamic_cast<CSimpleEditBox*>(ledgers[0]);
+        ASSERT_NE(ledgerBox, nullptr);
+        CSimpleEditBox::SetKeyboardFocus(ledgerBox);
+        CLayoutFrame::ResizeAllPending();
+        ledgerBox->UpdateDirtyBits();
+        CRect box;
+        ASSERT_TRUE(ledgerBox->GetRect(&box));
+        Log().clear();
+        EXPECT_EQ(
+            ledgerBox->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, (box.minx + box.maxx) / 2, (box.miny + box.maxy) / 2)),
+            1);
+        const std::vector<std::string> refocused = {"lost", "gained"};
+        EXPECT_EQ(Log(), refocused);
+        CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        // The font string's byte count less its terminator limits the text.
+        std::vector<CSimpleFrame*> purses = Load(R"(<Ui><EditBox name="Purse" autoFocus="false">
+            <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOP"/></Anchors>
+            <FontString font="Fonts\DejaVuSansMono.ttf" bytes="6"><FontHeight><AbsValue val="12"/></FontHeight>
+            </FontString></EditBox></Ui>)",
+                                                 status);
+        ASSERT_EQ(purses.size(), 1u) << Messages(status);
+        auto* purse = dynamic_cast<CSimpleEditBox*>(purses[0]);
+        ASSERT_NE(purse, nullptr);
+        purse->SetText("abcdefgh");
+        EXPECT_STREQ(purse->GetText(), "abcde");
+        // Highlight textures set by script are added with ADD blending unless
+        // a known mode is named; the earlier ones stay.
+        auto* anchor = dynamic_cast<CSimpleButton*>(frames[0]);
+        ASSERT_NE(anchor, nullptr);
+        const size_t lit = anchor->DrawLayerRegions(DRAWLAYER_HIGHLIGHT).size();
+        RunScript(
+            "Anchor:SetHighlightTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') "
+            "Anchor:SetHighlightTexture('Interface\\\\FrameXML\\\\HarbourEmblem.tga', 'BLEND') "
+            "Anchor:SetHighlightTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga', 'SIDEWAYS')");
+        const std::vector<CSimpleRegion*>& layer = anchor->DrawLayerRegions(DRAWLAYER_HIGHLIGHT);
+        ASSERT_EQ(layer.size(), lit + 3);
+        const EGxBlend blends[] = {GxBlend_Add, GxBlend_Alpha, GxBlend_Add};
+        for (size_t i = 0; i < 3; ++i) {
+            auto* texture = dynamic_cast<CSimpleTexture*>(layer[lit + i]);
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetBlendMode(), blends[i]) << i;
+        }
+        // A check button's script-set check textures blend by ADD; a second
+        // file for the disabled one leaves the checked one as it was.
+        std::vector<CSimpleFrame*> knots = Load(R"(<Ui><CheckButton name="Knot"><Size><AbsDimension x="20" y="20"/>
+            </Size><Anchors><Anchor point="TOP"/></Anchors></CheckButton></Ui>)",
+                                                status);
+        ASSERT_EQ(knots.size(), 1u);
+        auto* knot = dynamic_cast<CSimpleCheckbox*>(knots[0]);
+        ASSERT_NE(knot, nullptr);
+        RunScript(
+            "Knot:SetCheckedTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') "
+            "Knot:SetDisabledCheckedTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga')");
+        ASSERT_NE(knot->GetCheckedTexture(), nullptr);
+        ASSERT_NE(knot->GetDisabledCheckedTexture(), nullptr);
+        EXPECT_EQ(knot->GetCheckedTexture()->GetBlendMode(), GxBlend_Add);
+        EXPECT_EQ(knot->GetDisabledCheckedTexture()->GetBlendMode(), GxBlend_Add);
+        CSimpleTexture* checked = knot->GetCheckedTexture();
+        CSimpleTexture* disabled = knot->GetDisabledCheckedTexture();
+        RunScript("Knot:SetDisabledCheckedTexture('Interface\\\\FrameXML\\\\HarbourEmblem.tga')");
+        EXPECT_EQ(knot->GetDisabledCheckedTexture(), disabled);
+        EXPECT_EQ(knot->GetCheckedTexture(), checked);
         FreeTrees();
     });
 }
@@ -294,9 +382,22 @@ const EDITCASE kEditCases[] = {
     {"ctrl-k to the end", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-K}", "ab", 2, 0, 0, 1},
     {"ctrl-u to the start", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-U}", "cdef", 0, 0, 0, 1},
     {"ctrl-left word start", "one two", 0, 0, "", "{END}{C-LEFT}", "one two", 4, 0, 0, 0},
+    {"ctrl-right next word", "one two", 0, 0, "", "{HOME}{C-RIGHT}", "one two", 4, 0, 0, 0},
+    {"ctrl-b and ctrl-f", "abc", 0, 0, "", "{C-B}{C-B}{C-F}", "abc", 2, 0, 0, 0},
+    {"ctrl-d after the cursor", "abc", 0, 0, "", "{HOME}{C-D}", "bc", 0, 0, 0, 1},
+    {"ctrl-d the highlight", "abcd", 0, 0, "", "{HOME}{S-RIGHT}{S-RIGHT}{C-D}", "cd", 0, 0, 0, 1},
+    {"ctrl-x cuts the highlight", "abcd", 0, 0, "", "{HOME}{S-RIGHT}{C-X}", "bcd", 0, 0, 0, 1},
+    {"shift-delete cuts the highlight", "abcd", 0, 0, "", "{S-LEFT}{S-DELETE}", "abc", 3, 0, 0, 1},
+    {"delete after the cursor", "abc", 0, 0, "", "{HOME}{DELETE}", "bc", 0, 0, 0, 1},
+    {"ctrl-delete blanks then a word", "one  two x", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{RIGHT}{C-DELETE}", "one x", 3, 0,
+     0, 1},
+    {"ctrl-backspace is ctrl-w", "hello world", 0, 0, "", "{C-BACKSPACE}", "hello ", 6, 0, 0, 1},
     // Each key first brings the display up to date: one OnTextChanged per recall.
     {"history up up up up", "", 0, 0, "h", "{UP}{UP}{UP}{UP}", "C", 1, 0, 0, 4},
     {"history up up down", "", 0, 0, "h", "{UP}{UP}{DOWN}", "C", 1, 0, 0, 3},
+    {"history up up", "", 0, 0, "h", "{UP}{UP}", "B", 1, 0, 0, 2},
+    {"history up up up", "", 0, 0, "h", "{UP}{UP}{UP}", "A", 1, 0, 0, 3},
+    {"ctrl-p ctrl-p ctrl-n", "", 0, 0, "h", "{C-P}{C-P}{C-N}", "C", 1, 0, 0, 3},
     {"composition stays highlighted", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}", "ab\xe3\x81\x8b", 5, 2, 5, 1},
     {"composition result replaces it", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}{IME=\xe5\xb7\x9d}", "ab\xe5\xb7\x9d", 5, 0,
      0, 1},
@@ -306,7 +407,7 @@ const EDITCASE kEditCases[] = {
 const char kLedgerDoc[] = R"(<Ui><EditBox name="Ledger">
     <Size><AbsDimension x="300" y="20"/></Size><Anchors><Anchor point="CENTER"/></Anchors>
     <FontString font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></FontString>
-    <Scripts><OnTextChanged>changed = changed + 1</OnTextChanged></Scripts>
+    <Scripts><OnTextChanged>changed = changed + 1</OnTextChanged><OnChar>typed = arg1</OnChar></Scripts>
   </EditBox></Ui>)";
 
 }  // namespace
@@ -345,6 +446,17 @@ TEST_F(WidgetTest, EditBoxInputTable) {
             EXPECT_EQ(box->GetHighlightEnd(), c.highlightEnd);
             EXPECT_EQ(uitest::Global("changed"), std::to_string(c.changed));
         }
+        // A composition's result counts as typed (OnChar runs with it); the
+        // composition text itself does not.
+        FrameScript_Execute("typed = 'none'", "test");
+        Feed(box, "{IME:\xe3\x81\x8b}");
+        EXPECT_EQ(uitest::Global("typed"), "none");
+        Feed(box, "{IME=\xe5\xb7\x9d}");
+        EXPECT_EQ(uitest::Global("typed"), "\xe5\xb7\x9d");
+        // The box took the focus by its autoFocus; hiding it gives it up.
+        EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), box);
+        box->Hide();
+        EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), nullptr);
         FreeTrees();
     });
 }
@@ -425,6 +537,16 @@ TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
         box->SetText("\xc3\xa9t\xc3\xa9");
         box->UpdateDirtyBits();
         EXPECT_STREQ(box->GetFontString()->GetText(), "*****");
+        // A multi-line box is as tall as its wrapped text and its insets.
+        box->SetFlag(EDITBOX_PASSWORD, 0);
+        box->SetMultiLine(1);
+        box->SetEditTextInsets(0.0f, 0.0f, 0.01f, 0.02f);
+        box->SetText(text.c_str());
+        CLayoutFrame::ResizeAllPending();
+        box->UpdateDirtyBits();
+        const float wrapped = box->GetFontString()->GetStringHeight();
+        EXPECT_GT(wrapped, 2.0f * box->GetFontString()->GetTextHeight());
+        EXPECT_NEAR(box->CLayoutFrame::GetHeight(), wrapped + 0.03f, 1e-5f);
         FreeTrees();
     });
 }
@@ -506,6 +628,21 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
             float track = (slider.maxx - slider.minx) - (thumb.maxx - thumb.minx);
             EXPECT_NEAR(thumb.minx - slider.minx, track * t.fraction, 1e-5f) << t.value;
         }
+        // A new width places the thumb again: at the maximum it stays at the
+        // right end.
+        tide->SetWidth((slider.maxx - slider.minx) * 1.5f);
+        CLayoutFrame::ResizeAllPending();
+        tide->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect wide;
+        CRect end;
+        ASSERT_TRUE(tide->GetRect(&wide));
+        ASSERT_TRUE(tide->GetThumb()->GetRect(&end));
+        EXPECT_NEAR(end.maxx, wide.maxx, 1e-5f);
+        tide->SetWidth(slider.maxx - slider.minx);
+        CLayoutFrame::ResizeAllPending();
+        tide->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
         // A press moves the value to the press point at once: the middle.
         Log().clear();
         CMouseEvent press;
@@ -521,6 +658,13 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         press.data.x = slider.minx;
         tide->OnLayerTrackUpdate(press);
         EXPECT_FLOAT_EQ(tide->GetValue(), 4.0f);  // released: no more dragging
+        // Hiding ends a drag as a release does.
+        press.data.x = slider.maxx;
+        tide->OnLayerMouseDown(press);
+        tide->OnLayerHide();
+        press.data.x = slider.minx;
+        tide->OnLayerTrackUpdate(press);
+        EXPECT_FLOAT_EQ(tide->GetValue(), 4.0f);
         // Vertical: the minimum at the top.
         depth->SetMinMaxValues(0.0f, 10.0f);
         depth->SetValueStep(0.0f);
@@ -532,6 +676,20 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         ASSERT_TRUE(depth->GetRect(&column));
         ASSERT_TRUE(depth->GetThumb()->GetRect(&knob));
         EXPECT_NEAR(knob.maxy, column.maxy, 1e-5f);
+        // ...and the maximum at the bottom; a press a quarter down the
+        // track (below half a thumb) gives a quarter of the range.
+        depth->SetValue(10.0f);
+        depth->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_TRUE(depth->GetThumb()->GetRect(&knob));
+        EXPECT_NEAR(knob.miny, column.miny, 1e-5f);
+        float knobHeight = knob.maxy - knob.miny;
+        float drop = (column.maxy - column.miny) - knobHeight;
+        press.data.x = (column.minx + column.maxx) / 2;
+        press.data.y = column.maxy - knobHeight / 2 - drop / 4;
+        depth->OnLayerMouseDown(press);
+        depth->OnLayerMouseUp(press);
+        EXPECT_NEAR(depth->GetValue(), 2.5f, 1e-3f);
         // The bar's fill: its right texture coordinate and drawn width follow
         // the fraction.
         const THUMB fills[] = {{0.0f, 0.0f}, {50.0f, 0.25f}, {200.0f, 1.0f}};
@@ -545,11 +703,23 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
             EXPECT_FLOAT_EQ(hull->GetAnimValue(), f.fraction);
             EXPECT_NEAR(hull->GetBarTexture()->m_texCoord[2].x, f.fraction, 1e-6f) << f.value;
         }
+        // Steps are taken in single precision: 0.1 + 6 x 0.1 in floats is
+        // 0.700000048, one step above the float nearest 0.7 that doubles give.
+        tide->SetMinMaxValues(0.1f, 1.1f);
+        tide->SetValueStep(0.1f);
+        tide->SetValue(0.68889f);
+        EXPECT_EQ(tide->GetValue(), 0.700000048f);
+        tide->SetValueStep(0.0f);
         // The widest ranges stay finite: the value, the thumb and the fill.
         const float huge = 3e38f;
         tide->SetMinMaxValues(-huge, huge);
         tide->SetValue(huge);
         EXPECT_EQ(tide->GetValue(), huge);
+        // A step count beyond a float is taken in double and stays finite.
+        tide->SetValueStep(1e37f);
+        tide->SetValue(huge);
+        EXPECT_NEAR(tide->GetValue() / huge, 1.0f, 1e-3f);
+        tide->SetValueStep(0.0f);
         tide->SetValue(0.0f);
         tide->OnLayerUpdate(0.0f);
         CLayoutFrame::ResizeAllPending();

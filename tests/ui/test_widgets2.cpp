@@ -184,6 +184,7 @@ const char kLog[] = R"(<Ui>
     <Scripts>
       <OnHyperlinkClick>Log("link", arg1, arg2)</OnHyperlinkClick>
       <OnHyperlinkEnter>Log("enter", arg1)</OnHyperlinkEnter>
+      <OnHyperlinkLeave>Log("leave", arg1)</OnHyperlinkLeave>
       <OnMessageScrollChanged>scrolled = (scrolled or 0) + 1</OnMessageScrollChanged>
     </Scripts>
   </ScrollingMessageFrame>
@@ -267,9 +268,15 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         NVeltrax::CImVector color;
         log->DisplayNodes()[0]->string->GetVertexColor(color);
         EXPECT_EQ(color.value, 0xFFFF0000u);
+        // Id 0 names no message: the rows without an id keep their colour.
+        NVeltrax::CImVector plain;
+        log->DisplayNodes()[1]->string->GetVertexColor(plain);
         RunScript("Logbook:UpdateColorByID(0, 0, 0, 1)");
         log->DisplayNodes()[0]->string->GetVertexColor(color);
         EXPECT_EQ(color.value, 0xFFFF0000u);
+        NVeltrax::CImVector after;
+        log->DisplayNodes()[1]->string->GetVertexColor(after);
+        EXPECT_EQ(after.value, plain.value);
 
         // Hyperlinks: one button per link, the link text (never a format) to
         // the handlers; rebuilding reuses the pooled buttons.
@@ -288,6 +295,8 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         EXPECT_GT(rect.minx, line.minx + 0.01f);  // after "take "
         EXPECT_LE(rect.maxy, line.maxy + 1e-4f);
         EXPECT_GE(rect.miny, line.miny - 1e-4f);
+        // A one-line message: the link is as tall as its line.
+        EXPECT_NEAR(rect.maxy - rect.miny, line.maxy - line.miny, 1e-4f);
         float cx = (rect.minx + rect.maxx) / 2;
         float cy = (rect.miny + rect.maxy) / 2;
         Log().clear();
@@ -296,8 +305,10 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         first->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         first->OnClick(8, 0);
         first->OnClick(64, 0);
+        first->OnLayerCursorExit(0);
         std::vector<std::string> expected = {"enter item:%s%n:4", "link item:%s%n:4 LeftButton",
-                                             "link item:%s%n:4 Button4", "link item:%s%n:4 UNKNOWN"};
+                                             "link item:%s%n:4 Button4", "link item:%s%n:4 UNKNOWN",
+                                             "leave item:%s%n:4"};
         EXPECT_EQ(Log(), expected);
         size_t buttons = log->NumHyperlinkButtons();
         for (int i = 0; i < 5; ++i) {
@@ -487,6 +498,7 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
             {"Palette:SetColorHSV(90, 1, 0.5)", "select 64 128 0"},
             {"Palette:SetColorHSV(720, 2, 'x') Log(Palette:GetColorHSV())", "select 0 0 0 0 1 0"},
             {"Palette:SetColorHSV()", "select 0 0 0"},
+            {"Palette:SetColorHSV(360, 1, 1) Log(Palette:GetColorHSV())", "select 255 0 0 360 1 1"},
             {"Voyage:StopMovie()", "finished"},
             {"Log(Figurehead:GetScale(), Figurehead:GetFacing()) Log(Figurehead:GetPosition())", "1 0 0 0 0"},
             {"Figurehead:SetPosition(1, 'x', 3) Figurehead:SetFacing(1.5) Figurehead:SetScale(2) "
@@ -692,6 +704,19 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
         EXPECT_NEAR(first.maxy, frame.maxy, 1e-5f);
         EXPECT_NEAR(second.maxy, frame.maxy, 1e-5f);
         EXPECT_NEAR(second.maxx, frame.maxx, 1e-5f);
+        // A centred image sits in the middle, below the text and on top.
+        ASSERT_EQ(chart->SetText("<html><body><img width=\"32\" height=\"16\" align=\"CENTER\"/><p>mid</p>"
+                                 "<img width=\"32\" height=\"8\" align=\"CENTER\"/></body></html>",
+                                 nullptr),
+                  1);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_TRUE(chart->Content()[0]->GetRect(&first));
+        ASSERT_TRUE(chart->Content()[1]->GetRect(&after));
+        ASSERT_TRUE(chart->Content()[2]->GetRect(&second));
+        EXPECT_NEAR((first.minx + first.maxx) / 2, (frame.minx + frame.maxx) / 2, 1e-5f);
+        EXPECT_NEAR(first.maxy, frame.maxy, 1e-5f);
+        EXPECT_NEAR((second.minx + second.maxx) / 2, (after.minx + after.maxx) / 2, 1e-5f);
+        EXPECT_NEAR(second.maxy, after.miny, 1e-5f);
         // Without its own style a header takes the body's; H2 has one.
         // A centred paragraph is centred; the title lies right under nothing.
         ASSERT_EQ(chart->SetText("<html><body><h1>T</h1><h2>U</h2><p align=\"center\">V</p></body></html>", nullptr),
@@ -745,7 +770,7 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
 namespace {
 
 const char kDock[] = R"(<Ui>
-  <Frame name="Dock" movable="true">
+  <Frame name="Dock" movable="true" resizable="true">
     <Size><AbsDimension x="200" y="100"/></Size>
     <Anchors><Anchor point="CENTER"/></Anchors>
     <Layers><Layer level="ARTWORK">
@@ -876,6 +901,23 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
             return 0;
         });
         uitest::RunCalls(frameCalls, sizeof frameCalls / sizeof frameCalls[0]);
+        // Sizing goes by the named point, BOTTOMRIGHT when none or an unknown
+        // one is named.
+        CSimpleTop* top = CSimpleTop::s_instance;
+        ASSERT_NE(top, nullptr);
+        const struct {
+            const char* call;
+            FRAMEPOINT point;
+        } kSizing[] = {{"Dock:StartSizing()", FRAMEPOINT_BOTTOMRIGHT},
+                       {"Dock:StartSizing('top')", FRAMEPOINT_TOP},
+                       {"Dock:StartSizing('sideways')", FRAMEPOINT_BOTTOMRIGHT}};
+        for (const auto& sizing : kSizing) {
+            RunScript(sizing.call);
+            EXPECT_EQ(top->GetMoveResizeFrame(), frames[0]) << sizing.call;
+            EXPECT_EQ(top->GetMoveResizePoint(), sizing.point) << sizing.call;
+            RunScript("Dock:StopMovingOrSizing()");
+            EXPECT_EQ(top->GetMoveResizeFrame(), nullptr);
+        }
         uitest::RunCalls(regionCalls, sizeof regionCalls / sizeof regionCalls[0]);
         auto* sign = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("DockSign", 0));
         ASSERT_NE(sign, nullptr);

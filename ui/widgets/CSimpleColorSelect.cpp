@@ -243,7 +243,9 @@ void CSimpleColorSelect::SetColorHSV(float hue, float saturation, float value) {
     if (!std::isfinite(hue)) {
         hue = 0.0f;
     }
-    if (hue != -1.0f && (hue < 0.0f || hue >= 360.0f)) {
+    // 0 to 360 inclusive is what the colour conversion takes and is kept as
+    // given; only hues past it come round the circle.
+    if (hue != -1.0f && (hue < 0.0f || hue > 360.0f)) {
         hue = std::fmod(hue, 360.0f);
         if (hue < 0.0f) {
             hue += 360.0f;

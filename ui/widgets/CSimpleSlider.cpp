@@ -111,19 +111,23 @@ bool CSimpleSlider::SetValue(float v) {
     if (!m_rangeSet || std::isnan(v)) {
         return false;
     }
-    // In double: the distance from the minimum of a range as wide as a
-    // float's overflows a float.
-    double x = v > m_max ? m_max : (v < m_min ? m_min : v);
+    v = v > m_max ? m_max : (v < m_min ? m_min : v);
     if (m_step != 0.0f) {
-        double d = x - double(m_min);
-        double half = double(m_step) / 2.0;
-        double n = d > 0.0 ? std::trunc((d + half) / m_step) : std::trunc((d - half) / m_step);
-        x = double(m_min) + n * double(m_step);
-        if (!(std::fabs(x) <= double(FLT_MAX))) {
-            x = x > 0.0 ? m_max : m_min;
+        // Stepped in single precision, which is what scripts see; only where
+        // that overflows (a range or a step count beyond a float) in double.
+        float d = v - m_min;
+        float half = m_step / 2.0f;
+        float n = d > 0.0f ? std::trunc((d + half) / m_step) : std::trunc((d - half) / m_step);
+        float stepped = m_min + n * m_step;
+        if (!std::isfinite(stepped)) {
+            double dd = double(v) - double(m_min);
+            double hh = double(m_step) / 2.0;
+            double nn = dd > 0.0 ? std::trunc((dd + hh) / m_step) : std::trunc((dd - hh) / m_step);
+            double x = double(m_min) + nn * double(m_step);
+            stepped = std::fabs(x) <= double(FLT_MAX) ? float(x) : (x > 0.0 ? m_max : m_min);
         }
+        v = stepped;
     }
-    v = float(x);
     if (m_valueSet && v == m_value) {
         return true;
     }
