@@ -538,6 +538,77 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
     Leave();
 }
 
+// The townsfolk greet only a player within reach of them: from the hall's
+// door the warden's hello and the provisioner's wares are refused, each with
+// the realm's line "You are too far away." (and the vendor's refusal
+// reason), and neither her quest nor the wares come; a step back into
+// reach and the wares come.
+TEST_F(SampleRealmWorld, TownsfolkOutOfReachAnswerAGreetingWithTooFar) {
+    testsupport::WriteBytes(CharacterFile(), "character 9 Wren 1 1 1 1 0 0 0 0 0 12 2 16182 16990 36.9\n");
+    RealmProgram realm(CharacterFile());
+    ASSERT_NE(realm.Port(), 0);
+    EnterRealm(realm.Port());
+    const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(0);
+    ASSERT_NE(wren, nullptr);
+    ASSERT_TRUE(
+        ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+    ClientServices_CharacterLogin(9, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(World::kWarden) != nullptr && OBJECT_PTR(World::kProvisioner) != nullptr; }));
+    static std::vector<std::string> s_lines;
+    static int s_details = 0;
+    s_lines.clear();
+    s_details = 0;
+    ClientServices_ClearMessageHandler(0x96);
+    ClientServices_SetMessageHandler(
+        0x96,
+        [](void*, uint32_t, uint32_t, CDataStore* msg) {
+            uint8_t type = 0;
+            uint32_t language = 0;
+            uint64_t speaker = 0;
+            char text[256] = {};
+            msg->Get(type).Get(language).Get(speaker).GetString(text, sizeof text);
+            s_lines.push_back(std::to_string(type) + " " + std::to_string(speaker) + " " + text);
+            return 1;
+        },
+        nullptr);
+    ClientServices_ClearMessageHandler(390);
+    ClientServices_SetMessageHandler(
+        390,
+        [](void*, uint32_t, uint32_t, CDataStore*) {
+            ++s_details;
+            return 1;
+        },
+        nullptr);
+    Send(386, World::kWarden);
+    Send(412, World::kProvisioner);
+    ASSERT_TRUE(Pump([] { return s_lines.size() == 2; }));
+    // A system line (chat type 9) from no speaker, after the vendor's
+    // refusal: a list would have come before it.
+    EXPECT_EQ(s_lines[0], "9 0 You are too far away.");
+    EXPECT_EQ(s_lines[1], "9 0 You are too far away.");
+    EXPECT_EQ(s_details, 0) << "the quest offered from out of reach";
+    EXPECT_EQ(PlayerVendorItems()[0].slot, 0u) << "the wares listed from out of reach";
+    EXPECT_TRUE(ConsoleSaid("You are too far away"));
+
+    // Back at the start, within reach of both.
+    CDataStore step;
+    step.Put(uint32_t(181)).Put(uint32_t(1)).Put(uint32_t(0)).Put(16200.0f).Put(16990.0f).Put(36.5f).Put(0.0f);
+    step.Finalize();
+    ClientServices_Send(&step);
+    Send(386, World::kWarden);
+    Send(412, World::kProvisioner);
+    // (The refusal emptied the client's list: the wares are this answer's.)
+    EXPECT_TRUE(Pump([] { return PlayerVendorItems()[0].slot != 0 && PlayerVendorItems()[0].itemId == World::kBread; }));
+    EXPECT_EQ(s_details, 1);
+    EXPECT_EQ(s_lines.size(), 2u);
+    NETIMPORTS imports = NetImports();
+    imports.destroyGame = ClientDestroyGame;
+    NetSetImports(&imports);
+    ClientServices_CharacterLogout(false);
+    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    Leave();
+}
+
 // A boar killed and left unlooted does not lie for good: once its respawn
 // time has passed its body goes and the boar is back, whole.
 TEST_F(SampleRealmWorld, AnUnlootedBoarComesBackAfterItsRespawnTime) {
