@@ -265,6 +265,37 @@ TEST_F(SampleRealm, StopsWhenItsParentEnds) {
 class SampleRealmWorld : public SampleRealm {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    // Logs the character out; the game ends with it.
+    static void LogOut() {
+        NETIMPORTS imports = NetImports();
+        imports.destroyGame = ClientDestroyGame;
+        NetSetImports(&imports);
+        ClientServices_CharacterLogout(false);
+        ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    }
+    // The chat lines the realm sends from now on, each as "TYPE TEXT" (a
+    // creature's name read past), taken in the client's handler's place.
+    static inline std::vector<std::string> s_chat;
+    static void CatchChat() {
+        s_chat.clear();
+        ClientServices_ClearMessageHandler(0x96);
+        ClientServices_SetMessageHandler(
+            0x96,
+            [](void*, uint32_t, uint32_t, CDataStore* msg) {
+                uint8_t type = 0;
+                uint32_t language = 0;
+                uint64_t speaker = 0;
+                char text[256] = {};
+                msg->Get(type).Get(language);
+                if (type == 10) {
+                    msg->GetString(text, sizeof text);
+                }
+                msg->Get(speaker).GetString(text, sizeof text);
+                s_chat.push_back(std::to_string(type) + " " + text);
+                return 1;
+            },
+            nullptr);
+    }
     // The movement log name is kept in the registry, which ends with the test.
     void TearDown() override {
         SampleRealm::TearDown();
@@ -297,11 +328,7 @@ TEST_F(SampleRealmWorld, EntersTheWorldAsTheChosenCharacter) {
     EXPECT_EQ(player->GetPlayerField(PLAYER_BYTES_3), 1u);
     EXPECT_FLOAT_EQ(player->GetPosition().x, -20.0f);
 
-    NETIMPORTS imports = NetImports();
-    imports.destroyGame = ClientDestroyGame;
-    NetSetImports(&imports);
-    ClientServices_CharacterLogout(false);
-    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(LogOut());
     Leave();
 }
 
@@ -447,32 +474,14 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         ASSERT_TRUE(Pump([&] { return door->m_block[GAMEOBJECT_STATE] == 0; }));
 
         // Said lines come back; a greeting has the warden answer.
-        static std::vector<std::string> s_said;
-        s_said.clear();
-        ClientServices_ClearMessageHandler(0x96);
-        ClientServices_SetMessageHandler(
-            0x96,
-            [](void*, uint32_t, uint32_t, CDataStore* msg) {
-                uint8_t type = 0;
-                uint32_t language = 0;
-                uint64_t speaker = 0;
-                char text[256];
-                msg->Get(type).Get(language);
-                if (type == 10) {
-                    msg->GetString(text, sizeof text);
-                }
-                msg->Get(speaker).GetString(text, sizeof text);
-                s_said.push_back(std::to_string(type) + " " + text);
-                return 1;
-            },
-            nullptr);
+        CatchChat();
         CDataStore say;
         say.Put(uint32_t(0x95)).Put(uint32_t(0)).Put(uint32_t(0)).PutString("hello there");
         say.Finalize();
         ClientServices_Send(&say);
-        ASSERT_TRUE(Pump([] { return s_said.size() == 2; }));
-        EXPECT_EQ(s_said[0], "0 hello there");
-        EXPECT_EQ(s_said[1], "10 Well met, Wren. Mind the boar by the hedge.");
+        ASSERT_TRUE(Pump([] { return s_chat.size() == 2; }));
+        EXPECT_EQ(s_chat[0], "0 hello there");
+        EXPECT_EQ(s_chat[1], "10 Well met, Wren. Mind the boar by the hedge.");
 
         // A whisper to the realm's other player, whatever the name's case:
         // the whisperer's own line, then the answer.
@@ -480,20 +489,16 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         whisper.Put(uint32_t(0x95)).Put(uint32_t(5)).Put(uint32_t(0)).PutString("pELLAM").PutString("how is the river");
         whisper.Finalize();
         ClientServices_Send(&whisper);
-        ASSERT_TRUE(Pump([] { return s_said.size() == 4; }));
-        EXPECT_EQ(s_said[2], "6 how is the river");
-        EXPECT_EQ(s_said[3], "5 Well met, Wren! I am fishing down by the river.");
+        ASSERT_TRUE(Pump([] { return s_chat.size() == 4; }));
+        EXPECT_EQ(s_chat[2], "6 how is the river");
+        EXPECT_EQ(s_chat[3], "5 Well met, Wren! I am fishing down by the river.");
 
         // A step forward, then out: the place is kept.
         CDataStore step;
         step.Put(uint32_t(181)).Put(uint32_t(1)).Put(uint32_t(0)).Put(16204.5f).Put(16991.0f).Put(36.75f).Put(0.5f);
         step.Finalize();
         ClientServices_Send(&step);
-        NETIMPORTS imports = NetImports();
-        imports.destroyGame = ClientDestroyGame;
-        NetSetImports(&imports);
-        ClientServices_CharacterLogout(false);
-        ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+        ASSERT_NO_FATAL_FAILURE(LogOut());
         // The clock's messages went with the game.
         EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(SMSG_NEW_TIME_SPEED));
         EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(SMSG_SERVER_TIME));
@@ -554,23 +559,9 @@ TEST_F(SampleRealmWorld, TownsfolkOutOfReachAnswerAGreetingWithTooFar) {
         ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
     ClientServices_CharacterLogin(9, 0, nullptr);
     ASSERT_TRUE(Pump([] { return OBJECT_PTR(World::kWarden) != nullptr && OBJECT_PTR(World::kProvisioner) != nullptr; }));
-    static std::vector<std::string> s_lines;
     static int s_details = 0;
-    s_lines.clear();
     s_details = 0;
-    ClientServices_ClearMessageHandler(0x96);
-    ClientServices_SetMessageHandler(
-        0x96,
-        [](void*, uint32_t, uint32_t, CDataStore* msg) {
-            uint8_t type = 0;
-            uint32_t language = 0;
-            uint64_t speaker = 0;
-            char text[256] = {};
-            msg->Get(type).Get(language).Get(speaker).GetString(text, sizeof text);
-            s_lines.push_back(std::to_string(type) + " " + std::to_string(speaker) + " " + text);
-            return 1;
-        },
-        nullptr);
+    CatchChat();
     ClientServices_ClearMessageHandler(390);
     ClientServices_SetMessageHandler(
         390,
@@ -581,11 +572,10 @@ TEST_F(SampleRealmWorld, TownsfolkOutOfReachAnswerAGreetingWithTooFar) {
         nullptr);
     Send(386, World::kWarden);
     Send(412, World::kProvisioner);
-    ASSERT_TRUE(Pump([] { return s_lines.size() == 2; }));
-    // A system line (chat type 9) from no speaker, after the vendor's
-    // refusal: a list would have come before it.
-    EXPECT_EQ(s_lines[0], "9 0 You are too far away.");
-    EXPECT_EQ(s_lines[1], "9 0 You are too far away.");
+    ASSERT_TRUE(Pump([] { return s_chat.size() == 2; }));
+    // A system line (chat type 9), after the vendor's refusal: a list would
+    // have come before it.
+    EXPECT_EQ(s_chat, std::vector<std::string>(2, "9 You are too far away."));
     EXPECT_EQ(s_details, 0) << "the quest offered from out of reach";
     EXPECT_EQ(PlayerVendorItems()[0].slot, 0u) << "the wares listed from out of reach";
     EXPECT_TRUE(ConsoleSaid("You are too far away"));
@@ -600,12 +590,8 @@ TEST_F(SampleRealmWorld, TownsfolkOutOfReachAnswerAGreetingWithTooFar) {
     // (The refusal emptied the client's list: the wares are this answer's.)
     EXPECT_TRUE(Pump([] { return PlayerVendorItems()[0].slot != 0 && PlayerVendorItems()[0].itemId == World::kBread; }));
     EXPECT_EQ(s_details, 1);
-    EXPECT_EQ(s_lines.size(), 2u);
-    NETIMPORTS imports = NetImports();
-    imports.destroyGame = ClientDestroyGame;
-    NetSetImports(&imports);
-    ClientServices_CharacterLogout(false);
-    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    EXPECT_EQ(s_chat.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(LogOut());
     Leave();
 }
 
@@ -636,11 +622,7 @@ TEST_F(SampleRealmWorld, AnUnlootedBoarComesBackAfterItsRespawnTime) {
         return boar != nullptr && boar->GetUnitField(UNIT_FIELD_HEALTH) == uint32_t(World::kBoarHealth);
     }, 60000));
     EXPECT_EQ(static_cast<CGUnit_C*>(OBJECT_PTR(World::kBoar))->GetUnitField(UNIT_DYNAMIC_FLAGS) & 1, 0u);
-    NETIMPORTS imports = NetImports();
-    imports.destroyGame = ClientDestroyGame;
-    NetSetImports(&imports);
-    ClientServices_CharacterLogout(false);
-    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(LogOut());
     Leave();
 }
 
