@@ -854,14 +854,6 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         GTEST_SKIP() << "this client has no GameTooltip frame kind yet: the game interface cannot start";
     }
     ASSERT_TRUE(entered) << Said();
-#if ROAD_WATCHES_OBJECTS
-    // The settings script the game runs on entry is there to run: the
-    // console, which holds the line of the realm's clock set at the entry,
-    // names no file it could not load.
-    const std::string console = ConsoleLines();
-    EXPECT_NE(console.find("Gamespeed set"), std::string::npos) << console;
-    EXPECT_EQ(console.find("Unable to load file"), std::string::npos) << console;
-#endif
     WatchThePlayerAndTheBoar();
     ExpectTheStartOutfitWorn();
     Frame world = ShotWhen([](const Frame& f) {
@@ -904,6 +896,14 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("Tab");
     EXPECT_TRUE(Heard("watch shown You have no target.", 60)) << Said();
     EXPECT_FALSE(ShotWhen(ErrorShown, 30).Empty()) << "the error frame's words";
+#if ROAD_WATCHES_OBJECTS
+    // The settings script the game runs on entry is there to run: the
+    // console, which holds the line of the realm's clock set at the entry,
+    // names no file it could not load.
+    const std::string console = ConsoleLines();
+    EXPECT_NE(console.find("Gamespeed set"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Unable to load file"), std::string::npos) << console;
+#endif
 
     // The warden stands a few steps ahead, beside the provisioner: her
     // quest, taken by a right click on her and the dialog's accept button.
