@@ -15,6 +15,7 @@
 //   click left|right X Y            a quick click there: move, press and release at once
 //   shot PATH                       the next frame, as a binary PPM, to PATH
 //   watch GUID PATH                 a unit's model, as each frame ends, to PATH
+//   console PATH                    the console's lines, oldest first, to PATH as the next frame ends
 //
 // The file is read as it grows; a command line is taken once it is whole.
 // A hold keeps the commands after it waiting until its key is up again.
@@ -41,6 +42,10 @@
 // between their pushes: a click (whose press and release the program must
 // see less than 800 ms apart) goes in at once, and a hold is timed by the
 // frames that take its key down and up.
+//
+// The console's lines are read from the console screen's own list, on the
+// drawing thread that alone keeps it; without the client's layers the file
+// says "no console".
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -66,6 +71,7 @@
 #include "model/anim/ModelAnimate.h"
 #include "model/build/Model.h"
 #include "model/scene/GeosetRender.h"
+#include "screen/ConsoleScreen.h"
 
 // Weak, so that a client built without its layers as shared libraries still
 // takes the library: a watch then says it cannot read the objects.
@@ -82,13 +88,15 @@
 [[gnu::weak]] void ModelSetFrameCounter(MODELFRAMEFUNC func);
 [[gnu::weak]] uint32_t ModelFrameCounter();
 [[gnu::weak]] int AnimGetPrimarySequence(HANIM__* anim, uint32_t* index);
+[[gnu::weak]] const CONSOLELINE* ConsoleScreenLine(uint32_t n);
 [[gnu::weak]] bool GeosetPlaceVertices(const CGeosetShared& geo, const NVeltrax::C44Matrix* bones,
                                        uint32_t numMatrices, std::vector<NVeltrax::C3Vector>* out);
 
 namespace {
 
 std::mutex s_lock;
-std::string s_shotPath;  // the frame asked for, taken by the next swap
+std::string s_shotPath;     // the frame asked for, taken by the next swap
+std::string s_consolePath;  // the console's lines asked for, taken by the next swap
 
 // The key of a hold, moved on by the swaps: it goes down as one frame ends,
 // so that the next frame's input step takes it, and up as the frame ends
@@ -281,6 +289,31 @@ void WatchAtFrameEnd() {
     }
 }
 
+// Writes the console's lines, oldest first, but for its input line
+// (through a temporary file renamed into place).
+void WriteConsole(const std::string& path) {
+    std::vector<std::string> lines;
+    if (ConsoleScreenLine == nullptr) {
+        lines.push_back("no console");
+    } else {
+        for (uint32_t n = 0; const CONSOLELINE* line = ConsoleScreenLine(n); ++n) {
+            if (line->caret == 0 && line->text != nullptr) {
+                lines.emplace_back(line->text, line->length);
+            }
+        }
+    }
+    const std::string temporary = path + ".tmp";
+    FILE* f = std::fopen(temporary.c_str(), "w");
+    if (f == nullptr) {
+        return;
+    }
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        std::fprintf(f, "%s\n", it->c_str());
+    }
+    std::fclose(f);
+    std::rename(temporary.c_str(), path.c_str());
+}
+
 void Key(bool down, const std::string& name) {
     SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
     if (code == SDL_SCANCODE_UNKNOWN) {
@@ -354,6 +387,9 @@ void Run(const std::string& line) {
     } else if (line.rfind("shot ", 0) == 0) {
         std::lock_guard<std::mutex> g(s_lock);
         s_shotPath = line.substr(5);
+    } else if (line.rfind("console ", 0) == 0) {
+        std::lock_guard<std::mutex> g(s_lock);
+        s_consolePath = line.substr(8);
     } else if (std::sscanf(line.c_str(), "watch %255s %n", arg, &x) == 1 && x > 0 && size_t(x) < line.size()) {
         std::lock_guard<std::mutex> g(s_lock);
         s_watches.push_back(Watch{std::strtoull(arg, nullptr, 0), line.substr(size_t(x)), ""});
@@ -446,4 +482,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     HoldAtFrameEnd();
     std::lock_guard<std::mutex> g(s_lock);
     WatchAtFrameEnd();
+    if (!s_consolePath.empty()) {
+        WriteConsole(s_consolePath);
+        s_consolePath.clear();
+    }
 }

@@ -201,15 +201,16 @@ protected:
     }
 
     // The realm on port 3724 of the first free loopback address of a range
-    // of this process's own.
-    bool StartRealm() {
+    // of this process's own, with any further options given.
+    bool StartRealm(const std::vector<std::string>& options = {}) {
         const int first = 16 + int(getpid() % 200);
         for (int i = 0; i < 32; ++i) {
             m_host = "127.0.0." + std::to_string(2 + (first + i) % 250);
             const fs::path out = m_root / "realm/out.txt";
-            m_realm = Spawn({SAMPLEREALM_PROGRAM, "--host", m_host, "--port", "3724", "--characters",
-                             (m_root / "realm/characters.txt").string()},
-                            {}, out, m_root / "realm/err.txt", m_root);
+            std::vector<std::string> words = {SAMPLEREALM_PROGRAM, "--host", m_host, "--port", "3724", "--characters",
+                                              (m_root / "realm/characters.txt").string()};
+            words.insert(words.end(), options.begin(), options.end());
+            m_realm = Spawn(words, {}, out, m_root / "realm/err.txt", m_root);
             bool ready = WaitFor([&] {
                 int status = 0;
                 if (waitpid(m_realm, &status, WNOHANG) == m_realm) {
@@ -427,6 +428,16 @@ protected:
         }
     }
     std::string Realm(const char* file) { return apptest::ReadText(m_root / "realm" / file); }
+    // The console's lines as the client's console holds them now, oldest
+    // first, read by the hands as the next frame ends.
+    std::string ConsoleLines() {
+        const fs::path path = m_root / ("console" + std::to_string(++m_shots) + ".txt");
+        Hands("console " + path.string());
+        if (!WaitFor([&] { return fs::exists(path); }, 60)) {
+            return "";
+        }
+        return apptest::ReadText(path);
+    }
 
     // A unit's model as the client's own objects hold it, read by the hands
     // as each frame ends (GUID 0: the player): one line to the watch's file
@@ -843,8 +854,6 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         GTEST_SKIP() << "this client has no GameTooltip frame kind yet: the game interface cannot start";
     }
     ASSERT_TRUE(entered) << Said();
-    // The settings script the game runs on entry is there to run.
-    EXPECT_EQ(apptest::CountOf(Said(), "Unable to load file"), 0u) << Said();
     WatchThePlayerAndTheBoar();
     ExpectTheStartOutfitWorn();
     Frame world = ShotWhen([](const Frame& f) {
@@ -887,6 +896,14 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("Tab");
     EXPECT_TRUE(Heard("watch shown You have no target.", 60)) << Said();
     EXPECT_FALSE(ShotWhen(ErrorShown, 30).Empty()) << "the error frame's words";
+#if ROAD_WATCHES_OBJECTS
+    // The settings script the game runs on entry is there to run: the
+    // console, which holds the line of the realm's clock set at the entry,
+    // names no file it could not load.
+    const std::string console = ConsoleLines();
+    EXPECT_NE(console.find("Gamespeed set"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Unable to load file"), std::string::npos) << console;
+#endif
 
     // The warden stands a few steps ahead, beside the provisioner: her
     // quest, taken by a right click on her and the dialog's accept button.
@@ -992,12 +1009,22 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Click(231, 253);
     ASSERT_TRUE(Heard("watch money 27")) << Said();
 
-    // Back down to the provisioner: walked along the line the realm hears
-    // to the start, facing her, within her reach; her wares on a right
-    // click.
+    // Back down to the provisioner. Halfway, out of her reach, a right
+    // click on her is refused with the door's words, and her wares do not
+    // open.
+    constexpr float kProvisionerAt[2] = {16203.0f, 16988.0f};
     std::array<float, 3> back = stop;
+    ASSERT_TRUE(WalkTo(16194.0f, 16990.0f, &back, 1.0f)) << back[0] << " " << back[1] << "\n" << Said();
+    ASSERT_GT(std::hypot(back[0] - kProvisionerAt[0], back[1] - kProvisionerAt[1]), 6.0f) << back[0] << " " << back[1];
+    ASSERT_TRUE(Face(0.0f)) << Said();
+    ASSERT_TRUE(PointAt("Marda Quillfeather", &x, &y)) << Said();
+    const size_t shows = apptest::CountOf(Said(), "watch merchant_show");
+    EXPECT_TRUE(RightClickHeard(x, y, "watch chat You are too far away.")) << Said();
+    EXPECT_EQ(apptest::CountOf(Said(), "watch merchant_show"), shows) << "her wares opened from out of reach";
+    // Then on to the start, facing her, within her reach; her wares on a
+    // right click.
     ASSERT_TRUE(WalkTo(16200.0f, 16990.0f, &back)) << back[0] << " " << back[1] << "\n" << Said();
-    EXPECT_LT(std::hypot(back[0] - 16203.0f, back[1] - 16988.0f), 5.5f) << back[0] << " " << back[1];
+    EXPECT_LT(std::hypot(back[0] - kProvisionerAt[0], back[1] - kProvisionerAt[1]), 5.5f) << back[0] << " " << back[1];
     ASSERT_TRUE(Face(0.0f)) << Said();
     ASSERT_TRUE(PointAt("Marda Quillfeather", &x, &y)) << Said();
     ASSERT_TRUE(RightClickHeard(x, y, "watch merchant_show")) << Said();
@@ -1187,7 +1214,8 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
 // character's own model (a figure narrower than the stand-in box, whose
 // sides stay the scene's), a creation choice (the skin's colour) changes
 // its body, and in the world the player's portrait is drawn from
-// its model over the grey square of a unit with none.
+// its model over the grey square of a unit with none; the boar, killed and
+// left unlooted, is back after its respawn time.
 TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     // The account already holds a character, made before this run: the one
     // made now is the one selected after its creation, and the one that
@@ -1198,7 +1226,8 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     m_realm = -1;
     apptest::WriteText(m_root / "realm/characters.txt",
                        "character 77 Brindle 1 1 1 1 0 0 0 0 0 12 2 16200 16990 36.5\n");
-    ASSERT_TRUE(StartRealm());
+    // The boar is back a few seconds after its death, looted or not.
+    ASSERT_TRUE(StartRealm({"--respawn", "4"}));
     apptest::WriteText(m_install / "XVR/realmlist.xvr", "SET realmList \"" + m_host + "\"\n");
     StartClient();
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
@@ -1258,6 +1287,32 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     EXPECT_TRUE(WaitFor([&] { return Played("player", {37}, beforeJump); }, 30)) << Sequences("player");
     EXPECT_TRUE(HandsOnTheArms(beforeJump, Jumping, "jumping")) << Sequences("player");
 #endif
+    // Up the slope toward the boar, within reach of the nearest enemy's
+    // key: the boar killed and left as it fell, unlooted. Once its respawn
+    // time has passed its body is gone and the boar is back, whole: the
+    // key, pressed now and then, targets it at full health again.
+    std::array<float, 3> at = {16200.0f, 16990.0f, 36.5f};
+    ASSERT_TRUE(WalkTo(16188.0f, 16986.0f, &at)) << at[0] << " " << at[1] << "\n" << Said();
+    ASSERT_TRUE(Face(std::atan2(16980.0f - at[1], 16180.0f - at[0]))) << Said();
+    const std::string wholeBoar = "watch target Bristleback Boar 60/60";
+    Tap("Tab");
+    ASSERT_TRUE(Heard(wholeBoar)) << Said();
+    Tap("1");
+    Tap("T");
+    ASSERT_TRUE(Heard("watch dead Bristleback Boar")) << Said();
+    const size_t wholeBefore = apptest::CountOf(Said(), wholeBoar);
+    auto lastTab = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor([&] {
+        if (apptest::CountOf(Said(), wholeBoar) > wholeBefore) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() - lastTab > std::chrono::seconds(1)) {
+            Tap("Tab");
+            lastTab = std::chrono::steady_clock::now();
+        }
+        return false;
+    }, 90)) << "the unlooted boar back\n" << Said();
+    EXPECT_EQ(Said().find("watch loot "), std::string::npos) << "the boar was looted";
 }
 
 }  // namespace

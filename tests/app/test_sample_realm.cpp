@@ -265,6 +265,37 @@ TEST_F(SampleRealm, StopsWhenItsParentEnds) {
 class SampleRealmWorld : public SampleRealm {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    // Logs the character out; the game ends with it.
+    static void LogOut() {
+        NETIMPORTS imports = NetImports();
+        imports.destroyGame = ClientDestroyGame;
+        NetSetImports(&imports);
+        ClientServices_CharacterLogout(false);
+        ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    }
+    // The chat lines the realm sends from now on, each as "TYPE TEXT" (a
+    // creature's name read past), taken in the client's handler's place.
+    static inline std::vector<std::string> s_chat;
+    static void CatchChat() {
+        s_chat.clear();
+        ClientServices_ClearMessageHandler(0x96);
+        ClientServices_SetMessageHandler(
+            0x96,
+            [](void*, uint32_t, uint32_t, CDataStore* msg) {
+                uint8_t type = 0;
+                uint32_t language = 0;
+                uint64_t speaker = 0;
+                char text[256] = {};
+                msg->Get(type).Get(language);
+                if (type == 10) {
+                    msg->GetString(text, sizeof text);
+                }
+                msg->Get(speaker).GetString(text, sizeof text);
+                s_chat.push_back(std::to_string(type) + " " + text);
+                return 1;
+            },
+            nullptr);
+    }
     // The movement log name is kept in the registry, which ends with the test.
     void TearDown() override {
         SampleRealm::TearDown();
@@ -297,11 +328,7 @@ TEST_F(SampleRealmWorld, EntersTheWorldAsTheChosenCharacter) {
     EXPECT_EQ(player->GetPlayerField(PLAYER_BYTES_3), 1u);
     EXPECT_FLOAT_EQ(player->GetPosition().x, -20.0f);
 
-    NETIMPORTS imports = NetImports();
-    imports.destroyGame = ClientDestroyGame;
-    NetSetImports(&imports);
-    ClientServices_CharacterLogout(false);
-    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(LogOut());
     Leave();
 }
 
@@ -447,32 +474,14 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         ASSERT_TRUE(Pump([&] { return door->m_block[GAMEOBJECT_STATE] == 0; }));
 
         // Said lines come back; a greeting has the warden answer.
-        static std::vector<std::string> s_said;
-        s_said.clear();
-        ClientServices_ClearMessageHandler(0x96);
-        ClientServices_SetMessageHandler(
-            0x96,
-            [](void*, uint32_t, uint32_t, CDataStore* msg) {
-                uint8_t type = 0;
-                uint32_t language = 0;
-                uint64_t speaker = 0;
-                char text[256];
-                msg->Get(type).Get(language);
-                if (type == 10) {
-                    msg->GetString(text, sizeof text);
-                }
-                msg->Get(speaker).GetString(text, sizeof text);
-                s_said.push_back(std::to_string(type) + " " + text);
-                return 1;
-            },
-            nullptr);
+        CatchChat();
         CDataStore say;
         say.Put(uint32_t(0x95)).Put(uint32_t(0)).Put(uint32_t(0)).PutString("hello there");
         say.Finalize();
         ClientServices_Send(&say);
-        ASSERT_TRUE(Pump([] { return s_said.size() == 2; }));
-        EXPECT_EQ(s_said[0], "0 hello there");
-        EXPECT_EQ(s_said[1], "10 Well met, Wren. Mind the boar by the hedge.");
+        ASSERT_TRUE(Pump([] { return s_chat.size() == 2; }));
+        EXPECT_EQ(s_chat[0], "0 hello there");
+        EXPECT_EQ(s_chat[1], "10 Well met, Wren. Mind the boar by the hedge.");
 
         // A whisper to the realm's other player, whatever the name's case:
         // the whisperer's own line, then the answer.
@@ -480,20 +489,16 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         whisper.Put(uint32_t(0x95)).Put(uint32_t(5)).Put(uint32_t(0)).PutString("pELLAM").PutString("how is the river");
         whisper.Finalize();
         ClientServices_Send(&whisper);
-        ASSERT_TRUE(Pump([] { return s_said.size() == 4; }));
-        EXPECT_EQ(s_said[2], "6 how is the river");
-        EXPECT_EQ(s_said[3], "5 Well met, Wren! I am fishing down by the river.");
+        ASSERT_TRUE(Pump([] { return s_chat.size() == 4; }));
+        EXPECT_EQ(s_chat[2], "6 how is the river");
+        EXPECT_EQ(s_chat[3], "5 Well met, Wren! I am fishing down by the river.");
 
         // A step forward, then out: the place is kept.
         CDataStore step;
         step.Put(uint32_t(181)).Put(uint32_t(1)).Put(uint32_t(0)).Put(16204.5f).Put(16991.0f).Put(36.75f).Put(0.5f);
         step.Finalize();
         ClientServices_Send(&step);
-        NETIMPORTS imports = NetImports();
-        imports.destroyGame = ClientDestroyGame;
-        NetSetImports(&imports);
-        ClientServices_CharacterLogout(false);
-        ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+        ASSERT_NO_FATAL_FAILURE(LogOut());
         // The clock's messages went with the game.
         EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(SMSG_NEW_TIME_SPEED));
         EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(SMSG_SERVER_TIME));
@@ -538,6 +543,58 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
     Leave();
 }
 
+// The townsfolk greet only a player within reach of them: from the hall's
+// door the warden's hello and the provisioner's wares are refused, each with
+// the realm's line "You are too far away." (and the vendor's refusal
+// reason), and neither her quest nor the wares come; a step back into
+// reach and the wares come.
+TEST_F(SampleRealmWorld, TownsfolkOutOfReachAnswerAGreetingWithTooFar) {
+    testsupport::WriteBytes(CharacterFile(), "character 9 Wren 1 1 1 1 0 0 0 0 0 12 2 16182 16990 36.9\n");
+    RealmProgram realm(CharacterFile());
+    ASSERT_NE(realm.Port(), 0);
+    EnterRealm(realm.Port());
+    const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(0);
+    ASSERT_NE(wren, nullptr);
+    ASSERT_TRUE(
+        ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+    ClientServices_CharacterLogin(9, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(World::kWarden) != nullptr && OBJECT_PTR(World::kProvisioner) != nullptr; }));
+    static int s_details = 0;
+    s_details = 0;
+    CatchChat();
+    ClientServices_ClearMessageHandler(390);
+    ClientServices_SetMessageHandler(
+        390,
+        [](void*, uint32_t, uint32_t, CDataStore*) {
+            ++s_details;
+            return 1;
+        },
+        nullptr);
+    Send(386, World::kWarden);
+    Send(412, World::kProvisioner);
+    ASSERT_TRUE(Pump([] { return s_chat.size() == 2; }));
+    // A system line (chat type 9), after the vendor's refusal: a list would
+    // have come before it.
+    EXPECT_EQ(s_chat, std::vector<std::string>(2, "9 You are too far away."));
+    EXPECT_EQ(s_details, 0) << "the quest offered from out of reach";
+    EXPECT_EQ(PlayerVendorItems()[0].slot, 0u) << "the wares listed from out of reach";
+    EXPECT_TRUE(ConsoleSaid("You are too far away"));
+
+    // Back at the start, within reach of both.
+    CDataStore step;
+    step.Put(uint32_t(181)).Put(uint32_t(1)).Put(uint32_t(0)).Put(16200.0f).Put(16990.0f).Put(36.5f).Put(0.0f);
+    step.Finalize();
+    ClientServices_Send(&step);
+    Send(386, World::kWarden);
+    Send(412, World::kProvisioner);
+    // (The refusal emptied the client's list: the wares are this answer's.)
+    EXPECT_TRUE(Pump([] { return PlayerVendorItems()[0].slot != 0 && PlayerVendorItems()[0].itemId == World::kBread; }));
+    EXPECT_EQ(s_details, 1);
+    EXPECT_EQ(s_chat.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(LogOut());
+    Leave();
+}
+
 // A boar killed and left unlooted does not lie for good: once its respawn
 // time has passed its body goes and the boar is back, whole.
 TEST_F(SampleRealmWorld, AnUnlootedBoarComesBackAfterItsRespawnTime) {
@@ -565,11 +622,7 @@ TEST_F(SampleRealmWorld, AnUnlootedBoarComesBackAfterItsRespawnTime) {
         return boar != nullptr && boar->GetUnitField(UNIT_FIELD_HEALTH) == uint32_t(World::kBoarHealth);
     }, 60000));
     EXPECT_EQ(static_cast<CGUnit_C*>(OBJECT_PTR(World::kBoar))->GetUnitField(UNIT_DYNAMIC_FLAGS) & 1, 0u);
-    NETIMPORTS imports = NetImports();
-    imports.destroyGame = ClientDestroyGame;
-    NetSetImports(&imports);
-    ClientServices_CharacterLogout(false);
-    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(LogOut());
     Leave();
 }
 

@@ -3,7 +3,9 @@
 // the hall, a boar that wanders about its home and can be targeted, fought
 // (melee rounds and the one spell of the player's book) and looted; a
 // provisioner who sells bread and buys whatever the player carries; a
-// warden with one quest, to kill the boar; the hall's door, which opens and
+// warden with one quest, to kill the boar (both greet only a player within
+// the client's reach of them; from further off the realm answers with a
+// line of its own, "You are too far away."); the hall's door, which opens and
 // closes on use; the game clock, running a game minute a real second; chat
 // (what the player says comes back, the warden answers a greeting, a
 // whisper to a character of the realm is answered by it: Pellam, who plays
@@ -932,7 +934,16 @@ private:
             }
             case 412: {  // the provisioner's wares
                 uint64_t vendor = r.Get<uint64_t>();
-                if (r.ok && vendor == kProvisioner) {
+                if (r.ok && vendor == kProvisioner && !InReach(s, kProvisionerAt)) {
+                    // No list from out of reach: the refusal's reason, and
+                    // the words the player sees.
+                    Bytes b;
+                    PutU64(b, kProvisioner);
+                    PutU8(b, 0);
+                    PutU8(b, 2);
+                    Send(fd, ServerMsg(413, b));
+                    Send(fd, ChatLine(kSystemChat, 0, kTooFar));
+                } else if (r.ok && vendor == kProvisioner) {
                     Bytes b;
                     PutU64(b, kProvisioner);
                     PutU8(b, 1);
@@ -974,7 +985,9 @@ private:
             }
             case 386: {  // hello
                 uint64_t giver = r.Get<uint64_t>();
-                if (r.ok && giver == kWarden) {
+                if (r.ok && giver == kWarden && !InReach(s, kWardenAt)) {
+                    Send(fd, ChatLine(kSystemChat, 0, kTooFar));
+                } else if (r.ok && giver == kWarden) {
                     Talk(fd, s);
                 }
                 return true;
@@ -1245,6 +1258,16 @@ private:
     }
 
     static constexpr uint32_t kChannelChat = 13;  // the chat type of a line said in a channel
+    static constexpr uint8_t kSystemChat = 9;     // a line of the realm's own, from no speaker
+    static constexpr const char* kTooFar = "You are too far away.";
+
+    // Whether a townsperson standing at `at` is within the reach the client
+    // greets from: the realm greets no one from further off.
+    static bool InReach(const Session& s, const float (&at)[2]) {
+        constexpr float kReachSquared = 30.8642f;  // about 5.56 yards
+        const float dx = s.ch.position[0] - at[0], dy = s.ch.position[1] - at[1];
+        return dx * dx + dy * dy <= kReachSquared;
+    }
 
     static Bytes ChatLine(uint8_t type, uint64_t guid, const std::string& text) {
         Bytes b = {type};
