@@ -208,6 +208,12 @@ int FrameScript_Object::LookupScriptMethod(lua_State* L) { return FrameScript_Ob
 
 /// The `__index` of object tables: the method of the object at key 0.
 int FrameScript_ObjectIndex(lua_State* L) {
+    // Scripts can reach the lookup through the metatable and call it on any
+    // value; raw access to a value that is not a table has no defined result.
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        lua_pushnil(L);
+        return 1;
+    }
     lua_rawgeti(L, 1, 0);
     FrameScript_Object* object = nullptr;
     if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {

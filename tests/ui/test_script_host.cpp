@@ -582,12 +582,15 @@ TEST_F(ScriptHost, MethodsFindOnlyLiveObjectsOfTheirKind) {
             "poke = ProbeOne.Poke local k, v = next(ProbeOne)"
             " kept = {[0] = v} setmetatable(kept, getmetatable(ProbeOne))",
             "result = tostring(ProbeOne[{}])",
+            // The lookup itself, called on what is not an object table.
+            "looked = tostring(__framescript_meta.__index(7, 'Poke'))",
         };
         for (const char* call : calls) {
             FrameScript_Execute(call, "call");
         }
         EXPECT_EQ(probe.pokes, 1);
         EXPECT_EQ(Global("result"), "nil");
+        EXPECT_EQ(Global("looked"), "nil");
         probe.UnregisterScriptObject("ProbeOne");
         other.UnregisterScriptObject("OtherOne");
     }
