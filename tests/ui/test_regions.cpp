@@ -173,6 +173,26 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
     });
 }
 
+// Textures loaded after a display change are filtered by the nearest texel
+// on a display at least 1024 wide whose quarter width and third height are
+// equal in whole pixels, and linearly on any other.
+TEST(TextureFilter, NearestOnlyOnWideFourThreeDisplays) {
+    const struct {
+        uint32_t width, height;
+        EGxTexFilter filter;
+    } cases[] = {
+        {1024, 768, GxTex_Nearest}, {1600, 1200, GxTex_Nearest}, {1027, 770, GxTex_Nearest},
+        {1020, 765, GxTex_Linear},  {1280, 1024, GxTex_Linear},  {1920, 1080, GxTex_Linear},
+    };
+    const EGxTexFilter before = CSimpleTexture::s_textureFilterMode;
+    for (const auto& c : cases) {
+        CSimpleTexture::s_textureFilterMode = c.filter == GxTex_Nearest ? GxTex_Linear : GxTex_Nearest;
+        CSimpleTexture::UpdateFilterMode(c.width, c.height);
+        EXPECT_EQ(CSimpleTexture::s_textureFilterMode, c.filter) << c.width << "x" << c.height;
+    }
+    CSimpleTexture::s_textureFilterMode = before;
+}
+
 TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
     uitest::RunDrawSession([] {
         CSimpleFrame* frame = NewFrame(0.3f, 0.1f);
