@@ -81,6 +81,7 @@ void AssertSlot(uint32_t index) {
 // is read once, for all of them.
 void Deliver(uint32_t index, const char* format, va_list* args) {
     AssertSlot(index);
+    FRAMESCRIPTHOSTWORK work;
     EVENTSLOT& slot = Events()[index];
     uint32_t cursor = 0;
     slot.cursors.push_back(&cursor);
@@ -480,6 +481,7 @@ const char* KeepText(lua_State* L) {
 /// stays valid until the next lookup.
 const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER gender) {
     lua_State* L = FrameScript_GetContext();
+    FRAMESCRIPTHOSTWORK work;
     const char* result = "";
     int top = lua_gettop(L);
     if (gender == FRAMESCRIPT_GENDER_NONE && ordinal < 0) {
@@ -510,6 +512,7 @@ const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER
 /// The index of the plural form of a number, from 0.
 int FrameScript_GetPluralIndex(int number) {
     lua_State* L = FrameScript_GetContext();
+    FRAMESCRIPTHOSTWORK work;
     int top = lua_gettop(L);
     int handler = FrameScript_PushErrorHandler(L);
     lua_getfield(L, LUA_GLOBALSINDEX, "GetPluralIndex");

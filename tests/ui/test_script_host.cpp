@@ -220,6 +220,45 @@ TEST_F(ScriptHost, AScriptRefusedByTheMemoryCapIsReported) {
     EXPECT_EQ(Global("result"), "2");
 }
 
+namespace {
+int s_cappedRef = 0;
+Probe* s_cappedProbe = nullptr;
+}  // namespace
+
+// The host's own work around a run (its message handler, `this`, the
+// argument globals, compiling the text) is never refused by the state's
+// memory cap: with no room left at all only the scripts' own requests fail,
+// in a run from the top and in one that a script's function starts, and
+// the client goes on.
+TEST_F(ScriptHost, AStateAtItsMemoryCapRefusesOnlyTheScriptsRequests) {
+    Probe probe;
+    probe.RegisterScriptObject("Capped");
+    s_cappedProbe = &probe;
+    s_cappedRef = FrameScript_CompileFunction("grown = {}", "grow");
+    FrameScript_RegisterFunction("RunNested", [](lua_State*) {
+        FrameScript_Execute(s_cappedRef, s_cappedProbe);
+        FrameScript_Execute(s_cappedRef, s_cappedProbe, "%s", "a text of its own");
+        return 0;
+    });
+    SCRIPTPOOL* pool = FrameScript_GetPool();
+    const size_t limit = pool->stateLimit;
+    pool->stateLimit = 0;
+    FrameScript_Execute("grown = {}", "top");
+    FrameScript_Execute(s_cappedRef, &probe);
+    FrameScript_Execute(s_cappedRef, &probe, "%s%d", "another text", 7);
+    FrameScript_Execute("RunNested()", "outer");
+    pool->stateLimit = limit;
+    EXPECT_EQ(probe.lua_registered, 1);
+    FrameScript_Execute("result = type(grown) .. type(this) .. type(arg1)", "after");
+    EXPECT_EQ(Global("result"), "nilnilnil");
+    FrameScript_Execute(s_cappedRef, &probe);
+    FrameScript_Execute("result = type(grown)", "after");
+    EXPECT_EQ(Global("result"), "table");
+    FrameScript_ReleaseFunction(s_cappedRef);
+    FrameScript_UnregisterFunction("RunNested");
+    probe.UnregisterScriptObject("Capped");
+}
+
 // A call that never ends is stopped with a script error once it has run for
 // the limit (shortened here), a loop of tail calls too; what follows runs.
 TEST_F(ScriptHost, AScriptThatNeverEndsIsStoppedByTheRunLimit) {
