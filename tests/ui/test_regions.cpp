@@ -73,6 +73,18 @@ TEST_F(RegionTest, VertexColoursCarryTheFramesAlpha) {
         EXPECT_EQ(t->m_colors[2].value, 0xFFFF0000u);
         t->GetVertexColor(got);
         EXPECT_EQ(got.value, 0xFFFFFFFFu);
+        // A frame's alpha replaces its descendants' own, and reaches their
+        // regions' colours.
+        auto* child = new CSimpleFrame(frame);
+        auto* grandchild = new CSimpleFrame(child);
+        grandchild->SetAlpha(200);
+        auto* deep = new CSimpleTexture(grandchild, DRAWLAYER_ARTWORK, 1);
+        frame->SetAlpha(128);
+        EXPECT_EQ(child->GetAlpha(), 128);
+        EXPECT_EQ(grandchild->GetAlpha(), 128);
+        ASSERT_EQ(deep->m_colors.size(), 1u);
+        EXPECT_EQ(deep->m_colors[0].value, 0x80FFFFFFu);
+        frame->SetAlpha(255);
         // The batch reads the colour array in place: a stride of 4 for four.
         CRenderBatch batch;
         t->SetTexture(kEmblem, 0);
