@@ -442,7 +442,19 @@ int FrameScript_Load(lua_State* L, const char* text, uint32_t length, const char
         lua_pushfstring(L, "%s: binary chunks are not accepted", chunkName);
         return LUA_ERRSYNTAX;
     }
-    return luaL_loadbuffer(L, text, length, chunkName);
+    // What a script's text compiles to counts against the memory cap like
+    // the script's own requests: the compiler is protected, so a refusal is
+    // its memory error.
+    SCRIPTPOOL* pool = s_host.pool;
+    const int32_t saved = pool != nullptr ? pool->scriptRunning : 0;
+    if (pool != nullptr) {
+        pool->scriptRunning = 1;
+    }
+    int status = luaL_loadbuffer(L, text, length, chunkName);
+    if (pool != nullptr) {
+        pool->scriptRunning = saved;
+    }
+    return status;
 }
 
 /// Runs a compiled handler with `this` bound to the object.

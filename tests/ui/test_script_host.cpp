@@ -226,10 +226,10 @@ Probe* s_cappedProbe = nullptr;
 }  // namespace
 
 // The host's own work around a run (its message handler, `this`, the
-// argument globals, compiling the text) is never refused by the state's
-// memory cap: with no room left at all only the scripts' own requests fail,
-// in a run from the top and in one that a script's function starts, and
-// the client goes on.
+// argument globals) is never refused by the state's memory cap: with no
+// room left at all only the scripts' own requests and what their text
+// compiles to fail, in a run from the top and in one that a script's
+// function starts, and the client goes on.
 TEST_F(ScriptHost, AStateAtItsMemoryCapRefusesOnlyTheScriptsRequests) {
     Probe probe;
     probe.RegisterScriptObject("Capped");
@@ -240,14 +240,17 @@ TEST_F(ScriptHost, AStateAtItsMemoryCapRefusesOnlyTheScriptsRequests) {
         FrameScript_Execute(s_cappedRef, s_cappedProbe, "%s", "a text of its own");
         return 0;
     });
+    const int outerRef = FrameScript_CompileFunction("RunNested()", "outer");
     SCRIPTPOOL* pool = FrameScript_GetPool();
     const size_t limit = pool->stateLimit;
     pool->stateLimit = 0;
     FrameScript_Execute("grown = {}", "top");
+    EXPECT_EQ(FrameScript_CompileFunction("grown = {}", "refused"), FRAMESCRIPT_NOCOMPILE);
     FrameScript_Execute(s_cappedRef, &probe);
     FrameScript_Execute(s_cappedRef, &probe, "%s%d", "another text", 7);
-    FrameScript_Execute("RunNested()", "outer");
+    FrameScript_Execute(outerRef, &probe);
     pool->stateLimit = limit;
+    FrameScript_ReleaseFunction(outerRef);
     EXPECT_EQ(probe.lua_registered, 1);
     FrameScript_Execute("result = type(grown) .. type(this) .. type(arg1)", "after");
     EXPECT_EQ(Global("result"), "nilnilnil");
