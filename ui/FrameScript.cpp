@@ -319,18 +319,32 @@ namespace {
 // where the language runs no hooks, so its report waits for the unwind
 // (the error stays the value until then). The handler is not run again from
 // within itself, and the repeats of a stop already reported reach none.
-// A script's own code: the one place the state's memory cap applies.
+// A script's own code, or what its text compiles to, for the rest of a
+// scope: the one place the state's memory cap applies. Both run protected,
+// so a refusal is the language's memory error.
+class ScriptCapped {
+public:
+    ScriptCapped() : m_pool(s_host.pool), m_saved(m_pool != nullptr ? m_pool->scriptRunning : 0) {
+        if (m_pool != nullptr) {
+            m_pool->scriptRunning = 1;
+        }
+    }
+    ~ScriptCapped() {
+        if (m_pool != nullptr && m_pool == s_host.pool) {
+            m_pool->scriptRunning = m_saved;
+        }
+    }
+    ScriptCapped(const ScriptCapped&) = delete;
+    ScriptCapped& operator=(const ScriptCapped&) = delete;
+
+private:
+    SCRIPTPOOL* m_pool;
+    int32_t m_saved;
+};
+
 int CappedCall(lua_State* L, int nargs, int nresults, int messageHandler) {
-    SCRIPTPOOL* pool = s_host.pool;
-    const int32_t saved = pool != nullptr ? pool->scriptRunning : 0;
-    if (pool != nullptr) {
-        pool->scriptRunning = 1;
-    }
-    int status = lua_pcall(L, nargs, nresults, messageHandler);
-    if (pool != nullptr && pool == s_host.pool) {
-        pool->scriptRunning = saved;
-    }
-    return status;
+    ScriptCapped capped;
+    return lua_pcall(L, nargs, nresults, messageHandler);
 }
 
 int RunErrorHandler(lua_State* L) {
@@ -442,19 +456,8 @@ int FrameScript_Load(lua_State* L, const char* text, uint32_t length, const char
         lua_pushfstring(L, "%s: binary chunks are not accepted", chunkName);
         return LUA_ERRSYNTAX;
     }
-    // What a script's text compiles to counts against the memory cap like
-    // the script's own requests: the compiler is protected, so a refusal is
-    // its memory error.
-    SCRIPTPOOL* pool = s_host.pool;
-    const int32_t saved = pool != nullptr ? pool->scriptRunning : 0;
-    if (pool != nullptr) {
-        pool->scriptRunning = 1;
-    }
-    int status = luaL_loadbuffer(L, text, length, chunkName);
-    if (pool != nullptr) {
-        pool->scriptRunning = saved;
-    }
-    return status;
+    ScriptCapped capped;
+    return luaL_loadbuffer(L, text, length, chunkName);
 }
 
 /// Runs a compiled handler with `this` bound to the object.
