@@ -176,8 +176,15 @@ void SetUp() {
     if (QFile::LoadFile("Interface\\FrameXML\\compat.lua", &buffer, &size, 0, nullptr) != 0) {
         int status = FrameScript_Load(L, static_cast<const char*>(buffer), size, "compat.lua");
         QFile::Unload(buffer);
-        if (status != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            QErrDisplayError(QERR_APP_FATAL, "FrameScript", __LINE__, "Error executing compat script", false, 1);
+        if (status == 0) {
+            status = FrameScript_PCall(L, 0, 0, 0);
+        }
+        // The script is interface data a player can change: one that fails
+        // (or never ends) is reported, and the state goes on without it.
+        if (status != 0) {
+            const char* message = lua_tostring(L, -1);
+            ConsoleWriteA("Error executing compat script: %s", ERROR_COLOR, message != nullptr ? message : "");
+            lua_pop(L, 1);
         }
     }
     lua_getfield(L, LUA_GLOBALSINDEX, "_ERRORMESSAGE");

@@ -262,6 +262,46 @@ TEST_F(ScriptHost, AStateAtItsMemoryCapRefusesOnlyTheScriptsRequests) {
     probe.UnregisterScriptObject("Capped");
 }
 
+// A compatibility script runs at the set-up; one that does not compile,
+// fails or never ends is reported on the console and the state starts
+// without it.
+TEST(ScriptCompat, AFailingCompatibilityScriptIsReportedAndSetAside) {
+    static std::vector<std::string> s_console;
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    FrameScript_SetRunLimit(100);
+    const struct {
+        const char* script;
+        const char* report;  // null: runs cleanly
+        const char* result;  // what a script sees afterwards
+    } cases[] = {
+        {"compatDone = 'yes'", nullptr, "yes2"},
+        {"compatDone = 'yes' if then", "compat.lua", "nil2"},
+        {"compatDone = 'yes' error('from the compat script')", "from the compat script", "yes2"},
+        {"compatDone = 'yes' while true do end", "stopped", "yes2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        s_console.clear();
+        {
+            uitest::LooseFiles files;
+            files.Write("Interface\\FrameXML\\compat.lua", c.script);
+            EXPECT_EQ(FrameScript_Initialize(), 1);
+            FrameScript_Execute("result = tostring(compatDone) .. (1 + 1)", "after");
+            EXPECT_EQ(Global("result"), c.result);
+            FrameScript_Destroy();
+        }
+        if (c.report == nullptr) {
+            EXPECT_TRUE(s_console.empty());
+        } else {
+            ASSERT_EQ(s_console.size(), 1u);
+            EXPECT_NE(s_console[0].find("Error executing compat script"), std::string::npos) << s_console[0];
+            EXPECT_NE(s_console[0].find(c.report), std::string::npos) << s_console[0];
+        }
+    }
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+    ConsoleSetOutput(nullptr);
+}
+
 // A call that never ends is stopped with a script error once it has run for
 // the limit (shortened here), a loop of tail calls too; what follows runs.
 TEST_F(ScriptHost, AScriptThatNeverEndsIsStoppedByTheRunLimit) {
