@@ -756,8 +756,7 @@ int CGGameUI::HandleDisplaySizeChanged(const CSizeEvent& event) {
     }
     s.m_screenWidth = event.w;
     s.m_screenHeight = event.h;
-    bool fourThree = event.w >= 1024 && event.w / 4 == event.h / 3;
-    CSimpleTexture::s_textureFilterMode = fourThree ? EGxTexFilter(0) : EGxTexFilter(1);
+    CSimpleTexture::UpdateFilterMode(uint32_t(event.w), uint32_t(event.h));
     int32_t aw = 4;
     int32_t ah = 3;
     CVar* widescreen = CVar::Lookup("widescreen");

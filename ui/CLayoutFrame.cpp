@@ -96,7 +96,7 @@ float AxisPlace(uint32_t place, float first, float last, float offset) {
 }
 
 // The relative's rectangle as its anchors read it (an attachment origin's
-// turned a quarter), false while it has none.
+// moved to have its left and bottom at 0), false while it has none.
 bool RelativeRect(CLayoutFrame* relative, CRect* r) {
     if (!relative->GetRect(r)) {
         return false;

@@ -50,8 +50,8 @@ int CSimpleTexture::LookupScriptMethod(lua_State* L, const char* name) {
 }
 
 void CSimpleTexture::UpdateFilterMode(uint32_t width, uint32_t height) {
-    bool exact = width >= 1024 && width / 4 == height / 3 && width % 4 == 0 && height % 3 == 0;
-    s_textureFilterMode = exact ? GxTex_Nearest : GxTex_Linear;
+    bool fourThree = width >= 1024 && width / 4 == height / 3;
+    s_textureFilterMode = fourThree ? GxTex_Nearest : GxTex_Linear;
 }
 
 /// Loads the file (wrapping when asked); the same image already held stays.

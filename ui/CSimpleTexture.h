@@ -48,7 +48,8 @@ public:
 
     static EGxTexFilter s_textureFilterMode;
     // The filter of textures loaded from now on: nearest on a display at
-    // least 1024 wide and exactly 4:3, otherwise linear.
+    // least 1024 wide whose quarter width and third height are equal in
+    // whole pixels, otherwise linear.
     static void UpdateFilterMode(uint32_t width, uint32_t height);
     static void RegisterScriptMethods();
     static void UnregisterScriptMethods();

@@ -176,8 +176,15 @@ void SetUp() {
     if (QFile::LoadFile("Interface\\FrameXML\\compat.lua", &buffer, &size, 0, nullptr) != 0) {
         int status = FrameScript_Load(L, static_cast<const char*>(buffer), size, "compat.lua");
         QFile::Unload(buffer);
-        if (status != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            QErrDisplayError(QERR_APP_FATAL, "FrameScript", __LINE__, "Error executing compat script", false, 1);
+        if (status == 0) {
+            status = FrameScript_PCall(L, 0, 0, 0);
+        }
+        // The script is interface data a player can change: one that fails
+        // (or never ends) is reported, and the state goes on without it.
+        if (status != 0) {
+            const char* message = lua_tostring(L, -1);
+            ConsoleWriteA("Error executing compat script: %s", ERROR_COLOR, message != nullptr ? message : "");
+            lua_pop(L, 1);
         }
     }
     lua_getfield(L, LUA_GLOBALSINDEX, "_ERRORMESSAGE");
@@ -280,6 +287,20 @@ void FrameScript_CheckCollect() {
     }
 }
 
+FRAMESCRIPTHOSTWORK::FRAMESCRIPTHOSTWORK() : m_pool(s_host.pool), m_saved(0) {
+    if (m_pool != nullptr) {
+        m_saved = m_pool->scriptRunning;
+        m_pool->scriptRunning = 0;
+    }
+}
+
+FRAMESCRIPTHOSTWORK::~FRAMESCRIPTHOSTWORK() {
+    // A flush inside the scope made another pool; the new one starts uncapped.
+    if (m_pool != nullptr && m_pool == s_host.pool) {
+        m_pool->scriptRunning = m_saved;
+    }
+}
+
 // The globals table has no metatable (scripts cannot reach it), so raw
 // access is ordinary access.
 void FrameScript_SetGlobalKey(lua_State* L, int key) {
@@ -305,6 +326,34 @@ namespace {
 // where the language runs no hooks, so its report waits for the unwind
 // (the error stays the value until then). The handler is not run again from
 // within itself, and the repeats of a stop already reported reach none.
+// A script's own code, or what its text compiles to, for the rest of a
+// scope: the one place the state's memory cap applies. Both run protected,
+// so a refusal is the language's memory error.
+class ScriptCapped {
+public:
+    ScriptCapped() : m_pool(s_host.pool), m_saved(m_pool != nullptr ? m_pool->scriptRunning : 0) {
+        if (m_pool != nullptr) {
+            m_pool->scriptRunning = 1;
+        }
+    }
+    ~ScriptCapped() {
+        if (m_pool != nullptr && m_pool == s_host.pool) {
+            m_pool->scriptRunning = m_saved;
+        }
+    }
+    ScriptCapped(const ScriptCapped&) = delete;
+    ScriptCapped& operator=(const ScriptCapped&) = delete;
+
+private:
+    SCRIPTPOOL* m_pool;
+    int32_t m_saved;
+};
+
+int CappedCall(lua_State* L, int nargs, int nresults, int messageHandler) {
+    ScriptCapped capped;
+    return lua_pcall(L, nargs, nresults, messageHandler);
+}
+
 int RunErrorHandler(lua_State* L) {
     if (s_host.stopping && !s_host.stopReported && !s_host.afterUnwind) {
         lua_settop(L, 1);
@@ -345,6 +394,7 @@ int RunErrorHandler(lua_State* L) {
 /// handler. A memory error, which the language hands to no message handler,
 /// reaches it too once the collector has freed what it can.
 int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
+    FRAMESCRIPTHOSTWORK work;
     if (handler < 0 && handler > LUA_REGISTRYINDEX) {
         handler = lua_gettop(L) + handler + 1;
     }
@@ -366,7 +416,7 @@ int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
         lua_pushcclosure(L, RunErrorHandler, 1);
         lua_insert(L, messageHandler);
     }
-    int status = lua_pcall(L, nargs, nresults, messageHandler);
+    int status = CappedCall(L, nargs, nresults, messageHandler);
     if (status == LUA_ERRMEM) {
         const char* message = lua_tostring(L, -1);
         ConsoleWriteA("Script error: %s", ERROR_COLOR, message != nullptr ? message : "not enough memory");
@@ -379,7 +429,7 @@ int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
         s_host.afterUnwind = true;
         lua_pushvalue(L, messageHandler);
         lua_insert(L, -2);
-        if (lua_pcall(L, 1, 1, 0) != 0) {
+        if (CappedCall(L, 1, 1, 0) != 0) {
             lua_pop(L, 1);
             lua_pushnil(L);
         }
@@ -413,12 +463,14 @@ int FrameScript_Load(lua_State* L, const char* text, uint32_t length, const char
         lua_pushfstring(L, "%s: binary chunks are not accepted", chunkName);
         return LUA_ERRSYNTAX;
     }
+    ScriptCapped capped;
     return luaL_loadbuffer(L, text, length, chunkName);
 }
 
 /// Runs a compiled handler with `this` bound to the object.
 void FrameScript_Execute(int function, FrameScript_Object* objectTHIS) {
     AssertContext(__LINE__);
+    FRAMESCRIPTHOSTWORK work;
     if (function == 0) {
         QErrPrepareAppFatal("FrameScript", __LINE__);
         QErrDisplayAppFatal("%s", "function");
@@ -437,6 +489,7 @@ void FrameScript_Execute(int function, FrameScript_Object* objectTHIS) {
 /// Runs a compiled handler with the arguments the format takes as arg1...
 void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const char* args_fmt, va_list args) {
     AssertContext(__LINE__);
+    FRAMESCRIPTHOSTWORK work;
     if (function == 0 || args_fmt == nullptr) {
         QErrPrepareAppFatal("FrameScript", __LINE__);
         QErrDisplayAppFatal("%s", function == 0 ? "function" : "args_fmt");
@@ -464,6 +517,7 @@ void FrameScript_Execute(int function, FrameScript_Object* objectTHIS, const cha
 /// Compiles and runs script text; errors go to the error handler.
 int FrameScript_ExecuteBuffer(const char* script, uint32_t length, const char* chunkName) {
     AssertContext(__LINE__);
+    FRAMESCRIPTHOSTWORK work;
     lua_State* L = s_host.context;
     int top = lua_gettop(L);
     int handler = FrameScript_PushErrorHandler(L);

@@ -48,7 +48,22 @@ void FrameScript_EndEvent(FRAMESCRIPTEVENTRUN& run);
 constexpr uint32_t kFrameScriptRunLimitMs = 5000;
 // lua_pcall under the run limit; the error (a memory error too) reaches the
 // handler once the call has unwound, and the handler runs under the limit.
+// Only the call itself runs under the state's memory cap.
 int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler);
+// The host's own work for the rest of a scope (binding `this`, setting the
+// argument globals, building the message handler): the state's memory cap
+// refuses none of it, also when a script's function has called the host.
+class FRAMESCRIPTHOSTWORK {
+public:
+    FRAMESCRIPTHOSTWORK();
+    ~FRAMESCRIPTHOSTWORK();
+    FRAMESCRIPTHOSTWORK(const FRAMESCRIPTHOSTWORK&) = delete;
+    FRAMESCRIPTHOSTWORK& operator=(const FRAMESCRIPTHOSTWORK&) = delete;
+
+private:
+    SCRIPTPOOL* m_pool;
+    int32_t m_saved;
+};
 // Another run limit (0 runs without one); tests shorten it.
 void FrameScript_SetRunLimit(uint32_t milliseconds);
 // Stops the running call with the run limit's script error once it has run

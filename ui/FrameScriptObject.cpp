@@ -81,6 +81,7 @@ void AssertSlot(uint32_t index) {
 // is read once, for all of them.
 void Deliver(uint32_t index, const char* format, va_list* args) {
     AssertSlot(index);
+    FRAMESCRIPTHOSTWORK work;
     EVENTSLOT& slot = Events()[index];
     uint32_t cursor = 0;
     slot.cursors.push_back(&cursor);
@@ -208,6 +209,12 @@ int FrameScript_Object::LookupScriptMethod(lua_State* L) { return FrameScript_Ob
 
 /// The `__index` of object tables: the method of the object at key 0.
 int FrameScript_ObjectIndex(lua_State* L) {
+    // Scripts can reach the lookup through the metatable and call it on any
+    // value; raw access to a value that is not a table has no defined result.
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        lua_pushnil(L);
+        return 1;
+    }
     lua_rawgeti(L, 1, 0);
     FrameScript_Object* object = nullptr;
     if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
@@ -474,6 +481,7 @@ const char* KeepText(lua_State* L) {
 /// stays valid until the next lookup.
 const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER gender) {
     lua_State* L = FrameScript_GetContext();
+    FRAMESCRIPTHOSTWORK work;
     const char* result = "";
     int top = lua_gettop(L);
     if (gender == FRAMESCRIPT_GENDER_NONE && ordinal < 0) {
@@ -504,6 +512,7 @@ const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER
 /// The index of the plural form of a number, from 0.
 int FrameScript_GetPluralIndex(int number) {
     lua_State* L = FrameScript_GetContext();
+    FRAMESCRIPTHOSTWORK work;
     int top = lua_gettop(L);
     int handler = FrameScript_PushErrorHandler(L);
     lua_getfield(L, LUA_GLOBALSINDEX, "GetPluralIndex");

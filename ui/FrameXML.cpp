@@ -37,6 +37,10 @@ constexpr uint32_t kMaxFrameDepth = 100;
 // Templates applied during one top-level document, so that templates whose
 // child frames inherit templates cannot multiply without end.
 constexpr uint32_t kMaxTemplateApplications = 20000;
+// Templates being applied at once (each inheriting the next, across the
+// frames created inside them): every one is a level of recursion, and a
+// long chain in a document must not exhaust the stack.
+constexpr uint32_t kMaxTemplateDepth = 100;
 
 struct TEMPLATEUSE {
     const void* object;
@@ -293,6 +297,10 @@ void FrameXML_ApplyInherits(const XMLNode* node, CStatus* status,
     }
     if (state.applications >= kMaxTemplateApplications) {
         status->Add(STATUS_WARNING, "Too many inherited templates; skipped: %s", inherits);
+        return;
+    }
+    if (state.applying.size() >= kMaxTemplateDepth) {
+        status->Add(STATUS_WARNING, "Templates inherit too deeply; skipped: %s", inherits);
         return;
     }
     ++state.applications;

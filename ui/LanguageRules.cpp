@@ -75,20 +75,15 @@ const char* LanguageRule1(const char* text) {
             s_rewrite[out++] = s_rewrite[in++];
             break;
         }
-        // The rule is the number the digits spell: "|1", "|01" and "|001"
-        // are all rule 1, as the scan below reads them.
-        uint32_t digitsEnd = in + 1;
-        uint32_t rule = 0;
-        while (digitsEnd < length && IsDigit(s_rewrite[digitsEnd])) {
-            rule = rule > 1 ? rule : rule * 10 + uint32_t(s_rewrite[digitsEnd] - '0');
-            ++digitsEnd;
-        }
-        if (rule != 1) {
+        // Only a bar and the digit 1 with no further digit start the rule;
+        // any other character after a bar goes on with it unchanged.
+        const bool rule = s_rewrite[in + 1] == '1' && !(in + 2 < length && IsDigit(s_rewrite[in + 2]));
+        if (!rule) {
             s_rewrite[out++] = s_rewrite[in++];
             s_rewrite[out++] = s_rewrite[in++];
             continue;
         }
-        uint32_t firstStart = digitsEnd;
+        uint32_t firstStart = in + 2;
         uint32_t firstEnd = firstStart;
         while (firstEnd < length && s_rewrite[firstEnd] != ';') {
             ++firstEnd;

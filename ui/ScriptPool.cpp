@@ -19,7 +19,7 @@ constexpr uint32_t kChunkTarget = 131072;
 // No single script request may take more than this: a script asking for a
 // string of gigabytes gets the language's memory error instead.
 constexpr size_t kLargestRequest = 64u * 1024u * 1024u;
-// Nor may the state as a whole grow past this.
+// Nor may a script grow the state as a whole past this.
 constexpr size_t kLargestState = 512u * 1024u * 1024u;
 
 // The first class whose blocks hold `size` bytes at or after `first`, or -1.
@@ -134,8 +134,8 @@ void* luaM_irealloc(void* ud, void* block, size_t oldSize, size_t newSize) {
     if (block == nullptr) {
         oldSize = 0;
     }
-    if (newSize > oldSize &&
-        (newSize > kLargestRequest || size_t(pool->bytesInUse) + (newSize - oldSize) > kLargestState)) {
+    if (newSize > oldSize && pool->scriptRunning != 0 &&
+        (newSize > kLargestRequest || size_t(pool->bytesInUse) + (newSize - oldSize) > pool->stateLimit)) {
         return nullptr;
     }
     void* result = luaM_reallocPool(pool, block, newSize);
@@ -237,6 +237,8 @@ SCRIPTPOOL* ScriptPoolCreate() {
     pool->threshold = 256u * 1024u;
     pool->gcEnabled = 1;
     pool->collections = 0;
+    pool->scriptRunning = 0;
+    pool->stateLimit = kLargestState;
     return pool;
 }
 

@@ -45,6 +45,12 @@ struct SCRIPTPOOL {
     uint32_t threshold;   // the next collection starts at this count
     int32_t gcEnabled;    // the state's collection flag
     uint32_t collections;
+    // Nonzero while a script's own code runs under the host's protected
+    // call: only then is a request refused past the caps below, so the
+    // host's own work around a run never meets a refusal (it would raise
+    // outside any protected call, or unwind past the host's bookkeeping).
+    int32_t scriptRunning;
+    size_t stateLimit;  // the most the state may grow to while a script runs
 };
 
 //                      interface

@@ -451,3 +451,19 @@ TEST(FrameXML, ProgressOfATableOfContents) {
     std::vector<float> expected = {0.5f, 1.0f, 1.5f};
     EXPECT_EQ(s_fractions, expected);
 }
+
+// A chain of templates each inheriting the next is read only so deep: the
+// rest is reported and skipped, and the frame is still made.
+TEST(FrameXML, ALongChainOfTemplatesIsCutAndReported) {
+    std::string doc = "<Ui>";
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        doc += "<Button name='T" + std::to_string(i) + "' virtual='true' inherits='T" + std::to_string(i + 1) + "'/>";
+    }
+    doc += "<Button name='T" + std::to_string(n) + "' virtual='true'/><Button name='Deep' inherits='T0'/></Ui>";
+    RunDocument({"deep", {{"Interface\\Main.toc", "Deep.xml"}, {"Interface\\Deep.xml", doc}}, "Interface\\Main.toc",
+                 [](const CStatus& status) {
+                     EXPECT_NE(Frame("Deep"), nullptr);
+                     EXPECT_TRUE(HasMessage(status, "Templates inherit too deeply; skipped: T100"));
+                 }});
+}

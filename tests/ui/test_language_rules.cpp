@@ -27,8 +27,8 @@ const RuleCase kCases[] = {
     {"|1X;Y;", "Y"},                // nothing before it: vowel
     {"||1X;Y;", "||1X;Y;"},         // a literal bar, then a 1
     {"a|12X;Y;", "a|12X;Y;"},       // rule 12 is not rule 1
-    {"n|01X;Y;", "nX"},             // leading zeros still spell rule 1
-    {"a|001X;Y; |010", "aY |010"},  // and rule 10 stays
+    {"n|01X;Y;", "n|01X;Y;"},       // only a bar and the digit 1 start it
+    {"a|001X;Y; n|1X;Y;", "a|001X;Y; nX"},
     {"a|2X;Y;", "a|2X;Y;"},         // no rule 2
     {"n|1X;Y; and |", "nX and |"},  // a final bar stays last
     {"n|1a;b; |1X;Y;", "na Y"},     // the chosen 'a' decides the second

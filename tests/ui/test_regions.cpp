@@ -73,6 +73,18 @@ TEST_F(RegionTest, VertexColoursCarryTheFramesAlpha) {
         EXPECT_EQ(t->m_colors[2].value, 0xFFFF0000u);
         t->GetVertexColor(got);
         EXPECT_EQ(got.value, 0xFFFFFFFFu);
+        // A frame's alpha replaces its descendants' own, and reaches their
+        // regions' colours.
+        auto* child = new CSimpleFrame(frame);
+        auto* grandchild = new CSimpleFrame(child);
+        grandchild->SetAlpha(200);
+        auto* deep = new CSimpleTexture(grandchild, DRAWLAYER_ARTWORK, 1);
+        frame->SetAlpha(128);
+        EXPECT_EQ(child->GetAlpha(), 128);
+        EXPECT_EQ(grandchild->GetAlpha(), 128);
+        ASSERT_EQ(deep->m_colors.size(), 1u);
+        EXPECT_EQ(deep->m_colors[0].value, 0x80FFFFFFu);
+        frame->SetAlpha(255);
         // The batch reads the colour array in place: a stride of 4 for four.
         CRenderBatch batch;
         t->SetTexture(kEmblem, 0);
@@ -171,6 +183,26 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
         EXPECT_EQ(runs, 3u);
         EXPECT_EQ(batch.Quads()[0].colors, nullptr);
     });
+}
+
+// Textures loaded after a display change are filtered by the nearest texel
+// on a display at least 1024 wide whose quarter width and third height are
+// equal in whole pixels, and linearly on any other.
+TEST(TextureFilter, NearestOnlyOnWideFourThreeDisplays) {
+    const struct {
+        uint32_t width, height;
+        EGxTexFilter filter;
+    } cases[] = {
+        {1024, 768, GxTex_Nearest}, {1600, 1200, GxTex_Nearest}, {1027, 770, GxTex_Nearest},
+        {1020, 765, GxTex_Linear},  {1280, 1024, GxTex_Linear},  {1920, 1080, GxTex_Linear},
+    };
+    const EGxTexFilter before = CSimpleTexture::s_textureFilterMode;
+    for (const auto& c : cases) {
+        CSimpleTexture::s_textureFilterMode = c.filter == GxTex_Nearest ? GxTex_Linear : GxTex_Nearest;
+        CSimpleTexture::UpdateFilterMode(c.width, c.height);
+        EXPECT_EQ(CSimpleTexture::s_textureFilterMode, c.filter) << c.width << "x" << c.height;
+    }
+    CSimpleTexture::s_textureFilterMode = before;
 }
 
 TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {

@@ -220,6 +220,88 @@ TEST_F(ScriptHost, AScriptRefusedByTheMemoryCapIsReported) {
     EXPECT_EQ(Global("result"), "2");
 }
 
+namespace {
+int s_cappedRef = 0;
+Probe* s_cappedProbe = nullptr;
+}  // namespace
+
+// The host's own work around a run (its message handler, `this`, the
+// argument globals) is never refused by the state's memory cap: with no
+// room left at all only the scripts' own requests and what their text
+// compiles to fail, in a run from the top and in one that a script's
+// function starts, and the client goes on.
+TEST_F(ScriptHost, AStateAtItsMemoryCapRefusesOnlyTheScriptsRequests) {
+    Probe probe;
+    probe.RegisterScriptObject("Capped");
+    s_cappedProbe = &probe;
+    s_cappedRef = FrameScript_CompileFunction("grown = {}", "grow");
+    FrameScript_RegisterFunction("RunNested", [](lua_State*) {
+        FrameScript_Execute(s_cappedRef, s_cappedProbe);
+        FrameScript_Execute(s_cappedRef, s_cappedProbe, "%s", "a text of its own");
+        return 0;
+    });
+    const int outerRef = FrameScript_CompileFunction("RunNested()", "outer");
+    SCRIPTPOOL* pool = FrameScript_GetPool();
+    const size_t limit = pool->stateLimit;
+    pool->stateLimit = 0;
+    FrameScript_Execute("grown = {}", "top");
+    EXPECT_EQ(FrameScript_CompileFunction("grown = {}", "refused"), FRAMESCRIPT_NOCOMPILE);
+    FrameScript_Execute(s_cappedRef, &probe);
+    FrameScript_Execute(s_cappedRef, &probe, "%s%d", "another text", 7);
+    FrameScript_Execute(outerRef, &probe);
+    pool->stateLimit = limit;
+    FrameScript_ReleaseFunction(outerRef);
+    EXPECT_EQ(probe.lua_registered, 1);
+    FrameScript_Execute("result = type(grown) .. type(this) .. type(arg1)", "after");
+    EXPECT_EQ(Global("result"), "nilnilnil");
+    FrameScript_Execute(s_cappedRef, &probe);
+    FrameScript_Execute("result = type(grown)", "after");
+    EXPECT_EQ(Global("result"), "table");
+    FrameScript_ReleaseFunction(s_cappedRef);
+    FrameScript_UnregisterFunction("RunNested");
+    probe.UnregisterScriptObject("Capped");
+}
+
+// A compatibility script runs at the set-up; one that does not compile,
+// fails or never ends is reported on the console and the state starts
+// without it.
+TEST(ScriptCompat, AFailingCompatibilityScriptIsReportedAndSetAside) {
+    static std::vector<std::string> s_console;
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    FrameScript_SetRunLimit(100);
+    const struct {
+        const char* script;
+        const char* report;  // null: runs cleanly
+        const char* result;  // what a script sees afterwards
+    } cases[] = {
+        {"compatDone = 'yes'", nullptr, "yes2"},
+        {"compatDone = 'yes' if then", "compat.lua", "nil2"},
+        {"compatDone = 'yes' error('from the compat script')", "from the compat script", "yes2"},
+        {"compatDone = 'yes' while true do end", "stopped", "yes2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        s_console.clear();
+        {
+            uitest::LooseFiles files;
+            files.Write("Interface\\FrameXML\\compat.lua", c.script);
+            EXPECT_EQ(FrameScript_Initialize(), 1);
+            FrameScript_Execute("result = tostring(compatDone) .. (1 + 1)", "after");
+            EXPECT_EQ(Global("result"), c.result);
+            FrameScript_Destroy();
+        }
+        if (c.report == nullptr) {
+            EXPECT_TRUE(s_console.empty());
+        } else {
+            ASSERT_EQ(s_console.size(), 1u);
+            EXPECT_NE(s_console[0].find("Error executing compat script"), std::string::npos) << s_console[0];
+            EXPECT_NE(s_console[0].find(c.report), std::string::npos) << s_console[0];
+        }
+    }
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+    ConsoleSetOutput(nullptr);
+}
+
 // A call that never ends is stopped with a script error once it has run for
 // the limit (shortened here), a loop of tail calls too; what follows runs.
 TEST_F(ScriptHost, AScriptThatNeverEndsIsStoppedByTheRunLimit) {
@@ -582,12 +664,15 @@ TEST_F(ScriptHost, MethodsFindOnlyLiveObjectsOfTheirKind) {
             "poke = ProbeOne.Poke local k, v = next(ProbeOne)"
             " kept = {[0] = v} setmetatable(kept, getmetatable(ProbeOne))",
             "result = tostring(ProbeOne[{}])",
+            // The lookup itself, called on what is not an object table.
+            "looked = tostring(__framescript_meta.__index(7, 'Poke'))",
         };
         for (const char* call : calls) {
             FrameScript_Execute(call, "call");
         }
         EXPECT_EQ(probe.pokes, 1);
         EXPECT_EQ(Global("result"), "nil");
+        EXPECT_EQ(Global("looked"), "nil");
         probe.UnregisterScriptObject("ProbeOne");
         other.UnregisterScriptObject("OtherOne");
     }

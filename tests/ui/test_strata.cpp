@@ -44,6 +44,12 @@ TEST(Strata, LevelsRaisingWalksAndDeletion) {
         EXPECT_EQ(a->GetFrameLevel(), 0);
         EXPECT_EQ(b->GetFrameLevel(), 0);
         EXPECT_EQ(top->Strata(FRAME_STRATA_MEDIUM)->m_levelCount, 1u);
+        // Levels left empty above the last one in use go as well.
+        a->SetFrameLevel(3, 0);
+        a->SetFrameLevel(0, 0);
+        EXPECT_EQ(top->Strata(FRAME_STRATA_MEDIUM)->m_levelCount, 4u);
+        top->Strata(FRAME_STRATA_MEDIUM)->CompressLevels();
+        EXPECT_EQ(top->Strata(FRAME_STRATA_MEDIUM)->m_levelCount, 1u);
         // A covered toplevel frame rises above every level in use; a frame
         // nobody covers stays.
         b->SetFrameLevel(1, 0);
