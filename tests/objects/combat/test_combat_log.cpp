@@ -733,6 +733,16 @@ TEST_F(CombatLogTest, DamageFlashesTheVictimsNamePlate) {
         c.event();
         EXPECT_EQ(Take("plateflash "), c.flashes) << c.name;
     }
+    // The server lowering the health field flashes the plate; raising it does not.
+    MirrorHandlerInitialize();
+    for (const auto& [health, flashes] : {std::pair{90u, flash}, std::pair{100u, std::vector<std::string>{}}}) {
+        objwrite::UpdateWriter w;
+        w.Values(ID_UNIT, kBoar, {{"UNIT_FIELD_HEALTH", health, 0}});
+        Take("plateflash ");
+        Apply(w.Update());
+        EXPECT_EQ(Take("plateflash "), flashes) << health;
+    }
+    MirrorHandlerShutdown();
     Unit(kBoar)->NamePlateRelease();
     CGUnit_C::NamePlateShutdown();
 }
