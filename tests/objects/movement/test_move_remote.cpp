@@ -1108,6 +1108,29 @@ TEST_F(Tracking, FollowStartsWithinRangeStopsAtThreeAndGoesOn) {
     EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
 }
 
+// A mover that runs on without getting anywhere (less than 1/72 in each
+// coordinate since the last frame, facing its target so it did not turn)
+// gives up a fight; a follow has no such check.
+TEST_F(Tracking, AMoverStuckAtAWallGivesUpAFightButNotAFollow) {
+    CGUnit_C* hero = Unit(kHero);
+    for (int32_t kind : {int32_t(CGUnit_C::TRACK_COMBAT), int32_t(CGUnit_C::TRACK_FOLLOW)}) {
+        SCOPED_TRACE(kind);
+        Place(kHero, 0, 0);
+        hero->m_move.m_facing = 0.0f;
+        Place(kWolf, 10, 0);
+        ASSERT_TRUE(hero->SetTrackingTarget(kWolf, kind));
+        hero->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+        Place(kHero, 0.015f, 0);  // a little more than 1/72: still going
+        hero->HandleFollowTarget();
+        EXPECT_EQ(CGUnit_C::TrackType(), kind);
+        Place(kHero, 0.028f, 0);  // 0.013 on: stuck
+        hero->HandleFollowTarget();
+        EXPECT_EQ(CGUnit_C::TrackType(), kind == CGUnit_C::TRACK_COMBAT ? CGUnit_C::TRACK_NONE : kind);
+        hero->ClearTrackingTarget(false, true);
+        hero->m_move.m_moveFlags = 0;
+    }
+}
+
 TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {
     CGUnit_C* hero = Unit(kHero);
     Place(kHero, 0, 0);
