@@ -389,6 +389,38 @@ TEST_F(MoveFixtureMap, ASwimmerOnALiftAtTheSurfaceHoversWithAJump) {
     g_transportAnimationDB.Free();
 }
 
+// A passenger of a lift standing in the river is as deep in the water as
+// its world height says, whatever its place in the lift's frame: the end of
+// its movement pass starts its swim.
+TEST_F(MoveFixtureMap, APassengerOfALiftDeepInTheRiverStartsToSwim) {
+    constexpr uint64_t kLift = 0xF120000000007001ull;
+    CGGameObject_C::Initialize();
+    TransportAnimationRec key{};
+    key.m_ID = 3;
+    key.m_TransportID = 7001;
+    TransportAnimationRec later = key;
+    later.m_ID = 4;
+    later.m_TimeIndex = 4000;
+    Reload(g_transportAnimationDB, {key, later});
+    LiftMaker::Record(7001, 11, {});
+    CGGameObject_C* lift = LiftMaker::Make(kLift, 11, 7001, 16745.0f, kRiverY, 10.0f, {{"GAMEOBJECT_FLAGS", 0x8}});
+    ASSERT_NE(lift, nullptr);
+    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    Place(C3Vector(16750.0f, kRiverY, 13.0f), 0.0f);  // 7 below the surface (20)
+    CMovement& m = Move();
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    m.m_moveFlags |= MOVEFLAG_ONTRANSPORT;
+    EXPECT_LT(m.m_position.z, 10.0f);  // the place in the lift's frame
+    OnMoveUpdate(kHero, Now());
+    ASSERT_TRUE(m.m_moveQueue.HasEntries());
+    EXPECT_EQ(m.m_moveQueue.Head()->kind, PMOVE_EVT_START_SWIM);
+    m.m_moveQueue.DiscardAll();
+    m.ForceSetTransport(0);
+    CGGameObject_C::Shutdown();
+    g_gameObjectDBCache.Clear();
+    g_transportAnimationDB.Free();
+}
+
 TEST_F(MoveFixtureMap, IntoTheRiverUntilItSwims) {
     // Off the bank down into the channel: swimming once the water is three
     // quarters of the mover's height deep, after which it keeps its depth
