@@ -728,6 +728,12 @@ TEST_F(MoveRemote, MonsterMovesBecomePaths) {
     ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
     EXPECT_NEAR(m.m_facing, 1.5707964f, 1e-5f);
+    // Just over a sixth of a yard it is a path.
+    m.m_position = C3Vector(4, 6, 0);
+    mm.points = {4.18f, 6, 0};
+    mm.kind = 0;
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD);
     // Kind 1: a stop, the body ends after the kind.
     mm.points = {20, 6, 0};
     mm.kind = 0;

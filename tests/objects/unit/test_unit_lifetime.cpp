@@ -251,6 +251,30 @@ TEST_F(UnitLifetime, UnitsFadeInUnlessMarkedOrStealthed) {
     }
 }
 
+// The visibility byte (byte 3 of UNIT_FIELD_BYTES_1) changing fades the unit
+// to its new opacity; a change of another byte of that word does not.
+TEST_F(UnitLifetime, TheVisibilityByteFadesTheUnit) {
+    MirrorHandlerInitialize();
+    const uint64_t guid = kBeast + 40;
+    objwrite::UpdateWriter w;
+    w.Create(3, guid, objwrite::Movement{},
+             Base(guid, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+    Apply(w);
+    CGUnit_C* unit = Unit(guid);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->m_fadeTargetAlpha, 255);
+    objwrite::UpdateWriter form;  // the shapeshift byte alone
+    form.Values(ID_UNIT, guid, {{"UNIT_FIELD_BYTES_1", 0x00010000u}});
+    Apply(form);
+    EXPECT_EQ(unit->m_fadeTargetAlpha, 255);
+    objwrite::UpdateWriter hidden;
+    hidden.Values(ID_UNIT, guid, {{"UNIT_FIELD_BYTES_1", 0x01010000u}});
+    Apply(hidden);
+    EXPECT_EQ(unit->m_fadeTargetAlpha, 85);
+    EXPECT_EQ(unit->m_fadeDuration, 1000u);
+    MirrorHandlerShutdown();
+}
+
 // Once its model has loaded the unit takes its movement pose, learns
 // whether the interaction icon can hang at the mount's head point, reports a
 // mount without a seat, and hangs its hand items. The player model runs.
