@@ -1078,6 +1078,10 @@ TEST_F(Tracking, IdleUnitsFaceTheirVictimTheirLootOrTheirListener) {
     wolf->m_attackStopFacing = 1.0f;
     wolf->m_displayFlags |= UNITSTATE_TURN_TO_VICTIM;
     EXPECT_NEAR(faced(wolf), 1.0f, 1e-5f);
+    // Sitting down by a local stand change (the field still says standing): not idle, its own facing.
+    wolf->m_localStandState = 1;
+    EXPECT_NEAR(faced(wolf), 0.0f, 1e-5f);
+    wolf->m_localStandState = -1;
     // A player looting the wolf's corpse looks at it.
     static_cast<CGPlayer_C*>(hero)->m_unitBeingLooted = kWolf;
     EXPECT_NEAR(faced(hero), 0.0f, 1e-5f);
