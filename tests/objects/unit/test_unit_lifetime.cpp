@@ -626,7 +626,13 @@ TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
         s_steps.push_back(std::string("spells") + (moves ? " after the moves" : "") +
                           (UnitOneShotEffect() != nullptr ? " after the effects" : ""));
     };
-    imports.spellDestroy = [] { s_steps.push_back("spells end"); };
+    // The spells end after the movement messages are off and before the melee ones.
+    imports.spellDestroy = [] {
+        const bool moves = ClientServices_GetCurrent()->HasMessageHandler(MSG_MOVE_HEARTBEAT);
+        const bool melee = ClientServices_GetCurrent()->HasMessageHandler(321);
+        s_steps.push_back(std::string("spells end") + (moves ? "" : " after the moves") +
+                          (melee ? " before the melee" : ""));
+    };
     UnitModuleSetImports(&imports);
     // movement, monster moves, forced changes, the active status, knockback,
     // reaction, mount animation, stand-state failure; melee
@@ -644,7 +650,8 @@ TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
         CGUnit_C::PostShutdown();  // the effects end once the objects are gone
     }
     EXPECT_EQ(s_steps,
-              (std::vector<std::string>{"spells after the moves", "spells end", "spells after the moves", "spells end"}));
+              (std::vector<std::string>{"spells after the moves", "spells end after the moves before the melee",
+                                        "spells after the moves", "spells end after the moves before the melee"}));
     UnitModuleSetImports(nullptr);
     CGUnit_C::Initialize();
     CGUnit_C::Shutdown();
