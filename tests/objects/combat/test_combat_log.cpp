@@ -577,28 +577,6 @@ TEST_F(CombatLogTest, SpellLinesChooseKeyChatTypeAndLine) {
          [] { UnitCombatLogSpellMissed(1, kSparkTouch, kBoar, kWolf); },
          {"chat 60 Gravel Boar's Spark Touch missed Ashen Wolf."}},
         {"reason 0 is no miss", [] { UnitCombatLogSpellMissed(0, kEmberDart, kBoar, kHero); }, {}},
-        // The other reasons name their keys (their texts are not in the table).
-        {"an immune target",
-         [] { UnitCombatLogSpellMissed(3, kEmberDart, kBoar, kWolf); },
-         {"chat 24 Warning, string SPELLIMMUNEOTHEROTHER not found in stringfile."}},
-        {"an evading target",
-         [] { UnitCombatLogSpellMissed(4, kEmberDart, kBoar, kWolf); },
-         {"chat 24 Warning, string SPELLEVADEDOTHEROTHER not found in stringfile."}},
-        {"a dodge",
-         [] { UnitCombatLogSpellMissed(5, kEmberDart, kBoar, kWolf); },
-         {"chat 24 Warning, string SPELLDODGEDOTHEROTHER not found in stringfile."}},
-        {"a parry",
-         [] { UnitCombatLogSpellMissed(6, kEmberDart, kBoar, kWolf); },
-         {"chat 24 Warning, string SPELLPARRIEDOTHEROTHER not found in stringfile."}},
-        {"a block",
-         [] { UnitCombatLogSpellMissed(7, kEmberDart, kBoar, kWolf); },
-         {"chat 24 Warning, string SPELLBLOCKEDOTHEROTHER not found in stringfile."}},
-        {"a target immune for a while",
-         [] { UnitCombatLogSpellMissed(8, kEmberDart, kBoar, kWolf); },
-         {"chat 24 Warning, string SPELLIMMUNEOTHEROTHER not found in stringfile."}},
-        {"a deflection",
-         [] { UnitCombatLogSpellMissed(9, kEmberDart, kBoar, kWolf); },
-         {"chat 24 Warning, string SPELLDEFLECTEDOTHEROTHER not found in stringfile."}},
         {"a reason past the table misses",
          [] { UnitCombatLogSpellMissed(10, kSparkTouch, kBoar, kWolf); },
          {"chat 60 Gravel Boar's Spark Touch missed Ashen Wolf."}},
@@ -646,6 +624,17 @@ TEST_F(CombatLogTest, SpellLinesChooseKeyChatTypeAndLine) {
         Lines();
         c.event();
         EXPECT_EQ(Lines(), c.lines) << c.name;
+    }
+    // The other miss reasons name their keys (their texts are not in the table).
+    const std::pair<uint32_t, const char*> stems[] = {{3, "SPELLIMMUNE"}, {4, "SPELLEVADED"},  {5, "SPELLDODGED"},
+                                                      {6, "SPELLPARRIED"}, {7, "SPELLBLOCKED"}, {8, "SPELLIMMUNE"},
+                                                      {9, "SPELLDEFLECTED"}};
+    for (const auto& [reason, stem] : stems) {
+        Lines();
+        UnitCombatLogSpellMissed(reason, kEmberDart, kBoar, kWolf);
+        EXPECT_EQ(Lines(), (std::vector<std::string>{std::string("chat 24 Warning, string ") + stem +
+                                                     "OTHEROTHER not found in stringfile."}))
+            << reason;
     }
 }
 
