@@ -167,7 +167,8 @@ void CGUnit_C::UpdateSmoothFacing(uint32_t now) {
         return;
     }
     float t = f;
-    bool idle = (m_move.m_moveFlags & 0xF) == 0 && FieldByte(m_unit, UNIT_FIELD_BYTES_1, 0) == 0 &&
+    // Standing by its own stand state, which a local change sets ahead of the field.
+    bool idle = (m_move.m_moveFlags & 0xF) == 0 && GetStandState() == 0 &&
                 m_unit[UNIT_NPC_EMOTESTATE] == 0 && !(m_unit[UNIT_FIELD_FLAGS] & 0x40000);
     if (idle && (m_displayFlags & UNITSTATE_TURN_TO_VICTIM)) {
         t = m_attackStopFacing;

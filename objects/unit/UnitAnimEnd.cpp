@@ -194,7 +194,7 @@ void CGUnit_C::GenericAnimEndHandler(uint32_t anim) {
         }
         // A flying mount now and then calls out with its wings' beat.
         if (anim == 135 && IsActivePlayer() && (m_unit[UNIT_FIELD_FLAGS] & 0x00100000) &&
-            NVeltrax::CRandom::uint32_(g_rndSeed) % 100 <= 45) {
+            NVeltrax::CRandom::dice_(100, g_rndSeed) <= 45) {
             PlayUnitSound(0, 1);
         }
     }

@@ -301,11 +301,11 @@ void CGUnit_C::OnJumpLocal(uint32_t time) {
     if (m_move.m_moveFlags & (MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT)) {
         return;
     }
+    // The water at the unit's world place, against its world height (a
+    // passenger's own place is in its transport's frame).
     uint32_t type = 0;
     float level = 0.0f;
-    C3Vector flow;
-    if (CWorld::QueryLiquidStatus(m_move.m_position, type, level, flow) &&
-        level - m_move.m_position.z > 0.5f * m_move.m_collisionHeight) {
+    if (QueryUnitLiquid(&type, &level) && level - GetPosition().z > 0.5f * m_move.m_collisionHeight) {
         return;
     }
     if (IsActivePlayer()) {
@@ -653,7 +653,7 @@ void CGUnit_C::UpdateSwimmingStatus(uint32_t time, int inLiquid, float depth) {
     }
     // Wading in or out past 0.4 of the height splashes once.
     if ((depth > 0.4f * h) != (m_lastLiquidDepth > 0.4f * h)) {
-        PlaySplashSound(m.m_position);
+        PlaySplashSound(GetPosition());
         CreateRipple(kRippleSplash);
     }
     m_lastLiquidDepth = depth;
@@ -715,11 +715,12 @@ void OnUnitMoveUpdate(CGUnit_C* u, uint32_t time) {
     if (u->GetGUID() != CGUnit_C::m_activeMover && !(u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {
         return;
     }
+    // The water at the unit's world place, against its world height (a
+    // passenger's own place is in its transport's frame).
     uint32_t type = 0;
     float level = 0.0f;
-    C3Vector flow;
-    bool inLiquid = CWorld::QueryLiquidStatus(u->m_move.m_position, type, level, flow);
-    float depth = inLiquid ? level - u->m_move.m_position.z : 0.0f;
+    const bool inLiquid = u->QueryUnitLiquid(&type, &level);
+    const float depth = inLiquid ? level - u->GetPosition().z : 0.0f;
     u->UpdateSwimmingStatus(time, inLiquid, depth);
 }
 

@@ -103,14 +103,14 @@ void CGUnit_C::Initialize() {
 /// The module's end, before the objects are destroyed: everything its
 /// start put on the connection comes off, so the next game starts it anew.
 void CGUnit_C::Shutdown() {
+    ShutdownMovementMessages();
+    UnitSoundShutdown();
     if (s_moduleImports.spellDestroy != nullptr) {
         s_moduleImports.spellDestroy();
     }
-    ShadowDestroy();
-    ShutdownMovementMessages();
     UnitCombatClientShutdown();
-    UnitSoundShutdown();
     MirrorHandlerShutdown();
+    ShadowDestroy();
     ClearQuestIconHandles(0);
     // The aura decays end now; the one-shot effects on objects go with
     // their objects, and the rest of the effects after them.

@@ -27,7 +27,8 @@ namespace chartest {
 constexpr int32_t kRace = 3;  // our race "Fenwalker"
 constexpr int32_t kRaceSplash = 7345;  // its splash into water
 constexpr int32_t kPlayerDisplay = 401, kMossback = 402, kMossbackPale = 403, kMossbackElder = 404,
-                  kNoModelDisplay = 405, kKeeper = 406, kMossbackSaddled = 407;
+                  kNoModelDisplay = 405, kKeeper = 406, kMossbackSaddled = 407,
+                  kMossbackGruff = 408;
 constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707,
                   kCap = 708, kTabard = 709;
 
@@ -240,7 +241,15 @@ inline void LoadCharacterTables() {
            {display(kPlayerDisplay, 21, 0, 0, ""), display(kMossback, 22, 0, 0, "MossSkinA"),
             display(kMossbackPale, 22, 0, 0, "PaleSkin"), display(kMossbackElder, 23, 0, 2, "MossSkinA"),
             display(kNoModelDisplay, 99, 0, 0, ""), display(kKeeper, 21, 501, 0, ""),
-            display(kMossbackSaddled, 24, 0, 0, "MossSkinA")});
+            display(kMossbackSaddled, 24, 0, 0, "MossSkinA"), [&] {
+                // the common model with a voice of its own
+                CreatureDisplayInfoRec r = display(kMossbackGruff, 22, 0, 0, "MossSkinA");
+                r.m_SoundID = 31;
+                return r;
+            }()});
+    CreatureSoundDataRec gruff{};
+    gruff.m_ID = 31;
+    Reload(g_creatureSoundDataDB, {gruff});
     CreatureDisplayInfoExtraRec extra{};
     extra.m_ID = 501;
     extra.m_DisplayRaceID = kRace;

@@ -132,7 +132,9 @@ inline void WriteCasterRig(const std::string& root) {
                                     {"ShieldBlock", 300, true},
                                     {"Parry1H", 300, true},
                                     {"BattleRoar", 700, true},
-                                    {"CombatCritical", 300, true}},
+                                    {"CombatCritical", 300, true},
+                                    {"Parry2H", 300, true},
+                                    {"Parry2HL", 300, true}},
                                    false);
     d += "attachment Hand parent=Root id=1\npivot 0.3 0 1\n";
     // The link points of the unit-effect attach points.

@@ -308,7 +308,10 @@ TEST_F(UnitEquipment, OnlyACreaturesTwoHandedWeaponEmptiesTheOffHand) {
         uint32_t mainSubclass;
         uint32_t offHeld;
     };
-    const Case cases[] = {{"one-handed", 7, 1}, {"two-handed", 8, 0}};
+    const Case cases[] = {{"one-handed axe", 0, 1},      {"two-handed axe", 1, 0},   {"one-handed mace", 4, 1},
+                          {"two-handed mace", 5, 0},     {"polearm", 6, 0},          {"one-handed sword", 7, 1},
+                          {"two-handed sword", 8, 0},    {"staff", 10, 0},           {"two-handed exotic", 12, 0},
+                          {"spear", 17, 0},              {"two-handed tool", 20, 0},    {"dagger", 15, 1}};
     uint64_t guid = 0xF130000000000E01ull;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

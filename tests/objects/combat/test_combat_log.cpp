@@ -577,6 +577,9 @@ TEST_F(CombatLogTest, SpellLinesChooseKeyChatTypeAndLine) {
          [] { UnitCombatLogSpellMissed(1, kSparkTouch, kBoar, kWolf); },
          {"chat 60 Gravel Boar's Spark Touch missed Ashen Wolf."}},
         {"reason 0 is no miss", [] { UnitCombatLogSpellMissed(0, kEmberDart, kBoar, kHero); }, {}},
+        {"a reason past the table misses",
+         [] { UnitCombatLogSpellMissed(10, kSparkTouch, kBoar, kWolf); },
+         {"chat 60 Gravel Boar's Spark Touch missed Ashen Wolf."}},
         {"a miss of a nameless creature", [] { UnitCombatLogSpellMissed(1, kEmberDart, kNameless, kWolf); }, {}},
         {"an interrupt",
          [] { UnitCombatLogInterrupt(kHero, kBoar, kEmberDart); },
@@ -621,6 +624,17 @@ TEST_F(CombatLogTest, SpellLinesChooseKeyChatTypeAndLine) {
         Lines();
         c.event();
         EXPECT_EQ(Lines(), c.lines) << c.name;
+    }
+    // The other miss reasons name their keys (their texts are not in the table).
+    const std::pair<uint32_t, const char*> stems[] = {{3, "SPELLIMMUNE"}, {4, "SPELLEVADED"},  {5, "SPELLDODGED"},
+                                                      {6, "SPELLPARRIED"}, {7, "SPELLBLOCKED"}, {8, "SPELLIMMUNE"},
+                                                      {9, "SPELLDEFLECTED"}};
+    for (const auto& [reason, stem] : stems) {
+        Lines();
+        UnitCombatLogSpellMissed(reason, kEmberDart, kBoar, kWolf);
+        EXPECT_EQ(Lines(), (std::vector<std::string>{std::string("chat 24 Warning, string ") + stem +
+                                                     "OTHEROTHER not found in stringfile."}))
+            << reason;
     }
 }
 
@@ -733,6 +747,16 @@ TEST_F(CombatLogTest, DamageFlashesTheVictimsNamePlate) {
         c.event();
         EXPECT_EQ(Take("plateflash "), c.flashes) << c.name;
     }
+    // The server lowering the health field flashes the plate; raising it does not.
+    MirrorHandlerInitialize();
+    for (const auto& [health, flashes] : {std::pair{90u, flash}, std::pair{100u, std::vector<std::string>{}}}) {
+        objwrite::UpdateWriter w;
+        w.Values(ID_UNIT, kBoar, {{"UNIT_FIELD_HEALTH", health, 0}});
+        Take("plateflash ");
+        Apply(w.Update());
+        EXPECT_EQ(Take("plateflash "), flashes) << health;
+    }
+    MirrorHandlerShutdown();
     Unit(kBoar)->NamePlateRelease();
     CGUnit_C::NamePlateShutdown();
 }

@@ -348,6 +348,20 @@ TEST_F(UnitImpact, FreedImpactsNeverPlayAndTheVictimsReactionsFitTheirGear) {
     EXPECT_EQ(m_target->AdjustVictimState(MISS_BLOCK), MISS_BLOCK);
     m_target->PlayParryAnim();
     EXPECT_EQ(m_target->m_currentAnims[0], 21);  // a one-handed sword: Parry1H
+    // The parry follows the main hand's subclass; a subclass of no parry plays nothing.
+    const std::pair<uint8_t, int32_t> parries[] = {
+        {0, 21},  {4, 21},  {7, 21}, {11, 21}, {14, 21}, {15, 21}, {1, 22}, {5, 22},
+        {8, 22},  {12, 22}, {6, 23}, {10, 23}, {17, 23}, {2, 0},   {3, 0},  {13, 0},
+    };
+    for (const auto& [subclass, anim] : parries) {
+        Hold(m_target, 0, 55, 2, subclass, 13);
+        for (int32_t& a : m_target->m_currentAnims) {
+            a = 0;
+        }
+        m_target->PlayParryAnim();
+        EXPECT_EQ(m_target->m_currentAnims[0], anim) << int(subclass);
+    }
+    Hold(m_target, 0, 55, 2, 7, 13);
     // A wound while not in melee is StandWound, in melee CombatWound.
     m_target->PlayWoundAnim();
     EXPECT_EQ(m_target->m_currentAnims[0], 8);

@@ -465,6 +465,9 @@ TEST_F(UnitEffects, AFootstepRaisesItsDustWhileTheEffectsRun) {
 // At the standalone limit a new effect nearer the camera's target than the
 // farthest live one takes its place; one farther than all is dropped.
 TEST_F(UnitEffects, StandaloneLimitEvictsTheFarthest) {
+    // The start-up limit is 64.
+    ASSERT_NE(CVar::Lookup("maxOneShotUnitEffects"), nullptr);
+    EXPECT_EQ(CVar::Lookup("maxOneShotUnitEffects")->GetInt(), 64);
     CVar::Lookup("maxOneShotUnitEffects")->Set("3", true, false, false);
     const SpellVisualEffectNameRec* ground = g_spellVisualEffectNameDB.GetRecord(kGround);
     s_cameraTarget = C3Vector(100.0f, 0.0f, 0.0f);
@@ -504,6 +507,7 @@ TEST_F(UnitEffects, StandaloneLimitEvictsTheFarthest) {
     EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
     UnitEffectsShutdown();
     EXPECT_EQ(UnitEffectStandaloneCount(), 0u);
+    CVar::Lookup("maxOneShotUnitEffects")->Set("64", true, false, false);
 }
 
 // The unit module's end leaves the effects alone while the objects live:

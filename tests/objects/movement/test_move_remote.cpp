@@ -728,6 +728,12 @@ TEST_F(MoveRemote, MonsterMovesBecomePaths) {
     ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
     EXPECT_NEAR(m.m_facing, 1.5707964f, 1e-5f);
+    // Just over a sixth of a yard it is a path.
+    m.m_position = C3Vector(4, 6, 0);
+    mm.points = {4.18f, 6, 0};
+    mm.kind = 0;
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD);
     // Kind 1: a stop, the body ends after the kind.
     mm.points = {20, 6, 0};
     mm.kind = 0;
@@ -1072,6 +1078,10 @@ TEST_F(Tracking, IdleUnitsFaceTheirVictimTheirLootOrTheirListener) {
     wolf->m_attackStopFacing = 1.0f;
     wolf->m_displayFlags |= UNITSTATE_TURN_TO_VICTIM;
     EXPECT_NEAR(faced(wolf), 1.0f, 1e-5f);
+    // Sitting down by a local stand change (the field still says standing): not idle, its own facing.
+    wolf->m_localStandState = 1;
+    EXPECT_NEAR(faced(wolf), 0.0f, 1e-5f);
+    wolf->m_localStandState = -1;
     // A player looting the wolf's corpse looks at it.
     static_cast<CGPlayer_C*>(hero)->m_unitBeingLooted = kWolf;
     EXPECT_NEAR(faced(hero), 0.0f, 1e-5f);
@@ -1106,6 +1116,29 @@ TEST_F(Tracking, FollowStartsWithinRangeStopsAtThreeAndGoesOn) {
     // A move of the player's own ends it.
     hero->OnMoveStartLocal(MovementGetGlobals()->lastUpdateTime, 1);
     EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
+}
+
+// A mover that runs on without getting anywhere (less than 1/72 in each
+// coordinate since the last frame, facing its target so it did not turn)
+// gives up a fight; a follow has no such check.
+TEST_F(Tracking, AMoverStuckAtAWallGivesUpAFightButNotAFollow) {
+    CGUnit_C* hero = Unit(kHero);
+    for (int32_t kind : {int32_t(CGUnit_C::TRACK_COMBAT), int32_t(CGUnit_C::TRACK_FOLLOW)}) {
+        SCOPED_TRACE(kind);
+        Place(kHero, 0, 0);
+        hero->m_move.m_facing = 0.0f;
+        Place(kWolf, 10, 0);
+        ASSERT_TRUE(hero->SetTrackingTarget(kWolf, kind));
+        hero->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+        Place(kHero, 0.015f, 0);  // a little more than 1/72: still going
+        hero->HandleFollowTarget();
+        EXPECT_EQ(CGUnit_C::TrackType(), kind);
+        Place(kHero, 0.028f, 0);  // 0.013 on: stuck
+        hero->HandleFollowTarget();
+        EXPECT_EQ(CGUnit_C::TrackType(), kind == CGUnit_C::TRACK_COMBAT ? CGUnit_C::TRACK_NONE : kind);
+        hero->ClearTrackingTarget(false, true);
+        hero->m_move.m_moveFlags = 0;
+    }
 }
 
 TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {

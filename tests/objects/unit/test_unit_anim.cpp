@@ -460,12 +460,19 @@ TEST_F(UnitAnim, AFlyingMountCallsOutAtTheEndOfItsFlyNowAndThen) {
         SCOPED_TRACE(c.what);
         s_calls.clear();
         rider->m_unit[UNIT_FIELD_FLAGS] = c.unitFlags;
+        // The call-outs of the Fly ends: a draw of 0..99 from the seed at most 45.
+        NVeltrax::CRndSeed copy = g_rndSeed;
+        size_t drawn = 0;
+        for (int i = 0; i < 200 && c.fewest > 0; ++i) {
+            drawn += NVeltrax::CRandom::dice_(100, copy) <= 45 ? 1 : 0;
+        }
         for (int i = 0; i < 200; ++i) {
             s_now += 10;  // past the kind's wait
             rider->GenericAnimEndHandler(c.anim);
         }
         EXPECT_GE(s_calls.size(), c.fewest);
         EXPECT_LE(s_calls.size(), c.most);
+        EXPECT_EQ(s_calls.size(), drawn);
         for (int32_t id : s_calls) {
             EXPECT_EQ(id, 77);
         }
@@ -524,6 +531,10 @@ TEST_F(UnitAnim, ASpeedChangeReplaysTheStride) {
     CGUnit_C* unit = Make(kBoar, 3, kSplit);
     ASSERT_EQ(unit->m_currentAnims[0], 0);
     unit->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+    unit->OnAllSpeedChangeCheat(s_now, 11.9f);
+    EXPECT_EQ(unit->m_currentAnims[0], 5);
+    unit->OnAllSpeedChangeCheat(s_now, 12.0f);
+    EXPECT_EQ(unit->m_currentAnims[0], 143);
     unit->OnAllSpeedChangeCheat(s_now, 14.0f);
     EXPECT_EQ(unit->m_currentAnims[0], 143);
 }

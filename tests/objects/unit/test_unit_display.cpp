@@ -312,6 +312,12 @@ TEST_F(UnitDisplay, ADisplayChangeRebuildsOnlyForAnotherModelOrSound) {
     EXPECT_EQ(beast->m_displayInfo->m_ID, kMossback);
     EXPECT_EQ(beast->m_model, first);
     EXPECT_EQ(worldErrors, std::vector<std::string>{"NOUNITDISPLAYID|9999|"});
+    // The same model with another sound record is rebuilt.
+    ChangeDisplay(kBeast, kMossbackGruff);
+    EXPECT_EQ(beast->m_displayInfo->m_ID, kMossbackGruff);
+    ASSERT_NE(g_creatureSoundDataDB.GetRecord(31), nullptr);
+    EXPECT_EQ(beast->m_soundData, g_creatureSoundDataDB.GetRecord(31));
+    EXPECT_NE(beast->m_model, first);
     // Another model record: a new model with the new display's records; a
     // dead unit's rebuilt model lies dead.
     ChangeDisplay(kBeast, kMossbackElder, 0);

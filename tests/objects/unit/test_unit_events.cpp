@@ -496,6 +496,18 @@ TEST_F(UnitEvents, SoundsFollowTheSoundTable) {
     }
     EXPECT_EQ(GetSoundID(&m_sounds, 7), 0);
     EXPECT_EQ(GetSoundID(nullptr, 4), 0);
+    // The impact kind of a creature's sound record: 0..3 give 0, 8, 7, 9; any other value, or no record, 0.
+    const void* ownSounds = m_unit->m_soundData;
+    CreatureSoundDataRec impact{};
+    m_unit->m_soundData = &impact;
+    const std::pair<int32_t, uint32_t> impacts[] = {{0, 0}, {1, 8}, {2, 7}, {3, 9}, {4, 0}, {-1, 0}};
+    for (const auto& [kind, want] : impacts) {
+        impact.m_CreatureImpactType = kind;
+        EXPECT_EQ(m_unit->GetImpactType(), want) << kind;
+    }
+    m_unit->m_soundData = nullptr;
+    EXPECT_EQ(m_unit->GetImpactType(), 0u);
+    m_unit->m_soundData = ownSounds;
 
     // A mount's sound record serves every type, footsteps included.
     CreatureSoundDataRec mount{};

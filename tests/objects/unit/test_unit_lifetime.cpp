@@ -251,6 +251,30 @@ TEST_F(UnitLifetime, UnitsFadeInUnlessMarkedOrStealthed) {
     }
 }
 
+// The visibility byte (byte 3 of UNIT_FIELD_BYTES_1) changing fades the unit
+// to its new opacity; a change of another byte of that word does not.
+TEST_F(UnitLifetime, TheVisibilityByteFadesTheUnit) {
+    MirrorHandlerInitialize();
+    const uint64_t guid = kBeast + 40;
+    objwrite::UpdateWriter w;
+    w.Create(3, guid, objwrite::Movement{},
+             Base(guid, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+    Apply(w);
+    CGUnit_C* unit = Unit(guid);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->m_fadeTargetAlpha, 255);
+    objwrite::UpdateWriter form;  // the shapeshift byte alone
+    form.Values(ID_UNIT, guid, {{"UNIT_FIELD_BYTES_1", 0x00010000u}});
+    Apply(form);
+    EXPECT_EQ(unit->m_fadeTargetAlpha, 255);
+    objwrite::UpdateWriter hidden;
+    hidden.Values(ID_UNIT, guid, {{"UNIT_FIELD_BYTES_1", 0x01010000u}});
+    Apply(hidden);
+    EXPECT_EQ(unit->m_fadeTargetAlpha, 85);
+    EXPECT_EQ(unit->m_fadeDuration, 1000u);
+    MirrorHandlerShutdown();
+}
+
 // Once its model has loaded the unit takes its movement pose, learns
 // whether the interaction icon can hang at the mount's head point, reports a
 // mount without a seat, and hangs its hand items. The player model runs.
@@ -602,7 +626,13 @@ TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
         s_steps.push_back(std::string("spells") + (moves ? " after the moves" : "") +
                           (UnitOneShotEffect() != nullptr ? " after the effects" : ""));
     };
-    imports.spellDestroy = [] { s_steps.push_back("spells end"); };
+    // The spells end after the movement messages are off and before the melee ones.
+    imports.spellDestroy = [] {
+        const bool moves = ClientServices_GetCurrent()->HasMessageHandler(MSG_MOVE_HEARTBEAT);
+        const bool melee = ClientServices_GetCurrent()->HasMessageHandler(321);
+        s_steps.push_back(std::string("spells end") + (moves ? "" : " after the moves") +
+                          (melee ? " before the melee" : ""));
+    };
     UnitModuleSetImports(&imports);
     // movement, monster moves, forced changes, the active status, knockback,
     // reaction, mount animation, stand-state failure; melee
@@ -620,7 +650,8 @@ TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
         CGUnit_C::PostShutdown();  // the effects end once the objects are gone
     }
     EXPECT_EQ(s_steps,
-              (std::vector<std::string>{"spells after the moves", "spells end", "spells after the moves", "spells end"}));
+              (std::vector<std::string>{"spells after the moves", "spells end after the moves before the melee",
+                                        "spells after the moves", "spells end after the moves before the melee"}));
     UnitModuleSetImports(nullptr);
     CGUnit_C::Initialize();
     CGUnit_C::Shutdown();
