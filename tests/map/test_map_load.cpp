@@ -211,3 +211,27 @@ TEST_F(MapLoad, FreeingAStillLinkedPlacementStops) {
         },
         "mapObjDef->parentLinkList.Head\\(\\) == 0");
 }
+
+// A load reports its progress to the callback it was given, in order, and
+// the callback serves that one load only; without one nothing is reported.
+TEST_F(MapLoad, ProgressArrivesInOrderForTheOneLoadThatAskedForIt) {
+    static std::vector<std::pair<float, void*>> seen;
+    seen.clear();
+    int tag = 0;
+    CMap::loadProgressCallback = [](float fraction, void* param) { seen.emplace_back(fraction, param); };
+    CMap::loadProgressParam = &tag;
+    SetAreaOfInterest(16533.333f, 16533.333f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    const std::vector<float> expected = {0.1f, 0.25f, 0.5f, 1.0f};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].first, expected[i]) << "report " << i;
+        EXPECT_EQ(seen[i].second, &tag);
+    }
+    EXPECT_EQ(CMap::loadProgressCallback, nullptr);
+    EXPECT_EQ(CMap::bPreload, 0);
+    CMap::Unload();
+    seen.clear();
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    EXPECT_TRUE(seen.empty());
+}
