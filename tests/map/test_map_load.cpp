@@ -235,3 +235,43 @@ TEST_F(MapLoad, ProgressArrivesInOrderForTheOneLoadThatAskedForIt) {
     ASSERT_TRUE(CMap::Load("Fixture", 1));
     EXPECT_TRUE(seen.empty());
 }
+
+// Without the terrain shader a chunk counts its shadow map and each
+// alpha-mapped layer at 8192 bytes (2048 at the low mip level); once the
+// tiles are gone only the recycled textures count, at the same rate.
+TEST_F(MapLoad, TextureUseCountsShadowAndAlphaMapsThenTheRecycledOnes) {
+    const uint32_t enables = MapWorldParams().enables;
+    for (uint32_t mip : {0u, 1u}) {
+        SCOPED_TRACE(mip);
+        MapChunkTexFreeLists();
+        MapWorldParams().shadowMipLevel = mip;
+        MapWorldParams().alphaMipLevel = mip;
+        MapWorldParams().enables |= WORLD_ENABLE_MAP_SHADOWS;
+        SetAreaOfInterest(16533.333f, 16533.333f, 1);
+        ASSERT_TRUE(CMap::Load("Fixture", 1));
+        ASSERT_FALSE(CMap::enableTerrainShader);
+        int32_t shadows = 0, alphas = 0;
+        for (CMapBaseObjLink* l = CMap::areaLinkList.Head(); l; l = CMap::areaLinkList.Next(l)) {
+            for (CMapChunk* chunk : static_cast<CMapArea*>(l->owner)->chunkTable) {
+                if (!chunk) {
+                    continue;
+                }
+                EXPECT_EQ(chunk->shaderGxTexture, nullptr);
+                shadows += chunk->shadowGxTexture != nullptr;
+                for (uint32_t i = 0; i < chunk->nLayers; ++i) {
+                    alphas += (chunk->layerList[i]->flags & MAPLAYER_ALPHAMAP) != 0;
+                }
+            }
+        }
+        ASSERT_GT(shadows, 0) << "the fixture's chunks carry shadow maps";
+        ASSERT_GT(alphas, 0) << "the fixture's chunks carry alpha-mapped layers";
+        const int32_t rate = mip == 1 ? 2048 : 8192;
+        EXPECT_EQ(CMap::GetTextureUseage(), (shadows + alphas) * rate);
+        CMap::Unload();
+        EXPECT_EQ(CMap::GetTextureUseage(), (shadows + alphas) * rate) << "every texture went to the recycling lists";
+    }
+    MapWorldParams().shadowMipLevel = 0;
+    MapWorldParams().alphaMipLevel = 0;
+    MapWorldParams().enables = enables;
+    MapChunkTexFreeLists();
+}
