@@ -275,3 +275,29 @@ TEST_F(MapLoad, TextureUseCountsShadowAndAlphaMapsThenTheRecycledOnes) {
     MapWorldParams().enables = enables;
     MapChunkTexFreeLists();
 }
+
+// Chunk layers are recycled: a layer made for an empty free list leaves the
+// free count where it was, and the layer freed last is the one reused first.
+TEST_F(MapLoad, ChunkLayersAreRecycledMostRecentlyFreedFirst) {
+    std::vector<CChunkLayer*> held;  // whatever the list held before
+    while (CMap::chunkLayerFreeList.Head() != nullptr) {
+        held.push_back(CMap::GetLayer());
+    }
+    const uint32_t used = CMap::counts[3];
+    const uint32_t free = CMap::freeCounts[3];
+    CChunkLayer* a = CMap::GetLayer();
+    EXPECT_EQ(CMap::counts[3], used + 1);
+    EXPECT_EQ(CMap::freeCounts[3], free) << "a new layer passes through the free list";
+    CChunkLayer* b = CMap::GetLayer();
+    CMap::FreeLayer(a);
+    CMap::FreeLayer(b);
+    EXPECT_EQ(CMap::counts[3], used);
+    EXPECT_EQ(CMap::freeCounts[3], free + 2);
+    EXPECT_EQ(CMap::GetLayer(), b);
+    EXPECT_EQ(CMap::GetLayer(), a);
+    CMap::FreeLayer(a);
+    CMap::FreeLayer(b);
+    for (CChunkLayer* layer : held) {
+        CMap::FreeLayer(layer);
+    }
+}
