@@ -103,6 +103,12 @@ TEST_F(TerrainQuery, ChunkAndTileIndicesAtTheCornerAndAcrossTileEdges) {
     EXPECT_EQ(edge->neighbor[2], across);  // linked across the tile edge, both ways
     EXPECT_EQ(across->neighbor[0], edge);
     EXPECT_EQ(CMap::GetChunk(17070.0f, 17000.0f), nullptr);
+    // Each chunk's detail-doodad seed is its global column | row << 16.
+    for (CMapChunk* c : {corner, edge, across, CMap::GetChunk(17066.666f - 700.0f, 17066.666f - 900.0f)}) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->seed.m_value, CRndSeed(c->gChunkX | (c->gChunkY << 16)).m_value);
+        EXPECT_EQ(c->seed.m_tableIndices, CRndSeed(c->gChunkX | (c->gChunkY << 16)).m_tableIndices);
+    }
     CMap::Unload();
 }
 
