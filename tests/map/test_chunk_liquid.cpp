@@ -258,3 +258,54 @@ TEST_F(ChunkLiquidPool, TheOceansDeepestRowIsOpaqueAndAQuarterDarker) {
     const uint32_t riverAlpha = (256u * 0x81u + 63u * (((255u - 0x81u) * 256u) >> 6)) >> 8;
     EXPECT_EQ(river[63 * 8], (riverAlpha << 24) | (deep & 0xFFFFFFu));
 }
+
+// The vertex fill: the local position, an upward normal and, for river and
+// ocean, (0.5, depth table) with the river reaching 1 at depth 42 and the
+// ocean at 46; magma takes its two texture words times 3/256.
+TEST_F(ChunkLiquidPool, VerticesCarryTheDepthOrTheMagmaCoordinates) {
+    Record rec(3.0f);
+    const uint8_t depths[4] = {0, 42, 45, 46};
+    for (uint32_t i = 0; i < 4; ++i) {
+        rec.bytes[8 + 8 * i] = depths[i];
+    }
+    struct Case {
+        uint32_t kind;
+        float v[4];
+    } cases[] = {
+        {LQ_RIVER, {0.0f, 1.0f, 1.0f, 1.0f}},
+        {LQ_OCEAN, {0.0f, 0.91875f, 0.984375f, 1.0f}},
+    };
+    CMapChunk chunk;
+    chunk.chunkPos = C3Vector(100.0f, 200.0f, 1.0f);
+    std::vector<uint8_t> out(81 * 32);
+    auto F = [&](uint32_t vertex, uint32_t word) {
+        float f;
+        std::memcpy(&f, out.data() + 32 * vertex + 4 * word, 4);
+        return f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CChunkLiquid liquid;
+        liquid.Create(&chunk, c.kind, rec.bytes.data());
+        liquid.FillVertices(out.data());
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(F(i, 6), 0.5f);
+            EXPECT_NEAR(F(i, 7), c.v[i], 1e-5f) << "depth " << int(depths[i]);
+        }
+        // Vertex 10 is row 1, column 1, at height 3.5.
+        EXPECT_FLOAT_EQ(F(10, 0), -MAP_CELL_SIZE);
+        EXPECT_FLOAT_EQ(F(10, 1), -MAP_CELL_SIZE);
+        EXPECT_FLOAT_EQ(F(10, 2), 3.5f - 1.0f);
+        EXPECT_EQ(F(10, 3), 0.0f);
+        EXPECT_EQ(F(10, 4), 0.0f);
+        EXPECT_EQ(F(10, 5), 1.0f);
+    }
+    const uint16_t st[2] = {256, 512};
+    std::memcpy(rec.bytes.data() + 8 + 8 * 5, st, 4);
+    CChunkLiquid magma;
+    magma.Create(&chunk, LQ_MAGMA, rec.bytes.data());
+    magma.FillVertices(out.data());
+    EXPECT_FLOAT_EQ(F(5, 6), 3.0f);
+    EXPECT_FLOAT_EQ(F(5, 7), 6.0f);
+}
+

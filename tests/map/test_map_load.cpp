@@ -14,6 +14,7 @@
 #include "map/CMapObj.h"
 #include "map/MapInternal.h"
 #include "map/MapEntity.h"
+#include "map/MapLiquid.h"
 #include "map/MapLight.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
@@ -299,5 +300,41 @@ TEST_F(MapLoad, ChunkLayersAreRecycledMostRecentlyFreedFirst) {
     CMap::FreeLayer(b);
     for (CChunkLayer* layer : held) {
         CMap::FreeLayer(layer);
+    }
+}
+
+// A chunk's liquid records follow its kind flags in slot order with nothing
+// between them: a chunk with river and ocean holds two, the ocean's 804
+// bytes after the river's.
+TEST_F(MapLoad, EachLiquidKindOfAChunkTakesTheNextRecord) {
+    MapDesc wet;
+    std::string error;
+    ASSERT_TRUE(MapDescParse("map TwoWaters\ntiles 0 0 0 0\nplane -10 0 0\n"
+                             "river 0 0 1 1 5\nocean 1 1 2 2 -3\n",
+                             wet, error))
+        << error;
+    ASSERT_TRUE(MapWriteAll(wet, s_data));
+    QFile::RebuildHash();
+    SetAreaOfInterest(17040.0f, 17040.0f, 1);
+    ASSERT_TRUE(CMap::Load("TwoWaters", 4));
+    struct Case {
+        int32_t col, row;
+        bool river, ocean;
+    } cases[] = {{0, 0, true, false}, {1, 1, true, true}, {2, 2, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        CMapArea* area = CMap::areaTable[0];
+        ASSERT_NE(area, nullptr);
+        CMapChunk* chunk = area->chunkTable[c.row * 16 + c.col];
+        ASSERT_NE(chunk, nullptr);
+        ASSERT_EQ(chunk->liquids[LQ_RIVER] != nullptr, c.river);
+        ASSERT_EQ(chunk->liquids[LQ_OCEAN] != nullptr, c.ocean);
+        if (c.river) {
+            EXPECT_EQ(chunk->liquids[LQ_RIVER]->minHeight, 5.0f);
+        }
+        if (c.ocean) {
+            EXPECT_EQ(chunk->liquids[LQ_OCEAN]->minHeight, -3.0f);
+            EXPECT_EQ(chunk->liquids[LQ_OCEAN]->localVerts[0].z, -3.0f - chunk->chunkPos.z);
+        }
     }
 }
