@@ -309,3 +309,41 @@ TEST_F(ChunkLiquidPool, VerticesCarryTheDepthOrTheMagmaCoordinates) {
     EXPECT_FLOAT_EQ(F(5, 7), 6.0f);
 }
 
+
+namespace {
+
+// Row j of a water colour texture moves from the shallow colour (track 14
+// for the ocean, 16 for rivers) towards the deep one by j / 64 in 8.8 fixed
+// point; the alpha starts at 0xC1 (ocean) or 0x81 (river).
+TEST_F(ChunkLiquidPool, WaterColourRowsRampFromTheShallowToTheDeepColour) {
+    ASSERT_NE(CMap::riverDiffTexid, nullptr);
+    const uint32_t shallow = 0xFF102030u, deep = 0xFF90A0F0u;
+    MapWorldParams().waterColors[0] = CImVector(shallow);
+    MapWorldParams().waterColors[1] = CImVector(deep);
+    MapWorldParams().waterColors[2] = CImVector(shallow);
+    MapWorldParams().waterColors[3] = CImVector(deep);
+    auto lerp = [](uint32_t a, uint32_t b, uint32_t j) {
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0}) {
+            int32_t x = int32_t((a >> shift) & 0xFF), y = int32_t((b >> shift) & 0xFF);
+            out |= (uint32_t((256 * x + int32_t(j) * 4 * (y - x)) >> 8) & 0xFF) << shift;
+        }
+        return out;
+    };
+    for (uint32_t u : {0u, 1u}) {
+        SCOPED_TRACE(u);
+        const std::vector<uint32_t> rows = DiffRows(u == 0 ? CMap::oceanDiffTexid : CMap::riverDiffTexid);
+        const uint32_t start = u == 0 ? 0xC1u : 0x81u;
+        EXPECT_EQ(rows[0], (start << 24) | (shallow & 0xFFFFFFu));
+        EXPECT_EQ(rows[32 * 8 + 7] & 0xFFFFFFu, 0x506090u);  // halfway
+        for (uint32_t j : {1u, 17u, 62u}) {
+            EXPECT_EQ(rows[j * 8] & 0xFFFFFFu, lerp(shallow, deep, j)) << j;
+        }
+    }
+    // Each texture follows its own pair of tracks.
+    MapWorldParams().waterColors[0] = CImVector(0xFF000000u);
+    EXPECT_EQ(DiffRows(CMap::oceanDiffTexid)[0] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(DiffRows(CMap::riverDiffTexid)[0] & 0xFFFFFFu, shallow & 0xFFFFFFu);
+}
+
+}  // namespace
