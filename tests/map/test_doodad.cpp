@@ -342,3 +342,25 @@ TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {
     g_mapView.camPos = C3Vector(0, 0, 0);
     Release(def);
 }
+
+// Each frame a placement's groups within the object bounds keep their group
+// data for another 30 seconds; groups outside them are left to age.
+TEST_F(DoodadTest, GroupsNearTheViewerKeepTheirDataThirtySeconds) {
+    CMapObjDef* def = Place(0);
+    CMapObj* obj = def->mapObj;
+    ASSERT_GT(obj->GroupCount(), 0u);
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        obj->GetGroup(i, 1)->idleTime = 1.0f;
+    }
+    const CAaBox away(C3Vector(-10.0f, -10.0f, -10.0f), C3Vector(-5.0f, -5.0f, -5.0f));
+    CMapObjDef::UpdateAll(away, away);
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        EXPECT_EQ(obj->GetGroup(i, 1)->idleTime, 1.0f) << i;
+    }
+    CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
+    CMapObjDef::UpdateAll(all, all);
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        EXPECT_EQ(obj->GetGroup(i, 1)->idleTime, 30.0f) << i;
+    }
+    Release(def);
+}
