@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "map/MapQuery.h"
 #include "map/TerrainFixture.h"
 
 using namespace terrain_test;
@@ -71,6 +72,28 @@ TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
         float dot = n.x * expect[0] + n.y * expect[1] + n.z * expect[2];
         EXPECT_GT(dot, p.tolerance > 0.01f ? 0.995f : 0.99999f);
     }
+    // A segment straight down through a hole cell meets no terrain; one
+    // through a cell beside it meets the ground at its height.
+    for (const Point& p : points) {
+        if (p.hole || p.tolerance > 0.01f) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "segment " << p.x << ", " << p.y);
+        const float ground = MapDescHeight(Desc(), p.x, p.y);
+        float t = 1.0f;
+        CMapChunk* chunk = nullptr;
+        ASSERT_TRUE(CMapQuery::VectorIntersectTerrain(C3Vector(p.x, p.y, ground + 10.0f),
+                                                      C3Vector(p.x, p.y, ground - 10.0f), &t, 0x100, &chunk));
+        EXPECT_NEAR(t, 0.5f, 0.001f);
+        EXPECT_NE(chunk, nullptr);
+    }
+    const Point& hole = points[6];
+    ASSERT_TRUE(hole.hole);
+    const float around = MapDescHeight(Desc(), hole.x, hole.y);
+    float t = 1.0f;
+    EXPECT_FALSE(CMapQuery::VectorIntersectTerrain(C3Vector(hole.x, hole.y, around + 10.0f),
+                                                   C3Vector(hole.x, hole.y, around - 10.0f), &t, 0x100, nullptr));
+    EXPECT_EQ(t, 1.0f);
     CMap::Unload();
 }
 
