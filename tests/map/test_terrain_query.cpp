@@ -276,3 +276,36 @@ TEST_F(TerrainQuery, AlphaTexelsAndHorizonRecordsFollowTheFile) {
     CMap::Unload();
     EXPECT_EQ(CMap::areaLowTable[0], nullptr);
 }
+
+// The terrain shadow under a point is the chunk's shadow bit at 1.92 bits a
+// yard from the map's corner: column from world y, row from world x, the
+// column's low three bits choosing the bit of the byte.
+TEST_F(TerrainQuery, ShadowFollowsTheChunksShadowBits) {
+    const uint32_t enables = MapWorldParams().enables;
+    MapWorldParams().enables |= WORLD_ENABLE_MAP_SHADOWS;
+    ASSERT_TRUE(LoadAll());
+    ASSERT_FALSE(Desc().hills.empty());
+    const MapHill& hill = Desc().hills[0];
+    uint32_t shadowed = 0, lit = 0;
+    const float step = (100.0f / 3.0f) / 64.0f;
+    for (float x = hill.x - hill.radius; x < hill.x + hill.radius; x += 7.0f * step) {
+        for (float y = hill.y - hill.radius; y < hill.y + hill.radius; y += 5.0f * step) {
+            CMapChunk* chunk = CMap::GetChunk(x, y);
+            if (!chunk || !chunk->shadowMap) {
+                continue;
+            }
+            // The centre of the shadow texel holding (x, y).
+            const float row = std::floor((chunk->chunkPos.x - x) / step);
+            const float col = std::floor((chunk->chunkPos.y - y) / step);
+            const float cx = chunk->chunkPos.x - (row + 0.5f) * step;
+            const float cy = chunk->chunkPos.y - (col + 0.5f) * step;
+            const bool expect = MapDescShadow(Desc(), cx, cy);
+            EXPECT_EQ(CMapQuery::QueryShadow(C3Vector(cx, cy, 0.0f)), expect ? 1 : 0) << cx << ", " << cy;
+            (expect ? shadowed : lit) += 1;
+        }
+    }
+    EXPECT_GT(shadowed, 10u);
+    EXPECT_GT(lit, 10u);
+    CMap::Unload();
+    MapWorldParams().enables = enables;
+}
