@@ -94,6 +94,20 @@ TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
     EXPECT_FALSE(CMapQuery::VectorIntersectTerrain(C3Vector(hole.x, hole.y, around + 10.0f),
                                                    C3Vector(hole.x, hole.y, around - 10.0f), &t, 0x100, nullptr));
     EXPECT_EQ(t, 1.0f);
+    // The nearest-facet query skips the hole's triangles the same way, and
+    // beside it finds the ground halfway down.
+    NVeltrax::C4Plane plane;
+    t = 1.0f;
+    EXPECT_FALSE(CMapQuery::GetFacet(NVeltrax::C3Segment(C3Vector(hole.x, hole.y, around + 5.0f),
+                                               C3Vector(hole.x, hole.y, around - 5.0f)),
+                                     t, plane, 0x100));
+    EXPECT_EQ(t, 1.0f);
+    const Point& beside = points[7];
+    const float ground = MapDescHeight(Desc(), beside.x, beside.y);
+    ASSERT_TRUE(CMapQuery::GetFacet(NVeltrax::C3Segment(C3Vector(beside.x, beside.y, ground + 5.0f),
+                                              C3Vector(beside.x, beside.y, ground - 5.0f)),
+                                    t, plane, 0x100));
+    EXPECT_NEAR(t, 0.5f, 0.001f);
     CMap::Unload();
 }
 
