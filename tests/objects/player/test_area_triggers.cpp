@@ -28,6 +28,15 @@ using NVeltrax::C3Vector;
 
 namespace {
 
+// An area row with its parent and its name in the first language.
+AreaTableRec AreaRec(int32_t id, int32_t parent, const char* name) {
+    AreaTableRec a{};
+    a.m_ID = id;
+    a.m_ParentAreaID = parent;
+    a.m_AreaName.m_text[0] = name;
+    return a;
+}
+
 constexpr uint64_t kHero = 0x0000000000005D21ull;
 constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
 
@@ -218,10 +227,7 @@ TEST_F(PlayerPlace, WalkingThroughATriggerReportsItOnceUntilLeftBeyondItsRadius)
 
 TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     auto area = [](int32_t id, int32_t parent, const char* name, int32_t ambience, int32_t music) {
-        AreaTableRec a{};
-        a.m_ID = id;
-        a.m_ParentAreaID = parent;
-        a.m_AreaName.m_text[0] = name;
+        AreaTableRec a = AreaRec(id, parent, name);
         a.m_AmbienceID = ambience;
         a.m_ZoneMusicID = music;
         a.m_IntroMusicID = music != 0 ? music + 1 : 0;
@@ -345,14 +351,7 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
 // an id without a record empties the buffer and answers false, a buffer of
 // no size is left alone.
 TEST(AreaNames, TheNameWithItsParentOnRequest) {
-    auto area = [](int32_t id, int32_t parent, const char* name) {
-        AreaTableRec a{};
-        a.m_ID = id;
-        a.m_ParentAreaID = parent;
-        a.m_AreaName.m_text[0] = name;
-        return a;
-    };
-    Reload(g_areaTableDB, {area(12, 0, "Vale"), area(13, 12, "Hollow"), area(15, 99, "Lost Glen")});
+    Reload(g_areaTableDB, {AreaRec(12, 0, "Vale"), AreaRec(13, 12, "Hollow"), AreaRec(15, 99, "Lost Glen")});
     char buffer[32];
     struct Case {
         uint32_t id, withParent;
