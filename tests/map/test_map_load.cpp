@@ -338,3 +338,18 @@ TEST_F(MapLoad, EachLiquidKindOfAChunkTakesTheNextRecord) {
         }
     }
 }
+
+// Each update starts the frame's query counters at zero and forgets the
+// object whose lights were selected last.
+TEST_F(MapLoad, AnUpdateClearsTheFramesCountersAndTheLastLitObject) {
+    SetAreaOfInterest(16533.333f, 16533.333f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    int lit = 0;
+    CMap::oldSelectLightParm = &lit;
+    CMap::mapGetFacetsCount = 7;
+    CMap::bspRecurseCount = 9;
+    CMap::Update(0);
+    EXPECT_EQ(CMap::oldSelectLightParm, nullptr);
+    EXPECT_EQ(CMap::mapGetFacetsCount, 0u);
+    EXPECT_EQ(CMap::bspRecurseCount, 0u);
+}
