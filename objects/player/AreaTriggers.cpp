@@ -6,6 +6,8 @@
 // server a new zone, starts the zone's music and ambience and hands the
 // names to the game interface.
 
+#include <cstdio>
+
 #include "db/ClientDB.h"
 #include "db/DBArea.h"
 #include "events/Events.h"
@@ -270,13 +272,32 @@ void AreaListShutdown() {
     s_zone.mapId = -1;
 }
 
-bool AreaListGetName(uint32_t areaId, char* buffer, uint32_t size, uint32_t) {
-    const AreaTableRec* area = areaId != 0 && areaId <= uint32_t(INT32_MAX) ? g_areaTableDB.GetRecord(int32_t(areaId))
-                                                                             : nullptr;
-    const char* name = area != nullptr ? area->m_AreaName.Get() : nullptr;
-    if (name == nullptr || name[0] == '\0' || buffer == nullptr || size == 0) {
+namespace {
+
+const AreaTableRec* AreaRecord(int64_t id) {
+    return id > 0 && id <= INT32_MAX ? g_areaTableDB.GetRecord(int32_t(id)) : nullptr;
+}
+
+}  // namespace
+
+/// The area's name, or with the flag "area, parent" when it lies in a
+/// parent area; an empty buffer and false when the id has no record.
+bool AreaListGetName(uint32_t areaId, char* buffer, uint32_t size, uint32_t withParent) {
+    if (buffer == nullptr || size == 0) {
         return false;
     }
-    QStrCopy(buffer, name, size);
+    buffer[0] = '\0';
+    const AreaTableRec* area = AreaRecord(areaId);
+    if (area == nullptr) {
+        return false;
+    }
+    const char* name = area->m_AreaName.Get() ? area->m_AreaName.Get() : "";
+    const AreaTableRec* parent = withParent && area->m_ParentAreaID != 0 ? AreaRecord(area->m_ParentAreaID) : nullptr;
+    if (parent != nullptr) {
+        const char* parentName = parent->m_AreaName.Get() ? parent->m_AreaName.Get() : "";
+        std::snprintf(buffer, size, "%s, %s", name, parentName);
+    } else {
+        QStrCopy(buffer, name, size);
+    }
     return true;
 }

@@ -574,3 +574,35 @@ TEST_F(BspQueryTest, FogAndLiquidSounds) {
     EXPECT_FLOAT_EQ(blend, -1.0f);
     CMapObj::Delete(obj);
 }
+
+// A triangle that only touches a box's maximum plane at one vertex, its
+// other vertices beyond it: the plain walk's strict test keeps it, a cached
+// leaf's inclusive vertex codes reject it.
+TEST_F(BspQueryTest, ACachedLeafRejectsATriangleTouchingTheBoxAtAVertex) {
+    Install(Soup(4, 600), "Touch.wmo");
+    CMapObj* obj = LoadAll("Touch.wmo");
+    const CMapObjGroup& g = *obj->GetGroup(0, 0);
+    C3Vector p[3];
+    Tri(g, 0, p);
+    int low = 0;
+    for (int k = 1; k < 3; ++k) {
+        low = p[k].x < p[low].x ? k : low;
+    }
+    ASSERT_LT(p[low].x, std::min(p[(low + 1) % 3].x, p[(low + 2) % 3].x));
+    const C3Vector lo(p[low].x - 1.0f, std::min({p[0].y, p[1].y, p[2].y}) - 1.0f,
+                      std::min({p[0].z, p[1].z, p[2].z}) - 1.0f);
+    const C3Vector hi(p[low].x, std::max({p[0].y, p[1].y, p[2].y}) + 1.0f, std::max({p[0].z, p[1].z, p[2].z}) + 1.0f);
+    const CAaBox box(lo, hi);
+    auto hasFace0 = [&] {
+        CWTriData::Reset();
+        CWTriData result;
+        obj->GetTris(result, box, nullptr, &kIdentity, 0x101);
+        return QueryHits(CWTriData::nBatches, obj).count(Hit{0, 0}) == 1;
+    };
+    EXPECT_TRUE(hasFace0()) << "plain walk";
+    BspDigestCacheEnable(true);
+    EXPECT_FALSE(hasFace0()) << "cached leaf";
+    BspDigestCacheEnable(false);
+    CMapObj::Delete(obj);
+    CMapObj::ClearCache(0);
+}

@@ -258,3 +258,92 @@ TEST_F(ChunkLiquidPool, TheOceansDeepestRowIsOpaqueAndAQuarterDarker) {
     const uint32_t riverAlpha = (256u * 0x81u + 63u * (((255u - 0x81u) * 256u) >> 6)) >> 8;
     EXPECT_EQ(river[63 * 8], (riverAlpha << 24) | (deep & 0xFFFFFFu));
 }
+
+// The vertex fill: the local position, an upward normal and, for river and
+// ocean, (0.5, depth table) with the river reaching 1 at depth 42 and the
+// ocean at 46; magma takes its two texture words times 3/256.
+TEST_F(ChunkLiquidPool, VerticesCarryTheDepthOrTheMagmaCoordinates) {
+    Record rec(3.0f);
+    const uint8_t depths[4] = {0, 42, 45, 46};
+    for (uint32_t i = 0; i < 4; ++i) {
+        rec.bytes[8 + 8 * i] = depths[i];
+    }
+    struct Case {
+        uint32_t kind;
+        float v[4];
+    } cases[] = {
+        {LQ_RIVER, {0.0f, 1.0f, 1.0f, 1.0f}},
+        {LQ_OCEAN, {0.0f, 0.91875f, 0.984375f, 1.0f}},
+    };
+    CMapChunk chunk;
+    chunk.chunkPos = C3Vector(100.0f, 200.0f, 1.0f);
+    std::vector<uint8_t> out(81 * 32);
+    auto F = [&](uint32_t vertex, uint32_t word) {
+        float f;
+        std::memcpy(&f, out.data() + 32 * vertex + 4 * word, 4);
+        return f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CChunkLiquid liquid;
+        liquid.Create(&chunk, c.kind, rec.bytes.data());
+        liquid.FillVertices(out.data());
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(F(i, 6), 0.5f);
+            EXPECT_NEAR(F(i, 7), c.v[i], 1e-5f) << "depth " << int(depths[i]);
+        }
+        // Vertex 10 is row 1, column 1, at height 3.5.
+        EXPECT_FLOAT_EQ(F(10, 0), -MAP_CELL_SIZE);
+        EXPECT_FLOAT_EQ(F(10, 1), -MAP_CELL_SIZE);
+        EXPECT_FLOAT_EQ(F(10, 2), 3.5f - 1.0f);
+        EXPECT_EQ(F(10, 3), 0.0f);
+        EXPECT_EQ(F(10, 4), 0.0f);
+        EXPECT_EQ(F(10, 5), 1.0f);
+    }
+    const uint16_t st[2] = {256, 512};
+    std::memcpy(rec.bytes.data() + 8 + 8 * 5, st, 4);
+    CChunkLiquid magma;
+    magma.Create(&chunk, LQ_MAGMA, rec.bytes.data());
+    magma.FillVertices(out.data());
+    EXPECT_FLOAT_EQ(F(5, 6), 3.0f);
+    EXPECT_FLOAT_EQ(F(5, 7), 6.0f);
+}
+
+
+namespace {
+
+// Row j of a water colour texture moves from the shallow colour (track 14
+// for the ocean, 16 for rivers) towards the deep one by j / 64 in 8.8 fixed
+// point; the alpha starts at 0xC1 (ocean) or 0x81 (river).
+TEST_F(ChunkLiquidPool, WaterColourRowsRampFromTheShallowToTheDeepColour) {
+    ASSERT_NE(CMap::riverDiffTexid, nullptr);
+    const uint32_t shallow = 0xFF102030u, deep = 0xFF90A0F0u;
+    MapWorldParams().waterColors[0] = CImVector(shallow);
+    MapWorldParams().waterColors[1] = CImVector(deep);
+    MapWorldParams().waterColors[2] = CImVector(shallow);
+    MapWorldParams().waterColors[3] = CImVector(deep);
+    auto lerp = [](uint32_t a, uint32_t b, uint32_t j) {
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0}) {
+            int32_t x = int32_t((a >> shift) & 0xFF), y = int32_t((b >> shift) & 0xFF);
+            out |= (uint32_t((256 * x + int32_t(j) * 4 * (y - x)) >> 8) & 0xFF) << shift;
+        }
+        return out;
+    };
+    for (uint32_t u : {0u, 1u}) {
+        SCOPED_TRACE(u);
+        const std::vector<uint32_t> rows = DiffRows(u == 0 ? CMap::oceanDiffTexid : CMap::riverDiffTexid);
+        const uint32_t start = u == 0 ? 0xC1u : 0x81u;
+        EXPECT_EQ(rows[0], (start << 24) | (shallow & 0xFFFFFFu));
+        EXPECT_EQ(rows[32 * 8 + 7] & 0xFFFFFFu, 0x506090u);  // halfway
+        for (uint32_t j : {1u, 17u, 62u}) {
+            EXPECT_EQ(rows[j * 8] & 0xFFFFFFu, lerp(shallow, deep, j)) << j;
+        }
+    }
+    // Each texture follows its own pair of tracks.
+    MapWorldParams().waterColors[0] = CImVector(0xFF000000u);
+    EXPECT_EQ(DiffRows(CMap::oceanDiffTexid)[0] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(DiffRows(CMap::riverDiffTexid)[0] & 0xFFFFFFu, shallow & 0xFFFFFFu);
+}
+
+}  // namespace

@@ -2,11 +2,14 @@
 // 3 in red, green and blue and the shadow in alpha, at both sizes, and the
 // recycling of its texture between chunks.
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "TerrainFixture.h"
 #include "map/MapInternal.h"
+#include "map/MapRender.h"
+#include "map/MapScene.h"
 
 using namespace terrain_test;
 
@@ -153,4 +156,104 @@ TEST(ChunkStaticMesh, TheWalksMeshInFirstUseOrder) {
     const uint16_t* x;
     uint32_t a, b;
     EXPECT_FALSE(MapChunkStaticMesh(1, &g, &a, &x, &b));
+}
+
+// The walk's mesh: 256 triangles over 145 vertices at level 3, 64 over 41
+// at level 2; a finer neighbour splits each leaf side on its edge at the
+// odd vertices of that edge; a hole drops its 2 x 2-cell square, and a
+// chunk that is all holes has no triangles.
+TEST(ChunkWalkMesh, StitchesTowardsFinerNeighboursAndCutsHoles) {
+    auto distinct = [](const uint16_t* idx, uint32_t n) {
+        std::vector<bool> seen(145, false);
+        for (uint32_t i = 0; i < n; ++i) {
+            seen[idx[i]] = true;
+        }
+        return seen;
+    };
+    CMapChunk plain;
+    uint16_t base[768];
+    EXPECT_EQ(MapChunkBuildMesh(&plain, 3u << 16, 0, base), 768u);
+    uint32_t n2 = MapChunkBuildMesh(&plain, 2u << 16, 0, base);
+    ASSERT_EQ(n2, 192u);
+    std::vector<bool> used2 = distinct(base, n2);
+    EXPECT_EQ(std::count(used2.begin(), used2.end(), true), 41);
+
+    // Neighbour i's edge: row 0, column 8, row 8, column 0 of the grid.
+    const std::array<std::array<uint16_t, 4>, 4> midpoints = {{
+        {1, 3, 5, 7},
+        {8 + 17, 8 + 51, 8 + 85, 8 + 119},
+        {137, 139, 141, 143},
+        {17, 51, 85, 119},
+    }};
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        uint16_t mesh[768];
+        uint32_t n = MapChunkBuildMesh(&plain, (2u << 16) | (3u << (4 * i)), 3u << (8 * i), mesh);
+        EXPECT_EQ(n, 192u + 4 * 3) << "four leaf sides split in two";
+        std::vector<bool> used = distinct(mesh, n);
+        std::vector<uint16_t> added;
+        for (uint16_t v = 0; v < 145; ++v) {
+            EXPECT_TRUE(!used2[v] || used[v]);
+            if (used[v] && !used2[v]) {
+                added.push_back(v);
+            }
+        }
+        EXPECT_EQ(added, std::vector<uint16_t>(midpoints[i].begin(), midpoints[i].end()));
+    }
+    // A neighbour no finer than the chunk is not stitched.
+    uint16_t same[768];
+    EXPECT_EQ(MapChunkBuildMesh(&plain, 2u << 16, 2u, same), 192u);
+
+    CMapChunk holed;
+    holed.holes = 1u << 5;  // the square of cells (2..3, 2..3)
+    EXPECT_EQ(MapChunkBuildMesh(&holed, 3u << 16, 0, base), 768u - 16 * 3);
+    EXPECT_EQ(MapChunkBuildMesh(&holed, 2u << 16, 0, base), 192u - 4 * 3);
+    holed.holes = 0xFFFF;
+    EXPECT_EQ(MapChunkBuildMesh(&holed, 3u << 16, 0, base), 0u);
+}
+
+// A chunk raises the horizon line along its row and its column that lie
+// farthest along the view: every vertex at level 3, every second at level
+// 2, with the chunk's vertices and position.
+TEST(ChunkClipBuffer, TheFarRowAndColumnAtTheChunksLevel) {
+    struct Call {
+        const C3Vector* vertices;
+        std::vector<uint16_t> indices;
+        C3Vector offset;
+    };
+    static std::vector<Call> calls;
+    MAPSCENEFUNCS funcs = MapSceneFuncs();
+    funcs.ClipBufferUpdate = [](const C3Vector* v, const uint16_t* idx, uint32_t n, const C3Vector& offset) {
+        calls.push_back(Call{v, std::vector<uint16_t>(idx, idx + n), offset});
+    };
+    MapSetSceneFuncs(&funcs);
+    CMapChunk chunk;
+    chunk.chunkPos = C3Vector(100.0f, 200.0f, 5.0f);
+    struct Case {
+        uint32_t farCorner, lod;
+        std::vector<uint16_t> row, column;
+    } cases[] = {
+        {0, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 17, 34, 51, 68, 85, 102, 119, 136}},
+        {3, 3, {136, 137, 138, 139, 140, 141, 142, 143, 144}, {8, 25, 42, 59, 76, 93, 110, 127, 144}},
+        {1, 2, {0, 2, 4, 6, 8}, {8, 42, 76, 110, 144}},
+        {2, 2, {136, 138, 140, 142, 144}, {0, 34, 68, 102, 136}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.farCorner);
+        calls.clear();
+        MapView().chunkFarCornerIndex = c.farCorner;
+        chunk.lod = c.lod;
+        MapChunkUpdateClipBuffer(&chunk);
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].indices, c.row);
+        EXPECT_EQ(calls[1].indices, c.column);
+        for (const Call& call : calls) {
+            EXPECT_EQ(call.vertices, chunk.vertices);
+            EXPECT_EQ(call.offset.x, 100.0f);
+            EXPECT_EQ(call.offset.y, 200.0f);
+            EXPECT_EQ(call.offset.z, 5.0f);
+        }
+    }
+    MapView().chunkFarCornerIndex = 0;
+    MapSetSceneFuncs(nullptr);
 }

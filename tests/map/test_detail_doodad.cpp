@@ -257,3 +257,30 @@ TEST_F(DetailScatter, MasksHolesAndEffectsLeaveNothing) {
         EXPECT_EQ(a.shadowed, 1u);
     }
 }
+
+// A doodad is shadowed by the chunk's shadow bit under it: column from the
+// yards along the chunk's columns (-y) and row from those along its rows
+// (-x), 1.92 bits a yard.
+TEST_F(DetailScatter, ShadowedByTheShadowBitUnderTheDoodad) {
+    uint8_t shadow[512] = {};
+    for (uint32_t row = 0; row < 64; ++row) {
+        for (uint32_t col = 0; col < 64; ++col) {
+            if (col < 24 && row >= 20) {
+                shadow[row * 8 + col / 8] |= uint8_t(1u << (col & 7));
+            }
+        }
+    }
+    m_chunk->shadowMap = shadow;
+    std::vector<CDetailDoodadInstAdd> adds = Scatter();
+    m_chunk->shadowMap = nullptr;
+    ASSERT_FALSE(adds.empty());
+    uint32_t inShadow = 0;
+    for (const CDetailDoodadInstAdd& a : adds) {
+        const uint32_t col = std::min(uint32_t(1.92f * -a.position.y), 63u);
+        const uint32_t row = std::min(uint32_t(1.92f * -a.position.x), 63u);
+        EXPECT_EQ(a.shadowed, (col < 24 && row >= 20) ? 1u : 0u) << a.position.x << ", " << a.position.y;
+        inShadow += a.shadowed;
+    }
+    EXPECT_GT(inShadow, 0u);
+    EXPECT_LT(inShadow, adds.size());
+}

@@ -31,9 +31,15 @@ FakeModel g_models[16];
 
 std::vector<std::string> g_firstNames;  // each creation's first sequence name, and its count
 std::vector<uint32_t> g_nameCounts;
-HMODEL__* Create(const char*, const CModelCreate* create, CStatus*) {
+std::vector<std::string> g_paths;  // each creation's file name and load flags
+std::vector<uint32_t> g_loadFlags;
+CStatus* g_lastStatus = nullptr;
+HMODEL__* Create(const char* path, const CModelCreate* create, CStatus* status) {
     g_firstNames.push_back(create && create->numSequenceNames ? create->sequenceNames[0] : "");
     g_nameCounts.push_back(create ? create->numSequenceNames : 0);
+    g_paths.push_back(path ? path : "");
+    g_loadFlags.push_back(create ? create->loadFlags : 0);
+    g_lastStatus = status;
     g_models[g_created % 16].id = g_created;
     return reinterpret_cast<HMODEL__*>(&g_models[g_created++ % 16]);
 }
@@ -341,4 +347,70 @@ TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {
     }
     g_mapView.camPos = C3Vector(0, 0, 0);
     Release(def);
+}
+
+// Each frame a placement's groups within the object bounds keep their group
+// data for another 30 seconds; groups outside them are left to age.
+TEST_F(DoodadTest, GroupsNearTheViewerKeepTheirDataThirtySeconds) {
+    CMapObjDef* def = Place(0);
+    CMapObj* obj = def->mapObj;
+    ASSERT_GT(obj->GroupCount(), 0u);
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        obj->GetGroup(i, 1)->idleTime = 1.0f;
+    }
+    const CAaBox away(C3Vector(-10.0f, -10.0f, -10.0f), C3Vector(-5.0f, -5.0f, -5.0f));
+    CMapObjDef::UpdateAll(away, away);
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        EXPECT_EQ(obj->GetGroup(i, 1)->idleTime, 1.0f) << i;
+    }
+    CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
+    CMapObjDef::UpdateAll(all, all);
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        EXPECT_EQ(obj->GetGroup(i, 1)->idleTime, 30.0f) << i;
+    }
+    Release(def);
+}
+
+// A doodad's model is asked for with 0x2802, plus 0x80 without full alpha,
+// 0x100 without animation, 0x8000 for a blocking load (asked for, or while
+// the map preloads), and anisotropic filtering (0x10000 with its log2 from
+// bit 17) or else trilinear filtering (0x1000).
+TEST_F(DoodadTest, ModelsAreAskedForWithTheWorldsLoadFlags) {
+    MAPWORLDPARAMS& params = MapWorldParams();
+    const uint32_t enables = params.enables;
+    const uint32_t aniso = params.texMaxAnisotropy;
+    const int32_t preload = CMap::bPreload;
+    struct Case {
+        uint32_t enables, aniso;
+        int32_t preload, blocking;
+        uint32_t flags;
+    } cases[] = {
+        {0, 1, 0, 0, 0x2802},
+        {WORLD_ENABLE_NO_DOODAD_FULL_ALPHA, 1, 0, 0, 0x2882},
+        {WORLD_ENABLE_NO_DOODAD_ANIM, 1, 0, 0, 0x2902},
+        {0, 1, 1, 0, 0xA802},
+        {0, 1, 0, 1, 0xA802},
+        {WORLD_ENABLE_TRILINEAR, 1, 0, 0, 0x3802},
+        {WORLD_ENABLE_TRILINEAR, 8, 0, 0, 0x2802 | 0x10000 | (3u << 17)},
+        {0, 16, 0, 0, 0x2802 | 0x10000 | (4u << 17)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        params.enables = (enables & ~uint32_t(WORLD_ENABLE_NO_DOODAD_FULL_ALPHA | WORLD_ENABLE_NO_DOODAD_ANIM |
+                                              WORLD_ENABLE_TRILINEAR)) |
+                         c.enables;
+        params.texMaxAnisotropy = c.aniso;
+        CMap::bPreload = c.preload;
+        g_loadFlags.clear();
+        g_paths.clear();
+        CMapDoodadDef* d = CMapDoodadDef::CreateForGame("World\\Crate.mdx", C3Vector(5.0f, 6.0f, 7.0f), 0.0f, c.blocking);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(g_loadFlags.size(), 1u);
+        EXPECT_EQ(g_loadFlags[0], c.flags);
+        EXPECT_EQ(g_paths[0], "World\\Crate.mdx");
+        CMapDoodadDef::Purge(d);
+    }
+    params.enables = enables;
+    params.texMaxAnisotropy = aniso;
+    CMap::bPreload = preload;
 }

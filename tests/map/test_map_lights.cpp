@@ -13,6 +13,7 @@
 #include "map/MapDoodadDef.h"
 #include "map/MapEntity.h"
 #include "map/MapLight.h"
+#include "map/MapObjDef.h"
 #include "map/MapScene.h"
 #include "textures/Textures.h"
 
@@ -358,4 +359,41 @@ TEST(MapLightmap, AdjustLightmapSplitsTheColour) {
         EXPECT_EQ(direct.value, c.direct) << std::hex << c.color;
         EXPECT_EQ(ambient.value, c.ambient) << std::hex << c.color;
     }
+}
+
+// A group placement's lights after the sun: a map object's own light only
+// with a specular intensity, and then without diffuse; any other light as
+// it is.
+TEST_F(MapLights, GroupTakesItsBuildingsLightsForTheirHighlightsOnly) {
+    CMapObjDefGroup* group = CMap::AllocMapObjDefGroup();
+    CMapLight* dull = PointLight(C3Vector(1.0f, 1.0f, 1.0f), 2.0f, 1.0f, 8.0f);
+    dull->flag1 = 1;
+    dull->light.m_specIntensity = 0.0f;
+    CMapLight* shiny = PointLight(C3Vector(2.0f, 1.0f, 1.0f), 3.0f, 1.0f, 8.0f);
+    shiny->flag1 = 1;
+    shiny->light.m_specIntensity = 0.75f;
+    CMapLight* other = PointLight(C3Vector(3.0f, 1.0f, 1.0f), 4.0f, 1.0f, 8.0f);
+    for (CMapLight* l : {dull, shiny, other}) {
+        CMapBaseObjLink* link = CMap::AllocBaseObjLink(l);
+        link->parent = group;
+        group->lightLinkList.LinkNode(link, LINK_BEFORE, nullptr);
+    }
+    group->flags |= CMapBaseObj::Flag_LightsChanged;
+    CMapLights::SelectGroupLights(group);
+    EXPECT_FALSE(group->flags & CMapBaseObj::Flag_LightsChanged);
+    ASSERT_TRUE(g_slots[0].set);
+    EXPECT_FLOAT_EQ(g_slots[0].light.m_dirIntensity, 0.9f);
+    ASSERT_TRUE(g_slots[1].set);
+    EXPECT_EQ(g_slots[1].light.m_position.x, 2.0f);
+    EXPECT_EQ(g_slots[1].light.m_dirIntensity, 0.0f);
+    EXPECT_EQ(g_slots[1].light.m_specIntensity, 0.75f);
+    ASSERT_TRUE(g_slots[2].set);
+    EXPECT_EQ(g_slots[2].light.m_position.x, 3.0f);
+    EXPECT_EQ(g_slots[2].light.m_dirIntensity, 4.0f);
+    EXPECT_FALSE(g_slots[3].set);
+    EXPECT_EQ(g_sets, 3u);
+    while (CMapBaseObjLink* l = group->lightLinkList.Head()) {
+        CMap::FreeBaseObjLink(l);
+    }
+    CMap::FreeMapObjDefGroup(group);
 }

@@ -14,6 +14,7 @@
 #include "map/CMapObj.h"
 #include "map/MapInternal.h"
 #include "map/MapEntity.h"
+#include "map/MapLiquid.h"
 #include "map/MapLight.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
@@ -210,4 +211,145 @@ TEST_F(MapLoad, FreeingAStillLinkedPlacementStops) {
             CMap::FreeMapObjDef(def);
         },
         "mapObjDef->parentLinkList.Head\\(\\) == 0");
+}
+
+// A load reports its progress to the callback it was given, in order, and
+// the callback serves that one load only; without one nothing is reported.
+TEST_F(MapLoad, ProgressArrivesInOrderForTheOneLoadThatAskedForIt) {
+    static std::vector<std::pair<float, void*>> seen;
+    seen.clear();
+    int tag = 0;
+    CMap::loadProgressCallback = [](float fraction, void* param) { seen.emplace_back(fraction, param); };
+    CMap::loadProgressParam = &tag;
+    SetAreaOfInterest(16533.333f, 16533.333f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    const std::vector<float> expected = {0.1f, 0.25f, 0.5f, 1.0f};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].first, expected[i]) << "report " << i;
+        EXPECT_EQ(seen[i].second, &tag);
+    }
+    EXPECT_EQ(CMap::loadProgressCallback, nullptr);
+    EXPECT_EQ(CMap::bPreload, 0);
+    CMap::Unload();
+    seen.clear();
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    EXPECT_TRUE(seen.empty());
+}
+
+// Without the terrain shader a chunk counts its shadow map and each
+// alpha-mapped layer at 8192 bytes (2048 at the low mip level); once the
+// tiles are gone only the recycled textures count, at the same rate.
+TEST_F(MapLoad, TextureUseCountsShadowAndAlphaMapsThenTheRecycledOnes) {
+    const uint32_t enables = MapWorldParams().enables;
+    for (uint32_t mip : {0u, 1u}) {
+        SCOPED_TRACE(mip);
+        MapChunkTexFreeLists();
+        MapWorldParams().shadowMipLevel = mip;
+        MapWorldParams().alphaMipLevel = mip;
+        MapWorldParams().enables |= WORLD_ENABLE_MAP_SHADOWS;
+        SetAreaOfInterest(16533.333f, 16533.333f, 1);
+        ASSERT_TRUE(CMap::Load("Fixture", 1));
+        ASSERT_FALSE(CMap::enableTerrainShader);
+        int32_t shadows = 0, alphas = 0;
+        for (CMapBaseObjLink* l = CMap::areaLinkList.Head(); l; l = CMap::areaLinkList.Next(l)) {
+            for (CMapChunk* chunk : static_cast<CMapArea*>(l->owner)->chunkTable) {
+                if (!chunk) {
+                    continue;
+                }
+                EXPECT_EQ(chunk->shaderGxTexture, nullptr);
+                shadows += chunk->shadowGxTexture != nullptr;
+                for (uint32_t i = 0; i < chunk->nLayers; ++i) {
+                    alphas += (chunk->layerList[i]->flags & MAPLAYER_ALPHAMAP) != 0;
+                }
+            }
+        }
+        ASSERT_GT(shadows, 0) << "the fixture's chunks carry shadow maps";
+        ASSERT_GT(alphas, 0) << "the fixture's chunks carry alpha-mapped layers";
+        const int32_t rate = mip == 1 ? 2048 : 8192;
+        EXPECT_EQ(CMap::GetTextureUseage(), (shadows + alphas) * rate);
+        CMap::Unload();
+        EXPECT_EQ(CMap::GetTextureUseage(), (shadows + alphas) * rate) << "every texture went to the recycling lists";
+    }
+    MapWorldParams().shadowMipLevel = 0;
+    MapWorldParams().alphaMipLevel = 0;
+    MapWorldParams().enables = enables;
+    MapChunkTexFreeLists();
+}
+
+// Chunk layers are recycled: a layer made for an empty free list leaves the
+// free count where it was, and the layer freed last is the one reused first.
+TEST_F(MapLoad, ChunkLayersAreRecycledMostRecentlyFreedFirst) {
+    std::vector<CChunkLayer*> held;  // whatever the list held before
+    while (CMap::chunkLayerFreeList.Head() != nullptr) {
+        held.push_back(CMap::GetLayer());
+    }
+    const uint32_t used = CMap::counts[3];
+    const uint32_t free = CMap::freeCounts[3];
+    CChunkLayer* a = CMap::GetLayer();
+    EXPECT_EQ(CMap::counts[3], used + 1);
+    EXPECT_EQ(CMap::freeCounts[3], free) << "a new layer passes through the free list";
+    CChunkLayer* b = CMap::GetLayer();
+    CMap::FreeLayer(a);
+    CMap::FreeLayer(b);
+    EXPECT_EQ(CMap::counts[3], used);
+    EXPECT_EQ(CMap::freeCounts[3], free + 2);
+    EXPECT_EQ(CMap::GetLayer(), b);
+    EXPECT_EQ(CMap::GetLayer(), a);
+    CMap::FreeLayer(a);
+    CMap::FreeLayer(b);
+    for (CChunkLayer* layer : held) {
+        CMap::FreeLayer(layer);
+    }
+}
+
+// A chunk's liquid records follow its kind flags in slot order with nothing
+// between them: a chunk with river and ocean holds two, the ocean's 804
+// bytes after the river's.
+TEST_F(MapLoad, EachLiquidKindOfAChunkTakesTheNextRecord) {
+    MapDesc wet;
+    std::string error;
+    ASSERT_TRUE(MapDescParse("map TwoWaters\ntiles 0 0 0 0\nplane -10 0 0\n"
+                             "river 0 0 1 1 5\nocean 1 1 2 2 -3\n",
+                             wet, error))
+        << error;
+    ASSERT_TRUE(MapWriteAll(wet, s_data));
+    QFile::RebuildHash();
+    SetAreaOfInterest(17040.0f, 17040.0f, 1);
+    ASSERT_TRUE(CMap::Load("TwoWaters", 4));
+    struct Case {
+        int32_t col, row;
+        bool river, ocean;
+    } cases[] = {{0, 0, true, false}, {1, 1, true, true}, {2, 2, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        CMapArea* area = CMap::areaTable[0];
+        ASSERT_NE(area, nullptr);
+        CMapChunk* chunk = area->chunkTable[c.row * 16 + c.col];
+        ASSERT_NE(chunk, nullptr);
+        ASSERT_EQ(chunk->liquids[LQ_RIVER] != nullptr, c.river);
+        ASSERT_EQ(chunk->liquids[LQ_OCEAN] != nullptr, c.ocean);
+        if (c.river) {
+            EXPECT_EQ(chunk->liquids[LQ_RIVER]->minHeight, 5.0f);
+        }
+        if (c.ocean) {
+            EXPECT_EQ(chunk->liquids[LQ_OCEAN]->minHeight, -3.0f);
+            EXPECT_EQ(chunk->liquids[LQ_OCEAN]->localVerts[0].z, -3.0f - chunk->chunkPos.z);
+        }
+    }
+}
+
+// Each update starts the frame's query counters at zero and forgets the
+// object whose lights were selected last.
+TEST_F(MapLoad, AnUpdateClearsTheFramesCountersAndTheLastLitObject) {
+    SetAreaOfInterest(16533.333f, 16533.333f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    int lit = 0;
+    CMap::oldSelectLightParm = &lit;
+    CMap::mapGetFacetsCount = 7;
+    CMap::bspRecurseCount = 9;
+    CMap::Update(0);
+    EXPECT_EQ(CMap::oldSelectLightParm, nullptr);
+    EXPECT_EQ(CMap::mapGetFacetsCount, 0u);
+    EXPECT_EQ(CMap::bspRecurseCount, 0u);
 }

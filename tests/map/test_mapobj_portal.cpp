@@ -342,3 +342,38 @@ TEST_F(PortalTest, MinimapQuads) {
         CMapObj::ClearCache(0);
     }
 }
+
+// The walk from a group reaches nothing above that group's top: a portal
+// lying wholly above it is not crossed, though the query box reaches it.
+TEST_F(PortalTest, MinimapWalkStopsAtTheStartGroupsTop) {
+    WmoDesc d;
+    d.materials.resize(1);
+    for (float z : {0.0f, 10.0f}) {
+        WmoGroupDesc g;
+        WmoTri t;
+        t.p[0] = WmoVec{0, 0, z};
+        t.p[1] = WmoVec{8, 0, z};
+        t.p[2] = WmoVec{8, 8, z + 2.0f};
+        g.tris.push_back(t);
+        d.groups.push_back(g);
+    }
+    // Between the lower group (top at z = 2) and the upper one, at z = 5.
+    WmoPortalDesc portal;
+    portal.vertices = {WmoVec{1, 1, 5}, WmoVec{7, 1, 5}, WmoVec{7, 7, 5}, WmoVec{1, 7, 5}};
+    portal.front = 1;
+    portal.back = 0;
+    d.portals.push_back(portal);
+    Install(d, "Storeys.wmo");
+    CMapObj* obj = LoadAll("Storeys.wmo");
+    CMapObjMinimapQuad storage[8];
+    TQStackArray<CMapObjMinimapQuad> quads(storage, 8);
+    ASSERT_EQ(obj->QueryMapObjMinimap(0, CAaBox(C3Vector(-100.0f), C3Vector(100.0f)), quads, 8), 1);
+    ASSERT_EQ(quads.Count(), 1u);
+    EXPECT_EQ(quads[0].group, 0u);
+    // From the upper group the portal lies below its top and is crossed.
+    TQStackArray<CMapObjMinimapQuad> down(storage, 8);
+    ASSERT_EQ(obj->QueryMapObjMinimap(1, CAaBox(C3Vector(-100.0f), C3Vector(100.0f)), down, 8), 1);
+    EXPECT_EQ(down.Count(), 2u);
+    CMapObj::Delete(obj);
+    CMapObj::ClearCache(0);
+}

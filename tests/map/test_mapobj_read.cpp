@@ -14,6 +14,7 @@
 #include "base/String.h"
 #include "map/CMapObj.h"
 #include "map/Map.h"
+#include "map/MapObjHooks.h"
 #include "tests/map/MapObjFiles.h"
 #include "textures/AsyncLoader.h"
 
@@ -398,4 +399,28 @@ TEST_F(MapObjReadTest, AsyncReadsThroughTheFileLayer) {
     AsyncFileReadDestroy();
     QFileClearHash();
     mapobjtest::Install(m_desc, kWmoFixtureName);
+}
+
+// Each frame a material marked to glow at night takes its colour scaled by
+// 255 x the night factor, >> 8, with alpha 0; other materials keep theirs.
+TEST_F(MapObjReadTest, NightGlowScalesTheGlowingMaterialsColour) {
+    ASSERT_GE(m_desc.materials.size(), 2u);
+    m_desc.materials[0].flags |= 0x10;
+    m_desc.materials[0].color = 0xFF10C864;  // 16, 200, 100
+    m_desc.materials[1].flags &= ~0x10u;
+    Install(m_desc, "Glow.wmo");
+    CMapObj* obj = CMapObj::Create("Glow.wmo");
+    ASSERT_TRUE(obj->IsLoaded());
+    const CImVector before = obj->materials[1].emissive;
+    struct Case {
+        float night;
+        uint32_t expected;
+    } cases[] = {{1.0f, 0x000FC763u}, {0.5f, 0x00076331u}, {0.0f, 0u}};
+    for (const Case& c : cases) {
+        MapObjSetNightFactor(c.night);
+        CMapObj::Update(0.0f);
+        EXPECT_EQ(obj->materials[0].emissive.value, c.expected) << c.night;
+        EXPECT_EQ(obj->materials[1].emissive.value, before.value);
+    }
+    CMapObj::Delete(obj);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "map/MapQuery.h"
 #include "map/TerrainFixture.h"
 
 using namespace terrain_test;
@@ -71,6 +72,42 @@ TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
         float dot = n.x * expect[0] + n.y * expect[1] + n.z * expect[2];
         EXPECT_GT(dot, p.tolerance > 0.01f ? 0.995f : 0.99999f);
     }
+    // A segment straight down through a hole cell meets no terrain; one
+    // through a cell beside it meets the ground at its height.
+    for (const Point& p : points) {
+        if (p.hole || p.tolerance > 0.01f) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "segment " << p.x << ", " << p.y);
+        const float ground = MapDescHeight(Desc(), p.x, p.y);
+        float t = 1.0f;
+        CMapChunk* chunk = nullptr;
+        ASSERT_TRUE(CMapQuery::VectorIntersectTerrain(C3Vector(p.x, p.y, ground + 10.0f),
+                                                      C3Vector(p.x, p.y, ground - 10.0f), &t, 0x100, &chunk));
+        EXPECT_NEAR(t, 0.5f, 0.001f);
+        EXPECT_NE(chunk, nullptr);
+    }
+    const Point& hole = points[6];
+    ASSERT_TRUE(hole.hole);
+    const float around = MapDescHeight(Desc(), hole.x, hole.y);
+    float t = 1.0f;
+    EXPECT_FALSE(CMapQuery::VectorIntersectTerrain(C3Vector(hole.x, hole.y, around + 10.0f),
+                                                   C3Vector(hole.x, hole.y, around - 10.0f), &t, 0x100, nullptr));
+    EXPECT_EQ(t, 1.0f);
+    // The nearest-facet query skips the hole's triangles the same way, and
+    // beside it finds the ground halfway down.
+    NVeltrax::C4Plane plane;
+    t = 1.0f;
+    EXPECT_FALSE(CMapQuery::GetFacet(NVeltrax::C3Segment(C3Vector(hole.x, hole.y, around + 5.0f),
+                                               C3Vector(hole.x, hole.y, around - 5.0f)),
+                                     t, plane, 0x100));
+    EXPECT_EQ(t, 1.0f);
+    const Point& beside = points[7];
+    const float ground = MapDescHeight(Desc(), beside.x, beside.y);
+    ASSERT_TRUE(CMapQuery::GetFacet(NVeltrax::C3Segment(C3Vector(beside.x, beside.y, ground + 5.0f),
+                                              C3Vector(beside.x, beside.y, ground - 5.0f)),
+                                    t, plane, 0x100));
+    EXPECT_NEAR(t, 0.5f, 0.001f);
     CMap::Unload();
 }
 
@@ -103,6 +140,12 @@ TEST_F(TerrainQuery, ChunkAndTileIndicesAtTheCornerAndAcrossTileEdges) {
     EXPECT_EQ(edge->neighbor[2], across);  // linked across the tile edge, both ways
     EXPECT_EQ(across->neighbor[0], edge);
     EXPECT_EQ(CMap::GetChunk(17070.0f, 17000.0f), nullptr);
+    // Each chunk's detail-doodad seed is its global column | row << 16.
+    for (CMapChunk* c : {corner, edge, across, CMap::GetChunk(17066.666f - 700.0f, 17066.666f - 900.0f)}) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->seed.m_value, CRndSeed(c->gChunkX | (c->gChunkY << 16)).m_value);
+        EXPECT_EQ(c->seed.m_tableIndices, CRndSeed(c->gChunkX | (c->gChunkY << 16)).m_tableIndices);
+    }
     CMap::Unload();
 }
 
@@ -246,4 +289,37 @@ TEST_F(TerrainQuery, AlphaTexelsAndHorizonRecordsFollowTheFile) {
     EXPECT_EQ(CMap::areaLowTable[2], nullptr);
     CMap::Unload();
     EXPECT_EQ(CMap::areaLowTable[0], nullptr);
+}
+
+// The terrain shadow under a point is the chunk's shadow bit at 1.92 bits a
+// yard from the map's corner: column from world y, row from world x, the
+// column's low three bits choosing the bit of the byte.
+TEST_F(TerrainQuery, ShadowFollowsTheChunksShadowBits) {
+    const uint32_t enables = MapWorldParams().enables;
+    MapWorldParams().enables |= WORLD_ENABLE_MAP_SHADOWS;
+    ASSERT_TRUE(LoadAll());
+    ASSERT_FALSE(Desc().hills.empty());
+    const MapHill& hill = Desc().hills[0];
+    uint32_t shadowed = 0, lit = 0;
+    const float step = (100.0f / 3.0f) / 64.0f;
+    for (float x = hill.x - hill.radius; x < hill.x + hill.radius; x += 7.0f * step) {
+        for (float y = hill.y - hill.radius; y < hill.y + hill.radius; y += 5.0f * step) {
+            CMapChunk* chunk = CMap::GetChunk(x, y);
+            if (!chunk || !chunk->shadowMap) {
+                continue;
+            }
+            // The centre of the shadow texel holding (x, y).
+            const float row = std::floor((chunk->chunkPos.x - x) / step);
+            const float col = std::floor((chunk->chunkPos.y - y) / step);
+            const float cx = chunk->chunkPos.x - (row + 0.5f) * step;
+            const float cy = chunk->chunkPos.y - (col + 0.5f) * step;
+            const bool expect = MapDescShadow(Desc(), cx, cy);
+            EXPECT_EQ(CMapQuery::QueryShadow(C3Vector(cx, cy, 0.0f)), expect ? 1 : 0) << cx << ", " << cy;
+            (expect ? shadowed : lit) += 1;
+        }
+    }
+    EXPECT_GT(shadowed, 10u);
+    EXPECT_GT(lit, 10u);
+    CMap::Unload();
+    MapWorldParams().enables = enables;
 }

@@ -156,3 +156,58 @@ TEST_F(WorldDetails, AnInvalidatedBatchBufferIsRefilledAtTheNextDraw) {
     EXPECT_TRUE(GxBufValid(batch->vertexBuf)) << "refilled";
     EXPECT_TRUE(GxBufValid(batch->indexBuf));
 }
+
+// A chunk that stays out of the view gives back its vertex and index
+// buffers and its doodads' buffers after 5 seconds, and its detail doodads
+// after 10; drawn again, it gets both back.
+TEST_F(WorldDetails, AChunkOutOfViewLetsGoOfItsBuffersAfterFiveSecondsAndItsDoodadsAfterTen) {
+    Effect(5);
+    Frames(3);
+    // Chunks wholly on the far side of the eye: out of the view once the
+    // camera turns round.
+    std::vector<CMapChunk*> behind;
+    for (CMapChunk* c = CMap::chunkList.Head(); c; c = CMap::chunkList.Next(c)) {
+        if (c->m_vtxBuf && c->detailDoodadInst && c->aaBox.t.x < kEye.x - 40.0f && c->aaBox.t.y < kEye.y - 40.0f) {
+            behind.push_back(c);
+        }
+    }
+    ASSERT_FALSE(behind.empty());
+    const C3Vector away = kEye + (kEye - kAt);
+    auto turned = [&](float tick) {
+        Frame(kEye, away, tick, 5000);
+        CWorld::Render();
+        CWorld::RenderAlpha();
+    };
+    turned(2.5f);
+    turned(2.4f);  // 4.9 s out of view
+    for (CMapChunk* c : behind) {
+        EXPECT_NE(c->m_vtxBuf, nullptr);
+        bool held = false;
+        for (const CDetailDoodadInstBatch& b : c->detailDoodadInst->batches) {
+            held = held || b.vertexBuf != nullptr;
+        }
+        EXPECT_TRUE(held);
+    }
+    turned(0.2f);  // 5.1 s
+    for (CMapChunk* c : behind) {
+        EXPECT_EQ(c->m_vtxBuf, nullptr);
+        EXPECT_EQ(c->m_idxBuf, nullptr);
+        ASSERT_NE(c->detailDoodadInst, nullptr) << "kept until 10 s";
+        for (const CDetailDoodadInstBatch& b : c->detailDoodadInst->batches) {
+            EXPECT_EQ(b.vertexBuf, nullptr);
+        }
+    }
+    turned(4.8f);  // 9.9 s
+    for (CMapChunk* c : behind) {
+        EXPECT_NE(c->detailDoodadInst, nullptr);
+    }
+    turned(0.2f);  // 10.1 s
+    for (CMapChunk* c : behind) {
+        EXPECT_EQ(c->detailDoodadInst, nullptr);
+    }
+    Frames(1);
+    for (CMapChunk* c : behind) {
+        EXPECT_NE(c->m_vtxBuf, nullptr);
+        EXPECT_NE(c->detailDoodadInst, nullptr);
+    }
+}

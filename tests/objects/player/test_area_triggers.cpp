@@ -28,6 +28,15 @@ using NVeltrax::C3Vector;
 
 namespace {
 
+// An area row with its parent and its name in the first language.
+AreaTableRec AreaRec(int32_t id, int32_t parent, const char* name) {
+    AreaTableRec a{};
+    a.m_ID = id;
+    a.m_ParentAreaID = parent;
+    a.m_AreaName.m_text[0] = name;
+    return a;
+}
+
 constexpr uint64_t kHero = 0x0000000000005D21ull;
 constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
 
@@ -218,10 +227,7 @@ TEST_F(PlayerPlace, WalkingThroughATriggerReportsItOnceUntilLeftBeyondItsRadius)
 
 TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     auto area = [](int32_t id, int32_t parent, const char* name, int32_t ambience, int32_t music) {
-        AreaTableRec a{};
-        a.m_ID = id;
-        a.m_ParentAreaID = parent;
-        a.m_AreaName.m_text[0] = name;
+        AreaTableRec a = AreaRec(id, parent, name);
         a.m_AmbienceID = ambience;
         a.m_ZoneMusicID = music;
         a.m_IntroMusicID = music != 0 ? music + 1 : 0;
@@ -339,6 +345,36 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     g_areaTableDB.Free();
     Leave();
     mapobjtest::CloseBuildingMap(def);  // after the hero: no entity outlives the map
+}
+
+// An area's name, or with the flag "area, parent" when it has a parent;
+// an id without a record empties the buffer and answers false, a buffer of
+// no size is left alone.
+TEST(AreaNames, TheNameWithItsParentOnRequest) {
+    Reload(g_areaTableDB, {AreaRec(12, 0, "Vale"), AreaRec(13, 12, "Hollow"), AreaRec(15, 99, "Lost Glen")});
+    char buffer[32];
+    struct Case {
+        uint32_t id, withParent;
+        bool found;
+        const char* text;
+    } cases[] = {
+        {13, 0, true, "Hollow"},        {13, 1, true, "Hollow, Vale"}, {12, 1, true, "Vale"},
+        {15, 1, true, "Lost Glen"},     {77, 0, false, ""},             {0, 1, false, ""},
+        {0x80000000u, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::strcpy(buffer, "stale");
+        EXPECT_EQ(AreaListGetName(c.id, buffer, sizeof buffer, c.withParent), c.found) << c.id;
+        EXPECT_STREQ(buffer, c.text) << c.id << " " << c.withParent;
+    }
+    char tiny[9];
+    EXPECT_TRUE(AreaListGetName(13, tiny, sizeof tiny, 1));
+    EXPECT_STREQ(tiny, "Hollow, ");
+    std::strcpy(buffer, "kept");
+    EXPECT_FALSE(AreaListGetName(13, buffer, 0, 1));
+    EXPECT_STREQ(buffer, "kept");
+    EXPECT_FALSE(AreaListGetName(13, nullptr, 8, 1));
+    g_areaTableDB.Free();
 }
 
 // The game's start hands the spell messages to the known-spell handlers and
