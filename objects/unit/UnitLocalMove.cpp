@@ -301,11 +301,10 @@ void CGUnit_C::OnJumpLocal(uint32_t time) {
     if (m_move.m_moveFlags & (MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT)) {
         return;
     }
+    // The liquid under the unit in the world, also while it rides a transport.
     uint32_t type = 0;
     float level = 0.0f;
-    C3Vector flow;
-    if (CWorld::QueryLiquidStatus(m_move.m_position, type, level, flow) &&
-        level - m_move.m_position.z > 0.5f * m_move.m_collisionHeight) {
+    if (QueryUnitLiquid(&type, &level) && level - GetPosition().z > 0.5f * m_move.m_collisionHeight) {
         return;
     }
     if (IsActivePlayer()) {
@@ -715,11 +714,12 @@ void OnUnitMoveUpdate(CGUnit_C* u, uint32_t time) {
     if (u->GetGUID() != CGUnit_C::m_activeMover && !(u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {
         return;
     }
+    // The depth at the unit's place in the world: a passenger's own place is
+    // in its transport's frame.
     uint32_t type = 0;
     float level = 0.0f;
-    C3Vector flow;
-    bool inLiquid = CWorld::QueryLiquidStatus(u->m_move.m_position, type, level, flow);
-    float depth = inLiquid ? level - u->m_move.m_position.z : 0.0f;
+    bool inLiquid = u->QueryUnitLiquid(&type, &level);
+    float depth = inLiquid ? level - u->GetPosition().z : 0.0f;
     u->UpdateSwimmingStatus(time, inLiquid, depth);
 }
 

@@ -386,6 +386,8 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     EXPECT_TRUE(m.IsAwaitingLoad());                 // the lift's map object is not there
     auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
     EXPECT_EQ(b->Passengers().Head(), &m);
+    // Only the active mover tells the server.
+    EXPECT_EQ(hero->m_lastSentFacing, -10.0f);
     // The same transport again changes nothing.
     EXPECT_EQ(m.ForceSetTransport(kLift), 0);
     // Leaving while inside the lift is refused (no map object: all inside).
@@ -608,7 +610,11 @@ TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
     CGUnit_C::m_activeMover = kHero;
     CMovement& m = hero->m_move;
     m.m_direction = NVeltrax::C3Vector(1, 0, 0);
+    // Boarding is told to the server at once: the active mover's heartbeat
+    // goes out with its status (its facing is the one last sent).
+    hero->m_lastSentFacing = -10.0f;
     ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    EXPECT_NEAR(hero->m_lastSentFacing, hero->GetFacing(), 1e-5f);
     // The heading turns into the lift's frame too.
     EXPECT_NEAR(m.m_direction.x, 0.0f, 1e-5f);
     EXPECT_NEAR(m.m_direction.y, -1.0f, 1e-5f);

@@ -389,6 +389,39 @@ TEST_F(MoveFixtureMap, ASwimmerOnALiftAtTheSurfaceHoversWithAJump) {
     g_transportAnimationDB.Free();
 }
 
+// A passenger's depth is the river's under its place in the world: deep
+// enough on the lift, its move update starts a swim.
+TEST_F(MoveFixtureMap, APassengerFindsTheRiverUnderItsPlaceInTheWorld) {
+    constexpr uint64_t kLift = 0xF120000000007001ull;
+    CGGameObject_C::Initialize();
+    TransportAnimationRec key{};
+    key.m_ID = 3;
+    key.m_TransportID = 7001;
+    TransportAnimationRec later = key;
+    later.m_ID = 4;
+    later.m_TimeIndex = 4000;
+    Reload(g_transportAnimationDB, {key, later});
+    LiftMaker::Record(7001, 11, {});
+    CGGameObject_C* lift = LiftMaker::Make(kLift, 11, 7001, 16745.0f, kRiverY, 10.0f, {{"GAMEOBJECT_FLAGS", 0x8}});
+    ASSERT_NE(lift, nullptr);
+    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    const float level = 20.0f;
+    Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
+    CMovement& m = Move();
+    m.m_position.z = level - m.m_collisionHeight;
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    m.m_moveFlags = 0;
+    m.m_moveQueue.DiscardAll();
+    OnMoveUpdate(kHero, Now());
+    ASSERT_TRUE(m.m_moveQueue.HasEntries());
+    EXPECT_EQ(m.m_moveQueue.Head()->kind, int32_t(PMOVE_EVT_START_SWIM));
+    m.m_moveQueue.DiscardAll();
+    m.ForceSetTransport(0);
+    CGGameObject_C::Shutdown();
+    g_gameObjectDBCache.Clear();
+    g_transportAnimationDB.Free();
+}
+
 TEST_F(MoveFixtureMap, IntoTheRiverUntilItSwims) {
     // Off the bank down into the channel: swimming once the water is three
     // quarters of the mover's height deep, after which it keeps its depth
