@@ -594,6 +594,86 @@ TEST_F(TransportTest, AReceivedRecordWithAFarStamp) {
     EXPECT_FLOAT_EQ(m.m_position.x, 4.0f);
 }
 
+// A passenger's facets are asked around its place in the world, ahead of it
+// in the world's directions, and come back in its transport's frame, so
+// that it stands on a moving deck as on still ground. A ghost asks for the
+// facets that let ghosts through.
+TEST_F(TransportTest, APassengersFacetsAreAskedInTheWorldAndKeptInItsFrame) {
+    static CAaBox s_box;
+    static std::vector<uint32_t> s_flags;
+    s_flags.clear();
+    auto* lift = Lift(kLift, kPi / 2);
+    ASSERT_NE(lift, nullptr);
+    CGPlayer_C* hero = MakeHero(52, 60, 5);
+    ASSERT_NE(hero, nullptr);
+    CMovement& m = hero->m_move;
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    MovementSetFacetQuery([](const CAaBox& box, CWFacetData* out, uint32_t flags) {
+        s_box = box;
+        s_flags.push_back(flags);
+        out->Empty();
+        out->AddFacet(NVeltrax::C3Vector(52, 61, 5), NVeltrax::C3Vector(51, 60, 5), NVeltrax::C3Vector(53, 59, 5));
+        out->FillGuids(kLift);
+        return true;
+    });
+    // Ahead in the lift's frame is +y in the world.
+    ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
+    EXPECT_LT(s_box.b.x, 52.0f);
+    EXPECT_GT(s_box.t.x, 52.0f);
+    EXPECT_LT(s_box.t.x, 53.5f);
+    EXPECT_LT(s_box.b.y, 60.0f);
+    EXPECT_GT(s_box.t.y, 61.0f);
+    EXPECT_LT(s_box.b.z, 5.0f);
+    EXPECT_GT(s_box.t.z, 5.0f);
+    CWFacetData& f = MovementMoveFacets();
+    ASSERT_EQ(f.facets.Count(), 1u);
+    const NVeltrax::CFacet& deck = f.facets[0];
+    EXPECT_NEAR(deck.vertices[0].x, 1.0f, 1e-4f);
+    EXPECT_NEAR(deck.vertices[0].y, -2.0f, 1e-4f);
+    EXPECT_NEAR(deck.vertices[0].z, 0.0f, 1e-4f);
+    EXPECT_NEAR(deck.plane.n.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(deck.plane.d, 0.0f, 1e-4f);
+    ASSERT_EQ(s_flags.size(), 1u);
+    EXPECT_EQ(s_flags[0] & 0x8000u, 0u);
+    hero->m_playerData[PLAYER_BYTES_2] |= 0x10;
+    ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
+    ASSERT_EQ(s_flags.size(), 2u);
+    EXPECT_EQ(s_flags[1] & 0x8000u, 0x8000u);
+    MovementSetFacetQuery(nullptr);
+    m.ForceSetTransport(0);
+}
+
+// A mover that walks onto a transport's deck, or lands on it, rides the
+// transport from there: the deck's facets carry the lift's GUID.
+TEST_F(TransportTest, WalkingOrLandingOnADeckBoardsItsTransport) {
+    auto* lift = Lift(kLift, kPi / 2);
+    ASSERT_NE(lift, nullptr);
+    CGPlayer_C* hero = MakeHero(52, 60, 5.01f);
+    ASSERT_NE(hero, nullptr);
+    CMovement& m = hero->m_move;
+    MovementSetFacetQuery([](const CAaBox&, CWFacetData* out, uint32_t) {
+        out->Empty();
+        out->AddFacet(NVeltrax::C3Vector(40, 50, 5), NVeltrax::C3Vector(70, 50, 5), NVeltrax::C3Vector(55, 80, 5));
+        out->FillGuids(kLift);
+        return true;
+    });
+    m.m_moveFlags = 0;
+    m.CollideRequestMove(0, 100, NVeltrax::C3Vector(0.2f, 0, 0));
+    EXPECT_EQ(m.m_transport, kLift);
+    EXPECT_NEAR(hero->GetPosition().x, 52.2f, 1e-3f);
+    EXPECT_NEAR(hero->GetPosition().z, 5.0f, 1e-3f);
+    ASSERT_EQ(m.ForceSetTransport(0), 1);
+    // Dropping onto the deck from a little above it.
+    m.m_position = NVeltrax::C3Vector(52, 60, 5.05f);
+    m.StartFalling();
+    m.CollideRequestMove(0, 200, NVeltrax::C3Vector(0, 0, 0));
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
+    EXPECT_EQ(m.m_transport, kLift);
+    EXPECT_NEAR(hero->GetPosition().z, 5.0f, 1e-3f);
+    MovementSetFacetQuery(nullptr);
+    m.ForceSetTransport(0);
+}
+
 TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
     s_clock = 8000u * 100000u + 1000u;  // one second into a lap of the lift
     EventSetClock([] { return s_clock; });
