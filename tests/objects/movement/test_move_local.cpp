@@ -587,6 +587,31 @@ TEST_F(MoveCollide, SweepsAgreeWithClippingTheFaces) {
     f.Empty();
 }
 
+// A fall becomes a real fall after 500 ms from rest, and a jump once it has
+// come 1/9 below where it started (here in open air, with no facets).
+TEST_F(MoveUnit, AFallIsFarAfterHalfASecondAndAJumpANinthBelowItsStart) {
+    struct Case {
+        float jumpVelocity;
+        uint32_t fallen, step;
+        bool far;
+    };
+    // A jump at -7 is back at its start after 0.7257 s: 40 ms more drops it
+    // 0.102, 50 ms more 0.176.
+    const Case cases[] = {{0.0f, 450, 40, false}, {0.0f, 450, 50, true}, {-7.0f, 700, 40, false},
+                          {-7.0f, 700, 50, true}};
+    CMovement& m = Move();
+    for (const Case& c : cases) {
+        Place(C3Vector(0, 0, 100), 0.0f);
+        m.StartFalling();
+        m.m_jumpVelocity = c.jumpVelocity;
+        m.m_timeFallen = c.fallen;
+        m.m_fallStartElevation = m.CalcFallStartElevation(c.fallen);
+        MovementMoveFacets().Empty();
+        EXPECT_EQ(m.Fall(Now(), c.step, 0.0f, C2Vector(1, 0)), c.step);
+        EXPECT_EQ((m.m_moveFlags & MOVEFLAG_FALLING_FAR) != 0, c.far) << c.jumpVelocity << " " << c.step;
+    }
+}
+
 TEST_F(MoveUnit, LandingPredictionFollowsTheDamageRule) {
     CGUnit_C* u = Hero();
     struct Landing {
