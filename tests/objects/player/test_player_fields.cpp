@@ -272,6 +272,27 @@ TEST_F(PlayerFields, RestingYawnsAndRearmsAcrossTheClockWrap) {
     EXPECT_EQ(ui.lines.size(), 1u);
 }
 
+// A text emote of type 1 takes its emote's stand state only for standing,
+// sitting, sleeping and kneeling (0, 1, 3 and 8).
+TEST_F(PlayerFields, ATextEmoteTakesOnlyTheStandStatesItMay) {
+    CGPlayer_C* hero = Hero();
+    hero->m_move.m_moveFlags = 0;
+    const struct {
+        int32_t state;
+        bool taken;
+    } cases[] = {{1, true}, {2, false}, {3, true}, {4, false}, {7, false}, {8, true}};
+    for (const auto& c : cases) {
+        EmotesRec pose{};
+        pose.m_ID = 33;
+        pose.m_EmoteType = 1;
+        pose.m_StandState = c.state;
+        Reload(g_emotesDB, {pose});
+        hero->m_localStandState = 0;
+        hero->SendTextEmote(g_emotesTextDB.GetRecord(55), 0);
+        EXPECT_EQ(hero->m_localStandState, c.taken ? c.state : 0) << c.state;
+    }
+}
+
 TEST_F(PlayerFields, TheFactionRefreshStopsAtAnObjectItVisited) {
     Change(4, kHero, objwrite::GuidField("UNIT_FIELD_SUMMON", kWolf));
     std::vector<Field> loop = objwrite::GuidField("UNIT_FIELD_SUMMON", kHero);
