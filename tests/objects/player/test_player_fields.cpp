@@ -293,6 +293,22 @@ TEST_F(PlayerFields, ATextEmoteTakesOnlyTheStandStatesItMay) {
     }
 }
 
+// A guild master's tabard design costs 100000 copper: one copper less is
+// refused for the money.
+TEST_F(PlayerFields, ATabardDesignCostsTenGold) {
+    constexpr int32_t kGuild = 71;
+    GuildStats_C rec{};
+    rec.Preset();
+    rec.m_guildId = kGuild;
+    g_guildInfoCache.AddItem(std::move(rec), kGuild);
+    Change(4, kHero, {{"PLAYER_GUILDID", uint32_t(kGuild)}, {"PLAYER_GUILDRANK", 0}, {"PLAYER_FIELD_COINAGE", 99999}});
+    CGPlayer_C* hero = Hero();
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 31);
+    Change(4, kHero, {{"PLAYER_FIELD_COINAGE", 100000}});
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 0);
+    g_guildInfoCache.Clear();
+}
+
 TEST_F(PlayerFields, TheFactionRefreshStopsAtAnObjectItVisited) {
     Change(4, kHero, objwrite::GuidField("UNIT_FIELD_SUMMON", kWolf));
     std::vector<Field> loop = objwrite::GuidField("UNIT_FIELD_SUMMON", kHero);
