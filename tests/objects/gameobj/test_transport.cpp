@@ -70,6 +70,14 @@ protected:
         }
         return lift;
     }
+    // The hero boarded on the lift of Lift (at 52, 60, 5 in the world).
+    static CGPlayer_C* HeroOnLift(float facing) {
+        if (Lift(kLift, facing) == nullptr) {
+            return nullptr;
+        }
+        CGPlayer_C* hero = MakeHero(52, 60, 5);
+        return hero != nullptr && hero->m_move.ForceSetTransport(kLift) == 1 ? hero : nullptr;
+    }
 };
 
 TEST_F(TransportTest, SegmentTimesAndDistancesWithAcceleration) {
@@ -428,19 +436,16 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
 // A passenger teleported off its lift leaves the lift's passenger list: the
 // lift's later moves and its leaving range no longer carry it.
 TEST_F(TransportTest, ATeleportedPassengerLeavesItsTransport) {
-    auto* lift = Lift(kLift, kPi / 2);
-    ASSERT_NE(lift, nullptr);
-    CGPlayer_C* hero = MakeHero(52, 60, 5);
+    CGPlayer_C* hero = HeroOnLift(kPi / 2);
     ASSERT_NE(hero, nullptr);
     CMovement& m = hero->m_move;
-    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
-    auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
+    auto* b = static_cast<CGGameObject_C_Type_Transport*>(GameObjectPtr(kLift)->m_baseObj);
     ASSERT_EQ(b->Passengers().Head(), &m);
     m.Teleport(NVeltrax::C3Vector(300, 400, 20), 1.0f);
     EXPECT_EQ(m.m_transport, 0u);
     EXPECT_EQ(b->Passengers().Head(), nullptr);
     EXPECT_FALSE(m.IsAwaitingLoad());
-    lift->m_baseObj->UpdateMovement(4000, 1.0f);
+    b->UpdateMovement(4000, 1.0f);
     OutOfRange(kLift);
     EXPECT_NEAR(m.m_position.x, 300.0f, 1e-3f);
     EXPECT_NEAR(m.m_position.y, 400.0f, 1e-3f);
@@ -602,12 +607,9 @@ TEST_F(TransportTest, APassengersFacetsAreAskedInTheWorldAndKeptInItsFrame) {
     static CAaBox s_box;
     static std::vector<uint32_t> s_flags;
     s_flags.clear();
-    auto* lift = Lift(kLift, kPi / 2);
-    ASSERT_NE(lift, nullptr);
-    CGPlayer_C* hero = MakeHero(52, 60, 5);
+    CGPlayer_C* hero = HeroOnLift(kPi / 2);
     ASSERT_NE(hero, nullptr);
     CMovement& m = hero->m_move;
-    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
     MovementSetFacetQuery([](const CAaBox& box, CWFacetData* out, uint32_t flags) {
         s_box = box;
         s_flags.push_back(flags);

@@ -81,6 +81,15 @@ using Case = MoveCase;
 
 class MoveFixtureMap : public MoveWorldOn<TerrainSuite> {
 protected:
+    // The hero aboard the river lift (at x 16745), its top `gap` below the
+    // river's surface (at 20).
+    CMovement& BoardTheRiverLift(uint64_t lift, float gap) {
+        Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
+        CMovement& m = Move();
+        m.m_position.z = 20.0f - m.m_collisionHeight - gap;
+        EXPECT_EQ(m.ForceSetTransport(lift), 1);
+        return m;
+    }
     static void SetUpTestSuite() {
         MoveWorldOn<TerrainSuite>::SetUpTestSuite();
         CMap::Initialize();
@@ -356,60 +365,54 @@ struct LiftMaker : GameObjWorld {
     using GameObjWorld::Record;
 };
 
+// A lift of entry 7001 standing in the river; the game-object module and
+// its tables last as long as the lift.
+struct RiverLift {
+    static constexpr uint64_t kGuid = 0xF120000000007001ull;
+    CGGameObject_C* object = nullptr;
+    RiverLift() {
+        CGGameObject_C::Initialize();
+        TransportAnimationRec key{};
+        key.m_ID = 3;
+        key.m_TransportID = 7001;
+        TransportAnimationRec later = key;
+        later.m_ID = 4;
+        later.m_TimeIndex = 4000;
+        Reload(g_transportAnimationDB, {key, later});
+        LiftMaker::Record(7001, 11, {});
+        object = LiftMaker::Make(kGuid, 11, 7001, 16745.0f, kRiverY, 10.0f, {{"GAMEOBJECT_FLAGS", 0x8}});
+        if (object != nullptr) {
+            object->m_baseObj->UpdateMovement(0, 1.0f);
+        }
+    }
+    ~RiverLift() {
+        CGGameObject_C::Shutdown();
+        g_gameObjectDBCache.Clear();
+        g_transportAnimationDB.Free();
+    }
+};
+
 // On a lift standing in the river the water's surface is asked at the
 // mover's world place and compared with its world height: a swimmer on the
 // lift at the surface hovers up with a jump.
 TEST_F(MoveFixtureMap, ASwimmerOnALiftAtTheSurfaceHoversWithAJump) {
-    constexpr uint64_t kLift = 0xF120000000007001ull;
-    CGGameObject_C::Initialize();
-    TransportAnimationRec key{};
-    key.m_ID = 3;
-    key.m_TransportID = 7001;
-    TransportAnimationRec later = key;
-    later.m_ID = 4;
-    later.m_TimeIndex = 4000;
-    Reload(g_transportAnimationDB, {key, later});
-    LiftMaker::Record(7001, 11, {});
-    CGGameObject_C* lift = LiftMaker::Make(kLift, 11, 7001, 16745.0f, kRiverY, 10.0f, {{"GAMEOBJECT_FLAGS", 0x8}});
-    ASSERT_NE(lift, nullptr);
-    lift->m_baseObj->UpdateMovement(0, 1.0f);
-    const float level = 20.0f;
-    Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
-    CMovement& m = Move();
-    m.m_position.z = level - m.m_collisionHeight - 0.01f;
-    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    RiverLift lift;
+    ASSERT_NE(lift.object, nullptr);
+    CMovement& m = BoardTheRiverLift(RiverLift::kGuid, 0.01f);
     EXPECT_LT(m.m_position.z, 10.0f);  // the place in the lift's frame
     m.m_moveFlags = MOVEFLAG_SWIMMING | MOVEFLAG_ONTRANSPORT;
     m.Hover(Now(), 1);
     EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FALLING);
     EXPECT_NEAR(m.m_jumpVelocity, -9.0967484f, 1e-5f);
     m.ForceSetTransport(0);
-    CGGameObject_C::Shutdown();
-    g_gameObjectDBCache.Clear();
-    g_transportAnimationDB.Free();
 }
 
 // A passenger's depth is the river's under its place in the world: deep
 // enough on the lift, its move update starts a swim.
 TEST_F(MoveFixtureMap, APassengerFindsTheRiverUnderItsPlaceInTheWorld) {
-    constexpr uint64_t kLift = 0xF120000000007001ull;
-    CGGameObject_C::Initialize();
-    TransportAnimationRec key{};
-    key.m_ID = 3;
-    key.m_TransportID = 7001;
-    TransportAnimationRec later = key;
-    later.m_ID = 4;
-    later.m_TimeIndex = 4000;
-    Reload(g_transportAnimationDB, {key, later});
-    LiftMaker::Record(7001, 11, {});
-    CGGameObject_C* lift = LiftMaker::Make(kLift, 11, 7001, 16745.0f, kRiverY, 10.0f, {{"GAMEOBJECT_FLAGS", 0x8}});
-    ASSERT_NE(lift, nullptr);
-    lift->m_baseObj->UpdateMovement(0, 1.0f);
-    const float level = 20.0f;
-    Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
-    CMovement& m = Move();
-    m.m_position.z = level - m.m_collisionHeight;
-    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    RiverLift lift;
+    ASSERT_NE(lift.object, nullptr);
+    CMovement& m = BoardTheRiverLift(RiverLift::kGuid, 0.0f);
     m.m_moveFlags = 0;
     m.m_moveQueue.DiscardAll();
     OnMoveUpdate(kHero, Now());
@@ -417,9 +420,6 @@ TEST_F(MoveFixtureMap, APassengerFindsTheRiverUnderItsPlaceInTheWorld) {
     EXPECT_EQ(m.m_moveQueue.Head()->kind, int32_t(PMOVE_EVT_START_SWIM));
     m.m_moveQueue.DiscardAll();
     m.ForceSetTransport(0);
-    CGGameObject_C::Shutdown();
-    g_gameObjectDBCache.Clear();
-    g_transportAnimationDB.Free();
 }
 
 TEST_F(MoveFixtureMap, IntoTheRiverUntilItSwims) {
