@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -233,6 +234,54 @@ TEST_F(MoveState, StartsAndStopsInTheAirWaitForTheLanding) {
 }
 
 using MoveIdle = MoveWorld;
+
+// With the fall log on, the pass narrates each mover's steps: the event it
+// steps to or the time it consumes without one, and where each step stands.
+TEST_F(MoveIdle, ThePassNarratesItsStepsInTheFallLog) {
+    CMovement& m = Move();
+    CMovementGlobals* g = MovementGetGlobals();
+    g->ignoreObstacles = true;
+    Place(C3Vector(0, 0, 0), 0.0f);
+    ASSERT_EQ(MovementToggleFallLogging(), 1);
+    ASSERT_EQ(MovementToggleLogging(), 1);
+    const uint32_t t0 = Now();
+    m.OnMoveStartLocal(t0, 1);
+    Now() = t0 + 100;
+    MovementIdleMoveUnits(nullptr, nullptr);
+    ASSERT_EQ(MovementToggleFallLogging(), 0);
+    ASSERT_EQ(MovementToggleLogging(), 0);
+    auto read = [](const char* path) {
+        std::string text;
+        if (FILE* f = std::fopen(path, "rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+                text.append(buffer, n);
+            }
+            std::fclose(f);
+        }
+        return text;
+    };
+    char fallName[272];
+    MovementFallLogName(g->logFileName, fallName, sizeof fallName);
+    const std::string fall = read(fallName);
+    const std::string moves = read(g->logFileName);
+    char hero[32], t0Text[16], t1Text[16];
+    std::snprintf(hero, sizeof hero, "0x%016llX: ", (unsigned long long)kHero);
+    std::snprintf(t0Text, sizeof t0Text, "0x%08X", t0);
+    std::snprintf(t1Text, sizeof t1Text, "0x%08X", t0 + 100);
+    const std::string h = hero;
+    for (const std::string& line :
+         {h + "first event time(" + t0Text + "), time to consume(0)\n",
+          h + "update time(" + t0Text + ") last update(" + t0Text +
+              ") moving for (0) ms, falling for (0) ms, time used(0)\n",
+          h + "no events, consuming(100)\n",
+          h + "update time(" + t1Text + ") last update(" + t0Text +
+              ") moving for (0) ms, falling for (0) ms, time used(0)\n"}) {
+        EXPECT_NE(fall.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(moves.find(h + "Moving for 100 ms, (0.7,0) from (0,0) to (0.7,0)\n"), std::string::npos) << moves;
+}
 
 TEST_F(MoveIdle, PassesStepToEachEventAndEndAtRest) {
     CMovement& m = Move();
