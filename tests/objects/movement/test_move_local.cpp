@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,16 +253,9 @@ TEST_F(MoveIdle, ThePassNarratesItsStepsInTheFallLog) {
     ASSERT_EQ(MovementToggleFallLogging(), 0);
     ASSERT_EQ(MovementToggleLogging(), 0);
     auto read = [](const char* path) {
-        std::string text;
-        if (FILE* f = std::fopen(path, "rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-                text.append(buffer, n);
-            }
-            std::fclose(f);
-        }
-        return text;
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
     };
     char fallName[272];
     MovementFallLogName(g->logFileName, fallName, sizeof fallName);
