@@ -944,7 +944,15 @@ bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C
         DisplayAssertion("distance < (simTime*(60.0f))", __FILE__, __LINE__);
         return false;
     }
+    // A passenger's move is asked of the world where it is in the world; the
+    // facets then come back into its transport's frame.
     C3Vector w = m_position;
+    C44Matrix toWorld;
+    const bool riding = m_transport != 0 && MovementGetTransportMtx(m_transport, toWorld);
+    if (riding) {
+        w = w * toWorld;
+        direction = C44Matrix::mul3v33m_(direction, toWorld);
+    }
     if (!OnMap(w)) {
         return false;
     }
@@ -1009,6 +1017,9 @@ bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C
     if ((m_moveFlags & MOVEFLAG_WATER_WALK) && !swimming && m_pitch > kWaterWalkSinkPitch) {
         flags |= 0x10000;
     }
+    if (m_owner != 0 && MovementUnitGhost(m_owner)) {
+        flags |= 0x8000;
+    }
     if (MoveLogging()) {
         MovementLogWrite("0x%016llX: Requesting facets in b:(%g,%g,%g) t:(%g,%g,%g) AA box\n",
                          (unsigned long long)m_owner, double(box.b.x), double(box.b.y), double(box.b.z),
@@ -1021,6 +1032,17 @@ bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C
     if (MoveLogging()) {
         MovementLogWrite("0x%016llX: Found %d facets in requested box\n", (unsigned long long)m_owner,
                          int(s_moveFacets.facets.Count()));
+    }
+    if (riding) {
+        const C44Matrix toTransport = toWorld.AffineInverse();
+        CFacet* f = s_moveFacets.facets.Ptr();
+        for (uint32_t i = 0; i < s_moveFacets.facets.Count(); ++i) {
+            for (C3Vector& corner : f[i].vertices) {
+                corner = corner * toTransport;
+            }
+            const C3Vector n = C44Matrix::mul3v33m_(f[i].plane.n, toTransport);
+            f[i].plane = C4Plane(n, -C3Vector::Dot(n, f[i].vertices[0]));
+        }
     }
     return true;
 }

@@ -24,6 +24,11 @@ constexpr float kGravity = 19.291103f;
 constexpr float kTerminalVelocity = 60.148003f;
 constexpr float kFeatherFallVelocity = 7.0f;
 
+// A face of the collision volume is one of the pyramid's by its normal.
+inline bool IsPyramidFace(const NVeltrax::C4Plane& p) {
+    return (p.n.z - kPyramidNormalZ < kEps20) && (kPyramidNormalZ - p.n.z < kEps20);
+}
+
 // A polygon being clipped: at most 9 vertices, kept by coordinate.
 struct CClippedTriangle {
     float x[9];

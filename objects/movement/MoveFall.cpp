@@ -106,8 +106,6 @@ void RunPendingActions(CMovement& m) {
     m.m_moveFlags &= ~uint32_t(0x000FC000);
 }
 
-bool IsPyramidFace(const C4Plane& p) { return std::fabs(p.n.z - kPyramidNormalZ) < kEps20; }
-
 }  // namespace
 
 /// The pending actions when swimming starts or collision changes; the bits
@@ -122,6 +120,11 @@ uint32_t CMovement::HandlePendingActions() {
 // The fall sub-move
 
 uint32_t CMovement::Fall(uint32_t time, uint32_t simTime, float distance, const C2Vector& direction) {
+    // A passenger that has left its transport's inside goes on in the world
+    // with the next sub-move.
+    if (LeaveTransportForWorld()) {
+        return 0;
+    }
     if (simTime == 0) {
         return 0;
     }
@@ -226,7 +229,10 @@ uint32_t CMovement::FallDown(uint32_t, uint32_t simTime, float drop, int commit)
         return consumed;
     }
     m_timeFallen += consumed;
-    (void)transport;  // the transport underfoot joins with the transports
+    // Landed on a transport's deck: the mover rides it from here.
+    if (transport != 0) {
+        SetTransport(transport);
+    }
     if (!(m_moveFlags & MOVEFLAG_FALLING)) {
         RunPendingActions(*this);
         return consumed;
@@ -363,6 +369,9 @@ int CMovement::PlaneTouchesPyramidPoint(const C4Plane& plane) const {
 // Swimming
 
 uint32_t CMovement::Swim(uint32_t, uint32_t simTime, float distance, C3Vector direction) {
+    if (LeaveTransportForWorld()) {
+        return 0;
+    }
     if (simTime == 0) {
         return 0;
     }

@@ -325,6 +325,19 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         StartFalling();
         return simTime;
     }
+    // The transport underfoot: a walkable facet of a game object under the
+    // pyramid's apex, met by a pyramid face in the last sweep. Anything else
+    // leaves the transport once the mover is no longer inside it.
+    uint64_t underfoot = 0;
+    if (Hit(hit) && hit < MovementMoveFacets().guids.Count() && IsWalkable(Facet(hit).plane.n.z) &&
+        WalkableFacetEnclosesPoint(hit, m_position)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (IsPyramidFace(touching[i])) {
+                underfoot = MovementMoveFacets().guids[hit];
+                break;
+            }
+        }
+    }
     if (blocked) {
         UpdateAnchors();
     } else if (hover) {
@@ -335,6 +348,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
             m_position.z += Sweep(*this, C3Vector(0.0f, 0.0f, 1.0f), rise, &hit, touching, &c2);
         }
     }
+    SetTransport(underfoot);
     return simTime;
 }
 

@@ -270,6 +270,18 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
             if (untilEvent < step) {
                 step = untilEvent;
             }
+            if (MoveLogging()) {
+                MovementFallLogWrite("0x%016llX: first event time(0x%08X), time to consume(%u)\n",
+                                     MoveLogGuid(m_owner), e->time, step);
+            }
+        } else if (MoveLogging()) {
+            MovementFallLogWrite("0x%016llX: no events, consuming(%u)\n", MoveLogGuid(m_owner), step);
+        }
+        if (MoveLogging()) {
+            MovementFallLogWrite(
+                "0x%016llX: update time(0x%08X) last update(0x%08X) moving for (%u) ms, falling for (%u) ms, time "
+                "used(%u)\n",
+                MoveLogGuid(m_owner), t + step, last, m_timeMoved, m_timeFallen, used);
         }
         g->currUpdateTime = t + step;
         if ((m_moveFlags & MOVEFLAG_MOTION_MASK) && step > 0) {
@@ -323,6 +335,7 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms, CMovementGlobals* g) {
     }
     uint32_t before = m_moveFlags;
     int hadJump = m_jumpVelocity != 0.0f;
+    const C3Vector from = m_position;
     // A banking path neither collides nor climbs: the mover is where the
     // path puts it (RequestMove's own answer for it), and that place needs
     // no check against itself.
@@ -353,8 +366,13 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms, CMovementGlobals* g) {
         CallMoveEventHandlers(g != nullptr ? g->currUpdateTime : 0u, before, hadJump);
     }
     if (MoveLogging()) {
-        MovementLogWrite("0x%016llX: Moving for %u ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), ms, double(m_position.x),
-                         double(m_position.y), double(m_position.z));
+        MovementLogWrite("0x%016llX: Moving for %u ms, (%g,%g) from (%g,%g) to (%g,%g)\n", MoveLogGuid(m_owner), ms,
+                         double(target.x), double(target.y), double(from.x), double(from.y), double(m_position.x),
+                         double(m_position.y));
+        if (m_moveFlags & MOVEFLAG_FALLING) {
+            MovementFallLogWrite("0x%016llX: Falling %u ms, %g from %g to %g\n", MoveLogGuid(m_owner), ms,
+                                 double(from.z - m_position.z), double(from.z), double(m_position.z));
+        }
     }
     if (SplineBanking(*this)) {
         UpdateAnchors();

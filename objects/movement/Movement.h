@@ -212,6 +212,9 @@ public:
     // Leaves (0) or changes transport unless the mover still stands inside
     // its transport; 1 when the record changed.
     int SetTransport(uint64_t transport);
+    // A passenger out of its transport's inside leaves it for the world;
+    // true when it left.
+    bool LeaveTransportForWorld();
     // Attaches, detaches or changes transport, converting every frame-bound
     // field; 1 when the record changed. A GUID that is not a transport is refused.
     int ForceSetTransport(uint64_t transport);
@@ -594,6 +597,8 @@ void OnUnitMoveUpdatePrefetch(const CGUnit_C* unit, int stage);
 CMovement* MovementOfUnit(uint64_t guid);
 // The unit's flags say a player moves it (UNIT_FIELD_FLAGS 0x8).
 bool MovementUnitPlayerControlled(uint64_t guid);
+// The unit is a player's ghost (PLAYER_BYTES_2 byte 0 bit 0x10).
+bool MovementUnitGhost(uint64_t guid);
 // The unit's death animation has played (it is dead to the eye).
 bool MovementUnitDeathShown(uint64_t guid);
 // The surface of the liquid the unit stands in at its world place; false

@@ -249,6 +249,10 @@ int CMovement::SetTransport(uint64_t transport) {
     return ForceSetTransport(transport);
 }
 
+bool CMovement::LeaveTransportForWorld() {
+    return m_transport != 0 && m_passengerLink.IsLinked() && SetTransport(0) != 0;
+}
+
 bool CMovement::TakeTransportFromStatus(const CMovementStatus& status) {
     if (status.transport == 0 || !MovementGameObjIsTransport(status.transport) ||
         !MovePlaceUsable(status.transportPosition) || !std::isfinite(status.transportFacing)) {

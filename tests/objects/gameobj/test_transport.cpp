@@ -70,6 +70,14 @@ protected:
         }
         return lift;
     }
+    // The hero boarded on the lift of Lift (at 52, 60, 5 in the world).
+    static CGPlayer_C* HeroOnLift(float facing) {
+        if (Lift(kLift, facing) == nullptr) {
+            return nullptr;
+        }
+        CGPlayer_C* hero = MakeHero(52, 60, 5);
+        return hero != nullptr && hero->m_move.ForceSetTransport(kLift) == 1 ? hero : nullptr;
+    }
 };
 
 TEST_F(TransportTest, SegmentTimesAndDistancesWithAcceleration) {
@@ -386,6 +394,8 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     EXPECT_TRUE(m.IsAwaitingLoad());                 // the lift's map object is not there
     auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
     EXPECT_EQ(b->Passengers().Head(), &m);
+    // Only the active mover tells the server.
+    EXPECT_EQ(hero->m_lastSentFacing, -10.0f);
     // The same transport again changes nothing.
     EXPECT_EQ(m.ForceSetTransport(kLift), 0);
     // Leaving while inside the lift is refused (no map object: all inside).
@@ -426,19 +436,16 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
 // A passenger teleported off its lift leaves the lift's passenger list: the
 // lift's later moves and its leaving range no longer carry it.
 TEST_F(TransportTest, ATeleportedPassengerLeavesItsTransport) {
-    auto* lift = Lift(kLift, kPi / 2);
-    ASSERT_NE(lift, nullptr);
-    CGPlayer_C* hero = MakeHero(52, 60, 5);
+    CGPlayer_C* hero = HeroOnLift(kPi / 2);
     ASSERT_NE(hero, nullptr);
     CMovement& m = hero->m_move;
-    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
-    auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
+    auto* b = static_cast<CGGameObject_C_Type_Transport*>(GameObjectPtr(kLift)->m_baseObj);
     ASSERT_EQ(b->Passengers().Head(), &m);
     m.Teleport(NVeltrax::C3Vector(300, 400, 20), 1.0f);
     EXPECT_EQ(m.m_transport, 0u);
     EXPECT_EQ(b->Passengers().Head(), nullptr);
     EXPECT_FALSE(m.IsAwaitingLoad());
-    lift->m_baseObj->UpdateMovement(4000, 1.0f);
+    b->UpdateMovement(4000, 1.0f);
     OutOfRange(kLift);
     EXPECT_NEAR(m.m_position.x, 300.0f, 1e-3f);
     EXPECT_NEAR(m.m_position.y, 400.0f, 1e-3f);
@@ -592,6 +599,83 @@ TEST_F(TransportTest, AReceivedRecordWithAFarStamp) {
     EXPECT_FLOAT_EQ(m.m_position.x, 4.0f);
 }
 
+// A passenger's facets are asked around its place in the world, ahead of it
+// in the world's directions, and come back in its transport's frame, so
+// that it stands on a moving deck as on still ground. A ghost asks for the
+// facets that let ghosts through.
+TEST_F(TransportTest, APassengersFacetsAreAskedInTheWorldAndKeptInItsFrame) {
+    static CAaBox s_box;
+    static std::vector<uint32_t> s_flags;
+    s_flags.clear();
+    CGPlayer_C* hero = HeroOnLift(kPi / 2);
+    ASSERT_NE(hero, nullptr);
+    CMovement& m = hero->m_move;
+    MovementSetFacetQuery([](const CAaBox& box, CWFacetData* out, uint32_t flags) {
+        s_box = box;
+        s_flags.push_back(flags);
+        out->Empty();
+        out->AddFacet(NVeltrax::C3Vector(52, 61, 5), NVeltrax::C3Vector(51, 60, 5), NVeltrax::C3Vector(53, 59, 5));
+        out->FillGuids(kLift);
+        return true;
+    });
+    // Ahead in the lift's frame is +y in the world.
+    ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
+    EXPECT_LT(s_box.b.x, 52.0f);
+    EXPECT_GT(s_box.t.x, 52.0f);
+    EXPECT_LT(s_box.t.x, 53.5f);
+    EXPECT_LT(s_box.b.y, 60.0f);
+    EXPECT_GT(s_box.t.y, 61.0f);
+    EXPECT_LT(s_box.b.z, 5.0f);
+    EXPECT_GT(s_box.t.z, 5.0f);
+    CWFacetData& f = MovementMoveFacets();
+    ASSERT_EQ(f.facets.Count(), 1u);
+    const NVeltrax::CFacet& deck = f.facets[0];
+    EXPECT_NEAR(deck.vertices[0].x, 1.0f, 1e-4f);
+    EXPECT_NEAR(deck.vertices[0].y, -2.0f, 1e-4f);
+    EXPECT_NEAR(deck.vertices[0].z, 0.0f, 1e-4f);
+    EXPECT_NEAR(deck.plane.n.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(deck.plane.d, 0.0f, 1e-4f);
+    ASSERT_EQ(s_flags.size(), 1u);
+    EXPECT_EQ(s_flags[0] & 0x8000u, 0u);
+    hero->m_playerData[PLAYER_BYTES_2] |= 0x10;
+    ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
+    ASSERT_EQ(s_flags.size(), 2u);
+    EXPECT_EQ(s_flags[1] & 0x8000u, 0x8000u);
+    MovementSetFacetQuery(nullptr);
+    m.ForceSetTransport(0);
+}
+
+// A mover that walks onto a transport's deck, or lands on it, rides the
+// transport from there: the deck's facets carry the lift's GUID.
+TEST_F(TransportTest, WalkingOrLandingOnADeckBoardsItsTransport) {
+    auto* lift = Lift(kLift, kPi / 2);
+    ASSERT_NE(lift, nullptr);
+    CGPlayer_C* hero = MakeHero(52, 60, 5.01f);
+    ASSERT_NE(hero, nullptr);
+    CMovement& m = hero->m_move;
+    MovementSetFacetQuery([](const CAaBox&, CWFacetData* out, uint32_t) {
+        out->Empty();
+        out->AddFacet(NVeltrax::C3Vector(40, 50, 5), NVeltrax::C3Vector(70, 50, 5), NVeltrax::C3Vector(55, 80, 5));
+        out->FillGuids(kLift);
+        return true;
+    });
+    m.m_moveFlags = 0;
+    m.CollideRequestMove(0, 100, NVeltrax::C3Vector(0.2f, 0, 0));
+    EXPECT_EQ(m.m_transport, kLift);
+    EXPECT_NEAR(hero->GetPosition().x, 52.2f, 1e-3f);
+    EXPECT_NEAR(hero->GetPosition().z, 5.0f, 1e-3f);
+    ASSERT_EQ(m.ForceSetTransport(0), 1);
+    // Dropping onto the deck from a little above it.
+    m.m_position = NVeltrax::C3Vector(52, 60, 5.05f);
+    m.StartFalling();
+    m.CollideRequestMove(0, 200, NVeltrax::C3Vector(0, 0, 0));
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
+    EXPECT_EQ(m.m_transport, kLift);
+    EXPECT_NEAR(hero->GetPosition().z, 5.0f, 1e-3f);
+    MovementSetFacetQuery(nullptr);
+    m.ForceSetTransport(0);
+}
+
 TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
     s_clock = 8000u * 100000u + 1000u;  // one second into a lap of the lift
     EventSetClock([] { return s_clock; });
@@ -608,7 +692,11 @@ TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
     CGUnit_C::m_activeMover = kHero;
     CMovement& m = hero->m_move;
     m.m_direction = NVeltrax::C3Vector(1, 0, 0);
+    // Boarding is told to the server at once: the active mover's heartbeat
+    // goes out with its status (its facing is the one last sent).
+    hero->m_lastSentFacing = -10.0f;
     ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    EXPECT_NEAR(hero->m_lastSentFacing, hero->GetFacing(), 1e-5f);
     // The heading turns into the lift's frame too.
     EXPECT_NEAR(m.m_direction.x, 0.0f, 1e-5f);
     EXPECT_NEAR(m.m_direction.y, -1.0f, 1e-5f);

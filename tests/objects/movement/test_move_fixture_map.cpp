@@ -81,6 +81,15 @@ using Case = MoveCase;
 
 class MoveFixtureMap : public MoveWorldOn<TerrainSuite> {
 protected:
+    // The hero aboard the river lift (at x 16745), its top `gap` below the
+    // river's surface (at 20).
+    CMovement& BoardTheRiverLift(uint64_t lift, float gap) {
+        Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
+        CMovement& m = Move();
+        m.m_position.z = 20.0f - m.m_collisionHeight - gap;
+        EXPECT_EQ(m.ForceSetTransport(lift), 1);
+        return m;
+    }
     static void SetUpTestSuite() {
         MoveWorldOn<TerrainSuite>::SetUpTestSuite();
         CMap::Initialize();
@@ -354,9 +363,14 @@ TEST_F(MoveFixtureMap, HoverJumpsASwimmerOnlyAtTheSurface) {
 struct LiftMaker : GameObjWorld {
     using GameObjWorld::Make;
     using GameObjWorld::Record;
-    static constexpr uint64_t kLift = 0xF120000000007001ull;
-    // A lift standing in the river at (16745, kRiverY, 10), with the tables it needs.
-    static CGGameObject_C* MakeRiverLift() {
+};
+
+// A lift of entry 7001 standing in the river; the game-object module and
+// its tables last as long as the lift.
+struct RiverLift {
+    static constexpr uint64_t kGuid = 0xF120000000007001ull;
+    CGGameObject_C* object = nullptr;
+    RiverLift() {
         CGGameObject_C::Initialize();
         TransportAnimationRec key{};
         key.m_ID = 3;
@@ -365,14 +379,13 @@ struct LiftMaker : GameObjWorld {
         later.m_ID = 4;
         later.m_TimeIndex = 4000;
         Reload(g_transportAnimationDB, {key, later});
-        Record(7001, 11, {});
-        CGGameObject_C* lift = Make(kLift, 11, 7001, 16745.0f, kRiverY, 10.0f, {{"GAMEOBJECT_FLAGS", 0x8}});
-        if (lift != nullptr) {
-            lift->m_baseObj->UpdateMovement(0, 1.0f);
+        LiftMaker::Record(7001, 11, {});
+        object = LiftMaker::Make(kGuid, 11, 7001, 16745.0f, kRiverY, 10.0f, {{"GAMEOBJECT_FLAGS", 0x8}});
+        if (object != nullptr) {
+            object->m_baseObj->UpdateMovement(0, 1.0f);
         }
-        return lift;
     }
-    static void DropRiverLift() {
+    ~RiverLift() {
         CGGameObject_C::Shutdown();
         g_gameObjectDBCache.Clear();
         g_transportAnimationDB.Free();
@@ -383,37 +396,30 @@ struct LiftMaker : GameObjWorld {
 // mover's world place and compared with its world height: a swimmer on the
 // lift at the surface hovers up with a jump.
 TEST_F(MoveFixtureMap, ASwimmerOnALiftAtTheSurfaceHoversWithAJump) {
-    ASSERT_NE(LiftMaker::MakeRiverLift(), nullptr);
-    const float level = 20.0f;
-    Place(C3Vector(16750.0f, kRiverY, 0.0f), 0.0f);
-    CMovement& m = Move();
-    m.m_position.z = level - m.m_collisionHeight - 0.01f;
-    ASSERT_EQ(m.ForceSetTransport(LiftMaker::kLift), 1);
+    RiverLift lift;
+    ASSERT_NE(lift.object, nullptr);
+    CMovement& m = BoardTheRiverLift(RiverLift::kGuid, 0.01f);
     EXPECT_LT(m.m_position.z, 10.0f);  // the place in the lift's frame
     m.m_moveFlags = MOVEFLAG_SWIMMING | MOVEFLAG_ONTRANSPORT;
     m.Hover(Now(), 1);
     EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FALLING);
     EXPECT_NEAR(m.m_jumpVelocity, -9.0967484f, 1e-5f);
     m.ForceSetTransport(0);
-    LiftMaker::DropRiverLift();
 }
 
-// A passenger of a lift standing in the river is as deep in the water as
-// its world height says, whatever its place in the lift's frame: the end of
-// its movement pass starts its swim.
-TEST_F(MoveFixtureMap, APassengerOfALiftDeepInTheRiverStartsToSwim) {
-    ASSERT_NE(LiftMaker::MakeRiverLift(), nullptr);
-    Place(C3Vector(16750.0f, kRiverY, 13.0f), 0.0f);  // 7 below the surface (20)
-    CMovement& m = Move();
-    ASSERT_EQ(m.ForceSetTransport(LiftMaker::kLift), 1);
-    m.m_moveFlags |= MOVEFLAG_ONTRANSPORT;
-    EXPECT_LT(m.m_position.z, 10.0f);  // the place in the lift's frame
+// A passenger's depth is the river's under its place in the world: deep
+// enough on the lift, its move update starts a swim.
+TEST_F(MoveFixtureMap, APassengerFindsTheRiverUnderItsPlaceInTheWorld) {
+    RiverLift lift;
+    ASSERT_NE(lift.object, nullptr);
+    CMovement& m = BoardTheRiverLift(RiverLift::kGuid, 0.0f);
+    m.m_moveFlags = 0;
+    m.m_moveQueue.DiscardAll();
     OnMoveUpdate(kHero, Now());
     ASSERT_TRUE(m.m_moveQueue.HasEntries());
-    EXPECT_EQ(m.m_moveQueue.Head()->kind, PMOVE_EVT_START_SWIM);
+    EXPECT_EQ(m.m_moveQueue.Head()->kind, int32_t(PMOVE_EVT_START_SWIM));
     m.m_moveQueue.DiscardAll();
     m.ForceSetTransport(0);
-    LiftMaker::DropRiverLift();
 }
 
 TEST_F(MoveFixtureMap, IntoTheRiverUntilItSwims) {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,6 +236,47 @@ TEST_F(MoveState, StartsAndStopsInTheAirWaitForTheLanding) {
 }
 
 using MoveIdle = MoveWorld;
+
+// With the fall log on, the pass narrates each mover's steps: the event it
+// steps to or the time it consumes without one, and where each step stands.
+TEST_F(MoveIdle, ThePassNarratesItsStepsInTheFallLog) {
+    CMovement& m = Move();
+    CMovementGlobals* g = MovementGetGlobals();
+    g->ignoreObstacles = true;
+    Place(C3Vector(0, 0, 0), 0.0f);
+    ASSERT_EQ(MovementToggleFallLogging(), 1);
+    ASSERT_EQ(MovementToggleLogging(), 1);
+    const uint32_t t0 = Now();
+    m.OnMoveStartLocal(t0, 1);
+    Now() = t0 + 100;
+    MovementIdleMoveUnits(nullptr, nullptr);
+    ASSERT_EQ(MovementToggleFallLogging(), 0);
+    ASSERT_EQ(MovementToggleLogging(), 0);
+    auto read = [](const char* path) {
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    };
+    char fallName[272];
+    MovementFallLogName(g->logFileName, fallName, sizeof fallName);
+    const std::string fall = read(fallName);
+    const std::string moves = read(g->logFileName);
+    char hero[32], t0Text[16], t1Text[16];
+    std::snprintf(hero, sizeof hero, "0x%016llX: ", (unsigned long long)kHero);
+    std::snprintf(t0Text, sizeof t0Text, "0x%08X", t0);
+    std::snprintf(t1Text, sizeof t1Text, "0x%08X", t0 + 100);
+    const std::string h = hero;
+    for (const std::string& line :
+         {h + "first event time(" + t0Text + "), time to consume(0)\n",
+          h + "update time(" + t0Text + ") last update(" + t0Text +
+              ") moving for (0) ms, falling for (0) ms, time used(0)\n",
+          h + "no events, consuming(100)\n",
+          h + "update time(" + t1Text + ") last update(" + t0Text +
+              ") moving for (0) ms, falling for (0) ms, time used(0)\n"}) {
+        EXPECT_NE(fall.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(moves.find(h + "Moving for 100 ms, (0.7,0) from (0,0) to (0.7,0)\n"), std::string::npos) << moves;
+}
 
 TEST_F(MoveIdle, PassesStepToEachEventAndEndAtRest) {
     CMovement& m = Move();
@@ -585,6 +629,31 @@ TEST_F(MoveCollide, SweepsAgreeWithClippingTheFaces) {
         }
     }
     f.Empty();
+}
+
+// A fall becomes a real fall after 500 ms from rest, and a jump once it has
+// come 1/9 below where it started (here in open air, with no facets).
+TEST_F(MoveUnit, AFallIsFarAfterHalfASecondAndAJumpANinthBelowItsStart) {
+    struct Case {
+        float jumpVelocity;
+        uint32_t fallen, step;
+        bool far;
+    };
+    // A jump at -7 is back at its start after 0.7257 s: 40 ms more drops it
+    // 0.102, 50 ms more 0.176.
+    const Case cases[] = {{0.0f, 450, 40, false}, {0.0f, 450, 50, true}, {-7.0f, 700, 40, false},
+                          {-7.0f, 700, 50, true}};
+    CMovement& m = Move();
+    for (const Case& c : cases) {
+        Place(C3Vector(0, 0, 100), 0.0f);
+        m.StartFalling();
+        m.m_jumpVelocity = c.jumpVelocity;
+        m.m_timeFallen = c.fallen;
+        m.m_fallStartElevation = m.CalcFallStartElevation(c.fallen);
+        MovementMoveFacets().Empty();
+        EXPECT_EQ(m.Fall(Now(), c.step, 0.0f, C2Vector(1, 0)), c.step);
+        EXPECT_EQ((m.m_moveFlags & MOVEFLAG_FALLING_FAR) != 0, c.far) << c.jumpVelocity << " " << c.step;
+    }
 }
 
 TEST_F(MoveUnit, LandingPredictionFollowsTheDamageRule) {

@@ -148,6 +148,19 @@ TEST(MovementRecords, WritingDropsATransportWithoutGuid) {
 
 uint64_t s_owner = 0xF130000000000777ull;
 
+// The client sends its own motion bits and never the ones the server keeps
+// (immobilized, root, awaiting load, water walk, feather fall, hover, bit
+// 30) nor the wire's spline bit; the transport bit follows the transport.
+TEST(MovementRecords, TheClientSendsOnlyTheFlagsItOwns) {
+    CMovement m(NVeltrax::C3Vector(1, 2, 3), 0.5f, s_owner);
+    m.m_moveFlags = 0xFFFFFFFFu;
+    CMovementStatus s;
+    m.GetMoveStatus(9, s);
+    EXPECT_EQ(s.flags, 0x82DFF5FFu);
+    EXPECT_EQ(s.time, 9u);
+    EXPECT_EQ(s.transport, 0u);
+}
+
 TEST(MovementData, UpdateInfoTakesSpeedsFlagsAndPlace) {
     CMovement move(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
     CClientMoveUpdate u;

@@ -294,6 +294,43 @@ TEST_F(PlayerFields, RestingYawnsAndRearmsAcrossTheClockWrap) {
     EXPECT_EQ(ui.lines.size(), 1u);
 }
 
+// A text emote of type 1 takes its emote's stand state only for standing,
+// sitting, sleeping and kneeling (0, 1, 3 and 8).
+TEST_F(PlayerFields, ATextEmoteTakesOnlyTheStandStatesItMay) {
+    CGPlayer_C* hero = Hero();
+    hero->m_move.m_moveFlags = 0;
+    const struct {
+        int32_t state;
+        bool taken;
+    } cases[] = {{1, true}, {2, false}, {3, true}, {4, false}, {7, false}, {8, true}};
+    for (const auto& c : cases) {
+        EmotesRec pose{};
+        pose.m_ID = 33;
+        pose.m_EmoteType = 1;
+        pose.m_StandState = c.state;
+        Reload(g_emotesDB, {pose});
+        hero->m_localStandState = 0;
+        hero->SendTextEmote(g_emotesTextDB.GetRecord(55), 0);
+        EXPECT_EQ(hero->m_localStandState, c.taken ? c.state : 0) << c.state;
+    }
+}
+
+// A guild master's tabard design costs 100000 copper: one copper less is
+// refused for the money.
+TEST_F(PlayerFields, ATabardDesignCostsTenGold) {
+    constexpr int32_t kGuild = 71;
+    GuildStats_C rec{};
+    rec.Preset();
+    rec.m_guildId = kGuild;
+    g_guildInfoCache.AddItem(std::move(rec), kGuild);
+    Change(4, kHero, {{"PLAYER_GUILDID", uint32_t(kGuild)}, {"PLAYER_GUILDRANK", 0}, {"PLAYER_FIELD_COINAGE", 99999}});
+    CGPlayer_C* hero = Hero();
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 31);
+    Change(4, kHero, {{"PLAYER_FIELD_COINAGE", 100000}});
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 0);
+    g_guildInfoCache.Clear();
+}
+
 TEST_F(PlayerFields, TheFactionRefreshStopsAtAnObjectItVisited) {
     Change(4, kHero, objwrite::GuidField("UNIT_FIELD_SUMMON", kWolf));
     std::vector<Field> loop = objwrite::GuidField("UNIT_FIELD_SUMMON", kHero);

@@ -222,6 +222,14 @@ TEST_F(PlayerNpc, InteractionRefusesShapeshiftsAndWalksToFarNpcs) {
     Take();
     Reload(g_spellShapeshiftFormDB, {});
     Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0;
+    // 5.5 units away is within the interaction range (30.25 against the
+    // squared 30.8642): asked at once, no walk.
+    Place(NVeltrax::C3Vector(5.5f, 0.0f, 0.0f), 0.0f);
+    Player()->HandleInteraction(trainer, true);
+    EXPECT_EQ(PlayerLastTrainerRequest(), kTrainer);
+    EXPECT_NE(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_INTERACT));
+    PlayerNpcReset();
+    Take();
     // Six units away with the range flag: the walk starts and nothing is asked yet.
     Place(NVeltrax::C3Vector(6.0f, 0.0f, 0.0f), 0.0f);
     Player()->HandleInteraction(trainer, true);

@@ -252,6 +252,10 @@ TEST_F(PlayerSetUp, RangeChangesReachThePartySlotAndTheWorld) {
     objwrite::UpdateWriter rival;
     rival.Create(4, kRival, objwrite::Movement{}, Player(kRival));
     Apply(rival);
+    // The active player's inventory view holds its 69 slots, another
+    // player's the 23 the server sends for everyone.
+    EXPECT_EQ(PlayerAt(kHero)->m_inventory.slotCount, 69u);
+    EXPECT_EQ(PlayerAt(kRival)->m_inventory.slotCount, 23u);
     {
         SetUpRecorder ui;
         objwrite::UpdateWriter w;

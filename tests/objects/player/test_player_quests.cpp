@@ -388,6 +388,19 @@ TEST_F(PlayerQuests, EndingsShowTheirLinesAndCloseTheDialogue) {
          {E(ERR_QUEST_COMPLETE_S, "Reed Toll"), E(ERR_QUEST_REWARD_EXP_I, "250"),
           E(ERR_QUEST_REWARD_MONEY_S, "1 Gold, 2 Silver, 3 Copper"), E(ERR_QUEST_REWARD_ITEM_S, "Fen Cloak"), Ev(274)},
          {}},
+        {"six rewards, the first five named",
+         399,
+         [] {
+             Msg m = Msg().I32(kQuest).I32(0).I32(0).I32(0).U32(6);
+             for (int i = 0; i < 6; ++i) {
+                 m.I32(kCloakItem).I32(1);
+             }
+             return m;
+         }(),
+         {E(ERR_QUEST_COMPLETE_S, "Reed Toll"), E(ERR_QUEST_REWARD_ITEM_S, "Fen Cloak"),
+          E(ERR_QUEST_REWARD_ITEM_S, "Fen Cloak"), E(ERR_QUEST_REWARD_ITEM_S, "Fen Cloak"),
+          E(ERR_QUEST_REWARD_ITEM_S, "Fen Cloak"), E(ERR_QUEST_REWARD_ITEM_S, "Fen Cloak"), Ev(274)},
+         {}},
         {"complete without silver",
          399,
          Msg().I32(kQuest).I32(0).I32(0).I32(10003).U32(0),
