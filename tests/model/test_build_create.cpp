@@ -307,6 +307,127 @@ TEST_F(BuildCreateTest, StagingBufferBudgetIsFirstFitInRequestOrder) {
     for (HMODEL__* h : models) {
         Close(h);
     }
+    // Reads of 3,000,000, 2,000,000 and 1,000,000 bytes waiting behind a full
+    // buffer: one emptying starts the first and the third, the second waits.
+    AsyncModelPollHandler();
+    const char* waiting[4] = {"w0.mdx", "w1.mdx", "w2.mdx", "w3.mdx"};
+    const size_t sizes[4] = {4000000, 3000000, 2000000, 1000000};
+    HMODEL__* w[4];
+    for (int i = 0; i < 4; ++i) {
+        Write(waiting[i], modeltest::BoxDescription(false), sizes[i]);
+        w[i] = ModelCreate(waiting[i], nullptr, nullptr);
+    }
+    EXPECT_EQ(AsyncModelStatusHandler(), 3);
+    Complete(w[0]);
+    AsyncModelPollHandler();
+    EXPECT_EQ(AsyncModelStatusHandler(), 1);
+    EXPECT_EQ(ModelAsyncPending(), 2);
+    EXPECT_EQ(ModelFromHandle(w[2])->asyncObject->buffer, nullptr);
+    Complete(w[1]);
+    Complete(w[3]);
+    AsyncModelPollHandler();
+    EXPECT_EQ(AsyncModelStatusHandler(), 0);
+    Complete(w[2]);
+    for (HMODEL__* h : w) {
+        EXPECT_TRUE(ModelIsLoaded(h, 0));
+        Close(h);
+    }
+}
+
+// The fixed values of a file's records: the blend mode and depth writes of
+// each layer filter, the omni flag of each light type, and the particle
+// material of each emitter blend value.
+TEST_F(BuildCreateTest, LayersLightsAndEmittersTakeTheFilesFixedValues) {
+    std::string description =
+        "version 800\nmodel V\ntexture 0 - 0\nmaterial 0\n"
+        "layer filter=0\nlayer filter=1\nlayer filter=2\nlayer filter=3\n"
+        "layer filter=4\nlayer filter=5\nlayer filter=6\nlayer filter=7\n"
+        "bone Root\npivot 0 0 0\n"
+        "light Omni parent=Root type=0\npivot 0 0 0\nlight Dir parent=Root type=1\npivot 0 0 0\n"
+        "light Amb parent=Root type=2\npivot 0 0 0\n";
+    const uint32_t blends[4] = {0, 4, 7, 1};
+    for (uint32_t b : blends) {
+        description += "emitter2 E" + std::to_string(b) + " parent=Root lifeuv=0,0,1 decayuv=0,0,1 blend=" +
+                       std::to_string(b) + "\npivot 0 0 0\n";
+    }
+    Write("fixed.mdx", description);
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* model = ModelCreate("fixed.mdx", &blocking, &status);
+    ASSERT_NE(model, nullptr) << Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    ASSERT_TRUE(data->IsComplex()) << Texts(status);
+    auto* complex = static_cast<CModelComplex*>(data);
+    CMaterial* material = MaterialFromHandle(complex->m_materials[0]);
+    ASSERT_EQ(material->m_layers.Count(), 8u);
+    const uint32_t layerBlend[8] = {0, 1, 2, 3, 3, 4, 5, 0};
+    for (uint32_t l = 0; l < 8; ++l) {
+        EXPECT_EQ(material->m_layers[l].m_blendMode, layerBlend[l]) << "filter " << l;
+        bool noDepthWrite = (material->m_layers[l].m_disables & LAYER_DISABLE_DEPTHWRITE) != 0;
+        EXPECT_EQ(noDepthWrite, l >= 2 && l <= 6) << "filter " << l;
+    }
+    ASSERT_EQ(complex->m_lights.Count(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        CGxLight* light = GxuLightLock(complex->m_lights[i]);
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->m_positional, i == 0 ? 1 : 0) << "type " << i;
+        EXPECT_EQ(light->m_isEnabled, 0);
+        GxuLightUnlock(complex->m_lights[i]);
+    }
+    ASSERT_EQ(complex->m_emitters.Count(), 4u);
+    const struct {
+        int32_t blend;
+        bool depthWrite;
+    } want[4] = {{2, false}, {1, true}, {0, true}, {3, false}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        const CParticleMat& mat = complex->m_emitters[i]->m_material;
+        EXPECT_EQ(mat.m_blendMode, want[i].blend) << "blend value " << blends[i];
+        EXPECT_EQ((mat.m_flags & CParticleMat::DEPTHWRITE) != 0, want[i].depthWrite) << "blend value " << blends[i];
+    }
+    Close(model);
+    FlushWithEmitters();
+}
+
+// A copy links its own instances of the linked models with scale 1; a
+// destroyed model switches the lights of its linked complex models off, also
+// of one that lives on through another handle.
+TEST_F(BuildCreateTest, CopiesRelinkAtScaleOneAndDestroyedHoldersDarkenTheirLinks) {
+    Write("lamp.mdx", "version 800\nmodel L\nbone Root\npivot 0 0 0\nlight Glow parent=Root\npivot 0 0 0\n");
+    Write("carrier.mdx",
+          "version 800\nmodel C\nbone Root\npivot 0 0 0\nattachment Hand parent=Root id=0 path=lamp.mdx\n"
+          "pivot 0 0 0\n");
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* carrier = ModelCreate("carrier.mdx", &blocking, &status);
+    ASSERT_NE(carrier, nullptr) << Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(carrier, &data));
+    LINKUNIQUE* link = static_cast<CModelComplex*>(data)->m_attachments[0].Head();
+    ASSERT_NE(link, nullptr) << Texts(status);
+    link->scale = 0.5f;
+    HMODEL__* lamp = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(link->model)));
+    CModelBase* lampData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(lamp, &lampData));
+    ASSERT_TRUE(lampData->IsComplex());
+    HGXULIGHT__* light = static_cast<CModelComplex*>(lampData)->m_lights[0];
+    ASSERT_NE(light, nullptr);
+    GxuLightEnableSet(light, 1);
+    HMODEL__* copy = ModelDuplicate(carrier, 0);
+    CModelBase* copyData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(copy, &copyData));
+    LINKUNIQUE* copied = static_cast<CModelComplex*>(copyData)->m_attachments[0].Head();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied->model, link->model);
+    EXPECT_FLOAT_EQ(copied->scale, 1.0f);
+    Close(copy);
+    ModelCacheFlush();  // the cache's own instances go, and with them their links
+    Close(carrier);
+    CGxLight* record = GxuLightLock(light);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_isEnabled, 0);
+    GxuLightUnlock(light);
+    Close(lamp);
 }
 
 TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
