@@ -344,7 +344,9 @@ TEST_F(BuildCreateTest, LayersLightsAndEmittersTakeTheFilesFixedValues) {
         "layer filter=4\nlayer filter=5\nlayer filter=6\nlayer filter=7\n"
         "bone Root\npivot 0 0 0\n"
         "light Omni parent=Root type=0\npivot 0 0 0\nlight Dir parent=Root type=1\npivot 0 0 0\n"
-        "light Amb parent=Root type=2\npivot 0 0 0\n";
+        "light Amb parent=Root type=2\npivot 0 0 0\n"
+        "material 0\nlayer shading=0x10\nlayer shading=0xF1\nlayer\n"
+        "ribbon R parent=Root material=1 rate=10 life=1 rows=1 columns=1\npivot 0 0 0\n";
     const uint32_t blends[4] = {0, 4, 7, 1};
     for (uint32_t b : blends) {
         description += "emitter2 E" + std::to_string(b) + " parent=Root lifeuv=0,0,1 decayuv=0,0,1 blend=" +
@@ -385,8 +387,80 @@ TEST_F(BuildCreateTest, LayersLightsAndEmittersTakeTheFilesFixedValues) {
         EXPECT_EQ(mat.m_blendMode, want[i].blend) << "blend value " << blends[i];
         EXPECT_EQ((mat.m_flags & CParticleMat::DEPTHWRITE) != 0, want[i].depthWrite) << "blend value " << blends[i];
     }
+    // A ribbon's materials are the inverses of its layers' render flags: a
+    // two-sided layer culls nothing and keeps the other four states.
+    ASSERT_EQ(complex->m_ribbons.Count(), 1u);
+    const TQGrowableArray<CRibbonMat>& ribbonMats = complex->m_ribbons[0]->m_materials;
+    ASSERT_EQ(ribbonMats.Count(), 3u);
+    const uint32_t all = CRibbonMat::LIT | CRibbonMat::FOGGED | CRibbonMat::DEPTHTEST | CRibbonMat::DEPTHWRITE |
+                         CRibbonMat::CULL;
+    EXPECT_EQ(ribbonMats[0].m_flags, all & ~uint32_t(CRibbonMat::CULL));
+    EXPECT_EQ(ribbonMats[1].m_flags, 0u);
+    EXPECT_EQ(ribbonMats[2].m_flags, all);
     Close(model);
     FlushWithEmitters();
+    for (int i = 0; i < 8; ++i) {
+        RibbonManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector());
+    }
+}
+
+// The shape a file gets: a simple model holds at most 4 materials, 4
+// textures and 5 geosets and none of the complex kinds of record.
+TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
+    auto geosets = [](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) {
+            d += "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n";
+        }
+        return d;
+    };
+    auto textures = [](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) {
+            d += "texture 0 - 0\n";
+        }
+        return d;
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        bool complex;
+    } cases[] = {
+        {"five geosets", textures(1) + "material 0\nlayer\n" + geosets(5), false},
+        {"six geosets", textures(1) + "material 0\nlayer\n" + geosets(6), true},
+        {"four textures", textures(4), false},
+        {"five textures", textures(5), true},
+        {"five materials", textures(1) + "material 0\nlayer\nmaterial 0\nlayer\nmaterial 0\nlayer\n"
+                                         "material 0\nlayer\nmaterial 0\nlayer\n", true},
+        {"an emitter of the first kind", "bone Root\nprem Smoke parent=Root\n", false},
+        {"one camera", "camera Eye pos=1,0,0\n", true},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<MDLDATA> model(Parse("version 800\nmodel K\n" + c.body));
+        ASSERT_NE(model, nullptr) << c.name;
+        std::vector<uint8_t> bytes = MdlWriteBinary(*model);
+        EXPECT_EQ(MdxChooseComplex(bytes.data() + 4, uint32_t(bytes.size() - 4)), c.complex) << c.name;
+        EXPECT_EQ(MdlChooseComplex(*model), c.complex) << c.name;
+    }
+}
+
+// Binary geosets draw from one shared index buffer: a batch's first index
+// counts from the start of all geosets' index lists.
+TEST_F(BuildCreateTest, BatchesOfLaterGeosetsCountFromTheSharedIndexBuffer) {
+    std::string geoset = "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n";
+    Write("pair.mdx", "version 800\nmodel P\ntexture 0 - 0\nmaterial 0\nlayer\n" + geoset + geoset + geoset);
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* model = ModelCreate("pair.mdx", &blocking, &status);
+    ASSERT_NE(model, nullptr) << Texts(status);
+    CModelShared* shared = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &shared));
+    ASSERT_NE(shared->m_indexBuffer, nullptr);
+    ASSERT_EQ(shared->m_numGeosets, 3u);
+    for (uint32_t g = 0; g < 3; ++g) {
+        EXPECT_EQ(shared->m_geosets[g].batches[0].m_firstIndex, 3 * g) << g;
+    }
+    Close(model);
 }
 
 // A copy links its own instances of the linked models with scale 1; a
