@@ -456,6 +456,10 @@ TEST_F(AnimModelTest, HitTestShapesAndBounds) {
     EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 1);
     EXPECT_NEAR(distance, 5.0f, 1e-5f);
     EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 3, 1), C3Vector(5, 3, 1), 0, &distance), 0);
+    // A segment that ends short of the centre: its end is the closest point.
+    EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(-1.5f, 0, 1), 0, &distance), 1);
+    EXPECT_NEAR(distance, 3.5f, 1e-5f);
+    EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(-2.5f, 0, 1), 0, &distance), 0);
     ModelHandleClose(model);
 }
 
@@ -983,4 +987,40 @@ TEST_F(AnimModelTest, LaterBlendedLayersDrawWithBlackFog) {
     EXPECT_EQ(m_device.draws[1].fogColor.value, 0xFF000000u);
     EXPECT_EQ(m_device.draws[2].fogColor.value, 0xFF000000u);
     ModelHandleClose(model);
+}
+
+// Taking a complex child off its point switches its lights off; a private
+// copy of a material keeps its layers, its shared half and its emissive
+// colour.
+TEST_F(AnimModelTest, RemovedLinksDarkenTheChildAndCopiesKeepTheirGlow) {
+    HMODEL__* parent = rigtest::NewLoadingModel();
+    HMODEL__* child = rigtest::NewLoadingModel();
+    rigtest::Finish(parent, rigtest::RigOptions());
+    rigtest::Finish(child, rigtest::RigOptions());
+    auto* c = static_cast<CModelComplex*>(ModelFromHandle(child)->data);
+    c->m_lights.SetCount(1);
+    c->m_lights[0] = GxuLightCreate();
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    ModelEnableLights(child, 1);
+    CGxLight* light = ModelGetLight(child, 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->m_isEnabled, 1);
+    GxuLightUnlock(c->m_lights[0]);
+    ASSERT_EQ(ModelRemoveLink(parent, 0, child), 1);
+    light = ModelGetLight(child, 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->m_isEnabled, 0);
+    GxuLightUnlock(c->m_lights[0]);
+
+    ModelSetEmissiveColor(child, CImVector(0xFF204060u), 0);
+    HMATERIAL__* source = c->m_materials[0];
+    HMATERIAL__* copy = MaterialDuplicate(source);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(MaterialFromHandle(copy)->m_emissive.value, 0xFF204060u);
+    EXPECT_EQ(MaterialFromHandle(copy)->m_layers.Count(), MaterialFromHandle(source)->m_layers.Count());
+    EXPECT_EQ(MaterialFromHandle(copy)->Shared(), MaterialFromHandle(source)->Shared());
+    HandleClose(reinterpret_cast<HOBJECT__*>(copy));
+    ModelHandleClose(parent);
+    ModelHandleClose(child);
+    GxuLightShutdown();
 }
