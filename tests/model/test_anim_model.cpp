@@ -53,6 +53,16 @@ protected:
         ++s_frame;
         ModelAdvanceTime(model);
     }
+    // A model built from the writer's description under `fileName`; null
+    // (with the messages in `status`) when the build fails.
+    static HMODEL__* FromDescription(const std::string& description, const char* fileName, CStatus* status) {
+        std::unique_ptr<MDLDATA> parsed(modeltest::Parse(description));
+        if (parsed == nullptr) {
+            return nullptr;
+        }
+        QStrCopy(parsed->m_fileName, fileName, sizeof parsed->m_fileName);
+        return ModelCreate(*parsed, nullptr, status);
+    }
 };
 
 }  // namespace
@@ -263,10 +273,8 @@ const char kRigFile[] =
 // A model from the model writer's description, built by model building
 // from the parsed record: its animation plays, animates and draws.
 TEST_F(AnimModelTest, FromTheWritersRecordToTheDevice) {
-    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(kRigFile));
-    QStrCopy(parsed->m_fileName, "rig.mdl", sizeof parsed->m_fileName);
     CStatus status;
-    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    HMODEL__* model = FromDescription(kRigFile, "rig.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     ASSERT_TRUE(ModelIsLoaded(model, 0));
     EXPECT_EQ(ModelSetSequence(model, 1, 0), 1);
@@ -853,10 +861,8 @@ TEST_F(AnimModelTest, LightAndRibbonValuesArriveClamped) {
          "track color linear\n"
          "key 0 2,0.5,-1\n"
          "key 1000 2,0.5,-1\n";
-    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(d));
-    QStrCopy(parsed->m_fileName, "lantern.mdl", sizeof parsed->m_fileName);
     CStatus status;
-    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    HMODEL__* model = FromDescription(d, "lantern.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
     Advance(model, 250);
@@ -899,10 +905,8 @@ TEST_F(AnimModelTest, ASquirtingEmitterBurstsWhenItsRateRises) {
          "pivot 0 0 0\n"
          "track rate none\n"
          "key 0 0\nkey 100 5\nkey 200 5\nkey 300 0\nkey 400 3\n";
-    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(d));
-    QStrCopy(parsed->m_fileName, "puff.mdl", sizeof parsed->m_fileName);
     CStatus status;
-    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    HMODEL__* model = FromDescription(d, "puff.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
     CModelBase* data = nullptr;
@@ -926,10 +930,8 @@ TEST_F(AnimModelTest, ASquirtingEmitterBurstsWhenItsRateRises) {
 
 // The scaled flag is set by a scale that differs from 1 by 2^-20 or more.
 TEST_F(AnimModelTest, TheScaledFlagFollowsTheScaleArgument) {
-    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(modeltest::BoxDescription(false)));
-    QStrCopy(parsed->m_fileName, "scaled.mdl", sizeof parsed->m_fileName);
     CStatus status;
-    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    HMODEL__* model = FromDescription(modeltest::BoxDescription(false), "scaled.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &data));
@@ -975,10 +977,8 @@ TEST_F(AnimModelTest, LaterBlendedLayersDrawWithBlackFog) {
         "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
         "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
         "batch 3 0 1 2\n";
-    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(kLayers));
-    QStrCopy(parsed->m_fileName, "layers.mdl", sizeof parsed->m_fileName);
     CStatus status;
-    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    HMODEL__* model = FromDescription(kLayers, "layers.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     GxRsSet(GxRs_FogColor, CImVector(0xFF123456u));
     AnimateAndRender(model, C44Matrix());

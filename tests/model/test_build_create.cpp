@@ -131,6 +131,11 @@ protected:
         AsnycModelPostLoadCallback(model);
     }
     static void Close(HMODEL__* model) { ModelHandleClose(model); }
+    // A file read and built at once, without creation names.
+    static HMODEL__* LoadBlocking(const char* path, CStatus* status) {
+        const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+        return ModelCreate(path, &blocking, status);
+    }
     // Emitters whose model went away die on the next updates, and with them
     // the particle geometry models they hold.
     static void FlushWithEmitters() {
@@ -353,9 +358,8 @@ TEST_F(BuildCreateTest, LayersLightsAndEmittersTakeTheFilesFixedValues) {
                        std::to_string(b) + "\npivot 0 0 0\n";
     }
     Write("fixed.mdx", description);
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* model = ModelCreate("fixed.mdx", &blocking, &status);
+    HMODEL__* model = LoadBlocking("fixed.mdx", &status);
     ASSERT_NE(model, nullptr) << Texts(status);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &data));
@@ -449,9 +453,8 @@ TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
 TEST_F(BuildCreateTest, BatchesOfLaterGeosetsCountFromTheSharedIndexBuffer) {
     std::string geoset = "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n";
     Write("pair.mdx", "version 800\nmodel P\ntexture 0 - 0\nmaterial 0\nlayer\n" + geoset + geoset + geoset);
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* model = ModelCreate("pair.mdx", &blocking, &status);
+    HMODEL__* model = LoadBlocking("pair.mdx", &status);
     ASSERT_NE(model, nullptr) << Texts(status);
     CModelShared* shared = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &shared));
@@ -471,9 +474,8 @@ TEST_F(BuildCreateTest, CopiesRelinkAtScaleOneAndDestroyedHoldersDarkenTheirLink
     Write("carrier.mdx",
           "version 800\nmodel C\nbone Root\npivot 0 0 0\nattachment Hand parent=Root id=0 path=lamp.mdx\n"
           "pivot 0 0 0\n");
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* carrier = ModelCreate("carrier.mdx", &blocking, &status);
+    HMODEL__* carrier = LoadBlocking("carrier.mdx", &status);
     ASSERT_NE(carrier, nullptr) << Texts(status);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(carrier, &data));
@@ -786,9 +788,8 @@ TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
           "attachment Hand parent=Root id=7 path=missing.mdx\n"
           "attachment Head parent=Root id=0\n"
           "attachment Back parent=Root id=3 path=holder.mdx\n");
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* model = ModelCreate("holder.mdx", &blocking, &status);
+    HMODEL__* model = LoadBlocking("holder.mdx", &status);
     ASSERT_NE(model, nullptr) << Texts(status);
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
@@ -811,9 +812,8 @@ TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
 TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) + "/fuzz/model/rig.desc");
     Write("rig.mdx", rig);
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* fast = ModelCreate("rig.mdx", &blocking, &status);
+    HMODEL__* fast = LoadBlocking("rig.mdx", &status);
     ASSERT_NE(fast, nullptr) << Texts(status);
     std::unique_ptr<MDLDATA> record(new MDLDATA);
     ASSERT_EQ(MDLFileRead("rig.mdx", record.get(), &status), 1);
@@ -1210,9 +1210,8 @@ TEST_F(BuildCreateTest, GeometryModelsAndRecursionChildrenOfEmitters) {
               " recursion=sparks.mdl geometry=pebble.mdx\n"
               "emitter2 Mist" +
               emitter + " recursion=nowhere.mdl\n");
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* model = ModelCreate("fountain.mdx", &blocking, &status);
+    HMODEL__* model = LoadBlocking("fountain.mdx", &status);
     ASSERT_NE(model, nullptr) << Texts(status);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &data));
