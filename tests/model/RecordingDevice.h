@@ -17,6 +17,7 @@ struct DrawRecord {
     int32_t blend = 0;
     int32_t lighting = 0;
     int32_t depthWrite = 0;
+    CImVector fogColor;
     C44Matrix world;
     uint32_t vertexSize = 0;
     std::vector<uint8_t> vertices;
@@ -68,6 +69,7 @@ public:
             GxRsGet(GxRs_BlendingMode, r.blend);
             GxRsGet(GxRs_Lighting, r.lighting);
             GxRsGet(GxRs_DepthWrite, r.depthWrite);
+            GxRsGet(GxRs_FogColor, r.fogColor);
             GxXform(GxXform_World, r.world);
             CGxBuf* vb = m_primVertexBuf[GxVA_Position];
             if (vb != nullptr && m_memory.count(vb)) {

@@ -40,5 +40,10 @@ TEST(AnimCollision, FacetsInsideTheQueryBoxScaledPlacement) {
     EXPECT_EQ(TriangleIsClippedOut(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)), straddle), 0);
     const C3Vector above[3] = {C3Vector(0, 0, 2), C3Vector(1, 0, 3), C3Vector(0, 1, 2)};
     EXPECT_EQ(TriangleIsClippedOut(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)), above), 1);
+    // Corners on a face are not beyond it: only strictly outside clips.
+    const C3Vector onFace[3] = {C3Vector(0, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)};
+    EXPECT_EQ(TriangleIsClippedOut(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)), onFace), 0);
+    const C3Vector onTop[3] = {C3Vector(0, 0, 1), C3Vector(1, 0, 1), C3Vector(0, 1, 1)};
+    EXPECT_EQ(TriangleIsClippedOut(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)), onTop), 0);
     HandleClose(reinterpret_cast<HOBJECT__*>(box));
 }

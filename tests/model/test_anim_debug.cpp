@@ -275,6 +275,9 @@ TEST_F(AnimDebugTest, HitTestDisplay) {
         EXPECT_EQ(c->m_geosetColors.Count(), colors + 1) << k.name;
         EXPECT_EQ(c->m_textures.Count(), textures + 1) << k.name;
         EXPECT_EQ(c->m_materials.Count(), materials + 1) << k.name;
+        HTEXTURE__* red = TextureCreateSolid(CImVector(0x7FFF0000u), nullptr);
+        EXPECT_EQ(c->m_textures[textures].m_texture, red) << k.name;  // solid textures are shared by colour
+        HandleClose(reinterpret_cast<HOBJECT__*>(red));
         const CGeosetShared& g = c->m_instanceGeosets[0];
         ASSERT_EQ(g.numVertices, k.vertices) << k.name;
         EXPECT_EQ((g.flags & 0x20) != 0, k.skinned) << k.name;

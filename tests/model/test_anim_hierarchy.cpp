@@ -384,3 +384,33 @@ TEST(AnimHierarchy, LookAtTurnsTheObjectAndATargetAtItselfIsSkipped) {
     EXPECT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);  // nothing to remove
     rig.Close();
 }
+
+namespace {
+
+// Taking the rotation out keeps each axis's scale on the diagonal; the basis
+// then turns the axes and keeps that scale.
+TEST(AnimHierarchy, RemoveAndBasisKeepTheScale) {
+    C44Matrix m;
+    m.Rotate(0.7f, C3Vector(0, 0, 1), true);
+    m.Scale(C3Vector(2, 3, 4));
+    m.m30 = 5;
+    m.m31 = 6;
+    m.m32 = 7;
+    WorldMatrixPush();
+    WorldMatrixLoad(m);
+    WorldMatrixRemove(4);
+    WorldMatrixBasis(C3Vector(0, 1, 0), C3Vector(-1, 0, 0), C3Vector(0, 0, 1));
+    C3Vector rows[4];
+    for (uint32_t r = 0; r < 4; ++r) {
+        WorldMatrixGetRow(r, &rows[r]);
+    }
+    const C3Vector want[4] = {C3Vector(0, 2, 0), C3Vector(-3, 0, 0), C3Vector(0, 0, 4), C3Vector(5, 6, 7)};
+    for (uint32_t r = 0; r < 4; ++r) {
+        EXPECT_NEAR(rows[r].x, want[r].x, 1e-5f) << r;
+        EXPECT_NEAR(rows[r].y, want[r].y, 1e-5f) << r;
+        EXPECT_NEAR(rows[r].z, want[r].z, 1e-5f) << r;
+    }
+    WorldMatrixPop();
+}
+
+}  // namespace

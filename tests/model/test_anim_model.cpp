@@ -53,6 +53,16 @@ protected:
         ++s_frame;
         ModelAdvanceTime(model);
     }
+    // A model built from the writer's description under `fileName`; null
+    // (with the messages in `status`) when the build fails.
+    static HMODEL__* FromDescription(const std::string& description, const char* fileName, CStatus* status) {
+        std::unique_ptr<MDLDATA> parsed(modeltest::Parse(description));
+        if (parsed == nullptr) {
+            return nullptr;
+        }
+        QStrCopy(parsed->m_fileName, fileName, sizeof parsed->m_fileName);
+        return ModelCreate(*parsed, nullptr, status);
+    }
 };
 
 }  // namespace
@@ -263,10 +273,8 @@ const char kRigFile[] =
 // A model from the model writer's description, built by model building
 // from the parsed record: its animation plays, animates and draws.
 TEST_F(AnimModelTest, FromTheWritersRecordToTheDevice) {
-    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(kRigFile));
-    QStrCopy(parsed->m_fileName, "rig.mdl", sizeof parsed->m_fileName);
     CStatus status;
-    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    HMODEL__* model = FromDescription(kRigFile, "rig.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     ASSERT_TRUE(ModelIsLoaded(model, 0));
     EXPECT_EQ(ModelSetSequence(model, 1, 0), 1);
@@ -456,6 +464,10 @@ TEST_F(AnimModelTest, HitTestShapesAndBounds) {
     EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 1);
     EXPECT_NEAR(distance, 5.0f, 1e-5f);
     EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 3, 1), C3Vector(5, 3, 1), 0, &distance), 0);
+    // A segment that ends short of the centre: its end is the closest point.
+    EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(-1.5f, 0, 1), 0, &distance), 1);
+    EXPECT_NEAR(distance, 3.5f, 1e-5f);
+    EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(-2.5f, 0, 1), 0, &distance), 0);
     ModelHandleClose(model);
 }
 
@@ -849,10 +861,8 @@ TEST_F(AnimModelTest, LightAndRibbonValuesArriveClamped) {
          "track color linear\n"
          "key 0 2,0.5,-1\n"
          "key 1000 2,0.5,-1\n";
-    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(d));
-    QStrCopy(parsed->m_fileName, "lantern.mdl", sizeof parsed->m_fileName);
     CStatus status;
-    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    HMODEL__* model = FromDescription(d, "lantern.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
     Advance(model, 250);
@@ -884,5 +894,133 @@ TEST_F(AnimModelTest, LightAndRibbonValuesArriveClamped) {
     EXPECT_EQ(ribbon->m_color.b(), 255);
     ModelHandleClose(model);
     ModelCacheFlush();
+    GxuLightShutdown();
+}
+
+// A squirting emitter never emits on its own: it bursts once each time its
+// emission rate rises above 0 from 0.
+TEST_F(AnimModelTest, ASquirtingEmitterBurstsWhenItsRateRises) {
+    std::string d = modeltest::BoxDescription(false);
+    d += "emitter2 Puff parent=Root lifeuv=0,0,1 decayuv=0,0,1 life=10 speed=1 squirt=1\n"
+         "pivot 0 0 0\n"
+         "track rate none\n"
+         "key 0 0\nkey 100 5\nkey 200 5\nkey 300 0\nkey 400 3\n";
+    CStatus status;
+    HMODEL__* model = FromDescription(d, "puff.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    ASSERT_EQ(static_cast<CModelComplex*>(data)->m_emitters.Count(), 1u);
+    const CParticleEmitter2* e = static_cast<CModelComplex*>(data)->m_emitters[0];
+    std::vector<uint32_t> live;
+    for (uint32_t step : {50u, 100u, 100u, 100u, 100u}) {
+        Advance(model, step);
+        ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        live.push_back(e->LiveCount());
+        EXPECT_FALSE(e->Option(CParticleEmitter2::OPT_ENABLED));
+    }
+    EXPECT_EQ(live[0], 0u);
+    EXPECT_GT(live[1], live[0]);   // 0 -> 5
+    EXPECT_EQ(live[2], live[1]);   // 5 -> 5
+    EXPECT_EQ(live[3], live[2]);   // 5 -> 0
+    EXPECT_GT(live[4], live[3]);   // 0 -> 3
+    ModelHandleClose(model);
+}
+
+// The scaled flag is set by a scale that differs from 1 by 2^-20 or more.
+TEST_F(AnimModelTest, TheScaledFlagFollowsTheScaleArgument) {
+    CStatus status;
+    HMODEL__* model = FromDescription(modeltest::BoxDescription(false), "scaled.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    const struct {
+        float scale;
+        bool scaled;
+    } cases[] = {{1.0f, false}, {1.0000005f, false}, {1.00001f, true}, {0.5f, true}, {1.0f, false}};
+    for (const auto& c : cases) {
+        ++s_frame;
+        ModelAnimate(model, C44Matrix(), c.scale, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        EXPECT_EQ((data->m_flags & MODEL_FLAG_SCALED) != 0, c.scaled) << c.scale;
+    }
+    ModelHandleClose(model);
+}
+
+namespace {
+
+std::vector<int> g_drawnOrder;
+void DrawCallback(void*, int param) { g_drawnOrder.push_back(param); }
+
+}  // namespace
+
+// The transparent pass draws by priority plane, lowest first, and within a
+// plane from far to near.
+TEST_F(AnimModelTest, TransparentObjectsDrawByPlaneThenFarToNear) {
+    g_drawnOrder.clear();
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(C3Vector(0, 1, 0), 1, DrawCallback, nullptr, 1);  // plane 1, near
+    ModelAddToScene(C3Vector(0, 2, 0), 0, DrawCallback, nullptr, 2);  // plane 0, nearer
+    ModelAddToScene(C3Vector(0, 9, 0), 0, DrawCallback, nullptr, 3);  // plane 0, far
+    ModelAddToScene(C3Vector(0, 5, 0), -1, DrawCallback, nullptr, 4);
+    ModelRenderSceneTransparent(nullptr);
+    EXPECT_EQ(g_drawnOrder, (std::vector<int>{4, 3, 2, 1}));
+}
+
+// The second and later blended layers of a geoset draw with opaque black fog
+// colour, so that fog is not added once per layer; the first keeps the
+// frame's fog colour.
+TEST_F(AnimModelTest, LaterBlendedLayersDrawWithBlackFog) {
+    const char kLayers[] =
+        "version 800\nmodel Layers\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\n"
+        "material 0\nlayer filter=2 texture=0\nlayer filter=3 texture=0\nlayer filter=2 texture=0\n"
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    CStatus status;
+    HMODEL__* model = FromDescription(kLayers, "layers.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    GxRsSet(GxRs_FogColor, CImVector(0xFF123456u));
+    AnimateAndRender(model, C44Matrix());
+    ASSERT_EQ(m_device.draws.size(), 3u);
+    EXPECT_EQ(m_device.draws[0].fogColor.value, 0xFF123456u);
+    EXPECT_EQ(m_device.draws[1].fogColor.value, 0xFF000000u);
+    EXPECT_EQ(m_device.draws[2].fogColor.value, 0xFF000000u);
+    ModelHandleClose(model);
+}
+
+// Taking a complex child off its point switches its lights off; a private
+// copy of a material keeps its layers, its shared half and its emissive
+// colour.
+TEST_F(AnimModelTest, RemovedLinksDarkenTheChildAndCopiesKeepTheirGlow) {
+    HMODEL__* parent = rigtest::NewLoadingModel();
+    HMODEL__* child = rigtest::NewLoadingModel();
+    rigtest::Finish(parent, rigtest::RigOptions());
+    rigtest::Finish(child, rigtest::RigOptions());
+    auto* c = static_cast<CModelComplex*>(ModelFromHandle(child)->data);
+    c->m_lights.SetCount(1);
+    c->m_lights[0] = GxuLightCreate();
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    ModelEnableLights(child, 1);
+    CGxLight* light = ModelGetLight(child, 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->m_isEnabled, 1);
+    GxuLightUnlock(c->m_lights[0]);
+    ASSERT_EQ(ModelRemoveLink(parent, 0, child), 1);
+    light = ModelGetLight(child, 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->m_isEnabled, 0);
+    GxuLightUnlock(c->m_lights[0]);
+
+    ModelSetEmissiveColor(child, CImVector(0xFF204060u), 0);
+    HMATERIAL__* source = c->m_materials[0];
+    HMATERIAL__* copy = MaterialDuplicate(source);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(MaterialFromHandle(copy)->m_emissive.value, 0xFF204060u);
+    EXPECT_EQ(MaterialFromHandle(copy)->m_layers.Count(), MaterialFromHandle(source)->m_layers.Count());
+    EXPECT_EQ(MaterialFromHandle(copy)->Shared(), MaterialFromHandle(source)->Shared());
+    HandleClose(reinterpret_cast<HOBJECT__*>(copy));
+    ModelHandleClose(parent);
+    ModelHandleClose(child);
     GxuLightShutdown();
 }

@@ -163,3 +163,64 @@ TEST(AnimSequences, AdvanceWrapsHoldsAndReportsOnce) {
     rig.Close();
     AnimSetClockFunction(nullptr);
 }
+
+// Setting a sequence resets its time scale unless asked to keep it (then the
+// next advance adds nothing); a one-shot sequence with replays starts again
+// at its start and reports only after the last; completion is clamped.
+TEST(AnimSequences, TimeScalesReplaysAndCompletion) {
+    AnimSetClockFunction(Now);
+    AnimInitialize();
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000, 0, "Loop"), Seq(2000, 2400, SEQ_NON_LOOPING, "Once")}, {-1});
+    AnimSetSeqFinishedHandler(rig.handle, OnFinished, nullptr);
+    g_finished.clear();
+    uint32_t stamp = 100;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    AnimSetTimeScale(rig.handle, 2.0f);
+    rig.unique->seqInfo[1].time = 2100;  // mid-run: setting it again restarts it
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    EXPECT_FLOAT_EQ(rig.unique->seqInfo[1].timeScale, 1.0f);
+    AnimSetTimeScale(rig.handle, 2.0f);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, SEQ_SET_KEEP_SCALE), 1);
+    EXPECT_FLOAT_EQ(rig.unique->seqInfo[1].timeScale, 2.0f);
+    g_now += 100;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(rig.unique->seqInfo[1].time, 2000);  // the skipped advance
+    AnimSetTimeScale(rig.handle, 1.0f);
+    rig.data->seq[1].replayMin = 2;
+    rig.data->seq[1].replayMax = 2;
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    ASSERT_EQ(rig.unique->seqInfo[1].replaysLeft, 2u);
+    // Steps of 250 ms over a 400 ms run: the end is reached on every second
+    // step; two replays start again at the start, the third end reports.
+    const struct {
+        int32_t time;
+        size_t reports;
+    } steps[] = {{2250, 0}, {2000, 0}, {2250, 0}, {2000, 0}, {2250, 0}, {2400, 1}, {2400, 1}};
+    for (const auto& s : steps) {
+        g_now += 250;
+        AnimAdvanceTime(rig.handle, ++stamp);
+        EXPECT_EQ(rig.unique->seqInfo[1].time, s.time);
+        EXPECT_EQ(g_finished.size(), s.reports);
+    }
+    rig.unique->seqInfo[1].time = 2200;
+    EXPECT_FLOAT_EQ(AnimGetPrimarySequenceCompletion(rig.handle), 0.5f);
+    rig.unique->seqInfo[1].time = 2900;
+    EXPECT_FLOAT_EQ(AnimGetPrimarySequenceCompletion(rig.handle), 1.0f);
+    rig.unique->seqInfo[1].time = 1500;
+    EXPECT_FLOAT_EQ(AnimGetPrimarySequenceCompletion(rig.handle), 0.0f);
+    rig.Close();
+    AnimSetClockFunction(nullptr);
+}
+
+// Billboard flags alone make a bone move, so the data animates.
+TEST(AnimSequences, ABillboardedBoneMovesWithoutKeys) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1}, [](CAnimData& d) { d.bones[0].flags = 0x10; });
+    EXPECT_TRUE(rig.data->Moves());
+    EXPECT_TRUE(rig.data->Animates());
+    rig.Close();
+    animtest::Rig still = animtest::MakeRig({Seq(0, 1000)}, {-1});
+    EXPECT_FALSE(still.data->Moves());
+    EXPECT_FALSE(still.data->Animates());
+    still.Close();
+}

@@ -343,3 +343,52 @@ TEST(AnimTracks, BlendStartsAtTheOldPoseAndEndsAtTheNew) {
     Blend(from, &cur, 0, 150);
     EXPECT_FLOAT_EQ(cur.x, 10.0f);
 }
+
+// Whether a time step carried the time over an event key, forward and
+// backward, at the boundaries: a key exactly reached counts.
+TEST(AnimTracks, EventKeysArePassedAtTheirBoundaries) {
+    CArray<CAnimSequence> seqs;
+    seqs.SetCount(1);
+    seqs[0] = animtest::Seq(0, 1000);
+    CKeyFrameTrackBase track;
+    track.SetNumKeys(2, 4);
+    track.AddKey(300);
+    track.AddKey(600);
+    track.SetSequenceIndices(seqs);
+    const struct {
+        float scale;
+        bool restart;
+        int32_t time;   // the sequence's time after the step
+        int32_t step;   // the step's delta
+        int32_t d;      // time into the key before the step
+        int32_t after;  // the key found after the step
+        bool passed;
+    } cases[] = {
+        {1.0f, false, 300, 100, -100, 0, true},  // from before the first key onto it
+        {1.0f, false, 299, 99, -100, 1, true},   // the key changed
+        {1.0f, false, 299, 99, -100, 0, false},
+        {1.0f, false, 300, 700, 300, 0, true},   // round the loop onto the same key
+        {1.0f, false, 299, 699, 300, 0, false},
+        {1.0f, false, 400, 1000, 100, 0, true},  // a whole cycle
+        {1.0f, true, 300, 0, 0, 0, true},        // a restart at the key
+        {1.0f, true, 299, 0, 0, 0, false},
+        {-1.0f, false, 300, -100, 100, 0, true},  // backward onto the key
+        {-1.0f, false, 301, -99, 100, 0, false},
+        {-1.0f, false, 300, -800, -200, 0, true},  // backward round the loop
+        {-1.0f, false, 301, -799, -200, 0, false},
+        {-1.0f, true, 300, 0, 0, 0, true},
+        {-1.0f, true, 301, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        CSeqInfo info;
+        info.time = c.time;
+        info.deltaTime = c.step;
+        info.timeScale = c.scale;
+        CKeyTrackStatus before;
+        before.timeIntoKey = c.d;
+        CKeyTrackStatus after;
+        after.currKey = c.after;
+        EXPECT_EQ(track.JustPastKey(info, seqs[0], 0, c.restart, before, after, 1.0f), c.passed)
+            << c.scale << " " << c.restart << " " << c.time << " " << c.step << " " << c.d;
+    }
+}

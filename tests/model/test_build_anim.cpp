@@ -345,6 +345,37 @@ TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
     HandleClose(reinterpret_cast<HOBJECT__*>(anim));
 }
 
+// The node flags become object flags by one billboard setting in priority
+// order plus the projection bit; a binary file's blend time of 0 is the
+// default 150, a parsed one's stays 0.
+TEST_F(BuildAnimTest, ObjectFlagsAndBlendTimesFromTheRecords) {
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel F\nsequence S 0 100 blend=0\n"
+              "bone A flags=0x18\nbone B flags=0x10\nbone C flags=0x20\nbone D flags=0x40\n"
+              "bone E flags=0x4000\nbone G flags=0x60\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1) << Texts(status);
+    const struct {
+        bool binary;
+        uint32_t blendTime;
+    } roads[] = {{true, 150u}, {false, 0u}};
+    for (const auto& road : roads) {
+        HANIM__* anim = AnimCreate(road.binary ? *read : *written, 0, &status, road.binary);
+        ASSERT_NE(anim, nullptr) << Texts(status);
+        CAnimData* data = Data(anim);
+        EXPECT_EQ(data->seq[0].blendTime, road.blendTime) << road.binary;
+        const uint8_t want[6] = {OBJFLAG_BILLBOARD,   OBJFLAG_BILLBOARD_X, OBJFLAG_BILLBOARD_Y,
+                                 OBJFLAG_BILLBOARD_Z, OBJFLAG_FILE_4000,   OBJFLAG_BILLBOARD_Y};
+        ASSERT_EQ(data->bones.Count(), 6u);
+        for (uint32_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(data->bones[i].flags, want[i]) << data->bones[i].name << " " << road.binary;
+        }
+        HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+    }
+}
+
 TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     struct Case {
         const char* name;

@@ -372,6 +372,13 @@ TEST_F(CollisionTest, GeometryRayTestsSkinTheAnimatedModel) {
     simple->m_geosetColors[0].m_hidden = 0;
     simple->m_geosetColors[0].m_color = CImVector(0x00FFFFFFu);
     EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 0);
+    // Nor is one flagged unselectable.
+    simple->m_geosetColors[0].m_color = CImVector(0xFFFFFFFFu);
+    CModelShared* shared = object->shared;
+    shared->m_geosets[0].flags |= 0x1;
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 0);
+    shared->m_geosets[0].flags &= ~0x1u;
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 1);
     ModelHandleClose(model);
     ModelSetFrameCounter(nullptr);
     ModelAnimateDestroy();

@@ -131,6 +131,11 @@ protected:
         AsnycModelPostLoadCallback(model);
     }
     static void Close(HMODEL__* model) { ModelHandleClose(model); }
+    // A file read and built at once, without creation names.
+    static HMODEL__* LoadBlocking(const char* path, CStatus* status) {
+        const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+        return ModelCreate(path, &blocking, status);
+    }
     // Emitters whose model went away die on the next updates, and with them
     // the particle geometry models they hold.
     static void FlushWithEmitters() {
@@ -307,6 +312,198 @@ TEST_F(BuildCreateTest, StagingBufferBudgetIsFirstFitInRequestOrder) {
     for (HMODEL__* h : models) {
         Close(h);
     }
+    // Reads of 3,000,000, 2,000,000 and 1,000,000 bytes waiting behind a full
+    // buffer: one emptying starts the first and the third, the second waits.
+    AsyncModelPollHandler();
+    const char* waiting[4] = {"w0.mdx", "w1.mdx", "w2.mdx", "w3.mdx"};
+    const size_t sizes[4] = {4000000, 3000000, 2000000, 1000000};
+    HMODEL__* w[4];
+    for (int i = 0; i < 4; ++i) {
+        Write(waiting[i], modeltest::BoxDescription(false), sizes[i]);
+        w[i] = ModelCreate(waiting[i], nullptr, nullptr);
+    }
+    EXPECT_EQ(AsyncModelStatusHandler(), 3);
+    Complete(w[0]);
+    AsyncModelPollHandler();
+    EXPECT_EQ(AsyncModelStatusHandler(), 1);
+    EXPECT_EQ(ModelAsyncPending(), 2);
+    EXPECT_EQ(ModelFromHandle(w[2])->asyncObject->buffer, nullptr);
+    Complete(w[1]);
+    Complete(w[3]);
+    AsyncModelPollHandler();
+    EXPECT_EQ(AsyncModelStatusHandler(), 0);
+    Complete(w[2]);
+    for (HMODEL__* h : w) {
+        EXPECT_TRUE(ModelIsLoaded(h, 0));
+        Close(h);
+    }
+}
+
+// The fixed values of a file's records: the blend mode and depth writes of
+// each layer filter, the omni flag of each light type, and the particle
+// material of each emitter blend value.
+TEST_F(BuildCreateTest, LayersLightsAndEmittersTakeTheFilesFixedValues) {
+    std::string description =
+        "version 800\nmodel V\ntexture 0 - 0\nmaterial 0\n"
+        "layer filter=0\nlayer filter=1\nlayer filter=2\nlayer filter=3\n"
+        "layer filter=4\nlayer filter=5\nlayer filter=6\nlayer filter=7\n"
+        "bone Root\npivot 0 0 0\n"
+        "light Omni parent=Root type=0\npivot 0 0 0\nlight Dir parent=Root type=1\npivot 0 0 0\n"
+        "light Amb parent=Root type=2\npivot 0 0 0\n"
+        "material 0\nlayer shading=0x10\nlayer shading=0xF1\nlayer\n"
+        "ribbon R parent=Root material=1 rate=10 life=1 rows=1 columns=1\npivot 0 0 0\n";
+    const uint32_t blends[4] = {0, 4, 7, 1};
+    for (uint32_t b : blends) {
+        description += "emitter2 E" + std::to_string(b) + " parent=Root lifeuv=0,0,1 decayuv=0,0,1 blend=" +
+                       std::to_string(b) + "\npivot 0 0 0\n";
+    }
+    Write("fixed.mdx", description);
+    CStatus status;
+    HMODEL__* model = LoadBlocking("fixed.mdx", &status);
+    ASSERT_NE(model, nullptr) << Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    ASSERT_TRUE(data->IsComplex()) << Texts(status);
+    auto* complex = static_cast<CModelComplex*>(data);
+    CMaterial* material = MaterialFromHandle(complex->m_materials[0]);
+    ASSERT_EQ(material->m_layers.Count(), 8u);
+    const uint32_t layerBlend[8] = {0, 1, 2, 3, 3, 4, 5, 0};
+    for (uint32_t l = 0; l < 8; ++l) {
+        EXPECT_EQ(material->m_layers[l].m_blendMode, layerBlend[l]) << "filter " << l;
+        bool noDepthWrite = (material->m_layers[l].m_disables & LAYER_DISABLE_DEPTHWRITE) != 0;
+        EXPECT_EQ(noDepthWrite, l >= 2 && l <= 6) << "filter " << l;
+    }
+    ASSERT_EQ(complex->m_lights.Count(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        CGxLight* light = GxuLightLock(complex->m_lights[i]);
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->m_positional, i == 0 ? 1 : 0) << "type " << i;
+        EXPECT_EQ(light->m_isEnabled, 0);
+        GxuLightUnlock(complex->m_lights[i]);
+    }
+    ASSERT_EQ(complex->m_emitters.Count(), 4u);
+    const struct {
+        int32_t blend;
+        bool depthWrite;
+    } want[4] = {{2, false}, {1, true}, {0, true}, {3, false}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        const CParticleMat& mat = complex->m_emitters[i]->m_material;
+        EXPECT_EQ(mat.m_blendMode, want[i].blend) << "blend value " << blends[i];
+        EXPECT_EQ((mat.m_flags & CParticleMat::DEPTHWRITE) != 0, want[i].depthWrite) << "blend value " << blends[i];
+    }
+    // A ribbon's materials are the inverses of its layers' render flags: a
+    // two-sided layer culls nothing and keeps the other four states.
+    ASSERT_EQ(complex->m_ribbons.Count(), 1u);
+    const TQGrowableArray<CRibbonMat>& ribbonMats = complex->m_ribbons[0]->m_materials;
+    ASSERT_EQ(ribbonMats.Count(), 3u);
+    const uint32_t all = CRibbonMat::LIT | CRibbonMat::FOGGED | CRibbonMat::DEPTHTEST | CRibbonMat::DEPTHWRITE |
+                         CRibbonMat::CULL;
+    EXPECT_EQ(ribbonMats[0].m_flags, all & ~uint32_t(CRibbonMat::CULL));
+    EXPECT_EQ(ribbonMats[1].m_flags, 0u);
+    EXPECT_EQ(ribbonMats[2].m_flags, all);
+    Close(model);
+    FlushWithEmitters();
+    for (int i = 0; i < 8; ++i) {
+        RibbonManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector());
+    }
+}
+
+// The shape a file gets: a simple model holds at most 4 materials, 4
+// textures and 5 geosets and none of the complex kinds of record.
+TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
+    auto geosets = [](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) {
+            d += "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n";
+        }
+        return d;
+    };
+    auto textures = [](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) {
+            d += "texture 0 - 0\n";
+        }
+        return d;
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        bool complex;
+    } cases[] = {
+        {"five geosets", textures(1) + "material 0\nlayer\n" + geosets(5), false},
+        {"six geosets", textures(1) + "material 0\nlayer\n" + geosets(6), true},
+        {"four textures", textures(4), false},
+        {"five textures", textures(5), true},
+        {"five materials", textures(1) + "material 0\nlayer\nmaterial 0\nlayer\nmaterial 0\nlayer\n"
+                                         "material 0\nlayer\nmaterial 0\nlayer\n", true},
+        {"an emitter of the first kind", "bone Root\nprem Smoke parent=Root\n", false},
+        {"one camera", "camera Eye pos=1,0,0\n", true},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<MDLDATA> model(Parse("version 800\nmodel K\n" + c.body));
+        ASSERT_NE(model, nullptr) << c.name;
+        std::vector<uint8_t> bytes = MdlWriteBinary(*model);
+        EXPECT_EQ(MdxChooseComplex(bytes.data() + 4, uint32_t(bytes.size() - 4)), c.complex) << c.name;
+        EXPECT_EQ(MdlChooseComplex(*model), c.complex) << c.name;
+    }
+}
+
+// Binary geosets draw from one shared index buffer: a batch's first index
+// counts from the start of all geosets' index lists.
+TEST_F(BuildCreateTest, BatchesOfLaterGeosetsCountFromTheSharedIndexBuffer) {
+    std::string geoset = "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n";
+    Write("pair.mdx", "version 800\nmodel P\ntexture 0 - 0\nmaterial 0\nlayer\n" + geoset + geoset + geoset);
+    CStatus status;
+    HMODEL__* model = LoadBlocking("pair.mdx", &status);
+    ASSERT_NE(model, nullptr) << Texts(status);
+    CModelShared* shared = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &shared));
+    ASSERT_NE(shared->m_indexBuffer, nullptr);
+    ASSERT_EQ(shared->m_numGeosets, 3u);
+    for (uint32_t g = 0; g < 3; ++g) {
+        EXPECT_EQ(shared->m_geosets[g].batches[0].m_firstIndex, 3 * g) << g;
+    }
+    Close(model);
+}
+
+// A copy links its own instances of the linked models with scale 1; a
+// destroyed model switches the lights of its linked complex models off, also
+// of one that lives on through another handle.
+TEST_F(BuildCreateTest, CopiesRelinkAtScaleOneAndDestroyedHoldersDarkenTheirLinks) {
+    Write("lamp.mdx", "version 800\nmodel L\nbone Root\npivot 0 0 0\nlight Glow parent=Root\npivot 0 0 0\n");
+    Write("carrier.mdx",
+          "version 800\nmodel C\nbone Root\npivot 0 0 0\nattachment Hand parent=Root id=0 path=lamp.mdx\n"
+          "pivot 0 0 0\n");
+    CStatus status;
+    HMODEL__* carrier = LoadBlocking("carrier.mdx", &status);
+    ASSERT_NE(carrier, nullptr) << Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(carrier, &data));
+    LINKUNIQUE* link = static_cast<CModelComplex*>(data)->m_attachments[0].Head();
+    ASSERT_NE(link, nullptr) << Texts(status);
+    link->scale = 0.5f;
+    HMODEL__* lamp = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(link->model)));
+    CModelBase* lampData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(lamp, &lampData));
+    ASSERT_TRUE(lampData->IsComplex());
+    HGXULIGHT__* light = static_cast<CModelComplex*>(lampData)->m_lights[0];
+    ASSERT_NE(light, nullptr);
+    GxuLightEnableSet(light, 1);
+    HMODEL__* copy = ModelDuplicate(carrier, 0);
+    CModelBase* copyData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(copy, &copyData));
+    LINKUNIQUE* copied = static_cast<CModelComplex*>(copyData)->m_attachments[0].Head();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied->model, link->model);
+    EXPECT_FLOAT_EQ(copied->scale, 1.0f);
+    Close(copy);
+    ModelCacheFlush();  // the cache's own instances go, and with them their links
+    Close(carrier);
+    CGxLight* record = GxuLightLock(light);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_isEnabled, 0);
+    GxuLightUnlock(light);
+    Close(lamp);
 }
 
 TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
@@ -591,9 +788,8 @@ TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
           "attachment Hand parent=Root id=7 path=missing.mdx\n"
           "attachment Head parent=Root id=0\n"
           "attachment Back parent=Root id=3 path=holder.mdx\n");
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* model = ModelCreate("holder.mdx", &blocking, &status);
+    HMODEL__* model = LoadBlocking("holder.mdx", &status);
     ASSERT_NE(model, nullptr) << Texts(status);
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
@@ -616,9 +812,8 @@ TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
 TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) + "/fuzz/model/rig.desc");
     Write("rig.mdx", rig);
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* fast = ModelCreate("rig.mdx", &blocking, &status);
+    HMODEL__* fast = LoadBlocking("rig.mdx", &status);
     ASSERT_NE(fast, nullptr) << Texts(status);
     std::unique_ptr<MDLDATA> record(new MDLDATA);
     ASSERT_EQ(MDLFileRead("rig.mdx", record.get(), &status), 1);
@@ -1015,9 +1210,8 @@ TEST_F(BuildCreateTest, GeometryModelsAndRecursionChildrenOfEmitters) {
               " recursion=sparks.mdl geometry=pebble.mdx\n"
               "emitter2 Mist" +
               emitter + " recursion=nowhere.mdl\n");
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
-    HMODEL__* model = ModelCreate("fountain.mdx", &blocking, &status);
+    HMODEL__* model = LoadBlocking("fountain.mdx", &status);
     ASSERT_NE(model, nullptr) << Texts(status);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &data));
