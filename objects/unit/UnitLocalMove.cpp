@@ -734,6 +734,11 @@ bool MovementUnitPlayerControlled(uint64_t guid) {
     return u != nullptr && (u->GetUnitFlags() & 0x8);
 }
 
+bool MovementUnitGhost(uint64_t guid) {
+    CGUnit_C* u = UnitFromGUID(guid);
+    return u != nullptr && u->IsGhost();
+}
+
 bool MovementUnitDeathShown(uint64_t guid) {
     CGUnit_C* u = UnitFromGUID(guid);
     return u != nullptr && (u->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
