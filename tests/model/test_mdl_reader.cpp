@@ -645,4 +645,50 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     MDLFileBinaryUnload(image);
 }
 
+// The model globals' ground track and animate flag, and the blend time a
+// sequence inherits from the model in older files only.
+TEST_F(MdlReaderTest, GroundTrackFlagsAndTheInheritedBlendTime) {
+    struct Case {
+        const char* model;
+        int version;
+        uint8_t flags;
+        uint32_t sequenceBlend;
+    };
+    const Case cases[] = {
+        {"GroundTrack { Yaw },", 800, 0, 300},
+        {"GroundTrack { Pitch, Yaw },", 800, 1, 300},
+        {"GroundTrack { Roll },", 800, 2, 300},
+        {"GroundTrack { Pitch, Roll }, AlwaysAnimate,", 800, 6, 300},
+        {"AlwaysAnimate, GroundTrack { Pitch },", 900, 5, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::string text = "Version { FormatVersion " + std::to_string(c.version) +
+                           ", }\n"
+                           "Model \"M\" { BlendTime 300, " +
+                           c.model +
+                           " }\n"
+                           "Sequences 1 { Anim \"Stand\" { Interval { 0, 100 }, } }\n";
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(),
+                                    &status),
+                  1)
+            << Texts(status);
+        EXPECT_EQ(d->m_model.m_flags, c.flags);
+        EXPECT_EQ(d->m_model.m_blendTime, 300u);
+        ASSERT_EQ(d->m_sequences.Count(), 1u);
+        EXPECT_EQ(d->m_sequences[0].m_blendTime, c.sequenceBlend);
+    }
+    // What a record starts with before any reader fills it.
+    std::unique_ptr<MDLDATA> fresh(new MDLDATA);
+    EXPECT_EQ(fresh->m_model.m_blendTime, 150u);
+    MDLSEQUENCESSECTION sequence;
+    EXPECT_EQ(sequence.m_blendTime, 150u);
+    MDLTEXLAYER layer;
+    EXPECT_EQ(layer.m_alpha, 1.0f);
+    EXPECT_EQ(layer.m_textureAnimId, 0xFFFFFFFFu);
+    EXPECT_EQ(layer.m_textureIdKeys.m_globalSeqId, -1);
+}
+
 }  // namespace
