@@ -691,4 +691,62 @@ TEST_F(MdlReaderTest, GroundTrackFlagsAndTheInheritedBlendTime) {
     EXPECT_EQ(layer.m_textureIdKeys.m_globalSeqId, -1);
 }
 
+// Node objects' text defaults: a bone of several geosets, attachments
+// numbered by their order, shapes from their vertices and radius, long
+// names cut to the buffer, and a repeated object id owned by the later one.
+TEST_F(MdlReaderTest, NodeObjectsTakeTheirTextDefaults) {
+    const std::string longName(100, 'n');
+    const std::string text = "Version { FormatVersion 800, }\n"
+                             "Bone \"B\" { ObjectId 0, GeosetId Multiple, }\n"
+                             "Attachment \"A0\" { ObjectId 1, }\n"
+                             "Attachment \"A1\" { ObjectId 2, }\n"
+                             "Attachment \"A2\" { ObjectId 3, AttachmentID 7, }\n"
+                             "Attachment \"A3\" { ObjectId 4, }\n"
+                             "HitTestShape \"S\" { ObjectId 5, Sphere, Vertices 1 { { 1, 2, 3 }, } BoundsRadius 4, }\n"
+                             "HitTestShape \"C\" { ObjectId 6, Cylinder, Vertices 2 { { 0, 0, 1 }, { 0, 0, 5 }, } "
+                             "BoundsRadius 2, }\n"
+                             "Helper \"" +
+                             longName +
+                             "\" { ObjectId 7, }\n"
+                             "Helper \"Early\" { ObjectId 8, }\n"
+                             "Helper \"Late\" { ObjectId 8, }\n";
+    std::unique_ptr<MDLDATA> d(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(
+        MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(), &status), 1)
+        << Texts(status);
+    ASSERT_EQ(d->m_bones.Count(), 1u);
+    EXPECT_EQ(d->m_bones[0].m_geosetId, -1);
+    EXPECT_EQ(d->m_bones[0].m_geosetAnimId, -1);
+    ASSERT_EQ(d->m_attachments.Count(), 4u);
+    const uint32_t attachmentIds[] = {0, 1, 7, 3};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(d->m_attachments[i].m_attachmentId, attachmentIds[i]) << i;
+    }
+    ASSERT_EQ(d->m_hitTestShapes.Count(), 2u);
+    const float sphere[] = {1, 2, 3, 4, 0, 0};
+    const float cylinder[] = {0, 0, 1, 4, 2, 0};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(d->m_hitTestShapes[0].m_shape[i], sphere[i]) << i;
+        EXPECT_FLOAT_EQ(d->m_hitTestShapes[1].m_shape[i], cylinder[i]) << i;
+    }
+    ASSERT_EQ(d->m_helpers.Count(), 3u);
+    EXPECT_EQ(std::string(d->m_helpers[0].m_name.Str()), std::string(79, 'n'));
+    EXPECT_EQ(d->Object(8), &d->m_helpers[2]);
+    EXPECT_STREQ(d->Object(8)->m_name.Str(), "Late");
+    // What the emitters start with before a reader fills them.
+    MDLPARTICLEEMITTER2 second;
+    EXPECT_EQ(second.m_rows, 1u);
+    EXPECT_EQ(second.m_columns, 1u);
+    EXPECT_FLOAT_EQ(second.m_time, 0.5f);
+    EXPECT_EQ(second.m_flags, 0x800u);
+    MDLRIBBONEMITTER ribbon;
+    EXPECT_EQ(ribbon.m_rows, 0u);
+    EXPECT_EQ(ribbon.m_columns, 0u);
+    EXPECT_EQ(ribbon.m_flags, 0x2000u);
+    MDLKEYTRACK<float> track;
+    EXPECT_EQ(track.m_interpolation, 2u);
+    EXPECT_EQ(track.m_globalSeqId, -1);
+}
+
 }  // namespace
