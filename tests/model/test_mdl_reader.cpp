@@ -626,6 +626,17 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     MDLDATA fallback;
     ASSERT_EQ(MDLFileRead("A.mdl", &fallback, &status), 1) << Texts(status);
     EXPECT_EQ(fallback.m_geosets.Count(), 1u);
+    // The form follows the extension whatever its case; a path without one
+    // is binary first, then tried as text.
+    std::unique_ptr<MDLDATA> box(Parse(modeltest::BoxDescription(false)));
+    testsupport::WriteBytes(dir.Path() + "/t.mdl", MdlWriteText(*box));
+    QFile::RebuildHash();
+    for (const char* name : {"T.MDL", "t.Mdl", "t", "a.MDX"}) {
+        MDLDATA read;
+        CStatus seen;
+        EXPECT_EQ(MDLFileRead(name, &read, &seen), 1) << name << ": " << Texts(seen);
+        EXPECT_EQ(read.m_bones.Count(), 2u) << name;
+    }
     // Neither form exists: the path in front, at the sink's severity.
     MDLDATA missing;
     CStatus none;
