@@ -196,6 +196,10 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
         {"version of 8 bytes", Bytes({MdlChunk("VERS", Zeros(8))}), "Invalid VERX section detected in model.\n", 2},
         {"model globals of 372 bytes", Bytes({MdlChunk("MODL", Zeros(372))}),
          "Invalid MODL section detected in model.\n", 2},
+        {"global sequences of 10 bytes", Bytes({MdlChunk("GLBS", Zeros(10))}),
+         "Invalid GLBX section detected in model -- nonintegral number of global sequences.\n", 2},
+        {"textures of 537 bytes", Bytes({MdlChunk("TEXS", Zeros(537))}),
+         "Invalid TXTX section detected in model -- nonintegral number of textures.\n", 2},
         {"overrun sequence records", Bytes({MdlChunk("SEQS", Join({U32(2), Zeros(281)}))}),
          "Invalid SEQX section detected in model -- nonintegral number of sequences.\n", 2},
         {"overrun material", Bytes({MdlChunk("MTLS", Join({U32(1), U32(0), U32(8), U32(0), U32(0)}))}),
@@ -289,6 +293,21 @@ TEST_F(MdlReaderTest, UnknownAndEmptyChunks) {
     EXPECT_TRUE(quiet.IsEmpty());
     MDLDATA c;
     EXPECT_EQ(Read(Bytes({}), &c, &quiet), 1);  // the magic alone
+    // Whole records: two global sequences, two textures; the model globals'
+    // object count makes no entries and no blend time is read.
+    MDLDATA d;
+    std::vector<uint8_t> globals = Zeros(373);
+    globals[369] = 12;
+    ASSERT_EQ(Read(Bytes({MdlChunk("GLBS", Join({U32(40), U32(70)})), MdlChunk("TEXS", Zeros(536)),
+                          MdlChunk("MODL", globals)}),
+                   &d, &quiet),
+              1)
+        << Texts(quiet);
+    ASSERT_EQ(d.m_globalSequences.Count(), 2u);
+    EXPECT_EQ(d.m_globalSequences[1].m_duration, 70u);
+    EXPECT_EQ(d.m_textures.Count(), 2u);
+    EXPECT_EQ(d.m_objects.Count(), 0u);
+    EXPECT_EQ(d.m_model.m_blendTime, 150u);
 }
 
 TEST_F(MdlReaderTest, ObjectIdTableByIdNotByOrder) {
