@@ -779,4 +779,54 @@ TEST_F(MdlReaderTest, NodeObjectsTakeTheirTextDefaults) {
     EXPECT_EQ(track.m_globalSeqId, -1);
 }
 
+// Geoset and geoset-animation fields as a file stores them: the bounds as a
+// centre and radius, the bone bytes as they lie, one texture-coordinate set,
+// the static colour in reverse order, and two GEOA chunks appending.
+TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
+    auto f32 = [](float v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        return U32(bits);
+    };
+    std::vector<uint8_t> header = Join({U32(0), f32(1), f32(2), f32(3), f32(2), U32(0), U32(0), U32(0x21), U32(0),
+                                        U32(1), U32(0), U32(0), U32(0), U32(0), Zeros(8)});
+    ASSERT_EQ(header.size(), 64u);
+    std::vector<uint8_t> vertex = Join({f32(0), f32(0), f32(0), std::vector<uint8_t>{255, 0, 0, 0},
+                                        std::vector<uint8_t>{1, 2, 3, 4}, f32(0), f32(0), f32(1), f32(0.25f),
+                                        f32(0.75f), f32(9), f32(9)});
+    ASSERT_EQ(vertex.size(), 48u);
+    std::vector<uint8_t> anim = Join({U32(28), U32(0), f32(1), f32(1.0f), f32(0.5f), f32(0.0f), U32(1)});
+    MDLDATA d;
+    CStatus status;
+    ASSERT_EQ(Read(Bytes({MdlChunk("GEOS", Join({U32(1), header, vertex})), MdlChunk("GEOA", Join({U32(1), anim})),
+                          MdlChunk("GEOA", Join({U32(1), anim}))}),
+                   &d, &status),
+              1)
+        << Texts(status);
+    ASSERT_EQ(d.m_geosets.Count(), 1u);
+    const MDLGEOSETSECTION& g = d.m_geosets[0];
+    EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.x, -1.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.y, 0.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.z, 1.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_maximumExtent.x, 3.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_maximumExtent.z, 5.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_boundsRadius, 2.0f);
+    EXPECT_EQ(g.m_flags, 0x21u);
+    ASSERT_EQ(g.m_boneWeights.Count(), 1u);
+    uint8_t weights[4], indices[4];
+    std::memcpy(weights, &g.m_boneWeights[0], 4);
+    std::memcpy(indices, &g.m_boneIndices[0], 4);
+    EXPECT_EQ(std::vector<uint8_t>(weights, weights + 4), (std::vector<uint8_t>{255, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(indices, indices + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    ASSERT_EQ(g.m_texCoordSets.Count(), 1u);
+    EXPECT_FLOAT_EQ(g.m_texCoordSets[0][0].y, 0.75f);
+    EXPECT_EQ(g.m_vertexGroups.Count(), 0u);
+    ASSERT_EQ(d.m_geosetAnims.Count(), 2u);
+    const C3Color& c = d.m_geosetAnims[0].m_color;
+    EXPECT_FLOAT_EQ(c.c[0], 0.0f);
+    EXPECT_FLOAT_EQ(c.c[1], 0.5f);
+    EXPECT_FLOAT_EQ(c.c[2], 1.0f);
+    EXPECT_EQ(d.m_geosetAnims[1].m_flags, 1u);
+}
+
 }  // namespace
