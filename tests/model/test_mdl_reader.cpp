@@ -829,4 +829,72 @@ TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     EXPECT_EQ(d.m_geosetAnims[1].m_flags, 1u);
 }
 
+// Node records as a file stores them: a light's ambient pair only from
+// version 700 on (the version known when the light is read), a short
+// generic part read whole, a hit-test shape without data, and object ids
+// given in reading order whatever the file stores.
+TEST_F(MdlReaderTest, NodeRecordsFollowTheVersionAndTheReadingOrder) {
+    auto f32 = [](float v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        return U32(bits);
+    };
+    auto generic = [](uint32_t id, uint32_t flags) {
+        return Join({U32(96), Zeros(80), U32(id), U32(0xFFFFFFFFu), U32(flags)});
+    };
+    std::vector<uint8_t> fixed = Join({U32(2), f32(1), f32(2), f32(1.0f), f32(0.5f), f32(0.0f), f32(3)});
+    std::vector<uint8_t> ambient = Join({f32(0.25f), f32(0.0f), f32(0.75f), f32(4)});
+    // Before any VERS chunk: 28 bytes of fixed fields.
+    {
+        MDLDATA d;
+        CStatus status;
+        std::vector<uint8_t> light = Join({U32(4 + 96 + 28), generic(9, 0x100), fixed});
+        ASSERT_EQ(Read(Bytes({MdlChunk("LITE", Join({U32(1), light})), MdlChunk("VERS", U32(800))}), &d, &status), 1)
+            << Texts(status);
+        ASSERT_EQ(d.m_lights.Count(), 1u);
+        const MDLLIGHTSECTION& l = d.m_lights[0];
+        EXPECT_EQ(l.m_type, 2u);
+        EXPECT_FLOAT_EQ(l.m_color.c[0], 0.0f);
+        EXPECT_FLOAT_EQ(l.m_color.c[2], 1.0f);
+        EXPECT_FLOAT_EQ(l.m_intensity, 3.0f);
+        EXPECT_FLOAT_EQ(l.m_ambColor.c[0], 1.0f);  // the default: not in the file
+        EXPECT_FLOAT_EQ(l.m_ambIntensity, 0.0f);
+    }
+    // After VERS 800: 44 bytes, the ambient colour reversed like the colour.
+    {
+        MDLDATA d;
+        CStatus status;
+        std::vector<uint8_t> light = Join({U32(4 + 96 + 44), generic(9, 0x100), fixed, ambient});
+        ASSERT_EQ(Read(Bytes({MdlChunk("VERS", U32(800)), MdlChunk("LITE", Join({U32(1), light}))}), &d, &status), 1)
+            << Texts(status);
+        const MDLLIGHTSECTION& l = d.m_lights[0];
+        EXPECT_FLOAT_EQ(l.m_ambColor.c[0], 0.75f);
+        EXPECT_FLOAT_EQ(l.m_ambColor.c[2], 0.25f);
+        EXPECT_FLOAT_EQ(l.m_ambIntensity, 4.0f);
+    }
+    // A helper whose generic part claims 60 bytes, then two hit-test shapes:
+    // one of type 5 (no shape data), one sphere. Ids 7, 7, 3 become 0, 1, 2.
+    {
+        MDLDATA d;
+        CStatus status;
+        std::vector<uint8_t> none = Join({U32(0), generic(7, 0x1000), std::vector<uint8_t>{5}});
+        std::vector<uint8_t> sphere =
+            Join({U32(0), generic(3, 0x1000), std::vector<uint8_t>{2}, f32(1), f32(2), f32(3), f32(4)});
+        ASSERT_EQ(Read(Bytes({MdlChunk("HELP", Join({U32(1), Helper(60)})),
+                              MdlChunk("HTST", Join({U32(2), none, sphere}))}),
+                       &d, &status),
+                  1)
+            << Texts(status);
+        ASSERT_EQ(d.m_helpers.Count(), 1u);
+        ASSERT_EQ(d.m_hitTestShapes.Count(), 2u);
+        EXPECT_EQ(d.m_helpers[0].m_objectId, 0u);
+        EXPECT_EQ(d.m_hitTestShapes[0].m_objectId, 1u);
+        EXPECT_EQ(d.m_hitTestShapes[1].m_objectId, 2u);
+        EXPECT_EQ(d.m_hitTestShapes[0].m_shapeType, 5u);
+        EXPECT_EQ(d.m_hitTestShapes[1].m_shapeType, 2u);
+        EXPECT_FLOAT_EQ(d.m_hitTestShapes[1].m_shape[3], 4.0f);
+        EXPECT_EQ(d.Object(2), &d.m_hitTestShapes[1]);
+    }
+}
+
 }  // namespace
