@@ -10,6 +10,7 @@
 #include "ModelTestUtil.h"
 #include "model/mdl/MDLBinary.h"
 #include "model/mdl/MDLReader.h"
+#include "model/mdl/MDLScanner.h"
 
 namespace {
 
@@ -894,6 +895,56 @@ TEST_F(MdlReaderTest, NodeRecordsFollowTheVersionAndTheReadingOrder) {
         EXPECT_EQ(d.m_hitTestShapes[1].m_shapeType, 2u);
         EXPECT_FLOAT_EQ(d.m_hitTestShapes[1].m_shape[3], 4.0f);
         EXPECT_EQ(d.Object(2), &d.m_hitTestShapes[1]);
+    }
+}
+
+// The scanner's tokens and literal values, one input at a time: signs that
+// touch their number, octal and hexadecimal forms with saturation, float
+// forms and suffixes, keywords as whole words only, strings without escapes.
+TEST_F(MdlReaderTest, ScannerTokensAndLiteralValues) {
+    struct Token {
+        int token;
+        double value;  // the integer or float value; unused for other tokens
+        const char* text;
+    };
+    struct Case {
+        const char* input;
+        std::vector<Token> tokens;
+    };
+    const int L = MDLScan::kTokLong, F = MDLScan::kTokFloat, S = MDLScan::kTokString, W = MDLScan::kTokUnknown;
+    const Case cases[] = {
+        {"Version version FormatVersion800", {{259, 0, "Version"}, {W, 0, "version"}, {W, 0, "FormatVersion800"}}},
+        {"static Yaw", {{446, 0, "static"}, {481, 0, "Yaw"}}},
+        {"-3 +4 017 0x1F -0x1F", {{L, -3, ""}, {L, 4, ""}, {L, 15, ""}, {L, 31, ""}, {L, -31, ""}}},
+        {"0x7FFFFFFF 0xFFFFFFFF", {{L, 2147483647, ""}, {L, 2147483647, ""}}},
+        {"- 1 --1", {{'-', 0, "-"}, {L, 1, ""}, {'-', 0, "-"}, {L, -1, ""}}},
+        {"08 0xg", {{L, 0, ""}, {L, 8, ""}, {L, 0, ""}, {W, 0, "xg"}}},
+        {"1e 1.5l 12L", {{L, 1, ""}, {W, 0, "e"}, {F, 1.5, ""}, {W, 0, "l"}, {L, 12, ""}}},
+        {".5 5. 1e5 2E3D -1.25E+2 1f", {{F, 0.5, ""}, {F, 5, ""}, {F, 1e5, ""}, {F, 2000, ""}, {F, -125, ""}, {F, 1, ""}}},
+        {"1.5.3 1e5.5", {{F, 1.5, ""}, {F, 0.3, ""}, {F, 1e5, ""}, {F, 0.5, ""}}},
+        {"\"a b\" \"\"\"a\"\"b\"", {{S, 0, "a b"}, {S, 0, ""}, {S, 0, "a"}, {S, 0, "b"}}},
+        {"{ # } \v ,", {{'{', 0, "{"}, {'}', 0, "}"}, {',', 0, ","}}},
+        {"Bone // Light\r\nHelper /* Camera **/ Mesh", {{268, 0, "Bone"}, {271, 0, "Helper"}, {269, 0, "Mesh"}}},
+        {"Bone // Light\nHelper", {{268, 0, "Bone"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        CStatus status;
+        CMDLStatus sink(&status);
+        MDLScan::Scanner scanner(c.input, sink);
+        for (const Token& want : c.tokens) {
+            ASSERT_EQ(scanner.Next(), want.token);
+            if (want.token == L) {
+                EXPECT_EQ(scanner.intValue, int32_t(want.value));
+            } else if (want.token == F) {
+                EXPECT_FLOAT_EQ(scanner.floatValue, float(want.value));
+            } else {
+                EXPECT_STREQ(scanner.text, want.text);
+            }
+        }
+        EXPECT_EQ(scanner.Next(), 0);
+        EXPECT_EQ(scanner.Next(), 0);  // the end stays the end
+        EXPECT_TRUE(status.IsEmpty()) << Texts(status);
     }
 }
 
