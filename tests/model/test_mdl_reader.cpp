@@ -429,6 +429,25 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
         {"missing key of a node object", "Bone \"B\" { Parent -1, }", "Error: Expected \"GeosetId\"\n", 1},
         {"missing key of a layer", "Materials 1 { Material { Layer { FilterMode None, } } }",
          "Error: Expected \"TextureID\"\n", 1},
+        // List counts are hints that only warn; 0 with no entries is quiet.
+        {"list count differs", "Textures 2 { Bitmap { Image \"a\", } }",
+         "Warning (line 1): Expected 2 \"textures\", but found 1\n", 1},
+        {"list count 0 and no entries", "Textures 0 { }", "", 1},
+        {"key count differs",
+         "Bone \"B\" { GeosetId 0, Translation 3 { Linear, 0: { 0, 0, 0 }, 10: { 1, 0, 0 }, } }",
+         "Warning (line 1): Expected 3 \"key frames\", but found 2\n", 1},
+        // Key tracks: the last interpolation keyword wins, so Linear then
+        // Bezier needs tangents; a float time ends the keys; an integer track
+        // takes no Linear; a track is not followed by a comma.
+        {"Linear then Bezier", "Bone \"B\" { GeosetId 0, Translation 1 { Linear, Bezier, 0: { 0, 0, 0 }, } }",
+         "Error (line 1): Expected \"InTan\", but found \"}\"\n"},
+        {"float key time", "Bone \"B\" { GeosetId 0, Translation 1 { Linear, 1.5: { 0, 0, 0 }, } }",
+         "Error (line 1): Expected \"}\", but found \"Literal Float\"\n"},
+        {"integer track with Linear",
+         "Version { FormatVersion 800, }\nMaterials 1 { Material { Layer { TextureID 1 { Linear, 0: 1, } } } }",
+         "Error (line 2): Expected \"}\", but found \"Linear\"\n"},
+        {"track followed by a comma", "Bone \"B\" { GeosetId 0, Translation 1 { Linear, 0: { 0, 0, 0 }, }, }",
+         "Error (line 1): Unexpected token \",\"\n"},
         {"repeatable and unregistered keys",
          "Materials 1 { Material { FullResolution, FullResolution, "
          "Layer { TextureID 0, } Layer { TextureID 0, WrapWidth, WrapWidth, } } }",
