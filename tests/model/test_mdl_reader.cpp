@@ -595,6 +595,12 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
          "Unexpected token \"Quads\""},
         {"animation inside an older geoset",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Alpha 0.5,\n"), 1, ""},
+        {"a second texture set one short",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 800,
+                          " TVertices 5 { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, }\n"
+                          " TVertices { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, }\n"),
+         0, "Vertex count doesn't match texture coordinates\n"},
+        {"an index past 16 bits", FiveVertexGeoset("Batches { Points { { 70000 }, } }", kOneGroup), 1, ""},
         {"no animation inside a newer geoset",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 600, " static Alpha 0.5,\n"), 0,
          "Unexpected token \"static\""},
@@ -619,6 +625,11 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
             EXPECT_EQ(g.m_batches[1].m_indexCount, 6u);
             EXPECT_EQ(g.m_batches[1].m_minVertex, 1u);
             EXPECT_EQ(g.m_batches[1].m_maxVertex, 4u);
+        }
+        if (std::string(c.name) == "an index past 16 bits") {
+            ASSERT_EQ(d->m_geosets[0].m_indices.Count(), 1u);
+            EXPECT_EQ(d->m_geosets[0].m_indices[0], 4464u);
+            EXPECT_EQ(d->m_geosets[0].m_batches[0].m_maxVertex, 4464u);
         }
         if (std::string(c.name) == "animation inside an older geoset") {
             ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
@@ -648,6 +659,30 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         }
         EXPECT_GE(g.m_matrixGroupSizes.Count(), 1u);
     }
+    // VertexCounts that add up to more than the vertices write no entry past
+    // them; geoset animations without GeosetId animate the geoset of their
+    // own place, and a colour track marks the colour used.
+    std::string text = FiveVertexGeoset(
+                           "Batches { Points { { 4 }, } }",
+                           "Groups { Group { VertexCount 4, Matrices { 0 }, } Group { VertexCount 4, Matrices { 1 }, } }",
+                           false) +
+                       "GeosetAnim { GeosetId 0, }\nGeosetAnim { GeosetId 0, }\n"
+                       "GeosetAnim { Color 1 { Linear, 0: { 1, 0, 0 }, } }\n";
+    std::unique_ptr<MDLDATA> d(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(
+        MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(), &status), 1)
+        << Texts(status);
+    const MDLGEOSETSECTION& g = d->m_geosets[0];
+    ASSERT_EQ(g.m_vertexGroups.Count(), 5u);
+    const int want[] = {0, 0, 0, 0, 1};
+    for (int v = 0; v < 5; ++v) {
+        EXPECT_EQ(g.m_vertexGroups[v], want[v]) << v;
+    }
+    ASSERT_EQ(d->m_geosetAnims.Count(), 3u);
+    EXPECT_EQ(d->m_geosetAnims[2].m_geosetId, 2u);
+    EXPECT_EQ(d->m_geosetAnims[2].m_flags, 1u);
+    EXPECT_EQ(d->m_geosetAnims[0].m_flags, 0u);
 }
 
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
