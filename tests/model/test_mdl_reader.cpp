@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "ModelTestUtil.h"
@@ -999,6 +1000,73 @@ TEST_F(MdlReaderTest, ScannerTokensAndLiteralValues) {
         EXPECT_EQ(scanner.Next(), 0);
         EXPECT_EQ(scanner.Next(), 0);  // the end stays the end
         EXPECT_TRUE(status.IsEmpty()) << Texts(status);
+    }
+}
+
+// The node blocks' version rules and their small conversions.
+TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
+    const std::string lightKeys =
+        "Color 1 { Linear, 0: { 1, 0, 0 }, } static AttenuationStart 0, static AttenuationEnd 1, static Intensity 1, }";
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        const char* message;  // "" for none at all
+        std::function<void(const MDLDATA&)> check;
+    };
+    const Case cases[] = {
+        {"a pivot inside an old helper", "Version { FormatVersion 400, }\nHelper \"H\" { Position { 1, 2, 3 }, }", 1, "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_pivotPoints.Count(), 1u);
+             EXPECT_FLOAT_EQ(d.m_pivotPoints[0].y, 2.0f);
+         }},
+        {"no pivot inside a newer helper", "Version { FormatVersion 800, }\nHelper \"H\" { Position { 1, 2, 3 }, }", 0,
+         "Unexpected token \"Position\"", nullptr},
+        {"an old ambient light", "Version { FormatVersion 600, }\nLight \"L\" { Ambient, " + lightKeys, 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_lights[0].m_ambColorKeys.m_keys.Count(), 1u);
+             EXPECT_EQ(d.m_lights[0].m_colorKeys.m_keys.Count(), 0u);
+             EXPECT_FLOAT_EQ(d.m_lights[0].m_ambIntensity, 1.0f);
+         }},
+        {"a newer ambient light", "Version { FormatVersion 700, }\nLight \"L\" { Ambient, " + lightKeys, 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_lights[0].m_colorKeys.m_keys.Count(), 1u);
+             EXPECT_FLOAT_EQ(d.m_lights[0].m_intensity, 1.0f);
+         }},
+        {"static visibility", "Version { FormatVersion 800, }\nLight \"L\" { static Visibility 1, " + lightKeys, 0,
+         "Unexpected token \"Visibility\"", nullptr},
+        {"inheritance and a long rotation",
+         "Bone \"B\" { GeosetId 2, DontInherit { Rotation, Translation }, Rotation 1 { Linear, 0: { 0, 0, 0, 2 }, } }", 1,
+         "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_bones[0].m_flags & 0xFFu, 0x85u);
+             EXPECT_EQ(d.m_bones[0].m_geosetAnimId, 2);
+             EXPECT_FLOAT_EQ(d.m_bones[0].m_rotationKeys.m_keys[0].m_value.w, 1.0f);
+         }},
+        {"pivot count warned", "PivotPoints 3 { { 0, 0, 0 }, { 1, 1, 1 }, }", 1,
+         "Warning (line 1): Expected 3 \"pivot points\", but found 2\n", nullptr},
+        {"a camera without its near clip", "Camera \"C\" { FieldOfView 1, FarClip 500, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_FLOAT_EQ(d.m_cameras[0].m_nearClip, 8.0f);
+             EXPECT_FLOAT_EQ(d.m_cameras[0].m_farClip, 500.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
+                                    d.get(), &status),
+                  c.result)
+            << Texts(status);
+        if (*c.message == 0) {
+            EXPECT_EQ(Texts(status), "");
+        } else {
+            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << Texts(status);
+        }
+        if (c.check) {
+            c.check(*d);
+        }
     }
 }
 
