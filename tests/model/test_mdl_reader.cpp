@@ -1070,4 +1070,76 @@ TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
     }
 }
 
+// The model-level blocks' rules: the newest version read, which model counts
+// are single, ground track lists, list counts, global sequence forms, and a
+// layer's texture id, coordinate set and filter mode by version.
+TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        const char* message;  // "" for none at all
+        std::function<void(const MDLDATA&)> check;
+    };
+    auto layer = [](int version, const std::string& entries) {
+        return "Version { FormatVersion " + std::to_string(version) + ", }\nMaterials { Material { Layer { " + entries +
+               " } } }";
+    };
+    const Case cases[] = {
+        {"version 1500", "Version { FormatVersion 1500, }", 1, "", nullptr},
+        {"NumBones twice", "Model \"M\" { NumBones 1, NumBones 2, }", 0, "Found duplicate \"NumBones\"", nullptr},
+        {"NumGeosets twice", "Model \"M\" { NumGeosets 1, NumGeosets 4, }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_model.m_numGeosets, 4u); }},
+        {"empty ground track", "Model \"M\" { GroundTrack { }, }", 0, "Unexpected token \"}\"", nullptr},
+        {"more sequences than counted",
+         "Sequences 2 { Anim \"A\" { Interval { 0, 1 }, } Anim \"B\" { Interval { 1, 2 }, } Anim \"C\" { Interval { "
+         "2, 3 }, } }",
+         1, "Warning (line 1): Expected 2 \"sequences\", but found 3\n",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_sequences.Count(), 3u);
+             EXPECT_EQ(d.m_sequences[2].m_blendTime, 150u);  // no Model block before it
+         }},
+        {"a global sequence interval", "GlobalSequences { Interval { 100, 1100 }, }", 1, "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_globalSequences.Count(), 1u);
+             EXPECT_EQ(d.m_globalSequences[0].m_duration, 1000u);
+         }},
+        {"no global sequence", "GlobalSequences { }", 0, "Error (line 1)", nullptr},
+        {"static texture id at 800", layer(800, "static TextureID 2,"), 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_textureId, 2u); }},
+        {"plain texture id at 800", layer(800, "TextureID 2,"), 0, "Expected \"{\"", nullptr},
+        {"plain texture id at 700", layer(700, "TextureID 2,"), 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_textureId, 2u); }},
+        {"static texture id at 700", layer(700, "static TextureID 2,"), 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_textureId, 2u); }},
+        {"sphere map after a coordinate set", layer(800, "static TextureID 0, CoordId 3, SphereEnvMap,"), 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_materials[0].m_layers[0].m_coordId, 0xFFFFFFFFu);
+             EXPECT_EQ(d.m_materials[0].m_layers[0].m_shading, 2u);
+         }},
+        {"a coordinate set after the sphere map", layer(800, "static TextureID 0, SphereEnvMap, CoordId 3,"), 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_coordId, 3u); }},
+        {"an unknown filter mode", layer(800, "static TextureID 0, FilterMode Blend, FilterMode Sphere,"), 0,
+         "Unexpected token \"Sphere\"",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_filterMode, 0u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
+                                    d.get(), &status),
+                  c.result)
+            << Texts(status);
+        if (*c.message == 0) {
+            EXPECT_EQ(Texts(status), "");
+        } else {
+            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << Texts(status);
+        }
+        if (c.check) {
+            c.check(*d);
+        }
+    }
+}
+
 }  // namespace
