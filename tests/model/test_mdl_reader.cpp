@@ -1142,4 +1142,94 @@ TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
     }
 }
 
+// The emitter blocks' keys: modes where the last wins, fixed and animated
+// forms, 8-bit alphas, segment colours and splines in order, and the
+// ribbon's plain integers.
+TEST_F(MdlReaderTest, EmitterBlocksReadTheirKeys) {
+    const std::string pe2 = "ParticleEmitter2 \"P\" { static EmissionRate 1, static Latitude 0, TextureID 0, Rows 1, "
+                            "Columns 1, Time 0.5, ";
+    const std::string ribbon = "RibbonEmitter \"R\" { static HeightAbove 1, static HeightBelow 1, static Alpha 1, "
+                               "static Color { 1, 1, 1 }, EmissionRate 2, LifeSpan 1, Rows 1, Columns 1, MaterialID 0, ";
+    const std::string particle = "ParticleEmitter \"E\" { static EmissionRate 1, static Gravity 0, static Latitude 0, "
+                                 "static Longitude 0, ";
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        const char* message;  // "" for none at all
+        std::function<void(const MDLDATA&)> check;
+    };
+    const Case cases[] = {
+        {"modes: the last wins", pe2 + "Additive, Modulate2x, Head, Both, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_particleEmitters2[0].m_blendMode, 3u);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_headOrTail, 2u);
+         }},
+        {"a fixed speed", pe2 + "static Speed 5, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_FLOAT_EQ(d.m_particleEmitters2[0].m_speed, 5.0f);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_speedKeys.m_keys.Count(), 0u);
+         }},
+        {"an animated speed", pe2 + "Speed 1 { Linear, 0: 2, } }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_FLOAT_EQ(d.m_particleEmitters2[0].m_speed, 0.0f);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_speedKeys.m_keys.Count(), 1u);
+         }},
+        {"8-bit alphas and colours in order",
+         pe2 + "Alpha { 255, 128, 300 }, SegmentColor { Color { 1, 0, 0 }, Color { 0, 1, 0 }, Color { 0, 0, 1 }, }, }", 1,
+         "",
+         [](const MDLDATA& d) {
+             const MDLPARTICLEEMITTER2& e = d.m_particleEmitters2[0];
+             EXPECT_EQ(e.m_alpha[0], 255);
+             EXPECT_EQ(e.m_alpha[1], 128);
+             EXPECT_EQ(e.m_alpha[2], 44);
+             EXPECT_FLOAT_EQ(e.m_segmentColor[0].c[0], 1.0f);
+             EXPECT_FLOAT_EQ(e.m_segmentColor[1].c[1], 1.0f);
+             EXPECT_FLOAT_EQ(e.m_segmentColor[2].c[2], 1.0f);
+         }},
+        {"two segment colours", pe2 + "SegmentColor { Color { 1, 0, 0 }, Color { 0, 1, 0 }, }, }", 0,
+         "Expected \"Color\"", nullptr},
+        {"a spline", pe2 + "Spline { Bezier Vertices 4 { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 }, } } }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_splinePoints.Count(), 4u); }},
+        {"a spline without Bezier", pe2 + "Spline { Vertices 1 { { 0, 0, 0 }, } } }", 0, "Expected \"Bezier\"", nullptr},
+        {"no Time",
+         "ParticleEmitter2 \"P\" { static EmissionRate 1, static Latitude 0, TextureID 0, Rows 1, Columns 1, }", 1,
+         "Error: Expected \"Time\"\n", nullptr},
+        {"a first-kind static visibility",
+         particle + "static Visibility 1, Particle { static LifeSpan 1, static InitVelocity 1, Path \"p\", } }", 0,
+         "Unexpected token \"Visibility\"", nullptr},
+        {"a first kind without its particle", particle + "}", 1, "Error: Expected \"Particle\"\n", nullptr},
+        {"a ribbon's float emission rate", "RibbonEmitter \"R\" { EmissionRate 2.5, }", 0,
+         "Expected \"Literal Long\", but found \"Literal Float\"", nullptr},
+        {"a ribbon's gravity twice and a fixed slot", ribbon + "Gravity 1, Gravity 2, static TextureSlot 3, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_FLOAT_EQ(d.m_ribbonEmitters[0].m_gravity, 2.0f);
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_textureSlot, 3u);
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_emissionRate, 2u);
+         }},
+        {"a ribbon's slot track", ribbon + "TextureSlot 1 { 0: 4, } }", 1, "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys.Count(), 1u);
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys[0].m_value, 4u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
+                                    d.get(), &status),
+                  c.result)
+            << Texts(status);
+        if (*c.message == 0) {
+            EXPECT_EQ(Texts(status), "");
+        } else {
+            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << Texts(status);
+        }
+        if (c.check) {
+            c.check(*d);
+        }
+    }
+}
+
 }  // namespace
