@@ -1003,18 +1003,42 @@ TEST_F(MdlReaderTest, ScannerTokensAndLiteralValues) {
     }
 }
 
+// A text model read with its result, its messages (found in them, or none at
+// all for "") and what the record must hold.
+struct TextCase {
+    const char* name;
+    std::string text;
+    int result;
+    const char* message;
+    std::function<void(const MDLDATA&)> check;
+};
+
+template <size_t N>
+void ReadTextCases(const TextCase (&cases)[N]) {
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
+                                    d.get(), &status),
+                  c.result)
+            << Texts(status);
+        if (*c.message == 0) {
+            EXPECT_EQ(Texts(status), "");
+        } else {
+            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << Texts(status);
+        }
+        if (c.check) {
+            c.check(*d);
+        }
+    }
+}
+
 // The node blocks' version rules and their small conversions.
 TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
     const std::string lightKeys =
         "Color 1 { Linear, 0: { 1, 0, 0 }, } static AttenuationStart 0, static AttenuationEnd 1, static Intensity 1, }";
-    struct Case {
-        const char* name;
-        std::string text;
-        int result;
-        const char* message;  // "" for none at all
-        std::function<void(const MDLDATA&)> check;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"a pivot inside an old helper", "Version { FormatVersion 400, }\nHelper \"H\" { Position { 1, 2, 3 }, }", 1, "",
          [](const MDLDATA& d) {
              ASSERT_EQ(d.m_pivotPoints.Count(), 1u);
@@ -1051,41 +1075,18 @@ TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
              EXPECT_FLOAT_EQ(d.m_cameras[0].m_farClip, 500.0f);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<MDLDATA> d(new MDLDATA);
-        CStatus status;
-        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
-                                    d.get(), &status),
-                  c.result)
-            << Texts(status);
-        if (*c.message == 0) {
-            EXPECT_EQ(Texts(status), "");
-        } else {
-            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << Texts(status);
-        }
-        if (c.check) {
-            c.check(*d);
-        }
-    }
+    ReadTextCases(cases);
 }
 
 // The model-level blocks' rules: the newest version read, which model counts
 // are single, ground track lists, list counts, global sequence forms, and a
 // layer's texture id, coordinate set and filter mode by version.
 TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
-    struct Case {
-        const char* name;
-        std::string text;
-        int result;
-        const char* message;  // "" for none at all
-        std::function<void(const MDLDATA&)> check;
-    };
     auto layer = [](int version, const std::string& entries) {
         return "Version { FormatVersion " + std::to_string(version) + ", }\nMaterials { Material { Layer { " + entries +
                " } } }";
     };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"version 1500", "Version { FormatVersion 1500, }", 1, "", nullptr},
         {"NumBones twice", "Model \"M\" { NumBones 1, NumBones 2, }", 0, "Found duplicate \"NumBones\"", nullptr},
         {"NumGeosets twice", "Model \"M\" { NumGeosets 1, NumGeosets 4, }", 1, "",
@@ -1123,23 +1124,7 @@ TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
          "Unexpected token \"Sphere\"",
          [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_filterMode, 0u); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<MDLDATA> d(new MDLDATA);
-        CStatus status;
-        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
-                                    d.get(), &status),
-                  c.result)
-            << Texts(status);
-        if (*c.message == 0) {
-            EXPECT_EQ(Texts(status), "");
-        } else {
-            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << Texts(status);
-        }
-        if (c.check) {
-            c.check(*d);
-        }
-    }
+    ReadTextCases(cases);
 }
 
 // The emitter blocks' keys: modes where the last wins, fixed and animated
@@ -1152,14 +1137,7 @@ TEST_F(MdlReaderTest, EmitterBlocksReadTheirKeys) {
                                "static Color { 1, 1, 1 }, EmissionRate 2, LifeSpan 1, Rows 1, Columns 1, MaterialID 0, ";
     const std::string particle = "ParticleEmitter \"E\" { static EmissionRate 1, static Gravity 0, static Latitude 0, "
                                  "static Longitude 0, ";
-    struct Case {
-        const char* name;
-        std::string text;
-        int result;
-        const char* message;  // "" for none at all
-        std::function<void(const MDLDATA&)> check;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"modes: the last wins", pe2 + "Additive, Modulate2x, Head, Both, }", 1, "",
          [](const MDLDATA& d) {
              EXPECT_EQ(d.m_particleEmitters2[0].m_blendMode, 3u);
@@ -1213,23 +1191,7 @@ TEST_F(MdlReaderTest, EmitterBlocksReadTheirKeys) {
              EXPECT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys[0].m_value, 4u);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<MDLDATA> d(new MDLDATA);
-        CStatus status;
-        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
-                                    d.get(), &status),
-                  c.result)
-            << Texts(status);
-        if (*c.message == 0) {
-            EXPECT_EQ(Texts(status), "");
-        } else {
-            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << Texts(status);
-        }
-        if (c.check) {
-            c.check(*d);
-        }
-    }
+    ReadTextCases(cases);
 }
 
 }  // namespace
