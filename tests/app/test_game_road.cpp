@@ -185,19 +185,31 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     // A bug report carries the character's lines while it is in the world
     // (the hook game start-up installs).
     ClientServices_SetReportGameLines(ClientReportGameLines);
-    ASSERT_TRUE(ClientServices_Report(0, "My lantern floats", nullptr));
+    ASSERT_TRUE(ClientServices_Report(1, "My lantern floats", "seen at dusk"));
     std::string report;
+    Bytes sent;
     ASSERT_TRUE(Pump([&] {
         std::lock_guard<std::mutex> g(road.world.State().lock);
         for (const Bytes& p : road.world.State().received) {
             if (p.size() > 12 && GetU32(p.data()) == 456) {
+                sent = p;
                 report.assign(reinterpret_cast<const char*>(p.data()) + 12);
                 return true;
             }
         }
         return false;
     }));
+    // Type, the report's length with its end, the report, then the extra text the same way.
+    EXPECT_EQ(GetU32(sent.data() + 4), 1u);
+    EXPECT_EQ(GetU32(sent.data() + 8), report.size() + 1);
+    const size_t extraAt = 12 + report.size() + 1;
+    ASSERT_EQ(sent.size(), extraAt + 4 + 13);
+    EXPECT_EQ(GetU32(sent.data() + extraAt), 13u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.data()) + extraAt + 4), "seen at dusk");
     EXPECT_EQ(report.rfind("My lantern floats\n\n\n", 0), 0u);
+    EXPECT_NE(report.find("\nVersion:\tZyn [Release Assertions Enabled] Build 3810 (Aug 23 2004 18:07:53)\nRealm:\t"),
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("Account:\t"), std::string::npos);
     EXPECT_NE(report.find("Character:\t" + std::string(player->GetUnitName()) + " (level 12 Unknown Male Unknown)\n"),
               std::string::npos)

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "ModelTestUtil.h"
 #include "model/mdl/MDLBinary.h"
 #include "model/mdl/MDLReader.h"
+#include "model/mdl/MDLScanner.h"
 
 namespace {
 
@@ -196,6 +198,10 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
         {"version of 8 bytes", Bytes({MdlChunk("VERS", Zeros(8))}), "Invalid VERX section detected in model.\n", 2},
         {"model globals of 372 bytes", Bytes({MdlChunk("MODL", Zeros(372))}),
          "Invalid MODL section detected in model.\n", 2},
+        {"global sequences of 10 bytes", Bytes({MdlChunk("GLBS", Zeros(10))}),
+         "Invalid GLBX section detected in model -- nonintegral number of global sequences.\n", 2},
+        {"textures of 537 bytes", Bytes({MdlChunk("TEXS", Zeros(537))}),
+         "Invalid TXTX section detected in model -- nonintegral number of textures.\n", 2},
         {"overrun sequence records", Bytes({MdlChunk("SEQS", Join({U32(2), Zeros(281)}))}),
          "Invalid SEQX section detected in model -- nonintegral number of sequences.\n", 2},
         {"overrun material", Bytes({MdlChunk("MTLS", Join({U32(1), U32(0), U32(8), U32(0), U32(0)}))}),
@@ -289,6 +295,21 @@ TEST_F(MdlReaderTest, UnknownAndEmptyChunks) {
     EXPECT_TRUE(quiet.IsEmpty());
     MDLDATA c;
     EXPECT_EQ(Read(Bytes({}), &c, &quiet), 1);  // the magic alone
+    // Whole records: two global sequences, two textures; the model globals'
+    // object count makes no entries and no blend time is read.
+    MDLDATA d;
+    std::vector<uint8_t> globals = Zeros(373);
+    globals[369] = 12;
+    ASSERT_EQ(Read(Bytes({MdlChunk("GLBS", Join({U32(40), U32(70)})), MdlChunk("TEXS", Zeros(536)),
+                          MdlChunk("MODL", globals)}),
+                   &d, &quiet),
+              1)
+        << Texts(quiet);
+    ASSERT_EQ(d.m_globalSequences.Count(), 2u);
+    EXPECT_EQ(d.m_globalSequences[1].m_duration, 70u);
+    EXPECT_EQ(d.m_textures.Count(), 2u);
+    EXPECT_EQ(d.m_objects.Count(), 0u);
+    EXPECT_EQ(d.m_model.m_blendTime, 150u);
 }
 
 TEST_F(MdlReaderTest, ObjectIdTableByIdNotByOrder) {
@@ -409,6 +430,25 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
         {"missing key of a node object", "Bone \"B\" { Parent -1, }", "Error: Expected \"GeosetId\"\n", 1},
         {"missing key of a layer", "Materials 1 { Material { Layer { FilterMode None, } } }",
          "Error: Expected \"TextureID\"\n", 1},
+        // List counts are hints that only warn; 0 with no entries is quiet.
+        {"list count differs", "Textures 2 { Bitmap { Image \"a\", } }",
+         "Warning (line 1): Expected 2 \"textures\", but found 1\n", 1},
+        {"list count 0 and no entries", "Textures 0 { }", "", 1},
+        {"key count differs",
+         "Bone \"B\" { GeosetId 0, Translation 3 { Linear, 0: { 0, 0, 0 }, 10: { 1, 0, 0 }, } }",
+         "Warning (line 1): Expected 3 \"key frames\", but found 2\n", 1},
+        // Key tracks: the last interpolation keyword wins, so Linear then
+        // Bezier needs tangents; a float time ends the keys; an integer track
+        // takes no Linear; a track is not followed by a comma.
+        {"Linear then Bezier", "Bone \"B\" { GeosetId 0, Translation 1 { Linear, Bezier, 0: { 0, 0, 0 }, } }",
+         "Error (line 1): Expected \"InTan\", but found \"}\"\n"},
+        {"float key time", "Bone \"B\" { GeosetId 0, Translation 1 { Linear, 1.5: { 0, 0, 0 }, } }",
+         "Error (line 1): Expected \"}\", but found \"Literal Float\"\n"},
+        {"integer track with Linear",
+         "Version { FormatVersion 800, }\nMaterials 1 { Material { Layer { TextureID 1 { Linear, 0: 1, } } } }",
+         "Error (line 2): Expected \"}\", but found \"Linear\"\n"},
+        {"track followed by a comma", "Bone \"B\" { GeosetId 0, Translation 1 { Linear, 0: { 0, 0, 0 }, }, }",
+         "Error (line 1): Unexpected token \",\"\n"},
         {"repeatable and unregistered keys",
          "Materials 1 { Material { FullResolution, FullResolution, "
          "Layer { TextureID 0, } Layer { TextureID 0, WrapWidth, WrapWidth, } } }",
@@ -556,6 +596,12 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
          "Unexpected token \"Quads\""},
         {"animation inside an older geoset",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Alpha 0.5,\n"), 1, ""},
+        {"a second texture set one short",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 800,
+                          " TVertices 5 { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, }\n"
+                          " TVertices { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, }\n"),
+         0, "Vertex count doesn't match texture coordinates\n"},
+        {"an index past 16 bits", FiveVertexGeoset("Batches { Points { { 70000 }, } }", kOneGroup), 1, ""},
         {"no animation inside a newer geoset",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 600, " static Alpha 0.5,\n"), 0,
          "Unexpected token \"static\""},
@@ -580,6 +626,11 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
             EXPECT_EQ(g.m_batches[1].m_indexCount, 6u);
             EXPECT_EQ(g.m_batches[1].m_minVertex, 1u);
             EXPECT_EQ(g.m_batches[1].m_maxVertex, 4u);
+        }
+        if (std::string(c.name) == "an index past 16 bits") {
+            ASSERT_EQ(d->m_geosets[0].m_indices.Count(), 1u);
+            EXPECT_EQ(d->m_geosets[0].m_indices[0], 4464u);
+            EXPECT_EQ(d->m_geosets[0].m_batches[0].m_maxVertex, 4464u);
         }
         if (std::string(c.name) == "animation inside an older geoset") {
             ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
@@ -609,6 +660,30 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         }
         EXPECT_GE(g.m_matrixGroupSizes.Count(), 1u);
     }
+    // VertexCounts that add up to more than the vertices write no entry past
+    // them; geoset animations without GeosetId animate the geoset of their
+    // own place, and a colour track marks the colour used.
+    std::string text = FiveVertexGeoset(
+                           "Batches { Points { { 4 }, } }",
+                           "Groups { Group { VertexCount 4, Matrices { 0 }, } Group { VertexCount 4, Matrices { 1 }, } }",
+                           false) +
+                       "GeosetAnim { GeosetId 0, }\nGeosetAnim { GeosetId 0, }\n"
+                       "GeosetAnim { Color 1 { Linear, 0: { 1, 0, 0 }, } }\n";
+    std::unique_ptr<MDLDATA> d(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(
+        MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(), &status), 1)
+        << Texts(status);
+    const MDLGEOSETSECTION& g = d->m_geosets[0];
+    ASSERT_EQ(g.m_vertexGroups.Count(), 5u);
+    const int want[] = {0, 0, 0, 0, 1};
+    for (int v = 0; v < 5; ++v) {
+        EXPECT_EQ(g.m_vertexGroups[v], want[v]) << v;
+    }
+    ASSERT_EQ(d->m_geosetAnims.Count(), 3u);
+    EXPECT_EQ(d->m_geosetAnims[2].m_geosetId, 2u);
+    EXPECT_EQ(d->m_geosetAnims[2].m_flags, 1u);
+    EXPECT_EQ(d->m_geosetAnims[0].m_flags, 0u);
 }
 
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
@@ -626,6 +701,17 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     MDLDATA fallback;
     ASSERT_EQ(MDLFileRead("A.mdl", &fallback, &status), 1) << Texts(status);
     EXPECT_EQ(fallback.m_geosets.Count(), 1u);
+    // The form follows the extension whatever its case; a path without one
+    // is binary first, then tried as text.
+    std::unique_ptr<MDLDATA> box(Parse(modeltest::BoxDescription(false)));
+    testsupport::WriteBytes(dir.Path() + "/t.mdl", MdlWriteText(*box));
+    QFile::RebuildHash();
+    for (const char* name : {"T.MDL", "t.Mdl", "t", "a.MDX"}) {
+        MDLDATA read;
+        CStatus seen;
+        EXPECT_EQ(MDLFileRead(name, &read, &seen), 1) << name << ": " << Texts(seen);
+        EXPECT_EQ(read.m_bones.Count(), 2u) << name;
+    }
     // Neither form exists: the path in front, at the sink's severity.
     MDLDATA missing;
     CStatus none;
@@ -643,6 +729,469 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     EXPECT_EQ(seqs - image, 8 + 4 + 8 + 373 + 4);
     EXPECT_EQ(MDLFileBinarySeek(image, size, QFourCCLE("RIBB")), nullptr);
     MDLFileBinaryUnload(image);
+}
+
+// The model globals' ground track and animate flag, and the blend time a
+// sequence inherits from the model in older files only.
+TEST_F(MdlReaderTest, GroundTrackFlagsAndTheInheritedBlendTime) {
+    struct Case {
+        const char* model;
+        int version;
+        uint8_t flags;
+        uint32_t sequenceBlend;
+    };
+    const Case cases[] = {
+        {"GroundTrack { Yaw },", 800, 0, 300},
+        {"GroundTrack { Pitch, Yaw },", 800, 1, 300},
+        {"GroundTrack { Roll },", 800, 2, 300},
+        {"GroundTrack { Pitch, Roll }, AlwaysAnimate,", 800, 6, 300},
+        {"AlwaysAnimate, GroundTrack { Pitch },", 900, 5, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::string text = "Version { FormatVersion " + std::to_string(c.version) +
+                           ", }\n"
+                           "Model \"M\" { BlendTime 300, " +
+                           c.model +
+                           " }\n"
+                           "Sequences 1 { Anim \"Stand\" { Interval { 0, 100 }, } }\n";
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(),
+                                    &status),
+                  1)
+            << Texts(status);
+        EXPECT_EQ(d->m_model.m_flags, c.flags);
+        EXPECT_EQ(d->m_model.m_blendTime, 300u);
+        ASSERT_EQ(d->m_sequences.Count(), 1u);
+        EXPECT_EQ(d->m_sequences[0].m_blendTime, c.sequenceBlend);
+    }
+    // What a record starts with before any reader fills it.
+    std::unique_ptr<MDLDATA> fresh(new MDLDATA);
+    EXPECT_EQ(fresh->m_model.m_blendTime, 150u);
+    MDLSEQUENCESSECTION sequence;
+    EXPECT_EQ(sequence.m_blendTime, 150u);
+    MDLTEXLAYER layer;
+    EXPECT_EQ(layer.m_alpha, 1.0f);
+    EXPECT_EQ(layer.m_textureAnimId, 0xFFFFFFFFu);
+    EXPECT_EQ(layer.m_textureIdKeys.m_globalSeqId, -1);
+}
+
+// Node objects' text defaults: a bone of several geosets, attachments
+// numbered by their order, shapes from their vertices and radius, long
+// names cut to the buffer, and a repeated object id owned by the later one.
+TEST_F(MdlReaderTest, NodeObjectsTakeTheirTextDefaults) {
+    const std::string longName(100, 'n');
+    const std::string text = "Version { FormatVersion 800, }\n"
+                             "Bone \"B\" { ObjectId 0, GeosetId Multiple, }\n"
+                             "Attachment \"A0\" { ObjectId 1, }\n"
+                             "Attachment \"A1\" { ObjectId 2, }\n"
+                             "Attachment \"A2\" { ObjectId 3, AttachmentID 7, }\n"
+                             "Attachment \"A3\" { ObjectId 4, }\n"
+                             "HitTestShape \"S\" { ObjectId 5, Sphere, Vertices 1 { { 1, 2, 3 }, } BoundsRadius 4, }\n"
+                             "HitTestShape \"C\" { ObjectId 6, Cylinder, Vertices 2 { { 0, 0, 1 }, { 0, 0, 5 }, } "
+                             "BoundsRadius 2, }\n"
+                             "Helper \"" +
+                             longName +
+                             "\" { ObjectId 7, }\n"
+                             "Helper \"Early\" { ObjectId 8, }\n"
+                             "Helper \"Late\" { ObjectId 8, }\n";
+    std::unique_ptr<MDLDATA> d(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(
+        MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(), &status), 1)
+        << Texts(status);
+    ASSERT_EQ(d->m_bones.Count(), 1u);
+    EXPECT_EQ(d->m_bones[0].m_geosetId, -1);
+    EXPECT_EQ(d->m_bones[0].m_geosetAnimId, -1);
+    ASSERT_EQ(d->m_attachments.Count(), 4u);
+    const uint32_t attachmentIds[] = {0, 1, 7, 3};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(d->m_attachments[i].m_attachmentId, attachmentIds[i]) << i;
+    }
+    ASSERT_EQ(d->m_hitTestShapes.Count(), 2u);
+    const float sphere[] = {1, 2, 3, 4, 0, 0};
+    const float cylinder[] = {0, 0, 1, 4, 2, 0};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(d->m_hitTestShapes[0].m_shape[i], sphere[i]) << i;
+        EXPECT_FLOAT_EQ(d->m_hitTestShapes[1].m_shape[i], cylinder[i]) << i;
+    }
+    ASSERT_EQ(d->m_helpers.Count(), 3u);
+    EXPECT_EQ(std::string(d->m_helpers[0].m_name.Str()), std::string(79, 'n'));
+    EXPECT_EQ(d->Object(8), &d->m_helpers[2]);
+    EXPECT_STREQ(d->Object(8)->m_name.Str(), "Late");
+    // What the emitters start with before a reader fills them.
+    MDLPARTICLEEMITTER2 second;
+    EXPECT_EQ(second.m_rows, 1u);
+    EXPECT_EQ(second.m_columns, 1u);
+    EXPECT_FLOAT_EQ(second.m_time, 0.5f);
+    EXPECT_EQ(second.m_flags, 0x800u);
+    MDLRIBBONEMITTER ribbon;
+    EXPECT_EQ(ribbon.m_rows, 0u);
+    EXPECT_EQ(ribbon.m_columns, 0u);
+    EXPECT_EQ(ribbon.m_flags, 0x2000u);
+    MDLKEYTRACK<float> track;
+    EXPECT_EQ(track.m_interpolation, 2u);
+    EXPECT_EQ(track.m_globalSeqId, -1);
+}
+
+// Geoset and geoset-animation fields as a file stores them: the bounds as a
+// centre and radius, the bone bytes as they lie, one texture-coordinate set,
+// the static colour in reverse order, and two GEOA chunks appending.
+TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
+    auto f32 = [](float v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        return U32(bits);
+    };
+    std::vector<uint8_t> header = Join({U32(0), f32(1), f32(2), f32(3), f32(2), U32(0), U32(0), U32(0x21), U32(0),
+                                        U32(1), U32(0), U32(0), U32(0), U32(0), Zeros(8)});
+    ASSERT_EQ(header.size(), 64u);
+    std::vector<uint8_t> vertex = Join({f32(0), f32(0), f32(0), std::vector<uint8_t>{255, 0, 0, 0},
+                                        std::vector<uint8_t>{1, 2, 3, 4}, f32(0), f32(0), f32(1), f32(0.25f),
+                                        f32(0.75f), f32(9), f32(9)});
+    ASSERT_EQ(vertex.size(), 48u);
+    std::vector<uint8_t> anim = Join({U32(28), U32(0), f32(1), f32(1.0f), f32(0.5f), f32(0.0f), U32(1)});
+    MDLDATA d;
+    CStatus status;
+    ASSERT_EQ(Read(Bytes({MdlChunk("GEOS", Join({U32(1), header, vertex})), MdlChunk("GEOA", Join({U32(1), anim})),
+                          MdlChunk("GEOA", Join({U32(1), anim}))}),
+                   &d, &status),
+              1)
+        << Texts(status);
+    ASSERT_EQ(d.m_geosets.Count(), 1u);
+    const MDLGEOSETSECTION& g = d.m_geosets[0];
+    EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.x, -1.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.y, 0.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.z, 1.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_maximumExtent.x, 3.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_maximumExtent.z, 5.0f);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_boundsRadius, 2.0f);
+    EXPECT_EQ(g.m_flags, 0x21u);
+    ASSERT_EQ(g.m_boneWeights.Count(), 1u);
+    uint8_t weights[4], indices[4];
+    std::memcpy(weights, &g.m_boneWeights[0], 4);
+    std::memcpy(indices, &g.m_boneIndices[0], 4);
+    EXPECT_EQ(std::vector<uint8_t>(weights, weights + 4), (std::vector<uint8_t>{255, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(indices, indices + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    ASSERT_EQ(g.m_texCoordSets.Count(), 1u);
+    EXPECT_FLOAT_EQ(g.m_texCoordSets[0][0].y, 0.75f);
+    EXPECT_EQ(g.m_vertexGroups.Count(), 0u);
+    ASSERT_EQ(d.m_geosetAnims.Count(), 2u);
+    const C3Color& c = d.m_geosetAnims[0].m_color;
+    EXPECT_FLOAT_EQ(c.c[0], 0.0f);
+    EXPECT_FLOAT_EQ(c.c[1], 0.5f);
+    EXPECT_FLOAT_EQ(c.c[2], 1.0f);
+    EXPECT_EQ(d.m_geosetAnims[1].m_flags, 1u);
+}
+
+// Node records as a file stores them: a light's ambient pair only from
+// version 700 on (the version known when the light is read), a short
+// generic part read whole, a hit-test shape without data, and object ids
+// given in reading order whatever the file stores.
+TEST_F(MdlReaderTest, NodeRecordsFollowTheVersionAndTheReadingOrder) {
+    auto f32 = [](float v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        return U32(bits);
+    };
+    auto generic = [](uint32_t id, uint32_t flags) {
+        return Join({U32(96), Zeros(80), U32(id), U32(0xFFFFFFFFu), U32(flags)});
+    };
+    std::vector<uint8_t> fixed = Join({U32(2), f32(1), f32(2), f32(1.0f), f32(0.5f), f32(0.0f), f32(3)});
+    std::vector<uint8_t> ambient = Join({f32(0.25f), f32(0.0f), f32(0.75f), f32(4)});
+    // Before any VERS chunk: 28 bytes of fixed fields.
+    {
+        MDLDATA d;
+        CStatus status;
+        std::vector<uint8_t> light = Join({U32(4 + 96 + 28), generic(9, 0x100), fixed});
+        ASSERT_EQ(Read(Bytes({MdlChunk("LITE", Join({U32(1), light})), MdlChunk("VERS", U32(800))}), &d, &status), 1)
+            << Texts(status);
+        ASSERT_EQ(d.m_lights.Count(), 1u);
+        const MDLLIGHTSECTION& l = d.m_lights[0];
+        EXPECT_EQ(l.m_type, 2u);
+        EXPECT_FLOAT_EQ(l.m_color.c[0], 0.0f);
+        EXPECT_FLOAT_EQ(l.m_color.c[2], 1.0f);
+        EXPECT_FLOAT_EQ(l.m_intensity, 3.0f);
+        EXPECT_FLOAT_EQ(l.m_ambColor.c[0], 1.0f);  // the default: not in the file
+        EXPECT_FLOAT_EQ(l.m_ambIntensity, 0.0f);
+    }
+    // After VERS 800: 44 bytes, the ambient colour reversed like the colour.
+    {
+        MDLDATA d;
+        CStatus status;
+        std::vector<uint8_t> light = Join({U32(4 + 96 + 44), generic(9, 0x100), fixed, ambient});
+        ASSERT_EQ(Read(Bytes({MdlChunk("VERS", U32(800)), MdlChunk("LITE", Join({U32(1), light}))}), &d, &status), 1)
+            << Texts(status);
+        const MDLLIGHTSECTION& l = d.m_lights[0];
+        EXPECT_FLOAT_EQ(l.m_ambColor.c[0], 0.75f);
+        EXPECT_FLOAT_EQ(l.m_ambColor.c[2], 0.25f);
+        EXPECT_FLOAT_EQ(l.m_ambIntensity, 4.0f);
+    }
+    // A helper whose generic part claims 60 bytes, then two hit-test shapes:
+    // one of type 5 (no shape data), one sphere. Ids 7, 7, 3 become 0, 1, 2.
+    {
+        MDLDATA d;
+        CStatus status;
+        std::vector<uint8_t> none = Join({U32(0), generic(7, 0x1000), std::vector<uint8_t>{5}});
+        std::vector<uint8_t> sphere =
+            Join({U32(0), generic(3, 0x1000), std::vector<uint8_t>{2}, f32(1), f32(2), f32(3), f32(4)});
+        ASSERT_EQ(Read(Bytes({MdlChunk("HELP", Join({U32(1), Helper(60)})),
+                              MdlChunk("HTST", Join({U32(2), none, sphere}))}),
+                       &d, &status),
+                  1)
+            << Texts(status);
+        ASSERT_EQ(d.m_helpers.Count(), 1u);
+        ASSERT_EQ(d.m_hitTestShapes.Count(), 2u);
+        EXPECT_EQ(d.m_helpers[0].m_objectId, 0u);
+        EXPECT_EQ(d.m_hitTestShapes[0].m_objectId, 1u);
+        EXPECT_EQ(d.m_hitTestShapes[1].m_objectId, 2u);
+        EXPECT_EQ(d.m_hitTestShapes[0].m_shapeType, 5u);
+        EXPECT_EQ(d.m_hitTestShapes[1].m_shapeType, 2u);
+        EXPECT_FLOAT_EQ(d.m_hitTestShapes[1].m_shape[3], 4.0f);
+        EXPECT_EQ(d.Object(2), &d.m_hitTestShapes[1]);
+    }
+}
+
+// The scanner's tokens and literal values, one input at a time: signs that
+// touch their number, octal and hexadecimal forms with saturation, float
+// forms and suffixes, keywords as whole words only, strings without escapes.
+TEST_F(MdlReaderTest, ScannerTokensAndLiteralValues) {
+    struct Token {
+        int token;
+        double value;  // the integer or float value; unused for other tokens
+        const char* text;
+    };
+    struct Case {
+        const char* input;
+        std::vector<Token> tokens;
+    };
+    const int L = MDLScan::kTokLong, F = MDLScan::kTokFloat, S = MDLScan::kTokString, W = MDLScan::kTokUnknown;
+    const Case cases[] = {
+        {"Version version FormatVersion800", {{259, 0, "Version"}, {W, 0, "version"}, {W, 0, "FormatVersion800"}}},
+        {"static Yaw", {{446, 0, "static"}, {481, 0, "Yaw"}}},
+        {"-3 +4 017 0x1F -0x1F", {{L, -3, ""}, {L, 4, ""}, {L, 15, ""}, {L, 31, ""}, {L, -31, ""}}},
+        {"0x7FFFFFFF 0xFFFFFFFF", {{L, 2147483647, ""}, {L, 2147483647, ""}}},
+        {"- 1 --1", {{'-', 0, "-"}, {L, 1, ""}, {'-', 0, "-"}, {L, -1, ""}}},
+        {"08 0xg", {{L, 0, ""}, {L, 8, ""}, {L, 0, ""}, {W, 0, "xg"}}},
+        {"1e 1.5l 12L", {{L, 1, ""}, {W, 0, "e"}, {F, 1.5, ""}, {W, 0, "l"}, {L, 12, ""}}},
+        {".5 5. 1e5 2E3D -1.25E+2 1f", {{F, 0.5, ""}, {F, 5, ""}, {F, 1e5, ""}, {F, 2000, ""}, {F, -125, ""}, {F, 1, ""}}},
+        {"1.5.3 1e5.5", {{F, 1.5, ""}, {F, 0.3, ""}, {F, 1e5, ""}, {F, 0.5, ""}}},
+        {"\"a b\" \"\"\"a\"\"b\"", {{S, 0, "a b"}, {S, 0, ""}, {S, 0, "a"}, {S, 0, "b"}}},
+        {"{ # } \v ,", {{'{', 0, "{"}, {'}', 0, "}"}, {',', 0, ","}}},
+        {"Bone // Light\r\nHelper /* Camera **/ Mesh", {{268, 0, "Bone"}, {271, 0, "Helper"}, {269, 0, "Mesh"}}},
+        {"Bone // Light\nHelper", {{268, 0, "Bone"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        CStatus status;
+        CMDLStatus sink(&status);
+        MDLScan::Scanner scanner(c.input, sink);
+        for (const Token& want : c.tokens) {
+            ASSERT_EQ(scanner.Next(), want.token);
+            if (want.token == L) {
+                EXPECT_EQ(scanner.intValue, int32_t(want.value));
+            } else if (want.token == F) {
+                EXPECT_FLOAT_EQ(scanner.floatValue, float(want.value));
+            } else {
+                EXPECT_STREQ(scanner.text, want.text);
+            }
+        }
+        EXPECT_EQ(scanner.Next(), 0);
+        EXPECT_EQ(scanner.Next(), 0);  // the end stays the end
+        EXPECT_TRUE(status.IsEmpty()) << Texts(status);
+    }
+}
+
+// A text model read with its result, its messages (found in them, or none at
+// all for "") and what the record must hold.
+struct TextCase {
+    const char* name;
+    std::string text;
+    int result;
+    const char* message;
+    std::function<void(const MDLDATA&)> check;
+};
+
+template <size_t N>
+void ReadTextCases(const TextCase (&cases)[N]) {
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
+                                    d.get(), &status),
+                  c.result)
+            << Texts(status);
+        if (*c.message == 0) {
+            EXPECT_EQ(Texts(status), "");
+        } else {
+            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << Texts(status);
+        }
+        if (c.check) {
+            c.check(*d);
+        }
+    }
+}
+
+// The node blocks' version rules and their small conversions.
+TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
+    const std::string lightKeys =
+        "Color 1 { Linear, 0: { 1, 0, 0 }, } static AttenuationStart 0, static AttenuationEnd 1, static Intensity 1, }";
+    const TextCase cases[] = {
+        {"a pivot inside an old helper", "Version { FormatVersion 400, }\nHelper \"H\" { Position { 1, 2, 3 }, }", 1, "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_pivotPoints.Count(), 1u);
+             EXPECT_FLOAT_EQ(d.m_pivotPoints[0].y, 2.0f);
+         }},
+        {"no pivot inside a newer helper", "Version { FormatVersion 800, }\nHelper \"H\" { Position { 1, 2, 3 }, }", 0,
+         "Unexpected token \"Position\"", nullptr},
+        {"an old ambient light", "Version { FormatVersion 600, }\nLight \"L\" { Ambient, " + lightKeys, 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_lights[0].m_ambColorKeys.m_keys.Count(), 1u);
+             EXPECT_EQ(d.m_lights[0].m_colorKeys.m_keys.Count(), 0u);
+             EXPECT_FLOAT_EQ(d.m_lights[0].m_ambIntensity, 1.0f);
+         }},
+        {"a newer ambient light", "Version { FormatVersion 700, }\nLight \"L\" { Ambient, " + lightKeys, 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_lights[0].m_colorKeys.m_keys.Count(), 1u);
+             EXPECT_FLOAT_EQ(d.m_lights[0].m_intensity, 1.0f);
+         }},
+        {"static visibility", "Version { FormatVersion 800, }\nLight \"L\" { static Visibility 1, " + lightKeys, 0,
+         "Unexpected token \"Visibility\"", nullptr},
+        {"inheritance and a long rotation",
+         "Bone \"B\" { GeosetId 2, DontInherit { Rotation, Translation }, Rotation 1 { Linear, 0: { 0, 0, 0, 2 }, } }", 1,
+         "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_bones[0].m_flags & 0xFFu, 0x85u);
+             EXPECT_EQ(d.m_bones[0].m_geosetAnimId, 2);
+             EXPECT_FLOAT_EQ(d.m_bones[0].m_rotationKeys.m_keys[0].m_value.w, 1.0f);
+         }},
+        {"pivot count warned", "PivotPoints 3 { { 0, 0, 0 }, { 1, 1, 1 }, }", 1,
+         "Warning (line 1): Expected 3 \"pivot points\", but found 2\n", nullptr},
+        {"a camera without its near clip", "Camera \"C\" { FieldOfView 1, FarClip 500, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_FLOAT_EQ(d.m_cameras[0].m_nearClip, 8.0f);
+             EXPECT_FLOAT_EQ(d.m_cameras[0].m_farClip, 500.0f);
+         }},
+    };
+    ReadTextCases(cases);
+}
+
+// The model-level blocks' rules: the newest version read, which model counts
+// are single, ground track lists, list counts, global sequence forms, and a
+// layer's texture id, coordinate set and filter mode by version.
+TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
+    auto layer = [](int version, const std::string& entries) {
+        return "Version { FormatVersion " + std::to_string(version) + ", }\nMaterials { Material { Layer { " + entries +
+               " } } }";
+    };
+    const TextCase cases[] = {
+        {"version 1500", "Version { FormatVersion 1500, }", 1, "", nullptr},
+        {"NumBones twice", "Model \"M\" { NumBones 1, NumBones 2, }", 0, "Found duplicate \"NumBones\"", nullptr},
+        {"NumGeosets twice", "Model \"M\" { NumGeosets 1, NumGeosets 4, }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_model.m_numGeosets, 4u); }},
+        {"empty ground track", "Model \"M\" { GroundTrack { }, }", 0, "Unexpected token \"}\"", nullptr},
+        {"more sequences than counted",
+         "Sequences 2 { Anim \"A\" { Interval { 0, 1 }, } Anim \"B\" { Interval { 1, 2 }, } Anim \"C\" { Interval { "
+         "2, 3 }, } }",
+         1, "Warning (line 1): Expected 2 \"sequences\", but found 3\n",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_sequences.Count(), 3u);
+             EXPECT_EQ(d.m_sequences[2].m_blendTime, 150u);  // no Model block before it
+         }},
+        {"a global sequence interval", "GlobalSequences { Interval { 100, 1100 }, }", 1, "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_globalSequences.Count(), 1u);
+             EXPECT_EQ(d.m_globalSequences[0].m_duration, 1000u);
+         }},
+        {"no global sequence", "GlobalSequences { }", 0, "Error (line 1)", nullptr},
+        {"static texture id at 800", layer(800, "static TextureID 2,"), 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_textureId, 2u); }},
+        {"plain texture id at 800", layer(800, "TextureID 2,"), 0, "Expected \"{\"", nullptr},
+        {"plain texture id at 700", layer(700, "TextureID 2,"), 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_textureId, 2u); }},
+        {"static texture id at 700", layer(700, "static TextureID 2,"), 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_textureId, 2u); }},
+        {"sphere map after a coordinate set", layer(800, "static TextureID 0, CoordId 3, SphereEnvMap,"), 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_materials[0].m_layers[0].m_coordId, 0xFFFFFFFFu);
+             EXPECT_EQ(d.m_materials[0].m_layers[0].m_shading, 2u);
+         }},
+        {"a coordinate set after the sphere map", layer(800, "static TextureID 0, SphereEnvMap, CoordId 3,"), 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_coordId, 3u); }},
+        {"an unknown filter mode", layer(800, "static TextureID 0, FilterMode Blend, FilterMode Sphere,"), 0,
+         "Unexpected token \"Sphere\"",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_filterMode, 0u); }},
+    };
+    ReadTextCases(cases);
+}
+
+// The emitter blocks' keys: modes where the last wins, fixed and animated
+// forms, 8-bit alphas, segment colours and splines in order, and the
+// ribbon's plain integers.
+TEST_F(MdlReaderTest, EmitterBlocksReadTheirKeys) {
+    const std::string pe2 = "ParticleEmitter2 \"P\" { static EmissionRate 1, static Latitude 0, TextureID 0, Rows 1, "
+                            "Columns 1, Time 0.5, ";
+    const std::string ribbon = "RibbonEmitter \"R\" { static HeightAbove 1, static HeightBelow 1, static Alpha 1, "
+                               "static Color { 1, 1, 1 }, EmissionRate 2, LifeSpan 1, Rows 1, Columns 1, MaterialID 0, ";
+    const std::string particle = "ParticleEmitter \"E\" { static EmissionRate 1, static Gravity 0, static Latitude 0, "
+                                 "static Longitude 0, ";
+    const TextCase cases[] = {
+        {"modes: the last wins", pe2 + "Additive, Modulate2x, Head, Both, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_particleEmitters2[0].m_blendMode, 3u);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_headOrTail, 2u);
+         }},
+        {"a fixed speed", pe2 + "static Speed 5, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_FLOAT_EQ(d.m_particleEmitters2[0].m_speed, 5.0f);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_speedKeys.m_keys.Count(), 0u);
+         }},
+        {"an animated speed", pe2 + "Speed 1 { Linear, 0: 2, } }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_FLOAT_EQ(d.m_particleEmitters2[0].m_speed, 0.0f);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_speedKeys.m_keys.Count(), 1u);
+         }},
+        {"8-bit alphas and colours in order",
+         pe2 + "Alpha { 255, 128, 300 }, SegmentColor { Color { 1, 0, 0 }, Color { 0, 1, 0 }, Color { 0, 0, 1 }, }, }", 1,
+         "",
+         [](const MDLDATA& d) {
+             const MDLPARTICLEEMITTER2& e = d.m_particleEmitters2[0];
+             EXPECT_EQ(e.m_alpha[0], 255);
+             EXPECT_EQ(e.m_alpha[1], 128);
+             EXPECT_EQ(e.m_alpha[2], 44);
+             EXPECT_FLOAT_EQ(e.m_segmentColor[0].c[0], 1.0f);
+             EXPECT_FLOAT_EQ(e.m_segmentColor[1].c[1], 1.0f);
+             EXPECT_FLOAT_EQ(e.m_segmentColor[2].c[2], 1.0f);
+         }},
+        {"two segment colours", pe2 + "SegmentColor { Color { 1, 0, 0 }, Color { 0, 1, 0 }, }, }", 0,
+         "Expected \"Color\"", nullptr},
+        {"a spline", pe2 + "Spline { Bezier Vertices 4 { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 }, } } }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_splinePoints.Count(), 4u); }},
+        {"a spline without Bezier", pe2 + "Spline { Vertices 1 { { 0, 0, 0 }, } } }", 0, "Expected \"Bezier\"", nullptr},
+        {"no Time",
+         "ParticleEmitter2 \"P\" { static EmissionRate 1, static Latitude 0, TextureID 0, Rows 1, Columns 1, }", 1,
+         "Error: Expected \"Time\"\n", nullptr},
+        {"a first-kind static visibility",
+         particle + "static Visibility 1, Particle { static LifeSpan 1, static InitVelocity 1, Path \"p\", } }", 0,
+         "Unexpected token \"Visibility\"", nullptr},
+        {"a first kind without its particle", particle + "}", 1, "Error: Expected \"Particle\"\n", nullptr},
+        {"a ribbon's float emission rate", "RibbonEmitter \"R\" { EmissionRate 2.5, }", 0,
+         "Expected \"Literal Long\", but found \"Literal Float\"", nullptr},
+        {"a ribbon's gravity twice and a fixed slot", ribbon + "Gravity 1, Gravity 2, static TextureSlot 3, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_FLOAT_EQ(d.m_ribbonEmitters[0].m_gravity, 2.0f);
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_textureSlot, 3u);
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_emissionRate, 2u);
+         }},
+        {"a ribbon's slot track", ribbon + "TextureSlot 1 { 0: 4, } }", 1, "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys.Count(), 1u);
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys[0].m_value, 4u);
+         }},
+    };
+    ReadTextCases(cases);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -354,6 +355,49 @@ TEST(ConnectionLimits, StopsCleanlyWhileALinkIsBusy) {
         EXPECT_FALSE(ZynConnection::IsOsNetRunning());
         conn->SetResponse(nullptr);
         conn->Release();
+    }
+}
+
+// Addresses as the login screens show them, and the lookup's one callback.
+TEST(NetAddr, TextAddressAndLookups) {
+    NETADDR addr;
+    std::memset(&addr, 0xEE, sizeof addr);
+    const uint8_t octets[4] = {10, 1, 2, 203};
+    uint32_t net = 0;
+    std::memcpy(&net, octets, 4);
+    OsNetAddrMake(net, OsNetPortToNet(8085), &addr);
+    char text[32];
+    EXPECT_STREQ(OsNetAddrToStr(&addr, text, sizeof text), "10.1.2.203:8085");
+    EXPECT_EQ(addr.bytes[0], 0xEE);  // the length byte is left as it was
+    EXPECT_EQ(OsNetAddrGetAddress(&addr, nullptr), net);
+    uint16_t port = 0;
+    EXPECT_EQ(OsNetAddrGetAddress(&addr, &port), net);
+    EXPECT_EQ(port, OsNetPortToNet(8085));
+
+    struct Seen {
+        int calls = 0;
+        std::vector<NETADDR> addrs;
+        bool nullArray = false;
+    };
+    auto record = [](const NETADDR* addrs, uint32_t count, void* param) {
+        Seen* seen = static_cast<Seen*>(param);
+        ++seen->calls;
+        seen->nullArray = addrs == nullptr;
+        seen->addrs.assign(addrs, addrs + count);
+    };
+    Seen none;
+    EXPECT_EQ(OsNetGetHostAddrs("no-such-host.invalid", 3724, record, &none), 1);
+    EXPECT_EQ(none.calls, 1);
+    EXPECT_TRUE(none.nullArray);
+    EXPECT_TRUE(none.addrs.empty());
+    Seen one;
+    EXPECT_EQ(OsNetGetHostAddrs("127.0.0.1", 3724, record, &one), 1);
+    EXPECT_EQ(one.calls, 1);
+    ASSERT_EQ(one.addrs.size(), 1u);
+    EXPECT_STREQ(OsNetAddrToStr(&one.addrs[0], text, sizeof text), "127.0.0.1:3724");
+    EXPECT_EQ(one.addrs[0].bytes[1], 2);  // the IPv4 family
+    for (int i = 8; i < 16; ++i) {
+        EXPECT_EQ(one.addrs[0].bytes[i], 0) << i;
     }
 }
 

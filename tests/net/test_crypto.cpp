@@ -224,4 +224,93 @@ TEST(Srp6, InterleaveSkipsLeadingZerosAndAnOddByte) {
     }
 }
 
+// The whole client side worked out again with OpenSSL from the same inputs
+// and the same random bytes: A, K, M1 and the M2 the server must send.
+TEST(Srp6, ValuesFollowTheExchangeStepByStep) {
+    SRP6_Client::SetRandomSource(Counting, nullptr);
+    Bytes N(32, 0xF1), g = {7}, salt(32), B(32);
+    for (int i = 0; i < 32; ++i) {
+        salt[i] = uint8_t(i * 3 + 5);
+        B[i] = uint8_t(0x90 - i);
+    }
+    SRP6_Client srp;
+    ASSERT_EQ(srp.BeginAuthentication("PLAYER", "SECRET"), 0);
+    ASSERT_EQ(srp.CalculateProof(N.data(), 32, g.data(), 1, salt.data(), 32, B.data(), 32), 0);
+
+    auto sha = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts) {
+            all.insert(all.end(), p.begin(), p.end());
+        }
+        Bytes out(20);
+        SHA1(all.data(), all.size(), out.data());
+        return out;
+    };
+    auto num = [](const Bytes& le) { return BN_lebin2bn(le.data(), int(le.size()), nullptr); };
+    auto le32 = [](const BIGNUM* n) {
+        Bytes out(32);
+        BN_bn2lebinpad(n, out.data(), 32);
+        return out;
+    };
+    auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* bn = num(N);
+    BIGNUM* bg = num(g);
+    BIGNUM* bb = num(B);
+    BIGNUM* x = num(sha({salt, sha({text("PLAYER:SECRET")})}));
+    BIGNUM* v = BN_new();
+    BN_mod_exp(v, bg, x, bn, ctx);
+    Bytes ab(32);
+    Counting(ab.data(), 32, nullptr);
+    BIGNUM* a = num(ab);
+    BN_add_word(a, 256);  // plus the bit length of N
+    BIGNUM* A = BN_new();
+    BN_mod_exp(A, bg, a, bn, ctx);
+    Bytes aBytes = le32(A);
+    EXPECT_EQ(Bytes(srp.A(), srp.A() + 32), aBytes);
+    BIGNUM* u = num(sha({aBytes, B}));
+    BIGNUM* base = BN_new();
+    BN_sub(base, bn, v);
+    BN_mul_word(base, 3);
+    BN_add(base, base, bb);
+    BN_mod(base, base, bn, ctx);
+    BIGNUM* e = BN_new();
+    BN_mul(e, u, x, ctx);
+    BN_add(e, e, a);
+    BIGNUM* w = BN_new();
+    BN_mod_exp(w, base, e, bn, ctx);
+    Bytes wb = le32(w);
+    size_t start = 0;
+    while (start < wb.size() && wb[start] == 0) {
+        ++start;
+    }
+    if ((wb.size() - start) % 2) {
+        ++start;
+    }
+    Bytes even, odd;
+    for (size_t i = start; i + 1 < wb.size(); i += 2) {
+        even.push_back(wb[i]);
+        odd.push_back(wb[i + 1]);
+    }
+    Bytes ge = sha({even}), jo = sha({odd}), K(40);
+    for (int i = 0; i < 20; ++i) {
+        K[2 * i] = ge[i];
+        K[2 * i + 1] = jo[i];
+    }
+    EXPECT_EQ(Bytes(srp.K(), srp.K() + 40), K);
+    Bytes hn = sha({N}), hg = sha({g}), t(20);
+    for (int i = 0; i < 20; ++i) {
+        t[i] = hn[i] ^ hg[i];
+    }
+    Bytes m1 = sha({t, sha({text("PLAYER")}), salt, aBytes, B, K});
+    EXPECT_EQ(Bytes(srp.M1(), srp.M1() + 20), m1);
+    Bytes m2 = sha({aBytes, m1, K});
+    EXPECT_EQ(srp.VerifyServerProof(m2.data(), 20), 0);
+    for (BIGNUM* n : {bn, bg, bb, x, v, a, A, u, base, e, w}) {
+        BN_free(n);
+    }
+    BN_CTX_free(ctx);
+    SRP6_Client::SetRandomSource(nullptr, nullptr);
+}
+
 }  // namespace

@@ -34,6 +34,12 @@ TEST_F(Hostile, LoginServerMisbehaves) {
         {"unknown account", LoginFault::ChallengeResult, 4, LOGIN_STATE_FAILED, LOGIN_UNKNOWN_ACCOUNT, true},
         {"result 200", LoginFault::ChallengeResult, 200, LOGIN_STATE_FAILED, LOGIN_FAILED, true},
         {"result 12", LoginFault::ChallengeResult, 12, LOGIN_STATE_FAILED, 16, true},
+        {"banned", LoginFault::ChallengeResult, 3, LOGIN_STATE_FAILED, LOGIN_BANNED, true},
+        {"already online", LoginFault::ChallengeResult, 6, LOGIN_STATE_FAILED, LOGIN_ALREADYONLINE, true},
+        {"no time", LoginFault::ChallengeResult, 7, LOGIN_STATE_FAILED, LOGIN_NOTIME, true},
+        {"busy", LoginFault::ChallengeResult, 8, LOGIN_STATE_FAILED, LOGIN_DBBUSY, true},
+        {"bad version", LoginFault::ChallengeResult, 9, LOGIN_STATE_FAILED, LOGIN_BADVERSION, true},
+        {"result 1", LoginFault::ChallengeResult, 1, LOGIN_STATE_FAILED, LOGIN_FAILED, true},
         {"patch name with ..", LoginFault::PatchDotDot, 0, LOGIN_STATE_FAILED, LOGIN_FAILED, false},
     };
     for (const LoginCase& c : cases) {

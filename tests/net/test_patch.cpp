@@ -169,4 +169,49 @@ TEST_F(Patch, RulesOfTheDownload) {
     EXPECT_EQ(empty.GetProgress(), 0.0f);
 }
 
+// The resume trailer is written once a mebibyte has come through this
+// download, then after every block; a partial file already cut to the
+// file's size is complete and is renamed.
+TEST_F(Patch, TheTrailerFollowsFromTheFirstMebibyteAndAFinishedPartialIsRenamed) {
+    const uint32_t block = 4096;
+    const uint32_t mebibyte = 0x100000;
+    Bytes data(3u * 1024 * 1024);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = uint8_t(i * 13 + (i >> 12));
+    }
+    Bytes md5 = Md5Of(data);
+    // A download given up without a stop keeps the last trailer it wrote.
+    struct Case {
+        const char* name;
+        uint32_t fed;
+        uint32_t trailerReceived;
+    };
+    for (Case c : {Case{"a.kaf", mebibyte - block, 0u}, Case{"b.kaf", mebibyte, mebibyte},
+                   Case{"c.kaf", mebibyte + block, mebibyte + block}}) {
+        SCOPED_TRACE(c.fed);
+        {
+            FileDownload d;
+            uint64_t offset = 9;
+            ASSERT_TRUE(d.Initialize(Folder().c_str(), c.name, md5.data(), data.size(), &offset));
+            EXPECT_EQ(offset, 0u);
+            for (uint32_t at = 0; at < c.fed; at += block) {
+                d.Proceed(data.data() + at, block);
+            }
+        }
+        std::string bytes = testsupport::ReadBytes(Folder() + "/" + c.name + ".partial");
+        ASSERT_EQ(bytes.size(), data.size() + 40);
+        EXPECT_EQ(GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + data.size() + 24), c.trailerReceived);
+    }
+    const std::string partial = Folder() + "/t.kaf.partial";
+    // A partial file cut to the file's size, not yet renamed.
+    testsupport::WriteBytes(partial, std::string(data.begin(), data.end()));
+    FileDownload d;
+    uint64_t offset = 9;
+    EXPECT_FALSE(d.Initialize(Folder().c_str(), "t.kaf", md5.data(), data.size(), &offset));
+    EXPECT_EQ(d.GetStatus(), uint32_t(DOWNLOAD_COMPLETE));
+    d.CompleteDownload();
+    EXPECT_FALSE(testsupport::Exists(partial));
+    EXPECT_TRUE(testsupport::ReadBytes(Folder() + "/t.kaf") == std::string(data.begin(), data.end()));
+}
+
 }  // namespace

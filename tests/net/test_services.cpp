@@ -72,4 +72,59 @@ TEST_F(Services, RequestsWhileTheLinkIsDown) {
     EXPECT_STREQ(ClientServices_GetSelectedRealmName(), "Somewhere");
 }
 
+// The world server's refusals of an enter-world request, a delete and a
+// logout each end in their own code.
+TEST_F(Services, RepliesEndTheirOperationsWithTheirOwnCodes) {
+    struct Case {
+        ZYNCS_OPS op;
+        uint16_t id;
+        uint8_t byte;
+        uint32_t code;
+        bool success;
+    };
+    const Case cases[] = {
+        {COP_LOGIN_CHARACTER, 65, 1, 50, false}, {COP_LOGIN_CHARACTER, 65, 2, 51, false},
+        {COP_LOGIN_CHARACTER, 65, 3, 52, false}, {COP_LOGIN_CHARACTER, 65, 4, 54, false},
+        {COP_LOGIN_CHARACTER, 65, 5, 53, false}, {COP_LOGIN_CHARACTER, 65, 0, 53, false},
+        {COP_DELETE_CHARACTER, 60, 0, 46, true}, {COP_DELETE_CHARACTER, 60, 1, 47, false},
+    };
+    ClientConnection* c = ClientServices_GetCurrent();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.id << " " << int(k.byte));
+        c->BeginOp(k.op, 1);
+        const uint8_t message[] = {uint8_t(k.id), uint8_t(k.id >> 8), k.byte};
+        c->DispatchForTests(message, sizeof message);
+        EXPECT_TRUE(c->StatusComplete());
+        EXPECT_EQ(c->StatusResult(), k.success);
+        EXPECT_EQ(c->StatusCode(), k.code);
+    }
+}
+
+// A refused logout shows its error and lets the player ask again; a forced
+// logout leaves no logout pending.
+TEST_F(Services, ARefusedLogoutCanBeAskedAgainAndAForcedOneIsNotPending) {
+    static std::vector<uint32_t> shown;
+    shown.clear();
+    NETIMPORTS imports = NetImports();
+    imports.displayError = [](uint32_t error) { shown.push_back(error); };
+    NetSetImports(&imports);
+    ClientConnection* c = ClientServices_GetCurrent();
+    ClientServices_CharacterSetInGame(1);
+    EXPECT_EQ(ClientServices_CharacterLogout(false), 1);
+    EXPECT_TRUE(c->IsLoggingOut());
+    const uint8_t refused[] = {76, 0, 0};
+    c->DispatchForTests(refused, sizeof refused);
+    EXPECT_EQ(shown, std::vector<uint32_t>{365});
+    EXPECT_FALSE(c->IsLoggingOut());
+    EXPECT_EQ(ClientServices_CharacterLogout(false), 1);
+    EXPECT_TRUE(c->IsLoggingOut());
+    EXPECT_EQ(ClientServices_CharacterLogout(false), 0);  // one is pending
+    const uint8_t cancelled[] = {79, 0};
+    c->DispatchForTests(cancelled, sizeof cancelled);
+    EXPECT_FALSE(c->IsLoggingOut());
+    ClientServices_CharacterForceLogout();
+    EXPECT_FALSE(c->IsLoggingOut());
+    EXPECT_TRUE(ClientServices_CharacterIsInGame());
+}
+
 }  // namespace

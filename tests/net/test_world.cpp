@@ -2,6 +2,8 @@
 // a time, large frames, the dispatch rules, the keep-alive ping and every way
 // a connect can fail.
 
+#include <thread>
+
 #include "NetFixture.h"
 #include "NetTestServers.h"
 
@@ -392,6 +394,38 @@ TEST_F(World, PingAddsOneLatencySample) {
     PutU32(ping, 474);
     PutU32(ping, 1);
     EXPECT_EQ(world.State().received.back(), ping);
+}
+
+// The network threads see the clock a fixed step ahead of the main thread, so
+// each pong's round trip is exactly that step.
+std::thread::id s_mainThread;
+std::atomic<uint32_t> s_workerAhead{0};
+uint32_t SplitClock() {
+    return s_now.load() + (std::this_thread::get_id() == s_mainThread ? 0 : s_workerAhead.load());
+}
+
+TEST_F(World, LatencyIsTheMeanOfTheLastFifteenPongs) {
+    s_now = 0xFFFFF000u;
+    s_workerAhead = 0;
+    s_mainThread = std::this_thread::get_id();
+    NetSetClock(SplitClock);
+    WorldServer world(WorldServerConfig{});
+    ASSERT_TRUE(ConnectTo(world));
+    for (uint32_t i = 1; i <= 20; ++i) {
+        s_workerAhead = 10 * i;
+        s_now += 30000;
+        m_client.PollEventQueue();
+        ASSERT_EQ(m_client.GetPingSequence(), i);
+        uint32_t first = i > 15 ? i - 14 : 1;
+        uint32_t want = 5 * (first + i);  // the mean of 10*first .. 10*i
+        float in = 0, out = 0;
+        uint32_t latency = 0;
+        ASSERT_TRUE(PumpClient([&] {
+            m_client.GetNetStats(in, out, latency);
+            return latency == want;
+        })) << "pong " << i << " latency " << latency;
+        EXPECT_EQ(m_client.GetLatencySampleCount(), i < 15 ? i : 15u);
+    }
 }
 
 TEST_F(World, ConnectFailuresAreReportedAsCantConnect) {
