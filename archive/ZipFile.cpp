@@ -63,8 +63,8 @@ void DestroyArchive(ZipFileArchive* archive) {
     delete archive;
 }
 
-// Finds the end-of-central-directory record, scanning back from the end of
-// the file; its 22 bytes land in `record`.
+// Finds the end-of-central-directory record in the last 65558 bytes of the
+// file; its 22 bytes land in `record`.
 bool GetCentralDirectoryHeader(FILE* file, uint8_t* record) {
     if (fseeko(file, 0, SEEK_END) != 0) {
         return false;
@@ -78,7 +78,9 @@ bool GetCentralDirectoryHeader(FILE* file, uint8_t* record) {
     uint8_t* tail = static_cast<uint8_t*>(QMemAlloc(length, kSource, __LINE__, 0));
     bool found = false;
     if (fseeko(file, start, SEEK_SET) == 0 && std::fread(tail, 1, length, file) == length) {
-        for (uint32_t at = length - kEndRecordSize + 1; at-- > 0;) {
+        // The first signature from the front of the window: a comment after
+        // the record may itself hold the signature bytes.
+        for (uint32_t at = 0; at + kEndRecordSize <= length; ++at) {
             if (tail[at] == 0x50 && tail[at + 1] == 0x4B && tail[at + 2] == 0x05 && tail[at + 3] == 0x06) {
                 std::memcpy(record, tail + at, kEndRecordSize);
                 found = true;

@@ -330,6 +330,9 @@ void CGxDeviceOpenGl::BufData(CGxBuf* buf, const void* data, uint32_t size, uint
             return;
         }
         DsSet(s_gxBufTargetToDs[target], slot);
+        // A slot gets its storage when it is handed out (see BufLock): a
+        // copy into one the ring has not locked yet would find none.
+        GXGL(BufferDataARB)(glTarget, GLsizeiptr(broker->LastSelectedBytes()), nullptr, GL_STREAM_DRAW_ARB);
         GXGL(BufferSubDataARB)(glTarget, 0, size, data);
         buf->m_base = 0;
         return;

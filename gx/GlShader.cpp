@@ -31,13 +31,23 @@ bool CompileProgram(GLenum target, CGxShader* shader) {
 }  // namespace
 
 /// Base creation and byte-order conversion (already host order on this
-/// little-endian machine). The program object is made at the first bind: the
-/// driver's compiled code for shaders a frame never draws with stays unmade.
+/// little-endian machine), then the program object: callers read the
+/// validity flag right after creation to choose a fallback, so it must say
+/// whether the program compiled.
 void CGxDeviceOpenGl::PixelShaderCreate(CGxPixelShader** shaders, const char* name, uint32_t permutations) {
     CGxDevice::PixelShaderCreate(shaders, name, permutations);
     for (uint32_t i = 0; i < permutations; ++i) {
         if (shaders[i] != nullptr && shaders[i]->m_valid && !shaders[i]->m_converted) {
             shaders[i]->m_converted = 1;
+        }
+    }
+    if (permutations == 1 && shaders[0] != nullptr) {
+        IPixelShaderCreate(shaders[0]);
+        // Compiling binds the new program; the one the render state names
+        // stays OpenGL's current program.
+        CGxShader* bound = static_cast<CGxShader*>(m_appRenderStates[GxRs_PixelShader].m_value.AsPtr());
+        if (glARBFragmentProgram && m_glWindow != nullptr && m_caps.m_pixelShaderTarget == CGxShader::Target_arbfp1) {
+            GXGL(BindProgramARB)(GL_FRAGMENT_PROGRAM_ARB, bound != nullptr ? bound->m_apiObject : 0);
         }
     }
 }
@@ -63,8 +73,8 @@ void CGxDeviceOpenGl::IPixelShaderCreate(CGxPixelShader* shader) {
     }
 }
 
-/// Base creation and the environment rewrite; the program object is made at
-/// the first bind, as for pixel shaders.
+/// Base creation, the environment rewrite, then the program object (as for
+/// pixel shaders).
 void CGxDeviceOpenGl::VertexShaderCreate(CGxVertexShader** shaders, const char* name, uint32_t permutations) {
     CGxDevice::VertexShaderCreate(shaders, name, permutations);
     for (uint32_t i = 0; i < permutations; ++i) {
@@ -73,6 +83,13 @@ void CGxDeviceOpenGl::VertexShaderCreate(CGxVertexShader** shaders, const char* 
             GxVertexProgramEnvRewrite(reinterpret_cast<char*>(s->m_code.Ptr()), s->m_code.Count(),
                                       uint32_t(m_caps.m_vertexShaderConsts));
             s->m_converted = 1;
+        }
+    }
+    if (permutations == 1 && shaders[0] != nullptr && shaders[0]->m_apiObject == 0) {
+        IVertexShaderCreate(shaders[0]);
+        CGxShader* bound = static_cast<CGxShader*>(m_appRenderStates[GxRs_VertexShader].m_value.AsPtr());
+        if (m_glWindow != nullptr && m_caps.m_vertexShaderTarget == CGxShader::Target_arbvp1) {
+            GXGL(BindProgramARB)(GL_VERTEX_PROGRAM_ARB, bound != nullptr ? bound->m_apiObject : 0);
         }
     }
 }

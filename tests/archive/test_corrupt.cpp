@@ -287,6 +287,27 @@ TEST(CorruptZip, TruncatedOrMalformedZipsDoNotOpen) {
     }
 }
 
+// The end record is the first signature of the file's last 65558 bytes: a
+// comment after it that holds the signature bytes does not replace it.
+TEST(CorruptZip, CommentHoldingTheEndSignatureStillOpens) {
+    std::vector<uint8_t> bytes = ReadBytes(Fixtures() + "/install/sample.zip");
+    ASSERT_EQ(QLoadU32(&bytes[bytes.size() - 22]), 0x06054B50u);
+    // A comment that is a second end record of its own, pointing nowhere.
+    std::vector<uint8_t> comment(22, 0);
+    QStoreU32(&comment[0], 0x06054B50u);
+    QStoreU16(&comment[8], 1);
+    QStoreU16(&comment[10], 1);
+    QStoreU32(&comment[16], 0x7FFFFFF0u);
+    QStoreU16(&bytes[bytes.size() - 2], uint16_t(comment.size()));
+    bytes.insert(bytes.end(), comment.begin(), comment.end());
+    TempDir dir;
+    WriteBytes(dir / "x.zip", bytes);
+    ZipFileArchive* zip = ZipFileOpenArchive((dir / "x.zip").c_str());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_TRUE(ZipFileFileExists("Docs\\Stored.txt"));
+    ZipFileCloseArchive(reinterpret_cast<unsigned long>(zip));
+}
+
 TEST(CorruptZip, StoredReadsStopAtTheEntry) {
     ZipFileArchive* zip = ZipFileOpenArchive((Fixtures() + "/install/sample.zip").c_str());
     ASSERT_NE(zip, nullptr);

@@ -155,3 +155,24 @@ TEST_F(GxDeviceTest, ANewContextLeavesEveryBufferInvalid) {
     GxBufDestroy(buf);
     GxPoolDestroy(pool);
 }
+
+// A device whose index stream pool is brokered (override 5, given right
+// after creation as the console gives overrides).
+class GxIndexBrokerTest : public GxDeviceTest {
+protected:
+    static void SetUpTestSuite() {
+        GxDevDestroy(g_theGxDevicePtr);
+        ASSERT_NE(GxDevCreate(GxApi_OpenGl, nullptr, WindowFormat()), nullptr);
+        GxDevOverride(GxOverride_IndexStreamBroker, 1);
+    }
+};
+
+// Copied indices land in a broker slot the ring has not locked yet: the
+// slot gets its storage from the copy, and the draw reads them.
+TEST_F(GxIndexBrokerTest, CopiedIndicesReachAFreshBrokerSlot) {
+    ASSERT_TRUE(Gl()->PoolIsBrokered(g_theGxDevicePtr->StreamPool(GxPoolTarget_Index)));
+    DrawQuad(0, 0, 800, 600, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
+    DrawQuad(0, 0, 800, 600, 0xFF0000FFu);
+    EXPECT_EQ(Pixel(400, 300), 0xFF0000FFu);
+}

@@ -90,6 +90,7 @@ TEST(GxDeviceLifeTest, TheLogWritesOnlyWhileOpenAndUpTo2MiB) {
     // Lines are counted without their newline; the last line that starts
     // below the limit is written whole.
     EXPECT_LT(text.size(), size_t(0x200000 + 4096));
+    EXPECT_GE(text.size(), size_t(0x200000));
 }
 
 TEST(GxDeviceLifeTest, WindowSizesKeepTheAspectAndMinimum) {

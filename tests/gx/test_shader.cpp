@@ -1,6 +1,6 @@
 // Shaders: shader files, sharing by name, ARB fragment programs with
-// parameters compiled at their first bind, and the vertex-program
-// environment rewrite.
+// parameters compiled at their creation, and the vertex-program environment
+// rewrite.
 
 #include "GxLeaks.h"
 #include <sys/stat.h>
@@ -22,8 +22,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 // A pixel shader file with one permutation for the ARB fragment target:
 // the colour is the parameter "color" (register 0).
-std::string WritePixelShader(const char* name, uint32_t permutations) {
-    const char* code = "!!ARBfp1.0\nPARAM c = program.local[0];\nMOV result.color, c;\nEND\n";
+const char* const kColorProgram = "!!ARBfp1.0\nPARAM c = program.local[0];\nMOV result.color, c;\nEND\n";
+
+std::string WritePixelShader(const char* name, uint32_t permutations, const char* code = kColorProgram) {
     std::vector<uint8_t> f;
     Put32(f, kGxPixelShaderMagic);
     Put32(f, kGxShaderVersion);
@@ -81,7 +82,7 @@ TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
     GxPixelShaderCreate(a, path.c_str());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->m_valid, 1u);
-    EXPECT_EQ(a->m_apiObject, 0u);          // the driver compiles it at its first bind
+    EXPECT_NE(a->m_apiObject, 0u);          // compiled at its creation
     GxPixelShaderCreate(b, upper.c_str());  // same name in another case: shared
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->m_refCount, 2u);
@@ -101,6 +102,38 @@ TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
     EXPECT_EQ(b, nullptr);
     EXPECT_EQ(a->m_refCount, 1u);
     GxPixelShaderDestroy(a);
+}
+
+// The validity flag says whether the program compiled as soon as the shader
+// exists (callers choose their fallback from it before drawing), and making
+// a program leaves the bound one in force.
+TEST_F(GxShaderTest, CreationCompilesAndKeepsTheBoundProgram) {
+    if (GxCaps().m_pixelShaderTarget != CGxShader::Target_arbfp1) {
+        GTEST_SKIP() << "renderer without ARB fragment programs";
+    }
+    CGxPixelShader* bad = nullptr;
+    GxPixelShaderCreate(bad, WritePixelShader("gx_bad.zsd", 1, "!!ARBfp1.0\nNOT AN INSTRUCTION;\nEND\n").c_str());
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->m_valid, 0u);
+
+    CGxPixelShader* green = nullptr;
+    GxPixelShaderCreate(green, WritePixelShader("gx_green.zsd", 1).c_str());
+    ASSERT_NE(green, nullptr);
+    green->SetParam(green->GetParam("color"), C4Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(green));
+    DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+    ASSERT_EQ(Pixel(400, 300), 0xFF00FF00u);
+    CGxPixelShader* other = nullptr;
+    GxPixelShaderCreate(other, WritePixelShader("gx_other.zsd", 1).c_str());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->m_valid, 1u);
+    DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+    DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+    GxPixelShaderDestroy(other);
+    GxPixelShaderDestroy(green);
+    GxPixelShaderDestroy(bad);
 }
 
 TEST_F(GxShaderTest, ShaderFilesThatDoNotMatchStayEmpty) {

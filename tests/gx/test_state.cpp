@@ -245,6 +245,44 @@ TEST_F(GxDeviceTest, OrthographicProjectionTermsAndBounds) {
     EXPECT_DEATH(GxuXformCreateOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 0.0f, m), "minZ < maxZ");
 }
 
+// The projection reaches OpenGL with its third row negated; the debug view
+// (normal view off) shrinks perspective projections by 0.2 and leaves
+// orthographic ones alone.
+TEST_F(GxDeviceTest, ProjectionsReachOpenGlConverted) {
+    C44Matrix persp;
+    persp.m00 = 2.0f;
+    persp.m11 = 3.0f;
+    persp.m22 = 4.0f;
+    persp.m23 = 1.0f;
+    persp.m32 = 5.0f;
+    persp.m33 = 0.0f;
+    auto sent = [](float out[16]) { g_gxGl.GetFloatv(GL_PROJECTION_MATRIX, out); };
+    float m[16];
+    GxXformSetProjection(persp);
+    sent(m);
+    EXPECT_EQ(m[0], 2.0f);
+    EXPECT_EQ(m[10], -4.0f);
+    EXPECT_EQ(m[11], -1.0f);
+    EXPECT_EQ(m[14], 5.0f);
+    GxMasterEnableSet(GxMasterEnable_NormalView, 0);
+    GxXformSetProjection(persp);
+    sent(m);
+    EXPECT_FLOAT_EQ(m[0], 0.4f);
+    EXPECT_FLOAT_EQ(m[5], 0.6f);
+    EXPECT_FLOAT_EQ(m[10], -0.8f);
+    EXPECT_FLOAT_EQ(m[14], 1.0f);
+    EXPECT_EQ(m[11], -1.0f);
+    C44Matrix ortho;
+    ortho.m00 = 2.0f;
+    ortho.m22 = 4.0f;
+    GxXformSetProjection(ortho);
+    sent(m);
+    EXPECT_EQ(m[0], 2.0f);
+    EXPECT_EQ(m[10], -4.0f);
+    GxMasterEnableSet(GxMasterEnable_NormalView, 1);
+    GxXformSetProjection(C44Matrix());
+}
+
 TEST_F(GxDeviceTest, LightsSendOnlyChangedParts) {
     QuadBuffers q = MakeQuad();
     GxRsSet(GxRs_Lighting, 1);
