@@ -7,7 +7,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include <lua.hpp>
@@ -19,7 +18,6 @@
 #include "glue/GlueMgr.h"
 #include "gx/GxDrawWatch.h"
 #include "screen/Screen.h"
-#include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
 #include "ui/FrameXML.h"
 #include "ui/SimpleRegions.h"
@@ -182,15 +180,13 @@ TEST_F(UnitRoad, TheWorldsDrawStatesAreWarmedBeforeTheLoadingScreenGoes) {
     // An interface of its two required frames, the root drawing a square and
     // counting its updates, in the script context the game start builds it
     // in; the world frame goes under its root.
-    const std::string frameXml = Appearance::DataRoot() + "/Interface/FrameXML";
-    std::filesystem::create_directories(frameXml);
-    std::ofstream(frameXml + "/FrameXML.toc") << "## Interface: 26\nBase.xml\n";
-    std::ofstream(frameXml + "/Base.xml")
-        << "<Ui><Frame name=\"UIParent\" setAllPoints=\"true\">"
-           "<Scripts><OnUpdate>updates = (updates or 0) + 1</OnUpdate></Scripts><Layers><Layer level=\"ARTWORK\">"
-           "<Texture name=\"Backdrop\"><Size><AbsDimension x=\"64\" y=\"64\"/></Size>"
-           "<Anchors><Anchor point=\"CENTER\"/></Anchors><Color r=\"1\" g=\"0\" b=\"0\"/></Texture>"
-           "</Layer></Layers></Frame><Frame name=\"GameTooltip\" parent=\"UIParent\"/></Ui>\n";
+    WriteInterface(Appearance::DataRoot(),
+                   "<Frame name=\"UIParent\" setAllPoints=\"true\">"
+                   "<Scripts><OnUpdate>updates = (updates or 0) + 1</OnUpdate></Scripts><Layers>"
+                   "<Layer level=\"ARTWORK\"><Texture name=\"Backdrop\"><Size><AbsDimension x=\"64\" y=\"64\"/></Size>"
+                   "<Anchors><Anchor point=\"CENTER\"/></Anchors><Color r=\"1\" g=\"0\" b=\"0\"/></Texture>"
+                   "</Layer></Layers></Frame><Frame name=\"GameTooltip\" parent=\"UIParent\"/>"
+                   "<WorldFrame name=\"WorldFrame\" parent=\"UIParent\" setAllPoints=\"true\"/>");
     QFile::RebuildHash();
     FrameScript_Initialize();
     FrameXML_RegisterDefault();
@@ -199,7 +195,6 @@ TEST_F(UnitRoad, TheWorldsDrawStatesAreWarmedBeforeTheLoadingScreenGoes) {
     const CHARACTER_INFO* character = EnterGame(road);
     ASSERT_NE(character, nullptr);
     ASSERT_NE(CGWorldFrame::s_currentWorldFrame, nullptr);
-    CGWorldFrame::s_currentWorldFrame->SetAllPoints(CSimpleTop::s_instance, 1);  // as the interface's files place it
     LoadingScreenEnable(int32_t(character->map));
     ASSERT_TRUE(LoadingScreenDrawing());
     ASSERT_TRUE(LogIn(kHero, [] { return ClntObjMgrGetActivePlayer() == kHero; }));
