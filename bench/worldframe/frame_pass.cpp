@@ -9,8 +9,8 @@
 // each unit the world's render hands out (the frame's own handler of them
 // taken away for the reference's turn, so that the world frame does none
 // of its work there) that would show, its model advanced, animated at its
-// place and scale and drawn through the model scene, and its blob shadow projected
-// on the ground under it, as the frame draws one for every unit it placed,
+// place and scale and drawn through the model scene (the world scene casts
+// each one's blob shadow itself as it hands it out, on both sides),
 // presented. An untimed frame of each first checks that both draw the same
 // batches and primitives. Each frame is
 // finished by the renderer before its time is taken, and the two sides
@@ -126,7 +126,6 @@ void DirectFrame(const Scene& s) {
         relative.m32 -= eye.z;
         ModelAnimate(model, relative, unit->GetCurrentRenderScale(), eye, facing, 0xFFFFFFFFu);
         ModelAddToScene(model, 0);
-        ShadowRender(model, relative, nullptr);
     }
     ModelRenderSceneOpaque(nullptr);
     CWorld::RenderAlpha();
