@@ -144,6 +144,8 @@ private:
     void* ResolveAddress(CGxBuf* buf, EDeviceState bindState, uint32_t glTarget);
     bool RenderTargetCreate();
     bool DrawsFlipped() const;
+    // Warming, and drawing into the window (a render target's draws stay whole).
+    bool WarmsDraws() const;
     void RenderTargetRelease();
 
     int m_presentationMode = 0;

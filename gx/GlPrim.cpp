@@ -51,8 +51,7 @@ void CGxDeviceOpenGl::PrimRender(const CGxBatch* batches, uint32_t count) {
     }
     CGxDevice::PrimRender(batches, count);
     IStateSync();
-    const bool warming =
-        m_warming && m_renderTargets[0].m_texture == nullptr && m_renderTargets[1].m_texture == nullptr;
+    const bool warming = WarmsDraws();
     for (uint32_t i = 0; i < count; ++i) {
         const CGxBatch& b = batches[i];
         if (b.m_count == 0) {

@@ -525,7 +525,7 @@ void CGxDeviceOpenGl::SendViewport(bool force) {
     int32_t y = int32_t(m_viewport[2] * H);
     int32_t w = int32_t(m_viewport[1] * W) - x;
     int32_t h = int32_t(m_viewport[3] * H) - y;
-    if (m_warming && m_renderTargets[0].m_texture == nullptr && m_renderTargets[1].m_texture == nullptr) {
+    if (WarmsDraws()) {
         w = w > 1 ? 1 : w;
         h = h > 1 ? 1 : h;
     }

@@ -58,6 +58,10 @@ void CGxDeviceOpenGl::DeviceReadDepths(CiRect& rect, TQGrowableArray<float>& dep
                     GL_FLOAT, depths);
 }
 
+bool CGxDeviceOpenGl::WarmsDraws() const {
+    return m_warming && m_renderTargets[0].m_texture == nullptr && m_renderTargets[1].m_texture == nullptr;
+}
+
 /// Warming ends with its draws finished: left to be drawn with the next
 /// frame's, the driver's threads took about a frame's CPU more over them.
 void CGxDeviceOpenGl::DeviceSetWarming(int warming) {
