@@ -252,8 +252,22 @@ bool Check() {
             ClientBenchFailed("worldframe/frame_pass_100_units", 1.15, s.why);
             return false;
         }
-        OurFrame();
-        const uint32_t ourBatches = GxPerfCounter(GxPerf_Batches), ourPrimitives = GxPerfCounter(GxPerf_Primitives);
+        // A load still under way on a busy machine (a model of the map coming
+        // in) changes what the next frame draws: untimed frames of ours, the
+        // loads finished before each, until two in a row draw the same.
+        uint32_t ourBatches = 0, ourPrimitives = 0;
+        for (int i = 0; i < 50; ++i) {
+            AsyncFileReadWaitAll();
+            AsyncFileReadPollHandler(nullptr, nullptr);
+            OurFrame();
+            const uint32_t batches = GxPerfCounter(GxPerf_Batches), primitives = GxPerfCounter(GxPerf_Primitives);
+            const bool same = i > 0 && batches == ourBatches && primitives == ourPrimitives;
+            ourBatches = batches;
+            ourPrimitives = primitives;
+            if (same) {
+                break;
+            }
+        }
         uint32_t drawn = 0;
         for (CGUnit_C* unit : s.units) {
             drawn += (unit->m_objectFlags & OBJFLAG_RENDERED) != 0 ? 1 : 0;
