@@ -23,6 +23,7 @@
 #include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "textures/Textures.h"
+#include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
 #include "world/World.h"
 #include "worldframe/WorldFrame.h"
@@ -38,6 +39,13 @@ bool s_worldFramePending = false;
 // texture in; and whether every texture was in as this paint began.
 bool s_worldTexturesPending = false;
 bool s_texturesInBefore = false;
+// The world entered has not yet been drawn once while the loading screen
+// covers it (its draw states warmed); while it is, the loading screen stays
+// whoever asks it away; and the screen was asked away before that warming,
+// which the next idle pass makes first.
+bool s_worldWarmPending = false;
+bool s_holdLoadingScreen = false;
+bool s_loadingScreenAsked = false;
 
 struct PendingWorld {
     uint32_t mapId = 0;
@@ -125,6 +133,53 @@ bool AllTexturesIn() { return TextureAllLoaded() != 0 && AsyncFileReadIsReading(
 void PrepareFirstWorldFrame() {
     CGMinimapFrame::PrepareTiles();
     AsyncFileReadWaitAll();
+}
+
+bool WorldWarmPending() {
+    return s_worldWarmPending && s_worldFramePending && g_theGxDevicePtr != nullptr && CSimpleTop::s_instance != nullptr;
+}
+
+// Once, as the world entered is there under the loading screen: the loads in
+// flight finish and the game interface, the world frame in it, draws once
+// with the device warming (each draw its first primitive over one pixel),
+// so that the driver builds the programs of their draw states (the units'
+// models, their shadows, the minimap's tiles, the sky, the water, the
+// portraits) and takes the textures in while the screen still shows; the
+// frame that replaces it, a paint later, builds none. Only the drawing
+// runs: the interface's scripts get no extra update. The pixel is cleared
+// before the loading screen paints. False when there was nothing to draw.
+bool WarmWorldDrawStates() {
+    if (!WorldWarmPending()) {
+        return false;
+    }
+    s_worldWarmPending = false;
+    PrepareFirstWorldFrame();
+    s_holdLoadingScreen = true;  // the player drawn under it would take it away
+    float saved[6];
+    GxXformViewport(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
+    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    GxDevSetWarming(1);
+    CLayoutFrame::ResizeAllPending();
+    CSimpleTop::s_instance->OnLayerRender();
+    GxDevSetWarming(0);
+    GxXformSetViewport(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
+    GxSceneClear(3);
+    s_holdLoadingScreen = false;
+    return true;
+}
+
+// The game's own request to take the loading screen away (the active player
+// in the world, a unit's transport loaded, a cinematic): before the warming
+// it waits for the idle pass that makes it.
+void DisableLoadingScreen() {
+    if (s_holdLoadingScreen) {
+        return;
+    }
+    if (WorldWarmPending() && LoadingScreenDrawing()) {
+        s_loadingScreenAsked = true;
+        return;
+    }
+    LoadingScreenDisable();
 }
 
 // The game clock as the world's day and night reads it.
@@ -325,7 +380,7 @@ const CLIENTSTEP kGameStart[] = {
          peers.registerSoundScriptFunctions = SoundRegisterScriptFunctions;
          peers.unregisterSoundScriptFunctions = SoundUnregisterScriptFunctions;
          peers.loadingScreenSetTransparent = [](int transparent) { LoadingScreenSetTransparent(transparent != 0); };
-         peers.loadingScreenDisable = LoadingScreenDisable;
+         peers.loadingScreenDisable = DisableLoadingScreen;
          peers.loadingScreenDrawing = LoadingScreenDrawing;
          CGGameUI::SetPeers(&peers);
          CGGameUI::InitializeGame();
@@ -511,6 +566,8 @@ bool ClientInitializeGame(uint32_t mapId, const NVeltrax::C3Vector& position) {
     ClientRunSteps("ClientInitializeGame", kGameStart, sizeof kGameStart / sizeof kGameStart[0]);
     s_gameLoaded = true;
     s_worldFramePending = true;
+    s_worldWarmPending = true;
+    s_loadingScreenAsked = false;
     return true;
 }
 
@@ -561,8 +618,15 @@ int ClientIdle(const void* data, void* param) {
             CGObject_C* player = OBJECT_PTR(active);
             if (player == nullptr || !player->IsA(TYPE_UNIT) ||
                 static_cast<CGUnit_C*>(player)->m_move.m_transport == 0) {
-                LoadingScreenDisable();
+                s_loadingScreenAsked = true;
             }
+        }
+    }
+    // The screen goes a pass after the warming, that pass's paint between.
+    if (s_loadingScreenAsked && !WarmWorldDrawStates()) {
+        s_loadingScreenAsked = false;
+        if (LoadingScreenDrawing()) {
+            LoadingScreenDisable();
         }
     }
     if (s_worldFramePending && s_gameLoaded && !LoadingScreenDrawing()) {
@@ -596,6 +660,7 @@ void LoadNewWorld(int acknowledge) {
     }
     CGGameUI::OnClientControlChanged(1);
     s_worldFramePending = true;
+    s_worldWarmPending = true;
     if (acknowledge) {
         CDataStore msg;
         msg.Put(uint32_t(220));

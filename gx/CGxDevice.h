@@ -134,6 +134,11 @@ public:
         return buffer < GxBuffers_Last ? m_renderTargets[buffer].m_texture : nullptr;
     }
     int ContextReady() const { return m_contextReady; }
+    // While warming, each draw into the window reaches the driver as its
+    // first primitive over one pixel: the driver builds the code of the draw
+    // state it meets, and draws next to nothing.
+    virtual void DeviceSetWarming(int warming);
+    int DeviceWarming() const { return m_warming; }
     static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void VLog(const char* format, va_list args);
     static void DbgPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -253,6 +258,7 @@ protected:
     CRect m_defWindowRect;
     CRect m_curWindowRect;
     int m_contextReady = 0;
+    int m_warming = 0;
     // 6.102
     CImVector m_clearColor;
     // 6.103: render states

@@ -69,6 +69,7 @@ public:
     void DeviceReadDepths(CiRect& rect, TQGrowableArray<float>& depths) override;
     void DeviceWM(uint32_t message, long a, long b) override;
     void DeviceSetRenderTarget(EGxBuffer buffer, CGxTex* texture, uint32_t selector) override;
+    void DeviceSetWarming(int warming) override;
     void DeviceOverride(EGxOverride which, unsigned long value) override;
     void CapsWindowSize(CRect& rect) override;
     void CapsWindowSizeInScreenCoords(CRect& rect) override;
@@ -143,6 +144,8 @@ private:
     void* ResolveAddress(CGxBuf* buf, EDeviceState bindState, uint32_t glTarget);
     bool RenderTargetCreate();
     bool DrawsFlipped() const;
+    // Warming, and drawing into the window (a render target's draws stay whole).
+    bool WarmsDraws() const;
     void RenderTargetRelease();
 
     int m_presentationMode = 0;

@@ -9,6 +9,8 @@ namespace {
 
 const GLenum s_primMode[GxPrims_Last] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
                                          GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+// The indices of a draw's first primitive, for each kind.
+const uint32_t s_firstPrimIndices[GxPrims_Last] = {1, 2, 2, 3, 3, 3};
 const GLint s_vaSize[4] = {4, 2, 3, 2};
 const GLenum s_vaType[4] = {GL_UNSIGNED_BYTE, GL_FLOAT, GL_FLOAT, GL_SHORT};
 
@@ -49,17 +51,22 @@ void CGxDeviceOpenGl::PrimRender(const CGxBatch* batches, uint32_t count) {
     }
     CGxDevice::PrimRender(batches, count);
     IStateSync();
+    const bool warming = WarmsDraws();
     for (uint32_t i = 0; i < count; ++i) {
         const CGxBatch& b = batches[i];
         if (b.m_count == 0) {
             continue;
         }
         const void* indices = static_cast<const uint8_t*>(m_indexAddress) + size_t(b.m_start) * 2;
-        GLenum mode = s_primMode[b.m_primType < GxPrims_Last ? uint32_t(b.m_primType) : 0u];
-        if (g_gxGl.DrawRangeElements != nullptr) {
-            GXGL(DrawRangeElements)(mode, b.m_minIndex, b.m_maxIndex, b.m_count, GL_UNSIGNED_SHORT, indices);
+        const uint32_t kind = b.m_primType < GxPrims_Last ? uint32_t(b.m_primType) : 0u;
+        GLenum mode = s_primMode[kind];
+        const uint32_t n = warming && b.m_count > s_firstPrimIndices[kind] ? s_firstPrimIndices[kind] : b.m_count;
+        // A warming draw names no range: the driver would shade every vertex
+        // of the batch's range for the one primitive.
+        if (g_gxGl.DrawRangeElements != nullptr && !warming) {
+            GXGL(DrawRangeElements)(mode, b.m_minIndex, b.m_maxIndex, GLsizei(n), GL_UNSIGNED_SHORT, indices);
         } else {
-            GXGL(DrawElements)(mode, b.m_count, GL_UNSIGNED_SHORT, indices);
+            GXGL(DrawElements)(mode, GLsizei(n), GL_UNSIGNED_SHORT, indices);
         }
     }
 }

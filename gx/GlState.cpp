@@ -525,6 +525,10 @@ void CGxDeviceOpenGl::SendViewport(bool force) {
     int32_t y = int32_t(m_viewport[2] * H);
     int32_t w = int32_t(m_viewport[1] * W) - x;
     int32_t h = int32_t(m_viewport[3] * H) - y;
+    if (WarmsDraws()) {
+        w = w > 1 ? 1 : w;
+        h = h > 1 ? 1 : h;
+    }
     bool same = x == m_sentViewport[0] && y == m_sentViewport[1] && w == m_sentViewport[2] && h == m_sentViewport[3];
     if (force || !same) {
         GXGL(Viewport)(x, y, w, h);

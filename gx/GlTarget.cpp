@@ -58,6 +58,19 @@ void CGxDeviceOpenGl::DeviceReadDepths(CiRect& rect, TQGrowableArray<float>& dep
                     GL_FLOAT, depths);
 }
 
+bool CGxDeviceOpenGl::WarmsDraws() const {
+    return m_warming && m_renderTargets[0].m_texture == nullptr && m_renderTargets[1].m_texture == nullptr;
+}
+
+/// Warming ends with its draws finished: left to be drawn with the next
+/// frame's, the driver's threads took about a frame's CPU more over them.
+void CGxDeviceOpenGl::DeviceSetWarming(int warming) {
+    if (m_warming && !warming && m_glWindow != nullptr) {
+        GXGL(Finish)();
+    }
+    CGxDevice::DeviceSetWarming(warming);
+}
+
 /// Makes (or resizes) the framebuffer object that render targets draw into.
 bool CGxDeviceOpenGl::RenderTargetCreate() {
     GX_ASSERT(m_renderTargetType != 0, "m_renderTargetType != kRenderTargetType_None");

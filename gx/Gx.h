@@ -167,6 +167,11 @@ void GxDevReadDepths(CiRect& rect, TQGrowableArray<float>& depths);
 void GxDevSetRenderTarget(EGxBuffer buffer, CGxTex* texture, uint32_t selector);
 // The texture the device draws the buffer into, or null while it draws into the window.
 CGxTex* GxDevRenderTarget(EGxBuffer buffer);
+// Between a warming start and its end, each draw into the window draws only
+// its first primitive, over the viewport's first pixel: the driver builds the
+// programs of each draw state met there, so that a frame drawn later with the
+// same states builds none. Draws into a render target stay whole.
+void GxDevSetWarming(int warming);
 
 //                      interface: adapters, modes, gamma
 int GxAdapterMonitorModes(TQGrowableArray<CGxMonitorMode>& modes);

@@ -221,6 +221,11 @@ void CGxDevice::DeviceOverride(EGxOverride which, unsigned long value) {
 /// Sets the current window rectangle.
 void CGxDevice::DeviceSetCurWindow(const CRect& rect) { m_curWindowRect = rect; }
 
+void CGxDevice::DeviceSetWarming(int warming) {
+    m_warming = warming != 0 ? 1 : 0;
+    m_viewportDirty = 1;  // the viewport narrows to its first pixel, or widens back
+}
+
 /// Sets the default and the current window rectangle.
 void CGxDevice::DeviceSetDefWindow(const CRect& rect) {
     m_defWindowRect = rect;

@@ -595,6 +595,8 @@ void GxDevSetRenderTarget(EGxBuffer buffer, CGxTex* texture, uint32_t selector) 
 
 CGxTex* GxDevRenderTarget(EGxBuffer buffer) { return g_theGxDevicePtr->RenderTarget(buffer); }
 
+void GxDevSetWarming(int warming) { g_theGxDevicePtr->DeviceSetWarming(warming); }
+
 // ---------------------------------------------------------------------------
 // Adapters and gamma
 // ---------------------------------------------------------------------------

@@ -9,8 +9,8 @@
 // each unit the world's render hands out (the frame's own handler of them
 // taken away for the reference's turn, so that the world frame does none
 // of its work there) that would show, its model advanced, animated at its
-// place and scale and drawn through the model scene, and its blob shadow projected
-// on the ground under it, as the frame draws one for every unit it placed,
+// place and scale and drawn through the model scene (the world scene casts
+// each one's blob shadow itself as it hands it out, on both sides),
 // presented. An untimed frame of each first checks that both draw the same
 // batches and primitives. Each frame is
 // finished by the renderer before its time is taken, and the two sides
@@ -126,7 +126,6 @@ void DirectFrame(const Scene& s) {
         relative.m32 -= eye.z;
         ModelAnimate(model, relative, unit->GetCurrentRenderScale(), eye, facing, 0xFFFFFFFFu);
         ModelAddToScene(model, 0);
-        ShadowRender(model, relative, nullptr);
     }
     ModelRenderSceneOpaque(nullptr);
     CWorld::RenderAlpha();
@@ -253,8 +252,22 @@ bool Check() {
             ClientBenchFailed("worldframe/frame_pass_100_units", 1.15, s.why);
             return false;
         }
-        OurFrame();
-        const uint32_t ourBatches = GxPerfCounter(GxPerf_Batches), ourPrimitives = GxPerfCounter(GxPerf_Primitives);
+        // A load still under way on a busy machine (a model of the map coming
+        // in) changes what the next frame draws: untimed frames of ours, the
+        // loads finished before each, until two in a row draw the same.
+        uint32_t ourBatches = 0, ourPrimitives = 0;
+        for (int i = 0; i < 50; ++i) {
+            AsyncFileReadWaitAll();
+            AsyncFileReadPollHandler(nullptr, nullptr);
+            OurFrame();
+            const uint32_t batches = GxPerfCounter(GxPerf_Batches), primitives = GxPerfCounter(GxPerf_Primitives);
+            const bool same = i > 0 && batches == ourBatches && primitives == ourPrimitives;
+            ourBatches = batches;
+            ourPrimitives = primitives;
+            if (same) {
+                break;
+            }
+        }
         uint32_t drawn = 0;
         for (CGUnit_C* unit : s.units) {
             drawn += (unit->m_objectFlags & OBJFLAG_RENDERED) != 0 ? 1 : 0;

@@ -5,8 +5,11 @@
 // object heaps made once per suite and the registry ended with each test.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "../net/NetFixture.h"
@@ -28,6 +31,14 @@ inline objwrite::Movement RoadPlace(float x, float y, float z, float facing = 0.
 
 class WorldRoad : public NetFixture {
 protected:
+    // The interface files the game start loads, under DATA's
+    // Interface\FrameXML: a table of contents naming one file of FRAMES.
+    static void WriteInterface(const std::string& data, const std::string& frames) {
+        const std::string frameXml = data + "/Interface/FrameXML";
+        std::filesystem::create_directories(frameXml);
+        std::ofstream(frameXml + "/FrameXML.toc") << "## Interface: 26\nBase.xml\n";
+        std::ofstream(frameXml + "/Base.xml") << "<Ui>" << frames << "</Ui>\n";
+    }
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
     // The movement log name is kept in the registry, which ends with the test.
     void TearDown() override {

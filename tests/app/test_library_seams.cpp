@@ -43,16 +43,13 @@ class LibrarySeams : public WorldRoad {
 protected:
     void SetUp() override {
         WorldRoad::SetUp();
-        const std::string frameXml = m_root.Path() + "/Data/Interface/FrameXML";
-        std::filesystem::create_directories(frameXml);
-        std::ofstream(frameXml + "/FrameXML.toc") << "## Interface: 26\nBase.xml\n";
-        std::ofstream(frameXml + "/Base.xml")
-            << "<Ui><Frame name=\"UIParent\"/><Frame name=\"GameTooltip\" parent=\"UIParent\"/>"
-               "<WorldFrame name=\"WorldFrame\" parent=\"UIParent\"/>"
-               "<Frame name=\"SeamsListener\"><Scripts><OnLoad>this:RegisterEvent(\"CHAT_MSG_SYSTEM\")</OnLoad>"
-               "<OnEvent>SeamsHeard = event .. \" \" .. arg1</OnEvent></Scripts></Frame>"
-               "<Frame name=\"SeamsCamper\"><Scripts><OnLoad>this:RegisterEvent(\"PLAYER_CAMPING\")</OnLoad>"
-               "<OnEvent>SeamsCamped = event</OnEvent></Scripts></Frame></Ui>\n";
+        WriteInterface(m_root.Path() + "/Data",
+                       "<Frame name=\"UIParent\"/><Frame name=\"GameTooltip\" parent=\"UIParent\"/>"
+                       "<WorldFrame name=\"WorldFrame\" parent=\"UIParent\"/>"
+                       "<Frame name=\"SeamsListener\"><Scripts><OnLoad>this:RegisterEvent(\"CHAT_MSG_SYSTEM\")"
+                       "</OnLoad><OnEvent>SeamsHeard = event .. \" \" .. arg1</OnEvent></Scripts></Frame>"
+                       "<Frame name=\"SeamsCamper\"><Scripts><OnLoad>this:RegisterEvent(\"PLAYER_CAMPING\")"
+                       "</OnLoad><OnEvent>SeamsCamped = event</OnEvent></Scripts></Frame>");
         // An add-on that brings a key binding of its own.
         const std::string addOn = m_root.Path() + "/Interface/AddOns/SeamsBinder";
         std::filesystem::create_directories(addOn);

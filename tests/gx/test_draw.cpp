@@ -2,6 +2,7 @@
 
 #include "GxLeaks.h"
 #include "GxFixture.h"
+#include "gx/GxDrawWatch.h"
 
 namespace {
 
@@ -257,4 +258,42 @@ TEST_F(GxDeviceTest, LitQuadTakesTheLightsDiffuseColour) {
     GxLightEnable(0, 0);
     GxPrimRender(&batch, 1);
     EXPECT_EQ(Pixel(400, 300), 0xFF000000u);
+}
+
+namespace {
+
+int s_driverDraws = 0;
+void CountDriverDraw() { ++s_driverDraws; }
+
+}  // namespace
+
+// While the device warms, a batch reaches the driver as its first primitive
+// over the viewport's first pixel: a small triangle in the window's corner
+// away from that pixel's centre, then one over the whole window. Neither
+// shows; once warming ends, the same batch draws whole again.
+TEST_F(GxDeviceTest, WarmingDrawsOnlyTheFirstPrimitiveOverOnePixel) {
+    C3Vector pos[6] = {C3Vector(0, 0, 0.5f),    C3Vector(100, 0, 0.5f),  C3Vector(0, 100, 0.5f),
+                       C3Vector(0, 0, 0.5f),    C3Vector(1600, 0, 0.5f), C3Vector(0, 1200, 0.5f)};
+    CImVector colors[6];
+    for (CImVector& c : colors) {
+        c = CImVector(0xFF00FF00u);
+    }
+    const uint16_t idx[6] = {0, 1, 2, 3, 4, 5};
+    GxPrimVertexPtr(6, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), nullptr, 0, nullptr, 0);
+    GxPrimIndexPtr(6, idx);
+    CGxBatch batch(GxPrim_Triangles, 0, 6, 0, 5);
+    s_driverDraws = 0;
+    {
+        GxDrawWatch watch(CountDriverDraw);
+        GxDevSetWarming(1);
+        GxPrimRender(&batch, 1);
+        GxDevSetWarming(0);
+    }
+    EXPECT_EQ(s_driverDraws, 1) << "the warming draw reaches the driver";
+    EXPECT_EQ(Pixel(0, 599), 0xFF000000u) << "the second triangle, over the first pixel, is not drawn";
+    EXPECT_EQ(Pixel(10, 590), 0xFF000000u) << "the first triangle lands on one pixel only";
+    EXPECT_EQ(Pixel(400, 300), 0xFF000000u);
+    GxPrimRender(&batch, 1);
+    EXPECT_EQ(Pixel(10, 590), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
 }
