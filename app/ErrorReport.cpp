@@ -52,7 +52,7 @@ void ZynLogHeader(char* buffer, uint32_t size) {
         return;
     }
     char zone[260] = "";
-    AreaListGetName(CWorld::QueryAreaId(player->GetPosition()), zone, sizeof zone, 0);
+    AreaListGetName(CWorld::QueryAreaId(player->GetPosition()), zone, sizeof zone, 1);
     QStrPack(buffer, "Local Zone: ", size);
     QStrPack(buffer, zone, size);
     QStrPack(buffer, "\r\n", size);

@@ -118,8 +118,10 @@ void IOsIMETextEditing(const char* utf8, int32_t clauseStart, int32_t clauseLeng
         return;
     }
     CopyUtf8(s_composition, utf8);
-    int32_t start = clauseStart < 0 ? 0 : clauseStart;
+    // Only a selected clause has positions; the bare caret of a composition
+    // without one gives 0 and 0.
     int32_t length = clauseLength < 0 ? 0 : clauseLength;
+    int32_t start = clauseStart < 0 || length == 0 ? 0 : clauseStart;
     s_clauseStart = ByteOffsetOfChar(s_composition, start);
     s_clauseEnd = ByteOffsetOfChar(s_composition, start + length);
     uint32_t flags = (OS_IME_COMPOSE_STRING | OS_IME_COMPOSE_CURSOR) & ~s_pending;

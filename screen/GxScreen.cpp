@@ -84,10 +84,7 @@ int OnPaint(const void*, void*) {
 bool WriteScreenshot(const CImVector* pixels, uint32_t width, uint32_t height) {
     mkdir("Screenshots", 0755);
     char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm local;
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof(stamp), "%m%d%y_%H%M%S", &local);
+    OsGetTimeStamp(stamp, sizeof(stamp));
     char path[256];
     QStrPrintf(path, sizeof(path), "%s/ScreenShot_%s.pdf", "Screenshots", stamp);
     return GxScreenshotWritePdf(path, reinterpret_cast<const uint32_t*>(pixels), width, height);

@@ -14,6 +14,7 @@
 
 #include "../db/DbTestUtil.h"
 #include "app/ClientGame.h"
+#include "app/ErrorReport.h"
 #include "db/ClientDB.h"
 #include "glue/GlueMgr.h"
 #include "map/Map.h"
@@ -193,6 +194,27 @@ TEST_F(WorldMessages, DebugLinesPlayedTimeAndAWorldTransfer) {
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"State: idle", "Threat: none"}));
     EXPECT_EQ(tooltip->DebugGUID(), 0u);
+
+    // An error report's header names the player's area with its zone (here
+    // the area a dungeon's map names).
+    {
+        Reload(g_areaTableDB, {AreaRow(30, 0, "Wolfden Reach"), AreaRow(31, 30, "Den")});
+        MapRec dungeon{};
+        dungeon.m_ID = 9;
+        dungeon.m_AreaTableID = 31;
+        Reload(g_mapDB, {dungeon});
+        const int32_t wasMap = CMap::mapId;
+        const int32_t wasDungeon = CMap::bDungeon;
+        CMap::mapId = 9;
+        CMap::bDungeon = 1;
+        char header[5200];
+        ZynLogHeader(header, sizeof header);
+        CMap::mapId = wasMap;
+        CMap::bDungeon = wasDungeon;
+        Reload(g_mapDB, {});
+        Reload(g_areaTableDB, {});
+        EXPECT_NE(std::string(header).find("\r\nLocal Zone: Den, Wolfden Reach\r\n"), std::string::npos) << header;
+    }
 
     // A transfer the server aborts: the loading screen goes, the old world
     // stays.

@@ -35,4 +35,14 @@ inline SoundEntriesRec PlainSoundEntry(int32_t id, const char* name, const char*
     return entry;
 }
 
+// An area row with its parent area (0 for none) and its name in the first
+// language.
+inline AreaTableRec AreaRow(int32_t id, int32_t parent, const char* name) {
+    AreaTableRec area{};
+    area.m_ID = id;
+    area.m_ParentAreaID = parent;
+    area.m_AreaName.m_text[0] = name;
+    return area;
+}
+
 #endif

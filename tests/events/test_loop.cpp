@@ -171,6 +171,10 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
         {10, [] { OsInputPostEvent(OS_INPUT_MOUSE_UP, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
         {10, [] { IOsIMETextEditing("\xE3\x81\x8B", 0, 1); }},
         {10, [] { IOsIMETextInput("\xE6\x97\xA5"); }},
+        // The window lost the mouse with a button down: the engine makes up
+        // its release.
+        {10, [] { OsInputPostEvent(OS_INPUT_MOUSE_DOWN, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
+        {10, [] { OsInputPostEvent(OS_INPUT_CAPTURE_CHANGED, 0, 400, 300, 0); }},
         {30, [] { OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0); }},
     };
     g_nextBatch = 0;
@@ -225,6 +229,8 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
         "27 a=2 m=3",
         "27 a=2 m=4",
         "27 a=6 m=0",
+        "11 mode=0 b=1 held=1 flags=0 x=0.50000 y=0.50000",
+        "14 mode=0 b=1 held=0 flags=1 x=0.50000 y=0.50000",
         "6 @10",
         "5 @10 dt=0.010",
         "17 @10",

@@ -198,8 +198,15 @@ TEST_F(SdlInput, DestroyCommitsTheOpenComposition) {
     edit.type = SDL_TEXTEDITING;
     edit.edit.windowID = WindowId();
     SDL_strlcpy(edit.edit.text, "ab", sizeof(edit.edit.text));
+    edit.edit.start = 2;  // the caret after "ab", no clause selected
+    edit.edit.length = 0;
     SDL_PushEvent(&edit);
     EXPECT_EQ(Drain(), (std::vector<std::string>{"3:1,0,0", "3:2,0,3"}));
+    uint32_t start = 9, end = 9, cursor = 9;
+    ASSERT_EQ(OsIMEGetClauseInfo(&start, &end, &cursor), 1);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+    EXPECT_EQ(cursor, 0u);
 
     OsIMEDestroy();
     EXPECT_EQ(Drain(), (std::vector<std::string>{"3:2,0,4", "3:6,0,0"}));
