@@ -278,6 +278,7 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize, int* line) {
     const int32_t weaponClass = s_weaponClassRecPtr->m_classID;
     int32_t highest = -1;
     uint32_t weaponRows = 0;
+    uint32_t unarmedRows = 0;
     for (int32_t i = g_itemSubClassDB.GetNumRecords() - 1; i >= 0; --i) {
         const ItemSubClassRec* rec = g_itemSubClassDB.GetRecordByIndex(i);
         if (rec->m_classID == weaponClass) {
@@ -285,11 +286,23 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize, int* line) {
             if (rec->m_subClassID > highest) {
                 highest = rec->m_subClassID;
             }
+            if (rec->m_subClassID >= 0 && (rec->m_Flags & 0x4)) {
+                ++unarmedRows;
+            }
         }
     }
     // Contiguous numbers from 0 need a row each: a higher one leaves a gap,
-    // found here before a list is sized from a number the file chose.
+    // found here before a list is sized from a number the file chose. The
+    // unarmed checks come before the gap's, as they do on a table without one.
     if (highest >= 0 && static_cast<uint32_t>(highest) >= weaponRows) {
+        if (unarmedRows != 1) {
+            reportLine = unarmedRows > 1 ? 250 : 255;
+            QStrCopy(error,
+                     unarmedRows > 1 ? "!\"Error, only one weapon subclass can be unarmed!\""
+                                     : "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"",
+                     errorSize);
+            return false;
+        }
         reportLine = 259;
         QStrCopy(error, "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"", errorSize);
         return false;
@@ -344,6 +357,7 @@ bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize, int* line) {
     int unusedLine = 0;
     int& reportLine = line != nullptr ? *line : unusedLine;
     uint32_t counts[NUM_ITEMCLASSES] = {};
+    bool badSubclass = false;
     const int32_t n = g_itemSubClassDB.GetNumRecords();
     for (int32_t i = 0; i < n; ++i) {
         const ItemSubClassRec* rec = g_itemSubClassDB.GetRecordByIndex(i);
@@ -357,16 +371,21 @@ bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize, int* line) {
         }
         // Subclass numbers index a list: a negative one cannot be placed, and
         // one far beyond the table's size (the loader's id limit) would size
-        // a list of billions of entries.
+        // a list of billions of entries. Such a row is reported once every
+        // class number has been checked, as placing the rows comes after.
         if (rec->m_subClassID < 0 || rec->m_subClassID > ClientDBIdLimit(n)) {
-            reportLine = 43;
-            QStrCopy(error, "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID", errorSize);
-            return false;
+            badSubclass = true;
+            continue;
         }
         uint32_t& count = counts[rec->m_classID];
         if (static_cast<uint32_t>(rec->m_subClassID) >= count) {
             count = static_cast<uint32_t>(rec->m_subClassID) + 1;
         }
+    }
+    if (badSubclass) {
+        reportLine = 43;
+        QStrCopy(error, "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID", errorSize);
+        return false;
     }
     for (uint32_t c = 0; c < NUM_ITEMCLASSES; ++c) {
         s_itemSubClassList[c].SetCount(counts[c]);

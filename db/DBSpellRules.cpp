@@ -22,21 +22,3 @@ SPELLFORMRESULT SpellCheckForm(const SpellRec& spell, int32_t form) {
     }
     return SPELLFORM_OK;
 }
-
-// Walks the rows from the last to the first, so the earliest row of a
-// subclass is the one kept.
-void SpellBuildWeaponSkillTable(uint32_t numWeaponSubclasses, std::vector<const SpellRec*>* table) {
-    table->assign(numWeaponSubclasses, nullptr);
-    for (int32_t r = g_spellDB.GetNumRecords() - 1; r >= 0; --r) {
-        const SpellRec* spell = g_spellDB.GetRecordByIndex(r);
-        const uint32_t mask = spell->m_EquippedItemSubclassMask;
-        if ((spell->m_Attributes & 0x40) == 0 || spell->m_EquippedItemClass != 2 || mask == 0 ||
-            (mask & (mask - 1)) != 0) {
-            continue;
-        }
-        const uint32_t subclass = static_cast<uint32_t>(__builtin_ctz(mask));
-        if (subclass < numWeaponSubclasses) {
-            (*table)[subclass] = spell;
-        }
-    }
-}

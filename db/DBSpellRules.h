@@ -1,14 +1,13 @@
 #ifndef DB_DBSPELLRULES_H
 #define DB_DBSPELLRULES_H
 
-// The spell rules that read only the rows: the form rules, the power types'
-// display divisors and the weapon skill spells. The values that take the
-// caster and the spell modifiers (level, cost, cast time, duration, range,
-// radius, effect points) are the spell code's own, and the description
-// tokens the chat text parser's.
+// The spell rules that read only the rows: the form rules and the power
+// types' display divisors. The weapon skill spells are the player's own;
+// the values that take the caster and the spell modifiers (level, cost,
+// cast time, duration, range, radius, effect points) are the spell code's,
+// and the description tokens the chat text parser's.
 
 #include <cstdint>
-#include <vector>
 
 #include "db/DBRecords.h"
 
@@ -43,9 +42,5 @@ enum SPELLFORMRESULT : uint32_t {
 // happiness, 1 for every other.
 uint32_t Spell_C_GetPowerDisplayMod(int32_t powerType);
 SPELLFORMRESULT SpellCheckForm(const SpellRec& spell, int32_t form);
-// Skill spell of each weapon subclass (0 .. numWeaponSubclasses - 1): the
-// passive weapon spells whose subclass mask has one bit; a bit at or above
-// the count is left out. The earliest row of a subclass wins.
-void SpellBuildWeaponSkillTable(uint32_t numWeaponSubclasses, std::vector<const SpellRec*>* table);
 
 #endif

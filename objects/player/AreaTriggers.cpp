@@ -257,12 +257,12 @@ bool HandleIndoorZoneChange(CMapEntity* worldObject, const char*& zoneName, cons
     if (NonEmpty(mapObjSubzone) != nullptr) {
         subzoneName = mapObjSubzone;
     }
+    // A group row without its building's root row still speaks for the
+    // group: the query's result says only whether both were found.
     const WMOAreaTableRec* group = nullptr;
     const WMOAreaTableRec* root = nullptr;
-    if (!CWorld::QueryMapObjAreaTable(worldObject, group, root)) {
-        group = root = nullptr;
-    }
-    ApplySounds(group != nullptr ? AreaChooseSoundsIndoors(group, root) : AreaChooseSoundsIndoors(root, nullptr));
+    CWorld::QueryMapObjAreaTable(worldObject, group, root);
+    ApplySounds(AreaChooseSoundsIndoors(group, root));
     return true;
 }
 

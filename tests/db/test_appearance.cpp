@@ -232,7 +232,8 @@ protected:
     void SetUp() override {
         ConsoleCapture::SetUp();
         Reload(g_creatureDisplayInfoDB,
-               {Display(5, 1, 0, -1, 0), Display(6, 2, 3, 4, 7), Display(7, 9, 0, 5, 0), Display(8, 1, 0, -1, 0)});
+               {Display(5, 1, 0, -1, 0), Display(6, 2, 3, 4, 7), Display(7, 9, 0, 5, 0), Display(8, 1, 0, -1, 0),
+                Display(9, 2, 0, -1, 0)});
         Reload(g_creatureModelDataDB,
                {Model(1, "Creature\\Wolf\\Wolf.mdx", 2, 3, 0), Model(2, "Creature\\Bear\\Bear.mdx", 1, 0, 8)});
         CreatureSoundDataRec sound{};
@@ -245,7 +246,9 @@ protected:
         first.m_UnitBloodID[2] = 1;
         UnitBloodLevelsRec seven{};
         seven.m_ID = 7;
-        Reload(g_unitBloodLevelsDB, {first, seven});
+        UnitBloodLevelsRec eight{};
+        eight.m_ID = 8;
+        Reload(g_unitBloodLevelsDB, {first, seven, eight});
         Reload(g_creatureDisplayInfoExtraDB, {});
     }
 };
@@ -263,7 +266,10 @@ TEST_F(DisplayChain, FallbacksOfTheChain) {
 
     ASSERT_TRUE(CreatureResolveDisplay(6, 100, "Bear", &chain));
     EXPECT_EQ(chain.sizeClass, 4);
-    EXPECT_EQ(chain.blood->m_ID, 7);
+    EXPECT_EQ(chain.blood->m_ID, 7);  // the display's before the model's 8
+
+    ASSERT_TRUE(CreatureResolveDisplay(9, 100, "Cub", &chain));
+    EXPECT_EQ(chain.blood->m_ID, 8);  // the display names none: the model's
 }
 
 TEST_F(DisplayChain, ServerValuesWithoutRecordsLogAndFallBack) {

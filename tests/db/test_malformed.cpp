@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -145,6 +146,39 @@ TEST(ClientDBMalformed, FileRefusalsReportTheirOwnLine) {
     }
 }
 
+// The start-up load opens the tables in its own order, which is not the
+// catalogue's: of two missing files the one loaded first ends the start.
+TEST(ClientDBMalformed, TheStartUpLoadMeetsMissingFilesInItsOrder) {
+    testsupport::TempFolder dir("dborder");
+    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_EQ(mkdir((dir.Path() + "/DBFilesClient").c_str(), 0700), 0);
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    auto diskName = [&](const char* fileName) {
+        std::string name = fileName + std::string("DBFilesClient\\").size();
+        return dir.Path() + "/DBFilesClient/" + name;
+    };
+    // Every start-up file is no table at all, so each load leaves it empty.
+    for (uint32_t i = 0; i < NUM_STARTUP_TABLES; ++i) {
+        testsupport::WriteBytes(diskName(ClientDBGetDesc(ClientDBLoadOrder()[i]).fileName), "none");
+    }
+    const std::tuple<const char*, const char*> pairs[] = {
+        {"CharBaseInfo", "CharacterCreateCameras"},
+        {"NPCSounds", "NamesProfanity"},
+        {"WMOAreaTable", "WeaponImpactSounds"},
+    };
+    for (auto [first, second] : pairs) {
+        SCOPED_TRACE(first);
+        for (const char* name : {first, second}) {
+            ASSERT_EQ(unlink((dir.Path() + "/DBFilesClient/" + name + ".dbc").c_str()), 0);
+        }
+        QFile::RebuildHash();
+        EXPECT_DEATH(StaticDBLoadAll(), std::string("Unable to open DBFilesClient.") + first + "\\.dbc");
+        for (const char* name : {first, second}) {
+            testsupport::WriteBytes(dir.Path() + "/DBFilesClient/" + name + ".dbc", "none");
+        }
+    }
+}
+
 TEST(ClientDBChecks, DamageClassTable) {
     struct Case {
         const char* name;
@@ -229,7 +263,27 @@ TEST(ClientDBChecks, WeaponAndItemSubclasses) {
          259,
          nullptr,
          0},
+        // A gap is only reported once the unarmed checks have passed.
+        {"a gap and no unarmed",
+         {sub(2, 0, 0), sub(2, 2, 0)},
+         "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"",
+         255,
+         nullptr,
+         0},
+        {"a gap and two unarmed",
+         {sub(2, 0, 0x4), sub(2, 3, 0x4)},
+         "!\"Error, only one weapon subclass can be unarmed!\"",
+         250,
+         nullptr,
+         0},
         {"class 16", {sub(2, 0, 0x4), sub(16, 0, 0)}, nullptr, 0, "rec->m_classID < NUM_ITEMCLASSES", 27},
+        // Every class number is checked before any row is placed.
+        {"negative subclass before class 16",
+         {sub(2, 0, 0x4), sub(4, -1, 0), sub(16, 0, 0)},
+         nullptr,
+         0,
+         "rec->m_classID < NUM_ITEMCLASSES",
+         27},
         {"negative subclass",
          {sub(2, 0, 0x4), sub(4, -1, 0)},
          nullptr,

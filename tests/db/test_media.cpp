@@ -174,27 +174,6 @@ TEST(SpellVisuals, AuraNameTable) {
     EXPECT_EQ(table.Get(4), nullptr);
 }
 
-TEST(SpellValues, WeaponSkillSpellsBySubclass) {
-    auto spell = [](int32_t id, uint32_t attributes, int32_t itemClass, uint32_t mask) {
-        SpellRec s{};
-        s.m_ID = id;
-        s.m_Attributes = attributes;
-        s.m_EquippedItemClass = itemClass;
-        s.m_EquippedItemSubclassMask = mask;
-        return s;
-    };
-    Reload(g_spellDB, {spell(1, 0x40, 2, 0x1), spell(2, 0x40, 2, 0x1), spell(3, 0x40, 2, 0x6), spell(4, 0, 2, 0x8),
-                       spell(5, 0x40, 4, 0x10), spell(6, 0x40, 2, 0x4), spell(7, 0x40, 2, 0x80000000u)});
-    std::vector<const SpellRec*> table;
-    SpellBuildWeaponSkillTable(5, &table);
-    ASSERT_EQ(table.size(), 5u);
-    EXPECT_EQ(table[0]->m_ID, 1);  // the earliest row wins
-    EXPECT_EQ(table[1], nullptr);  // two bits: not a weapon skill spell
-    EXPECT_EQ(table[2]->m_ID, 6);
-    EXPECT_EQ(table[3], nullptr);  // not passive
-    EXPECT_EQ(table[4], nullptr);  // not a weapon class; bit 31 is past the table
-}
-
 ChatChannelsRec Channel(int32_t id, uint32_t flags, const char* pattern, const char* shortName) {
     ChatChannelsRec c{};
     c.m_ID = id;

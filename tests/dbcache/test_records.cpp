@@ -153,4 +153,40 @@ TEST_F(Records, DamagePerSecondWithoutADelayIsZero) {
     }
 }
 
+// Replies read in wire order: an item's stats come as (type, value) pairs,
+// a page keeps 1023 characters and an item text 1999, and a petition reply
+// with a negative id answers its negation as not found.
+TEST_F(Records, RepliesFillTheirFieldsInWireOrder) {
+    Body item = Body().U32(7).I32(2).I32(1).Str("Blade").Str("").Str("").Str("").I32s(15, 0);
+    for (int32_t i = 0; i < 10; ++i) {
+        item.I32(i + 1).I32(100 + i);
+    }
+    item.I32s(15 + 7 + 3 + 30 + 1, 0).Str("").I32s(9, 0);
+    EXPECT_EQ(Deliver(88, item), dbtest::Read::Exactly);
+    const ItemStats_C* stats = g_itemDBCache.GetRecord(7);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->m_statType[0], 1);
+    EXPECT_EQ(stats->m_statValue[0], 100);
+    EXPECT_EQ(stats->m_statType[9], 10);
+    EXPECT_EQ(stats->m_statValue[9], 109);
+
+    EXPECT_EQ(Deliver(91, Body().U32(4).Str(std::string(1023, 'p')).I32(9)), dbtest::Read::Exactly);
+    const PageTextCache_C* page = g_pageTextCache.GetRecord(4);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(std::string(page->m_text), std::string(1023, 'p'));
+    EXPECT_EQ(page->m_nextPage, 9);
+    EXPECT_EQ(Deliver(578, Body().U32(5).Str(std::string(1999, 'i'))), dbtest::Read::Exactly);
+    const ItemTextCache_C* text = g_itemTextDBCache.GetRecord(5);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->m_text), std::string(1999, 'i'));
+
+    static std::vector<std::pair<int32_t, bool>> s_answers;
+    s_answers.clear();
+    auto answer = [](int32_t id, const uint64_t&, void*, bool found) { s_answers.push_back({id, found}); };
+    EXPECT_EQ(g_petitionCache.GetRecord(6, 0x10, answer, nullptr), nullptr);
+    Deliver(453, Body().I32(-6).U64(0).Str("").Str("").I32s(8, 0).I16(0).I32s(2, 0).I32(0).U32(0));
+    EXPECT_EQ(s_answers, (std::vector<std::pair<int32_t, bool>>{{6, false}}));
+    EXPECT_FALSE(g_petitionCache.IsPending(6));
+}
+
 }  // namespace

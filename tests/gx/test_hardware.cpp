@@ -74,6 +74,42 @@ TEST(GxHardwareTest, ProcessorClassIsAboveFifteenHundredMegahertz) {
     }
 }
 
+// Every level of the tables that have one, for both processor classes.
+TEST(GxHardwareTest, EachLevelGivesItsTableValue) {
+    struct Level {
+        float farClip[2];
+        float lodDist;
+        int32_t frill;
+        float particles[2];
+        float unitDraw[2];
+        float smallCull;
+        float distCull;
+    };
+    const Level levels[4] = {
+        {{180, 240}, 80, 8, {0.3f, 0.4f}, {35, 50}, 0.08f, 350},
+        {{200, 260}, 80, 12, {0.5f, 0.6f}, {50, 75}, 0.07f, 400},
+        {{220, 280}, 100, 16, {0.9f, 1.0f}, {75, 300}, 0.07f, 450},
+        {{240, 300}, 100, 24, {1.0f, 1.0f}, {300, 300}, 0.04f, 500},
+    };
+    for (uint32_t level = 0; level < 4; ++level) {
+        GxVideoHardwareRow r = Row(4, 0, 0);
+        r.m_farclipIdx = r.m_terrainLODDistIdx = r.m_detailDoodadDensityIdx = r.m_particleDensityIdx =
+            r.m_unitDrawDistIdx = r.m_smallCullDistIdx = level;
+        for (int32_t cpu = 0; cpu < 2; ++cpu) {
+            SCOPED_TRACE(testing::Message() << "level " << level << " class " << cpu);
+            const Level& l = levels[level];
+            const DefaultSettings d = DefaultsOf(r, cpu == 0 ? kClass0 : kClass1);
+            EXPECT_EQ(d.farClip, l.farClip[cpu]);
+            EXPECT_EQ(d.lodDist, l.lodDist);
+            EXPECT_EQ(d.frillDensity, l.frill);
+            EXPECT_EQ(d.particleDensity, l.particles[cpu]);
+            EXPECT_EQ(d.unitDrawDist, l.unitDraw[cpu]);
+            EXPECT_EQ(d.smallCull, l.smallCull);
+            EXPECT_EQ(d.distCull, l.distCull);
+        }
+    }
+}
+
 TEST(GxHardwareTest, DefaultsFromLevels) {
     GxVideoHardwareRow r = Row(4, 0, 0);
     r.m_farclipIdx = 1;

@@ -144,6 +144,27 @@ TEST_F(TaxiMapTest, KnownNodesOnASquareRegionWithRoutesAndCosts) {
     EXPECT_EQ(Rec().bindings, std::vector<std::string>{"ERR_TAXIPLAYERALREADYMOUNTED"});
 }
 
+// Node 64 can be known and shown, but no path leads to it or from it.
+TEST_F(TaxiMapTest, NodeSixtyFourHasNoRoutes) {
+    Reload(g_taxiNodesDB, {Node(1, 1, 1000.0f, 2000.0f, "Brackwater"), Node(64, 1, 1000.0f, 3000.0f, "Last Post")});
+    Reload(g_taxiPathDB, {Path(1, 1, 64, 7), Path(2, 64, 1, 8)});
+    TaxiMapInitialize();
+    const float x = 16440.0f, y = 16520.0f;
+    LoadAround(C3Vector(x, y, Ground(x, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), 0.0f, true), nullptr);
+    const uint64_t both = 0x1ull | (1ull << 63);
+    CGTaxiMap::SetupMap(kMaster, 1, both, both);
+    ASSERT_EQ(CGTaxiMap::m_nodes.size(), 2u);
+    EXPECT_TRUE(TaxiMapRouteLines().empty());
+    FrameScript_Execute("c = TaxiNodeCost(2); t = TaxiNodeGetType(2)", "test");
+    lua_State* L = FrameScript_GetContext();
+    lua_getglobal(L, "c");
+    EXPECT_EQ(lua_tointeger(L, -1), 0) << "no route from the start to node 64";
+    lua_getglobal(L, "t");
+    EXPECT_STREQ(lua_tostring(L, -1), "REACHABLE");
+    lua_pop(L, 2);
+}
+
 // "SetTaxiRoute" gives the route frame the lines between the known nodes,
 // in the line texture's grey over the frame; a frame that has its model
 // keeps it.

@@ -203,7 +203,7 @@ int TrainerScript_GetTrainerServiceSpellStats(lua_State* L) {
     lua_pushstring(L, text);
     const SpellRangeRec* range = g_spellRangeDB.GetRecord(learned->m_RangeIndex > 1 ? learned->m_RangeIndex : 1);
     if (range != nullptr) {
-        FormatKey(text, sizeof text, "TRAINER_RANGE", range->m_DisplayName.Get(),
+        FormatKey(text, sizeof text, "TRAINER_RANGE", range->m_DisplayNameShort.Get(),
                   QSaturate<int32_t>(double(range->m_RangeMax)));
         lua_pushstring(L, text);
     } else {

@@ -311,6 +311,14 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
         EXPECT_EQ(ui.lines, s.ui) << s.why;
         EXPECT_EQ(s_sounds, s.sounds) << s.why;
     }
+    // A hall whose building has no root row still plays the hall's sounds.
+    Reload(g_wMOAreaTableDB, {hall});
+    entity.position = inHall;
+    entity.Update();
+    s_sounds.clear();
+    AreaListRegisterLocation(inHall, 3, &entity);
+    EXPECT_EQ(s_sounds, (std::vector<std::string>{"prefs 0,0", "music 21,0", "ambience 0"}));
+    Reload(g_wMOAreaTableDB, {building, hall});
     // The idle handler registers the hero's place every tenth idle event.
     AreaListShutdown();
     m_hero->m_move.m_position = outside;

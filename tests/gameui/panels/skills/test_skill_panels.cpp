@@ -202,8 +202,8 @@ void StageTables() {
     SpellRangeRec range{};
     range.m_ID = 1;
     range.m_RangeMax = 5.0f;
-    range.m_DisplayName.m_text[0] = "Melee";
-    range.m_DisplayNameShort.m_text[0] = "";
+    range.m_DisplayName.m_text[0] = "Melee Range";
+    range.m_DisplayNameShort.m_text[0] = "Melee";
     Reload(g_spellRangeDB, {range});
     auto line = [](int32_t id, const char* name) {
         SkillLineRec r{};
