@@ -195,3 +195,43 @@ TEST_F(TextureTest, ImageInfoWithoutWaitingNeedsADecodedChain) {
 }
 
 }  // namespace
+
+// The global filter starts as linear-mip-nearest and replaces the caller's
+// only when asked; the anisotropy is the global maximum for an anisotropic
+// filter and 1 for any other, whatever the caller asked.
+TEST_F(TextureTest, GlobalFilterAndAnisotropyRule) {
+    struct Case {
+        EGxTexFilter global;
+        EGxTexFilter asked;
+        int useGlobal;
+        EGxTexFilter filter;
+        uint32_t anisotropy;
+    } cases[] = {
+        {GxTex_LinearMipNearest, GxTex_Nearest, 1, GxTex_LinearMipNearest, 1},  // the starting filter
+        {GxTex_Linear, GxTex_Nearest, 0, GxTex_Nearest, 1},
+        {GxTex_Nearest, GxTex_Linear, 1, GxTex_Nearest, 1},
+        // Only where the device filters anisotropically.
+        {GxTex_Anisotropic, GxTex_Linear, 1, GxTex_Anisotropic, 8},
+        {GxTex_Anisotropic, GxTex_Nearest, 0, GxTex_Nearest, 1},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        if ((c.global == GxTex_Anisotropic || c.asked == GxTex_Anisotropic) && !GxCaps().m_texFilterAnisotropic) {
+            continue;
+        }
+        if (!first) {
+            TextureSetFilterMode(c.global);
+            TextureSetMaxAnisotropy(8);
+        }
+        first = false;
+        CStatus status;
+        HTEXTURE__* t = TextureCreate("Sub\\rock.ztx", CGxTexFlags(c.asked, 0, 0, 0, 0, 0, 4), &status, c.useGlobal);
+        ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr);
+        CGxTexFlags flags = TextureObject(t)->gxTexFlags;
+        EXPECT_EQ(flags.Filter(), c.filter) << int(c.global) << " " << int(c.asked);
+        EXPECT_EQ(flags.MaxAnisotropy(), c.anisotropy) << int(c.global) << " " << int(c.asked);
+        Close(t);
+    }
+    TextureSetFilterMode(GxTex_LinearMipNearest);
+    TextureSetMaxAnisotropy(1);
+}
