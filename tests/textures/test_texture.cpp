@@ -235,3 +235,73 @@ TEST_F(TextureTest, GlobalFilterAndAnisotropyRule) {
     TextureSetFilterMode(GxTex_LinearMipNearest);
     TextureSetMaxAnisotropy(1);
 }
+
+namespace {
+
+// Pixels for a device texture that is created but never drawn.
+void ZeroPixels(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
+                const void*& pixels) {
+    static std::vector<uint32_t> s_zero(256 * 128);
+    if (command == GxTex_GetLevel) {
+        stride = width * 4;
+        pixels = s_zero.data();
+    }
+}
+
+uint32_t ParkedTotal() {
+    uint32_t total = 0;
+    for (uint32_t w = 0; w < 5; ++w) {
+        for (uint32_t h = 0; h < 5; ++h) {
+            total += TextureGxCacheCount(w, h);
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+// Released device textures of 32 to 512 a side are parked by size and handed
+// to the next texture of that size, filter and format; smaller ones are
+// destroyed. Each expiry pass destroys at most the oldest of each list, and
+// only once it has been idle for more than 30 s.
+TEST_F(TextureTest, ParkedDeviceTexturesAreReusedBySizeFilterAndFormatAndExpire) {
+    TextureGxCacheFlush();
+    CGxTex* linear = TextureAllocGxTex(256, 128, GxTex_Argb8888, Flags(GxTex_Linear), nullptr, ZeroPixels,
+                                       PIXEL_ARGB8888);
+    CGxTex* nearest = TextureAllocGxTex(256, 128, GxTex_Argb8888, Flags(GxTex_Nearest), nullptr, ZeroPixels,
+                                        PIXEL_ARGB8888);
+    CGxTex* small = TextureAllocGxTex(16, 16, GxTex_Argb8888, Flags(GxTex_Linear), nullptr, ZeroPixels,
+                                      PIXEL_ARGB8888);
+    ASSERT_TRUE(linear && nearest && small);
+    uint32_t before = OsGetAsyncTimeMsPrecise();
+    TextureFreeGxTex(linear);
+    TextureFreeGxTex(nearest);
+    uint32_t after = OsGetAsyncTimeMsPrecise();
+    TextureFreeGxTex(small);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 2u);  // 256 = 32 << 3, 128 = 32 << 2
+    EXPECT_EQ(ParkedTotal(), 2u);               // the 16 x 16 one is gone
+    // The older entry has another filter: the newer one is taken.
+    EXPECT_EQ(TextureAllocGxTex(256, 128, GxTex_Argb8888, Flags(GxTex_Nearest), nullptr, ZeroPixels, PIXEL_ARGB8888),
+              nearest);
+    // Another format makes a new texture and leaves the parked one.
+    CGxTex* other =
+        TextureAllocGxTex(256, 128, GxTex_Argb4444, Flags(GxTex_Linear), nullptr, ZeroPixels, PIXEL_ARGB8888);
+    EXPECT_NE(other, linear);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 1u);
+    TextureFreeGxTex(nearest);
+    TextureFreeGxTex(other);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 3u);
+    // Not idle for more than 30 s yet: nothing goes.
+    TextureCacheUpdate(before + 30000u);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 3u);
+    // Past 30 s: one a pass, oldest first.
+    TextureCacheUpdate(after + 30001u);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 2u);
+    EXPECT_EQ(TextureGxCacheEntry(3, 2, 0), nearest);
+    uint32_t later = OsGetAsyncTimeMsPrecise() + 30001u;
+    TextureCacheUpdate(later);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 1u);
+    EXPECT_EQ(TextureGxCacheEntry(3, 2, 0), other);
+    TextureCacheUpdate(later);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 0u);
+}
