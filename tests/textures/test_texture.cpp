@@ -305,3 +305,21 @@ TEST_F(TextureTest, ParkedDeviceTexturesAreReusedBySizeFilterAndFormatAndExpire)
     TextureCacheUpdate(later);
     EXPECT_EQ(TextureGxCacheCount(3, 2), 0u);
 }
+
+// The synchronous loader hands palette images over as ARGB 8888 for an
+// ARGB 8888 device texture, whatever their alpha depth.
+TEST_F(TextureTest, SynchronousZtxLoadsGivePaletteImagesAsArgb8888) {
+    MipBits* bits = nullptr;
+    uint32_t w = 0, h = 0, alpha = 9;
+    EGxTexFormat device = GxTex_Unknown;
+    int opaque = -1;
+    PIXEL_FORMAT format = PIXEL_PALETTE;
+    ASSERT_TRUE(LoadZtxMips("img0.ztx", bits, &w, &h, &device, &opaque, &alpha, &format));  // alpha depth 0
+    EXPECT_EQ(w, 8u);
+    EXPECT_EQ(h, 8u);
+    EXPECT_EQ(device, GxTex_Argb8888);
+    EXPECT_EQ(opaque, 1);
+    EXPECT_EQ(alpha, 0u);
+    EXPECT_EQ(format, PIXEL_ARGB8888);
+    TextureFreeMippedImg(bits, format, w, h);
+}
