@@ -11,6 +11,7 @@
 #include "../gx/GxLeaks.h"
 #include "TestSupport.h"
 #include "TexTestUtil.h"
+#include "textures/TexLog.h"
 #include "textures/TextureInternal.h"
 #include "textures/Textures.h"
 
@@ -31,6 +32,7 @@ protected:
         put("huge.ztx", ZtxWrite(PatternImage(1024, 1024), {1, 8, 8, true}));
         testsupport::WriteBytes(d + "wide.tga",
                                 testsupport::ReadBytes(FixtureDir() + "/t24.tga"));  // 16 x 8
+        put("alpha1.ztx", ZtxWrite(PatternImage(8, 8), {1, 1, 8, false}));
         for (int i = 0; i < 40; ++i) {
             put("img" + std::to_string(i) + ".ztx", ZtxWrite(PatternImage(8, 8), {1, 0, 8, false}));
         }
@@ -322,4 +324,43 @@ TEST_F(TextureTest, SynchronousZtxLoadsGivePaletteImagesAsArgb8888) {
     EXPECT_EQ(alpha, 0u);
     EXPECT_EQ(format, PIXEL_ARGB8888);
     TextureFreeMippedImg(bits, format, w, h);
+}
+
+// An image asked for in the palette format is decoded in the 16-bit format
+// its alpha depth needs: 565 without alpha, 1555 for 1 bit, 4444 (reported as
+// 4 bits) for more; the 2565 request without alpha becomes 565.
+TEST_F(TextureTest, ImagesAskedForByAlphaTakeTheFormatTheirAlphaNeeds) {
+    struct Case {
+        const char* name;
+        PIXEL_FORMAT asked;
+        PIXEL_FORMAT format;
+        uint32_t alpha;
+    } cases[] = {
+        {"img1.ztx", PIXEL_PALETTE, PIXEL_RGB565, 0},
+        {"alpha1.ztx", PIXEL_PALETTE, PIXEL_ARGB1555, 1},
+        {"Sub/rock.ztx", PIXEL_PALETTE, PIXEL_ARGB4444, 4},  // 8 alpha bits in the file
+        {"img2.ztx", PIXEL_ARGB2565, PIXEL_RGB565, 0},
+        {"alpha1.ztx", PIXEL_ARGB2565, PIXEL_ARGB2565, 1},
+    };
+    for (const Case& c : cases) {
+        HTEXTURE__* image = TextureLoadImage(c.name, c.asked);
+        ASSERT_NE(image, nullptr) << c.name;
+        PIXEL_FORMAT format = PIXEL_DXT1;
+        uint32_t alpha = 99;
+        ASSERT_EQ(TextureGetInfo(image, nullptr, nullptr, nullptr, &format, nullptr, &alpha, 1), 1) << c.name;
+        EXPECT_EQ(format, c.format) << c.name;
+        EXPECT_EQ(alpha, c.alpha) << c.name;
+        EXPECT_NE(TextureGetMips(image, 0), nullptr) << c.name;
+        Close(image);
+    }
+}
+
+// Report sizes: the top level alone without a mip filter, every level down to
+// 1 x 1 with one; DXT counts whole 4 x 4 blocks.
+TEST(TextureLog, SizesCountLevelsByFilterAndBlocks) {
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Argb8888, 0, 256, 256), 262144u);
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Argb8888, 1, 256, 256), 262144u);
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Argb8888, 2, 4, 2), 32u + 8u + 4u);
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Dxt1, 3, 256, 128), 21864u);
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Dxt3, 1, 2, 2), 16u);
 }
