@@ -417,3 +417,38 @@ TEST_F(ParticleTest, ModelParticlesWaitForTheirModel) {
     mgr->DeleteEmitter2(e);
     ModelHandleClose(handle);
 }
+
+// The settings keep their rules: rates at or below 0 store 0, a z source
+// below 0.001 in magnitude is 0, head and tail give 4 vertices and 6 indices
+// each, the follow line comes from two points (none from equal speeds), a
+// grid gives its column shift and cell sizes, and the density scale is
+// clamped to 0..1.
+TEST_F(ParticleTest, SettingsStoreTheirRules) {
+    CParticleEmitter2* e = mgr->CreateQuadEmitter();
+    e->SetEmissionRate(-3.0f);
+    EXPECT_EQ(e->EmissionRate(), 0.0f);
+    e->SetZsource(0.0005f);
+    EXPECT_EQ(e->m_zSource, 0.0f);
+    e->SetZsource(-0.002f);
+    EXPECT_EQ(e->m_zSource, -0.002f);
+    e->SetParticleStyle(1, 1, 2.0f, true);
+    EXPECT_EQ(e->m_vertsPerParticle, 8u);
+    EXPECT_EQ(e->m_indicesPerParticle, 12u);
+    EXPECT_TRUE(e->Option(CParticleEmitter2::OPT_TAILGROWS));
+    e->SetFollowParams(2.0f, 1.0f, 6.0f, 3.0f);
+    EXPECT_FLOAT_EQ(e->m_followSlope, 0.5f);
+    EXPECT_FLOAT_EQ(e->m_followIntercept, 0.0f);
+    e->SetFollowParams(2.0f, 1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(e->m_followSlope, 0.0f);
+    EXPECT_EQ(e->m_followIntercept, 0.0f);
+    ASSERT_TRUE(e->SetTextureDimensions(4, 8));
+    EXPECT_EQ(e->m_columnShift, 3);
+    EXPECT_FLOAT_EQ(e->m_cellWidth, 0.125f);
+    EXPECT_FLOAT_EQ(e->m_cellHeight, 0.25f);
+    ParticleSystemManager::SetScaler(1.7f);
+    EXPECT_EQ(ParticleSystemManager::GetScaler(), 1.0f);
+    ParticleSystemManager::SetScaler(-2.0f);
+    EXPECT_EQ(ParticleSystemManager::GetScaler(), 0.0f);
+    ParticleSystemManager::SetScaler(1.0f);
+    mgr->DeleteEmitter2(e);
+}
