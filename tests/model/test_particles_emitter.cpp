@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -451,4 +452,83 @@ TEST_F(ParticleTest, SettingsStoreTheirRules) {
     EXPECT_EQ(ParticleSystemManager::GetScaler(), 0.0f);
     ParticleSystemManager::SetScaler(1.0f);
     mgr->DeleteEmitter2(e);
+}
+
+// Where each shape starts its particles and which way they fly.
+TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
+    auto emit = [&](CParticleEmitter2* e, float speed) {
+        e->SetEmissionRate(200.0f);
+        e->SetLifeSpan(4.0f);
+        e->SetVelocity(speed);
+        e->SetVelocityVariation(0.0f);
+        e->SetEnabled(1, 0);
+        Step(e, 0.1f, 1);
+        EXPECT_GE(e->LiveCount(), 5u);
+    };
+    // A plane of 2 x 4 with latitude 0: inside the rectangle, straight up.
+    CParticleEmitter2* plane = mgr->CreateQuadEmitter();
+    plane->SetWidth(2.0f);
+    plane->SetHeight(4.0f);
+    plane->SetLatitude(0.0f);
+    plane->SetLongitude(3.0f);
+    emit(plane, 5.0f);
+    for (uint32_t i = 0; i < plane->LiveCount(); ++i) {
+        const CParticle2& p = plane->LiveParticle(i);
+        EXPECT_LE(std::fabs(p.position.x), 1.0f);
+        EXPECT_LE(std::fabs(p.position.y), 2.0f);
+        EXPECT_NEAR(p.velocity.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(p.velocity.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(p.velocity.z, 5.0f, 1e-5f);
+    }
+    // A unit shell with latitude 0: on the unit circle, flying outwards
+    // horizontally; with "ParticleZVelOnly" straight up instead.
+    for (bool up : {false, true}) {
+        CParticleEmitter2* sphere = mgr->CreateSphereEmitter();
+        sphere->SetWidth(1.0f);
+        sphere->SetHeight(1.0f);
+        sphere->SetLatitude(0.0f);
+        sphere->SetLongitude(3.14159265f);
+        sphere->SetOption(CParticleEmitter2::OPT_ZVELONLY, up);
+        emit(sphere, 2.0f);
+        for (uint32_t i = 0; i < sphere->LiveCount(); ++i) {
+            const CParticle2& p = sphere->LiveParticle(i);
+            float r2 = p.position.x * p.position.x + p.position.y * p.position.y;
+            if (up) {
+                EXPECT_NEAR(r2, 1.0f, 1e-4f);  // only z moves
+                EXPECT_NEAR(p.velocity.z, 2.0f, 1e-5f);
+            } else {
+                // Moving outwards along the radius it started on.
+                EXPECT_GE(r2, 1.0f - 1e-4f);
+                EXPECT_NEAR(p.position.z, 0.0f, 1e-5f);
+                EXPECT_NEAR(p.velocity.z, 0.0f, 1e-5f);
+                EXPECT_NEAR(p.velocity.x * p.velocity.x + p.velocity.y * p.velocity.y, 4.0f, 1e-3f);
+                EXPECT_NEAR(p.position.x * p.velocity.y - p.position.y * p.velocity.x, 0.0f, 1e-3f);
+                EXPECT_GT(p.position.x * p.velocity.x + p.position.y * p.velocity.y, 0.0f);
+            }
+        }
+        mgr->DeleteEmitter2(sphere);
+    }
+    // A spline's rate is per whole spline, scaled by the end fraction; the
+    // first particle after the end moved starts exactly at the new end.
+    auto* spline = static_cast<CSplineParticleEmitter*>(mgr->CreateSplineEmitter());
+    const C3Vector line[4] = {C3Vector(0, 0, 0), C3Vector(10.0f / 3, 0, 0), C3Vector(20.0f / 3, 0, 0),
+                              C3Vector(10, 0, 0)};
+    spline->SetSpline(line, 4);
+    spline->SetEmissionRate(10.0f);
+    spline->SetHeight(0.25f);
+    EXPECT_FLOAT_EQ(spline->EmissionRate(), 2.5f);
+    spline->SetEmissionRate(200.0f);
+    spline->SetHeight(0.5f);
+    emit(spline, 0.0f);
+    uint32_t atEnd = 0;
+    for (uint32_t i = 0; i < spline->LiveCount(); ++i) {
+        const CParticle2& p = spline->LiveParticle(i);
+        EXPECT_GE(p.position.x, -1e-3f);
+        EXPECT_LE(p.position.x, 5.0f + 1e-3f);
+        atEnd += std::fabs(p.position.x - 5.0f) < 1e-4f ? 1 : 0;
+    }
+    EXPECT_EQ(atEnd, 1u);
+    for (CParticleEmitter2* e : {plane, static_cast<CParticleEmitter2*>(spline)}) {
+        mgr->DeleteEmitter2(e);
+    }
 }
