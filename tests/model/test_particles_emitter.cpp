@@ -532,3 +532,106 @@ TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
         mgr->DeleteEmitter2(e);
     }
 }
+
+// A key's look over its segment: t = 0.99 x the position in the segment +
+// 0.005, colour bytes and cells truncated, runs repeated and descending runs
+// played backwards; absolute times follow the life span.
+TEST(ParticleKey, InterpolationOverTheSegment) {
+    CParticleKey key;
+    key.SetColors(CImVector(0xFF0000FFu), CImVector(0x00FF0000u));  // deltas -255, 0, 255, -255 by byte
+    key.SetScales(1.0f, 3.0f);
+    key.SetHeadCells(0, 3);
+    key.SetTailCells(3, 0);
+    key.SetSegment(0.3f, 1.0f);
+    key.SetRepeat(2.0f);
+    key.SetLifeSpan(2.0f);
+    EXPECT_FLOAT_EQ(key.m_segStart, 0.6f);
+    EXPECT_FLOAT_EQ(key.m_segEnd, 2.0f);
+    EXPECT_FLOAT_EQ(key.m_ooSegLength, 1.0f / 1.4f);
+    CImVector color;
+    int32_t head = -1, tail = -1;
+    float scale = 0.0f;
+    key.Interpolate(0.6f, color, head, tail, scale);  // t = 0.005
+    EXPECT_EQ(color.value, 0xFD0100FDu);              // 255 - 1.275 and 0 + 1.275, truncated
+    EXPECT_FLOAT_EQ(scale, 1.01f);
+    EXPECT_EQ(head, 0);
+    EXPECT_EQ(tail, 3);
+    key.Interpolate(2.0f, color, head, tail, scale);  // t = 0.995
+    EXPECT_EQ(color.value, 0x01FD0001u);
+    EXPECT_FLOAT_EQ(scale, 2.99f);
+    // Repeat 2 over cells 0..3: eight equal shares of the segment.
+    const int32_t heads[8] = {0, 1, 2, 3, 0, 1, 2, 3};
+    const int32_t tails[8] = {3, 2, 1, 0, 3, 2, 1, 0};
+    for (int share = 0; share < 8; ++share) {
+        float t = (share + 0.5f) / 8.0f;
+        float age = 0.6f + (t - 0.005f) / 0.99f * 1.4f;
+        key.Interpolate(age, color, head, tail, scale);
+        EXPECT_EQ(head, heads[share]) << share;
+        EXPECT_EQ(tail, tails[share]) << share;
+    }
+}
+
+// A particle whose age equals the first segment's end is still in the first
+// key; the next step moves it to the second.
+TEST_F(ParticleTest, AParticleAtTheFirstSegmentsEndKeepsTheFirstKey) {
+    CParticleEmitter2* e = Plane(1.0f, 1.0f);
+    e->SetEnabled(0, 0);
+    CParticleKey first, second;
+    first.SetSegment(0.0f, 0.5f);
+    second.SetSegment(0.5f, 1.0f);
+    e->SetKey(0, first);
+    e->SetKey(1, second);
+    e->SetLifeSpan(1.0f);
+    e->Squirt();
+    Step(e, 0.0625f, 8);  // exact binary steps: the age is 0.5 exactly
+    ASSERT_EQ(e->LiveCount(), 1u);
+    EXPECT_EQ(e->LiveParticle(0).age, 0.5f);
+    EXPECT_EQ(e->LiveParticle(0).keyIndex, 0);
+    Step(e, 0.0625f, 1);
+    EXPECT_EQ(e->LiveParticle(0).keyIndex, 1);
+    mgr->DeleteEmitter2(e);
+}
+
+// A tail whose on-screen length is at most 1/36 is drawn as a square of the
+// tail cell; a longer one as a streak from the particle back along its path.
+TEST_F(ParticleTest, ShortTailsAreSquaresAndLongerOnesStreaks) {
+    for (float speed : {0.02f, 0.05f}) {
+        CParticleEmitter2* e = mgr->CreateSphereEmitter();  // a point flying along +x
+        e->SetEmissionRate(1.0f);
+        e->SetLifeSpan(4.0f);
+        e->SetVelocity(speed);
+        e->SetVelocityVariation(0.0f);
+        e->SetParticleStyle(0, 1, 1.0f, false);
+        CParticleMat mat;
+        mat.m_flags = 0;
+        e->SetMaterial(mat, Solid());
+        CParticleKey key;
+        key.SetScales(0.5f, 0.5f);
+        e->SetKey(0, key);
+        e->SetKey(1, key);
+        e->SetLifeSpan(4.0f);
+        e->Squirt();
+        Step(e, 0.1f, 1);
+        ASSERT_EQ(e->LiveCount(), 1u);
+        device.draws.clear();
+        e->Render();
+        ASSERT_EQ(device.draws.size(), 1u);
+        const std::vector<uint8_t>& v = device.draws[0].vertices;
+        ASSERT_EQ(v.size(), 4u * 24u);
+        C3Vector p = e->LiveParticle(0).position;
+        float first[3];
+        std::memcpy(first, v.data(), 12);
+        if (speed < 1.0f / 36.0f) {
+            EXPECT_NEAR(first[0], p.x - 0.5f, 1e-5f);  // corner 0 of a square
+            EXPECT_NEAR(first[1], p.y + 0.5f, 1e-5f);
+        } else {
+            EXPECT_NEAR(first[0], p.x, 1e-5f);  // P + o, o across the tail
+            EXPECT_NEAR(first[1], p.y - 0.5f, 1e-5f);
+            float last[3];
+            std::memcpy(last, v.data() + 3 * 24, 12);
+            EXPECT_NEAR(last[0], p.x - speed, 1e-5f);  // E - o, one second of travel back
+            EXPECT_NEAR(last[1], p.y + 0.5f, 1e-5f);
+        }
+        mgr->DeleteEmitter2(e);
+    }
+}
