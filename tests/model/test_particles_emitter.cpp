@@ -65,6 +65,22 @@ protected:
         Step(e, 0.1f, 1);
         return e;
     }
+    // Squirts one particle, steps once and draws it: its one draw record.
+    const modeltest::DrawRecord* DrawOneParticle(CParticleEmitter2* e) {
+        e->Squirt();
+        Step(e, 0.1f, 1);
+        if (e->LiveCount() != 1u) {
+            ADD_FAILURE() << "live particles: " << e->LiveCount();
+            return nullptr;
+        }
+        device.draws.clear();
+        e->Render();
+        if (device.draws.size() != 1u) {
+            ADD_FAILURE() << "draws: " << device.draws.size();
+            return nullptr;
+        }
+        return &device.draws[0];
+    }
     // A texture the device can bind; particles without one draw nothing.
     HTEXTURE__* Solid() {
         HTEXTURE__* t = TextureCreateSolid(CImVector(0xFFFFFFFFu), nullptr);
@@ -145,13 +161,9 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
     key.SetLifeSpan(4.0f);
     e->SetKey(0, key);
     e->SetKey(1, key);
-    e->Squirt();
-    Step(e, 0.1f, 1);
-    ASSERT_EQ(e->LiveCount(), 1u);
-    device.draws.clear();
-    e->Render();
-    ASSERT_EQ(device.draws.size(), 1u);
-    const modeltest::DrawRecord& d = device.draws[0];
+    const modeltest::DrawRecord* drawn = DrawOneParticle(e);
+    ASSERT_NE(drawn, nullptr);
+    const modeltest::DrawRecord& d = *drawn;
     EXPECT_EQ(d.blend, GxBlend_Add);
     EXPECT_EQ(d.vertexSize, 24u);
     ASSERT_EQ(d.vertices.size(), 4u * 24u);
@@ -610,13 +622,9 @@ TEST_F(ParticleTest, ShortTailsAreSquaresAndLongerOnesStreaks) {
         e->SetKey(0, key);
         e->SetKey(1, key);
         e->SetLifeSpan(4.0f);
-        e->Squirt();
-        Step(e, 0.1f, 1);
-        ASSERT_EQ(e->LiveCount(), 1u);
-        device.draws.clear();
-        e->Render();
-        ASSERT_EQ(device.draws.size(), 1u);
-        const std::vector<uint8_t>& v = device.draws[0].vertices;
+        const modeltest::DrawRecord* drawn = DrawOneParticle(e);
+        ASSERT_NE(drawn, nullptr);
+        const std::vector<uint8_t>& v = drawn->vertices;
         ASSERT_EQ(v.size(), 4u * 24u);
         C3Vector p = e->LiveParticle(0).position;
         float first[3];
