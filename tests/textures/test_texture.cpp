@@ -364,3 +364,25 @@ TEST(TextureLog, SizesCountLevelsByFilterAndBlocks) {
     EXPECT_EQ(TextureLogCalcSize(GxTex_Dxt1, 3, 256, 128), 21864u);
     EXPECT_EQ(TextureLogCalcSize(GxTex_Dxt3, 1, 2, 2), 16u);
 }
+
+// A palette texture is handed to the device as ARGB 8888 and stored in the
+// format its alpha depth needs.
+TEST_F(TextureTest, PaletteTexturesAreStoredInTheFormatTheirAlphaNeeds) {
+    struct Case {
+        const char* name;
+        EGxTexFormat stored;
+    } cases[] = {{"img3.ztx", GxTex_Rgb565}, {"alpha1.ztx", GxTex_Argb1555}, {"Sub/rock.ztx", GxTex_Argb8888}};
+    for (const Case& c : cases) {
+        CStatus status;
+        HTEXTURE__* t = TextureCreate(c.name, Flags(GxTex_Nearest), &status, 0);
+        CGxTex* gx = TextureGetGxTex(t, 1, &status);
+        ASSERT_NE(gx, nullptr) << c.name;
+        EXPECT_TRUE(status.IsEmpty()) << c.name;
+        EXPECT_EQ(TextureObject(t)->gxTexFormat, c.stored) << c.name;
+        EXPECT_EQ(TextureObject(t)->pixelFormat, PIXEL_ARGB8888) << c.name;
+        CGxTexParmsEx parms;
+        GxTexParametersEx(gx, parms);
+        EXPECT_EQ(parms.format, c.stored) << c.name;
+        Close(t);
+    }
+}
