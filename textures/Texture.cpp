@@ -724,6 +724,11 @@ int LoadZtxMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t*
         ztx.Close();
         return 0;
     }
+    // A reload fills the chain of a texture whose storage is already chosen:
+    // palette images are plain ARGB 8888 here.
+    if (filePixelFormat == PIXEL_PALETTE) {
+        deviceFormat = BlitFormat_Argb8888;
+    }
     uint32_t w = ztx.m_width;
     uint32_t h = ztx.m_height;
     uint32_t baseMip = 0;

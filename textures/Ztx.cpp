@@ -927,9 +927,20 @@ int GetTextureFormats(PIXEL_FORMAT* pixelFormat, BlitFormat* deviceFormat, uint3
             pf = dxtSupported ? PIXEL_DXT5 : PIXEL_ARGB4444;
             df = dxtSupported ? BlitFormat_Dxt5 : BlitFormat_Argb4444;
             break;
-        // Palette files decode to ARGB 8888 for an ARGB 8888 device texture.
-        case PIXEL_PALETTE: break;
-        // Direct files hold DXT blocks: no other direct format has a pair.
+        // Uncompressed and palette images are handed over as ARGB 8888 and
+        // stored in the device format that keeps their alpha. Direct 16-bit
+        // images have no widening converter: their levels fail to decode.
+        case PIXEL_ARGB8888: break;
+        case PIXEL_ARGB1555: df = BlitFormat_Argb1555; break;
+        case PIXEL_ARGB4444: df = BlitFormat_Argb4444; break;
+        case PIXEL_RGB565: df = BlitFormat_Rgb565; break;
+        case PIXEL_PALETTE:
+            df = alphaDepth == 0   ? BlitFormat_Rgb565
+                 : alphaDepth == 1 ? BlitFormat_Argb1555
+                 : alphaDepth == 4 ? BlitFormat_Argb4444
+                                   : BlitFormat_Argb8888;
+            break;
+        // Formats 6 and above 8 have no pair: such files fail as bad decodes.
         default: return 0;
     }
     *pixelFormat = pf;

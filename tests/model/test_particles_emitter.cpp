@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -63,6 +64,22 @@ protected:
         e->Squirt();
         Step(e, 0.1f, 1);
         return e;
+    }
+    // Squirts one particle, steps once and draws it: its one draw record.
+    const modeltest::DrawRecord* DrawOneParticle(CParticleEmitter2* e) {
+        e->Squirt();
+        Step(e, 0.1f, 1);
+        if (e->LiveCount() != 1u) {
+            ADD_FAILURE() << "live particles: " << e->LiveCount();
+            return nullptr;
+        }
+        device.draws.clear();
+        e->Render();
+        if (device.draws.size() != 1u) {
+            ADD_FAILURE() << "draws: " << device.draws.size();
+            return nullptr;
+        }
+        return &device.draws[0];
     }
     // A texture the device can bind; particles without one draw nothing.
     HTEXTURE__* Solid() {
@@ -144,13 +161,9 @@ TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
     key.SetLifeSpan(4.0f);
     e->SetKey(0, key);
     e->SetKey(1, key);
-    e->Squirt();
-    Step(e, 0.1f, 1);
-    ASSERT_EQ(e->LiveCount(), 1u);
-    device.draws.clear();
-    e->Render();
-    ASSERT_EQ(device.draws.size(), 1u);
-    const modeltest::DrawRecord& d = device.draws[0];
+    const modeltest::DrawRecord* drawn = DrawOneParticle(e);
+    ASSERT_NE(drawn, nullptr);
+    const modeltest::DrawRecord& d = *drawn;
     EXPECT_EQ(d.blend, GxBlend_Add);
     EXPECT_EQ(d.vertexSize, 24u);
     ASSERT_EQ(d.vertices.size(), 4u * 24u);
@@ -416,4 +429,217 @@ TEST_F(ParticleTest, ModelParticlesWaitForTheirModel) {
     EXPECT_EQ(loading->commandQueue.Head(), nullptr);
     mgr->DeleteEmitter2(e);
     ModelHandleClose(handle);
+}
+
+// The settings keep their rules: rates at or below 0 store 0, a z source
+// below 0.001 in magnitude is 0, head and tail give 4 vertices and 6 indices
+// each, the follow line comes from two points (none from equal speeds), a
+// grid gives its column shift and cell sizes, and the density scale is
+// clamped to 0..1.
+TEST_F(ParticleTest, SettingsStoreTheirRules) {
+    CParticleEmitter2* e = mgr->CreateQuadEmitter();
+    e->SetEmissionRate(-3.0f);
+    EXPECT_EQ(e->EmissionRate(), 0.0f);
+    e->SetZsource(0.0005f);
+    EXPECT_EQ(e->m_zSource, 0.0f);
+    e->SetZsource(-0.002f);
+    EXPECT_EQ(e->m_zSource, -0.002f);
+    e->SetParticleStyle(1, 1, 2.0f, true);
+    EXPECT_EQ(e->m_vertsPerParticle, 8u);
+    EXPECT_EQ(e->m_indicesPerParticle, 12u);
+    EXPECT_TRUE(e->Option(CParticleEmitter2::OPT_TAILGROWS));
+    e->SetFollowParams(2.0f, 1.0f, 6.0f, 3.0f);
+    EXPECT_FLOAT_EQ(e->m_followSlope, 0.5f);
+    EXPECT_FLOAT_EQ(e->m_followIntercept, 0.0f);
+    e->SetFollowParams(2.0f, 1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(e->m_followSlope, 0.0f);
+    EXPECT_EQ(e->m_followIntercept, 0.0f);
+    ASSERT_TRUE(e->SetTextureDimensions(4, 8));
+    EXPECT_EQ(e->m_columnShift, 3);
+    EXPECT_FLOAT_EQ(e->m_cellWidth, 0.125f);
+    EXPECT_FLOAT_EQ(e->m_cellHeight, 0.25f);
+    ParticleSystemManager::SetScaler(1.7f);
+    EXPECT_EQ(ParticleSystemManager::GetScaler(), 1.0f);
+    ParticleSystemManager::SetScaler(-2.0f);
+    EXPECT_EQ(ParticleSystemManager::GetScaler(), 0.0f);
+    ParticleSystemManager::SetScaler(1.0f);
+    mgr->DeleteEmitter2(e);
+}
+
+// Where each shape starts its particles and which way they fly.
+TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
+    auto emit = [&](CParticleEmitter2* e, float speed) {
+        e->SetEmissionRate(200.0f);
+        e->SetLifeSpan(4.0f);
+        e->SetVelocity(speed);
+        e->SetVelocityVariation(0.0f);
+        e->SetEnabled(1, 0);
+        Step(e, 0.1f, 1);
+        EXPECT_GE(e->LiveCount(), 5u);
+    };
+    // A plane of 2 x 4 with latitude 0: inside the rectangle, straight up.
+    CParticleEmitter2* plane = mgr->CreateQuadEmitter();
+    plane->SetWidth(2.0f);
+    plane->SetHeight(4.0f);
+    plane->SetLatitude(0.0f);
+    plane->SetLongitude(3.0f);
+    emit(plane, 5.0f);
+    for (uint32_t i = 0; i < plane->LiveCount(); ++i) {
+        const CParticle2& p = plane->LiveParticle(i);
+        EXPECT_LE(std::fabs(p.position.x), 1.0f);
+        EXPECT_LE(std::fabs(p.position.y), 2.0f);
+        EXPECT_NEAR(p.velocity.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(p.velocity.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(p.velocity.z, 5.0f, 1e-5f);
+    }
+    // A unit shell with latitude 0: on the unit circle, flying outwards
+    // horizontally; with "ParticleZVelOnly" straight up instead.
+    for (bool up : {false, true}) {
+        CParticleEmitter2* sphere = mgr->CreateSphereEmitter();
+        sphere->SetWidth(1.0f);
+        sphere->SetHeight(1.0f);
+        sphere->SetLatitude(0.0f);
+        sphere->SetLongitude(3.14159265f);
+        sphere->SetOption(CParticleEmitter2::OPT_ZVELONLY, up);
+        emit(sphere, 2.0f);
+        for (uint32_t i = 0; i < sphere->LiveCount(); ++i) {
+            const CParticle2& p = sphere->LiveParticle(i);
+            float r2 = p.position.x * p.position.x + p.position.y * p.position.y;
+            if (up) {
+                EXPECT_NEAR(r2, 1.0f, 1e-4f);  // only z moves
+                EXPECT_NEAR(p.velocity.z, 2.0f, 1e-5f);
+            } else {
+                // Moving outwards along the radius it started on.
+                EXPECT_GE(r2, 1.0f - 1e-4f);
+                EXPECT_NEAR(p.position.z, 0.0f, 1e-5f);
+                EXPECT_NEAR(p.velocity.z, 0.0f, 1e-5f);
+                EXPECT_NEAR(p.velocity.x * p.velocity.x + p.velocity.y * p.velocity.y, 4.0f, 1e-3f);
+                EXPECT_NEAR(p.position.x * p.velocity.y - p.position.y * p.velocity.x, 0.0f, 1e-3f);
+                EXPECT_GT(p.position.x * p.velocity.x + p.position.y * p.velocity.y, 0.0f);
+            }
+        }
+        mgr->DeleteEmitter2(sphere);
+    }
+    // A spline's rate is per whole spline, scaled by the end fraction; the
+    // first particle after the end moved starts exactly at the new end.
+    auto* spline = static_cast<CSplineParticleEmitter*>(mgr->CreateSplineEmitter());
+    const C3Vector line[4] = {C3Vector(0, 0, 0), C3Vector(10.0f / 3, 0, 0), C3Vector(20.0f / 3, 0, 0),
+                              C3Vector(10, 0, 0)};
+    spline->SetSpline(line, 4);
+    spline->SetEmissionRate(10.0f);
+    spline->SetHeight(0.25f);
+    EXPECT_FLOAT_EQ(spline->EmissionRate(), 2.5f);
+    spline->SetEmissionRate(200.0f);
+    spline->SetHeight(0.5f);
+    emit(spline, 0.0f);
+    uint32_t atEnd = 0;
+    for (uint32_t i = 0; i < spline->LiveCount(); ++i) {
+        const CParticle2& p = spline->LiveParticle(i);
+        EXPECT_GE(p.position.x, -1e-3f);
+        EXPECT_LE(p.position.x, 5.0f + 1e-3f);
+        atEnd += std::fabs(p.position.x - 5.0f) < 1e-4f ? 1 : 0;
+    }
+    EXPECT_EQ(atEnd, 1u);
+    for (CParticleEmitter2* e : {plane, static_cast<CParticleEmitter2*>(spline)}) {
+        mgr->DeleteEmitter2(e);
+    }
+}
+
+// A key's look over its segment: t = 0.99 x the position in the segment +
+// 0.005, colour bytes and cells truncated, runs repeated and descending runs
+// played backwards; absolute times follow the life span.
+TEST(ParticleKey, InterpolationOverTheSegment) {
+    CParticleKey key;
+    key.SetColors(CImVector(0xFF0000FFu), CImVector(0x00FF0000u));  // deltas -255, 0, 255, -255 by byte
+    key.SetScales(1.0f, 3.0f);
+    key.SetHeadCells(0, 3);
+    key.SetTailCells(3, 0);
+    key.SetSegment(0.3f, 1.0f);
+    key.SetRepeat(2.0f);
+    key.SetLifeSpan(2.0f);
+    EXPECT_FLOAT_EQ(key.m_segStart, 0.6f);
+    EXPECT_FLOAT_EQ(key.m_segEnd, 2.0f);
+    EXPECT_FLOAT_EQ(key.m_ooSegLength, 1.0f / 1.4f);
+    CImVector color;
+    int32_t head = -1, tail = -1;
+    float scale = 0.0f;
+    key.Interpolate(0.6f, color, head, tail, scale);  // t = 0.005
+    EXPECT_EQ(color.value, 0xFD0100FDu);              // 255 - 1.275 and 0 + 1.275, truncated
+    EXPECT_FLOAT_EQ(scale, 1.01f);
+    EXPECT_EQ(head, 0);
+    EXPECT_EQ(tail, 3);
+    key.Interpolate(2.0f, color, head, tail, scale);  // t = 0.995
+    EXPECT_EQ(color.value, 0x01FD0001u);
+    EXPECT_FLOAT_EQ(scale, 2.99f);
+    // Repeat 2 over cells 0..3: eight equal shares of the segment.
+    const int32_t heads[8] = {0, 1, 2, 3, 0, 1, 2, 3};
+    const int32_t tails[8] = {3, 2, 1, 0, 3, 2, 1, 0};
+    for (int share = 0; share < 8; ++share) {
+        float t = (share + 0.5f) / 8.0f;
+        float age = 0.6f + (t - 0.005f) / 0.99f * 1.4f;
+        key.Interpolate(age, color, head, tail, scale);
+        EXPECT_EQ(head, heads[share]) << share;
+        EXPECT_EQ(tail, tails[share]) << share;
+    }
+}
+
+// A particle whose age equals the first segment's end is still in the first
+// key; the next step moves it to the second.
+TEST_F(ParticleTest, AParticleAtTheFirstSegmentsEndKeepsTheFirstKey) {
+    CParticleEmitter2* e = Plane(1.0f, 1.0f);
+    e->SetEnabled(0, 0);
+    CParticleKey first, second;
+    first.SetSegment(0.0f, 0.5f);
+    second.SetSegment(0.5f, 1.0f);
+    e->SetKey(0, first);
+    e->SetKey(1, second);
+    e->SetLifeSpan(1.0f);
+    e->Squirt();
+    Step(e, 0.0625f, 8);  // exact binary steps: the age is 0.5 exactly
+    ASSERT_EQ(e->LiveCount(), 1u);
+    EXPECT_EQ(e->LiveParticle(0).age, 0.5f);
+    EXPECT_EQ(e->LiveParticle(0).keyIndex, 0);
+    Step(e, 0.0625f, 1);
+    EXPECT_EQ(e->LiveParticle(0).keyIndex, 1);
+    mgr->DeleteEmitter2(e);
+}
+
+// A tail whose on-screen length is at most 1/36 is drawn as a square of the
+// tail cell; a longer one as a streak from the particle back along its path.
+TEST_F(ParticleTest, ShortTailsAreSquaresAndLongerOnesStreaks) {
+    for (float speed : {0.02f, 0.05f}) {
+        CParticleEmitter2* e = mgr->CreateSphereEmitter();  // a point flying along +x
+        e->SetEmissionRate(1.0f);
+        e->SetLifeSpan(4.0f);
+        e->SetVelocity(speed);
+        e->SetVelocityVariation(0.0f);
+        e->SetParticleStyle(0, 1, 1.0f, false);
+        CParticleMat mat;
+        mat.m_flags = 0;
+        e->SetMaterial(mat, Solid());
+        CParticleKey key;
+        key.SetScales(0.5f, 0.5f);
+        e->SetKey(0, key);
+        e->SetKey(1, key);
+        e->SetLifeSpan(4.0f);
+        const modeltest::DrawRecord* drawn = DrawOneParticle(e);
+        ASSERT_NE(drawn, nullptr);
+        const std::vector<uint8_t>& v = drawn->vertices;
+        ASSERT_EQ(v.size(), 4u * 24u);
+        C3Vector p = e->LiveParticle(0).position;
+        float first[3];
+        std::memcpy(first, v.data(), 12);
+        if (speed < 1.0f / 36.0f) {
+            EXPECT_NEAR(first[0], p.x - 0.5f, 1e-5f);  // corner 0 of a square
+            EXPECT_NEAR(first[1], p.y + 0.5f, 1e-5f);
+        } else {
+            EXPECT_NEAR(first[0], p.x, 1e-5f);  // P + o, o across the tail
+            EXPECT_NEAR(first[1], p.y - 0.5f, 1e-5f);
+            float last[3];
+            std::memcpy(last, v.data() + 3 * 24, 12);
+            EXPECT_NEAR(last[0], p.x - speed, 1e-5f);  // E - o, one second of travel back
+            EXPECT_NEAR(last[1], p.y + 0.5f, 1e-5f);
+        }
+        mgr->DeleteEmitter2(e);
+    }
 }

@@ -101,3 +101,29 @@ TEST_F(RibbonTest, ReleasedRibbonFadesOutThenGoes) {
     }
     EXPECT_EQ(mgr->OrphanCount(), 0u);
 }
+
+// Cells are numbered row by row; an edge falls by gravity x age squared in
+// all (the age counted from when it was laid, earlier in the frame).
+TEST_F(RibbonTest, TexSlotsByRowAndEdgesFallByGravity) {
+    CRibbonEmitter* r = Make(16.0f, 0.5f);  // 2 rows x 4 columns
+    r->SetTexSlot(6);                       // row 1, column 2
+    EXPECT_FLOAT_EQ(r->m_umin, 0.5f);
+    EXPECT_FLOAT_EQ(r->m_vmin, 0.5f);
+    EXPECT_FLOAT_EQ(r->m_umax, 0.75f);
+    EXPECT_FLOAT_EQ(r->m_vmax, 1.0f);
+    r->SetGravity(2.0f);
+    r->SetPos(At(0), C3Vector());
+    r->Update(0.0f, 0);
+    r->SetPos(At(1), C3Vector());
+    r->Update(0.1f, 0);  // a = 1.6: one edge at g = 1 / 1.6, laid at age -0.0625
+    ASSERT_EQ(r->CommittedEdges(), 1u);
+    r->Update(0.1f, 1);
+    r->Update(0.1f, 1);
+    uint32_t slot = r->m_readPos;
+    float age = r->m_edges[slot];
+    EXPECT_NEAR(age, 0.2375f, 1e-5f);
+    float fall = 2.0f * (age * age - 0.0625f * 0.0625f);
+    EXPECT_NEAR(r->m_vertices[2 * slot].position.z, fall, 1e-5f);
+    EXPECT_NEAR(r->m_vertices[2 * slot + 1].position.z, fall, 1e-5f);
+    RibbonManager::GetInstance()->DeleteEmitter(r);
+}

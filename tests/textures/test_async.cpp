@@ -203,6 +203,12 @@ TEST_F(AsyncTest, ParkedObjectHandlersAndProgress) {
         EXPECT_LE(f, 1.0f);
     }
     EXPECT_EQ(g_progress.back(), 1.0f);
+    // Each wait-all uses the callback set before it, once.
+    g_progress.clear();
+    Read u;
+    AsyncFileReadObject(Make(u, 10));
+    AsyncFileReadWaitAll();
+    EXPECT_TRUE(g_progress.empty());
 }
 
 int g_dropped = 0;

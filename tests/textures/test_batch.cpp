@@ -221,3 +221,44 @@ TEST_F(BatchTest, ABatchOfManyStringsDrawsLikeTheStringsOneByOne) {
 }
 
 }  // namespace
+
+// In a batch a world string tests and writes depth, and a screen string does
+// neither: a screen string drawn after a nearer world string still covers it,
+// while a farther world string stays hidden behind the nearer one.
+TEST_F(BatchTest, WorldStringsInABatchUseDepthAndScreenStringsDoNot) {
+    auto world = [&](float z, uint32_t color) {
+        CGxString* s = nullptr;
+        // 20 world units high under the batch's pixel projection; the block
+        // top at half the window, so the line spans rows 280 to 300.
+        EXPECT_TRUE(GxuFontCreateString(m_font, kBlock, 20.0f, C3Vector(0.1f, 0.0f, z), 800.0f, 0.5f, 0.0f, s,
+                                        GxVJ_Top, GxHJ_Left, EGxStringFlags_World, CImVector(color), 0.0f));
+        return s;
+    };
+    CGxString* nearGreen = world(-0.5f, 0xFF00FF00);
+    CGxString* farRed = world(0.5f, 0xFFFF0000);
+    CGxString* screenBlue = Make(kBlock, 0.1f, 280.0f / 600.0f, 0xFF0000FF);
+    // World strings are fogged: a fog that starts far away leaves their colours.
+    GxRsSet(GxRs_FogStart, 1000.0f);
+    GxRsSet(GxRs_FogEnd, 2000.0f);
+    CGxStringBatch* batch = GxuFontCreateBatch();
+    GxuFontAddToBatch(batch, nearGreen);
+    GxuFontAddToBatch(batch, farRed);
+    GxuFontRenderBatch(batch);
+    std::vector<uint32_t> px = TestWindowColors();
+    int x0, y0, x1, y1;
+    EXPECT_TRUE(Bounds(px, 0x00FF00, x0, y0, x1, y1));
+    EXPECT_FALSE(Bounds(px, 0xFF0000, x0, y0, x1, y1));
+    GxuFontClearBatch(batch);
+    GxuFontAddToBatch(batch, nearGreen);
+    GxuFontAddToBatch(batch, screenBlue);
+    GxSceneClear(3);
+    GxuFontRenderBatch(batch);
+    px = TestWindowColors();
+    ASSERT_TRUE(Bounds(px, 0x0000FF, x0, y0, x1, y1));
+    EXPECT_NEAR(x0, 80, 2);
+    EXPECT_FALSE(Bounds(px, 0x00FF00, x0, y0, x1, y1));
+    GxuFontDestroyBatch(batch);
+    GxuFontDestroyString(nearGreen);
+    GxuFontDestroyString(farRed);
+    GxuFontDestroyString(screenBlue);
+}

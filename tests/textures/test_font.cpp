@@ -362,3 +362,47 @@ TEST(FontCacheAtExit, AShutdownRegisteredBeforeTheFirstFontFindsTheTable) {
         },
         testing::ExitedWithCode(0), "");
 }
+
+// Outlined glyphs get their rings in the page: around the full block U+2588,
+// an anti-aliased outline's edge cells take alpha 159 (six marked cells
+// among nine) and its corners 95 (four); a monochrome outline is opaque
+// black, and a thick one adds a ring of half-transparent black.
+TEST_F(FontTest, OutlinedGlyphsArePastedWithTheirRings) {
+    struct Case {
+        uint32_t flags;
+        uint32_t corner, edge, outer;  // outer: the cell outside the ring (thick only)
+    } cases[] = {
+        {EGxFontFlags_Outline, 0x5F000000u, 0x9F000000u, 0},
+        {EGxFontFlags_Outline | EGxFontFlags_Monochrome, 0xFF000000u, 0xFF000000u, 0},
+        {EGxFontFlags_ThickOutline | EGxFontFlags_Monochrome, 0xFF000000u, 0xFF000000u, 0x7F000000u},
+    };
+    for (const Case& c : cases) {
+        CGxFont* font = nullptr;
+        ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", 16.0f / 480.0f, font, c.flags));
+        CHARCODEDESC* desc = font->NewCodeDesc(0x2588);
+        ASSERT_NE(desc, nullptr);
+        const GLYPHBITMAPDATA* g = desc->bitmapData;
+        uint32_t stride = 0;
+        void* pixels = nullptr;
+        GxuFontPagePixels(font->m_textureCache[desc->textureNumber], 256, 256, stride, pixels);
+        const uint32_t* cell = static_cast<const uint32_t*>(pixels) +
+                               size_t(desc->rowNumber) * font->m_cellHeight * 256 + desc->glyphStartPixel;
+        auto at = [&](uint32_t row, uint32_t column) { return cell[size_t(row) * 256 + column]; };
+        bool thick = c.flags & EGxFontFlags_ThickOutline;
+        // The ring's bottom row and right column (the glyph sits one row and
+        // one column in, two columns with a thick outline).
+        uint32_t bottom = g->m_yStart + g->m_glyphHeight + 1;
+        uint32_t right = g->m_cellWidth - 1 - (thick ? 1 : 0);
+        ASSERT_LT(bottom + (thick ? 1 : 0), font->m_cellHeight);
+        EXPECT_EQ(at(bottom, right), c.corner) << c.flags;
+        EXPECT_EQ(at(bottom, right - 1), c.edge) << c.flags;
+        EXPECT_EQ(at(bottom - 1, right), c.edge) << c.flags;
+        EXPECT_EQ(at(bottom - 1, right - 1) >> 24, 0xFFu) << c.flags;  // inside the glyph
+        if (thick) {
+            EXPECT_EQ(at(bottom + 1, right + 1), c.outer) << c.flags;
+            EXPECT_EQ(at(bottom, right + 1), c.outer) << c.flags;
+            EXPECT_EQ(at(bottom + 1, right), c.outer) << c.flags;
+        }
+        GxuFontDestroyFont(font);
+    }
+}

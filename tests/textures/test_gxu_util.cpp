@@ -120,6 +120,18 @@ TEST(GxuFrustum, LookAtCornersPlanesAndSphere) {
     for (const Case& k : cases) {
         EXPECT_EQ(GxuTestSphereAndFrustumPlanes(k.c, k.r, planes), k.inside) << k.c.z;
     }
+    // The planes come right, left, top, bottom, far, near: a point beyond one
+    // side lies outside that plane alone (the view's x is the world's x, its y
+    // the world's y, and it looks down -z from z = 5).
+    const C3Vector beyond[6] = {C3Vector(100, 0, 0), C3Vector(-100, 0, 0), C3Vector(0, 100, 0),
+                                C3Vector(0, -100, 0), C3Vector(0, 0, -30), C3Vector(0, 0, 4.5f)};
+    for (int side = 0; side < 6; ++side) {
+        for (int i = 0; i < 6; ++i) {
+            const C4Vector& p = planes[i];
+            float d = p.x * beyond[side].x + p.y * beyond[side].y + p.z * beyond[side].z + p.w;
+            EXPECT_EQ(d > 0.0f, i == side) << side << " " << i;
+        }
+    }
 }
 
 class GxuLightTest : public GxDeviceTest {

@@ -398,3 +398,20 @@ TEST_F(TextStringTest, StringsOutliveFontsAndFollowWindowChanges) {
 }
 
 }  // namespace
+
+// The drop shadow is dropped at creation for world strings and for strings of
+// outlined fonts, which carry their own dark edge.
+TEST_F(TextStringTest, OutlinedFontsAndWorldStringsGetNoDropShadow) {
+    EXPECT_TRUE(Make("a", EGxStringFlags_DropShadow)->m_flags & EGxStringFlags_DropShadow);
+    EXPECT_FALSE(Make("a", EGxStringFlags_DropShadow | EGxStringFlags_World)->m_flags & EGxStringFlags_DropShadow);
+    for (uint32_t outline : {uint32_t(EGxFontFlags_Outline), uint32_t(EGxFontFlags_ThickOutline)}) {
+        CGxFont* font = nullptr;
+        ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", kH, font, outline));
+        CGxString* s = nullptr;
+        ASSERT_TRUE(GxuFontCreateString(font, "a", kH, C3Vector(0.1f, 0.2f, 0.0f), 1.0f, 1.0f, 0.0f, s, GxVJ_Top,
+                                        GxHJ_Left, EGxStringFlags_DropShadow, CImVector(0xFFFFFFFFu), 0.0f));
+        EXPECT_FALSE(s->m_flags & EGxStringFlags_DropShadow) << outline;
+        GxuFontDestroyString(s);
+        GxuFontDestroyFont(font);
+    }
+}

@@ -11,6 +11,7 @@
 #include "../gx/GxLeaks.h"
 #include "TestSupport.h"
 #include "TexTestUtil.h"
+#include "textures/TexLog.h"
 #include "textures/TextureInternal.h"
 #include "textures/Textures.h"
 
@@ -31,6 +32,7 @@ protected:
         put("huge.ztx", ZtxWrite(PatternImage(1024, 1024), {1, 8, 8, true}));
         testsupport::WriteBytes(d + "wide.tga",
                                 testsupport::ReadBytes(FixtureDir() + "/t24.tga"));  // 16 x 8
+        put("alpha1.ztx", ZtxWrite(PatternImage(8, 8), {1, 1, 8, false}));
         for (int i = 0; i < 40; ++i) {
             put("img" + std::to_string(i) + ".ztx", ZtxWrite(PatternImage(8, 8), {1, 0, 8, false}));
         }
@@ -195,3 +197,192 @@ TEST_F(TextureTest, ImageInfoWithoutWaitingNeedsADecodedChain) {
 }
 
 }  // namespace
+
+// The global filter starts as linear-mip-nearest and replaces the caller's
+// only when asked; the anisotropy is the global maximum for an anisotropic
+// filter and 1 for any other, whatever the caller asked.
+TEST_F(TextureTest, GlobalFilterAndAnisotropyRule) {
+    struct Case {
+        EGxTexFilter global;
+        EGxTexFilter asked;
+        int useGlobal;
+        EGxTexFilter filter;
+        uint32_t anisotropy;
+    } cases[] = {
+        {GxTex_LinearMipNearest, GxTex_Nearest, 1, GxTex_LinearMipNearest, 1},  // the starting filter
+        {GxTex_Linear, GxTex_Nearest, 0, GxTex_Nearest, 1},
+        {GxTex_Nearest, GxTex_Linear, 1, GxTex_Nearest, 1},
+        // Only where the device filters anisotropically.
+        {GxTex_Anisotropic, GxTex_Linear, 1, GxTex_Anisotropic, 8},
+        {GxTex_Anisotropic, GxTex_Nearest, 0, GxTex_Nearest, 1},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        if ((c.global == GxTex_Anisotropic || c.asked == GxTex_Anisotropic) && !GxCaps().m_texFilterAnisotropic) {
+            continue;
+        }
+        if (!first) {
+            TextureSetFilterMode(c.global);
+            TextureSetMaxAnisotropy(8);
+        }
+        first = false;
+        CStatus status;
+        HTEXTURE__* t = TextureCreate("Sub\\rock.ztx", CGxTexFlags(c.asked, 0, 0, 0, 0, 0, 4), &status, c.useGlobal);
+        ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr);
+        CGxTexFlags flags = TextureObject(t)->gxTexFlags;
+        EXPECT_EQ(flags.Filter(), c.filter) << int(c.global) << " " << int(c.asked);
+        EXPECT_EQ(flags.MaxAnisotropy(), c.anisotropy) << int(c.global) << " " << int(c.asked);
+        Close(t);
+    }
+    TextureSetFilterMode(GxTex_LinearMipNearest);
+    TextureSetMaxAnisotropy(1);
+}
+
+namespace {
+
+// Pixels for a device texture that is created but never drawn.
+void ZeroPixels(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
+                const void*& pixels) {
+    static std::vector<uint32_t> s_zero(256 * 128);
+    if (command == GxTex_GetLevel) {
+        stride = width * 4;
+        pixels = s_zero.data();
+    }
+}
+
+uint32_t ParkedTotal() {
+    uint32_t total = 0;
+    for (uint32_t w = 0; w < 5; ++w) {
+        for (uint32_t h = 0; h < 5; ++h) {
+            total += TextureGxCacheCount(w, h);
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+// Released device textures of 32 to 512 a side are parked by size and handed
+// to the next texture of that size, filter and format; smaller ones are
+// destroyed. Each expiry pass destroys at most the oldest of each list, and
+// only once it has been idle for more than 30 s.
+TEST_F(TextureTest, ParkedDeviceTexturesAreReusedBySizeFilterAndFormatAndExpire) {
+    TextureGxCacheFlush();
+    CGxTex* linear = TextureAllocGxTex(256, 128, GxTex_Argb8888, Flags(GxTex_Linear), nullptr, ZeroPixels,
+                                       PIXEL_ARGB8888);
+    CGxTex* nearest = TextureAllocGxTex(256, 128, GxTex_Argb8888, Flags(GxTex_Nearest), nullptr, ZeroPixels,
+                                        PIXEL_ARGB8888);
+    CGxTex* small = TextureAllocGxTex(16, 16, GxTex_Argb8888, Flags(GxTex_Linear), nullptr, ZeroPixels,
+                                      PIXEL_ARGB8888);
+    ASSERT_TRUE(linear && nearest && small);
+    uint32_t before = OsGetAsyncTimeMsPrecise();
+    TextureFreeGxTex(linear);
+    TextureFreeGxTex(nearest);
+    uint32_t after = OsGetAsyncTimeMsPrecise();
+    TextureFreeGxTex(small);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 2u);  // 256 = 32 << 3, 128 = 32 << 2
+    EXPECT_EQ(ParkedTotal(), 2u);               // the 16 x 16 one is gone
+    // The older entry has another filter: the newer one is taken.
+    EXPECT_EQ(TextureAllocGxTex(256, 128, GxTex_Argb8888, Flags(GxTex_Nearest), nullptr, ZeroPixels, PIXEL_ARGB8888),
+              nearest);
+    // Another format makes a new texture and leaves the parked one.
+    CGxTex* other =
+        TextureAllocGxTex(256, 128, GxTex_Argb4444, Flags(GxTex_Linear), nullptr, ZeroPixels, PIXEL_ARGB8888);
+    EXPECT_NE(other, linear);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 1u);
+    TextureFreeGxTex(nearest);
+    TextureFreeGxTex(other);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 3u);
+    // Not idle for more than 30 s yet: nothing goes.
+    TextureCacheUpdate(before + 30000u);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 3u);
+    // Past 30 s: one a pass, oldest first.
+    TextureCacheUpdate(after + 30001u);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 2u);
+    EXPECT_EQ(TextureGxCacheEntry(3, 2, 0), nearest);
+    uint32_t later = OsGetAsyncTimeMsPrecise() + 30001u;
+    TextureCacheUpdate(later);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 1u);
+    EXPECT_EQ(TextureGxCacheEntry(3, 2, 0), other);
+    TextureCacheUpdate(later);
+    EXPECT_EQ(TextureGxCacheCount(3, 2), 0u);
+}
+
+// The synchronous loader hands palette images over as ARGB 8888 for an
+// ARGB 8888 device texture, whatever their alpha depth.
+TEST_F(TextureTest, SynchronousZtxLoadsGivePaletteImagesAsArgb8888) {
+    MipBits* bits = nullptr;
+    uint32_t w = 0, h = 0, alpha = 9;
+    EGxTexFormat device = GxTex_Unknown;
+    int opaque = -1;
+    PIXEL_FORMAT format = PIXEL_PALETTE;
+    ASSERT_TRUE(LoadZtxMips("img0.ztx", bits, &w, &h, &device, &opaque, &alpha, &format));  // alpha depth 0
+    EXPECT_EQ(w, 8u);
+    EXPECT_EQ(h, 8u);
+    EXPECT_EQ(device, GxTex_Argb8888);
+    EXPECT_EQ(opaque, 1);
+    EXPECT_EQ(alpha, 0u);
+    EXPECT_EQ(format, PIXEL_ARGB8888);
+    TextureFreeMippedImg(bits, format, w, h);
+}
+
+// An image asked for in the palette format is decoded in the 16-bit format
+// its alpha depth needs: 565 without alpha, 1555 for 1 bit, 4444 (reported as
+// 4 bits) for more; the 2565 request without alpha becomes 565.
+TEST_F(TextureTest, ImagesAskedForByAlphaTakeTheFormatTheirAlphaNeeds) {
+    struct Case {
+        const char* name;
+        PIXEL_FORMAT asked;
+        PIXEL_FORMAT format;
+        uint32_t alpha;
+    } cases[] = {
+        {"img1.ztx", PIXEL_PALETTE, PIXEL_RGB565, 0},
+        {"alpha1.ztx", PIXEL_PALETTE, PIXEL_ARGB1555, 1},
+        {"Sub/rock.ztx", PIXEL_PALETTE, PIXEL_ARGB4444, 4},  // 8 alpha bits in the file
+        {"img2.ztx", PIXEL_ARGB2565, PIXEL_RGB565, 0},
+        {"alpha1.ztx", PIXEL_ARGB2565, PIXEL_ARGB2565, 1},
+    };
+    for (const Case& c : cases) {
+        HTEXTURE__* image = TextureLoadImage(c.name, c.asked);
+        ASSERT_NE(image, nullptr) << c.name;
+        PIXEL_FORMAT format = PIXEL_DXT1;
+        uint32_t alpha = 99;
+        ASSERT_EQ(TextureGetInfo(image, nullptr, nullptr, nullptr, &format, nullptr, &alpha, 1), 1) << c.name;
+        EXPECT_EQ(format, c.format) << c.name;
+        EXPECT_EQ(alpha, c.alpha) << c.name;
+        EXPECT_NE(TextureGetMips(image, 0), nullptr) << c.name;
+        Close(image);
+    }
+}
+
+// Report sizes: the top level alone without a mip filter, every level down to
+// 1 x 1 with one; DXT counts whole 4 x 4 blocks.
+TEST(TextureLog, SizesCountLevelsByFilterAndBlocks) {
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Argb8888, 0, 256, 256), 262144u);
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Argb8888, 1, 256, 256), 262144u);
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Argb8888, 2, 4, 2), 32u + 8u + 4u);
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Dxt1, 3, 256, 128), 21864u);
+    EXPECT_EQ(TextureLogCalcSize(GxTex_Dxt3, 1, 2, 2), 16u);
+}
+
+// A palette texture is handed to the device as ARGB 8888 and stored in the
+// format its alpha depth needs.
+TEST_F(TextureTest, PaletteTexturesAreStoredInTheFormatTheirAlphaNeeds) {
+    struct Case {
+        const char* name;
+        EGxTexFormat stored;
+    } cases[] = {{"img3.ztx", GxTex_Rgb565}, {"alpha1.ztx", GxTex_Argb1555}, {"Sub/rock.ztx", GxTex_Argb8888}};
+    for (const Case& c : cases) {
+        CStatus status;
+        HTEXTURE__* t = TextureCreate(c.name, Flags(GxTex_Nearest), &status, 0);
+        CGxTex* gx = TextureGetGxTex(t, 1, &status);
+        ASSERT_NE(gx, nullptr) << c.name;
+        EXPECT_TRUE(status.IsEmpty()) << c.name;
+        EXPECT_EQ(TextureObject(t)->gxTexFormat, c.stored) << c.name;
+        EXPECT_EQ(TextureObject(t)->pixelFormat, PIXEL_ARGB8888) << c.name;
+        CGxTexParmsEx parms;
+        GxTexParametersEx(gx, parms);
+        EXPECT_EQ(parms.format, c.stored) << c.name;
+        Close(t);
+    }
+}

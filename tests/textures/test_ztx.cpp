@@ -154,11 +154,15 @@ TEST(Ztx, FormatChoice) {
         {1, 8, false, PIXEL_ARGB4444, BlitFormat_Argb4444},
         {7, 8, true, PIXEL_DXT5, BlitFormat_Dxt5},
         {7, 8, false, PIXEL_ARGB4444, BlitFormat_Argb4444},
-        // Palette files: an ARGB 8888 chain for an ARGB 8888 device texture,
-        // whatever their alpha depth.
-        {8, 0, false, PIXEL_ARGB8888, BlitFormat_Argb8888},
-        {8, 1, true, PIXEL_ARGB8888, BlitFormat_Argb8888},
-        {8, 4, true, PIXEL_ARGB8888, BlitFormat_Argb8888},
+        // Uncompressed and palette files: an ARGB 8888 chain, stored in the
+        // device format that keeps their alpha.
+        {2, 8, false, PIXEL_ARGB8888, BlitFormat_Argb8888},
+        {3, 1, true, PIXEL_ARGB8888, BlitFormat_Argb1555},
+        {4, 4, false, PIXEL_ARGB8888, BlitFormat_Argb4444},
+        {5, 0, true, PIXEL_ARGB8888, BlitFormat_Rgb565},
+        {8, 0, false, PIXEL_ARGB8888, BlitFormat_Rgb565},
+        {8, 1, true, PIXEL_ARGB8888, BlitFormat_Argb1555},
+        {8, 4, true, PIXEL_ARGB8888, BlitFormat_Argb4444},
         {8, 8, true, PIXEL_ARGB8888, BlitFormat_Argb8888},
     };
     for (const Case& c : cases) {
@@ -170,8 +174,8 @@ TEST(Ztx, FormatChoice) {
     }
     PIXEL_FORMAT pf;
     BlitFormat df;
-    // Direct files hold DXT blocks: no other direct format loads.
-    for (uint32_t file : {2u, 3u, 4u, 5u, 6u, 9u}) {
+    // Formats without a row of the choice.
+    for (uint32_t file : {6u, 9u, 10u}) {
         EXPECT_FALSE(GetTextureFormats(&pf, &df, file, 0, true)) << file;
     }
 }
@@ -293,4 +297,21 @@ TEST(Ztx, DirectDxtLevelsAreNotComparedWithTheRequest) {
     EXPECT_GE(static_cast<uint8_t*>(pixels), file.data());
     EXPECT_LT(static_cast<uint8_t*>(pixels), file.data() + file.size());
     ztx.Unlock(0);
+}
+
+// Direct 16-bit images are chosen an ARGB 8888 chain, which no converter
+// widens them into: the decode fails instead of reaching the blit table's end.
+TEST(Ztx, DirectSixteenBitImagesFailToWiden) {
+    ZtxImage image = PatternImage(8, 8);
+    for (uint32_t file : {3u, 4u, 5u}) {
+        std::vector<uint8_t> bytes = ZtxWrite(image, {2, 0, uint8_t(file), false});
+        CZTXFile ztx;
+        ASSERT_TRUE(ztx.Source(bytes.data(), uint32_t(bytes.size())));
+        PIXEL_FORMAT pf;
+        BlitFormat df;
+        ASSERT_TRUE(GetTextureFormats(&pf, &df, file, 0, false));
+        MipBits* chain = nullptr;
+        EXPECT_FALSE(ztx.LockChain2(pf, chain, 0, 1)) << file;
+        QFREE(chain);
+    }
 }
