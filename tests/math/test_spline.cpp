@@ -182,4 +182,12 @@ TEST(SplineCatmullRom, FrameFollowsVelocityUnlessItTurnsFromTheChord) {
     h.SetPoints(hairpin, 4);
     h.Frame(0.0f, frame, C3Spline::Eval_Arclength);
     EXPECT_TRUE(Near3(C3Vector(frame.m00, frame.m01, frame.m02), C3Vector(1, 0, 0), 1e-6f));  // the chord
+
+    // A turn of about 72 degrees (velocity (0.5, 1.5, 0) against the chord
+    // (1, 0, 0)): still ahead of the chord, but more than 60 degrees off it.
+    const C3Vector bend[] = {C3Vector(0, -3, 0), C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(2, 0, 0)};
+    C3Spline_CatmullRom b;
+    b.SetPoints(bend, 4);
+    b.Frame(0.0f, frame, C3Spline::Eval_Arclength);
+    EXPECT_TRUE(Near3(C3Vector(frame.m00, frame.m01, frame.m02), C3Vector(1, 0, 0), 1e-6f));  // the chord
 }
