@@ -271,6 +271,18 @@ const C34Matrix& C3Spline_CatmullRom::BasisDer1Matrix() {
     return s_basis;
 }
 
+bool C3Spline_CatmullRom::TakesPoints(const C3Vector* pts, uint32_t count) {
+    if (pts == nullptr || count <= 3) {
+        return false;
+    }
+    for (uint32_t i = 1; i + 3 <= count; ++i) {
+        if (!CMath::fnotequal_((pts[i + 1] - pts[i]).SquaredMag(), 0.0f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// At least four points, neighbouring interior points apart; count - 3
 /// segments, segment i running from point i + 1 to point i + 2.
 void C3Spline_CatmullRom::ISetPoints(const C3Vector* pts, uint32_t count) {

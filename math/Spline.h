@@ -89,6 +89,10 @@ public:
 
     static const C44Matrix& BasisMatrix();
     static const C34Matrix& BasisDer1Matrix();
+    // Whether SetPoints takes these points (at least four, neighbouring
+    // interior points apart); points from files or messages are asked first,
+    // since SetPoints treats any other as a programming error.
+    static bool TakesPoints(const C3Vector* points, uint32_t count);
 
     C3Vector Evaluate(uint32_t seg, float u) const;
     C3Vector EvaluateDer1(uint32_t seg, float u) const;
