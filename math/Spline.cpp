@@ -91,6 +91,11 @@ void C3Spline::Frame(float t, C44Matrix& out, EvalType type) const {
     }
 }
 
+bool C3Spline::ArclengthUsable() const {
+    const uint32_t n = cachedSegLength.Count();
+    return n <= 1 || cachedSegLength[n - 1] > 0.0f;
+}
+
 /// The curve length up to point i: the cached lengths of segments 0 .. i - 2.
 float C3Spline::LengthBeforePoint(uint32_t i) const {
     float sum = 0.0f;

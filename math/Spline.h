@@ -40,6 +40,10 @@ public:
     uint32_t SegmentCount() const { return cachedSegLength.Count(); }
     // The measured length of segment i (below SegmentCount()).
     float SegmentLength(uint32_t i) const { return cachedSegLength[i]; }
+    // Whether arc-length evaluation can reach every t in [0, 1]: it ends on
+    // the last segment, whose length must then be above 0 (a spline of one
+    // segment is evaluated by its parameter and always can).
+    bool ArclengthUsable() const;
 
 protected:
     virtual float ILength() const;
