@@ -257,6 +257,11 @@ bool InitializeSpline(uint32_t path, uint32_t leg) {
     }
     points[count++] = end;
     points[count++] = end;
+    // A record that puts a control point on the start, or two in one place,
+    // gives no route: the destination is shown instead.
+    if (!C3Spline_CatmullRom::TakesPoints(points, count)) {
+        return false;
+    }
     C3Spline_CatmullRom spline;
     spline.SetPoints(points, count);
     const float length = spline.Length();

@@ -91,6 +91,11 @@ void C3Spline::Frame(float t, C44Matrix& out, EvalType type) const {
     }
 }
 
+bool C3Spline::ArclengthUsable() const {
+    const uint32_t n = cachedSegLength.Count();
+    return n <= 1 || cachedSegLength[n - 1] > 0.0f;
+}
+
 /// The curve length up to point i: the cached lengths of segments 0 .. i - 2.
 float C3Spline::LengthBeforePoint(uint32_t i) const {
     float sum = 0.0f;
@@ -269,6 +274,18 @@ const C44Matrix& C3Spline_CatmullRom::BasisMatrix() {
 const C34Matrix& C3Spline_CatmullRom::BasisDer1Matrix() {
     static const C34Matrix s_basis(-1.5f, 2, -0.5f, 4.5f, -5, 0, -4.5f, 4, 0.5f, 1.5f, -1, 0);
     return s_basis;
+}
+
+bool C3Spline_CatmullRom::TakesPoints(const C3Vector* pts, uint32_t count) {
+    if (pts == nullptr || count <= 3) {
+        return false;
+    }
+    for (uint32_t i = 1; i + 3 <= count; ++i) {
+        if (!CMath::fnotequal_((pts[i + 1] - pts[i]).SquaredMag(), 0.0f)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 /// At least four points, neighbouring interior points apart; count - 3

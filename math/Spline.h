@@ -40,6 +40,10 @@ public:
     uint32_t SegmentCount() const { return cachedSegLength.Count(); }
     // The measured length of segment i (below SegmentCount()).
     float SegmentLength(uint32_t i) const { return cachedSegLength[i]; }
+    // Whether arc-length evaluation can reach every t in [0, 1]: it ends on
+    // the last segment, whose length must then be above 0 (a spline of one
+    // segment is evaluated by its parameter and always can).
+    bool ArclengthUsable() const;
 
 protected:
     virtual float ILength() const;
@@ -89,6 +93,10 @@ public:
 
     static const C44Matrix& BasisMatrix();
     static const C34Matrix& BasisDer1Matrix();
+    // Whether SetPoints takes these points (at least four, neighbouring
+    // interior points apart); points from files or messages are asked first,
+    // since SetPoints treats any other as a programming error.
+    static bool TakesPoints(const C3Vector* points, uint32_t count);
 
     C3Vector Evaluate(uint32_t seg, float u) const;
     C3Vector EvaluateDer1(uint32_t seg, float u) const;

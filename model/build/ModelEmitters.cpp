@@ -17,6 +17,30 @@ namespace {
 
 bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
+// Spline coordinates within this keep every sum and square of the spline's
+// arithmetic (a Bezier curve stays inside its points' hull) below float's
+// range, so no length or direction drawn from it can become a NaN.
+constexpr float kSplineCoordinateLimit = 1.0e18f;
+
+// Whether a spline emitter can emit along these 3n + 1 Bezier points: at
+// least one segment, every coordinate a number within the limit, and a last
+// segment of some length (where arc-length draws at the end land).
+bool SplineUsable(const TQGrowableArray<C3Vector>& points) {
+    if (points.Count() < 4) {
+        return false;
+    }
+    for (uint32_t i = 0; i < points.Count(); ++i) {
+        for (float c : {points[i].x, points[i].y, points[i].z}) {
+            if (!(std::fabs(c) <= kSplineCoordinateLimit)) {
+                return false;
+            }
+        }
+    }
+    NVeltrax::C3Spline_Bezier3 spline;
+    spline.SetPoints(points.Ptr(), points.Count());
+    return spline.ArclengthUsable();
+}
+
 // A particle or ribbon colour: alpha on top, then components 2, 1, 0.
 bool KeyColor(const C3Color& c, float alpha, CImVector* out) {
     return GeosetColorFromFloats(alpha, c.c[2], c.c[1], c.c[0], out);
@@ -35,6 +59,8 @@ bool CheckEmitter(const MDLPARTICLEEMITTER2& e, uint32_t textures, CStatus* stat
         problem = "its texture id names no texture";
     } else if (e.m_emitterType == 3 && e.m_splinePoints.Count() % 3 == 0 && e.m_splinePoints.Count() != 0) {
         problem = "its spline points are not 3n + 1 Bezier vertices";
+    } else if (e.m_emitterType == 3 && e.m_splinePoints.Count() != 0 && !SplineUsable(e.m_splinePoints)) {
+        problem = "its spline has no segment, a point out of range, or a last segment of no length";
     }
     if (problem != nullptr) {
         status->Add(STATUS_FATAL, "Particle emitter %.79s refused: %s.\n", e.m_name.Str(), problem);

@@ -37,16 +37,11 @@ float MoveNormalizeFacing(float facing) {
 }
 
 bool MoveSplinePathUsable(const C3Vector* points, uint32_t count) {
-    if (count < 4) {
+    if (!C3Spline_CatmullRom::TakesPoints(points, count)) {
         return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
         if (!MovePlaceUsable(points[i])) {
-            return false;
-        }
-    }
-    for (uint32_t i = 1; i + 3 <= count; ++i) {
-        if (!CMath::fnotequal_((points[i + 1] - points[i]).SquaredMag(), 0.0f)) {
             return false;
         }
     }

@@ -41,7 +41,9 @@ TEST(Handle, CountsAreNeverCopied) {
     Counted b(&destroyed);
     HOBJECT__* h = HandleCreate(&a, nullptr);
     HandleDuplicate(h);
-    b = a;
+    HandleCreate(&b, nullptr);
+    ASSERT_EQ(b.m_refcount, 1);
+    b = a;  // the target's own count is cleared, not kept and not copied
     EXPECT_EQ(b.m_refcount, 0);
     EXPECT_EQ(a.m_refcount, 2);
     Counted c(a);

@@ -85,7 +85,7 @@ TEST(LogPrefix, FormatsMonthDayTimeAndCounterMilliseconds) {
     EXPECT_STREQ(buffer, "12/3");
 }
 
-TEST_F(LogTest, LinesHaveThePrefixAndEndWithACarriageReturn) {
+TEST_F(LogTest, LinesHaveThePrefixAndEndWithALineFeed) {
     FixClocks();
     HQLOG__* log = nullptr;
     ASSERT_TRUE(QLogCreate("Logs\\connection.log", 0, &log));

@@ -224,6 +224,24 @@ TEST_F(GlueLoading, AShipLegShowsItsRouteOnTheWorldMap) {
     });
 }
 
+// A spline record whose route cannot be drawn (a control point on the start,
+// or two control points in one place) shows the destination instead.
+TEST_F(GlueLoading, ARouteThroughOnePlaceTwiceShowsTheDestination) {
+    RunGlueSession([] {
+        const LoadingScreenTaxiSplinesRec records[] = {
+            {1, 1, {0.5f}, {0.5f}, 0},
+            {1, 1, {0.58f, 0.58f}, {0.56f, 0.56f}, 0},
+        };
+        for (const LoadingScreenTaxiSplinesRec& record : records) {
+            LoadShipRoute(true);
+            Reload(g_loadingScreenTaxiSplinesDB, {record});
+            LoadingScreenInitialize();
+            EXPECT_FALSE(LoadingScreenShowRoute(1, 0));
+            FreeShipRoute();
+        }
+    });
+}
+
 // Without the path's spline record, or when the player rides no transport,
 // the destination's background is shown.
 TEST_F(GlueLoading, AShipWithoutARouteShowsTheDestination) {

@@ -106,6 +106,18 @@ TEST(SplineCatmullRom, KnotsPositionsAndVelocities) {
     EXPECT_DEATH(four.SetPoints(kCatmull5, 3), "count > 3");
     const C3Vector twice[] = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(1, 0, 0), C3Vector(2, 0, 0)};
     EXPECT_DEATH(four.SetPoints(twice, 4), "fnotequal_");
+
+    // The same rules, asked without ending the program: only the interior
+    // neighbours must differ (the outer points may repeat their neighbours).
+    const C3Vector outerTwice[] = {C3Vector(0, 0, 0), C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(1, 0, 0)};
+    const C3Vector lastInteriorTwice[] = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(2, 0, 0),
+                                          C3Vector(2, 0, 0), C3Vector(3, 0, 0)};
+    EXPECT_TRUE(C3Spline_CatmullRom::TakesPoints(kCatmull5, 4));
+    EXPECT_TRUE(C3Spline_CatmullRom::TakesPoints(outerTwice, 4));
+    EXPECT_FALSE(C3Spline_CatmullRom::TakesPoints(kCatmull5, 3));
+    EXPECT_FALSE(C3Spline_CatmullRom::TakesPoints(twice, 4));
+    EXPECT_FALSE(C3Spline_CatmullRom::TakesPoints(lastInteriorTwice, 5));
+    EXPECT_FALSE(C3Spline_CatmullRom::TakesPoints(nullptr, 4));
 }
 
 TEST(SplineCatmullRom, StraightPathsLengthsAndArclength) {
@@ -181,5 +193,13 @@ TEST(SplineCatmullRom, FrameFollowsVelocityUnlessItTurnsFromTheChord) {
     C3Spline_CatmullRom h;
     h.SetPoints(hairpin, 4);
     h.Frame(0.0f, frame, C3Spline::Eval_Arclength);
+    EXPECT_TRUE(Near3(C3Vector(frame.m00, frame.m01, frame.m02), C3Vector(1, 0, 0), 1e-6f));  // the chord
+
+    // A turn of about 72 degrees (velocity (0.5, 1.5, 0) against the chord
+    // (1, 0, 0)): still ahead of the chord, but more than 60 degrees off it.
+    const C3Vector bend[] = {C3Vector(0, -3, 0), C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(2, 0, 0)};
+    C3Spline_CatmullRom b;
+    b.SetPoints(bend, 4);
+    b.Frame(0.0f, frame, C3Spline::Eval_Arclength);
     EXPECT_TRUE(Near3(C3Vector(frame.m00, frame.m01, frame.m02), C3Vector(1, 0, 0), 1e-6f));  // the chord
 }

@@ -5,8 +5,10 @@
 // files becoming the default box, and no model left alive at the end.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ModelTestUtil.h"
 #include "gx/GxFixture.h"
@@ -852,6 +854,50 @@ TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     EXPECT_NE(static_cast<CModelComplex*>(a)->m_ribbons[0], static_cast<CModelComplex*>(b)->m_ribbons[0]);
     for (HMODEL__* h : {fast, text, copy}) {
         Close(h);
+    }
+}
+
+// Spline emitters the particles could not emit along are refused with the
+// model: no segment, a point that is not a number or far out of range, or a
+// last segment of no length (where draws at the spline's end land).
+TEST_F(BuildCreateTest, SplineEmittersThatCannotEmitAreRefused) {
+    std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) + "/fuzz/model/rig.desc");
+    Write("rig.mdx", rig);
+    CStatus readStatus;
+    std::unique_ptr<MDLDATA> record(new MDLDATA);
+    ASSERT_EQ(MDLFileRead("rig.mdx", record.get(), &readStatus), 1);
+    ASSERT_EQ(record->m_particleEmitters2.Count(), 1u);
+    ASSERT_EQ(record->m_particleEmitters2[0].m_emitterType, 3u);
+    const C3Vector a(0, 0, 0), b(1, 0, 0), c(2, 1, 0), d(3, 0, 0);
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        std::vector<C3Vector> points;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"two segments", {a, b, c, d, c, b, a}, false},
+        {"a first segment of no length", {a, a, a, a, b, c, d}, false},
+        {"one point", {a}, true},
+        {"all in one place", {a, a, a, a, a, a, a}, true},
+        {"a last segment of no length", {d, c, b, a, a, a, a}, true},
+        {"a point that is not a number", {a, b, C3Vector(nan, 0, 0), d}, true},
+        {"a point far out of range", {a, b, C3Vector(0, -2.0e18f, 0), d}, true},
+    };
+    for (const Case& k : cases) {
+        MDLPARTICLEEMITTER2& e = record->m_particleEmitters2[0];
+        e.m_splinePoints.SetCount(static_cast<uint32_t>(k.points.size()));
+        for (uint32_t i = 0; i < k.points.size(); ++i) {
+            e.m_splinePoints[i] = k.points[i];
+        }
+        CStatus status;
+        HMODEL__* model = ModelCreate(*record, nullptr, &status);
+        const bool said = Texts(status).find("refused: its spline") != std::string::npos;
+        EXPECT_EQ(said, k.refused) << k.name << ": " << Texts(status);
+        EXPECT_EQ(model == nullptr, k.refused) << k.name;
+        if (model != nullptr) {
+            Close(model);
+        }
     }
 }
 
