@@ -21,25 +21,15 @@ constexpr uint32_t kMaxDelaySeconds = 24u * 3600u;
 
 uint32_t SecondsToMs(float seconds) { return QSaturate<uint32_t>(std::round(double(seconds) * 1000.0)); }
 
-// Whether points make a spline the math library accepts: at least four, every
-// one a place on a map, and no two neighbours of the travelled part in one
-// place.
+// Whether points make a spline the math library accepts: every one a place
+// on a map, and the spline's own rule for the rest.
 bool SplinePointsUsable(const TQGrowableArray<C3Vector>& points) {
-    uint32_t n = points.Count();
-    if (n < 4) {
-        return false;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < points.Count(); ++i) {
         if (!MovePlaceUsable(points[i])) {
             return false;
         }
     }
-    for (uint32_t i = 1; i + 3 <= n; ++i) {
-        if (!CMath::fnotequal_((points[i + 1] - points[i]).SquaredMag(), 0.0f)) {
-            return false;
-        }
-    }
-    return true;
+    return C3Spline_CatmullRom::TakesPoints(points.Ptr(), points.Count());
 }
 
 }  // namespace
