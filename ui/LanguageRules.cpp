@@ -121,6 +121,16 @@ const char* LanguageProcess(const char* text) {
     if (!text) {
         return text;
     }
+    // Only a bar before a digit can start a rule, and most texts (every
+    // chat line a frame lays out again) hold none: those are returned
+    // without the scan through their characters.
+    const char* bar = std::strchr(text, '|');
+    while (bar != nullptr && !IsDigit(uint8_t(bar[1]))) {
+        bar = std::strchr(bar + 1, '|');
+    }
+    if (bar == nullptr) {
+        return text;
+    }
     const char* current = text;
     for (uint32_t passes = 0; passes < RULE_BUFFER_UNITS; ++passes) {
         const auto* p = reinterpret_cast<const uint8_t*>(current);
