@@ -102,18 +102,15 @@ void Reference(int) {
     if (!l.ready) {
         return;
     }
+    // A message of the ring, or a row's copy of it, with its height.
     struct Entry {
-        std::string text;
-        float height = 0.0f;
-    };
-    struct Row {
         std::string text;
         float height = 0.0f;
     };
     static size_t next = 0;
     static std::vector<HTEXTBLOCK__*> blocks;
     static std::vector<Entry> ring(kLines);
-    static std::vector<Row> rows;
+    static std::vector<Entry> rows;
     static size_t newest = 0;
     size_t shown = 0;
     for (int i = 0; i < kPerFrame; ++i) {
