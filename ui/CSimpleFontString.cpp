@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstring>
 
 #include "textures/Textures.h"
 #include "ui/CRenderBatch.h"
@@ -109,30 +110,39 @@ bool CSimpleFontString::SetFont(const char* fontFile, float textHeight, uint32_t
 }
 
 /// Stores the text (after the grammar rules); the layout builds it when it
-/// next gives the region its rectangle.
+/// next gives the region its rectangle. The length of the text held is kept
+/// beside it: a message frame gives its rows new texts for every message,
+/// and a text of another length differs without a comparison.
 void CSimpleFontString::SetText(const char* text) {
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
     if (m_text) {
-        if (text && QStrCmp(text, m_text) == 0) {
+        if (text && length == m_textLength && std::memcmp(text, m_text, length) == 0) {
             return;
         }
         m_text[0] = 0;
+        m_textLength = 0;
     }
     m_stringWidth = 0.0f;
     m_stringHeight = 0.0f;
     if (text && *text) {
-        const char* processed = LanguageProcess(text);
+        const char* processed = LanguageProcess(text, length);
         if (m_fixedCapacity > 0) {
-            QStrCopy(m_text, processed, uint32_t(m_fixedCapacity));
+            m_textLength = QStrCopy(m_text, processed, uint32_t(m_fixedCapacity));
         } else {
-            auto length = int32_t(QStrLen(processed));
-            if (!m_text || length > m_bufferCapacity) {
-                if (m_text) {
-                    QMemFree(m_text, "CSimpleFontString", __LINE__, 0);
+            const size_t processedLength = processed == text ? length : std::strlen(processed);
+            if (!m_text || processedLength > size_t(m_bufferCapacity)) {
+                char* copy = QStrDupA(processed, "CSimpleFontString", __LINE__);
+                if (copy != nullptr) {
+                    if (m_text) {
+                        QMemFree(m_text, "CSimpleFontString", __LINE__, 0);
+                    }
+                    m_text = copy;
+                    m_bufferCapacity = int32_t(processedLength);
+                    m_textLength = uint32_t(processedLength);
                 }
-                m_text = QStrDupA(processed, "CSimpleFontString", __LINE__);
-                m_bufferCapacity = length;
             } else {
-                QStrCopy(m_text, processed, uint32_t(m_bufferCapacity) + 1);
+                std::memcpy(m_text, processed, processedLength + 1);
+                m_textLength = uint32_t(processedLength);
             }
         }
     }
@@ -168,6 +178,7 @@ bool CSimpleFontString::SetTextLength(int32_t bytes) {
             QMemFree(m_text, "CSimpleFontString", __LINE__, 0);
         }
         m_text = buffer;
+        m_textLength = 0;
         m_bufferCapacity = bytes;
     }
     m_fixedCapacity = bytes;

@@ -78,6 +78,7 @@ public:
     float m_textHeight = 0.0f;
     int32_t m_fixedCapacity = 0;
     int32_t m_bufferCapacity = 0;
+    uint32_t m_textLength = 0;  // the bytes of m_text before its terminator
     char* m_text = nullptr;
     float m_spacing = 0.0f;
     HTEXTBLOCK__* m_string = nullptr;

@@ -117,8 +117,21 @@ const char* LanguageRule1(const char* text) {
 }
 
 /// Resolves the markers of every known rule; unknown rules stay as written.
-const char* LanguageProcess(const char* text) {
+const char* LanguageProcess(const char* text) { return LanguageProcess(text, text ? std::strlen(text) : 0); }
+
+const char* LanguageProcess(const char* text, size_t length) {
     if (!text) {
+        return text;
+    }
+    // Only a bar before a digit can start a rule, and most texts (every
+    // chat line a frame lays out again) hold none: those are returned
+    // without the scan through their characters.
+    const char* end = text + length;
+    const char* bar = static_cast<const char*>(std::memchr(text, '|', length));
+    while (bar != nullptr && !IsDigit(uint8_t(bar[1]))) {
+        bar = static_cast<const char*>(std::memchr(bar + 1, '|', size_t(end - (bar + 1))));
+    }
+    if (bar == nullptr) {
         return text;
     }
     const char* current = text;

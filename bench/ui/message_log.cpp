@@ -1,10 +1,11 @@
 // A scrolling message frame holding 1,000 lines, 100 new lines added per
 // frame at the bottom and the frame laid out and updated, against the same
-// work done plainly: the 100 new lines copied into a ring of 1,000, then
-// from the newest down each line's wrapped height measured until the
-// frame's height is full (a message may wrap: what fits is known only by
-// measuring), and the lines that fit laid out directly, one text block
-// each, per frame; the two taking turns a frame at a time.
+// work done plainly: each of the 100 new lines copied into a ring of 1,000
+// and measured, the rows from the newest down given their texts until the
+// frame's height is full after every line (the frame lays its rows out
+// again for each message it takes at the bottom), and once per frame the
+// rows that fit laid out directly, one text block each; the two taking
+// turns a frame at a time, on the process's CPU.
 
 #include <algorithm>
 #include <cstdio>
@@ -87,34 +88,59 @@ void Ours(int) {
     CSimpleTop::s_instance->OnLayerUpdate(0.016f);
 }
 
-// The same frame done plainly. Both sides step through the same texts, so
-// after each step the frame shows what this lays out; a count that differs
-// ends the program, as a reference doing other work must.
+// The same frame done plainly. A frame resting at the bottom lays its rows
+// out again for every message added, not once per frame: each new message
+// is measured as it comes (a message may wrap: what fits is known only by
+// measuring), and the rows from the newest down take their texts until the
+// frame's height is full, the older messages' heights kept from their own
+// measuring. Once per frame the rows that fit are laid out directly, one
+// text block each. Both sides step through the same texts, so after each
+// step the frame shows what this lays out; a count that differs ends the
+// program, as a reference doing other work must.
 void Reference(int) {
     Log& l = Data();
     if (!l.ready) {
         return;
     }
+    // A message of the ring, or a row's copy of it, with its height.
+    struct Entry {
+        std::string text;
+        float height = 0.0f;
+    };
     static size_t next = 0;
     static std::vector<HTEXTBLOCK__*> blocks;
-    static std::vector<std::string> ring(kLines);
+    static std::vector<Entry> ring(kLines);
+    static std::vector<Entry> rows;
     static size_t newest = 0;
+    size_t shown = 0;
     for (int i = 0; i < kPerFrame; ++i) {
         newest = (newest + 1) % ring.size();
-        ring[newest] = l.texts[next];
+        Entry& entry = ring[newest];
+        entry.text = l.texts[next];
+        entry.height = TextBlockGetWrappedTextHeight(l.font, entry.text.c_str(), 0.012f, l.width, 0.0f, 0x1 | 0x8);
         next = (next + 1) % l.texts.size();
+        float bottom = l.rect.miny;
+        shown = 0;
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const Entry& e = ring[(newest + ring.size() - k) % ring.size()];
+            if (e.text.empty() || bottom + e.height > l.rect.maxy) {
+                break;
+            }
+            if (shown == rows.size()) {
+                rows.emplace_back();
+            }
+            rows[shown].text = e.text;
+            rows[shown].height = e.height;
+            ++shown;
+            bottom += e.height;
+        }
     }
     float bottom = l.rect.miny;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const std::string& text = ring[(newest + ring.size() - i) % ring.size()];
-        const float height = TextBlockGetWrappedTextHeight(l.font, text.c_str(), 0.012f, l.width, 0.0f, 0x1 | 0x8);
-        if (bottom + height > l.rect.maxy) {
-            break;
-        }
-        blocks.push_back(TextBlockCreate(l.font, text.c_str(), CImVector(0xFFFFFFFFu),
-                                         C3Vector(l.rect.minx, bottom, 0.0f), 0.012f, l.width, height, 0x1 | 0x8, 0.0f,
-                                         0.0f));
-        bottom += height;
+    for (size_t i = 0; i < shown; ++i) {
+        blocks.push_back(TextBlockCreate(l.font, rows[i].text.c_str(), CImVector(0xFFFFFFFFu),
+                                         C3Vector(l.rect.minx, bottom, 0.0f), 0.012f, l.width, rows[i].height,
+                                         0x1 | 0x8, 0.0f, 0.0f));
+        bottom += rows[i].height;
     }
     if (blocks.size() != size_t(l.frame->GetNumDisplayed())) {
         std::fprintf(stderr, "ui/message_log: the plain loop fits %zu lines, the frame shows %d\n", blocks.size(),

@@ -49,6 +49,11 @@ TEST(LanguageRules, TextWithoutMarkersIsReturnedItself) {
     const char* unknown = "rule |7a;b;";
     EXPECT_EQ(LanguageProcess(unknown), unknown);
     EXPECT_EQ(LanguageProcess(nullptr), nullptr);
+    // The form given the length reads the same: a bar at the very end
+    // starts nothing, a bar before a 1 still does.
+    const char* barLast = "rope |";
+    EXPECT_EQ(LanguageProcess(barLast, 6), barLast);
+    EXPECT_EQ(std::string(LanguageProcess("ab |c n|1X;Y;", 13)), "ab |c nX");
 }
 
 TEST(LanguageRules, FormsThatBuildANewMarkerAreResolvedToo) {

@@ -220,6 +220,16 @@ TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
         ASSERT_NE(built, nullptr);
         s->SetText("Harbour");
         EXPECT_EQ(s->GetTextBlock(), built);  // the same text changes nothing
+        // A text of the same length but other bytes, and a shorter one and
+        // back, are each taken (the built text goes).
+        for (const char* text : {"Harbout", "Harb", "Harbour"}) {
+            s->SetText(text);
+            EXPECT_STREQ(s->GetText(), text);
+            EXPECT_EQ(s->GetTextBlock(), nullptr) << text;
+            CLayoutFrame::ResizeAllPending();
+            ASSERT_NE(s->GetTextBlock(), nullptr) << text;
+        }
+        built = s->GetTextBlock();
         // A move that keeps the size keeps the text block.
         frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.2f, 0.1f, 1);
         CLayoutFrame::ResizeAllPending();
@@ -243,6 +253,10 @@ TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
         ASSERT_TRUE(fixed->SetTextLength(8));
         fixed->SetText("Lighthouse keeper");
         EXPECT_STREQ(fixed->GetText(), std::string("Lighthouse keeper").substr(0, 7).c_str());
+        fixed->SetText("Lightho");  // what the capacity kept: nothing changes
+        EXPECT_STREQ(fixed->GetText(), "Lightho");
+        fixed->SetText("Lighthx");
+        EXPECT_STREQ(fixed->GetText(), "Lighthx");
         EXPECT_FALSE(fixed->SetTextLength(4));
         EXPECT_FALSE(fixed->SetTextLength(-2));
         // Attributes of a string without a shadow turn another's shadow off.
