@@ -312,13 +312,23 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
         EXPECT_EQ(s_sounds, s.sounds) << s.why;
     }
     // A hall whose building has no root row still plays the hall's sounds.
+    // The groups keep the names they looked up in the table a reload frees.
+    auto forgetNames = [def] {
+        for (uint32_t i = 0; i < 64; ++i) {
+            if (CMapObjDefGroup* group = def->GetDefGroup(i)) {
+                group->subzoneName = nullptr;
+            }
+        }
+    };
     Reload(g_wMOAreaTableDB, {hall});
+    forgetNames();
     entity.position = inHall;
     entity.Update();
     s_sounds.clear();
     AreaListRegisterLocation(inHall, 3, &entity);
     EXPECT_EQ(s_sounds, (std::vector<std::string>{"prefs 0,0", "music 21,0", "ambience 0"}));
     Reload(g_wMOAreaTableDB, {building, hall});
+    forgetNames();
     // The idle handler registers the hero's place every tenth idle event.
     AreaListShutdown();
     m_hero->m_move.m_position = outside;
