@@ -26,6 +26,7 @@
 #include "BenchDevice.h"
 #include "BenchObjects.h"
 #include "BenchRatio.h"
+#include "BenchWorldFrame.h"
 #include "archive/Archive.h"
 #include "archive/QFile.h"
 #include "events/BenchContext.h"
@@ -78,60 +79,11 @@ void OurFrame() {
     BenchFinishFrame();
 }
 
-// The units the world's update hands out in the reference's turn, with
-// their render arguments.
-std::vector<std::pair<uint64_t, uint32_t>> s_offered;
-
-int OfferedObject(void*, uint32_t renderArg, uint64_t guid, uint32_t) {
-    s_offered.emplace_back(guid, renderArg);
-    return 1;
-}
-
 // The same frame drawn by the world scene and the model library directly.
 void DirectFrame(const Scene& s) {
     s_now += 16;
     GxSceneClear(3);
-    CGCamera* camera = CGWorldFrame::GetActiveCamera();
-    CRect rect;
-    s.frame->GetRect(&rect);
-    if (!(rect.maxx > rect.minx) || !(rect.maxy > rect.miny)) {
-        rect = CRect(0.0f, 0.0f, 0.75f, 1.0f);  // as the frame does
-    }
-    camera->SetupWorldProjection(rect);
-    const C3Vector eye = camera->m_position;
-    const C3Vector facing = camera->Facing();
-    ModelScenePlaceCamera(eye, facing);
-    ModelSceneCalcFrustumPlanes();
-    void* frameParam = nullptr;
-    const SCENEOBJECTHANDLER frameHandler = CWorld::ObjectHandler(&frameParam);
-    s_offered.clear();
-    CWorld::SetObjectHandler(OfferedObject, nullptr);
-    CWorld::SetUpdateTime(0.016f, s_now);
-    CWorld::Update(eye, camera->Target(), kStart);
-    CWorld::SetEnvironment();
-    CWorld::Render();
-    CWorld::SetObjectHandler(frameHandler, frameParam);
-    CWorld::RenderFootprints();
-    for (const auto& [guid, renderArg] : s_offered) {
-        CGObject_C* object = OBJECT_PTR(guid);
-        CGUnit_C* unit = object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-        HMODEL__* model = unit != nullptr ? unit->m_model : nullptr;
-        if (model == nullptr || !ModelAdvanceTime(model) || !unit->ShouldRender(renderArg)) {
-            continue;
-        }
-        C44Matrix relative;
-        unit->GetWorldMatrix(&relative);
-        relative.m30 -= eye.x;
-        relative.m31 -= eye.y;
-        relative.m32 -= eye.z;
-        ModelAnimate(model, relative, unit->GetCurrentRenderScale(), eye, facing, 0xFFFFFFFFu);
-        ModelAddToScene(model, 0);
-    }
-    ModelRenderSceneOpaque(nullptr);
-    CWorld::RenderAlpha();
-    CWorld::RenderAlphaWater();
-    ModelRenderSceneTransparent(nullptr);
-    PlayerNameRenderWorldText();
+    BenchDirectWorldPass(s.frame, s_now, kStart);
     GxScenePresent(3);
     BenchFinishFrame();
 }
