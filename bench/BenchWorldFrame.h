@@ -14,6 +14,7 @@
 
 #include "model/IModel.h"
 #include "objects/Objects.h"
+#include "world/DayNight.h"
 #include "world/World.h"
 #include "worldframe/Camera.h"
 #include "worldframe/WorldFrame.h"
@@ -56,9 +57,16 @@ inline void BenchDirectWorldPass(CGWorldFrame* frame, uint32_t now, const NVeltr
         CGObject_C* object = OBJECT_PTR(guid);
         CGUnit_C* unit = object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
         HMODEL__* model = unit != nullptr ? unit->m_model : nullptr;
-        if (model == nullptr || !ModelAdvanceTime(model) || !unit->ShouldRender(renderArg)) {
+        if (model == nullptr || !ModelAdvanceTime(model)) {
             continue;
         }
+        // The unit's own steps before its model is drawn: its display's
+        // alpha and place, the player's fade among them.
+        unit->PreRender(now, 0.016f);
+        if (!unit->ShouldRender(renderArg)) {
+            continue;
+        }
+        unit->PreAnimate(now, 0, ClntObjMgrGetActivePlayer());
         NVeltrax::C44Matrix relative;
         unit->GetWorldMatrix(&relative);
         relative.m30 -= eye.x;
@@ -71,5 +79,6 @@ inline void BenchDirectWorldPass(CGWorldFrame* frame, uint32_t now, const NVeltr
     CWorld::RenderAlpha();
     CWorld::RenderAlphaWater();
     ModelRenderSceneTransparent(nullptr);
+    DayNightRenderGlares();
     PlayerNameRenderWorldText();
 }

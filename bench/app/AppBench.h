@@ -327,6 +327,9 @@ constexpr const char* kContextMade = "framewatch: context made";
 struct Presented {
     long quads = 0;
     long pixels = 0;
+    // Of the quads, those drawn to the window over the whole of it under a
+    // perspective projection (the world's), when the line tells (else -1).
+    long worldQuads = -1;
     double cpu = 0.0;
     double contextCpu = -1.0;
     double wall = 0.0;  // seconds from the program's start to the frame's line
@@ -337,8 +340,9 @@ struct Presented {
 };
 
 // Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
-// watch's below), and the ", at T us, main queued Q s" the lines of the
-// first and login frames carry before their CPU.
+// watch's below), the ", W world quads" the world frames' lines carry after
+// their pixels, and the ", at T us, main queued Q s" the lines of the first
+// and login frames carry before their CPU.
 inline bool ReadPresented(const std::string& line, const char* tag, Presented* out) {
     if (line.rfind(tag, 0) != 0) {
         return false;
@@ -349,6 +353,11 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
     if (std::sscanf(line.c_str() + std::strlen(tag), " %ld quads, %ld pixels", &p.quads, &p.pixels) != 2 ||
         !cpuline::Read(line, &p.cpu)) {
         return false;
+    }
+    const size_t world = line.find(" pixels, ");
+    if (world != std::string::npos &&
+        std::sscanf(line.c_str() + world, " pixels, %ld world quads", &p.worldQuads) != 1) {
+        p.worldQuads = -1;
     }
     const size_t at = line.find(", at ");
     unsigned long long us = 0;
@@ -400,6 +409,8 @@ constexpr const char* kEntering = "framewatch: entering";
 // untimed start only: the software renderer draws far slower while the
 // query is open).
 constexpr const char* kWatchFirst = "FRAME_WATCH_FIRST=1";
+// With kWatchFirst: every frame after the first told too, as a world frame.
+constexpr const char* kWatchEvery = "FRAME_WATCH_EVERY=1";
 constexpr const char* kWatchPixels = "FRAME_WATCH_PIXELS=1";
 
 // This benchmark binary started again as the bare program drawing `quads`

@@ -61,12 +61,21 @@
 
 #include "AppBench.h"
 #include "BenchDevice.h"
-#include "BenchWorld.h"
-#include "preload/CpuLine.h"
+#include "BenchObjects.h"
+#include "BenchWorldFrame.h"
+#include "app/Hardware.h"
 #include "archive/Archive.h"
 #include "archive/QFile.h"
+#include "db/DBClient.h"
+#include "events/BenchContext.h"
 #include "gx/Gx.h"
+#include "gx/GxConsole.h"
+#include "preload/CpuLine.h"
+#include "tests/net/SampleWorld.h"
 #include "textures/Textures.h"
+#include "tools/samplerealm/RealmStore.h"
+#include "ui/FrameScript.h"
+#include "world/DayNight.h"
 #include "world/World.h"
 
 namespace {
@@ -93,24 +102,158 @@ std::vector<double> s_oursIdle;
 // screen no longer covers over that of two of its idle frames after (twice
 // their mean over the idle frames above).
 std::vector<double> s_oursHitch, s_oursHitchSeconds;
+// The world quads of each start's first world frame with every texture in.
+std::vector<long> s_oursWorldQuads;
 
-// One frame of the world scene from `eye`, drawn, presented and finished.
-void DrawSceneFrame(const C3Vector& eye, const C3Vector& target, uint32_t timeMs) {
+// What the reference's untimed frames after its timed one tell: the frame
+// watch's world quads of the direct frame, and the device's batches and
+// primitives of it and of the same frame through the client's world frame.
+struct SceneCheck {
+    long worldQuads = -1;
+    unsigned directBatches = 0, directPrimitives = 0, frameBatches = 0, framePrimitives = 0;
+    bool told = false;
+};
+
+// The reference's clock, in milliseconds, a 16 ms step a frame.
+uint32_t s_sceneNow = 100000;
+
+// The units' displays brought up to date, as the world frame does once a
+// frame before its world's update.
+int UpdateDisplay(CGObject_C* object, void*) {
+    if (object->IsA(TYPE_UNIT)) {
+        object->ObjectSetNotRendering();
+        static_cast<CGUnit_C*>(object)->UpdateDisplay(s_sceneNow);
+    } else if (object->IsA(TYPE_GAMEOBJECT)) {
+        static_cast<CGGameObject_C*>(object)->UpdateDisplay(s_sceneNow);
+    }
+    return 1;
+}
+
+int ModelLoaded(CGObject_C* object, void* all) {
+    if (object->IsA(TYPE_UNIT) && object->m_model != nullptr && !ModelIsLoaded(object->m_model, 1)) {
+        *static_cast<bool*>(all) = false;
+    }
+    return 1;
+}
+
+bool ModelsLoaded() {
+    bool all = true;
+    ClntObjMgrEnumVisibleObjectPtrs(ModelLoaded, &all);
+    return all;
+}
+
+// The sample realm's game clock, as it runs from the realm's start.
+const nettest::SampleWorld& RealmClock() {
+    static const nettest::SampleWorld s_clock;
+    return s_clock;
+}
+
+bool GameClock(int32_t* minuteOfDay, float* dayProgression, float* daysSinceEpoch) {
+    *minuteOfDay = RealmClock().GameMinutes();
+    *dayProgression = float(*minuteOfDay) / (24.0f * 60.0f);
+    *daysSinceEpoch = 0.0f;
+    return true;
+}
+
+// What the world frame tells the day and night of each frame: the camera,
+// the player, the game clock.
+void TellDayNight(const CGCamera* camera, const CGUnit_C* player) {
+    DNInfo* info = DayNightGetInfo();
+    info->farClip = camera->m_farZ;
+    info->nearDistance = 3.0f * camera->m_nearZ;
+    info->frameSeconds = 0.016f;
+    info->clockSeconds = float(s_sceneNow) / 1000.0f;
+    info->cameraPos = camera->m_position;
+    C3Vector dir = camera->Facing();
+    if (dir.SquaredMag() > 1.19209290e-07f) {
+        dir.Normalize();
+        info->cameraDir = dir;
+    }
+    info->playerPos = player->GetPosition();
+    GameClock(&info->hourMinutes, &info->dayProgression, &info->dayCount);
+}
+
+// One frame of the reference drawn directly, presented and finished: the
+// camera following the player, the day and night, the units' displays, the
+// world frame's pass (BenchWorldFrame.h) around the player.
+void DirectSceneFrame(CGWorldFrame* frame, CGUnit_C* player, bool present = true) {
+    s_sceneNow += 16;
     GxSceneClear(3);
-    BenchDrawWorldScene(eye, target, kStart, timeMs);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    CGCamera::UpdateCallback(nullptr, camera);
+    TellDayNight(camera, player);
+    ClntObjMgrEnumVisibleObjectPtrs(UpdateDisplay, nullptr);
+    BenchDirectWorldPass(frame, s_sceneNow, player->GetPosition());
+    if (present) {
+        GxScenePresent(3);
+    }
+    BenchFinishFrame();
+}
+
+// The same frame through the client's own world frame, untimed.
+void WorldFrameSceneFrame() {
+    s_sceneNow += 16;
+    GxSceneClear(3);
+    CGWorldFrame::RenderWorld(CGWorldFrame::s_currentWorldFrame);
     GxScenePresent(3);
     BenchFinishFrame();
 }
 
-// The world scene alone: never returns.
+// The reference: never returns. The client's layers started as the world
+// frame needs them, the far clip the client's hardware detection chooses
+// for this machine; from "loading" the sample map loaded at the start, the
+// objects the sample world brings in for our character applied through the
+// client's own update handler (the player's composed model made by the
+// client's display code), every texture waited for, and one frame drawn
+// directly. Then, untimed, one more frame directly and one through the
+// client's world frame, each told by the frame watch with its world quads
+// and followed by the device's batches and primitives.
 [[noreturn]] void SceneProgram(const char* install) {
+    HEVENTCONTEXT context = nullptr;
     if (BenchDevice() != nullptr) {
+        StartCurrentContext(1, &context);
+        EventSetClock([] { return s_sceneNow; });
         QFile::SetBasePath((std::string(install) + "/").c_str());
         OpenArchives();
         AsyncFileReadInitialize();
         TextureInitialize();
+        ModelInitialize();
+        GxuFontInitialize();
+        GxuFontWindowSizeChanged();
+        FrameScript_Initialize();
+        ClientDBInitialize();
+        CCharacterComponent::Initialize();
+        // The settings as the client's first start chooses them.
+        GxHardwareSetVideoTable(ClientVideoHardwareRows);
+        Hardware hardware;
+        bool changed = false;
+        DetectHardware(hardware, changed);
+        DefaultSettings defaults;
+        SetDefaults(defaults, hardware);
         CWorldParam::Initialize();
+        CWorldParam::StartFromHardware(true, defaults);
         CWorld::Initialize();
+        CameraInitialize();
+        ObjectAllocInitialize();
+        ClntObjMgrInitializeShared();
+        ClntObjMgr* objects = ClntObjMgrCreate(PLAYER_NORMAL, nullptr);
+        ClntObjMgrSetCurrent(objects);
+        ClntObjMgrSetMapID(nettest::SampleWorld::kMapId);
+        MovementInitialize("bench_first_world.txt");
+        CGUnit_C::ClientInitialize();
+        PlayerNameInitialize();
+        ShadowInit();
+        new CSimpleTop();
+        // The world frame as the client's world entry makes it, its camera
+        // at the start, the realm's clock its day's.
+        WORLDFRAMEIMPORTS imports;
+        imports.gameClock = GameClock;
+        WorldFrameSetImports(&imports);
+        WorldFrameEnterGame(kStart);
+        CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame;
+        CLayoutFrame::ResizeAllPending();
+        std::vector<std::string> problems;
+        const std::vector<nettest::WorldCharacter> characters = samplerealm::ParseCharacters(kCharacters, &problems);
         // The client enters the world from the character screen, its
         // device long drawing: this device draws and presents an
         // interface's frame first, so that the renderer's own start is not
@@ -120,29 +263,61 @@ void DrawSceneFrame(const C3Vector& eye, const C3Vector& target, uint32_t timeMs
         GxScenePresent(3);
         BenchFinishFrame();
         cpuline::Say("worldscene: loading");
-        if (CWorld::LoadMap("Fixture", 2, kStart, nullptr)) {
-            for (int i = 0; i < 1000 && !TextureAllLoaded(); ++i) {
-                AsyncFileReadWaitAll();
-                AsyncFileReadPollHandler(nullptr, nullptr);
+        CGUnit_C* player = nullptr;
+        // The map loaded as the client loads it: with the textures its first
+        // view shows, every read finished.
+        if (characters.size() == 1 && CWorld::LoadMap("Fixture", nettest::SampleWorld::kMapId, kStart, nullptr)) {
+            CWorld::RequestViewTextures();
+            AsyncFileReadWaitAll();
+            WorldFramePrepareShadows(kStart);
+            const nettest::WorldCharacter& ch = characters[0];
+            BenchObjectManager::Apply(nettest::SampleWorld::EnterUpdate(ch.guid, ch, {}, {}).Update(), s_sceneNow);
+            BenchObjectManager::Apply(nettest::SampleWorld::BoarUpdate().Update(), s_sceneNow);
+            CGObject_C* object = OBJECT_PTR(ch.guid);
+            player = object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+        }
+        if (player != nullptr && ClntObjMgrGetActivePlayer() == player->GetGUID()) {
+            CGUnit_C::m_activeMover = player->GetGUID();
+            CGWorldFrame::GetActiveCamera()->SetTarget(player);
+            // Every read finished, every texture in, every unit's model
+            // loaded (the camera follows the player once its model is);
+            // then one pass with the device warming, as the client draws one
+            // under its loading screen, which asks for what the view holds
+            // (the buildings among it), and its reads finished too.
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < 1000 && !(TextureAllLoaded() && ModelsLoaded() && !AsyncFileReadIsReading());
+                     ++i) {
+                    AsyncFileReadWaitAll();
+                    AsyncFileReadPollHandler(nullptr, nullptr);
+                }
+                if (pass == 0) {
+                    GxDevSetWarming(1);
+                    DirectSceneFrame(frame, player, false);
+                    GxDevSetWarming(0);
+                }
             }
-            // The client's camera behind and above the character, which
-            // faces along the map's x axis.
-            const C3Vector target = kStart + C3Vector(0.0f, 0.0f, 1.5f);
-            const C3Vector eye = kStart + C3Vector(-8.0f, 0.0f, 4.0f);
-            C44Matrix view, proj;
-            GxuXformCreateLookAtSgCompat(C3Vector(), target - eye, C3Vector(0.0f, 0.0f, 1.0f), view);
-            GxuXformCreateProjection(1.2f, 800.0f / 600.0f, 0.2f, 400.0f, proj);
-            GxXformSetView(view);
-            GxXformSetProjection(proj);
-            GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-            DrawSceneFrame(eye, target, 16);
+            DirectSceneFrame(frame, player);
             cpuline::Say("drawn");
+            // Untimed: the direct frame and the world frame's, each with
+            // the device's counts.
+            for (int side = 0; side < 2; ++side) {
+                if (side == 0) {
+                    DirectSceneFrame(frame, player);
+                } else {
+                    WorldFrameSceneFrame();
+                }
+                char line[96];
+                std::snprintf(line, sizeof line, "worldscene: %s %u batches, %u primitives",
+                              side == 0 ? "direct" : "world frame", GxPerfCounter(GxPerf_Batches),
+                              GxPerfCounter(GxPerf_Primitives));
+                cpuline::Say(line);
+                }
             // The idle world: the same view drawn again each frame, each
             // swap waiting for the display's vertical sync.
             PlatformGLSetSwapInterval(1);
-            for (int frame = 0; frame <= kSettleFrames + kIdleFrames; ++frame) {
-                DrawSceneFrame(eye, target, 16u * uint32_t(frame + 2));
-                if (frame >= kSettleFrames) {
+            for (int frameNo = 0; frameNo <= kSettleFrames + kIdleFrames; ++frameNo) {
+                DirectSceneFrame(frame, player);
+                if (frameNo >= kSettleFrames) {
                     cpuline::Say("worldscene: idle frame");
                 }
             }
@@ -219,6 +394,7 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
                 return count;
             } else if (line.text == "ClientGame: world frame with every texture in" && first && frame.cpu >= from) {
                 s_oursTexturesIn.push_back(frame.cpu - from);
+                s_oursWorldQuads.push_back(frame.worldQuads);
                 afterIn = 0;
             }
             return false;
@@ -226,38 +402,55 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
     return ok && out->quads > 0 && *residentKb > 0;
 }
 
-// One run of the world scene alone, with the frame watch preloaded as it
-// is into the client (telling of the scene's first, interface frame only):
-// its CPU seconds from loading to its frame, its memory then, and its CPU
-// seconds per idle frame after.
-bool SceneFrame(double* seconds, long* residentKb, double* idle) {
+// One run of the reference, with the frame watch preloaded as it is into
+// the client (telling of every frame after the first, interface one): its
+// CPU seconds from loading to its frame, its memory then, its CPU seconds
+// per idle frame after, and what its untimed frames told (`check`). Its
+// settings live in a folder of its own, so that its hardware detection
+// runs as on a first start each time, as the client's does.
+bool SceneFrame(double* seconds, long* residentKb, double* idle, SceneCheck* check) {
     char self[4096];
     if (!PlatformExecutablePath(self, sizeof self)) {
         return false;
     }
     double from = -1.0, idleFrom = -1.0;
     int idleFrames = -1;
-    return appbench::RunWatching({self},
-                                 {std::string(kSceneFlag) + "=" + (TheInstall().root / "install").string(),
-                                  std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY, appbench::kWatchFirst},
-                                 [&](const appbench::Line& line, pid_t pid) {
-                                     const std::string text = cpuline::Text(line.text);
-                                     double at = 0.0;
-                                     if (text == "worldscene: loading") {
-                                         cpuline::Read(line.text, &from);
-                                     } else if (text == "drawn" && from >= 0.0 && cpuline::Read(line.text, &at)) {
-                                         *seconds = at - from;
-                                         *residentKb = appbench::ResidentKb(pid);
-                                     } else if (text == "worldscene: idle frame" && cpuline::Read(line.text, &at)) {
-                                         if (++idleFrames == 0) {
-                                             idleFrom = at;
-                                         } else if (idleFrames == kIdleFrames) {
-                                             *idle = (at - idleFrom) / kIdleFrames;
-                                             return true;
-                                         }
-                                     }
-                                     return false;
-                                 }) &&
+    bool drawn = false;
+    const appbench::fs::path root = TheInstall().root;
+    return appbench::RunWatching(
+               {self},
+               {std::string(kSceneFlag) + "=" + (root / "install").string(),
+                "XDG_CONFIG_HOME=" + (root / "scene-config").string(),
+                "XDG_DATA_HOME=" + (root / "scene-data").string(), std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY,
+                appbench::kWatchFirst, appbench::kWatchEvery},
+               [&](const appbench::Line& line, pid_t pid) {
+                   const std::string text = cpuline::Text(line.text);
+                   double at = 0.0;
+                   appbench::Presented frame;
+                   if (text == "worldscene: loading") {
+                       cpuline::Read(line.text, &from);
+                   } else if (text == "drawn" && from >= 0.0 && cpuline::Read(line.text, &at)) {
+                       *seconds = at - from;
+                       *residentKb = appbench::ResidentKb(pid);
+                       drawn = true;
+                   } else if (drawn && check->worldQuads < 0 &&
+                              appbench::ReadPresented(line.text, appbench::kWorldFrame, &frame)) {
+                       check->worldQuads = frame.worldQuads;
+                   } else if (std::sscanf(text.c_str(), "worldscene: direct %u batches, %u primitives",
+                                          &check->directBatches, &check->directPrimitives) == 2) {
+                   } else if (std::sscanf(text.c_str(), "worldscene: world frame %u batches, %u primitives",
+                                          &check->frameBatches, &check->framePrimitives) == 2) {
+                       check->told = true;
+                   } else if (text == "worldscene: idle frame" && cpuline::Read(line.text, &at)) {
+                       if (++idleFrames == 0) {
+                           idleFrom = at;
+                       } else if (idleFrames == kIdleFrames) {
+                           *idle = (at - idleFrom) / kIdleFrames;
+                           return true;
+                       }
+                   }
+                   return false;
+               }) &&
            *residentKb > 0;
 }
 
@@ -287,6 +480,7 @@ void FirstWorldFrame(benchmark::State& state) {
     // different one each round.
     appbench::Turns turns;
     std::vector<double> scene, sceneKb, sceneIdle;
+    SceneCheck check;
     const appbench::ClientStart client = ClientIntoWorld;
     bool ok = appbench::CountFrame(FRAME_WATCH_LIBRARY, client, &turns);
     for (auto _ : state) {
@@ -300,7 +494,11 @@ void FirstWorldFrame(benchmark::State& state) {
                 } else {
                     double seconds = 0.0, idle = 0.0;
                     long kb = 0;
-                    ok = SceneFrame(&seconds, &kb, &idle);
+                    SceneCheck told;
+                    ok = SceneFrame(&seconds, &kb, &idle, &told);
+                    if (!check.told) {
+                        check = told;
+                    }
                     scene.push_back(seconds);
                     sceneIdle.push_back(idle);
                     sceneKb.push_back(double(kb));
@@ -325,7 +523,34 @@ void FirstWorldFrame(benchmark::State& state) {
     // frame as the bare program draws its quads in one state.
     std::snprintf(text, sizeof text, "ratio %.3f (note, no target)", a / b);
     ClientBenchNote("app/first_world_frame", text);
-    ClientBenchReport("worldframe/first_frame", aIn / s, 1.3);
+    // The reference's frame must be the client's world part: the world
+    // quads of its direct frame those of the client's first frame with
+    // every texture in (the client draws its interface over them, under an
+    // orthographic projection or into model frames of their own, which the
+    // frame watch leaves out), in every start of the client, and its direct
+    // frame the same batches and primitives as the client's own world frame
+    // drawing the same world.
+    bool sameWorld = check.told && check.worldQuads > 0 && !s_oursWorldQuads.empty();
+    for (long quads : s_oursWorldQuads) {
+        sameWorld = sameWorld && quads == check.worldQuads;
+    }
+    const bool sameFrame =
+        check.directBatches == check.frameBatches && check.directPrimitives == check.framePrimitives;
+    std::snprintf(text, sizeof text,
+                  "world quads: ours %ld, the reference %ld; the reference's direct frame %u batches and %u "
+                  "primitives, through the world frame %u and %u",
+                  s_oursWorldQuads.empty() ? -1L : s_oursWorldQuads.front(), check.worldQuads, check.directBatches,
+                  check.directPrimitives, check.frameBatches, check.framePrimitives);
+    ClientBenchNote("worldframe/first_frame", text);
+    if (sameWorld && sameFrame) {
+        ClientBenchReport("worldframe/first_frame", aIn / s, 1.3);
+    } else {
+        std::snprintf(text, sizeof text, "ratio %.3f of unequal frames, not judged", aIn / s);
+        ClientBenchNote("worldframe/first_frame", text);
+        ClientBenchFailed("worldframe/first_frame", 1.3,
+                          sameWorld ? "the reference's direct frame is not the world frame's"
+                                    : "the reference's world is not the client's");
+    }
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
     // The world scene's idle view is not the client's (its own far clip, no
     // unit, interface or minimap), and no swap here waits on the vertical

@@ -13,7 +13,11 @@
 // presented, all in one form, "framewatch: WHAT N quads, P pixels, cpu S s"
 // (the first and login frames' lines with ", at T us, main queued Q s"
 // before the CPU: the monotonic clock then and the main thread's run-queue
-// delay, CpuLine.h):
+// delay, CpuLine.h; the world frames' lines with ", W world quads" after the
+// pixels: of the quads, those drawn to the window over the whole of it under
+// a perspective projection, which is the world's part of a frame, the
+// interface drawing under an orthographic one and its model frames into
+// textures or viewports of their own):
 // - with FRAME_WATCH_FIRST set, "framewatch: first frame presented, N quads,
 //   P pixels, cpu S s" after the first frame, once;
 // - otherwise, when a frame about to be shown carries the login screen's
@@ -28,8 +32,9 @@
 // account and the password and presses Return; once the character screen
 // shows (its create button brighter than the panel above it) it writes
 // "framewatch: entering, cpu S s" and clicks the enter-world button; from
-// then on it writes "framewatch: frame N quads, P pixels, cpu S s" for each
-// frame it shows.
+// then on it writes "framewatch: frame N quads, P pixels, W world quads,
+// cpu S s" for each frame it shows. With FRAME_WATCH_FIRST and
+// FRAME_WATCH_EVERY set, every frame after the first gets that line too.
 //
 // Every program it is in writes "framewatch: context made, cpu S s" once
 // its OpenGL context is made and current, so that a span can be timed from
@@ -63,6 +68,24 @@ DrawRangeElementsFn s_drawRangeElements = nullptr;
 DrawArraysFn s_drawArrays = nullptr;
 std::atomic<long> s_triangles{0};
 bool s_reported = false;
+
+// What tells the world's draws from the interface's: the framebuffer drawn
+// to, the viewport and the projection the fixed pipeline was last given.
+// A draw to the window over the whole of it under a perspective projection
+// is the world's; the interface draws under an orthographic one, and a
+// model frame (a portrait, the minimap's arrow) into a texture or a
+// viewport of its own.
+using BindFramebufferFn = void (*)(GLenum, unsigned);
+using ViewportFn = void (*)(int, int, int, int);
+using MatrixModeFn = void (*)(GLenum);
+using LoadMatrixFn = void (*)(const float*);
+BindFramebufferFn s_bindFramebuffer = nullptr, s_bindFramebufferExt = nullptr;
+ViewportFn s_viewport = nullptr;
+MatrixModeFn s_matrixMode = nullptr;
+LoadMatrixFn s_loadMatrix = nullptr;
+std::atomic<long> s_worldTriangles{0};
+bool s_toWindow = true, s_wholeViewport = true, s_perspective = false, s_projectionMode = false;
+int s_windowW = 0, s_windowH = 0;
 
 // SDL's own look-up of a driver function.
 void* RealProc(const char* name) {
@@ -138,6 +161,43 @@ void Count(GLenum mode, int count) {
         triangles = count / 4 * 2;
     }
     s_triangles += triangles;
+    if (s_toWindow && s_wholeViewport && s_perspective) {
+        s_worldTriangles += triangles;
+    }
+}
+
+void BindFramebuffer(GLenum target, unsigned framebuffer) {
+    constexpr GLenum kReadFramebuffer = 0x8CA8;
+    if (target != kReadFramebuffer) {
+        s_toWindow = framebuffer == 0;
+    }
+    s_bindFramebuffer(target, framebuffer);
+}
+
+void BindFramebufferExt(GLenum target, unsigned framebuffer) {
+    constexpr GLenum kReadFramebuffer = 0x8CA8;
+    if (target != kReadFramebuffer) {
+        s_toWindow = framebuffer == 0;
+    }
+    s_bindFramebufferExt(target, framebuffer);
+}
+
+void Viewport(int x, int y, int w, int h) {
+    s_wholeViewport = x == 0 && y == 0 && (s_windowW == 0 || (w == s_windowW && h == s_windowH));
+    s_viewport(x, y, w, h);
+}
+
+void MatrixMode(GLenum mode) {
+    constexpr GLenum kProjection = 0x1701;
+    s_projectionMode = mode == kProjection;
+    s_matrixMode(mode);
+}
+
+void LoadMatrix(const float* m) {
+    if (s_projectionMode && m != nullptr) {
+        s_perspective = m[11] != 0.0f;  // w taken from z: a perspective projection
+    }
+    s_loadMatrix(m);
 }
 
 void DrawElements(GLenum mode, int count, GLenum type, const void* indices) {
@@ -257,6 +317,26 @@ extern "C" void* SDL_GL_GetProcAddress(const char* name) {
         s_drawArrays = reinterpret_cast<DrawArraysFn>(proc);
         return reinterpret_cast<void*>(&DrawArrays);
     }
+    if (std::strcmp(name, "glBindFramebuffer") == 0) {
+        s_bindFramebuffer = reinterpret_cast<BindFramebufferFn>(proc);
+        return reinterpret_cast<void*>(&BindFramebuffer);
+    }
+    if (std::strcmp(name, "glBindFramebufferEXT") == 0) {
+        s_bindFramebufferExt = reinterpret_cast<BindFramebufferFn>(proc);
+        return reinterpret_cast<void*>(&BindFramebufferExt);
+    }
+    if (std::strcmp(name, "glViewport") == 0) {
+        s_viewport = reinterpret_cast<ViewportFn>(proc);
+        return reinterpret_cast<void*>(&Viewport);
+    }
+    if (std::strcmp(name, "glMatrixMode") == 0) {
+        s_matrixMode = reinterpret_cast<MatrixModeFn>(proc);
+        return reinterpret_cast<void*>(&MatrixMode);
+    }
+    if (std::strcmp(name, "glLoadMatrixf") == 0) {
+        s_loadMatrix = reinterpret_cast<LoadMatrixFn>(proc);
+        return reinterpret_cast<void*>(&LoadMatrix);
+    }
     return proc;
 }
 
@@ -265,6 +345,7 @@ extern "C" SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
     static Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "SDL_GL_CreateContext"));
     SDL_GLContext context = real != nullptr ? real(window) : nullptr;
     if (context != nullptr) {
+        SDL_GL_GetDrawableSize(window, &s_windowW, &s_windowH);
         cpuline::Say("framewatch: context made");
     }
     return context;
@@ -274,7 +355,10 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     static const bool s_first = std::getenv("FRAME_WATCH_FIRST") != nullptr;
+    static const bool s_every = std::getenv("FRAME_WATCH_EVERY") != nullptr;
+    SDL_GL_GetDrawableSize(window, &s_windowW, &s_windowH);
     const long triangles = s_triangles.exchange(0);
+    const long worldTriangles = s_worldTriangles.exchange(0);
     const long pixels = EndPixels();
     const bool loginShown = !s_first && !s_reported && YellowIn(window, samplescreens::kLoginTitle);
     const Road road = s_road;
@@ -288,13 +372,14 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         s_reported = true;
         once = true;
         said = s_first ? "framewatch: first frame presented," : "framewatch: login screen drawn,";
-    } else if (road == Road::InWorld) {
+    } else if (road == Road::InWorld || (s_first && s_every)) {
         said = "framewatch: frame";
     }
     if (said != nullptr) {
-        char line[224];
+        char line[256];
         if (!once) {
-            std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels", said, (triangles + 1) / 2, pixels);
+            std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels, %ld world quads", said, (triangles + 1) / 2,
+                          pixels, (worldTriangles + 1) / 2);
         } else {
             // The one frame a start is timed to: when it was presented and
             // how long the main thread had waited for a core by then, read

@@ -179,6 +179,85 @@ public:
         }
     }
 
+    // An item a character carries or wears, with the GUID the world gave it.
+    struct Item {
+        uint64_t guid = 0;
+        BagItem kept;
+    };
+
+    // The objects a character's entry brings into the world, in the order
+    // they are sent: the player `ch` as `guid` (the GUIDs of what it carries
+    // and wears in its slots), those items, the provisioner, the warden and
+    // the hall's door. The boar comes in a message of its own (BoarUpdate).
+    static objwrite::UpdateWriter EnterUpdate(uint64_t guid, const WorldCharacter& ch, const std::vector<Item>& carried,
+                                              const std::vector<Item>& worn) {
+        const uint32_t race = ch.looks[0];
+        const uint32_t sex = ch.looks[2] & 1;
+        std::vector<objwrite::Field> fields = objwrite::Base(
+            guid, 25,
+            {{"UNIT_FIELD_HEALTH", 100},
+             {"UNIT_FIELD_MAXHEALTH", 100},
+             {"UNIT_FIELD_POWER1", 50},
+             {"UNIT_FIELD_MAXPOWER1", 50},
+             {"UNIT_FIELD_LEVEL", ch.level},
+             {"UNIT_FIELD_FACTIONTEMPLATE", race == 2 ? 2u : 1u},
+             {"UNIT_FIELD_BYTES_0", race | uint32_t(ch.looks[1]) << 8 | sex << 16},
+             {"UNIT_FIELD_DISPLAYID", (race == 2 ? 51u : 49u) + sex},
+             // The looks (skin, face, hair style and colour; facial hair)
+             // and the native sex, whose model the worn items go on.
+             {"PLAYER_BYTES", uint32_t(ch.looks[3]) | uint32_t(ch.looks[4]) << 8 | uint32_t(ch.looks[5]) << 16 |
+                                  uint32_t(ch.looks[6]) << 24},
+             {"PLAYER_BYTES_2", uint32_t(ch.looks[7]) << 8},
+             {"PLAYER_BYTES_3", sex},
+             {"UNIT_FIELD_BOUNDINGRADIUS", objwrite::FloatBits(0.4f)},
+             {"UNIT_FIELD_COMBATREACH", objwrite::FloatBits(1.5f)},
+             {"UNIT_FIELD_BASEATTACKTIME", 2000},
+             {"PLAYER_FIELD_COINAGE", ch.money}});
+        for (const Item& item : carried) {
+            for (const objwrite::Field& f : PackSlot(item.kept.slot, item.guid)) {
+                fields.push_back(f);
+            }
+        }
+        for (const Item& item : worn) {
+            for (const objwrite::Field& f : WornSlot(item.kept.slot, item.guid)) {
+                fields.push_back(f);
+            }
+        }
+        objwrite::UpdateWriter w;
+        w.Create(4, guid, At(ch.position[0], ch.position[1], ch.position[2], ch.facing), fields, 1);
+        for (const std::vector<Item>* items : {&carried, &worn}) {
+            for (const Item& item : *items) {
+                w.Create(1, item.guid, objwrite::Movement{}, ItemFields(guid, item));
+            }
+        }
+        w.Create(3, kProvisioner, At(kProvisionerAt[0], kProvisionerAt[1], GroundHeight(kProvisionerAt[0], kProvisionerAt[1]), 3.1f),
+                 Creature(kProvisioner, kProvisionerEntry, 61, 4, 80, 5, 0x4));
+        w.Create(3, kWarden, At(kWardenAt[0], kWardenAt[1], GroundHeight(kWardenAt[0], kWardenAt[1]), 3.2f),
+                 Creature(kWarden, kWardenEntry, 62, 4, 120, 8, 0x2));
+        // The create block's place is the door's own: the client takes it
+        // over the position fields.
+        const float doorZ = GroundHeight(kDoorAt[0], kDoorAt[1]);
+        w.Create(5, kHallDoor, At(kDoorAt[0], kDoorAt[1], doorZ, 0.0f),
+                 objwrite::Base(kHallDoor, 33,
+                                {{"OBJECT_FIELD_ENTRY", kDoorEntry},
+                                 {"GAMEOBJECT_DISPLAYID", 1},
+                                 {"GAMEOBJECT_STATE", 1},
+                                 {"GAMEOBJECT_TYPE_ID", 0},
+                                 {"GAMEOBJECT_POS_X", objwrite::FloatBits(kDoorAt[0])},
+                                 {"GAMEOBJECT_POS_Y", objwrite::FloatBits(kDoorAt[1])},
+                                 {"GAMEOBJECT_POS_Z", objwrite::FloatBits(doorZ)},
+                                 {"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3}}));
+        return w;
+    }
+
+    // The boar at its home, as it comes into the world.
+    static objwrite::UpdateWriter BoarUpdate() {
+        objwrite::UpdateWriter w;
+        w.Create(3, kBoar, At(kBoarHome[0], kBoarHome[1], GroundHeight(kBoarHome[0], kBoarHome[1]), 3.1f),
+                 Creature(kBoar, kBoarEntry, 60, 3, kBoarHealth, 2, 0));
+        return w;
+    }
+
     // The game clock now: minutes since midnight.
     int GameMinutes() const {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
@@ -188,10 +267,6 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    struct Item {
-        uint64_t guid = 0;
-        BagItem kept;
-    };
     struct Session {
         uint64_t player = 0;
         WorldCharacter ch{0, ""};
@@ -273,12 +348,12 @@ private:
                                {"UNIT_NPC_FLAGS", npcFlags}});
     }
 
-    std::vector<objwrite::Field> ItemFields(const Session& s, const Item& item) const {
+    static std::vector<objwrite::Field> ItemFields(uint64_t player, const Item& item) {
         std::vector<objwrite::Field> f = objwrite::Base(item.guid, 3, {{"OBJECT_FIELD_ENTRY", item.kept.entry}});
-        for (const objwrite::Field& g : objwrite::GuidField("ITEM_FIELD_OWNER", s.player)) {
+        for (const objwrite::Field& g : objwrite::GuidField("ITEM_FIELD_OWNER", player)) {
             f.push_back(g);
         }
-        for (const objwrite::Field& g : objwrite::GuidField("ITEM_FIELD_CONTAINED", s.player)) {
+        for (const objwrite::Field& g : objwrite::GuidField("ITEM_FIELD_CONTAINED", player)) {
             f.push_back(g);
         }
         f.push_back({"ITEM_FIELD_STACK_COUNT", item.kept.count});
@@ -344,63 +419,7 @@ private:
         }
         Send(fd, ServerMsg(295, buttons));
 
-        const uint32_t race = ch.looks[0];
-        const uint32_t sex = ch.looks[2] & 1;
-        std::vector<objwrite::Field> fields = objwrite::Base(
-            guid, 25,
-            {{"UNIT_FIELD_HEALTH", 100},
-             {"UNIT_FIELD_MAXHEALTH", 100},
-             {"UNIT_FIELD_POWER1", 50},
-             {"UNIT_FIELD_MAXPOWER1", 50},
-             {"UNIT_FIELD_LEVEL", ch.level},
-             {"UNIT_FIELD_FACTIONTEMPLATE", race == 2 ? 2u : 1u},
-             {"UNIT_FIELD_BYTES_0", race | uint32_t(ch.looks[1]) << 8 | sex << 16},
-             {"UNIT_FIELD_DISPLAYID", (race == 2 ? 51u : 49u) + sex},
-             // The looks (skin, face, hair style and colour; facial hair)
-             // and the native sex, whose model the worn items go on.
-             {"PLAYER_BYTES", uint32_t(ch.looks[3]) | uint32_t(ch.looks[4]) << 8 | uint32_t(ch.looks[5]) << 16 |
-                                  uint32_t(ch.looks[6]) << 24},
-             {"PLAYER_BYTES_2", uint32_t(ch.looks[7]) << 8},
-             {"PLAYER_BYTES_3", sex},
-             {"UNIT_FIELD_BOUNDINGRADIUS", objwrite::FloatBits(0.4f)},
-             {"UNIT_FIELD_COMBATREACH", objwrite::FloatBits(1.5f)},
-             {"UNIT_FIELD_BASEATTACKTIME", 2000},
-             {"PLAYER_FIELD_COINAGE", ch.money}});
-        for (const Item& item : s.items) {
-            for (const objwrite::Field& f : PackSlot(item.kept.slot, item.guid)) {
-                fields.push_back(f);
-            }
-        }
-        for (const Item& item : s.worn) {
-            for (const objwrite::Field& f : WornSlot(item.kept.slot, item.guid)) {
-                fields.push_back(f);
-            }
-        }
-        objwrite::UpdateWriter w;
-        w.Create(4, guid, At(ch.position[0], ch.position[1], ch.position[2], ch.facing), fields, 1);
-        for (const std::vector<Item>* items : {&s.items, &s.worn}) {
-            for (const Item& item : *items) {
-                w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s, item));
-            }
-        }
-        w.Create(3, kProvisioner, At(kProvisionerAt[0], kProvisionerAt[1], GroundHeight(kProvisionerAt[0], kProvisionerAt[1]), 3.1f),
-                 Creature(kProvisioner, kProvisionerEntry, 61, 4, 80, 5, 0x4));
-        w.Create(3, kWarden, At(kWardenAt[0], kWardenAt[1], GroundHeight(kWardenAt[0], kWardenAt[1]), 3.2f),
-                 Creature(kWarden, kWardenEntry, 62, 4, 120, 8, 0x2));
-        // The create block's place is the door's own: the client takes it
-        // over the position fields.
-        const float doorZ = GroundHeight(kDoorAt[0], kDoorAt[1]);
-        w.Create(5, kHallDoor, At(kDoorAt[0], kDoorAt[1], doorZ, 0.0f),
-                 objwrite::Base(kHallDoor, 33,
-                                {{"OBJECT_FIELD_ENTRY", kDoorEntry},
-                                 {"GAMEOBJECT_DISPLAYID", 1},
-                                 {"GAMEOBJECT_STATE", 1},
-                                 {"GAMEOBJECT_TYPE_ID", 0},
-                                 {"GAMEOBJECT_POS_X", objwrite::FloatBits(kDoorAt[0])},
-                                 {"GAMEOBJECT_POS_Y", objwrite::FloatBits(kDoorAt[1])},
-                                 {"GAMEOBJECT_POS_Z", objwrite::FloatBits(doorZ)},
-                                 {"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3}}));
-        Send(fd, Update(w));
+        Send(fd, Update(EnterUpdate(guid, ch, s.items, s.worn)));
         SpawnBoar(fd, s);
         Bytes clock;
         PutU32(clock, PackedClock(GameMinutes()));
@@ -448,10 +467,7 @@ private:
         s.boar[0] = kBoarHome[0];
         s.boar[1] = kBoarHome[1];
         s.boar[2] = GroundHeight(kBoarHome[0], kBoarHome[1]);
-        objwrite::UpdateWriter w;
-        w.Create(3, kBoar, At(s.boar[0], s.boar[1], s.boar[2], 3.1f),
-                 Creature(kBoar, kBoarEntry, 60, 3, kBoarHealth, 2, 0));
-        Send(fd, Update(w));
+        Send(fd, Update(BoarUpdate()));
     }
 
     void BoarValues(int fd, const std::vector<objwrite::Field>& fields) {
@@ -600,7 +616,7 @@ private:
         Item item{NewItemGuid(s), BagItem{slot, entry, count}};
         s.items.push_back(item);
         objwrite::UpdateWriter w;
-        w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s, item));
+        w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s.player, item));
         w.Values(4, s.player, PackSlot(slot, item.guid));
         Send(fd, Update(w));
         return true;
