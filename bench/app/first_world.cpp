@@ -70,7 +70,9 @@
 #include "events/BenchContext.h"
 #include "gx/Gx.h"
 #include "gx/GxConsole.h"
+#include "objects/player/PlayerServices.h"
 #include "preload/CpuLine.h"
+#include "spells/Spells.h"
 #include "tests/net/SampleWorld.h"
 #include "textures/Textures.h"
 #include "tools/samplerealm/RealmStore.h"
@@ -242,6 +244,14 @@ void WorldFrameSceneFrame() {
         MovementInitialize("bench_first_world.txt");
         CGUnit_C::ClientInitialize();
         PlayerNameInitialize();
+        // The object kinds as the client's game entry starts them, in its
+        // order.
+        CGObject_C::Initialize();
+        SpellTableInitialize();
+        CGGameObject_C::Initialize();
+        PlayerClientInitialize();
+        CGPlayer_C::Initialize();
+        CGItem_C::Initialize();
         ShadowInit();
         new CSimpleTop();
         // The world frame as the client's world entry makes it, its camera
