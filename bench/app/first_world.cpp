@@ -76,6 +76,7 @@
 #include "tests/net/SampleWorld.h"
 #include "textures/Textures.h"
 #include "tools/samplerealm/RealmStore.h"
+#include "ui/Coordinate.h"
 #include "ui/FrameScript.h"
 #include "world/DayNight.h"
 #include "world/World.h"
@@ -253,6 +254,9 @@ void WorldFrameSceneFrame() {
         CGPlayer_C::Initialize();
         CGItem_C::Initialize();
         ShadowInit();
+        // The interface's coordinates as the glue screens set them for the
+        // client's 4:3 window, before the top frame takes its size from them.
+        CoordinateSetAspectRatio(4.0f / 3.0f);
         new CSimpleTop();
         // The world frame as the client's world entry makes it, its camera
         // at the start, the realm's clock its day's.
@@ -261,6 +265,7 @@ void WorldFrameSceneFrame() {
         WorldFrameSetImports(&imports);
         WorldFrameEnterGame(kStart);
         CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame;
+        frame->SetAllPoints(CSimpleTop::s_instance, 1);  // as the interface lays its world frame out
         CLayoutFrame::ResizeAllPending();
         std::vector<std::string> problems;
         const std::vector<nettest::WorldCharacter> characters = samplerealm::ParseCharacters(kCharacters, &problems);
@@ -283,6 +288,13 @@ void WorldFrameSceneFrame() {
             const nettest::WorldCharacter& ch = characters[0];
             BenchObjectManager::Apply(nettest::SampleWorld::EnterUpdate(ch.guid, ch, {}, {}).Update(), s_sceneNow);
             BenchObjectManager::Apply(nettest::SampleWorld::BoarUpdate().Update(), s_sceneNow);
+            // The warden's status as the realm tells it to a character that
+            // has not taken its quest.
+            CGObject_C* warden = OBJECT_PTR(nettest::SampleWorld::kWarden);
+            if (warden != nullptr && warden->IsA(TYPE_UNIT)) {
+                static_cast<CGUnit_C*>(warden)->UpdateInteractIcon(
+                    QUEST_GIVER_STATUS(nettest::SampleWorld::WardenStatus(0)));
+            }
             CGObject_C* object = OBJECT_PTR(ch.guid);
             player = object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
         }

@@ -250,6 +250,10 @@ public:
         return w;
     }
 
+    // The warden's quest-giver status for a character at `quest` of its
+    // quest (0 not taken, 1 taken, 2 the boar killed, 3 done).
+    static uint32_t WardenStatus(int quest) { return quest == 0 ? 4 : quest == 1 ? 2 : quest == 2 ? 5 : 0; }
+
     // The boar at its home, as it comes into the world.
     static objwrite::UpdateWriter BoarUpdate() {
         objwrite::UpdateWriter w;
@@ -578,7 +582,7 @@ private:
     void SendQuestStatus(int fd, const Session& s) {
         Bytes b;
         PutU64(b, kWarden);
-        PutU32(b, s.quest == 0 ? 4 : s.quest == 1 ? 2 : s.quest == 2 ? 5 : 0);
+        PutU32(b, WardenStatus(s.quest));
         Send(fd, ServerMsg(385, b));
     }
 
