@@ -22,16 +22,36 @@
 //   that frame of ours drew over as many pixels: both spans start from a
 //   current context, neither counts a process's start or its window;
 // - worldframe/first_frame: ours to the first world frame it traces as
-//   drawn with every texture already in, against the world scene alone,
-//   this binary started as a program that opens the client's kind of
-//   device and the install's data archives, then from "loading" loads the
-//   sample map at the same start, waits until every texture is in and
-//   draws, finishes and presents one frame of it from behind the start
-//   (update, cull, terrain, liquids, buildings, sky): its CPU time from
-//   "loading" to the frame. Both stop at the same point of the load, the
-//   first frame drawn with every texture in. Before "loading" its device
-//   has presented one frame of the interface's draws, as the client's has
-//   (many) when it enters;
+//   drawn with every texture in, against the reference, this binary started
+//   as a program that opens the client's kind of device and the install's
+//   data archives and starts the layers the world frame needs as the client
+//   starts them (the tables, the character appearance, the object kinds of
+//   the game entry, the world frame laid out in the glue's coordinates, the
+//   far clip and the other settings the client's hardware detection chooses
+//   on its first start), then from "loading" loads the sample map at the
+//   start with the textures of its first view, brings in the objects the
+//   sample world (its own builder of them) brings in for our character
+//   through the client's update handler (the player's composed model made
+//   by the client's display code, the provisioner, the warden and its quest
+//   status, the door, the boar), draws one pass with the device warming as
+//   the client does under its loading screen, waits for every read, texture
+//   and unit model, and draws, finishes and presents one frame directly
+//   (BenchWorldFrame.h: the world scene, the units it hands out with their
+//   blob shadows, the player's camera, the day of the realm's clock): its
+//   CPU time from "loading" to the frame. Both stop at the same point of the
+//   load, the first frame drawn with every texture in. Before "loading" its
+//   device has presented one frame of the interface's draws, as the client's
+//   has (many) when it enters. Untimed, the reference then draws its frame
+//   directly again and through the client's own world frame, which must
+//   draw the same batches and primitives (the device's counts), and the
+//   frame watch's world quads of its direct frame must be those of every
+//   timed start's first frame with every texture in: the world's part, the
+//   quads drawn to the window over the whole of it under a perspective
+//   projection. What the client draws beyond it is its interface (its
+//   panels, bars and texts under an orthographic projection, its portraits
+//   and the minimap's arrow into model frames of their own), which the
+//   reference does not draw: its cost is ours alone, a cost the player's
+//   screen carries. Unequal, the line fails and prints its ratio unjudged;
 // - worldframe/resident_memory: that program's resident memory after its
 //   frame, against the client's at its first world frame;
 // - worldframe/idle_frame_vsync (a note with no target: the scene's view is
