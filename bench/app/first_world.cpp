@@ -54,13 +54,13 @@
 //   screen carries. Unequal, the line fails and prints its ratio unjudged;
 // - worldframe/resident_memory: that program's resident memory after its
 //   frame, against the client's at its first world frame;
-// - worldframe/idle_frame_vsync (a note with no target: the scene's view is
-//   not the client's, and no swap here waits on the vertical sync): the
-//   idle world, nothing in it changing:
+// - worldframe/idle_frame_vsync (a note with no target: the reference draws
+//   the client's world but not its interface or minimap, and no swap here
+//   waits on the vertical sync): the idle world, nothing in it changing:
 //   ours' CPU per presented frame over the 20 frames after the ten that
 //   follow its first frame with every texture in, its display format's
 //   vertical sync on as a player's is by default ("gxVSync" 1), against
-//   the world scene alone drawing, finishing and presenting the same view
+//   the reference drawing its frame directly, finishing and presenting it
 //   over 20 frames with its swap interval at 1 too;
 // - worldframe/first_frame_hitch: ours against itself, the same view: the
 //   CPU of the first two world frames the loading screen no longer covers
@@ -117,7 +117,7 @@ constexpr int kRounds = 11;
 std::vector<double> s_oursTexturesIn;
 // The idle world's frames: ten let settle after the first with every
 // texture in, then the CPU per frame over the next ones, of ours (one
-// figure per timed start) and of the world scene alone.
+// figure per timed start) and of the reference.
 constexpr int kSettleFrames = 10;
 constexpr int kIdleFrames = 20;
 std::vector<double> s_oursIdle;
@@ -505,7 +505,7 @@ void Failed(const std::string& why) {
 }
 
 void FirstWorldFrame(benchmark::State& state) {
-    // Started as the world scene alone: the device and the world's tables
+    // Started as the reference: the device and the world's tables
     // are made once the program's main has begun.
     if (const char* install = std::getenv(kSceneFlag)) {
         SceneProgram(install);
@@ -594,9 +594,9 @@ void FirstWorldFrame(benchmark::State& state) {
                                     : "the reference's world is not the client's");
     }
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
-    // The world scene's idle view is not the client's (its own far clip, no
-    // unit, interface or minimap), and no swap here waits on the vertical
-    // sync: the line shows the idle frame's CPU beside it, unjudged.
+    // The reference draws the client's world without its interface or
+    // minimap, and no swap here waits on the vertical sync: the line shows
+    // the idle frame's CPU beside it, unjudged.
     std::snprintf(text, sizeof text, "ratio %.3f (note, no target)", sIdle > 0.0 ? aIdle / sIdle : 0.0);
     ClientBenchNote("worldframe/idle_frame_vsync", text);
     if (s_oursHitch.empty()) {
@@ -615,11 +615,11 @@ void FirstWorldFrame(benchmark::State& state) {
                   a * 1000.0, turns.client.quads, turns.client.pixels, turns.quadsApart, b * 1000.0, turns.barePixels,
                   aIn * 1000.0, s * 1000.0);
     ClientBenchNote("app/first_world_frame", text);
-    std::snprintf(text, sizeof text, "ours %.1f MB resident in the world, the world scene alone %.1f MB", aKb / 1024.0,
+    std::snprintf(text, sizeof text, "ours %.1f MB resident in the world, the reference %.1f MB", aKb / 1024.0,
                   sKb / 1024.0);
     ClientBenchNote("worldframe/resident_memory", text);
     std::snprintf(text, sizeof text,
-                  "CPU per presented frame of the idle world, vertical sync on: ours %.1f ms, the world scene alone "
+                  "CPU per presented frame of the idle world, vertical sync on: ours %.1f ms, the reference "
                   "%.1f ms",
                   aIdle * 1000.0, sIdle * 1000.0);
     ClientBenchNote("worldframe/idle_frame_vsync", text);
