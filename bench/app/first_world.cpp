@@ -269,6 +269,9 @@ void WorldFrameSceneFrame() {
         // order.
         CGObject_C::Initialize();
         SpellTableInitialize();
+        // Of the unit kind's start (the rest of it asks for a connection):
+        // the quest givers' icons.
+        ClearQuestIconHandles(1);
         CGGameObject_C::Initialize();
         PlayerClientInitialize();
         CGPlayer_C::Initialize();
