@@ -614,7 +614,7 @@ void FirstWorldFrame(benchmark::State& state) {
     std::snprintf(text, sizeof text,
                   "ours %.0f ms of CPU to the first world frame (%ld quads, %ld pixels; timed frames' quads at most "
                   "%ld apart), the bare program %.0f ms from its context (%ld pixels); ours %.0f ms to the first "
-                  "frame with every texture in, the world scene %.0f ms",
+                  "frame with every texture in, the reference %.0f ms",
                   a * 1000.0, turns.client.quads, turns.client.pixels, turns.quadsApart, b * 1000.0, turns.barePixels,
                   aIn * 1000.0, s * 1000.0);
     ClientBenchNote("app/first_world_frame", text);
