@@ -166,19 +166,22 @@ void Count(GLenum mode, int count) {
     }
 }
 
-void BindFramebuffer(GLenum target, unsigned framebuffer) {
+// Draws go to the window while no framebuffer of the program's own is bound
+// for drawing.
+void NoteFramebuffer(GLenum target, unsigned framebuffer) {
     constexpr GLenum kReadFramebuffer = 0x8CA8;
     if (target != kReadFramebuffer) {
         s_toWindow = framebuffer == 0;
     }
+}
+
+void BindFramebuffer(GLenum target, unsigned framebuffer) {
+    NoteFramebuffer(target, framebuffer);
     s_bindFramebuffer(target, framebuffer);
 }
 
 void BindFramebufferExt(GLenum target, unsigned framebuffer) {
-    constexpr GLenum kReadFramebuffer = 0x8CA8;
-    if (target != kReadFramebuffer) {
-        s_toWindow = framebuffer == 0;
-    }
+    NoteFramebuffer(target, framebuffer);
     s_bindFramebufferExt(target, framebuffer);
 }
 
@@ -298,6 +301,29 @@ void Enter(SDL_Window* window, bool loginShown) {
     }
 }
 
+// Keeps the driver's function `proc` in `real` and hands out `wrapper`.
+template <typename Fn>
+void* Hook(void* proc, Fn& real, Fn wrapper) {
+    real = reinterpret_cast<Fn>(proc);
+    return reinterpret_cast<void*>(wrapper);
+}
+
+// The driver functions the watch stands in front of.
+struct HookRow {
+    const char* name;
+    void* (*hook)(void* proc);
+};
+const HookRow kHooks[] = {
+    {"glDrawElements", [](void* p) { return Hook(p, s_drawElements, &DrawElements); }},
+    {"glDrawRangeElements", [](void* p) { return Hook(p, s_drawRangeElements, &DrawRangeElements); }},
+    {"glDrawArrays", [](void* p) { return Hook(p, s_drawArrays, &DrawArrays); }},
+    {"glBindFramebuffer", [](void* p) { return Hook(p, s_bindFramebuffer, &BindFramebuffer); }},
+    {"glBindFramebufferEXT", [](void* p) { return Hook(p, s_bindFramebufferExt, &BindFramebufferExt); }},
+    {"glViewport", [](void* p) { return Hook(p, s_viewport, &Viewport); }},
+    {"glMatrixMode", [](void* p) { return Hook(p, s_matrixMode, &MatrixMode); }},
+    {"glLoadMatrixf", [](void* p) { return Hook(p, s_loadMatrix, &LoadMatrix); }},
+};
+
 }  // namespace
 
 extern "C" void* SDL_GL_GetProcAddress(const char* name) {
@@ -305,37 +331,10 @@ extern "C" void* SDL_GL_GetProcAddress(const char* name) {
     if (proc == nullptr || name == nullptr) {
         return proc;
     }
-    if (std::strcmp(name, "glDrawElements") == 0) {
-        s_drawElements = reinterpret_cast<DrawElementsFn>(proc);
-        return reinterpret_cast<void*>(&DrawElements);
-    }
-    if (std::strcmp(name, "glDrawRangeElements") == 0) {
-        s_drawRangeElements = reinterpret_cast<DrawRangeElementsFn>(proc);
-        return reinterpret_cast<void*>(&DrawRangeElements);
-    }
-    if (std::strcmp(name, "glDrawArrays") == 0) {
-        s_drawArrays = reinterpret_cast<DrawArraysFn>(proc);
-        return reinterpret_cast<void*>(&DrawArrays);
-    }
-    if (std::strcmp(name, "glBindFramebuffer") == 0) {
-        s_bindFramebuffer = reinterpret_cast<BindFramebufferFn>(proc);
-        return reinterpret_cast<void*>(&BindFramebuffer);
-    }
-    if (std::strcmp(name, "glBindFramebufferEXT") == 0) {
-        s_bindFramebufferExt = reinterpret_cast<BindFramebufferFn>(proc);
-        return reinterpret_cast<void*>(&BindFramebufferExt);
-    }
-    if (std::strcmp(name, "glViewport") == 0) {
-        s_viewport = reinterpret_cast<ViewportFn>(proc);
-        return reinterpret_cast<void*>(&Viewport);
-    }
-    if (std::strcmp(name, "glMatrixMode") == 0) {
-        s_matrixMode = reinterpret_cast<MatrixModeFn>(proc);
-        return reinterpret_cast<void*>(&MatrixMode);
-    }
-    if (std::strcmp(name, "glLoadMatrixf") == 0) {
-        s_loadMatrix = reinterpret_cast<LoadMatrixFn>(proc);
-        return reinterpret_cast<void*>(&LoadMatrix);
+    for (const HookRow& row : kHooks) {
+        if (std::strcmp(name, row.name) == 0) {
+            return row.hook(proc);
+        }
     }
     return proc;
 }
