@@ -1,9 +1,10 @@
 // The world frame's pass drawn directly, for the benchmarks whose reference
 // is the world scene with the units the world hands out: the world's update
-// from the frame's active camera, its render and alpha passes, and each unit
-// it hands out that would show, its model advanced, animated at its place
-// and scale and drawn through the model scene (the world scene casts each
-// one's blob shadow itself as it hands it out). The world frame's own
+// from the frame's active camera, its render and alpha passes and the sun's
+// glare, and each unit it hands out that would show, its model advanced,
+// its own steps before drawing taken (its alpha, the player's fade), animated
+// at its place and scale and drawn through the model scene (the world scene
+// casts each one's blob shadow itself as it hands it out). The world frame's own
 // handler of the units is taken away for the pass, so that the world frame
 // does none of its work there.
 #pragma once
