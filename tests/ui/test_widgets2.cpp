@@ -433,6 +433,9 @@ TEST_F(Widget2Test, ScrollingMessageFrameRowsFollowTheirMessagesUp) {
         RunScript("Logbook:AddMessage('x', 1, 0, 0) Logbook:AddMessage('y')");
         EXPECT_EQ(Rows(log), "y");
         EXPECT_EQ(looks(), "FFFFFFFF");
+        // A message given the text of the slot it overwrites keeps it.
+        log->AddMessage(log->GetLine(log->GetNewest()).text, nullptr, 0);
+        EXPECT_EQ(Rows(log), "y");
         FreeTrees();
     });
 }

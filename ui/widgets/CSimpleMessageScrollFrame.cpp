@@ -141,11 +141,20 @@ void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontSt
     }
     bool overwritesTop = m_newest == top;
     Line& line = m_lines[size_t(m_newest)];
-    if (line.text != nullptr) {
-        QMemFree(line.text, "CSimpleMessageScrollFrame", __LINE__, 0);
+    // A text that fits the slot's buffer is copied into it (the text may be
+    // that buffer's own, given back by a caller); a longer one gets its own.
+    const size_t length = std::strlen(text);
+    if (line.text != nullptr && length <= line.capacity) {
+        std::memmove(line.text, text, length + 1);
+    } else {
+        char* copy = QStrDupA(text, "CSimpleMessageScrollFrame", __LINE__);
+        if (line.text != nullptr) {
+            QMemFree(line.text, "CSimpleMessageScrollFrame", __LINE__, 0);
+        }
+        line.text = copy;
+        line.capacity = copy != nullptr ? length : 0;
     }
-    line.text = QStrDupA(text, "CSimpleMessageScrollFrame", __LINE__);
-    line.length = line.text != nullptr ? std::strlen(line.text) : 0;
+    line.length = line.text != nullptr ? length : 0;
     line.visible = 1;
     line.displayTime = m_displayDuration;
     line.fadeTime = m_fadeDuration;

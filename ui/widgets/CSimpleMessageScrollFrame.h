@@ -19,7 +19,8 @@ public:
     // mostly only compares by their stamp after.
     struct Line {
         char* text = nullptr;
-        size_t length = 0;  // the bytes of text before its terminator
+        size_t length = 0;    // the bytes of text before its terminator
+        size_t capacity = 0;  // the bytes of text its buffer holds
         // Lines and rows holding the same stamp hold equal attributes; a
         // change of them takes a new one.
         uint64_t attributesStamp = 0;
