@@ -100,10 +100,10 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
 
 // The bare program's body: never returns (it waits to be ended, so that its
 // memory can be read). The window is the client's default: an OpenGL
-// drawable of 800 x 600 with 16-bit colour and a 16-bit depth buffer (the
-// settings a first start takes) and its compatibility-profile context; the
-// comparisons check that the client's window came out the same
-// (CountFrame). The frame is
+// drawable of 800 x 600 asked for with the settings a first start takes
+// (16-bit colour, a 16-bit depth buffer) and its compatibility-profile
+// context. The driver may give more bits than asked, so the comparisons
+// check the bits both drawables came out with (CountFrame). The frame is
 // cleared and draws `quads` quads covering `pixels` pixels (BareLayout)
 // with one small texture and blending on, from arrays of indexed triangles
 // as the client's device draws, then is finished and presented; the frame

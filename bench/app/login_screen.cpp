@@ -54,6 +54,7 @@ void LoginScreen(benchmark::State& state) {
     appbench::Turns turns;
     for (auto _ : state) {
         if (!appbench::TakeTurns(15, FRAME_WATCH_LIBRARY, client, &turns)) {
+            state.SkipWithError(turns.failed.c_str());
             ClientBenchFailed("app/login_screen", 1.5, turns.failed);
             ClientBenchFailed("app/login_screen_wall", 1.5, turns.failed);
             return;
