@@ -344,6 +344,18 @@ struct Presented {
     uint64_t atUs = 0;  // when the program wrote the line (NowUs's clock), when it tells
 };
 
+// Reads the frame watch's line once the context was made into `out` (its
+// CPU then and the drawable's bits); false for any other line.
+inline bool ReadContextMade(const std::string& line, Presented* out) {
+    if (line.rfind(kContextMade, 0) != 0) {
+        return false;
+    }
+    cpuline::Read(line, &out->contextCpu);
+    std::sscanf(line.c_str() + std::strlen(kContextMade), ", colour %d bits, depth %d bits", &out->colorBits,
+                &out->depthBits);
+    return true;
+}
+
 // Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
 // watch's below), and the ", at T us, main queued Q s" the lines of the
 // first and login frames carry before their CPU.
@@ -383,10 +395,7 @@ inline bool RunPresented(const std::vector<std::string>& words, std::vector<std:
     const uint64_t startUs = NowUs();
     return RunWatching(words, extraEnv, [&](const Line& line, pid_t pid) {
         out->wall = double(line.atUs - startUs) * 1e-6;
-        if (line.text.rfind(kContextMade, 0) == 0) {
-            cpuline::Read(line.text, &out->contextCpu);
-            std::sscanf(line.text.c_str() + std::strlen(kContextMade), ", colour %d bits, depth %d bits",
-                        &out->colorBits, &out->depthBits);
+        if (ReadContextMade(line.text, out)) {
             return false;
         }
         if (!ReadPresented(line.text, tag, out)) {
