@@ -113,11 +113,12 @@ bool CSimpleFontString::SetFont(const char* fontFile, float textHeight, uint32_t
 /// next gives the region its rectangle. The length of the text held is kept
 /// beside it: a message frame gives its rows new texts for every message,
 /// and a text of another length differs without a comparison.
-void CSimpleFontString::SetText(const char* text) {
-    const size_t length = text != nullptr ? std::strlen(text) : 0;
+void CSimpleFontString::SetText(const char* text) { SetText(text, text != nullptr ? std::strlen(text) : 0); }
+
+bool CSimpleFontString::SetText(const char* text, size_t length, bool ruleFree) {
     if (m_text) {
         if (text && length == m_textLength && std::memcmp(text, m_text, length) == 0) {
-            return;
+            return false;
         }
         m_text[0] = 0;
         m_textLength = 0;
@@ -125,7 +126,7 @@ void CSimpleFontString::SetText(const char* text) {
     m_stringWidth = 0.0f;
     m_stringHeight = 0.0f;
     if (text && *text) {
-        const char* processed = LanguageProcess(text, length);
+        const char* processed = ruleFree ? text : LanguageProcess(text, length);
         if (m_fixedCapacity > 0) {
             m_textLength = QStrCopy(m_text, processed, uint32_t(m_fixedCapacity));
         } else {
@@ -148,6 +149,7 @@ void CSimpleFontString::SetText(const char* text) {
     }
     ReleaseString();
     Resize(0);
+    return true;
 }
 
 /// Heights not above 0 are refused; the font is kept.
@@ -529,36 +531,54 @@ CSimpleFontStringAttributes& CSimpleFontStringAttributes::operator=(const CSimpl
     return *this;
 }
 
+/// The change bits of the groups in which the two differ.
+uint32_t CSimpleFontStringAttributes::Differences(const CSimpleFontStringAttributes& a) const {
+    uint32_t groups = 0;
+    if (m_fontName.GetString() != a.m_fontName.GetString() || m_textHeight != a.m_textHeight ||
+        m_fontFlags != a.m_fontFlags) {
+        groups |= 0x1;
+    }
+    if (m_stringFlags != a.m_stringFlags) {
+        groups |= 0x2;
+    }
+    if (m_color.value != a.m_color.value) {
+        groups |= 0x4;
+    }
+    if (m_shadowColor.value != a.m_shadowColor.value || m_shadowOffset.x != a.m_shadowOffset.x ||
+        m_shadowOffset.y != a.m_shadowOffset.y) {
+        groups |= 0x8;
+    }
+    if (m_spacing != a.m_spacing) {
+        groups |= 0x10;
+    }
+    return groups;
+}
+
 /// Copies group by group, marking only the groups that differ.
 CSimpleFontStringAttributes& CSimpleFontStringAttributes::operator=(const CSimpleFontStringAttributes& a) {
     if (this == &a) {
         return *this;
     }
-    if (m_fontName.GetString() != a.m_fontName.GetString() || m_textHeight != a.m_textHeight ||
-        m_fontFlags != a.m_fontFlags) {
+    const uint32_t groups = Differences(a);
+    if (groups & 0x1) {
         m_fontName = a.m_fontName;
         m_textHeight = a.m_textHeight;
         m_fontFlags = a.m_fontFlags;
-        m_changed |= 0x1;
     }
-    if (m_stringFlags != a.m_stringFlags) {
+    if (groups & 0x2) {
         m_stringFlags = a.m_stringFlags;
-        m_changed |= 0x2;
     }
-    if (m_color.value != a.m_color.value) {
+    if (groups & 0x4) {
         m_color = a.m_color;
-        m_changed |= 0x4;
     }
-    if (m_shadowColor.value != a.m_shadowColor.value || m_shadowOffset.x != a.m_shadowOffset.x ||
-        m_shadowOffset.y != a.m_shadowOffset.y) {
+    if (groups & 0x8) {
         m_shadowColor = a.m_shadowColor;
         m_shadowOffset = a.m_shadowOffset;
-        m_changed |= 0x8;
     }
-    if (m_spacing != a.m_spacing) {
+    if (groups & 0x10) {
         m_spacing = a.m_spacing;
-        m_changed |= 0x10;
     }
+    m_changed |= groups;
     return *this;
 }
 

@@ -8,6 +8,7 @@
 // rules before it is stored; it is laid out by the text-block layer when
 // the layout gives the region its rectangle.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/Quarn.h"
@@ -49,6 +50,14 @@ public:
     void PostLoadXML(const XMLNode* node, CStatus* status);
     bool SetFont(const char* fontFile, float textHeight, uint32_t fontFlags);
     void SetText(const char* text);
+    // The same for a text whose length (before its terminator) the caller
+    // knows, and may know the grammar rules to leave as it is (it kept
+    // LanguageProcess's answer for it); true when the text changed (and the
+    // region's resize is asked).
+    bool SetText(const char* text, size_t length, bool ruleFree = false);
+    // Takes a height the caller measured for this text with this string's
+    // font, flags, spacing and width, so the layout does not measure again.
+    void TakeStringHeight(float height) { m_stringHeight = height; }
     const char* GetText() const { return m_text ? m_text : ""; }
     bool SetTextHeight(float height);
     float GetTextHeight() const { return m_textHeight; }
@@ -106,6 +115,8 @@ public:
     CSimpleFontStringAttributes& operator=(const CSimpleFontString& string);
     CSimpleFontStringAttributes& operator=(const CSimpleFontStringAttributes& other);
     void CopyFlags(const CSimpleFontStringAttributes& other) { m_changed = other.m_changed; }
+    // The change bits of the groups that differ from the other's.
+    uint32_t Differences(const CSimpleFontStringAttributes& other) const;
     void UpdateString(CSimpleFontString* string, int force);
 
     uint32_t m_changed = 0x1F;

@@ -355,7 +355,10 @@ void CWorld::Initialize() {
     float fc = farClip;
     farClip = 0.0f;
     SetFarClip(fc);
-    DayNightInitialize(nullptr);
+    // The day and night (sky textures, stars, domes, the sky's controls) is
+    // built by each map load, not here: the screens before the world never
+    // draw a sky, and reading its textures at start would hold the glue's
+    // first wait for its reads.
     particulate = new Particulate(1.0f / 36.0f, 30.0f, "Textures\\WaterPoop02.ztx");
     ModelSetProject2dCallback(ModelGeoProjectCallback);
     AnimSetBoneProjectCallback(AnimBoneProjectCallback, 20.0f);

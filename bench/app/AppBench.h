@@ -100,7 +100,10 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
 
 // The bare program's body: never returns (it waits to be ended, so that its
 // memory can be read). The window is the client's default: an OpenGL
-// drawable of 800 x 600 with its compatibility-profile context. The frame is
+// drawable of 800 x 600 asked for with the settings a first start takes
+// (16-bit colour, a 16-bit depth buffer) and its compatibility-profile
+// context. The driver may give more bits than asked, so the comparisons
+// check the bits both drawables came out with (CountFrame). The frame is
 // cleared and draws `quads` quads covering `pixels` pixels (BareLayout)
 // with one small texture and blending on, from arrays of indexed triangles
 // as the client's device draws, then is finished and presented; the frame
@@ -114,8 +117,8 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
     request.y = INT32_MIN;
     request.width = 800;
     request.height = 600;
-    request.colorBits = 24;
-    request.depthBits = 24;
+    request.colorBits = 16;
+    request.depthBits = 16;
     char error[256];
     PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof error);
     PlatformInputSink sink = {[](int32_t, int32_t, int32_t, int32_t, void*) {},
@@ -317,7 +320,8 @@ inline bool RunWatching(const std::vector<std::string>& words, const std::vector
     return done;
 }
 
-// The frame watch's line once a program's OpenGL context is made.
+// The frame watch's line once a program's OpenGL context is made, with
+// ", colour C bits, depth D bits" after it.
 constexpr const char* kContextMade = "framewatch: context made";
 
 // What the frame watch (FrameWatch.cpp) told of the frame it reports: its
@@ -332,12 +336,28 @@ struct Presented {
     long worldQuads = -1;
     double cpu = 0.0;
     double contextCpu = -1.0;
+    // The drawable's colour bits (red, green and blue) and depth bits, as
+    // the watch told them once the context was made (else -1).
+    int colorBits = -1;
+    int depthBits = -1;
     double wall = 0.0;  // seconds from the program's start to the frame's line
     // The seconds the program's main thread had waited for a core by the
     // frame (its schedstat's run-queue delay), when the line tells (else -1).
     double queued = -1.0;
     uint64_t atUs = 0;  // when the program wrote the line (NowUs's clock), when it tells
 };
+
+// Reads the frame watch's line once the context was made into `out` (its
+// CPU then and the drawable's bits); false for any other line.
+inline bool ReadContextMade(const std::string& line, Presented* out) {
+    if (line.rfind(kContextMade, 0) != 0) {
+        return false;
+    }
+    cpuline::Read(line, &out->contextCpu);
+    std::sscanf(line.c_str() + std::strlen(kContextMade), ", colour %d bits, depth %d bits", &out->colorBits,
+                &out->depthBits);
+    return true;
+}
 
 // Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
 // watch's below), the ", W world quads" the world frames' lines carry after
@@ -349,6 +369,8 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
     }
     Presented p;
     p.contextCpu = out->contextCpu;
+    p.colorBits = out->colorBits;
+    p.depthBits = out->depthBits;
     p.wall = out->wall;
     if (std::sscanf(line.c_str() + std::strlen(tag), " %ld quads, %ld pixels", &p.quads, &p.pixels) != 2 ||
         !cpuline::Read(line, &p.cpu)) {
@@ -377,11 +399,12 @@ inline bool RunPresented(const std::vector<std::string>& words, std::vector<std:
                          const char* tag, Presented* out, long* residentKb = nullptr) {
     extraEnv.push_back(std::string("LD_PRELOAD=") + watch);
     out->contextCpu = -1.0;
+    out->colorBits = -1;
+    out->depthBits = -1;
     const uint64_t startUs = NowUs();
     return RunWatching(words, extraEnv, [&](const Line& line, pid_t pid) {
         out->wall = double(line.atUs - startUs) * 1e-6;
-        if (cpuline::Text(line.text) == kContextMade) {
-            cpuline::Read(line.text, &out->contextCpu);
+        if (ReadContextMade(line.text, out)) {
             return false;
         }
         if (!ReadPresented(line.text, tag, out)) {
@@ -459,8 +482,9 @@ constexpr long kMostPixelsApart = 16;
 
 // The untimed starts that count: the client's (`client` with count), whose
 // frame's quads and pixels go to turns->client, and the bare program's
-// drawing them, whose count must come within kMostPixelsApart of it.
-// False, with why, when a start failed or the counts came apart.
+// drawing them, whose count must come within kMostPixelsApart of it and
+// whose window must have the client's colour and depth bits. False, with
+// why, when a start failed, the counts came apart or the windows differ.
 inline bool CountFrame(const char* watch, const ClientStart& client, Turns* turns) {
     long kb = 0;
     if (!client(true, &turns->client, &kb) || turns->client.quads <= 0 || turns->client.pixels <= 0) {
@@ -473,6 +497,12 @@ inline bool CountFrame(const char* watch, const ClientStart& client, Turns* turn
         return false;
     }
     turns->barePixels = bare.pixels;
+    if (bare.colorBits < 0 || bare.colorBits != turns->client.colorBits || bare.depthBits != turns->client.depthBits) {
+        turns->failed = "the bare program's window has " + std::to_string(bare.colorBits) + " colour and " +
+                        std::to_string(bare.depthBits) + " depth bits, the client's " +
+                        std::to_string(turns->client.colorBits) + " and " + std::to_string(turns->client.depthBits);
+        return false;
+    }
     if (std::labs(bare.pixels - turns->client.pixels) > kMostPixelsApart) {
         turns->failed = "the bare program's pixels were " + std::to_string(bare.pixels) + ", the client's " +
                         std::to_string(turns->client.pixels);

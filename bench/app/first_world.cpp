@@ -404,6 +404,9 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
     }
     bool ok =
         appbench::RunWatching({install.client.string()}, install.Env(env), [&](const appbench::Line& line, pid_t pid) {
+            if (appbench::ReadContextMade(line.text, &frame)) {
+                return false;  // the window's bits, compared with the bare program's
+            }
             if (cpuline::Text(line.text) == appbench::kEntering) {
                 framed = false;
                 lastCpu = beforeCpu = -1.0;

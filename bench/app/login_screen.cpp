@@ -1,7 +1,8 @@
 // The client's start on the sample install, with its realm list pointing at
 // the sample realm on loopback, to the first frame that shows the login
 // screen (its title), against the bare SDL program (AppBench.h) to its one
-// presented frame: the same kind of window, one poll of its events, and as
+// presented frame: the same kind of window (its colour and depth bits
+// checked equal to the client's), one poll of its events, and as
 // many textured quads covering as many pixels as the client's login frame
 // drew. The frame watch (FrameWatch.cpp), preloaded into both programs,
 // counts their quads, counts their pixels with the same occlusion query in
@@ -53,6 +54,7 @@ void LoginScreen(benchmark::State& state) {
     appbench::Turns turns;
     for (auto _ : state) {
         if (!appbench::TakeTurns(15, FRAME_WATCH_LIBRARY, client, &turns)) {
+            state.SkipWithError(turns.failed.c_str());
             ClientBenchFailed("app/login_screen", 1.5, turns.failed);
             ClientBenchFailed("app/login_screen_wall", 1.5, turns.failed);
             return;

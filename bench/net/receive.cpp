@@ -4,7 +4,9 @@
 // against a plain blocking recv loop reading the same bytes from the same
 // kind of server, finding the same frames and calling the same kind of
 // handler through a table by id, with a bounded reader that must be read to
-// its end. Each side has a server thread of its own (see Turns).
+// its end. Each side has a server thread of its own (see Turns). Both wait
+// alike for bytes to come: the reference blocked in recv, ours on the wake
+// the network thread gives as it queues messages.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -186,11 +188,11 @@ public:
         while (s_handled < kMessages) {
             uint32_t before = s_handled;
             m_client.PollEventQueue();
-            // A poll that found nothing gives the processor up, as a client
-            // waiting for its next frame would: spinning would take it from
-            // the reading thread on a loaded machine.
+            // A poll that found nothing waits for the network thread to
+            // queue more, as the reference's recv blocks for more bytes:
+            // spinning would charge this side a core's time while it waits.
             if (s_handled == before) {
-                std::this_thread::yield();
+                NetWaitEventsQueued(100);
             }
         }
     }

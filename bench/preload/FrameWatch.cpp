@@ -36,9 +36,11 @@
 // cpu S s" for each frame it shows. With FRAME_WATCH_FIRST and
 // FRAME_WATCH_EVERY set, every frame after the first gets that line too.
 //
-// Every program it is in writes "framewatch: context made, cpu S s" once
-// its OpenGL context is made and current, so that a span can be timed from
-// a current context on both sides.
+// Every program it is in writes "framewatch: context made, colour C bits,
+// depth D bits, cpu S s" once its OpenGL context is made and current (the
+// drawable's colour bits summed over red, green and blue), so that a span
+// can be timed from a current context on both sides and their windows
+// compared.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -345,7 +347,17 @@ extern "C" SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
     SDL_GLContext context = real != nullptr ? real(window) : nullptr;
     if (context != nullptr) {
         SDL_GL_GetDrawableSize(window, &s_windowW, &s_windowH);
-        cpuline::Say("framewatch: context made");
+        // The drawable's colour and depth bits, so that a comparison can
+        // check that both sides draw into the same kind of window.
+        int red = 0, green = 0, blue = 0, depth = 0;
+        SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+        SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
+        SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
+        SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+        char line[96];
+        std::snprintf(line, sizeof line, "framewatch: context made, colour %d bits, depth %d bits", red + green + blue,
+                      depth);
+        cpuline::Say(line);
     }
     return context;
 }

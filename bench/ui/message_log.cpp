@@ -27,6 +27,12 @@ namespace {
 constexpr int kLines = 1000;
 constexpr int kPerFrame = 100;
 constexpr int kTexts = 4096;
+constexpr uint32_t kFlags = 0x1 | 0x8;  // left, top
+// The frame's rows measure with "line breaks ignored" added, and build a
+// text without colour codes with "no colour codes" too: the plain loop hands
+// the text engine the same flags.
+constexpr uint32_t kRowFlags = kFlags | 0x4000;
+constexpr uint32_t kBuildFlags = kRowFlags | 0x400;
 
 struct Log {
     bool ready = false;
@@ -52,7 +58,7 @@ Log& Data() {
         CSimpleFontStringAttributes& attributes = l.frame->DefaultAttributes();
         attributes.m_fontName.Copy("DejaVuSans.ttf");
         attributes.m_textHeight = 0.012f;
-        attributes.m_stringFlags = 0x1 | 0x8;  // left, top
+        attributes.m_stringFlags = kFlags;
         attributes.m_changed = 0x1F;
         CLayoutFrame::ResizeAllPending();
         for (int i = 0; i < kTexts; ++i) {
@@ -117,7 +123,7 @@ void Reference(int) {
         newest = (newest + 1) % ring.size();
         Entry& entry = ring[newest];
         entry.text = l.texts[next];
-        entry.height = TextBlockGetWrappedTextHeight(l.font, entry.text.c_str(), 0.012f, l.width, 0.0f, 0x1 | 0x8);
+        entry.height = TextBlockGetWrappedTextHeight(l.font, entry.text.c_str(), 0.012f, l.width, 0.0f, kRowFlags);
         next = (next + 1) % l.texts.size();
         float bottom = l.rect.miny;
         shown = 0;
@@ -139,7 +145,7 @@ void Reference(int) {
     for (size_t i = 0; i < shown; ++i) {
         blocks.push_back(TextBlockCreate(l.font, rows[i].text.c_str(), CImVector(0xFFFFFFFFu),
                                          C3Vector(l.rect.minx, bottom, 0.0f), 0.012f, l.width, rows[i].height,
-                                         0x1 | 0x8, 0.0f, 0.0f));
+                                         kBuildFlags, 0.0f, 0.0f));
         bottom += rows[i].height;
     }
     if (blocks.size() != size_t(l.frame->GetNumDisplayed())) {

@@ -309,15 +309,16 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     EXPECT_NE(errors, std::string::npos) << config;
     EXPECT_LT(errors, clientOwn) << config;
     EXPECT_LT(config.find("SET triangleStrips \"1\"\n"), clientOwn) << config;
-    // The sky's cloud detail registers with the day and night; the movement
-    // input's and the camera's come last. The world texts' and the smart
-    // rectangles' variables come with the world frame, which this run never
-    // makes.
+    // The movement input's and the camera's variables come last. The sky's
+    // cloud detail registers with the day and night a map load builds, the
+    // world texts' and the smart rectangles' variables with the world frame:
+    // this run makes neither.
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"
-                          "SET realmList \"127.0.0.1\"\nSET SkyCloudLOD \"0\"\nSET Joystick \"0\"\n"
+                          "SET realmList \"127.0.0.1\"\nSET Joystick \"0\"\n"
                           "SET mouseInvertYaw \"0\"\n"),
               std::string::npos)
         << config;
+    EXPECT_EQ(config.find("SkyCloudLOD"), std::string::npos) << config;
     EXPECT_EQ(config.find("DamageFontHeight"), std::string::npos) << config;
     EXPECT_TRUE(config.ends_with("SET cameraAngleD \"0\"\nSET cameraDistanceD \"13.88\"\n")) << config;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,110 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
             {"Log(Logbook:GetNumLinesDisplayed())", "0"},
         };
         uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
+        FreeTrees();
+    });
+}
+
+// Rows take their messages' colours, fading states and heights as the
+// messages move up, whatever each row showed before: messages in one colour
+// beside others, one fading beside fresh ones, a wrapped one, and a link
+// that only the grammar rules complete ("|1" chooses the form "|").
+TEST_F(Widget2Test, ScrollingMessageFrameRowsFollowTheirMessagesUp) {
+    uitest::RunDrawSession([] {
+        auto* log = LoadOne<CSimpleMessageScrollFrame>(kLog);
+        ASSERT_NE(log, nullptr);
+        auto looks = [log] {
+            std::string rows;
+            for (int32_t i = 0; i < log->GetNumDisplayed(); ++i) {
+                NVeltrax::CImVector color;
+                log->DisplayNodes()[size_t(i)]->string->GetVertexColor(color);
+                char text[16];
+                std::snprintf(text, sizeof text, "%s%08X", i ? "," : "", color.value);
+                rows += text;
+            }
+            return rows;
+        };
+        auto lines = [log](float oneLine) {
+            std::string rows;
+            for (int32_t i = 0; i < log->GetNumDisplayed(); ++i) {
+                CRect rect;
+                bool placed = log->DisplayNodes()[size_t(i)]->string->GetRect(&rect);
+                rows +=
+                    (i ? "," : "") + std::to_string(placed ? int(std::lround((rect.maxy - rect.miny) / oneLine)) : -1);
+            }
+            return rows;
+        };
+        // "z" fades while "a", in the same colour, is fresh; the row that
+        // showed "z" shows "a" and then "b" as they move up.
+        RunScript("Logbook:AddMessage('z')");
+        log->OnLayerUpdate(4.5f);
+        RunScript("Logbook:AddMessage('a')");
+        log->OnLayerUpdate(1.0f);
+        EXPECT_EQ(looks(), "FFFFFFFF,7FFFFFFF");
+        const struct {
+            const char* script;
+            const char* rows;
+            const char* looks;
+        } steps[] = {
+            {"Logbook:AddMessage('b')", "b,a,z", "FFFFFFFF,FFFFFFFF,7FFFFFFF"},
+            {"Logbook:AddMessage('c')", "c,b,a", "FFFFFFFF,FFFFFFFF,FFFFFFFF"},
+            {"Logbook:AddMessage('red', 1, 0, 0)", "red,c,b", "FFFF0000,FFFFFFFF,FFFFFFFF"},
+            {"Logbook:AddMessage('red again', 1, 0, 0)", "red again,red,c", "FFFF0000,FFFF0000,FFFFFFFF"},
+            {"Logbook:AddMessage('d')", "d,red again,red", "FFFFFFFF,FFFF0000,FFFF0000"},
+            {"Logbook:AddMessage('blue', 0, 0, 1, 5)", "blue,d,red again", "FF0000FF,FFFFFFFF,FFFF0000"},
+            {"Logbook:UpdateColorByID(5, 0, 1, 0)", "blue,d,red again", "FF00FF00,FFFFFFFF,FFFF0000"},
+            {"Logbook:AddMessage('e')", "e,blue,d", "FFFFFFFF,FF00FF00,FFFFFFFF"},
+            {"Logbook:ScrollUp()", "blue,d,red again", "FF00FF00,FFFFFFFF,FFFF0000"},
+            {"Logbook:ScrollDown()", "e,blue,d", "FFFFFFFF,FF00FF00,FFFFFFFF"},
+            // Two half-clear messages alike; scrolled back, both are opaque.
+            {"Logbook:AddMessage('dim', 1, 1, 1, 0.5) Logbook:AddMessage('dim again', 1, 1, 1, 0.5)", "dim again,dim,e",
+             "80FFFFFF,80FFFFFF,FFFFFFFF"},
+            {"Logbook:ScrollUp()", "dim,e,blue", "FFFFFFFF,FFFFFFFF,FF00FF00"},
+            {"Logbook:ScrollDown()", "dim again,dim,e", "FFFFFFFF,FFFFFFFF,FFFFFFFF"},
+        };
+        for (const auto& step : steps) {
+            RunScript(step.script);
+            EXPECT_EQ(Rows(log), step.rows) << step.script;
+            EXPECT_EQ(looks(), step.looks) << step.script;
+        }
+
+        // Heights: a wrapped message keeps its two lines as it moves up, and
+        // a new font height is measured again.
+        CLayoutFrame::ResizeAllPending();
+        CRect rect;
+        ASSERT_TRUE(log->DisplayNodes()[0]->string->GetRect(&rect));
+        float oneLine = rect.maxy - rect.miny;
+        RunScript("Logbook:AddMessage('a long message that wraps past the width of the log')");
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_EQ(lines(oneLine), "2,1");
+        RunScript("Logbook:AddMessage('f')");
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_EQ(lines(oneLine), "1,2");
+        RunScript("Logbook:SetFontHeight(6)");
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_EQ(Rows(log).substr(0, 4), "f,a ");
+        ASSERT_TRUE(log->DisplayNodes()[1]->string->GetRect(&rect));
+        EXPECT_NEAR(rect.maxy - rect.miny, oneLine / 2, 0.25f * oneLine);
+
+        // The rules turn "|1|;|;H" into a link code: the row shows the link
+        // and has its button, also after it moves up.
+        RunScript("Logbook:SetFontHeight(12) Logbook:AddMessage('take|1|;|;Hitem:4|h[Rope]|h')");
+        EXPECT_EQ(std::string(log->DisplayNodes()[0]->string->GetText()), "take|Hitem:4|h[Rope]|h");
+        ASSERT_EQ(log->ActiveHyperlinks().size(), 1u);
+        EXPECT_EQ(log->ActiveHyperlinks()[0]->GetLink(), "item:4");
+        RunScript("Logbook:AddMessage('g')");
+        EXPECT_EQ(Rows(log), "g,take|Hitem:4|h[Rope]|h,f");
+        ASSERT_EQ(log->ActiveHyperlinks().size(), 1u);
+        EXPECT_EQ(log->ActiveHyperlinks()[0]->GetLink(), "item:4");
+
+        // A ring of one: each message overwrites the one its row showed.
+        log->SetMaxLines(1);
+        RunScript("Logbook:AddMessage('x', 1, 0, 0) Logbook:AddMessage('y')");
+        EXPECT_EQ(Rows(log), "y");
+        EXPECT_EQ(looks(), "FFFFFFFF");
+        // A message given the text of the slot it overwrites keeps it.
+        log->AddMessage(log->GetLine(log->GetNewest()).text, nullptr, 0);
+        EXPECT_EQ(Rows(log), "y");
         FreeTrees();
     });
 }

@@ -98,6 +98,10 @@ TEST_F(WorldCommands, StartValues) {
     EXPECT_EQ(CWorld::shadowModColor[63].value, 0xFFFFFFFFu);
     EXPECT_NE(CWorld::shadowModGxTex, nullptr);
     EXPECT_NE(CWorld::particulate, nullptr);
+    // The day and night waits for a map: no sky, stars or sky controls yet.
+    EXPECT_FALSE(DayNightIsInitialized());
+    EXPECT_EQ(CVar::Lookup("SkyCloudLOD"), nullptr);
+    EXPECT_EQ(DayNightSunGlare().m_texture, nullptr);
     // The shadow texture's callback hands out the user argument's texels.
     uint32_t stride = 0;
     const void* pixels = nullptr;

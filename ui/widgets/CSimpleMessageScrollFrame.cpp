@@ -13,6 +13,7 @@
 #include "base/Quarn.h"
 #include "ui/Coordinate.h"
 #include "ui/FrameScript.h"
+#include "ui/LanguageRules.h"
 #include "ui/XMLTree.h"
 #include "ui/widgets/CSimpleMessageFrame.h"
 
@@ -129,6 +130,7 @@ void CSimpleMessageScrollFrame::SetMaxLines(int32_t count) {
 void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontStringAttributes* attributes,
                                            int32_t id) {
     QARGCHECK(text, "CSimpleMessageScrollFrame", __LINE__, "text", );
+    const int32_t previous = m_newest;
     if (m_numMessages < m_maxLines) {
         ++m_numMessages;
     }
@@ -139,18 +141,41 @@ void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontSt
     }
     bool overwritesTop = m_newest == top;
     Line& line = m_lines[size_t(m_newest)];
-    if (line.text != nullptr) {
-        QMemFree(line.text, "CSimpleMessageScrollFrame", __LINE__, 0);
+    // A text that fits the slot's buffer is copied into it (the text may be
+    // that buffer's own, given back by a caller); a longer one gets its own.
+    const size_t length = std::strlen(text);
+    if (line.text != nullptr && length <= line.capacity) {
+        std::memmove(line.text, text, length + 1);
+    } else {
+        char* copy = QStrDupA(text, "CSimpleMessageScrollFrame", __LINE__);
+        if (line.text != nullptr) {
+            QMemFree(line.text, "CSimpleMessageScrollFrame", __LINE__, 0);
+        }
+        line.text = copy;
+        line.capacity = copy != nullptr ? length : 0;
     }
-    line.text = QStrDupA(text, "CSimpleMessageScrollFrame", __LINE__);
+    line.length = line.text != nullptr ? length : 0;
     line.visible = 1;
     line.displayTime = m_displayDuration;
     line.fadeTime = m_fadeDuration;
     line.id = attributes != nullptr ? id : 0;
     line.attributes = attributes != nullptr ? *attributes : m_attributes;
     line.attributes.m_changed = 0x1F;
+    // Messages mostly come in the attributes of the one before: they share
+    // its stamp, and the rows that move up by one keep theirs. (A ring of
+    // one overwrites that message.)
+    const Line* before = previous >= 0 && previous != m_newest ? &m_lines[size_t(previous)] : nullptr;
+    if (before == nullptr || before->attributesStamp == 0 || before->attributes.Differences(line.attributes) != 0) {
+        line.attributesStamp = ++m_stamps;
+    } else {
+        line.attributesStamp = before->attributesStamp;
+    }
     line.heightLayout = 0;
-    line.hasLink = std::strstr(text, "|H") != nullptr;
+    // The rows show the text after the grammar rules, whose forms could
+    // complete a link code; what the rules make of it is known here once.
+    const char* shown = line.text != nullptr ? LanguageProcess(line.text, line.length) : nullptr;
+    line.ruleFree = shown == line.text;
+    line.hasLink = shown != nullptr && std::strstr(shown, "|H") != nullptr;
     if (m_atBottom) {
         ScrollMessages(m_newest);
     } else if (overwritesTop) {
@@ -191,24 +216,36 @@ void CSimpleMessageScrollFrame::ScrollMessages(int32_t slot) {
         DisplayNode& node = *m_nodes[size_t(i)];
         Line& line = m_lines[size_t(s)];
         if (resetFade || !m_atBottom) {
+            const uint32_t color = line.attributes.m_color.value;
             WithAlpha(line.attributes.m_color, 255);
+            if (line.attributes.m_color.value != color) {
+                line.attributesStamp = ++m_stamps;
+            }
             line.attributes.m_changed |= 0x4;
             line.visible = 1;
             line.displayTime = m_displayDuration;
             line.fadeTime = m_fadeDuration;
         }
         CSimpleFontString* string = node.string;
+        // A new text asks the region's resize itself; the step's resize
+        // below is then already done.
+        bool resized = false;
         if (line.text != nullptr) {
             node.line = &line;
-            node.attributes = line.attributes;
-            node.attributes.UpdateString(string, 0);
+            // A row already holding attributes equal to the line's, with none
+            // left to apply, would copy and apply nothing.
+            if (node.attributesStamp != line.attributesStamp || node.attributes.m_changed != 0) {
+                node.attributes = line.attributes;
+                node.attributes.UpdateString(string, 0);
+                node.attributesStamp = line.attributesStamp;
+            }
             if (!(string->GetStringFlags() & kSingleLine)) {
                 string->SetStringFlags(string->GetStringFlags() | kSingleLine);
             }
-            string->SetText(line.text);
+            resized = string->SetText(line.text, line.length, line.ruleFree);
         } else {
             node.line = nullptr;
-            string->SetText("");
+            resized = string->SetText("", 0);
         }
         if (created) {
             string->SetFrame(this, DRAWLAYER_ARTWORK, 0);
@@ -223,16 +260,24 @@ void CSimpleMessageScrollFrame::ScrollMessages(int32_t slot) {
         }
         // Rows are laid out by the layout pass, once however many messages
         // arrive before it; only rows with hyperlinks are laid out now, for
-        // their buttons. A message's height is measured once per layout.
+        // their buttons. A message's height is measured once per layout and
+        // handed to each row that shows it, which then does not wrap the
+        // text again for the layout pass.
         float height = 0.0f;
         if (node.line != nullptr) {
             if (line.heightLayout != m_layout) {
                 line.height = string->GetStringHeight();
                 line.heightLayout = m_layout;
+            } else {
+                string->TakeStringHeight(line.height);
             }
             height = line.height;
         }
-        string->Resize(node.line != nullptr && line.hasLink ? 1 : 0);
+        if (node.line != nullptr && line.hasLink) {
+            string->Resize(1);
+        } else if (!resized) {
+            string->Resize(0);
+        }
         float needed = string->m_spacing + height;
         if (available < needed) {
             break;
@@ -263,12 +308,18 @@ void CSimpleMessageScrollFrame::Refresh() {
             continue;
         }
         Line& line = *node.line;
+        const bool paired = node.attributesStamp == line.attributesStamp;
+        const uint32_t color = line.attributes.m_color.value;
         WithAlpha(line.attributes.m_color, 255);
+        if (line.attributes.m_color.value != color) {
+            line.attributesStamp = ++m_stamps;
+        }
         line.attributes.m_changed |= 0x4;
         line.visible = 1;
         line.displayTime = m_displayDuration;
         line.fadeTime = m_fadeDuration;
         node.attributes.m_color = line.attributes.m_color;
+        node.attributesStamp = paired ? line.attributesStamp : 0;
         node.string->SetVertexColor(line.attributes.m_color);
         node.string->Show();
     }
@@ -376,6 +427,7 @@ void CSimpleMessageScrollFrame::UpdateColorByID(int32_t id, const CImVector& col
         if (line.id == id) {
             line.attributes.m_color = color;
             line.attributes.m_changed |= 0x4;
+            line.attributesStamp = ++m_stamps;
         }
     }
     ScrollMessages(m_current);
@@ -387,6 +439,7 @@ void CSimpleMessageScrollFrame::SetFontHeight(float height) {
     for (int32_t i = 0; i < m_numMessages; ++i) {
         m_lines[size_t(i)].attributes.m_textHeight = height;
         m_lines[size_t(i)].attributes.m_changed |= 0x1;
+        m_lines[size_t(i)].attributesStamp = ++m_stamps;
     }
     ReleaseActiveHyperlinks();
     m_nodes.clear();
@@ -441,10 +494,13 @@ void CSimpleMessageScrollFrame::OnLayerUpdate(float elapsedSec) {
             } else {
                 line.fadeTime -= elapsedSec;
                 auto alpha = uint32_t(255.0f * line.fadeTime / m_fadeDuration);
+                const bool paired = node.attributesStamp == line.attributesStamp;
                 WithAlpha(line.attributes.m_color, alpha);
                 line.attributes.m_changed |= 0x4;
+                line.attributesStamp = ++m_stamps;
                 WithAlpha(node.attributes.m_color, alpha);
                 node.attributes.m_changed |= 0x4;
+                node.attributesStamp = paired ? line.attributesStamp : 0;
                 node.string->SetVertexColor(line.attributes.m_color);
             }
         }
@@ -458,7 +514,8 @@ void CSimpleMessageScrollFrame::RefreshHyperlinks() {
     ReleaseActiveHyperlinks();
     for (int32_t i = m_numDisplayed - 1; i >= 0; --i) {
         DisplayNode& node = *m_nodes[size_t(i)];
-        if (node.line != nullptr && node.line->visible) {
+        // A text without a link code has no hyperlinks to ask for.
+        if (node.line != nullptr && node.line->visible && node.line->hasLink) {
             AddHyperlinks(node.string);
         }
     }

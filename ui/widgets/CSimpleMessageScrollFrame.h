@@ -15,24 +15,35 @@
 
 class CSimpleMessageScrollFrame : public CSimpleHyperlinkedFrame {
 public:
+    // What a re-layout reads of every row comes first, the attributes it
+    // mostly only compares by their stamp after.
     struct Line {
         char* text = nullptr;
-        CSimpleFontStringAttributes attributes;
-        int32_t visible = 0;
-        float displayTime = 0.0f;
-        float fadeTime = 0.0f;
-        int32_t id = 0;
+        size_t length = 0;    // the bytes of text before its terminator
+        size_t capacity = 0;  // the bytes of text its buffer holds
+        // Lines and rows holding the same stamp hold equal attributes; a
+        // change of them takes a new one.
+        uint64_t attributesStamp = 0;
         // The text's height as last measured, and the layout it was
         // measured for.
         float height = 0.0f;
         uint32_t heightLayout = 0;
+        int32_t visible = 0;
+        bool ruleFree = false;  // the grammar rules leave the text as it is
         bool hasLink = false;
+        float displayTime = 0.0f;
+        float fadeTime = 0.0f;
+        int32_t id = 0;
+        CSimpleFontStringAttributes attributes;
     };
     struct DisplayNode {
         DisplayNode();
         virtual ~DisplayNode();
         CSimpleFontString* string = nullptr;
         Line* line = nullptr;
+        // The stamp of the line attributes last taken, 0 when the row's
+        // attributes are not known to equal any line's.
+        uint64_t attributesStamp = 0;
         CSimpleFontStringAttributes attributes;
     };
 
@@ -97,6 +108,7 @@ private:
     // Changes whenever the rows' width or the font height changes, so every
     // measured height is taken again.
     uint32_t m_layout = 1;
+    uint64_t m_stamps = 0;  // the last attributes stamp given
     std::vector<std::unique_ptr<DisplayNode>> m_nodes;
     int32_t m_onMessageScrollChanged = FRAMESCRIPT_NOHANDLER;
 };
