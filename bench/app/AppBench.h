@@ -334,6 +334,10 @@ struct Presented {
     // Of the quads, those drawn to the window over the whole of it under a
     // perspective projection (the world's), when the line tells (else -1).
     long worldQuads = -1;
+    // Of the quads, those drawn to the window under an orthographic
+    // projection with a second texture stage on (the minimap's masked
+    // tiles), when the line tells (else -1).
+    long maskedQuads = -1;
     double cpu = 0.0;
     double contextCpu = -1.0;
     // The drawable's colour bits (red, green and blue) and depth bits, as
@@ -360,9 +364,9 @@ inline bool ReadContextMade(const std::string& line, Presented* out) {
 }
 
 // Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
-// watch's below), the ", W world quads" the world frames' lines carry after
-// their pixels, and the ", at T us, main queued Q s" the lines of the first
-// and login frames carry before their CPU.
+// watch's below), the ", W world quads, M masked quads" the world frames'
+// lines carry after their pixels, and the ", at T us, main queued Q s" the
+// lines of the first and login frames carry before their CPU.
 inline bool ReadPresented(const std::string& line, const char* tag, Presented* out) {
     if (line.rfind(tag, 0) != 0) {
         return false;
@@ -378,8 +382,9 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
     }
     const size_t world = line.find(" pixels, ");
     if (world != std::string::npos &&
-        std::sscanf(line.c_str() + world, " pixels, %ld world quads", &p.worldQuads) != 1) {
-        p.worldQuads = -1;
+        std::sscanf(line.c_str() + world, " pixels, %ld world quads, %ld masked quads", &p.worldQuads,
+                    &p.maskedQuads) != 2) {
+        p.worldQuads = p.maskedQuads = -1;
     }
     const size_t at = line.find(", at ");
     unsigned long long us = 0;

@@ -81,6 +81,7 @@
 
 #include "AppBench.h"
 #include "BenchDevice.h"
+#include "BenchMinimap.h"
 #include "BenchObjects.h"
 #include "BenchWorldFrame.h"
 #include "app/Hardware.h"
@@ -100,6 +101,7 @@
 #include "ui/FrameScript.h"
 #include "world/DayNight.h"
 #include "world/World.h"
+#include "worldframe/maps/MinimapFrame.h"
 
 namespace {
 
@@ -125,14 +127,15 @@ std::vector<double> s_oursIdle;
 // screen no longer covers over that of two of its idle frames after (twice
 // their mean over the idle frames above).
 std::vector<double> s_oursHitch, s_oursHitchSeconds;
-// The world quads of each start's first world frame with every texture in.
-std::vector<long> s_oursWorldQuads;
+// The world quads and the masked quads (the minimap's tiles) of each
+// start's first world frame with every texture in.
+std::vector<long> s_oursWorldQuads, s_oursMaskedQuads;
 
 // What the reference's untimed frames after its timed one tell: the frame
 // watch's world quads of the direct frame, and the device's batches and
 // primitives of it and of the same frame through the client's world frame.
 struct SceneCheck {
-    long worldQuads = -1;
+    long worldQuads = -1, maskedQuads = -1;
     unsigned directBatches = 0, directPrimitives = 0, frameBatches = 0, framePrimitives = 0;
     bool told = false;
 };
@@ -196,9 +199,36 @@ void TellDayNight(const CGCamera* camera, const CGUnit_C* player) {
     GameClock(&info->hourMinutes, &info->dayProgression, &info->dayCount);
 }
 
+// The minimap's round mask, as the minimap's start loads it.
+HTEXTURE__* s_minimapMask = nullptr;
+
+// The interface's view over the whole window, as the interface's screen
+// layer sets it before the frames draw.
+void InterfaceView() {
+    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    CRect top;
+    CSimpleTop::s_instance->GetRect(&top);
+    CameraSetupScreenProjection(top, C2Vector(0.0f, 0.0f), 0.0f);
+}
+
+// The minimap's tiles drawn directly (BenchMinimap.h) at the minimap
+// frame's place, over the world.
+void DirectMinimap() {
+    CRect rect;
+    if (CGMinimapFrame::s_live == nullptr || !CGMinimapFrame::s_live->GetRect(&rect)) {
+        return;
+    }
+    InterfaceView();
+    BenchMinimapStates();
+    BenchMinimapTiles(rect, s_minimapMask != nullptr ? TextureGetGxTex(s_minimapMask, 1, nullptr) : nullptr,
+                      CImVector(0xFFFFFFFFu));
+    GxRsPop();
+}
+
 // One frame of the reference drawn directly, presented and finished: the
 // camera following the player, the day and night, the units' displays, the
-// world frame's pass (BenchWorldFrame.h) around the player.
+// world frame's pass (BenchWorldFrame.h) around the player, the minimap's
+// tiles over it.
 void DirectSceneFrame(CGWorldFrame* frame, CGUnit_C* player, bool present = true) {
     s_sceneNow += 16;
     GxSceneClear(3);
@@ -207,17 +237,30 @@ void DirectSceneFrame(CGWorldFrame* frame, CGUnit_C* player, bool present = true
     TellDayNight(camera, player);
     ClntObjMgrEnumVisibleObjectPtrs(UpdateDisplay, nullptr);
     BenchDirectWorldPass(frame, s_sceneNow, player->GetPosition());
+    DirectMinimap();
     if (present) {
         GxScenePresent(3);
     }
     BenchFinishFrame();
 }
 
-// The same frame through the client's own world frame, untimed.
+// The same frame through the client's own world frame, and its minimap's
+// tiles through the client's own quads' draws (the minimap frame itself
+// draws its icons and blips too, which the reference does not), untimed.
 void WorldFrameSceneFrame() {
     s_sceneNow += 16;
     GxSceneClear(3);
     CGWorldFrame::RenderWorld(CGWorldFrame::s_currentWorldFrame);
+    CRect rect;
+    if (CGMinimapFrame::s_live != nullptr && CGMinimapFrame::s_live->GetRect(&rect)) {
+        InterfaceView();
+        BenchMinimapStates();
+        const QUADDATA* quads = MinimapQuads();
+        for (int i = 0; i < 4; ++i) {
+            quads[i].Render(C2Vector(rect.minx, rect.miny), CImVector(0xFFFFFFFFu), s_minimapMask);
+        }
+        GxRsPop();
+    }
     GxScenePresent(3);
     BenchFinishFrame();
 }
@@ -289,6 +332,20 @@ void WorldFrameSceneFrame() {
         WorldFrameEnterGame(kStart);
         CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame;
         frame->SetAllPoints(CSimpleTop::s_instance, 1);  // as the interface lays its world frame out
+        // The minimap where the sample interface shows it: in its cluster of
+        // 160 by 190 interface pixels at the window's top right, 16 in from
+        // its corner, the minimap 140 square in the cluster's middle.
+        auto* cluster = new CSimpleFrame(nullptr);
+        cluster->SetWidth(PixelsToDDC(160.0f));
+        cluster->SetHeight(PixelsToDDC(190.0f));
+        cluster->SetPoint(FRAMEPOINT_TOPRIGHT, CSimpleTop::s_instance, FRAMEPOINT_TOPRIGHT, PixelsToDDC(-16.0f),
+                          PixelsToDDC(-16.0f), 1);
+        cluster->Show();
+        auto* minimap = new CGMinimapFrame(cluster);
+        minimap->SetWidth(PixelsToDDC(140.0f));
+        minimap->SetHeight(PixelsToDDC(140.0f));
+        minimap->SetPoint(FRAMEPOINT_CENTER, cluster, FRAMEPOINT_CENTER, 0.0f, 0.0f, 1);
+        minimap->Show();
         CLayoutFrame::ResizeAllPending();
         std::vector<std::string> problems;
         const std::vector<nettest::WorldCharacter> characters = samplerealm::ParseCharacters(kCharacters, &problems);
@@ -320,10 +377,20 @@ void WorldFrameSceneFrame() {
             }
             CGObject_C* object = OBJECT_PTR(ch.guid);
             player = object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+            // The minimap's start as the world entry makes it (its map's
+            // names of tiles, its mask and icons), and its mask for the
+            // direct draws: the same texture.
+            CGMinimapFrame::Initialize(int32_t(ClntObjMgrGetMapID()));
+            CStatus status;
+            s_minimapMask = TextureCreate("Textures\\MinimapMask.ztx",
+                                          CGxTexFlags(GxTex_LinearMipNearest, 0, 0, 0, 0, 0, 1), &status, 1);
         }
         if (player != nullptr && ClntObjMgrGetActivePlayer() == player->GetGUID()) {
             CGUnit_C::m_activeMover = player->GetGUID();
             CGWorldFrame::GetActiveCamera()->SetTarget(player);
+            // The minimap asks for its tiles about the player, as before the
+            // client's first world frame; they come in with the rest below.
+            CGMinimapFrame::PrepareTiles();
             // Every read finished, every texture in, every unit's model
             // loaded (the camera follows the player once its model is);
             // then one pass with the device warming, as the client draws one
@@ -443,6 +510,7 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
             } else if (line.text == "ClientGame: world frame with every texture in" && first && frame.cpu >= from) {
                 s_oursTexturesIn.push_back(frame.cpu - from);
                 s_oursWorldQuads.push_back(frame.worldQuads);
+                s_oursMaskedQuads.push_back(frame.maskedQuads);
                 afterIn = 0;
             }
             return false;
@@ -484,6 +552,7 @@ bool SceneFrame(double* seconds, long* residentKb, double* idle, SceneCheck* che
                    } else if (drawn && check->worldQuads < 0 &&
                               appbench::ReadPresented(line.text, appbench::kWorldFrame, &frame)) {
                        check->worldQuads = frame.worldQuads;
+                       check->maskedQuads = frame.maskedQuads;
                    } else if (std::sscanf(text.c_str(), "worldscene: direct %u batches, %u primitives",
                                           &check->directBatches, &check->directPrimitives) == 2) {
                    } else if (std::sscanf(text.c_str(), "worldscene: world frame %u batches, %u primitives",
@@ -582,22 +651,32 @@ void FirstWorldFrame(benchmark::State& state) {
     for (long quads : s_oursWorldQuads) {
         sameWorld = sameWorld && quads == check.worldQuads;
     }
+    // And its minimap the client's: the masked quads (the minimap's tiles
+    // under its round mask, the interface's only draws with a second
+    // texture stage) of its direct frame those of every start's.
+    bool sameMinimap = check.maskedQuads > 0 && !s_oursMaskedQuads.empty();
+    for (long quads : s_oursMaskedQuads) {
+        sameMinimap = sameMinimap && quads == check.maskedQuads;
+    }
     const bool sameFrame =
         check.directBatches == check.frameBatches && check.directPrimitives == check.framePrimitives;
     std::snprintf(text, sizeof text,
-                  "world quads: ours %ld, the reference %ld; the reference's direct frame %u batches and %u "
-                  "primitives, through the world frame %u and %u",
-                  s_oursWorldQuads.empty() ? -1L : s_oursWorldQuads.front(), check.worldQuads, check.directBatches,
+                  "world quads: ours %ld, the reference %ld; masked quads: ours %ld, the reference %ld; the "
+                  "reference's direct frame %u batches and %u primitives, through the world and minimap frames %u "
+                  "and %u",
+                  s_oursWorldQuads.empty() ? -1L : s_oursWorldQuads.front(), check.worldQuads,
+                  s_oursMaskedQuads.empty() ? -1L : s_oursMaskedQuads.front(), check.maskedQuads, check.directBatches,
                   check.directPrimitives, check.frameBatches, check.framePrimitives);
     ClientBenchNote("worldframe/first_frame", text);
-    if (sameWorld && sameFrame) {
+    if (sameWorld && sameMinimap && sameFrame) {
         ClientBenchReport("worldframe/first_frame", aIn / s, 1.3);
     } else {
         std::snprintf(text, sizeof text, "ratio %.3f of unequal frames, not judged", aIn / s);
         ClientBenchNote("worldframe/first_frame", text);
         ClientBenchFailed("worldframe/first_frame", 1.3,
-                          sameWorld ? "the reference's direct frame is not the world frame's"
-                                    : "the reference's world is not the client's");
+                          !sameWorld     ? "the reference's world is not the client's"
+                          : !sameMinimap ? "the reference's minimap is not the client's"
+                                         : "the reference's direct frame is not the world and minimap frames'");
     }
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
     // The reference draws the client's world without its interface or

@@ -17,7 +17,10 @@
 // pixels: of the quads, those drawn to the window over the whole of it under
 // a perspective projection, which is the world's part of a frame, the
 // interface drawing under an orthographic one and its model frames into
-// textures or viewports of their own):
+// textures or viewports of their own; then ", M masked quads": of the
+// quads, those drawn to the window under an orthographic projection with a
+// second texture stage on, which in the interface are the minimap's tiles
+// under its round mask):
 // - with FRAME_WATCH_FIRST set, "framewatch: first frame presented, N quads,
 //   P pixels, cpu S s" after the first frame, once;
 // - otherwise, when a frame about to be shown carries the login screen's
@@ -33,7 +36,7 @@
 // shows (its create button brighter than the panel above it) it writes
 // "framewatch: entering, cpu S s" and clicks the enter-world button; from
 // then on it writes "framewatch: frame N quads, P pixels, W world quads,
-// cpu S s" for each frame it shows. With FRAME_WATCH_FIRST and
+// M masked quads, cpu S s" for each frame it shows. With FRAME_WATCH_FIRST and
 // FRAME_WATCH_EVERY set, every frame after the first gets that line too.
 //
 // Every program it is in writes "framewatch: context made, colour C bits,
@@ -87,6 +90,18 @@ MatrixModeFn s_matrixMode = nullptr;
 LoadMatrixFn s_loadMatrix = nullptr;
 std::atomic<long> s_worldTriangles{0};
 bool s_toWindow = true, s_wholeViewport = true, s_perspective = false, s_projectionMode = false;
+
+// What tells the minimap's tiles among the interface's draws: the texture
+// stage made active last and whether the second stage draws with a 2D
+// texture. The interface draws with one stage; the minimap cuts its tiles
+// with its round mask in the second.
+using EnableFn = void (*)(GLenum);
+using ActiveTextureFn = void (*)(GLenum);
+EnableFn s_enable = nullptr, s_disable = nullptr;
+ActiveTextureFn s_activeTexture = nullptr;
+std::atomic<long> s_maskedTriangles{0};
+unsigned s_activeStage = 0;
+bool s_secondStageOn = false;
 int s_windowW = 0, s_windowH = 0;
 
 // SDL's own look-up of a driver function.
@@ -166,6 +181,30 @@ void Count(GLenum mode, int count) {
     if (s_toWindow && s_wholeViewport && s_perspective) {
         s_worldTriangles += triangles;
     }
+    if (s_toWindow && !s_perspective && s_secondStageOn) {
+        s_maskedTriangles += triangles;
+    }
+}
+
+constexpr GLenum kTexture2D = 0x0DE1, kTexture0 = 0x84C0;
+
+void Enable(GLenum capability) {
+    if (capability == kTexture2D && s_activeStage == 1) {
+        s_secondStageOn = true;
+    }
+    s_enable(capability);
+}
+
+void Disable(GLenum capability) {
+    if (capability == kTexture2D && s_activeStage == 1) {
+        s_secondStageOn = false;
+    }
+    s_disable(capability);
+}
+
+void ActiveTexture(GLenum stage) {
+    s_activeStage = stage - kTexture0;
+    s_activeTexture(stage);
 }
 
 // Draws go to the window while no framebuffer of the program's own is bound
@@ -324,6 +363,9 @@ const HookRow kHooks[] = {
     {"glViewport", [](void* p) { return Hook(p, s_viewport, &Viewport); }},
     {"glMatrixMode", [](void* p) { return Hook(p, s_matrixMode, &MatrixMode); }},
     {"glLoadMatrixf", [](void* p) { return Hook(p, s_loadMatrix, &LoadMatrix); }},
+    {"glEnable", [](void* p) { return Hook(p, s_enable, &Enable); }},
+    {"glDisable", [](void* p) { return Hook(p, s_disable, &Disable); }},
+    {"glActiveTexture", [](void* p) { return Hook(p, s_activeTexture, &ActiveTexture); }},
 };
 
 }  // namespace
@@ -370,6 +412,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     SDL_GL_GetDrawableSize(window, &s_windowW, &s_windowH);
     const long triangles = s_triangles.exchange(0);
     const long worldTriangles = s_worldTriangles.exchange(0);
+    const long maskedTriangles = s_maskedTriangles.exchange(0);
     const long pixels = EndPixels();
     const bool loginShown = !s_first && !s_reported && YellowIn(window, samplescreens::kLoginTitle);
     const Road road = s_road;
@@ -389,8 +432,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     if (said != nullptr) {
         char line[256];
         if (!once) {
-            std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels, %ld world quads", said, (triangles + 1) / 2,
-                          pixels, (worldTriangles + 1) / 2);
+            std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels, %ld world quads, %ld masked quads", said,
+                          (triangles + 1) / 2, pixels, (worldTriangles + 1) / 2, (maskedTriangles + 1) / 2);
         } else {
             // The one frame a start is timed to: when it was presented and
             // how long the main thread had waited for a core by then, read

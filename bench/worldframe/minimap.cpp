@@ -14,6 +14,7 @@
 
 #include "BenchDevice.h"
 #include "BenchInterface.h"
+#include "BenchMinimap.h"
 #include "BenchObjects.h"
 #include "BenchRatio.h"
 #include "archive/Archive.h"
@@ -196,7 +197,6 @@ void Reference(int step) {
     CRect rect;
     s.frame->GetRect(&rect);
     const float scale = s.frame->GetLayoutScale();
-    QUADDATA* quads = MinimapQuads();
     CGxTex* mask = TextureGetGxTex(s.mask, 1, nullptr);
     CGxTex* blips = TextureGetGxTex(s.blips, 1, nullptr);
     static const C3Vector kNormal(0.0f, 0.0f, 1.0f);
@@ -208,31 +208,8 @@ void Reference(int step) {
     const float radius = MinimapGetViewRadius(), half = 0.003125f;
     Step(s, uint32_t(step));
     GxSceneClear(3);
-    GxRsPush();
-    GxRsSet(GxRs_Culling, 0);
-    GxRsSet(GxRs_Lighting, 0);
-    GxRsSet(GxRs_Fogging, 0);
-    GxRsSet(GxRs_DepthTest, 0);
-    GxRsSet(GxRs_DepthWrite, 0);
-    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-    for (int i = 0; i < 4; ++i) {
-        if (!(quads[i].flags & QUADDATA::DRAWN) || quads[i].texture == nullptr) {
-            continue;
-        }
-        C3Vector placed[4];
-        for (int k = 0; k < 4; ++k) {
-            placed[k] = C3Vector(rect.minx + quads[i].vertices[k].x, rect.miny + quads[i].vertices[k].y, 0.0f);
-        }
-        GxRsSet(GxRs_Texture0, static_cast<void*>(TextureGetGxTex(quads[i].texture, 0, nullptr)));
-        GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(mask));
-        GxRsSet(GxRs_TexBlend0, 1);
-        GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), 1);
-        GxPrimLockVertexPtrs(4, placed, 12, &kNormal, 0, colours, 4, nullptr, 0, quads[i].tileCoords, 8,
-                             quads[i].maskCoords, 8);
-        GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
-        GxPrimUnlockVertexPtrs();
-    }
-    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
+    BenchMinimapStates();
+    BenchMinimapTiles(rect, mask, white);
     GxRsSet(GxRs_Texture0, static_cast<void*>(blips));
     const C3Vector centre = s.hero->GetPosition();
     for (CGUnit_C* unit : s.units) {
