@@ -28,35 +28,47 @@
 //   starts them (the tables, the character appearance, the object kinds of
 //   the game entry, the world frame laid out in the glue's coordinates, the
 //   far clip and the other settings the client's hardware detection chooses
-//   on its first start), then from "loading" loads the sample map at the
+//   on its first start, and a minimap frame where the sample interface
+//   shows the minimap, 140 interface pixels square in its cluster at the
+//   window's top right), then from "loading" loads the sample map at the
 //   start with the textures of its first view, brings in the objects the
 //   sample world (its own builder of them) brings in for our character
 //   through the client's update handler (the player's composed model made
 //   by the client's display code, the provisioner, the warden and its quest
-//   status, the door, the boar), draws one pass with the device warming as
-//   the client does under its loading screen, waits for every read, texture
+//   status, the door, the boar), starts the minimap as the world entry does
+//   (its tile names, its mask and icons) and has it ask for its tiles about
+//   the player as the client does before its first world frame, draws one
+//   pass with the device warming as the client does under its loading
+//   screen, waits for every read, texture (the minimap's tiles among them)
 //   and unit model, and draws, finishes and presents one frame directly
 //   (BenchWorldFrame.h: the world scene, the units it hands out with their
-//   blob shadows, the player's camera, the day of the realm's clock): its
-//   CPU time from "loading" to the frame. Both stop at the same point of the
-//   load, the first frame drawn with every texture in. Before "loading" its
-//   device has presented one frame of the interface's draws, as the client's
-//   has (many) when it enters. Untimed, the reference then draws its frame
-//   directly again and through the client's own world frame, which must
-//   draw the same batches and primitives (the device's counts), and the
-//   frame watch's world quads of its direct frame must be those of every
-//   timed start's first frame with every texture in: the world's part, the
-//   quads drawn to the window over the whole of it under a perspective
-//   projection. What the client draws beyond it is its interface (its
-//   panels, bars and texts under an orthographic projection, its portraits
-//   and the minimap's arrow into model frames of their own), which the
-//   reference does not draw: its cost is ours alone, a cost the player's
-//   screen carries. Unequal, the line fails and prints its ratio unjudged;
+//   blob shadows, the player's camera, the day of the realm's clock; then
+//   BenchMinimap.h: the minimap's tile quads under its round mask, at the
+//   minimap frame's place, under the interface's projection): its CPU time
+//   from "loading" to the frame. Both stop at the same point of the load,
+//   the first frame drawn with every texture in. Before "loading" its
+//   device has presented one frame of the interface's draws, as the
+//   client's has (many) when it enters. Untimed, the reference then draws
+//   its frame directly again and through the client's own world frame and
+//   the client's own draws of the minimap's tile quads, which must draw the
+//   same batches and primitives (the device's counts), and the frame
+//   watch's counts of its direct frame must be those of every timed start's
+//   first frame with every texture in: its world quads (the world's part,
+//   the quads drawn to the window over the whole of it under a perspective
+//   projection) and its masked quads (the minimap's tiles, the quads drawn
+//   to the window under an orthographic projection with a second texture
+//   stage on). What the client draws beyond these is the rest of its
+//   interface (its panels, bars and texts under an orthographic projection,
+//   the minimap's icons and blips, its portraits and the minimap's arrow
+//   into model frames of their own), which the reference does not draw:
+//   its cost is ours alone, a cost the player's screen carries. Unequal,
+//   the line fails and prints its ratio unjudged;
 // - worldframe/resident_memory: that program's resident memory after its
 //   frame, against the client's at its first world frame;
 // - worldframe/idle_frame_vsync (a note with no target: the reference draws
-//   the client's world but not its interface or minimap, and no swap here
-//   waits on the vertical sync): the idle world, nothing in it changing:
+//   the client's world and minimap tiles but not the rest of its interface,
+//   and no swap here waits on the vertical sync): the idle world, nothing
+//   in it changing:
 //   ours' CPU per presented frame over the 20 frames after the ten that
 //   follow its first frame with every texture in, its display format's
 //   vertical sync on as a player's is by default ("gxVSync" 1), against
@@ -270,10 +282,11 @@ void WorldFrameSceneFrame() {
 // for this machine; from "loading" the sample map loaded at the start, the
 // objects the sample world brings in for our character applied through the
 // client's own update handler (the player's composed model made by the
-// client's display code), every texture waited for, and one frame drawn
-// directly. Then, untimed, one more frame directly and one through the
-// client's world frame, each told by the frame watch with its world quads
-// and followed by the device's batches and primitives.
+// client's display code), the minimap started and its tiles asked for,
+// every texture waited for, and one frame drawn directly. Then, untimed,
+// one more frame directly and one through the client's world frame and
+// minimap tile draws, each told by the frame watch with its world and
+// masked quads and followed by the device's batches and primitives.
 [[noreturn]] void SceneProgram(const char* install) {
     HEVENTCONTEXT context = nullptr;
     if (BenchDevice() != nullptr) {
@@ -646,7 +659,7 @@ void FirstWorldFrame(benchmark::State& state) {
     // orthographic projection or into model frames of their own, which the
     // frame watch leaves out), in every start of the client, and its direct
     // frame the same batches and primitives as the client's own world frame
-    // drawing the same world.
+    // and minimap tile draws drawing the same world and minimap.
     bool sameWorld = check.told && check.worldQuads > 0 && !s_oursWorldQuads.empty();
     for (long quads : s_oursWorldQuads) {
         sameWorld = sameWorld && quads == check.worldQuads;
@@ -679,9 +692,9 @@ void FirstWorldFrame(benchmark::State& state) {
                                          : "the reference's direct frame is not the world and minimap frames'");
     }
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
-    // The reference draws the client's world without its interface or
-    // minimap, and no swap here waits on the vertical sync: the line shows
-    // the idle frame's CPU beside it, unjudged.
+    // The reference draws the client's world and minimap tiles without the
+    // rest of its interface, and no swap here waits on the vertical sync:
+    // the line shows the idle frame's CPU beside it, unjudged.
     std::snprintf(text, sizeof text, "ratio %.3f (note, no target)", sIdle > 0.0 ? aIdle / sIdle : 0.0);
     ClientBenchNote("worldframe/idle_frame_vsync", text);
     if (s_oursHitch.empty()) {
