@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "gx/Gx.h"
 #include "math/Math.h"
@@ -18,11 +19,9 @@
 // them once its minimap's draws are done.
 inline void BenchMinimapStates() {
     GxRsPush();
-    GxRsSet(GxRs_Culling, 0);
-    GxRsSet(GxRs_Lighting, 0);
-    GxRsSet(GxRs_Fogging, 0);
-    GxRsSet(GxRs_DepthTest, 0);
-    GxRsSet(GxRs_DepthWrite, 0);
+    for (EGxRenderState off : {GxRs_Culling, GxRs_Lighting, GxRs_Fogging, GxRs_DepthTest, GxRs_DepthWrite}) {
+        GxRsSet(off, 0);
+    }
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
 }
 
