@@ -675,8 +675,8 @@ void FirstWorldFrame(benchmark::State& state) {
         check.directBatches == check.frameBatches && check.directPrimitives == check.framePrimitives;
     std::snprintf(text, sizeof text,
                   "world quads: ours %ld, the reference %ld; masked quads: ours %ld, the reference %ld; the "
-                  "reference's direct frame %u batches and %u primitives, through the world and minimap frames %u "
-                  "and %u",
+                  "reference's direct frame %u batches and %u primitives, through the world frame and the minimap's "
+                  "quads %u and %u",
                   s_oursWorldQuads.empty() ? -1L : s_oursWorldQuads.front(), check.worldQuads,
                   s_oursMaskedQuads.empty() ? -1L : s_oursMaskedQuads.front(), check.maskedQuads, check.directBatches,
                   check.directPrimitives, check.frameBatches, check.framePrimitives);
@@ -689,7 +689,7 @@ void FirstWorldFrame(benchmark::State& state) {
         ClientBenchFailed("worldframe/first_frame", 1.3,
                           !sameWorld     ? "the reference's world is not the client's"
                           : !sameMinimap ? "the reference's minimap is not the client's"
-                                         : "the reference's direct frame is not the world and minimap frames'");
+                                         : "the reference's direct frame is not the client's");
     }
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
     // The reference draws the client's world and minimap tiles without the
