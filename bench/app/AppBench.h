@@ -440,6 +440,8 @@ constexpr const char* kWatchFirst = "FRAME_WATCH_FIRST=1";
 // With kWatchFirst: every frame after the first told too, as a world frame.
 constexpr const char* kWatchEvery = "FRAME_WATCH_EVERY=1";
 constexpr const char* kWatchPixels = "FRAME_WATCH_PIXELS=1";
+// Each frame finished before its line is told.
+constexpr const char* kWatchFinish = "FRAME_WATCH_FINISH=1";
 
 // This benchmark binary started again as the bare program drawing `quads`
 // quads over `pixels` pixels, with the frame watch `watch` preloaded into

@@ -4,7 +4,10 @@
 // (FrameWatch.cpp) logs in, waits for the character screen, writes
 // "entering" and clicks the enter-world button, and from then on writes
 // the quads of each frame it shows, each line with the process's CPU time
-// (CpuLine.h). The same watch is preloaded into the programs it is
+// (CpuLine.h), each frame finished by the renderer before its line is
+// written (FRAME_WATCH_FINISH: a software renderer draws a presented frame
+// later on its own threads, and the reference finishes its frames). The
+// same watch is preloaded into the programs it is
 // measured against. One untimed start first counts the first world
 // frame's pixels too (an occlusion query's samples), and one untimed bare
 // run checks its own count against it (within 16 pixels): a timed run
@@ -30,8 +33,13 @@
 //   far clip and the other settings the client's hardware detection chooses
 //   on its first start, and a minimap frame where the sample interface
 //   shows the minimap, 140 interface pixels square in its cluster at the
-//   window's top right), then from "loading" loads the sample map at the
-//   start with the textures of its first view, brings in the objects the
+//   window's top right, and the client's loading screen), then from
+//   "loading" puts the client's loading screen up for the sample map and
+//   draws as many frames of it, each a step further, as the client's first
+//   start drew of it alone between "entering" and its first world frame
+//   (the loading screen's own code: its background and bar), loads the
+//   sample map at the start with the textures of its first view, brings in
+//   the objects the
 //   sample world (its own builder of them) brings in for our character
 //   through the client's update handler (the player's composed model made
 //   by the client's display code, the provisioner, the warden and its quest
@@ -40,8 +48,8 @@
 //   the player as the client does before its first world frame, draws one
 //   pass with the device warming as the client does under its loading
 //   screen, waits for every read, texture (the minimap's tiles among them)
-//   and unit model, and draws, finishes and presents one frame directly
-//   (BenchWorldFrame.h: the world scene, the units it hands out with their
+//   and unit model, takes the loading screen down, and draws, finishes and
+//   presents one frame directly (BenchWorldFrame.h: the world scene, the units it hands out with their
 //   blob shadows, the player's camera, the day of the realm's clock; then
 //   BenchMinimap.h: the minimap's tile quads under its round mask, at the
 //   minimap frame's place, under the interface's projection): its CPU time
@@ -57,10 +65,14 @@
 //   the quads drawn to the window over the whole of it under a perspective
 //   projection) and its masked quads (the minimap's tiles, the quads drawn
 //   to the window under an orthographic projection with a second texture
-//   stage on). What the client draws beyond these is the rest of its
+//   stage on), and its frames of the loading screen alone (no world or
+//   masked quad) as many, of as many quads, as every start's. What the
+//   client draws beyond these is the rest of its
 //   interface (its panels, bars and texts under an orthographic projection,
 //   the minimap's icons and blips, its portraits and the minimap's arrow
-//   into model frames of their own), which the reference does not draw:
+//   into model frames of their own, and the two frames of its normal paint
+//   in which the game interface is drawn under the loading screen), which
+//   the reference does not draw:
 //   its cost is ours alone, a cost the player's screen carries. Unequal,
 //   the line fails and prints its ratio unjudged;
 // - worldframe/resident_memory: that program's resident memory after its
@@ -101,6 +113,7 @@
 #include "archive/QFile.h"
 #include "db/DBClient.h"
 #include "events/BenchContext.h"
+#include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "gx/GxConsole.h"
 #include "objects/player/PlayerServices.h"
@@ -142,12 +155,22 @@ std::vector<double> s_oursHitch, s_oursHitchSeconds;
 // The world quads and the masked quads (the minimap's tiles) of each
 // start's first world frame with every texture in.
 std::vector<long> s_oursWorldQuads, s_oursMaskedQuads;
+// Of each start, the frames its loading screen drew alone between
+// "entering" and its first world frame (no world quad, no masked quad),
+// and their quads.
+std::vector<long> s_oursLoadingFrames, s_oursLoadingQuads;
+// The environment variable that tells the reference how many frames of the
+// loading screen to draw: as many as the client's first start drew.
+constexpr const char* kLoadingFramesFlag = "APP_BENCH_LOADING_FRAMES";
 
 // What the reference's untimed frames after its timed one tell: the frame
 // watch's world quads of the direct frame, and the device's batches and
 // primitives of it and of the same frame through the client's world frame.
 struct SceneCheck {
     long worldQuads = -1, maskedQuads = -1;
+    // The loading screen's frames from "loading" to its timed frame, and
+    // their quads.
+    long loadingFrames = 0, loadingQuads = 0;
     unsigned directBatches = 0, directPrimitives = 0, frameBatches = 0, framePrimitives = 0;
     bool told = false;
 };
@@ -370,12 +393,26 @@ void WorldFrameSceneFrame() {
         GxuDevicePrepareInterfaceDraws();
         GxScenePresent(3);
         BenchFinishFrame();
+        // The loading screen as the client's start-up makes it, and the
+        // frames of it the client drew as it entered.
+        LoadingScreenInitialize();
+        const char* loadingFlag = std::getenv(kLoadingFramesFlag);
+        const int loadingFrames = loadingFlag != nullptr ? std::atoi(loadingFlag) : 0;
         cpuline::Say("worldscene: loading");
+        // The client's loading screen over the map, up as the client's world
+        // entry puts it up (its first frame), and its later frames drawn as
+        // the loading goes on, each of them a step further.
+        if (loadingFrames > 0) {
+            LoadingScreenEnable(nettest::SampleWorld::kMapId);
+        }
         CGUnit_C* player = nullptr;
         // The map loaded as the client loads it: with the textures its first
         // view shows, every read finished.
         if (characters.size() == 1 && CWorld::LoadMap("Fixture", nettest::SampleWorld::kMapId, kStart, nullptr)) {
             CWorld::RequestViewTextures();
+            for (int k = 1; k < loadingFrames; ++k) {
+                LoadingScreenAsyncCallback(float(k) / float(loadingFrames - 1), nullptr);
+            }
             AsyncFileReadWaitAll();
             WorldFramePrepareShadows(kStart);
             const nettest::WorldCharacter& ch = characters[0];
@@ -421,6 +458,8 @@ void WorldFrameSceneFrame() {
                     GxDevSetWarming(0);
                 }
             }
+            // The world shown, the loading screen goes, as the client's does.
+            LoadingScreenDisable();
             DirectSceneFrame(frame, player);
             cpuline::Say("drawn");
             // Untimed: the direct frame and the world frame's, each with
@@ -436,7 +475,7 @@ void WorldFrameSceneFrame() {
                               side == 0 ? "direct" : "world frame", GxPerfCounter(GxPerf_Batches),
                               GxPerfCounter(GxPerf_Primitives));
                 cpuline::Say(line);
-                }
+            }
             // The idle world: the same view drawn again each frame, each
             // swap waiting for the display's vertical sync.
             PlatformGLSetSwapInterval(1);
@@ -477,8 +516,9 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
     // from the end of the frame before the first visible one, and that
     // frame's and the next one's CPU once both have come.
     double lastCpu = -1.0, beforeCpu = -1.0, hitchFrom = -1.0, hitch = -1.0;
+    long loadingFrames = 0, loadingQuads = 0;
     std::vector<std::string> env = {std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY,
-                                    std::string("FRAME_WATCH_ENTER=") + kAccount};
+                                    std::string("FRAME_WATCH_ENTER=") + kAccount, appbench::kWatchFinish};
     if (count) {
         env.push_back(appbench::kWatchPixels);
     }
@@ -490,8 +530,13 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
             if (cpuline::Text(line.text) == appbench::kEntering) {
                 framed = false;
                 lastCpu = beforeCpu = -1.0;
+                loadingFrames = loadingQuads = 0;
                 cpuline::Read(line.text, &from);
             } else if (appbench::ReadPresented(line.text, appbench::kWorldFrame, &frame)) {
+                if (!first && from >= 0.0 && frame.worldQuads == 0 && frame.maskedQuads == 0) {
+                    ++loadingFrames;  // the loading screen drawn alone
+                    loadingQuads += frame.quads;
+                }
                 framed = true;
                 beforeCpu = lastCpu;
                 lastCpu = frame.cpu;
@@ -516,6 +561,8 @@ bool ClientIntoWorld(bool count, appbench::Presented* out, long* residentKb) {
                 out->cpu = frame.cpu - from;
                 *residentKb = appbench::ResidentKb(pid);
                 first = true;
+                s_oursLoadingFrames.push_back(loadingFrames);
+                s_oursLoadingQuads.push_back(loadingQuads);
                 if (beforeCpu >= from) {
                     hitchFrom = beforeCpu;  // the loading screen's last frame ended there
                 }
@@ -551,7 +598,9 @@ bool SceneFrame(double* seconds, long* residentKb, double* idle, SceneCheck* che
                {std::string(kSceneFlag) + "=" + (root / "install").string(),
                 "XDG_CONFIG_HOME=" + (root / "scene-config").string(),
                 "XDG_DATA_HOME=" + (root / "scene-data").string(), std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY,
-                appbench::kWatchFirst, appbench::kWatchEvery},
+                appbench::kWatchFirst, appbench::kWatchEvery, appbench::kWatchFinish,
+                std::string(kLoadingFramesFlag) + "=" +
+                    std::to_string(s_oursLoadingFrames.empty() ? 0L : s_oursLoadingFrames.front())},
                [&](const appbench::Line& line, pid_t pid) {
                    const std::string text = cpuline::Text(line.text);
                    double at = 0.0;
@@ -562,6 +611,12 @@ bool SceneFrame(double* seconds, long* residentKb, double* idle, SceneCheck* che
                        *seconds = at - from;
                        *residentKb = appbench::ResidentKb(pid);
                        drawn = true;
+                   } else if (from >= 0.0 && !drawn &&
+                              appbench::ReadPresented(line.text, appbench::kWorldFrame, &frame)) {
+                       if (frame.worldQuads == 0 && frame.maskedQuads == 0) {
+                           ++check->loadingFrames;
+                           check->loadingQuads += frame.quads;
+                       }
                    } else if (drawn && check->worldQuads < 0 &&
                               appbench::ReadPresented(line.text, appbench::kWorldFrame, &frame)) {
                        check->worldQuads = frame.worldQuads;
@@ -671,8 +726,15 @@ void FirstWorldFrame(benchmark::State& state) {
     for (long quads : s_oursMaskedQuads) {
         sameMinimap = sameMinimap && quads == check.maskedQuads;
     }
-    const bool sameFrame =
-        check.directBatches == check.frameBatches && check.directPrimitives == check.framePrimitives;
+    const bool sameFrame = check.directBatches == check.frameBatches && check.directPrimitives == check.framePrimitives;
+    // And its loading screen the client's: as many frames of it, as many
+    // quads, as every start of the client drew between "entering" and its
+    // first world frame.
+    bool sameLoading = check.loadingFrames > 0 && !s_oursLoadingFrames.empty();
+    for (size_t i = 0; i < s_oursLoadingFrames.size(); ++i) {
+        sameLoading =
+            sameLoading && s_oursLoadingFrames[i] == check.loadingFrames && s_oursLoadingQuads[i] == check.loadingQuads;
+    }
     std::snprintf(text, sizeof text,
                   "world quads: ours %ld, the reference %ld; masked quads: ours %ld, the reference %ld; the "
                   "reference's direct frame %u batches and %u primitives, through the world frame and the minimap's "
@@ -681,7 +743,12 @@ void FirstWorldFrame(benchmark::State& state) {
                   s_oursMaskedQuads.empty() ? -1L : s_oursMaskedQuads.front(), check.maskedQuads, check.directBatches,
                   check.directPrimitives, check.frameBatches, check.framePrimitives);
     ClientBenchNote("worldframe/first_frame", text);
-    if (sameWorld && sameMinimap && sameFrame) {
+    std::snprintf(text, sizeof text, "loading screen frames: ours %ld of %ld quads, the reference %ld of %ld quads",
+                  s_oursLoadingFrames.empty() ? -1L : s_oursLoadingFrames.front(),
+                  s_oursLoadingQuads.empty() ? -1L : s_oursLoadingQuads.front(), check.loadingFrames,
+                  check.loadingQuads);
+    ClientBenchNote("worldframe/first_frame", text);
+    if (sameWorld && sameMinimap && sameFrame && sameLoading) {
         ClientBenchReport("worldframe/first_frame", aIn / s, 1.3);
     } else {
         std::snprintf(text, sizeof text, "ratio %.3f of unequal frames, not judged", aIn / s);
@@ -689,6 +756,7 @@ void FirstWorldFrame(benchmark::State& state) {
         ClientBenchFailed("worldframe/first_frame", 1.3,
                           !sameWorld     ? "the reference's world is not the client's"
                           : !sameMinimap ? "the reference's minimap is not the client's"
+                          : !sameLoading ? "the reference's loading screen is not the client's"
                                          : "the reference's direct frame is not the client's");
     }
     ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);

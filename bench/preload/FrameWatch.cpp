@@ -420,6 +420,18 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     if (real != nullptr) {
         real(window);
     }
+    // With FRAME_WATCH_FINISH, each frame is drawn to its end before it is
+    // told: a software renderer rasterises a presented frame later, on its
+    // own threads, so without it a frame's line would come before the CPU
+    // of its drawing, which a program that finishes its frames pays first.
+    static const bool s_finish = std::getenv("FRAME_WATCH_FINISH") != nullptr;
+    if (s_finish) {
+        using Finish = void (*)();
+        static Finish finish = reinterpret_cast<Finish>(RealProc("glFinish"));
+        if (finish != nullptr) {
+            finish();
+        }
+    }
     const char* said = nullptr;
     bool once = false;
     if (s_first ? !s_reported : loginShown) {
