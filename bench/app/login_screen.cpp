@@ -4,7 +4,12 @@
 // presented frame: the same kind of window (its colour and depth bits
 // checked equal to the client's), one poll of its events, and as
 // many textured quads covering as many pixels as the client's login frame
-// drew. The frame watch (FrameWatch.cpp), preloaded into both programs,
+// drew, each frame drawn to its end by the renderer before its time is
+// taken (the bare program finishes its own before presenting it; the
+// client's is finished by the watch as it is presented, FRAME_WATCH_FINISH,
+// so that neither leaves its frame's drawing to the software renderer's
+// threads after its time is taken). The frame watch
+// (FrameWatch.cpp), preloaded into both programs,
 // counts their quads, counts their pixels with the same occlusion query in
 // one untimed start of each (the client's first, then the bare program's
 // drawing them, the two counts within 16 pixels), and tells each program's
@@ -43,7 +48,9 @@ void LoginScreen(benchmark::State& state) {
         return;
     }
     auto client = [&install](bool count, appbench::Presented* frame, long* residentKb) {
-        std::vector<std::string> watch;
+        // Its login frame finished before it is told, as the bare program
+        // finishes its frame before presenting it.
+        std::vector<std::string> watch = {appbench::kWatchFinish};
         if (count) {
             watch.push_back(appbench::kWatchPixels);
         }
