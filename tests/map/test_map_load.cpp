@@ -315,7 +315,9 @@ TEST_F(MapLoad, EachLiquidKindOfAChunkTakesTheNextRecord) {
         << error;
     ASSERT_TRUE(MapWriteAll(wet, s_data));
     QFile::RebuildHash();
-    SetAreaOfInterest(17040.0f, 17040.0f, 1);
+    // Every chunk looked at lies in the area of interest, which the load
+    // creates whole; the guard band's chunks wait on the update's time budget.
+    SetAreaOfInterest(17040.0f, 17040.0f, 2);
     ASSERT_TRUE(CMap::Load("TwoWaters", 4));
     struct Case {
         int32_t col, row;
