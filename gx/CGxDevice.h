@@ -119,6 +119,9 @@ public:
     virtual void VertexShaderDestroy(CGxVertexShader*& shader);
     virtual void SetPixelShaderConstants(uint32_t first, const float* values, uint32_t count);
     virtual void SetVertexShaderConstants(uint32_t first, const float* values, uint32_t count);
+    // Ends a compile of the shader's program still running elsewhere, so
+    // that its object and validity are final.
+    virtual void IShaderSettle(CGxShader* shader);
     virtual int DevicePlayMovie(const char* path, void* captions) = 0;
 
     //                  interface: device, format, window

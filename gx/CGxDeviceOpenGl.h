@@ -12,6 +12,7 @@
 
 struct PlatformGLWindow;
 class CGxVboBroker;
+class GlProgramCompiler;
 
 class CGxDeviceOpenGl : public CGxDevice {
 public:
@@ -131,6 +132,7 @@ public:
     void IPixelShaderBind(CGxPixelShader* shader);
     void IVertexShaderBind(CGxVertexShader* shader);
     void IShaderForceRecreation();
+    void IShaderSettle(CGxShader* shader) override;
     void ISetGlCaps();
     int PresentationMode() const { return m_presentationMode; }
     bool PoolIsBrokered(const CGxPool* pool) const;
@@ -148,8 +150,19 @@ private:
     bool WarmsDraws() const;
     void RenderTargetRelease();
 
+    // Compiles on another thread; false when the program came back
+    // uncompiled and must be compiled here.
+    bool ICollectProgram(CGxShader* shader);
+    // Binds the program the render state names as OpenGL's current one.
+    void IBindNamedFragmentProgram();
+    // Started with the first fragment program of a context, ended with it.
+    GlProgramCompiler* IProgramCompiler();
+    void IProgramCompilerStop();
+
     int m_presentationMode = 0;
     PlatformGLWindow* m_glWindow = nullptr;
+    GlProgramCompiler* m_programCompiler = nullptr;
+    bool m_programCompilerTried = false;
     int m_boundsChanged = 0;
     int m_modeChanged = 0;
     int m_needsQFix = 0;

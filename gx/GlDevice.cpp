@@ -322,6 +322,7 @@ int CGxDeviceOpenGl::IDevAttachGlContext(const CGxFormat& format) {
 
 /// Gives up the context: OpenGL objects, pools, window and gamma.
 void CGxDeviceOpenGl::IDevRemoveGlContext() {
+    IProgramCompilerStop();
     ITexForceRecreation();
     IShaderForceRecreation();
     UnbindGlExtensions();

@@ -2,6 +2,7 @@
 
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/GlExtensions.h"
+#include "gx/GlProgramCompiler.h"
 #include "gx/GxInternal.h"
 
 namespace {
@@ -43,17 +44,29 @@ void CGxDeviceOpenGl::PixelShaderCreate(CGxPixelShader** shaders, const char* na
     }
     if (permutations == 1 && shaders[0] != nullptr) {
         IPixelShaderCreate(shaders[0]);
-        // Compiling binds the new program; the one the render state names
-        // stays OpenGL's current program.
-        CGxShader* bound = static_cast<CGxShader*>(m_appRenderStates[GxRs_PixelShader].m_value.AsPtr());
-        if (glARBFragmentProgram && m_glWindow != nullptr && m_caps.m_pixelShaderTarget == CGxShader::Target_arbfp1) {
-            GXGL(BindProgramARB)(GL_FRAGMENT_PROGRAM_ARB, bound != nullptr ? bound->m_apiObject : 0);
-        }
+        // Compiling here binds the new program; the one the render state
+        // names stays OpenGL's current program.
+        IBindNamedFragmentProgram();
     }
 }
 
-/// Makes a pixel shader usable on the device's target.
+/// Binds the render state's pixel shader's program (settled first), or
+/// none.
+void CGxDeviceOpenGl::IBindNamedFragmentProgram() {
+    CGxShader* bound = static_cast<CGxShader*>(m_appRenderStates[GxRs_PixelShader].m_value.AsPtr());
+    if (glARBFragmentProgram && m_glWindow != nullptr && m_caps.m_pixelShaderTarget == CGxShader::Target_arbfp1) {
+        if (bound != nullptr) {
+            IShaderSettle(bound);
+        }
+        GXGL(BindProgramARB)(GL_FRAGMENT_PROGRAM_ARB, bound != nullptr ? bound->m_apiObject : 0);
+    }
+}
+
+/// Makes a pixel shader usable on the device's target. A fragment program
+/// goes to the compile thread where there is one; its validity and object
+/// are read once it is settled (CGxShader::Valid, the bind).
 void CGxDeviceOpenGl::IPixelShaderCreate(CGxPixelShader* shader) {
+    IShaderSettle(shader);
     shader->m_valid = 0;
     if (shader->m_code.Count() == 0 || m_glWindow == nullptr) {
         return;
@@ -67,8 +80,14 @@ void CGxDeviceOpenGl::IPixelShaderCreate(CGxPixelShader* shader) {
         if (shader->m_apiObject != 0) {
             GLuint old = shader->m_apiObject;
             GXGL(DeleteProgramsARB)(1, &old);
+            shader->m_apiObject = 0;
         }
-        shader->m_valid = CompileProgram(GL_FRAGMENT_PROGRAM_ARB, shader) ? 1 : 0;
+        if (GlProgramCompiler* compiler = IProgramCompiler()) {
+            shader->m_compiling =
+                compiler->Submit(GL_FRAGMENT_PROGRAM_ARB, shader->m_code.Ptr(), shader->m_code.Count());
+        } else {
+            shader->m_valid = CompileProgram(GL_FRAGMENT_PROGRAM_ARB, shader) ? 1 : 0;
+        }
         DsSet(Ds_FragmentProgram, DsGet(Ds_FragmentProgram));
     }
 }
@@ -117,8 +136,10 @@ void CGxDeviceOpenGl::IPixelShaderBind(CGxPixelShader* shader) {
         }
         return;
     }
+    IShaderSettle(shader);
     if (shader->m_apiObject == 0) {
         IPixelShaderCreate(shader);
+        IShaderSettle(shader);
     }
     if (target == CGxShader::Target_arbfp1 && shader->m_apiObject != 0) {
         GXGL(BindProgramARB)(GL_FRAGMENT_PROGRAM_ARB, shader->m_apiObject);
@@ -168,6 +189,9 @@ void CGxDeviceOpenGl::ISetShaderParamList(CGxShader* shader, uint32_t list, int 
 
 /// Releases the program with the last reference.
 void CGxDeviceOpenGl::PixelShaderDestroy(CGxPixelShader*& shader) {
+    if (shader != nullptr && shader->m_refCount <= 1) {
+        ICollectProgram(shader);
+    }
     if (shader != nullptr && shader->m_refCount <= 1 && shader->m_apiObject != 0) {
         if (glARBFragmentProgram && m_glWindow != nullptr) {
             GLuint name = shader->m_apiObject;
@@ -233,4 +257,55 @@ void CGxDeviceOpenGl::IShaderForceRecreation() {
         }
         s->m_apiObject = 0;
     }
+}
+
+/// Takes a finished compile's object and validity into the shader; false
+/// when the compile thread could not compile it.
+bool CGxDeviceOpenGl::ICollectProgram(CGxShader* shader) {
+    GxProgramJob* job = shader->m_compiling;
+    if (job == nullptr) {
+        return true;
+    }
+    shader->m_compiling = nullptr;
+    GLuint name = 0;
+    bool valid = false;
+    if (!GlProgramCompiler::Collect(job, &name, &valid)) {
+        return false;
+    }
+    shader->m_apiObject = name;
+    shader->m_valid = valid ? 1 : 0;
+    return true;
+}
+
+/// Waits for the shader's compile; one the compile thread could not do is
+/// done here, with the render state's program bound again after it.
+void CGxDeviceOpenGl::IShaderSettle(CGxShader* shader) {
+    if (shader == nullptr || shader->m_compiling == nullptr || ICollectProgram(shader)) {
+        return;
+    }
+    if (m_glWindow != nullptr) {
+        shader->m_valid = CompileProgram(GL_FRAGMENT_PROGRAM_ARB, shader) ? 1 : 0;
+        IBindNamedFragmentProgram();
+    }
+}
+
+/// The context's compile thread, started by its first fragment program;
+/// null where the driver cannot share the context.
+GlProgramCompiler* CGxDeviceOpenGl::IProgramCompiler() {
+    if (m_programCompiler == nullptr && !m_programCompilerTried && m_glWindow != nullptr) {
+        m_programCompilerTried = true;
+        m_programCompiler = GlProgramCompiler::Start(m_glWindow);
+    }
+    return m_programCompiler;
+}
+
+/// Before the context goes: every running compile is taken in (one not
+/// compiled is left for the next bind to make), then the thread ends.
+void CGxDeviceOpenGl::IProgramCompilerStop() {
+    for (uint32_t i = 0; i < m_pixelShaders.Count(); ++i) {
+        ICollectProgram(m_pixelShaders[i]);
+    }
+    GlProgramCompiler::Stop(m_programCompiler);
+    m_programCompiler = nullptr;
+    m_programCompilerTried = false;
 }

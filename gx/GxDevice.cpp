@@ -419,3 +419,6 @@ void CGxDevice::SetPixelShaderConstants(uint32_t, const float*, uint32_t) {}
 
 /// The base shader constants do nothing.
 void CGxDevice::SetVertexShaderConstants(uint32_t, const float*, uint32_t) {}
+
+/// The base device compiles nothing elsewhere.
+void CGxDevice::IShaderSettle(CGxShader*) {}

@@ -3,6 +3,7 @@
 
 #include "archive/Archive.h"
 #include "gx/CGxDevice.h"
+#include "gx/GlProgramCompiler.h"
 #include "gx/GxInternal.h"
 
 const uint32_t CGxShaderParam::TypeCountTable[3] = {1, 3, 4};
@@ -57,10 +58,24 @@ bool ReadNumber(const char* text, uint32_t size, uint32_t* i, uint32_t* value) {
 
 }  // namespace
 
-/// Frees the parameters and code.
+/// Frees the parameters and code (after a compile still running, whose
+/// result nobody can use any more).
 CGxShader::~CGxShader() {
+    if (m_compiling != nullptr) {
+        GLuint name = 0;
+        bool valid = false;
+        GlProgramCompiler::Collect(m_compiling, &name, &valid);
+    }
     Clear();
     delete[] m_key;
+}
+
+/// The validity flag once no compile of the code is running.
+uint32_t CGxShader::Valid() {
+    if (m_compiling != nullptr && g_theGxDevicePtr != nullptr) {
+        g_theGxDevicePtr->IShaderSettle(this);
+    }
+    return m_valid;
 }
 
 /// Empties the shader.

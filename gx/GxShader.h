@@ -9,6 +9,8 @@
 
 #include "gx/GxTypes.h"
 
+struct GxProgramJob;
+
 class CGxShaderParam {
 public:
     enum Type : uint32_t { Type_Vector4 = 0, Type_Matrix34 = 1, Type_Matrix44 = 2 };
@@ -45,6 +47,9 @@ public:
     void SetParam(CGxShaderParam* param, const C4Vector& value);
     CGxShaderParam* GetParam(const char* name);
     void Clear();
+    // Whether the program compiled; one still compiling on the device's
+    // compile thread is waited for first.
+    uint32_t Valid();
 
     uint32_t m_refCount = 0;
     uint32_t m_apiObject = 0;
@@ -56,6 +61,8 @@ public:
     uint8_t m_kept[4] = {0, 0, 0, 0};
     TQGrowableArray<uint8_t> m_code;
     char* m_key = nullptr;  // name in the device's table; null outside it
+    // The device's compile of the code, while it runs on another thread.
+    GxProgramJob* m_compiling = nullptr;
 };
 
 class CGxPixelShader : public CGxShader {

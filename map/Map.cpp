@@ -80,7 +80,7 @@ bool s_initialized = false;
 const char* const kTerrainShaders[4] = {"Shaders\\Pixel\\terrainp.zsd", "Shaders\\Pixel\\terrainp_s.zsd",
                                         "Shaders\\Pixel\\terrainp_us.zsd", "Shaders\\Pixel\\terrainp_u.zsd"};
 
-bool Usable(const CGxPixelShader* shader) { return shader != nullptr && shader->m_valid != 0; }
+bool Usable(CGxPixelShader* shader) { return shader != nullptr && shader->Valid() != 0; }
 
 // Reads one chunk header and checks its tag; false at the end of the file or
 // on another tag.

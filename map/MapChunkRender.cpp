@@ -306,7 +306,7 @@ void MapChunkRender(CMapChunk* chunk) {
 
 namespace {
 
-bool Usable(const CGxPixelShader* shader) { return shader != nullptr && shader->m_valid != 0; }
+bool Usable(CGxPixelShader* shader) { return shader != nullptr && shader->Valid() != 0; }
 
 // The layer's texture matrix: the layer matrix, shifted for an animated
 // layer by its direction's moving offset over its speed divisor.

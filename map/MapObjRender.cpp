@@ -57,7 +57,7 @@ const ShaderFile kShaders[6] = {{&CMapObj::psOverbright, "Shaders\\Pixel\\MapObj
                                 {&CMapObj::psTransDiffuse, "Shaders\\Pixel\\MapObjTransDiffuse.zsd"},
                                 {&CMapObj::psTransSpecular, "Shaders\\Pixel\\MapObjTransSpecular.zsd"}};
 
-bool Usable(const CGxPixelShader* shader) { return shader != nullptr && shader->m_valid != 0; }
+bool Usable(CGxPixelShader* shader) { return shader != nullptr && shader->Valid() != 0; }
 
 void WhiteFill(EGxTexCommand cmd, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& pitch, const void*& pixels) {
     if (cmd == GxTex_GetLevel) {

@@ -2,7 +2,9 @@
 
 #include "platform/Display.h"
 
+#include <EGL/egl.h>
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <climits>
 #include <cstdio>
@@ -256,3 +258,153 @@ bool PlatformGLVideoMemory(uint64_t* bytes) {
     }
     return false;
 }
+
+namespace {
+
+// The EGL entry points a shared context needs, from the EGL library SDL
+// has already loaded; none when SDL drives its window through another API.
+struct EglProcs {
+    decltype(&eglGetCurrentDisplay) getCurrentDisplay = nullptr;
+    decltype(&eglGetCurrentContext) getCurrentContext = nullptr;
+    decltype(&eglQueryContext) queryContext = nullptr;
+    decltype(&eglQueryString) queryString = nullptr;
+    decltype(&eglChooseConfig) chooseConfig = nullptr;
+    decltype(&eglBindAPI) bindApi = nullptr;
+    decltype(&eglCreateContext) createContext = nullptr;
+    decltype(&eglCreatePbufferSurface) createPbuffer = nullptr;
+    decltype(&eglMakeCurrent) makeCurrent = nullptr;
+    decltype(&eglDestroySurface) destroySurface = nullptr;
+    decltype(&eglDestroyContext) destroyContext = nullptr;
+    decltype(&eglReleaseThread) releaseThread = nullptr;
+};
+
+template <class FN>
+bool Look(void* library, const char* name, FN* out) {
+    *out = reinterpret_cast<FN>(dlsym(library, name));
+    return *out != nullptr;
+}
+
+// The procedures, looked up once; null when EGL is not loaded.
+const EglProcs* Egl() {
+    static const EglProcs* s_procs = []() -> const EglProcs* {
+        void* library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        static EglProcs procs;
+        bool all = Look(library, "eglGetCurrentDisplay", &procs.getCurrentDisplay) &&
+                   Look(library, "eglGetCurrentContext", &procs.getCurrentContext) &&
+                   Look(library, "eglQueryContext", &procs.queryContext) &&
+                   Look(library, "eglQueryString", &procs.queryString) &&
+                   Look(library, "eglChooseConfig", &procs.chooseConfig) &&
+                   Look(library, "eglBindAPI", &procs.bindApi) &&
+                   Look(library, "eglCreateContext", &procs.createContext) &&
+                   Look(library, "eglCreatePbufferSurface", &procs.createPbuffer) &&
+                   Look(library, "eglMakeCurrent", &procs.makeCurrent) &&
+                   Look(library, "eglDestroySurface", &procs.destroySurface) &&
+                   Look(library, "eglDestroyContext", &procs.destroyContext) &&
+                   Look(library, "eglReleaseThread", &procs.releaseThread);
+        // The library stays loaded for SDL; our reference goes with it.
+        dlclose(library);
+        return all ? &procs : nullptr;
+    }();
+    return s_procs;
+}
+
+// Whether a space-separated extension list names `name`.
+bool HasExtension(const char* list, const char* name) {
+    const size_t n = std::strlen(name);
+    for (const char* p = list; p != nullptr && *p != '\0';) {
+        const char* end = std::strchr(p, ' ');
+        const size_t length = end != nullptr ? size_t(end - p) : std::strlen(p);
+        if (length == n && std::strncmp(p, name, n) == 0) {
+            return true;
+        }
+        p = end != nullptr ? end + 1 : nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct PlatformGLSharedContext {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+    EGLContext share = EGL_NO_CONTEXT;
+    bool surfaceless = false;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+};
+
+/// Notes the current EGL display, configuration and context of the
+/// window's desktop OpenGL context; null without one.
+PlatformGLSharedContext* PlatformGLSharedContextPrepare(PlatformGLWindow* gl) {
+    const EglProcs* egl = Egl();
+    if (gl == nullptr || egl == nullptr || SDL_GL_GetCurrentContext() != gl->context) {
+        return nullptr;
+    }
+    EGLDisplay display = egl->getCurrentDisplay();
+    EGLContext share = egl->getCurrentContext();
+    EGLint api = 0, id = 0, count = 0;
+    if (display == EGL_NO_DISPLAY || share == EGL_NO_CONTEXT ||
+        !egl->queryContext(display, share, EGL_CONTEXT_CLIENT_TYPE, &api) || api != EGL_OPENGL_API ||
+        !egl->queryContext(display, share, EGL_CONFIG_ID, &id)) {
+        return nullptr;
+    }
+    const EGLint wanted[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    EGLConfig config = nullptr;
+    if (!egl->chooseConfig(display, wanted, &config, 1, &count) || count != 1) {
+        return nullptr;
+    }
+    PlatformGLSharedContext* shared = new PlatformGLSharedContext;
+    shared->display = display;
+    shared->config = config;
+    shared->share = share;
+    shared->surfaceless = HasExtension(egl->queryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    return shared;
+}
+
+/// Makes the shared context (with a one-pixel buffer where the driver needs
+/// a surface) and makes it current on the calling thread.
+bool PlatformGLSharedContextAttach(PlatformGLSharedContext* shared) {
+    const EglProcs* egl = Egl();
+    if (shared == nullptr || egl == nullptr || !egl->bindApi(EGL_OPENGL_API)) {
+        return false;
+    }
+    const EGLint none[] = {EGL_NONE};
+    shared->context = egl->createContext(shared->display, shared->config, shared->share, none);
+    if (shared->context == EGL_NO_CONTEXT) {
+        return false;
+    }
+    if (!shared->surfaceless) {
+        const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        shared->surface = egl->createPbuffer(shared->display, shared->config, size);
+    }
+    if ((shared->surfaceless || shared->surface != EGL_NO_SURFACE) &&
+        egl->makeCurrent(shared->display, shared->surface, shared->surface, shared->context)) {
+        return true;
+    }
+    PlatformGLSharedContextDetach(shared);
+    return false;
+}
+
+/// Releases the shared context from the calling thread and destroys it.
+void PlatformGLSharedContextDetach(PlatformGLSharedContext* shared) {
+    const EglProcs* egl = Egl();
+    if (shared == nullptr || egl == nullptr) {
+        return;
+    }
+    if (shared->context != EGL_NO_CONTEXT) {
+        egl->makeCurrent(shared->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        egl->destroyContext(shared->display, shared->context);
+        shared->context = EGL_NO_CONTEXT;
+    }
+    if (shared->surface != EGL_NO_SURFACE) {
+        egl->destroySurface(shared->display, shared->surface);
+        shared->surface = EGL_NO_SURFACE;
+    }
+    egl->releaseThread();
+}
+
+/// Forgets a prepared shared context; null is ignored.
+void PlatformGLSharedContextFree(PlatformGLSharedContext* shared) { delete shared; }

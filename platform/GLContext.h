@@ -58,4 +58,17 @@ void* PlatformGLGetProcAddress(const char* name);
 // (GLX_MESA_query_renderer, GL_NVX_gpu_memory_info); false when none does.
 bool PlatformGLVideoMemory(uint64_t* bytes);
 
+// A second context sharing the window context's objects, for one other
+// thread. Prepare runs on the thread where the window's context is current
+// and only notes what the other thread needs; null when the driver offers no
+// such context (only EGL drivers do: the headless and Wayland ones). Attach,
+// on the other thread, makes the context and makes it current there; false
+// when the driver refuses. Detach, on the same thread, releases it. Free
+// (any thread, after Detach) forgets what Prepare noted.
+struct PlatformGLSharedContext;
+PlatformGLSharedContext* PlatformGLSharedContextPrepare(PlatformGLWindow* window);
+bool PlatformGLSharedContextAttach(PlatformGLSharedContext* shared);
+void PlatformGLSharedContextDetach(PlatformGLSharedContext* shared);
+void PlatformGLSharedContextFree(PlatformGLSharedContext* shared);
+
 #endif

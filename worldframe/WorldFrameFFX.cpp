@@ -37,7 +37,7 @@ C2iVector Size(int32_t x, int32_t y) {
 
 void NullGxTexCallback(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t&, const void*&) {}
 
-bool ShaderValid(const CGxPixelShader* shader) { return shader != nullptr && shader->m_valid != 0; }
+bool ShaderValid(CGxPixelShader* shader) { return shader != nullptr && shader->Valid() != 0; }
 
 // The window's size in pixels (0 when there is none).
 void WindowSize(float* width, float* height) {

@@ -81,7 +81,7 @@ TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
     CGxPixelShader* b = nullptr;
     GxPixelShaderCreate(a, path.c_str());
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->m_valid, 1u);
+    EXPECT_EQ(a->Valid(), 1u);
     EXPECT_NE(a->m_apiObject, 0u);          // compiled at its creation
     GxPixelShaderCreate(b, upper.c_str());  // same name in another case: shared
     EXPECT_EQ(a, b);
@@ -105,7 +105,8 @@ TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
 }
 
 // The validity flag says whether the program compiled as soon as the shader
-// exists (callers choose their fallback from it before drawing), and making
+// exists (callers choose their fallback from it before drawing; a compile
+// still running on the device's compile thread is waited for), and making
 // a program leaves the bound one in force.
 TEST_F(GxShaderTest, CreationCompilesAndKeepsTheBoundProgram) {
     if (GxCaps().m_pixelShaderTarget != CGxShader::Target_arbfp1) {
@@ -114,7 +115,8 @@ TEST_F(GxShaderTest, CreationCompilesAndKeepsTheBoundProgram) {
     CGxPixelShader* bad = nullptr;
     GxPixelShaderCreate(bad, WritePixelShader("gx_bad.zsd", 1, "!!ARBfp1.0\nNOT AN INSTRUCTION;\nEND\n").c_str());
     ASSERT_NE(bad, nullptr);
-    EXPECT_EQ(bad->m_valid, 0u);
+    EXPECT_EQ(bad->Valid(), 0u);
+    EXPECT_EQ(bad->m_compiling, nullptr);
 
     CGxPixelShader* green = nullptr;
     GxPixelShaderCreate(green, WritePixelShader("gx_green.zsd", 1).c_str());
@@ -126,7 +128,7 @@ TEST_F(GxShaderTest, CreationCompilesAndKeepsTheBoundProgram) {
     CGxPixelShader* other = nullptr;
     GxPixelShaderCreate(other, WritePixelShader("gx_other.zsd", 1).c_str());
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->m_valid, 1u);
+    EXPECT_EQ(other->Valid(), 1u);
     DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
     EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
     GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
@@ -136,18 +138,65 @@ TEST_F(GxShaderTest, CreationCompilesAndKeepsTheBoundProgram) {
     GxPixelShaderDestroy(bad);
 }
 
+// On a driver whose context can be shared with another thread (the
+// offscreen one of these tests), a new program compiles on the device's
+// compile thread: the shader leaves its creation still compiling, and its
+// first use takes the finished object in. A context replaced while programs
+// compile takes them in first; the next bind makes each one again for the
+// new context, through the new context's compile thread.
+TEST_F(GxShaderTest, ProgramsCompileOnTheCompileThreadAcrossAContextChange) {
+    if (GxCaps().m_pixelShaderTarget != CGxShader::Target_arbfp1) {
+        GTEST_SKIP() << "renderer without ARB fragment programs";
+    }
+    const std::string greenPath = WritePixelShader("gx_thread_green.zsd", 1);
+    const std::string badPath = WritePixelShader("gx_thread_bad.zsd", 1, "!!ARBfp1.0\nMOV result.color;\nEND\n");
+    CGxPixelShader* green = nullptr;
+    CGxPixelShader* bad = nullptr;
+    GxPixelShaderCreate(green, greenPath.c_str());
+    GxPixelShaderCreate(bad, badPath.c_str());
+    ASSERT_NE(green, nullptr);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_NE(green->m_compiling, nullptr) << "compiled on the calling thread";
+    EXPECT_EQ(green->m_apiObject, 0u);
+    green->SetParam(green->GetParam("color"), C4Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(green));
+    DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
+    EXPECT_EQ(green->m_compiling, nullptr);
+    EXPECT_EQ(green->Valid(), 1u);
+    EXPECT_EQ(bad->Valid(), 0u);
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+
+    CGxPixelShader* again = nullptr;
+    GxPixelShaderCreate(again, WritePixelShader("gx_thread_again.zsd", 1).c_str());
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(GxDevSetFormat(WindowFormat()), 1);
+    EXPECT_EQ(again->m_compiling, nullptr);
+    EXPECT_EQ(again->m_apiObject, 0u);  // given up with the old context
+    GxDeviceTest::SetUp();                // the new context's drawing state
+    again->SetParam(again->GetParam("color"), C4Vector(0.0f, 0.0f, 1.0f, 1.0f));
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(again));
+    DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(400, 300), 0xFF0000FFu);
+    EXPECT_EQ(again->Valid(), 1u);
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+    GxPixelShaderDestroy(again);
+    GxPixelShaderDestroy(bad);
+    GxPixelShaderDestroy(green);
+}
+
 TEST_F(GxShaderTest, ShaderFilesThatDoNotMatchStayEmpty) {
     std::string three = WritePixelShader("gx_ps3.zsd", 3);
     CGxPixelShader* s = nullptr;
     GxPixelShaderCreate(s, three.c_str());  // three permutations asked as one
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->m_valid, 0u);
+    EXPECT_EQ(s->Valid(), 0u);
     EXPECT_EQ(s->m_code.Count(), 0u);
     GxPixelShaderDestroy(s);
     CGxPixelShader* missing = nullptr;
     GxPixelShaderCreate(missing, (three + ".none").c_str());
     ASSERT_NE(missing, nullptr);
-    EXPECT_EQ(missing->m_valid, 0u);
+    EXPECT_EQ(missing->Valid(), 0u);
     GxPixelShaderDestroy(missing);
 }
 

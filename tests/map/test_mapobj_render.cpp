@@ -461,7 +461,7 @@ TEST_F(MapObjShaderTest, SwitchesFollowTheSettingsAndThePrograms) {
     for (CGxPixelShader* s : {CMapObj::psOverbright, CMapObj::psSpecular, CMapObj::psMetal, CMapObj::psExtWater0,
                               CMapObj::psTransDiffuse, CMapObj::psTransSpecular}) {
         ASSERT_NE(s, nullptr);
-        ASSERT_NE(s->m_valid, 0u) << "every map-object program compiles";
+        ASSERT_NE(s->Valid(), 0u) << "every map-object program compiles";
     }
     struct Case {
         bool pixel, specular, overbright, metalFails;

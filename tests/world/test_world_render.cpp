@@ -721,7 +721,7 @@ TEST_F(WorldRender, NoonOverTheHillWithPixelShaders) {
     ASSERT_GE(GxCaps().m_pixelShaderTarget, 0);
     for (CGxPixelShader* s : CMap::ps_terrainx) {
         ASSERT_NE(s, nullptr);
-        ASSERT_NE(s->m_valid, 0u) << "the one-pass terrain programs compile";
+        ASSERT_NE(s->Valid(), 0u) << "the one-pass terrain programs compile";
     }
     SetVar("pixelShaders", "1");
     Image onePass = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f, [] {
@@ -784,7 +784,7 @@ TEST_F(WorldRender, NoonOverTheHillWithSpecularTerrain) {
 TEST_F(WorldRender, DuskOverTheWaterWithTheOceanProgram) {
     using namespace shader_test;
     ASSERT_NE(CMap::psOcean0_s, nullptr);
-    ASSERT_NE(CMap::psOcean0_s->m_valid, 0u);
+    ASSERT_NE(CMap::psOcean0_s->Valid(), 0u);
     SetVar("pixelShaders", "1");
     SetVar("specular", "1");
     Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f, nullptr, 0.0f,

@@ -60,7 +60,7 @@ TEST_F(SampleMap, ShipsThePixelProgramsInItsArchive) {
         CGxPixelShader* shader = nullptr;
         GxPixelShaderCreate(shader, path.c_str());
         ASSERT_NE(shader, nullptr) << path;
-        EXPECT_NE(shader->m_valid, 0u) << path;
+        EXPECT_NE(shader->Valid(), 0u) << path;
         GxPixelShaderDestroy(shader);
     }
     QFile::CloseArchive(archive);
