@@ -106,25 +106,29 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
 }
 
 // A draw state of a frame, as the frame watch tells it of a counted one
-// (FrameWatch.cpp): what a software renderer builds a fragment program for
-// at the state's first draw. The texture is the first unit's (format and
+// (FrameWatch.cpp): what a software renderer builds its programs for at
+// the state's first draw. The texture is the first unit's (format and
 // filters 0 with no 2D texture on), then blending and its factors, alpha
-// testing and its function; and the frame's quads drawn in it.
+// testing and its function, the vertex arrays on (kArray*); and the
+// frame's quads drawn in it.
 struct DrawState {
     unsigned format = 0, minFilter = 0, magFilter = 0;
     int blend = 0;
     unsigned src = 0, dst = 0;
     int alpha = 0;
     unsigned func = 0;
+    unsigned arrays = 0;
     long quads = 0;
     bool operator==(const DrawState&) const = default;
 };
 
 // The most states the watch tells of a frame.
 constexpr size_t kMostStates = 8;
+// The bits of DrawState::arrays.
+constexpr unsigned kArrayPositions = 1, kArrayNormals = 2, kArrayColours = 4, kArrayTexCoords = 8;
 
-// Reads the watch's states "F:MIN:MAG:B:SRC:DST:A:FUNC=N;..." (the enums
-// in hex), in the order the frame first drew in them; false for anything
+// Reads the watch's states "F:MIN:MAG:B:SRC:DST:A:FUNC:ARRAYS=N;..." (the
+// enums and the arrays' bits in hex), in the order the frame first drew in them; false for anything
 // else (no state, "many", a malformed item).
 inline bool ReadStates(const std::string& text, std::vector<DrawState>* out) {
     std::vector<DrawState> states;
@@ -134,8 +138,8 @@ inline bool ReadStates(const std::string& text, std::vector<DrawState>* out) {
         const std::string item = text.substr(from, end - from);
         DrawState d;
         int used = -1;
-        if (std::sscanf(item.c_str(), "%x:%x:%x:%d:%x:%x:%d:%x=%ld%n", &d.format, &d.minFilter, &d.magFilter,
-                        &d.blend, &d.src, &d.dst, &d.alpha, &d.func, &d.quads, &used) != 9 ||
+        if (std::sscanf(item.c_str(), "%x:%x:%x:%d:%x:%x:%d:%x:%x=%ld%n", &d.format, &d.minFilter, &d.magFilter,
+                        &d.blend, &d.src, &d.dst, &d.alpha, &d.func, &d.arrays, &d.quads, &used) != 10 ||
             used != int(item.size()) || d.quads < 0) {
             return false;
         }
@@ -151,7 +155,8 @@ inline bool ReadStates(const std::string& text, std::vector<DrawState>* out) {
 
 // The one state the bare program draws in when it is given none: an
 // unsized RGBA texture filtered linearly, blending on with its first
-// factors (one and zero), no alpha test.
+// factors (one and zero), no alpha test, positions and texture
+// coordinates from arrays.
 inline DrawState BareDefaultState(long quads) {
     DrawState d;
     d.format = 0x1908;
@@ -161,6 +166,7 @@ inline DrawState BareDefaultState(long quads) {
     d.dst = 0;
     d.alpha = 0;
     d.func = 0x0207;
+    d.arrays = kArrayPositions | kArrayTexCoords;
     d.quads = quads;
     return d;
 }
@@ -201,9 +207,11 @@ inline BareUpload BareUploadOf(unsigned internalFormat) {
 // from arrays of indexed triangles as the client's device draws, in
 // `states` in their order, each state's count of quads (the last state
 // the rest) with a small texture of its own of the state's internal format
-// and filters and the state's blending and alpha test, so that it makes
-// the driver build the fragment programs a frame drawn in those states
-// needs; then it is finished and presented. The frame watch preloaded
+// and filters, the state's blending and alpha test and its vertex arrays
+// (normals facing the viewer, opaque white colours as the client's device
+// gives them, in BGRA bytes), so that it makes the driver build the
+// programs a frame drawn in those states needs; then it is finished and
+// presented. The frame watch preloaded
 // into it tells of the frame.
 [[noreturn]] inline void BareProgram(long quads, long pixels, const std::vector<DrawState>& states) {
     quads = std::max(1L, std::min(kMostBareQuads, quads));
@@ -231,6 +239,7 @@ inline BareUpload BareUploadOf(unsigned internalFormat) {
     using BlendFuncFn = void (*)(unsigned, unsigned);
     using AlphaFuncFn = void (*)(unsigned, float);
     using PointerFn = void (*)(int, unsigned, int, const void*);
+    using NormalPointerFn = void (*)(unsigned, int, const void*);
     using DrawElementsFn = void (*)(unsigned, int, unsigned, const void*);
     using VoidFn = void (*)();
     auto proc = [](const char* name) { return PlatformGLGetProcAddress(name); };
@@ -239,6 +248,7 @@ inline BareUpload BareUploadOf(unsigned internalFormat) {
     auto enable = reinterpret_cast<EnumFn>(proc("glEnable"));
     auto disable = reinterpret_cast<EnumFn>(proc("glDisable"));
     auto enableArray = reinterpret_cast<EnumFn>(proc("glEnableClientState"));
+    auto disableArray = reinterpret_cast<EnumFn>(proc("glDisableClientState"));
     auto genTextures = reinterpret_cast<GenFn>(proc("glGenTextures"));
     auto bindTexture = reinterpret_cast<BindFn>(proc("glBindTexture"));
     auto texImage = reinterpret_cast<TexImageFn>(proc("glTexImage2D"));
@@ -247,19 +257,23 @@ inline BareUpload BareUploadOf(unsigned internalFormat) {
     auto alphaFunc = reinterpret_cast<AlphaFuncFn>(proc("glAlphaFunc"));
     auto vertexPointer = reinterpret_cast<PointerFn>(proc("glVertexPointer"));
     auto texCoordPointer = reinterpret_cast<PointerFn>(proc("glTexCoordPointer"));
+    auto normalPointer = reinterpret_cast<NormalPointerFn>(proc("glNormalPointer"));
+    auto colorPointer = reinterpret_cast<PointerFn>(proc("glColorPointer"));
     auto drawElements = reinterpret_cast<DrawElementsFn>(proc("glDrawElements"));
     auto finish = reinterpret_cast<VoidFn>(proc("glFinish"));
     if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr && disable != nullptr &&
-        enableArray != nullptr && genTextures != nullptr && bindTexture != nullptr && texImage != nullptr &&
+        enableArray != nullptr && disableArray != nullptr && genTextures != nullptr && bindTexture != nullptr && texImage != nullptr &&
         texParam != nullptr && blendFunc != nullptr && alphaFunc != nullptr && vertexPointer != nullptr &&
-        texCoordPointer != nullptr && drawElements != nullptr && finish != nullptr) {
+        texCoordPointer != nullptr && normalPointer != nullptr && colorPointer != nullptr && drawElements != nullptr && finish != nullptr) {
         clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         clear(0x00004000u | 0x00000100u);  // colour and depth
         constexpr unsigned kTexture2d = 0x0DE1, kTriangles = 0x0004, kMinFilter = 0x2801, kMagFilter = 0x2800;
         constexpr unsigned kBlend = 0x0BE2, kAlphaTest = 0x0BC0, kFloat = 0x1406, kUnsignedInt = 0x1405;
-        constexpr unsigned kVertexArray = 0x8074, kTexCoordArray = 0x8078;
+        constexpr unsigned kArrays[] = {0x8074, 0x8075, 0x8076, 0x8078};  // kArray* in order
+        constexpr unsigned kBgra = 0x80E1, kUnsignedByte = 0x1401;
         // Window pixels to the device's -1..1, corner by corner.
-        std::vector<float> corners, texCoords;
+        std::vector<float> corners, texCoords, normals;
+        std::vector<uint32_t> colours;
         std::vector<uint32_t> indices;
         corners.reserve(size_t(quads) * 8);
         texCoords.reserve(size_t(quads) * 8);
@@ -270,11 +284,13 @@ inline BareUpload BareUploadOf(unsigned internalFormat) {
             const uint32_t first = uint32_t(corners.size() / 2);
             corners.insert(corners.end(), {x0, y0, x1, y0, x1, y1, x0, y1});
             texCoords.insert(texCoords.end(), {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f});
+            normals.insert(normals.end(), {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f});
+            colours.insert(colours.end(), 4, 0xFFFFFFFFu);
             indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
         }
-        enableArray(kVertexArray);
-        enableArray(kTexCoordArray);
         vertexPointer(2, kFloat, 0, corners.data());
+        normalPointer(kFloat, 0, normals.data());
+        colorPointer(int(kBgra), kUnsignedByte, 0, colours.data());
         texCoordPointer(2, kFloat, 0, texCoords.data());
         long drawn = 0;
         for (size_t s = 0; s < states.size() && drawn < quads; ++s) {
@@ -302,6 +318,9 @@ inline BareUpload BareUploadOf(unsigned internalFormat) {
                              u.bytes == 2 ? static_cast<const void*>(narrow) : static_cast<const void*>(wide));
                 }
                 enable(kTexture2d);
+            }
+            for (size_t bit = 0; bit < std::size(kArrays); ++bit) {
+                ((d.arrays & (1u << bit)) != 0 ? enableArray : disableArray)(kArrays[bit]);
             }
             (d.blend != 0 ? enable : disable)(kBlend);
             blendFunc(d.src, d.dst);
@@ -669,7 +688,7 @@ inline bool CountFrame(const char* watch, const ClientStart& client, Turns* turn
     std::vector<DrawState> bareStates;
     if (turns->clientStates && (!ReadStates(bare.states, &bareStates) || bareStates != oursStates)) {
         turns->failed = "the bare program drew in the states " + bare.states + ", the client's frame in " +
-                        turns->client.states + " (format:min:mag:blend:src:dst:alpha test:func=quads)";
+                        turns->client.states + " (format:min:mag:blend:src:dst:alpha test:func:arrays=quads)";
         return false;
     }
     turns->barePixels = bare.pixels;

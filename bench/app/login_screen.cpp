@@ -5,9 +5,10 @@
 // checked equal to the client's), one poll of its events, and as
 // many textured quads covering as many pixels as the client's login frame
 // drew, in that frame's draw states (the texture's internal format and
-// filters, blending and its factors, alpha testing and its function: the
-// interface art's and the text's glyph page's), each state's quads as
-// many, checked equal in the counting starts (the line fails otherwise),
+// filters, blending and its factors, alpha testing and its function, the
+// vertex arrays: the interface art's, and the text's glyph page with its
+// colour array), each state's quads as many, checked equal in the
+// counting starts (the line fails otherwise),
 // so that both pay the same driver program builds, as a software renderer
 // builds one at each state's first draw; each frame drawn to its end by
 // the renderer before its time is
@@ -91,7 +92,7 @@ void LoginScreen(benchmark::State& state) {
                   a * 1000.0, b * 1000.0, turns.client.quads, turns.client.pixels, turns.barePixels, turns.quadsApart,
                   aWall * 1000.0, bWall * 1000.0);
     ClientBenchNote("app/login_screen", text);
-    std::snprintf(text, sizeof text, "draw states of both frames (format:min:mag:blend:src:dst:alpha test:func=quads): %s",
+    std::snprintf(text, sizeof text, "draw states of both frames (format:min:mag:blend:src:dst:alpha test:func:arrays=quads): %s",
                   turns.client.states.c_str());
     ClientBenchNote("app/login_screen", text);
 }

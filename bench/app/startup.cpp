@@ -4,7 +4,8 @@
 // OpenGL window of the client's default size with its context), one poll
 // of its events and one frame drawing as many textured quads, covering as
 // many pixels, as the client's first frame drew, in that frame's draw
-// states (its interface art and its text, each state's quads as many), so
+// states (its interface art and its text: textures, blending, alpha test
+// and vertex arrays, each state's quads as many), so
 // that both pay the same driver program builds: the watch tells the
 // states of both frames in their counting starts and the line fails when
 // they differ (AppBench.h, CountFrame). The frame watch

@@ -21,7 +21,7 @@
 // quads, those drawn to the window under an orthographic projection with a
 // second texture stage on, which in the interface are the minimap's tiles
 // under its round mask; in a start with FRAME_WATCH_PIXELS, the first and
-// login frames' lines carry ", states F:MIN:MAG:B:SRC:DST:A:FUNC=N;..."
+// login frames' lines carry ", states F:MIN:MAG:B:SRC:DST:A:FUNC:ARRAYS=N;..."
 // after the run-queue delay: the draw states the frame drew in, in the
 // order of their first use, each with its quads, so that a comparison can
 // draw its frame in the same ones):
@@ -58,6 +58,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,14 +176,16 @@ constexpr GLenum kTexture2D = 0x0DE1, kTexture0 = 0x84C0;
 // The draw states of the frame a counting start tells of (one start that
 // is never timed: each draw of it asks the driver for its state), in the
 // order of their first use, each with the triangles drawn in it. A draw
-// state is what a software renderer builds a fragment program for: the
+// state is what a software renderer builds its programs for: the
 // texture's internal format and filters, blending and its factors, alpha
-// testing and its function. The texture is the first unit's, which is the
-// only one the interface's frames (the login screen, a first frame) draw
-// with; a draw with no 2D texture on that unit is a state of its own,
-// format and filters 0.
+// testing and its function, and which vertex arrays feed the draw (a
+// colour array on, as under the interface's text, makes the fixed
+// pipeline's programs anew). The texture and the texture coordinates are
+// the first unit's, which is the only one the interface's frames (the
+// login screen, a first frame) draw with; a draw with no 2D texture on
+// that unit is a state of its own, format and filters 0.
 struct DrawState {
-    int format = 0, minFilter = 0, magFilter = 0, blend = 0, src = 0, dst = 0, alpha = 0, func = 0;
+    int format = 0, minFilter = 0, magFilter = 0, blend = 0, src = 0, dst = 0, alpha = 0, func = 0, arrays = 0;
     bool operator==(const DrawState&) const = default;
 };
 struct StateTriangles {
@@ -210,7 +213,12 @@ DrawState CurrentState() {
     }
     constexpr GLenum kInternalFormat = 0x1003, kMinFilter = 0x2801;
     constexpr GLenum kMagFilter = 0x2800, kBlend = 0x0BE2, kBlendSrc = 0x0BE1, kBlendDst = 0x0BE0;
-    constexpr GLenum kAlphaTest = 0x0BC0, kAlphaFunc = 0x0BC1;
+    constexpr GLenum kAlphaTest = 0x0BC0, kAlphaFunc = 0x0BC1, kClientStage = 0x84E1;
+    // The vertex arrays, a bit each: positions, normals, colours, the first
+    // unit's texture coordinates.
+    constexpr GLenum kArrays[] = {0x8074, 0x8075, 0x8076, 0x8078};
+    using ClientActiveTextureFn = void (*)(GLenum);
+    static const auto clientActiveTexture = reinterpret_cast<ClientActiveTextureFn>(RealProc("glClientActiveTexture"));
     const bool otherStage = s_activeStage != 0 && s_activeTexture != nullptr;
     if (otherStage) {
         s_activeTexture(kTexture0);
@@ -228,6 +236,18 @@ DrawState CurrentState() {
     getInteger(kBlendDst, &state.dst);
     state.alpha = isEnabled(kAlphaTest) != 0 ? 1 : 0;
     getInteger(kAlphaFunc, &state.func);
+    int clientStage = int(kTexture0);
+    getInteger(kClientStage, &clientStage);
+    const bool otherClientStage = clientStage != int(kTexture0) && clientActiveTexture != nullptr;
+    if (otherClientStage) {
+        clientActiveTexture(kTexture0);
+    }
+    for (size_t bit = 0; bit < std::size(kArrays); ++bit) {
+        state.arrays |= isEnabled(kArrays[bit]) != 0 ? 1 << bit : 0;
+    }
+    if (otherClientStage) {
+        clientActiveTexture(GLenum(clientStage));
+    }
     return state;
 }
 
@@ -242,9 +262,9 @@ void NoteState(long triangles) {
     s_states.push_back({state, triangles});
 }
 
-// ", states F:MIN:MAG:B:SRC:DST:A:FUNC=N;..." (the enums in hex, N the
-// quads drawn in that state, a quad two triangles), or ", states many"
-// past kMostStates.
+// ", states F:MIN:MAG:B:SRC:DST:A:FUNC:ARRAYS=N;..." (the enums and the
+// arrays' bits in hex, N the quads drawn in that state, a quad two
+// triangles), or ", states many" past kMostStates.
 std::string StatesText(const std::vector<StateTriangles>& states) {
     if (states.size() > kMostStates) {
         return ", states many";
@@ -253,9 +273,9 @@ std::string StatesText(const std::vector<StateTriangles>& states) {
     for (size_t i = 0; i < states.size(); ++i) {
         const DrawState& d = states[i].state;
         char one[96];
-        std::snprintf(one, sizeof one, "%s%x:%x:%x:%d:%x:%x:%d:%x=%ld", i == 0 ? "" : ";", unsigned(d.format),
+        std::snprintf(one, sizeof one, "%s%x:%x:%x:%d:%x:%x:%d:%x:%x=%ld", i == 0 ? "" : ";", unsigned(d.format),
                       unsigned(d.minFilter), unsigned(d.magFilter), d.blend, unsigned(d.src), unsigned(d.dst),
-                      d.alpha, unsigned(d.func), (states[i].triangles + 1) / 2);
+                      d.alpha, unsigned(d.func), unsigned(d.arrays), (states[i].triangles + 1) / 2);
         text += one;
     }
     return text;
