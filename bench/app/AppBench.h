@@ -262,9 +262,10 @@ inline BareUpload BareUploadOf(unsigned internalFormat) {
     auto drawElements = reinterpret_cast<DrawElementsFn>(proc("glDrawElements"));
     auto finish = reinterpret_cast<VoidFn>(proc("glFinish"));
     if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr && disable != nullptr &&
-        enableArray != nullptr && disableArray != nullptr && genTextures != nullptr && bindTexture != nullptr && texImage != nullptr &&
-        texParam != nullptr && blendFunc != nullptr && alphaFunc != nullptr && vertexPointer != nullptr &&
-        texCoordPointer != nullptr && normalPointer != nullptr && colorPointer != nullptr && drawElements != nullptr && finish != nullptr) {
+        enableArray != nullptr && disableArray != nullptr && genTextures != nullptr && bindTexture != nullptr &&
+        texImage != nullptr && texParam != nullptr && blendFunc != nullptr && alphaFunc != nullptr &&
+        vertexPointer != nullptr && texCoordPointer != nullptr && normalPointer != nullptr && colorPointer != nullptr &&
+        drawElements != nullptr && finish != nullptr) {
         clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         clear(0x00004000u | 0x00000100u);  // colour and depth
         constexpr unsigned kTexture2d = 0x0DE1, kTriangles = 0x0004, kMinFilter = 0x2801, kMagFilter = 0x2800;
@@ -327,7 +328,8 @@ inline BareUpload BareUploadOf(unsigned internalFormat) {
             // A reference the opaque texels pass under the state's
             // function, so that its quads fill the pixels counted for them.
             constexpr unsigned kGreater = 0x0204, kNotEqual = 0x0205, kGequal = 0x0206, kAlways = 0x0207;
-            const bool passesAtZero = d.func == kGreater || d.func == kNotEqual || d.func == kGequal || d.func == kAlways;
+            const bool passesAtZero =
+                d.func == kGreater || d.func == kNotEqual || d.func == kGequal || d.func == kAlways;
             alphaFunc(d.func, passesAtZero ? 0.0f : 1.0f);
             (d.alpha != 0 ? enable : disable)(kAlphaTest);
             drawElements(kTriangles, int(count * 6), kUnsignedInt, indices.data() + size_t(drawn) * 6);

@@ -274,8 +274,8 @@ std::string StatesText(const std::vector<StateTriangles>& states) {
         const DrawState& d = states[i].state;
         char one[96];
         std::snprintf(one, sizeof one, "%s%x:%x:%x:%d:%x:%x:%d:%x:%x=%ld", i == 0 ? "" : ";", unsigned(d.format),
-                      unsigned(d.minFilter), unsigned(d.magFilter), d.blend, unsigned(d.src), unsigned(d.dst),
-                      d.alpha, unsigned(d.func), unsigned(d.arrays), (states[i].triangles + 1) / 2);
+                      unsigned(d.minFilter), unsigned(d.magFilter), d.blend, unsigned(d.src), unsigned(d.dst), d.alpha,
+                      unsigned(d.func), unsigned(d.arrays), (states[i].triangles + 1) / 2);
         text += one;
     }
     return text;
