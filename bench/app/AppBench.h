@@ -128,8 +128,8 @@ constexpr size_t kMostStates = 8;
 constexpr unsigned kArrayPositions = 1, kArrayNormals = 2, kArrayColours = 4, kArrayTexCoords = 8;
 
 // Reads the watch's states "F:MIN:MAG:B:SRC:DST:A:FUNC:ARRAYS=N;..." (the
-// enums and the arrays' bits in hex), in the order the frame first drew in them; false for anything
-// else (no state, "many", a malformed item).
+// enums and the arrays' bits in hex), in the order the frame first drew
+// in them; false for anything else (no state, "many", a malformed item).
 inline bool ReadStates(const std::string& text, std::vector<DrawState>* out) {
     std::vector<DrawState> states;
     size_t from = 0;

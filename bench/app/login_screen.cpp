@@ -25,16 +25,17 @@
 // machine do not move as they move the wall clock, and neither opens a
 // query in a timed start, as the software renderer draws far slower while
 // one is open. Then 15 turns of each side, alternating which goes first;
-// the line is the ratio of the medians (AppBench.h, TakeTurns). Beside it, app/login_screen_wall: the same
-// starts, the client's to its login frame over the bare program's to its
-// frame, on the wall clock from each program being started to the moment
-// it presented that frame, less the run-queue delay of its main thread in
-// that span (the second field of the thread's schedstat, read by the frame
-// watch in both programs as it writes the frame's line). What a player
-// waits for stays in: the time a program sleeps, reads files or waits on
-// its other threads and on the realm, as well as its CPU; the time a
-// loaded machine keeps its main thread waiting for a core is left out, as
-// it grows with the other processes and not with the program.
+// the line is the ratio of the medians (AppBench.h, TakeTurns). Beside
+// it, app/login_screen_wall: the same starts, the client's to its login
+// frame over the bare program's to its frame, on the wall clock from each
+// program being started to the moment it presented that frame, less the
+// run-queue delay of its main thread in that span (the second field of
+// the thread's schedstat, read by the frame watch in both programs as it
+// writes the frame's line). What a player waits for stays in: the time a
+// program sleeps, reads files or waits on its other threads and on the
+// realm, as well as its CPU; the time a loaded machine keeps its main
+// thread waiting for a core is left out, as it grows with the other
+// processes and not with the program.
 
 #include <cstdio>
 

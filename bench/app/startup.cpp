@@ -5,10 +5,10 @@
 // of its events and one frame drawing as many textured quads, covering as
 // many pixels, as the client's first frame drew, in that frame's draw
 // states (its interface art and its text: textures, blending, alpha test
-// and vertex arrays, each state's quads as many), so
-// that both pay the same driver program builds: the watch tells the
-// states of both frames in their counting starts and the line fails when
-// they differ (AppBench.h, CountFrame). The frame watch
+// and vertex arrays, each state's quads as many), so that both pay the
+// same driver program builds: the watch tells the states of both frames
+// in their counting starts and the line fails when they differ
+// (AppBench.h, CountFrame). The frame watch
 // (FrameWatch.cpp), preloaded into both, counts the quads alike, counts
 // the pixels alike in one untimed start of each (the client's first, then
 // the bare program's drawing them, the two counts within 16 pixels), and
