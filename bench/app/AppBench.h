@@ -10,9 +10,13 @@
 // APP_BENCH_BARE_QUADS set (and APP_BENCH_BARE_PIXELS, the pixels they
 // cover): it opens the kind of window the client's graphics device opens,
 // polls its events once, and presents one frame that draws that many
-// textured quads. Both sides always run with the same frame watch
-// preloaded (FrameWatch.cpp), which tells of their frames; their pixels are
-// counted in untimed starts only (CountFrame), the timed ones open no query.
+// textured quads; with APP_BENCH_BARE_STATES, in the client's frame's draw
+// states, each state's quads as many, checked equal (CountFrame), so that
+// both pay the same driver program builds, which a software renderer makes
+// at each state's first draw. Both sides always run with the same frame
+// watch preloaded (FrameWatch.cpp), which tells of their frames; their
+// pixels and states are counted in untimed starts only (CountFrame), the
+// timed ones open no query and ask for no state.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -47,6 +51,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBareQuads = "APP_BENCH_BARE_QUADS";
 constexpr const char* kBarePixels = "APP_BENCH_BARE_PIXELS";
+// The draw states the bare program draws its quads in, as the frame watch
+// tells a counted frame's (ReadStates); without it, one state.
+constexpr const char* kBareStates = "APP_BENCH_BARE_STATES";
 constexpr long kMostBareQuads = 4000000;
 // The pixels of a quad a tenth of the window across and down, each quad's
 // share when no pixel count is asked for.
@@ -98,6 +105,98 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
     return rects;
 }
 
+// A draw state of a frame, as the frame watch tells it of a counted one
+// (FrameWatch.cpp): what a software renderer builds its programs for at
+// the state's first draw. The texture is the first unit's (format and
+// filters 0 with no 2D texture on), then blending and its factors, alpha
+// testing and its function, the vertex arrays on (kArray*); and the
+// frame's quads drawn in it.
+struct DrawState {
+    unsigned format = 0, minFilter = 0, magFilter = 0;
+    int blend = 0;
+    unsigned src = 0, dst = 0;
+    int alpha = 0;
+    unsigned func = 0;
+    unsigned arrays = 0;
+    long quads = 0;
+    bool operator==(const DrawState&) const = default;
+};
+
+// The most states the watch tells of a frame.
+constexpr size_t kMostStates = 8;
+// The bits of DrawState::arrays.
+constexpr unsigned kArrayPositions = 1, kArrayNormals = 2, kArrayColours = 4, kArrayTexCoords = 8;
+
+// Reads the watch's states "F:MIN:MAG:B:SRC:DST:A:FUNC:ARRAYS=N;..." (the
+// enums and the arrays' bits in hex), in the order the frame first drew
+// in them; false for anything else (no state, "many", a malformed item).
+inline bool ReadStates(const std::string& text, std::vector<DrawState>* out) {
+    std::vector<DrawState> states;
+    size_t from = 0;
+    while (from < text.size() && states.size() < kMostStates) {
+        const size_t end = std::min(text.find(';', from), text.size());
+        const std::string item = text.substr(from, end - from);
+        DrawState d;
+        int used = -1;
+        if (std::sscanf(item.c_str(), "%x:%x:%x:%d:%x:%x:%d:%x:%x=%ld%n", &d.format, &d.minFilter, &d.magFilter,
+                        &d.blend, &d.src, &d.dst, &d.alpha, &d.func, &d.arrays, &d.quads, &used) != 10 ||
+            used != int(item.size()) || d.quads < 0) {
+            return false;
+        }
+        states.push_back(d);
+        from = end + 1;
+    }
+    if (states.empty() || from < text.size()) {
+        return false;
+    }
+    *out = std::move(states);
+    return true;
+}
+
+// The one state the bare program draws in when it is given none: an
+// unsized RGBA texture filtered linearly, blending on with its first
+// factors (one and zero), no alpha test, positions and texture
+// coordinates from arrays.
+inline DrawState BareDefaultState(long quads) {
+    DrawState d;
+    d.format = 0x1908;
+    d.minFilter = d.magFilter = 0x2601;
+    d.blend = 1;
+    d.src = 1;
+    d.dst = 0;
+    d.alpha = 0;
+    d.func = 0x0207;
+    d.arrays = kArrayPositions | kArrayTexCoords;
+    d.quads = quads;
+    return d;
+}
+
+// How the bare program fills a texture of an internal format: the texels'
+// layout and type the client's device hands that format (an unsized RGBA
+// texture as bytes), each texel opaque.
+struct BareUpload {
+    unsigned internalFormat, format, type;
+    int bytes;
+    uint32_t opaque, step;  // texel i is opaque | i * step
+};
+constexpr BareUpload kBareUploads[] = {
+    {0x1908, 0x1908, 0x1401, 4, 0xFF000000u, 0x00101010u},  // RGBA, unsigned bytes
+    {0x8058, 0x80E1, 0x8367, 4, 0xFF000000u, 0x00101010u},  // RGBA8: BGRA, 8888 reversed
+    {0x8056, 0x80E1, 0x8365, 2, 0xF000u, 0x0111u},          // RGBA4: BGRA, 4444 reversed
+    {0x8057, 0x80E1, 0x8366, 2, 0x8000u, 0x0421u},          // RGB5_A1: BGRA, 1555 reversed
+    {0x8050, 0x1907, 0x8363, 2, 0u, 0x0841u},               // RGB5: RGB, 565
+};
+inline BareUpload BareUploadOf(unsigned internalFormat) {
+    for (const BareUpload& u : kBareUploads) {
+        if (u.internalFormat == internalFormat) {
+            return u;
+        }
+    }
+    // Any other (a compressed format) from BGRA texels, which the driver
+    // converts as it does the client's.
+    return {internalFormat, 0x80E1, 0x8367, 4, 0xFF000000u, 0x00101010u};
+}
+
 // The bare program's body: never returns (it waits to be ended, so that its
 // memory can be read). The window is the client's default: an OpenGL
 // drawable of 800 x 600 asked for with the settings a first start takes
@@ -105,10 +204,16 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
 // context. The driver may give more bits than asked, so the comparisons
 // check the bits both drawables came out with (CountFrame). The frame is
 // cleared and draws `quads` quads covering `pixels` pixels (BareLayout)
-// with one small texture and blending on, from arrays of indexed triangles
-// as the client's device draws, then is finished and presented; the frame
-// watch preloaded into it tells of the frame.
-[[noreturn]] inline void BareProgram(long quads, long pixels) {
+// from arrays of indexed triangles as the client's device draws, in
+// `states` in their order, each state's count of quads (the last state
+// the rest) with a small texture of its own of the state's internal format
+// and filters, the state's blending and alpha test and its vertex arrays
+// (normals facing the viewer, opaque white colours as the client's device
+// gives them, in BGRA bytes), so that it makes the driver build the
+// programs a frame drawn in those states needs; then it is finished and
+// presented. The frame watch preloaded
+// into it tells of the frame.
+[[noreturn]] inline void BareProgram(long quads, long pixels, const std::vector<DrawState>& states) {
     quads = std::max(1L, std::min(kMostBareQuads, quads));
     PlatformVideoInitialize();
     PlatformGLRequest request = {};
@@ -131,43 +236,45 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
     using BindFn = void (*)(unsigned, unsigned);
     using TexImageFn = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
     using TexParamFn = void (*)(unsigned, unsigned, int);
+    using BlendFuncFn = void (*)(unsigned, unsigned);
+    using AlphaFuncFn = void (*)(unsigned, float);
     using PointerFn = void (*)(int, unsigned, int, const void*);
+    using NormalPointerFn = void (*)(unsigned, int, const void*);
     using DrawElementsFn = void (*)(unsigned, int, unsigned, const void*);
     using VoidFn = void (*)();
     auto proc = [](const char* name) { return PlatformGLGetProcAddress(name); };
     auto clearColor = reinterpret_cast<ClearColorFn>(proc("glClearColor"));
     auto clear = reinterpret_cast<ClearFn>(proc("glClear"));
     auto enable = reinterpret_cast<EnumFn>(proc("glEnable"));
+    auto disable = reinterpret_cast<EnumFn>(proc("glDisable"));
     auto enableArray = reinterpret_cast<EnumFn>(proc("glEnableClientState"));
+    auto disableArray = reinterpret_cast<EnumFn>(proc("glDisableClientState"));
     auto genTextures = reinterpret_cast<GenFn>(proc("glGenTextures"));
     auto bindTexture = reinterpret_cast<BindFn>(proc("glBindTexture"));
     auto texImage = reinterpret_cast<TexImageFn>(proc("glTexImage2D"));
     auto texParam = reinterpret_cast<TexParamFn>(proc("glTexParameteri"));
+    auto blendFunc = reinterpret_cast<BlendFuncFn>(proc("glBlendFunc"));
+    auto alphaFunc = reinterpret_cast<AlphaFuncFn>(proc("glAlphaFunc"));
     auto vertexPointer = reinterpret_cast<PointerFn>(proc("glVertexPointer"));
     auto texCoordPointer = reinterpret_cast<PointerFn>(proc("glTexCoordPointer"));
+    auto normalPointer = reinterpret_cast<NormalPointerFn>(proc("glNormalPointer"));
+    auto colorPointer = reinterpret_cast<PointerFn>(proc("glColorPointer"));
     auto drawElements = reinterpret_cast<DrawElementsFn>(proc("glDrawElements"));
     auto finish = reinterpret_cast<VoidFn>(proc("glFinish"));
-    if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr && enableArray != nullptr &&
-        genTextures != nullptr && bindTexture != nullptr && texImage != nullptr && texParam != nullptr &&
-        vertexPointer != nullptr && texCoordPointer != nullptr && drawElements != nullptr && finish != nullptr) {
+    if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr && disable != nullptr &&
+        enableArray != nullptr && disableArray != nullptr && genTextures != nullptr && bindTexture != nullptr &&
+        texImage != nullptr && texParam != nullptr && blendFunc != nullptr && alphaFunc != nullptr &&
+        vertexPointer != nullptr && texCoordPointer != nullptr && normalPointer != nullptr && colorPointer != nullptr &&
+        drawElements != nullptr && finish != nullptr) {
         clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         clear(0x00004000u | 0x00000100u);  // colour and depth
-        constexpr unsigned kTexture2d = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kTriangles = 0x0004;
-        constexpr unsigned kMinFilter = 0x2801, kLinear = 0x2601, kBlend = 0x0BE2, kFloat = 0x1406;
-        constexpr unsigned kUnsignedInt = 0x1405, kVertexArray = 0x8074, kTexCoordArray = 0x8078;
-        uint32_t texels[16];
-        for (uint32_t i = 0; i < 16; ++i) {
-            texels[i] = 0xFF000000u | (i * 0x00101010u);
-        }
-        unsigned texture = 0;
-        genTextures(1, &texture);
-        bindTexture(kTexture2d, texture);
-        texParam(kTexture2d, kMinFilter, int(kLinear));
-        texImage(kTexture2d, 0, int(kRgba), 4, 4, 0, kRgba, kUnsignedByte, texels);
-        enable(kTexture2d);
-        enable(kBlend);
+        constexpr unsigned kTexture2d = 0x0DE1, kTriangles = 0x0004, kMinFilter = 0x2801, kMagFilter = 0x2800;
+        constexpr unsigned kBlend = 0x0BE2, kAlphaTest = 0x0BC0, kFloat = 0x1406, kUnsignedInt = 0x1405;
+        constexpr unsigned kArrays[] = {0x8074, 0x8075, 0x8076, 0x8078};  // kArray* in order
+        constexpr unsigned kBgra = 0x80E1, kUnsignedByte = 0x1401;
         // Window pixels to the device's -1..1, corner by corner.
-        std::vector<float> corners, texCoords;
+        std::vector<float> corners, texCoords, normals;
+        std::vector<uint32_t> colours;
         std::vector<uint32_t> indices;
         corners.reserve(size_t(quads) * 8);
         texCoords.reserve(size_t(quads) * 8);
@@ -178,13 +285,56 @@ inline std::vector<BareRect> BareLayout(long quads, long pixels) {
             const uint32_t first = uint32_t(corners.size() / 2);
             corners.insert(corners.end(), {x0, y0, x1, y0, x1, y1, x0, y1});
             texCoords.insert(texCoords.end(), {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f});
+            normals.insert(normals.end(), {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f});
+            colours.insert(colours.end(), 4, 0xFFFFFFFFu);
             indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
         }
-        enableArray(kVertexArray);
-        enableArray(kTexCoordArray);
         vertexPointer(2, kFloat, 0, corners.data());
+        normalPointer(kFloat, 0, normals.data());
+        colorPointer(int(kBgra), kUnsignedByte, 0, colours.data());
         texCoordPointer(2, kFloat, 0, texCoords.data());
-        drawElements(kTriangles, int(indices.size()), kUnsignedInt, indices.data());
+        long drawn = 0;
+        for (size_t s = 0; s < states.size() && drawn < quads; ++s) {
+            const DrawState& d = states[s];
+            const long count = s + 1 == states.size() ? quads - drawn : std::min(quads - drawn, d.quads);
+            if (d.format == 0) {
+                disable(kTexture2d);
+            } else {
+                const BareUpload u = BareUploadOf(d.format);
+                uint32_t wide[16];
+                uint16_t narrow[16];
+                for (uint32_t i = 0; i < 16; ++i) {
+                    wide[i] = u.opaque | i * u.step;
+                    narrow[i] = uint16_t(u.opaque | i * u.step);
+                }
+                unsigned texture = 0;
+                genTextures(1, &texture);
+                bindTexture(kTexture2d, texture);
+                texParam(kTexture2d, kMinFilter, int(d.minFilter));
+                texParam(kTexture2d, kMagFilter, int(d.magFilter));
+                // A filter that reads mipmaps needs the whole chain.
+                const bool mipmapped = d.minFilter >= 0x2700 && d.minFilter <= 0x2703;
+                for (int level = 0, side = 4; side >= 1 && (level == 0 || mipmapped); ++level, side /= 2) {
+                    texImage(kTexture2d, level, int(d.format), side, side, 0, u.format, u.type,
+                             u.bytes == 2 ? static_cast<const void*>(narrow) : static_cast<const void*>(wide));
+                }
+                enable(kTexture2d);
+            }
+            for (size_t bit = 0; bit < std::size(kArrays); ++bit) {
+                ((d.arrays & (1u << bit)) != 0 ? enableArray : disableArray)(kArrays[bit]);
+            }
+            (d.blend != 0 ? enable : disable)(kBlend);
+            blendFunc(d.src, d.dst);
+            // A reference the opaque texels pass under the state's
+            // function, so that its quads fill the pixels counted for them.
+            constexpr unsigned kGreater = 0x0204, kNotEqual = 0x0205, kGequal = 0x0206, kAlways = 0x0207;
+            const bool passesAtZero =
+                d.func == kGreater || d.func == kNotEqual || d.func == kGequal || d.func == kAlways;
+            alphaFunc(d.func, passesAtZero ? 0.0f : 1.0f);
+            (d.alpha != 0 ? enable : disable)(kAlphaTest);
+            drawElements(kTriangles, int(count * 6), kUnsignedInt, indices.data() + size_t(drawn) * 6);
+            drawn += count;
+        }
         finish();
         PlatformGLSwap(window);
     }
@@ -200,8 +350,13 @@ inline int BareProgramIfAsked() {
     const char* quads = std::getenv(kBareQuads);
     if (quads != nullptr) {
         const char* pixels = std::getenv(kBarePixels);
+        const char* statesText = std::getenv(kBareStates);
         const long count = std::atol(quads);
-        BareProgram(count, pixels != nullptr ? std::atol(pixels) : count * kTenthOfWindow);
+        std::vector<DrawState> states;
+        if (statesText == nullptr || !ReadStates(statesText, &states)) {
+            states = {BareDefaultState(count)};
+        }
+        BareProgram(count, pixels != nullptr ? std::atol(pixels) : count * kTenthOfWindow, states);
     }
     return 0;
 }
@@ -349,6 +504,9 @@ struct Presented {
     // frame (its schedstat's run-queue delay), when the line tells (else -1).
     double queued = -1.0;
     uint64_t atUs = 0;  // when the program wrote the line (NowUs's clock), when it tells
+    // The frame's draw states as the watch told them in a counting start
+    // (ReadStates), else empty.
+    std::string states;
 };
 
 // Reads the frame watch's line once the context was made into `out` (its
@@ -366,7 +524,8 @@ inline bool ReadContextMade(const std::string& line, Presented* out) {
 // Reads a frame watch line "TAG N quads, P pixels, cpu S s" (TAG one of the
 // watch's below), the ", W world quads, M masked quads" the world frames'
 // lines carry after their pixels, and the ", at T us, main queued Q s" the
-// lines of the first and login frames carry before their CPU.
+// lines of the first and login frames carry before their CPU (and, in a
+// counting start, ", states ..." after them).
 inline bool ReadPresented(const std::string& line, const char* tag, Presented* out) {
     if (line.rfind(tag, 0) != 0) {
         return false;
@@ -393,6 +552,12 @@ inline bool ReadPresented(const std::string& line, const char* tag, Presented* o
         std::sscanf(line.c_str() + at, ", at %llu us, main queued %lf s", &us, &queued) == 2 && queued >= 0.0) {
         p.atUs = us;
         p.queued = queued;
+    }
+    constexpr const char* kStates = ", states ";
+    const std::string text = cpuline::Text(line);
+    const size_t states = text.find(kStates);
+    if (states != std::string::npos) {
+        p.states = text.substr(states + std::strlen(kStates));
     }
     *out = p;
     return true;
@@ -444,17 +609,21 @@ constexpr const char* kWatchPixels = "FRAME_WATCH_PIXELS=1";
 constexpr const char* kWatchFinish = "FRAME_WATCH_FINISH=1";
 
 // This benchmark binary started again as the bare program drawing `quads`
-// quads over `pixels` pixels, with the frame watch `watch` preloaded into
-// it as into the client, until it has presented its frame; with `count`
-// the watch counts its pixels.
-inline bool RunBareWatched(const char* watch, long quads, long pixels, bool count, Presented* out,
-                           long* residentKb = nullptr) {
+// quads over `pixels` pixels, in the draw states `states` tells (the
+// watch's text of them; empty for its one state), with the frame watch
+// `watch` preloaded into it as into the client, until it has presented its
+// frame; with `count` the watch counts its pixels and tells its states.
+inline bool RunBareWatched(const char* watch, long quads, long pixels, const std::string& states, bool count,
+                           Presented* out, long* residentKb = nullptr) {
     char self[4096];
     if (!PlatformExecutablePath(self, sizeof self)) {
         return false;
     }
     std::vector<std::string> env = {std::string(kBareQuads) + "=" + std::to_string(quads),
                                     std::string(kBarePixels) + "=" + std::to_string(pixels), kWatchFirst};
+    if (!states.empty()) {
+        env.push_back(std::string(kBareStates) + "=" + states);
+    }
     if (count) {
         env.push_back(kWatchPixels);
     }
@@ -481,6 +650,13 @@ struct Turns {
     long barePixels = 0;
     long quadsApart = 0;
     std::string failed;
+    // Set by a line whose bare program draws in the client's frame's draw
+    // states (the watch's count of them, checked equal), so that both
+    // sides pay the same driver program builds; else it draws in one.
+    bool clientStates = false;
+    // The states the bare program draws in: the client's counted frame's
+    // with clientStates, else none given.
+    std::string BareStates() const { return clientStates ? client.states : std::string(); }
 };
 
 // The most the bare program's pixels may differ from the client's: its
@@ -490,17 +666,31 @@ constexpr long kMostPixelsApart = 16;
 // The untimed starts that count: the client's (`client` with count), whose
 // frame's quads and pixels go to turns->client, and the bare program's
 // drawing them, whose count must come within kMostPixelsApart of it and
-// whose window must have the client's colour and depth bits. False, with
-// why, when a start failed, the counts came apart or the windows differ.
+// whose window must have the client's colour and depth bits; with
+// turns->clientStates, its frame's draw states and each one's quads must
+// be the client frame's too. False, with why, when a start failed, the
+// counts came apart or the windows or states differ.
 inline bool CountFrame(const char* watch, const ClientStart& client, Turns* turns) {
     long kb = 0;
     if (!client(true, &turns->client, &kb) || turns->client.quads <= 0 || turns->client.pixels <= 0) {
         turns->failed = "the client did not present its frame";
         return false;
     }
+    std::vector<DrawState> oursStates;
+    if (turns->clientStates && !ReadStates(turns->client.states, &oursStates)) {
+        turns->failed = "the frame watch told no draw states of the client's frame (\"" + turns->client.states +
+                        "\", at most " + std::to_string(kMostStates) + ")";
+        return false;
+    }
     Presented bare;
-    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, true, &bare)) {
+    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, turns->BareStates(), true, &bare)) {
         turns->failed = "the SDL program did not present its frame";
+        return false;
+    }
+    std::vector<DrawState> bareStates;
+    if (turns->clientStates && (!ReadStates(bare.states, &bareStates) || bareStates != oursStates)) {
+        turns->failed = "the bare program drew in the states " + bare.states + ", the client's frame in " +
+                        turns->client.states + " (format:min:mag:blend:src:dst:alpha test:func:arrays=quads)";
         return false;
     }
     turns->barePixels = bare.pixels;
@@ -541,7 +731,7 @@ inline bool TimeClient(const ClientStart& client, Turns* turns) {
 inline bool TimeBare(const char* watch, Turns* turns, bool fromContext = false) {
     Presented frame;
     long kb = 0;
-    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, false, &frame, &kb) ||
+    if (!RunBareWatched(watch, turns->client.quads, turns->client.pixels, turns->BareStates(), false, &frame, &kb) ||
         (fromContext && !(frame.contextCpu >= 0.0 && frame.contextCpu <= frame.cpu))) {
         turns->failed = "the SDL program did not present its frame";
         return false;

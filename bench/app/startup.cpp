@@ -3,7 +3,12 @@
 // from its start to its first presented frame: the same kind of window (an
 // OpenGL window of the client's default size with its context), one poll
 // of its events and one frame drawing as many textured quads, covering as
-// many pixels, as the client's first frame drew. The frame watch
+// many pixels, as the client's first frame drew, in that frame's draw
+// states (its interface art and its text: textures, blending, alpha test
+// and vertex arrays, each state's quads as many), so that both pay the
+// same driver program builds: the watch tells the states of both frames
+// in their counting starts and the line fails when they differ
+// (AppBench.h, CountFrame). The frame watch
 // (FrameWatch.cpp), preloaded into both, counts the quads alike, counts
 // the pixels alike in one untimed start of each (the client's first, then
 // the bare program's drawing them, the two counts within 16 pixels), and
@@ -42,6 +47,7 @@ void Startup(benchmark::State& state) {
                *residentKb > 0;
     };
     appbench::Turns turns;
+    turns.clientStates = true;
     for (auto _ : state) {
         if (!appbench::TakeTurns(15, FRAME_WATCH_LIBRARY, client, &turns)) {
             ClientBenchFailed("app/startup", 1.5, turns.failed);

@@ -20,7 +20,11 @@
 // textures or viewports of their own; then ", M masked quads": of the
 // quads, those drawn to the window under an orthographic projection with a
 // second texture stage on, which in the interface are the minimap's tiles
-// under its round mask):
+// under its round mask; in a start with FRAME_WATCH_PIXELS, the first and
+// login frames' lines carry ", states F:MIN:MAG:B:SRC:DST:A:FUNC:ARRAYS=N;..."
+// after the run-queue delay: the draw states the frame drew in, in the
+// order of their first use, each with its quads, so that a comparison can
+// draw its frame in the same ones):
 // - with FRAME_WATCH_FIRST set, "framewatch: first frame presented, N quads,
 //   P pixels, cpu S s" after the first frame, once;
 // - otherwise, when a frame about to be shown carries the login screen's
@@ -54,6 +58,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -166,6 +171,116 @@ long EndPixels() {
     return long(samples);
 }
 
+constexpr GLenum kTexture2D = 0x0DE1, kTexture0 = 0x84C0;
+
+// The draw states of the frame a counting start tells of (one start that
+// is never timed: each draw of it asks the driver for its state), in the
+// order of their first use, each with the triangles drawn in it. A draw
+// state is what a software renderer builds its programs for: the
+// texture's internal format and filters, blending and its factors, alpha
+// testing and its function, and which vertex arrays feed the draw (a
+// colour array on, as under the interface's text, makes the fixed
+// pipeline's programs anew). The texture and the texture coordinates are
+// the first unit's, which is the only one the interface's frames (the
+// login screen, a first frame) draw with; a draw with no 2D texture on
+// that unit is a state of its own, format and filters 0.
+struct DrawState {
+    int format = 0, minFilter = 0, magFilter = 0, blend = 0, src = 0, dst = 0, alpha = 0, func = 0, arrays = 0;
+    bool operator==(const DrawState&) const = default;
+};
+struct StateTriangles {
+    DrawState state;
+    long triangles = 0;
+};
+// The most states a frame's line tells of; a frame drawn in more says so
+// instead, as a line has room for no more.
+constexpr size_t kMostStates = 8;
+std::vector<StateTriangles> s_states;
+
+using IsEnabledFn = unsigned char (*)(GLenum);
+using GetIntegerFn = void (*)(GLenum, int*);
+using GetTexLevelParameterFn = void (*)(GLenum, int, GLenum, int*);
+using GetTexParameterFn = void (*)(GLenum, GLenum, int*);
+
+DrawState CurrentState() {
+    static const auto isEnabled = reinterpret_cast<IsEnabledFn>(RealProc("glIsEnabled"));
+    static const auto getInteger = reinterpret_cast<GetIntegerFn>(RealProc("glGetIntegerv"));
+    static const auto getLevel = reinterpret_cast<GetTexLevelParameterFn>(RealProc("glGetTexLevelParameteriv"));
+    static const auto getParameter = reinterpret_cast<GetTexParameterFn>(RealProc("glGetTexParameteriv"));
+    DrawState state;
+    if (isEnabled == nullptr || getInteger == nullptr || getLevel == nullptr || getParameter == nullptr) {
+        return state;
+    }
+    constexpr GLenum kInternalFormat = 0x1003, kMinFilter = 0x2801;
+    constexpr GLenum kMagFilter = 0x2800, kBlend = 0x0BE2, kBlendSrc = 0x0BE1, kBlendDst = 0x0BE0;
+    constexpr GLenum kAlphaTest = 0x0BC0, kAlphaFunc = 0x0BC1, kClientStage = 0x84E1;
+    // The vertex arrays, a bit each: positions, normals, colours, the first
+    // unit's texture coordinates.
+    constexpr GLenum kArrays[] = {0x8074, 0x8075, 0x8076, 0x8078};
+    using ClientActiveTextureFn = void (*)(GLenum);
+    static const auto clientActiveTexture = reinterpret_cast<ClientActiveTextureFn>(RealProc("glClientActiveTexture"));
+    const bool otherStage = s_activeStage != 0 && s_activeTexture != nullptr;
+    if (otherStage) {
+        s_activeTexture(kTexture0);
+    }
+    if (isEnabled(kTexture2D) != 0) {
+        getLevel(kTexture2D, 0, kInternalFormat, &state.format);
+        getParameter(kTexture2D, kMinFilter, &state.minFilter);
+        getParameter(kTexture2D, kMagFilter, &state.magFilter);
+    }
+    if (otherStage) {
+        s_activeTexture(kTexture0 + s_activeStage);
+    }
+    state.blend = isEnabled(kBlend) != 0 ? 1 : 0;
+    getInteger(kBlendSrc, &state.src);
+    getInteger(kBlendDst, &state.dst);
+    state.alpha = isEnabled(kAlphaTest) != 0 ? 1 : 0;
+    getInteger(kAlphaFunc, &state.func);
+    int clientStage = int(kTexture0);
+    getInteger(kClientStage, &clientStage);
+    const bool otherClientStage = clientStage != int(kTexture0) && clientActiveTexture != nullptr;
+    if (otherClientStage) {
+        clientActiveTexture(kTexture0);
+    }
+    for (size_t bit = 0; bit < std::size(kArrays); ++bit) {
+        state.arrays |= isEnabled(kArrays[bit]) != 0 ? 1 << bit : 0;
+    }
+    if (otherClientStage) {
+        clientActiveTexture(GLenum(clientStage));
+    }
+    return state;
+}
+
+void NoteState(long triangles) {
+    const DrawState state = CurrentState();
+    for (StateTriangles& s : s_states) {
+        if (s.state == state) {
+            s.triangles += triangles;
+            return;
+        }
+    }
+    s_states.push_back({state, triangles});
+}
+
+// ", states F:MIN:MAG:B:SRC:DST:A:FUNC:ARRAYS=N;..." (the enums and the
+// arrays' bits in hex, N the quads drawn in that state, a quad two
+// triangles), or ", states many" past kMostStates.
+std::string StatesText(const std::vector<StateTriangles>& states) {
+    if (states.size() > kMostStates) {
+        return ", states many";
+    }
+    std::string text = ", states ";
+    for (size_t i = 0; i < states.size(); ++i) {
+        const DrawState& d = states[i].state;
+        char one[96];
+        std::snprintf(one, sizeof one, "%s%x:%x:%x:%d:%x:%x:%d:%x:%x=%ld", i == 0 ? "" : ";", unsigned(d.format),
+                      unsigned(d.minFilter), unsigned(d.magFilter), d.blend, unsigned(d.src), unsigned(d.dst), d.alpha,
+                      unsigned(d.func), unsigned(d.arrays), (states[i].triangles + 1) / 2);
+        text += one;
+    }
+    return text;
+}
+
 void Count(GLenum mode, int count) {
     BeginPixels();
     constexpr GLenum kTriangles = 0x0004, kStrip = 0x0005, kFan = 0x0006, kQuads = 0x0007;
@@ -184,9 +299,10 @@ void Count(GLenum mode, int count) {
     if (s_toWindow && !s_perspective && s_secondStageOn) {
         s_maskedTriangles += triangles;
     }
+    if (Counting() && !s_reported) {
+        NoteState(triangles);
+    }
 }
-
-constexpr GLenum kTexture2D = 0x0DE1, kTexture0 = 0x84C0;
 
 void Enable(GLenum capability) {
     if (capability == kTexture2D && s_activeStage == 1) {
@@ -414,6 +530,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     const long worldTriangles = s_worldTriangles.exchange(0);
     const long maskedTriangles = s_maskedTriangles.exchange(0);
     const long pixels = EndPixels();
+    // A frame not told of leaves no states to the next.
+    std::vector<StateTriangles> states;
+    states.swap(s_states);
     const bool loginShown = !s_first && !s_reported && YellowIn(window, samplescreens::kLoginTitle);
     const Road road = s_road;
     Enter(window, loginShown);
@@ -442,7 +561,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
         said = "framewatch: frame";
     }
     if (said != nullptr) {
-        char line[256];
+        char line[480];
         if (!once) {
             std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels, %ld world quads, %ld masked quads", said,
                           (triangles + 1) / 2, pixels, (worldTriangles + 1) / 2, (maskedTriangles + 1) / 2);
@@ -451,8 +570,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
             // how long the main thread had waited for a core by then, read
             // here in the program so that the benchmark's own delay in
             // reading the line is in neither.
-            std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels, at %llu us, main queued %.6f s", said,
-                          (triangles + 1) / 2, pixels, cpuline::MonotonicUs(), cpuline::MainQueuedSeconds());
+            std::snprintf(line, sizeof line, "%s %ld quads, %ld pixels, at %llu us, main queued %.6f s%s", said,
+                          (triangles + 1) / 2, pixels, cpuline::MonotonicUs(), cpuline::MainQueuedSeconds(),
+                          Counting() ? StatesText(states).c_str() : "");
         }
         cpuline::Say(line);
     }
