@@ -263,28 +263,27 @@ namespace {
 
 // The EGL entry points a shared context needs, from the EGL library SDL
 // has already loaded; none when SDL drives its window through another API.
+#define PLATFORM_EGL_PROCS(X)                       \
+    X(eglGetCurrentDisplay, getCurrentDisplay)      \
+    X(eglGetCurrentContext, getCurrentContext)      \
+    X(eglQueryContext, queryContext)                \
+    X(eglQueryString, queryString)                  \
+    X(eglChooseConfig, chooseConfig)                \
+    X(eglBindAPI, bindApi)                          \
+    X(eglCreateContext, createContext)              \
+    X(eglCreatePbufferSurface, createPbuffer)       \
+    X(eglMakeCurrent, makeCurrent)                  \
+    X(eglDestroySurface, destroySurface)            \
+    X(eglDestroyContext, destroyContext)            \
+    X(eglReleaseThread, releaseThread)
+
 struct EglProcs {
-    decltype(&eglGetCurrentDisplay) getCurrentDisplay = nullptr;
-    decltype(&eglGetCurrentContext) getCurrentContext = nullptr;
-    decltype(&eglQueryContext) queryContext = nullptr;
-    decltype(&eglQueryString) queryString = nullptr;
-    decltype(&eglChooseConfig) chooseConfig = nullptr;
-    decltype(&eglBindAPI) bindApi = nullptr;
-    decltype(&eglCreateContext) createContext = nullptr;
-    decltype(&eglCreatePbufferSurface) createPbuffer = nullptr;
-    decltype(&eglMakeCurrent) makeCurrent = nullptr;
-    decltype(&eglDestroySurface) destroySurface = nullptr;
-    decltype(&eglDestroyContext) destroyContext = nullptr;
-    decltype(&eglReleaseThread) releaseThread = nullptr;
+#define PLATFORM_EGL_DECLARE(function, field) decltype(&function) field = nullptr;
+    PLATFORM_EGL_PROCS(PLATFORM_EGL_DECLARE)
+#undef PLATFORM_EGL_DECLARE
 };
 
-template <class FN>
-bool Look(void* library, const char* name, FN* out) {
-    *out = reinterpret_cast<FN>(dlsym(library, name));
-    return *out != nullptr;
-}
-
-// The procedures, looked up once; null when EGL is not loaded.
+// The procedures, looked up once; null when EGL is not loaded or lacks one.
 const EglProcs* Egl() {
     static const EglProcs* s_procs = []() -> const EglProcs* {
         void* library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD);
@@ -292,18 +291,12 @@ const EglProcs* Egl() {
             return nullptr;
         }
         static EglProcs procs;
-        bool all = Look(library, "eglGetCurrentDisplay", &procs.getCurrentDisplay) &&
-                   Look(library, "eglGetCurrentContext", &procs.getCurrentContext) &&
-                   Look(library, "eglQueryContext", &procs.queryContext) &&
-                   Look(library, "eglQueryString", &procs.queryString) &&
-                   Look(library, "eglChooseConfig", &procs.chooseConfig) &&
-                   Look(library, "eglBindAPI", &procs.bindApi) &&
-                   Look(library, "eglCreateContext", &procs.createContext) &&
-                   Look(library, "eglCreatePbufferSurface", &procs.createPbuffer) &&
-                   Look(library, "eglMakeCurrent", &procs.makeCurrent) &&
-                   Look(library, "eglDestroySurface", &procs.destroySurface) &&
-                   Look(library, "eglDestroyContext", &procs.destroyContext) &&
-                   Look(library, "eglReleaseThread", &procs.releaseThread);
+        bool all = true;
+#define PLATFORM_EGL_LOOK(function, field)                                           \
+    procs.field = reinterpret_cast<decltype(&function)>(dlsym(library, #function)); \
+    all = all && procs.field != nullptr;
+        PLATFORM_EGL_PROCS(PLATFORM_EGL_LOOK)
+#undef PLATFORM_EGL_LOOK
         // The library stays loaded for SDL; our reference goes with it.
         dlclose(library);
         return all ? &procs : nullptr;
