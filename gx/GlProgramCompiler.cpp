@@ -49,6 +49,8 @@ void Compile(GxProgramJob* job) {
     GLint native = 0;
     g_gxGl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPos);
     g_gxGl.GetProgramivARB(job->target, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
+    // Unbound here, so that the window's context alone holds the object
+    // and deleting it there frees it.
     g_gxGl.BindProgramARB(job->target, 0);
     g_gxGl.Finish();
     job->name = name;
