@@ -35,26 +35,13 @@ struct GlProgramQueue {
 
 namespace {
 
-// The device's own compile step, on this thread's context: a new program
-// object bound and loaded from the text, then its error position and native
-// limits read. The calls are not counted in the device's call count, which
-// is the main thread's. Finishing makes the object whole for the window's
-// context before that context binds it.
+// A job's compile on the thread's context. Unbound after it, so that the
+// window's context alone holds the object and deleting it there frees it;
+// finished, so that the object is whole for that context before it binds it.
 void Compile(GxProgramJob* job) {
-    GLuint name = 0;
-    g_gxGl.GenProgramsARB(1, &name);
-    g_gxGl.BindProgramARB(job->target, name);
-    g_gxGl.ProgramStringARB(job->target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(job->length), job->text);
-    GLint errorPos = 0;
-    GLint native = 0;
-    g_gxGl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPos);
-    g_gxGl.GetProgramivARB(job->target, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
-    // Unbound here, so that the window's context alone holds the object
-    // and deleting it there frees it.
+    job->valid = GlCompileProgramText(job->target, job->text, job->length, false, &job->name);
     g_gxGl.BindProgramARB(job->target, 0);
     g_gxGl.Finish();
-    job->name = name;
-    job->valid = errorPos == -1 && native != 0;
     job->compiled = true;
 }
 
@@ -93,6 +80,25 @@ uint32_t CompileThread(void* param) {
 }
 
 }  // namespace
+
+/// Generates, binds and loads, then reads the two results.
+bool GlCompileProgramText(GLenum target, const char* text, uint32_t length, bool counted, GLuint* name) {
+    auto gl = [counted]() -> const GxGlFunctions& {
+        if (counted) {
+            ++g_gxGlCalls;
+        }
+        return g_gxGl;
+    };
+    *name = 0;
+    gl().GenProgramsARB(1, name);
+    gl().BindProgramARB(target, *name);
+    gl().ProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(length), text);
+    GLint errorPos = 0;
+    GLint native = 0;
+    gl().GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPos);
+    gl().GetProgramivARB(target, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
+    return errorPos == -1 && native != 0;
+}
 
 /// Prepares the shared context and starts the thread that makes it.
 GlProgramCompiler* GlProgramCompiler::Start(PlatformGLWindow* window) {

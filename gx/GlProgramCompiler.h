@@ -20,6 +20,13 @@ struct PlatformGLWindow;
 struct GxProgramJob;
 struct GlProgramQueue;
 
+// The device's compile step, on the calling thread's context: a new program
+// object in *name, bound and loaded from `length` bytes of zero-terminated
+// text, then its error position and native limits read. True when it
+// compiled within the native limits. `counted` adds the calls to the
+// device's call count, which is the main thread's alone.
+bool GlCompileProgramText(GLenum target, const char* text, uint32_t length, bool counted, GLuint* name);
+
 class GlProgramCompiler {
 public:
     //                  interface

@@ -7,26 +7,20 @@
 
 namespace {
 
-// Compiles program text into a new program object; returns whether it
-// compiled within the native limits.
+// Compiles the shader's code into a new program object here; returns
+// whether it compiled within the native limits.
 bool CompileProgram(GLenum target, CGxShader* shader) {
-    GLuint name = 0;
-    GXGL(GenProgramsARB)(1, &name);
-    shader->m_apiObject = name;
-    GXGL(BindProgramARB)(target, name);
     // Some drivers read program text up to a zero byte whatever length they
     // are given; code from a file has none, so compile a terminated copy.
     uint32_t n = shader->m_code.Count();
-    TQGrowableArray<uint8_t> text;
+    TQGrowableArray<char> text;
     text.SetCount(n + 1);
     std::memcpy(text.Ptr(), shader->m_code.Ptr(), n);
     text[n] = 0;
-    GXGL(ProgramStringARB)(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(n), text.Ptr());
-    GLint errorPos = 0;
-    GLint native = 0;
-    GXGL(GetIntegerv)(GL_PROGRAM_ERROR_POSITION_ARB, &errorPos);
-    GXGL(GetProgramivARB)(target, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
-    return errorPos == -1 && native != 0;
+    GLuint name = 0;
+    const bool valid = GlCompileProgramText(target, text.Ptr(), n, true, &name);
+    shader->m_apiObject = name;
+    return valid;
 }
 
 }  // namespace
