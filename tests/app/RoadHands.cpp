@@ -6,7 +6,7 @@
 // events come through its own input translation, its frames are read back
 // just before they are shown.
 //
-//   key down NAME | key up NAME     a key by its SDL scancode name ("W", "Return")
+//   key down NAME | key up NAME     a key by its SDL scancode name ("W", "Return", "Left Ctrl")
 //   hold NAME MS                    a key held for MS milliseconds of the program's frames
 //   text WORDS                      typed text (the rest of the line)
 //   move X Y                        the pointer to a window point
@@ -370,8 +370,10 @@ void HoldAtFrameEnd() {
 void Run(const std::string& line) {
     char word[16] = {}, arg[256] = {};
     int x = 0, y = 0;
-    if (std::sscanf(line.c_str(), "key %15s %255s", word, arg) == 2) {
-        Key(std::strcmp(word, "down") == 0, arg);
+    int name = 0;
+    if (std::sscanf(line.c_str(), "key %15s %n", word, &name) == 1 && name > 0 && size_t(name) < line.size()) {
+        // The name is the rest of the line: SDL's names have spaces ("Left Ctrl").
+        Key(std::strcmp(word, "down") == 0, line.substr(size_t(name)));
     } else if (std::sscanf(line.c_str(), "hold %255s %d", arg, &x) == 2) {
         HoldKey(arg, x);
     } else if (std::sscanf(line.c_str(), "click %15s %d %d", word, &x, &y) == 3) {

@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1313,6 +1314,29 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
         return false;
     }, 90)) << "the unlooted boar back\n" << Said();
     EXPECT_EQ(Said().find("watch loot "), std::string::npos) << "the boar was looted";
+
+    // Ctrl+Q in the world ends the client, and the realm keeps where the
+    // character stood for the next time.
+    Hands("key down Left Ctrl");
+    Tap("Q");
+    Hands("key up Left Ctrl");
+    int clientStatus = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(m_client, &clientStatus, WNOHANG) == m_client; }, 120))
+        << "the client still runs after Ctrl+Q";
+    m_client = -1;
+    kill(m_realm, SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return waitpid(m_realm, &realmStatus, WNOHANG) == m_realm; }, 60));
+    m_realm = -1;
+    std::istringstream kept(Realm("characters.txt"));
+    std::array<float, 3> place = {0.0f, 0.0f, 0.0f};
+    for (std::string line; std::getline(kept, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        if (w.size() == 17 && w[0] == "character" && w[2] == "Wren") {
+            place = {std::stof(w[14]), std::stof(w[15]), std::stof(w[16])};
+        }
+    }
+    EXPECT_LT(std::hypot(place[0] - at[0], place[1] - at[1]), 1.5f) << Realm("characters.txt");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -626,6 +627,112 @@ TEST_F(SampleRealmWorld, AnUnlootedBoarComesBackAfterItsRespawnTime) {
     Leave();
 }
 
+// A fight as the realm's records have it: the spell costs its mana and is
+// refused without it; the boar fights on when the player's attack stops,
+// until the fight is drawn past its leash, when it breaks off healed; out of
+// the fight health and mana come back. What happened is kept while the
+// session lasts, so a realm killed under it keeps the place and the quest.
+TEST_F(SampleRealmWorld, FightsOnRegeneratesAndKeepsTheQuestHoweverTheSessionEnds) {
+    uint64_t guid = 0;
+    {
+        RealmProgram realm(CharacterFile());
+        ASSERT_NE(realm.Port(), 0);
+        EnterRealm(realm.Port());
+        ASSERT_EQ(Create("Wren"), 40u);
+        ListCharacters();
+        const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(0);
+        ASSERT_NE(wren, nullptr);
+        guid = wren->guid;
+        ASSERT_TRUE(ClientInitializeGame(
+            wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+        ClientServices_CharacterLogin(guid, 0, nullptr);
+        ASSERT_TRUE(Pump([&] { return OBJECT_PTR(World::kBoar) != nullptr && OBJECT_PTR(guid) != nullptr; }));
+        auto* player = static_cast<CGPlayer_C*>(OBJECT_PTR(guid));
+        auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(World::kBoar));
+        const auto health = [&] { return int32_t(player->GetUnitField(UNIT_FIELD_HEALTH)); };
+        const auto mana = [&] { return int32_t(player->GetUnitField(UNIT_FIELD_POWER1)); };
+        const auto boarHealth = [&] { return int32_t(boar->GetUnitField(UNIT_FIELD_HEALTH)); };
+        Send(386, World::kWarden);
+        Send(391, World::kWarden, uint32_t(World::kQuest));
+        ASSERT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_QUEST_LOG_1_1) == World::kQuest; }));
+        const auto cast = [] {
+            CDataStore msg;
+            msg.Put(uint32_t(0x12C)).Put(World::kSpell).Put(uint16_t(0x2)).Put(World::kBoar);
+            msg.Finalize();
+            ClientServices_Send(&msg);
+        };
+        const auto step = [](float x, float y) {
+            CDataStore msg;
+            msg.Put(uint32_t(181)).Put(uint32_t(1)).Put(uint32_t(0)).Put(x).Put(y).Put(36.5f).Put(0.0f);
+            msg.Finalize();
+            ClientServices_Send(&msg);
+        };
+
+        // The spell takes its mana; a second, without the mana, does nothing.
+        cast();
+        ASSERT_TRUE(Pump([&] { return boarHealth() == World::kBoarHealth - World::kSpellDamage; }));
+        EXPECT_TRUE(Pump([&] { return mana() == World::kPlayerMana - World::kSpellCost; })) << mana();
+        cast();
+        Send(319, World::kBoar);
+        ASSERT_TRUE(Pump([&] { return boarHealth() < World::kBoarHealth - World::kSpellDamage; }, 60000));
+        EXPECT_EQ(boarHealth(), World::kBoarHealth - World::kSpellDamage - World::kSwingDamage)
+            << "a spell cast without its mana";
+
+        // The player's attack off: the boar still bites, and takes no blow.
+        Send(320);
+        const int32_t bitten = health();
+        ASSERT_TRUE(Pump([&] { return health() < bitten; }, 60000)) << "the boar broke off";
+        EXPECT_EQ(boarHealth(), World::kBoarHealth - World::kSpellDamage - World::kSwingDamage);
+
+        // Drawn past its leash, it breaks off, whole again; out of the fight
+        // the player's health and mana come back in full.
+        step(World::kBoarHome[0] + World::kLeash + 5.0f, World::kBoarHome[1]);
+        ASSERT_TRUE(Pump([&] { return boarHealth() == World::kBoarHealth; }, 60000));
+        EXPECT_TRUE(Pump([&] { return health() == World::kPlayerHealth && mana() == World::kPlayerMana; }, 90000))
+            << health() << " " << mana();
+
+        // Back, and the boar killed for the quest.
+        step(World::kStart[0], World::kStart[1]);
+        cast();
+        Send(319, World::kBoar);
+        ASSERT_TRUE(Pump([&] { return boarHealth() == 0; }, 60000));
+        ASSERT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_QUEST_LOG_1_1 + 1) == 1u; }));
+
+        // A step, then the realm killed under the session: nothing could
+        // be kept at its end.
+        step(16195.5f, 16987.0f);
+        EXPECT_TRUE(Pump([&] {
+            return testsupport::ReadBytes(CharacterFile()).find(" 16195.5 16987 ") != std::string::npos;
+        })) << testsupport::ReadBytes(CharacterFile());
+        kill(realm.Pid(), SIGKILL);
+        ClientDestroyGame(0, 0, 0);
+        Leave();
+    }
+    std::vector<std::string> problems;
+    const std::vector<nettest::WorldCharacter> kept =
+        samplerealm::ParseCharacters(testsupport::ReadBytes(CharacterFile()), &problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FLOAT_EQ(kept[0].position[0], 16195.5f);
+    EXPECT_EQ(kept[0].quests, (std::map<uint32_t, uint32_t>{{World::kQuest, 2}}));
+
+    // The next run has the quest where it was: in the log, the boar killed.
+    RealmProgram again(CharacterFile());
+    ASSERT_NE(again.Port(), 0);
+    EnterRealm(again.Port());
+    const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(0);
+    ASSERT_NE(wren, nullptr);
+    ASSERT_TRUE(
+        ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+    ClientServices_CharacterLogin(guid, 0, nullptr);
+    ASSERT_TRUE(Pump([&] { return OBJECT_PTR(guid) != nullptr; }));
+    auto* player = static_cast<CGPlayer_C*>(OBJECT_PTR(guid));
+    EXPECT_EQ(player->GetPlayerField(PLAYER_QUEST_LOG_1_1), World::kQuest);
+    EXPECT_EQ(player->GetPlayerField(PLAYER_QUEST_LOG_1_1 + 1), 1u);
+    ASSERT_NO_FATAL_FAILURE(LogOut());
+    Leave();
+}
+
 TEST(RealmStore, KeepsGoodRecordsAndSkipsTheRest) {
     const std::string text =
         "character 1 Alder 5 1 2 0 3 4 5 6 7 12 1 1.5 -2 30.25\n"
@@ -699,6 +806,25 @@ TEST(RealmStore, KeepsGoodRecordsAndSkipsTheRest) {
     back = samplerealm::ParseCharacters(samplerealm::FormatCharacters(list), &none);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].worn, list[0].worn);
+
+    // And its quests; a quests line that is not whole, or of no character
+    // read before, is skipped.
+    const std::string quests =
+        "character 3 Wren 1 1 1 0 0 0 0 0 0 12 2 16204.5 16991 36.75\n"
+        "quests 3 801:3 802:1\n"
+        "quests 9 801:1\n"       // no such character
+        "quests 3 801:1 801:2\n" // a quest twice
+        "quests 3 0:1\n"         // no quest
+        "quests 3 801:0\n"       // no step
+        "quests 3 801\n";        // no step at all
+    problems.clear();
+    list = samplerealm::ParseCharacters(quests, &problems);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].quests, (std::map<uint32_t, uint32_t>{{801, 3}, {802, 1}}));
+    EXPECT_EQ(problems.size(), 5u);
+    back = samplerealm::ParseCharacters(samplerealm::FormatCharacters(list), &none);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].quests, list[0].quests);
 
     // No more characters than the realm keeps.
     std::string many;

@@ -662,6 +662,9 @@ struct WorldCharacter {
     // What it wears, by equipment slot (0 the head to 18 the tabard), each
     // slot once.
     std::vector<BagItem> worn = {};
+    // Where it stands in each quest it has begun, by quest id (the world's
+    // own steps, 1 and up).
+    std::map<uint32_t, uint32_t> quests = {};
 };
 
 // The equipment of a character as the character list shows it: an item

@@ -12,9 +12,13 @@
 // on another account of the realm, or another of the player's own; the
 // whisperer sees its own line first). A new character wears the start
 // outfit (a tunic, breeches, boots and a cudgel in the main hand), which the
-// character list shows too. The character's place, money, backpack and worn
-// items are handed back to the server's list (UpdateCharacter) at log-out
-// and when the connection ends, so the realm's character file keeps them.
+// character list shows too. The spell costs its mana; out of a fight health
+// and mana come back; the boar, once in a fight, bites on until one side
+// falls or the fight is drawn past its leash. The character's place, money,
+// backpack, worn items and quests are handed to the server's list
+// (UpdateCharacter) as they change (a place on the way within a second), at
+// log-out and when the connection ends, so the realm's character file keeps
+// them however the session ends.
 //
 // Each connection gets its own boar, door and clock: two clients never meet.
 // Everything the client sends is read against its length; what does not
@@ -64,6 +68,14 @@ public:
     static constexpr uint32_t kSpell = 1;  // the player's one spell, first on the action bar
     static constexpr int32_t kBoarHealth = 60;
     static constexpr int32_t kSwingDamage = 12, kSpellDamage = 18, kBoarBite = 3;
+    // The player's health and mana (its unit's maximum power), the spell's
+    // mana cost (its record's), and what comes back every kRegenTime out of
+    // a fight.
+    static constexpr int32_t kPlayerHealth = 100, kPlayerMana = 50, kSpellCost = 50;
+    static constexpr int32_t kHealthRegen = 5, kManaRegen = 5;
+    static constexpr std::chrono::seconds kRegenTime{2};
+    // How far from its home the boar follows a fight before it breaks off.
+    static constexpr float kLeash = 30.0f;
     static constexpr uint32_t kBoarCopper = 7, kQuestCopper = 50;
     // The realm's other player, on another account: never in the world
     // with the player, Pellam answers a whisper.
@@ -195,10 +207,10 @@ public:
         const uint32_t sex = ch.looks[2] & 1;
         std::vector<objwrite::Field> fields = objwrite::Base(
             guid, 25,
-            {{"UNIT_FIELD_HEALTH", 100},
-             {"UNIT_FIELD_MAXHEALTH", 100},
-             {"UNIT_FIELD_POWER1", 50},
-             {"UNIT_FIELD_MAXPOWER1", 50},
+            {{"UNIT_FIELD_HEALTH", uint32_t(kPlayerHealth)},
+             {"UNIT_FIELD_MAXHEALTH", uint32_t(kPlayerHealth)},
+             {"UNIT_FIELD_POWER1", uint32_t(kPlayerMana)},
+             {"UNIT_FIELD_MAXPOWER1", uint32_t(kPlayerMana)},
              {"UNIT_FIELD_LEVEL", ch.level},
              {"UNIT_FIELD_FACTIONTEMPLATE", race == 2 ? 2u : 1u},
              {"UNIT_FIELD_BYTES_0", race | uint32_t(ch.looks[1]) << 8 | sex << 16},
@@ -213,6 +225,12 @@ public:
              {"UNIT_FIELD_COMBATREACH", objwrite::FloatBits(1.5f)},
              {"UNIT_FIELD_BASEATTACKTIME", 2000},
              {"PLAYER_FIELD_COINAGE", ch.money}});
+        // The warden's quest in the log while it is under way.
+        const auto quest = ch.quests.find(kQuest);
+        if (quest != ch.quests.end() && (quest->second == 1 || quest->second == 2)) {
+            fields.push_back({"PLAYER_QUEST_LOG_1_1", kQuest, 0});
+            fields.push_back({"PLAYER_QUEST_LOG_1_1", quest->second == 2 ? 1u : 0u, 1});
+        }
         for (const Item& item : carried) {
             for (const objwrite::Field& f : PackSlot(item.kept.slot, item.guid)) {
                 fields.push_back(f);
@@ -277,12 +295,20 @@ private:
         std::vector<Item> items;
         std::vector<Item> worn;  // by equipment slot
         uint64_t nextItem = 1;
-        int32_t health = 100;
-        // The boar.
+        int32_t health = kPlayerHealth;
+        int32_t mana = kPlayerMana;
+        Clock::time_point nextRegen;
+        // Something the realm's file keeps changed since it was last kept.
+        bool changed = false;
+        Clock::time_point keptAt;
+        // The boar. It fights (bites each round) from the first blow or
+        // spell until one side falls or the fight leaves its leash; the
+        // player's own blows land while its attack is on.
         bool boarThere = true;
         int32_t boarHealth = kBoarHealth;
         float boar[3] = {};
         bool fighting = false;
+        bool swinging = false;
         Clock::time_point nextSwing;
         Clock::time_point nextWander;
         Clock::time_point respawnAt;
@@ -408,6 +434,9 @@ private:
         s.boar[1] = kBoarHome[1];
         s.boar[2] = GroundHeight(kBoarHome[0], kBoarHome[1]);
         s.nextWander = Clock::now() + std::chrono::seconds(3);
+        s.nextRegen = Clock::now() + kRegenTime;
+        const auto quest = ch.quests.find(kQuest);
+        s.quest = quest != ch.quests.end() && quest->second <= 3 ? int(quest->second) : 0;
 
         // The spell book and the action bar, then the player, its backpack,
         // what it wears and the world's objects, then the clock.
@@ -433,7 +462,40 @@ private:
         SendQuestStatus(fd, s);
     }
 
-    // Keeps the character: its place, money, backpack and worn items.
+    // The character as the realm's file keeps it: its place, money,
+    // backpack, worn items and quests.
+    static WorldCharacter Kept(const Session& s) {
+        WorldCharacter kept = s.ch;
+        kept.bag.clear();
+        for (const Item& item : s.items) {
+            kept.bag.push_back(item.kept);
+        }
+        kept.worn.clear();
+        for (const Item& item : s.worn) {
+            kept.worn.push_back(item.kept);
+        }
+        kept.quests.erase(kQuest);
+        if (s.quest != 0) {
+            kept.quests[kQuest] = uint32_t(s.quest);
+        }
+        return kept;
+    }
+
+    // Hands what changed to the server's list, which writes the realm's
+    // file: at once when `now`, otherwise (a place on the way) at most once
+    // a second. The file so keeps the character however the session ends,
+    // the realm's own end among them. Called under m_lock.
+    void Keep(Session& s, bool now) {
+        const Clock::time_point at = Clock::now();
+        if (!s.changed || (!now && at - s.keptAt < std::chrono::seconds(1)) || m_server == nullptr) {
+            return;
+        }
+        s.changed = false;
+        s.keptAt = at;
+        m_server->UpdateCharacter(Kept(s));
+    }
+
+    // Keeps the character at the session's end.
     void Leave(int fd) {
         WorldCharacter kept{0, ""};
         {
@@ -442,15 +504,7 @@ private:
             if (it == m_sessions.end()) {
                 return;
             }
-            kept = it->second.ch;
-            kept.bag.clear();
-            for (const Item& item : it->second.items) {
-                kept.bag.push_back(item.kept);
-            }
-            kept.worn.clear();
-            for (const Item& item : it->second.worn) {
-                kept.worn.push_back(item.kept);
-            }
+            kept = Kept(it->second);
             m_sessions.erase(it);
         }
         if (m_server != nullptr) {
@@ -504,37 +558,98 @@ private:
                 } else if (!s.boarThere && now >= s.respawnAt) {
                     SpawnBoar(fd, s);
                     s.nextWander = now + std::chrono::seconds(3);
+                } else if (s.boarThere && s.boarHealth > 0 && s.fighting && BeyondLeash(s)) {
+                    BreakOff(fd, s, now);
                 } else if (s.boarThere && s.boarHealth > 0 && s.fighting && now >= s.nextSwing) {
                     Swing(fd, s, now);
                 } else if (s.boarThere && s.boarHealth > 0 && !s.fighting && now >= s.nextWander) {
                     Wander(fd, s, now);
                 }
+                Regenerate(fd, s, now);
+                Keep(s, false);
             }
         }
+    }
+
+    // Out of a fight, health and mana come back a little every kRegenTime.
+    void Regenerate(int fd, Session& s, Clock::time_point now) {
+        if (now < s.nextRegen) {
+            return;
+        }
+        s.nextRegen = now + kRegenTime;
+        if (s.fighting || (s.health >= kPlayerHealth && s.mana >= kPlayerMana)) {
+            return;
+        }
+        s.health = std::min(kPlayerHealth, s.health + kHealthRegen);
+        s.mana = std::min(kPlayerMana, s.mana + kManaRegen);
+        PlayerValues(fd, s, {{"UNIT_FIELD_HEALTH", uint32_t(s.health)}, {"UNIT_FIELD_POWER1", uint32_t(s.mana)}});
+    }
+
+    // The player has drawn the fight further from the boar's home than it
+    // follows.
+    bool BeyondLeash(const Session& s) const {
+        const float dx = s.ch.position[0] - kBoarHome[0], dy = s.ch.position[1] - kBoarHome[1];
+        return dx * dx + dy * dy > kLeash * kLeash;
+    }
+
+    // The boar breaks the fight off: both sides stop, its wounds close and
+    // it walks home.
+    void BreakOff(int fd, Session& s, Clock::time_point now) {
+        s.fighting = false;
+        s.swinging = false;
+        Send(fd, ServerMsg(322, objwrite::AttackStopBytes(s.player, kBoar, 0)));
+        Send(fd, ServerMsg(322, objwrite::AttackStopBytes(kBoar, s.player, 0)));
+        s.boarHealth = kBoarHealth;
+        BoarValues(fd, {{"UNIT_FIELD_HEALTH", uint32_t(kBoarHealth)}});
+        const uint32_t home = RunTo(fd, s, kBoarHome[0], kBoarHome[1], GroundHeight(kBoarHome[0], kBoarHome[1]), 2.5f);
+        s.nextWander = now + std::chrono::milliseconds(home) + std::chrono::seconds(4);
+    }
+
+    // The boar moves in a straight line to a point at a speed (yards a
+    // second); its place is the end's from then on. The move's time in ms.
+    uint32_t RunTo(int fd, Session& s, float x, float y, float z, float speed) {
+        const float dx = x - s.boar[0], dy = y - s.boar[1];
+        objwrite::MonsterMove m;
+        m.guid = kBoar;
+        std::memcpy(m.start, s.boar, sizeof s.boar);
+        m.duration = uint32_t(std::sqrt(dx * dx + dy * dy) / speed * 1000.0f) + 1;
+        m.points = {x, y, z};
+        Send(fd, ServerMsg(221, objwrite::MonsterMoveBytes(m)));
+        s.boar[0] = x;
+        s.boar[1] = y;
+        s.boar[2] = z;
+        return m.duration;
+    }
+
+    // The boar runs at the player and stands before it, when it is not
+    // there already.
+    void Close(int fd, Session& s) {
+        const float dx = s.ch.position[0] - s.boar[0], dy = s.ch.position[1] - s.boar[1];
+        if (dx * dx + dy * dy <= 4.0f * 4.0f) {
+            return;
+        }
+        const float f = s.ch.facing;
+        RunTo(fd, s, s.ch.position[0] + 3.0f * std::cos(f), s.ch.position[1] + 3.0f * std::sin(f), s.ch.position[2],
+              7.0f);
     }
 
     // The boar walks to the next of six points about its home.
     void Wander(int fd, Session& s, Clock::time_point now) {
         const float angle = float(s.wander++ % 6) * 1.0471976f;
-        const float to[3] = {kBoarHome[0] + 5.0f * std::cos(angle), kBoarHome[1] + 5.0f * std::sin(angle), 0.0f};
-        const float dx = to[0] - s.boar[0], dy = to[1] - s.boar[1];
-        const float distance = std::sqrt(dx * dx + dy * dy);
-        objwrite::MonsterMove m;
-        m.guid = kBoar;
-        m.start[0] = s.boar[0];
-        m.start[1] = s.boar[1];
-        m.start[2] = s.boar[2];
-        m.duration = uint32_t(distance / 2.5f * 1000.0f) + 1;
-        m.points = {to[0], to[1], GroundHeight(to[0], to[1])};
-        Send(fd, ServerMsg(221, objwrite::MonsterMoveBytes(m)));
-        s.boar[0] = to[0];
-        s.boar[1] = to[1];
-        s.boar[2] = GroundHeight(to[0], to[1]);
-        s.nextWander = now + std::chrono::milliseconds(m.duration) + std::chrono::seconds(4);
+        const float x = kBoarHome[0] + 5.0f * std::cos(angle), y = kBoarHome[1] + 5.0f * std::sin(angle);
+        const uint32_t duration = RunTo(fd, s, x, y, GroundHeight(x, y), 2.5f);
+        s.nextWander = now + std::chrono::milliseconds(duration) + std::chrono::seconds(4);
     }
 
-    // A round each way: the player's blow, the boar's bite.
+    // A round of the fight: the player's blow while its attack is on, then
+    // the boar's bite (after it has closed in again).
     void Swing(int fd, Session& s, Clock::time_point now) {
+        s.nextSwing = now + std::chrono::seconds(2);
+        Close(fd, s);
+        if (!s.swinging) {
+            Bite(fd, s);
+            return;
+        }
         objwrite::AttackRound round;
         round.hitInfo = 0x2;
         round.attacker = s.player;
@@ -546,6 +661,10 @@ private:
         if (Hurt(fd, s, kSwingDamage)) {
             return;
         }
+        Bite(fd, s);
+    }
+
+    void Bite(int fd, Session& s) {
         objwrite::AttackRound bite;
         bite.hitInfo = 0x2;
         bite.attacker = kBoar;
@@ -556,7 +675,6 @@ private:
         Send(fd, ServerMsg(328, objwrite::AttackRoundBytes(bite)));
         s.health = std::max(1, s.health - kBoarBite);  // the boar never kills
         PlayerValues(fd, s, {{"UNIT_FIELD_HEALTH", uint32_t(s.health)}});
-        s.nextSwing = now + std::chrono::seconds(2);
     }
 
     // Takes damage off the boar; true when it died of it.
@@ -567,12 +685,14 @@ private:
             return false;
         }
         s.fighting = false;
+        s.swinging = false;
         Send(fd, ServerMsg(322, objwrite::AttackStopBytes(s.player, kBoar, 0)));
         Send(fd, ServerMsg(322, objwrite::AttackStopBytes(kBoar, s.player, 0)));
         BoarValues(fd, {{"UNIT_FIELD_HEALTH", 0}, {"UNIT_DYNAMIC_FLAGS", 1}});
         s.respawnAt = Clock::now() + m_respawnTime;
         if (s.quest == 1) {
             s.quest = 2;
+            s.changed = true;
             PlayerValues(fd, s, {{"PLAYER_QUEST_LOG_1_1", 1, 1}});
             SendQuestStatus(fd, s);
         }
@@ -607,6 +727,7 @@ private:
         for (Item& held : s.items) {
             if (kind != nullptr && held.kept.entry == entry && held.kept.count + count <= kind->stack) {
                 held.kept.count += count;
+                s.changed = true;
                 objwrite::UpdateWriter w;
                 w.Values(1, held.guid, {{"ITEM_FIELD_STACK_COUNT", held.kept.count}});
                 Send(fd, Update(w));
@@ -619,6 +740,7 @@ private:
         }
         Item item{NewItemGuid(s), BagItem{slot, entry, count}};
         s.items.push_back(item);
+        s.changed = true;
         objwrite::UpdateWriter w;
         w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s.player, item));
         w.Values(4, s.player, PackSlot(slot, item.guid));
@@ -628,6 +750,7 @@ private:
 
     void SetMoney(int fd, Session& s, uint32_t money) {
         s.ch.money = money;
+        s.changed = true;
         PlayerValues(fd, s, {{"PLAYER_FIELD_COINAGE", money}});
     }
 
@@ -866,6 +989,14 @@ private:
             return true;
         }
         Session& s = it->second;
+        const bool handled = SessionMessage(fd, s, id, p, r);
+        // A place on the way is kept within a second, anything else at once.
+        Keep(s, id < 181 || id > 236 || id == 183);
+        return handled;
+    }
+
+    // A message of a character in the world, under m_lock.
+    bool SessionMessage(int fd, Session& s, uint32_t id, const Bytes& p, Reader& r) {
         if (id >= 181 && id <= 236 && p.size() >= 4 + 24) {
             // A movement of the player's own: its place and facing.
             const uint32_t flags = r.Get<uint32_t>();
@@ -874,6 +1005,7 @@ private:
             if (r.ok && std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(o)) {
                 s.ch.position = {x, y, z};
                 s.ch.facing = o;
+                s.changed = true;
                 const bool swimming = (flags & kSwimmingFlag) != 0;
                 if (swimming != s.swimming) {
                     s.swimming = swimming;
@@ -904,12 +1036,12 @@ private:
                     Send(fd, ServerMsg(target == kBoar ? 326 : 327, b));
                     return true;
                 }
-                Engage(fd, s);
+                Engage(fd, s, true);
                 return true;
             }
-            case 320:  // attack stop
-                if (s.fighting) {
-                    s.fighting = false;
+            case 320:  // attack stop: the player's; the boar fights on
+                if (s.swinging) {
+                    s.swinging = false;
                     Send(fd, ServerMsg(322, objwrite::AttackStopBytes(s.player, kBoar, 0)));
                 }
                 return true;
@@ -1022,6 +1154,7 @@ private:
                 uint32_t quest = r.Get<uint32_t>();
                 if (r.ok && giver == kWarden && quest == kQuest && s.quest == 0) {
                     s.quest = 1;
+                    s.changed = true;
                     PlayerValues(fd, s, {{"PLAYER_QUEST_LOG_1_1", kQuest, 0}});
                     SendQuestStatus(fd, s);
                     Send(fd, ServerMsg(380));  // the dialog closes
@@ -1039,6 +1172,7 @@ private:
                 uint32_t quest = r.Get<uint32_t>();
                 if (r.ok && giver == kWarden && quest == kQuest && s.quest == 2) {
                     s.quest = 3;
+                    s.changed = true;
                     SetMoney(fd, s, s.ch.money + kQuestCopper);
                     PlayerValues(fd, s, {{"PLAYER_QUEST_LOG_1_1", 0, 0}, {"PLAYER_QUEST_LOG_1_1", 0, 1}});
                     Bytes b;
@@ -1110,25 +1244,21 @@ private:
         }
     }
 
-    void Engage(int fd, Session& s) {
+    // The boar joins the fight (a blow or a spell), and with `attack` the
+    // player's attack goes on.
+    void Engage(int fd, Session& s, bool attack) {
+        if (attack && !s.swinging) {
+            s.swinging = true;
+            Send(fd, ServerMsg(321, objwrite::AttackPairBytes(s.player, kBoar)));
+        }
         if (!s.fighting) {
             s.fighting = true;
             s.nextSwing = Clock::now() + std::chrono::milliseconds(500);
-            Send(fd, ServerMsg(321, objwrite::AttackPairBytes(s.player, kBoar)));
             Send(fd, ServerMsg(321, objwrite::AttackPairBytes(kBoar, s.player)));
             // The boar runs at the player and stands before it to fight.
             const float f = s.ch.facing;
-            const float to[2] = {s.ch.position[0] + 3.0f * std::cos(f), s.ch.position[1] + 3.0f * std::sin(f)};
-            const float dx = to[0] - s.boar[0], dy = to[1] - s.boar[1];
-            objwrite::MonsterMove charge;
-            charge.guid = kBoar;
-            std::memcpy(charge.start, s.boar, sizeof s.boar);
-            charge.duration = uint32_t(std::sqrt(dx * dx + dy * dy) / 7.0f * 1000.0f) + 1;
-            charge.points = {to[0], to[1], s.ch.position[2]};
-            Send(fd, ServerMsg(221, objwrite::MonsterMoveBytes(charge)));
-            s.boar[0] = to[0];
-            s.boar[1] = to[1];
-            s.boar[2] = s.ch.position[2];
+            RunTo(fd, s, s.ch.position[0] + 3.0f * std::cos(f), s.ch.position[1] + 3.0f * std::sin(f),
+                  s.ch.position[2], 7.0f);
         }
     }
 
@@ -1147,6 +1277,14 @@ private:
             Send(fd, ServerMsg(0x12E, result));
             return;
         }
+        if (s.mana < kSpellCost) {
+            PutU8(result, 2);
+            PutU8(result, 61);  // not enough power
+            Send(fd, ServerMsg(0x12E, result));
+            return;
+        }
+        s.mana -= kSpellCost;
+        PlayerValues(fd, s, {{"UNIT_FIELD_POWER1", uint32_t(s.mana)}});
         Bytes start;
         PutU64(start, s.player);
         PutU64(start, s.player);
@@ -1177,7 +1315,7 @@ private:
         d.school = 2;
         Send(fd, ServerMsg(590, objwrite::SpellDamageBytes(d)));
         if (!Hurt(fd, s, kSpellDamage)) {
-            Engage(fd, s);
+            Engage(fd, s, false);
         }
     }
 
@@ -1223,6 +1361,7 @@ private:
         const uint32_t price = (item->kept.entry == kHide ? 25u : 2u) * item->kept.count;
         const uint8_t slot = item->kept.slot;
         s.items.erase(item);
+        s.changed = true;
         PlayerValues(fd, s, PackSlot(slot, 0));
         Send(fd, ServerMsg(170, objwrite::UpdateWriter::Destroy(guid)));
         SetMoney(fd, s, s.ch.money + price);

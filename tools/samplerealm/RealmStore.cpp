@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace samplerealm {
@@ -170,6 +171,40 @@ bool ParseWorn(const std::string& line, std::vector<nettest::WorldCharacter>* li
     return false;
 }
 
+// The quests of a character read before: "quests GUID" and up to
+// kMostQuests entries "QUEST:STEP" (each quest once, its step 1 and up).
+bool ParseQuests(const std::string& line, std::vector<nettest::WorldCharacter>* list, const char** why) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word && words.size() <= 2 + kMostQuests;) {
+        words.push_back(word);
+    }
+    unsigned long long guid = 0;
+    *why = "not a quests record";
+    if (words.size() < 2 || words.size() > 2 + kMostQuests || words[0] != "quests" ||
+        !ReadUnsigned(words[1], ~0ull, &guid)) {
+        return false;
+    }
+    std::map<uint32_t, uint32_t> quests;
+    for (size_t i = 2; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        const size_t a = w.find(':');
+        unsigned long long quest = 0, step = 0;
+        if (a == std::string::npos || !ReadUnsigned(w.substr(0, a), 0xFFFFFFFFull, &quest) || quest == 0 ||
+            !ReadUnsigned(w.substr(a + 1), 0xFFFFFFFFull, &step) || step == 0 || !quests.emplace(quest, step).second) {
+            return false;
+        }
+    }
+    for (nettest::WorldCharacter& ch : *list) {
+        if (ch.guid == guid) {
+            ch.quests = quests;
+            return true;
+        }
+    }
+    *why = "quests of no character read before";
+    return false;
+}
+
 }  // namespace
 
 std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, std::vector<std::string>* problems) {
@@ -189,8 +224,11 @@ std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, st
         }
         nettest::WorldCharacter ch{0, ""};
         const char* why = nullptr;
-        if (line.compare(first, 11, "belongings ") == 0 || line.compare(first, 5, "worn ") == 0) {
-            const bool ok = line[first] == 'b' ? ParseBelongings(line, &list, &why) : ParseWorn(line, &list, &why);
+        if (line.compare(first, 11, "belongings ") == 0 || line.compare(first, 5, "worn ") == 0 ||
+            line.compare(first, 7, "quests ") == 0) {
+            const bool ok = line[first] == 'b'   ? ParseBelongings(line, &list, &why)
+                            : line[first] == 'w' ? ParseWorn(line, &list, &why)
+                                                 : ParseQuests(line, &list, &why);
             if (!ok) {
                 problems->push_back("line " + std::to_string(lineNumber) + ": " + why + "; skipped");
             }
@@ -220,7 +258,7 @@ std::string FormatCharacters(const std::vector<nettest::WorldCharacter>& list) {
     std::string text =
         "# The sample realm's characters, written by samplerealm: GUID, name, level, race, class, sex,\n"
         "# skin, face, hair style, hair colour, facial hair, zone, map, x, y, z; then its copper and\n"
-        "# backpack (slot:item:count), and what it wears (equipment slot:item).\n";
+        "# backpack (slot:item:count), what it wears (equipment slot:item) and its quests (quest:step).\n";
     for (const nettest::WorldCharacter& ch : list) {
         char line[256];
         std::snprintf(line, sizeof line, "character %llu %s %u %u %u %u %u %u %u %u %u %u %u %.9g %.9g %.9g\n",
@@ -247,6 +285,16 @@ std::string FormatCharacters(const std::vector<nettest::WorldCharacter>& list) {
                 text += std::to_string(item.slot);
                 text += ':';
                 text += std::to_string(item.entry);
+            }
+            text += "\n";
+        }
+        if (!ch.quests.empty()) {
+            text += "quests " + std::to_string(ch.guid);
+            for (const auto& [quest, step] : ch.quests) {
+                text += ' ';
+                text += std::to_string(quest);
+                text += ':';
+                text += std::to_string(step);
             }
             text += "\n";
         }

@@ -1,6 +1,6 @@
 // The sample realm's characters between runs: a small text file of the
 // realm's, one line per character (and after it a line of its copper and
-// backpack and one of its worn items, when it has any), read at start and
+// backpack, one of its worn items and one of its quests, when it has any), read at start and
 // written again (to a temporary file renamed into place) after every change.
 #pragma once
 
@@ -11,15 +11,17 @@
 
 namespace samplerealm {
 
-// The most characters the realm keeps for its one account.
+// The most characters the realm keeps for its one account, and the most
+// quests it keeps for each.
 constexpr size_t kMostCharacters = 10;
+constexpr size_t kMostQuests = 20;
 
 // Reads the characters of `text`. Lines that are blank or start with '#'
 // are comments; a line that is not a whole character record (bad field, a
 // name CharacterNameValid refuses, a GUID or name already read, more than
 // kMostCharacters) is skipped with a message in `problems`, and so is a
-// belongings or worn line that is not whole or names no character read
-// before.
+// belongings, worn or quests line that is not whole or names no character
+// read before.
 std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, std::vector<std::string>* problems);
 
 // The text ParseCharacters reads back as `list`.

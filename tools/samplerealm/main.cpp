@@ -9,8 +9,8 @@
 // account is "newcomer" with the password "welcome". The realm's characters
 // live in FILE, written again after every change (a new one starts on the
 // sample map before the hall); the world they enter is the sample world
-// (tests/net/SampleWorld.h), which hands back their place, copper and
-// backpack at log-out and when the connection ends. Once it serves it prints
+// (tests/net/SampleWorld.h), which hands back their place, copper,
+// backpack, worn items and quests as they change and when the session ends. Once it serves it prints
 // "samplerealm: ready on ADDRESS:PORT"; it stops on SIGINT, SIGTERM or
 // SIGHUP, and when the process that started it ends. The boar comes back
 // SECONDS (60 by default, 1 to 3600) after it dies, looted or not. Exit
