@@ -100,13 +100,6 @@ bool LinkIntoScene() {
     return true;
 }
 
-// The equipment slot an inventory type is worn in; -1 for none.
-int32_t SlotOfInventoryType(int32_t type) {
-    static const int8_t kSlots[27] = {-1, 0,  1,  2,  3,  4,  5, 6,  7,  8,  9,  10, 12, 15,
-                                      16, 17, 14, 15, -1, 18, 4, 15, 16, 16, -1, 17, 17};
-    return type >= 0 && type < 27 ? kSlots[type] : -1;
-}
-
 int32_t IndexArg(lua_State* L, int index, const char* usage) {
     if (!lua_isnumber(L, index)) {
         FrameScript_DisplayError(L, "%s", usage);
@@ -437,19 +430,11 @@ void CCharacterCreation::Dress() {
             outfit->m_SexID != data.sex) {
             continue;
         }
+        // Each entry goes on by its inventory type; the body's item slots
+        // have none for the hands, so the start weapons are not shown here.
         for (int32_t e = 0; e < 12; ++e) {
-            int32_t display = outfit->m_DisplayItemID[e];
-            int32_t slot = SlotOfInventoryType(outfit->m_InventoryType[e]);
-            if (display <= 0 || slot < 0) {
-                continue;
-            }
-            if (slot == INVSLOT_MAINHAND || slot == INVSLOT_OFFHAND) {
-                if (const ItemDisplayInfoRec* rec = g_itemDisplayInfoDB.GetRecord(display)) {
-                    CCharacterComponent::AddHandItem(model, rec, slot, 0, false, outfit->m_InventoryType[e] == 14,
-                                                     false);
-                }
-            } else if (slot != INVSLOT_RANGED) {
-                m_character->AddItemByType(outfit->m_InventoryType[e], display);
+            if (outfit->m_DisplayItemID[e] > 0) {
+                m_character->AddItemByType(outfit->m_InventoryType[e], outfit->m_DisplayItemID[e]);
             }
         }
         return;

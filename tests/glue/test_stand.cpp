@@ -12,6 +12,7 @@
 
 #include "objects/CharFixture.h"
 #include "glue/GlueMgr.h"
+#include "model/IModel.h"
 #include "tools/peoplewrite/PeopleWriter.h"
 #include "ui/CSimpleTop.h"
 #include "ui/Coordinate.h"
@@ -57,6 +58,12 @@ protected:
     static void SetUpTestSuite() {
         chartest::CharSuite::SetUpTestSuite();
         chartest::PutModel(s_dir->Path() + "/", "Interface/Glues/Models/Stand.mdx", kStand);
+        // The character with a right hand, and the model (and texture) a
+        // hand item of the cap's display would hang there.
+        chartest::PutModel(s_dir->Path() + "/", "Character/Fenwalker/Male.mdx",
+                           chartest::QuadModel(1) + "attachment Hand id=1 parent=Root\npivot 0 0 0\n");
+        chartest::PutModel(s_dir->Path() + "/", "Item/ObjectComponents/Weapon/Cap.mdx", chartest::QuadModel(1));
+        chartest::Put(s_dir->Path() + "/", "Item/ObjectComponents/Weapon/.ztx", chartest::Image(8, 8, 3, false), 0);
         QFile::RebuildHash();
     }
 
@@ -210,8 +217,9 @@ TEST_F(GlueStand, TheDesignedCharacterWearsItsStartOutfitOnTheStand) {
     outfit.m_RaceID = int8_t(chartest::kRace);
     outfit.m_ClassID = 1;
     outfit.m_SexID = 0;
-    const int32_t items[3][2] = {{chartest::kShirt, 4}, {chartest::kBelt, 6}, {chartest::kLegs, 2}};
-    for (int e = 0; e < 3; ++e) {
+    // (the cap's display has a model: as a main-hand entry it shows nowhere)
+    const int32_t items[4][2] = {{chartest::kShirt, 4}, {chartest::kBelt, 6}, {chartest::kLegs, 2}, {chartest::kCap, 21}};
+    for (int e = 0; e < 4; ++e) {
         outfit.m_DisplayItemID[e] = items[e][0];
         outfit.m_InventoryType[e] = items[e][1];
     }
@@ -246,10 +254,16 @@ TEST_F(GlueStand, TheDesignedCharacterWearsItsStartOutfitOnTheStand) {
     ASSERT_NE(character->ItemDisplay(ITEMSLOT_BELT), nullptr);
     EXPECT_EQ(character->ItemDisplay(ITEMSLOT_BELT)->m_ID, chartest::kBelt);
     EXPECT_EQ(character->ItemDisplay(ITEMSLOT_PANTS), nullptr);  // a neck item's type takes no item slot
+    EXPECT_EQ(character->ItemDisplay(ITEMSLOT_HELM), nullptr);
     // Linked into the scene, the character stands in the frame.
     CCharacterCreation::SetCharCustomizeModel("Interface\\Glues\\Models\\Stand.mdx");
     ModelWaitForLoad(m_frame->GetModel(), 1);
     ModelWaitForLoad(CCharacterCreation::m_character->Model(), 1);
+    // The body's item slots have none for the hands: the main-hand entry
+    // hangs no model at the hand.
+    uint32_t inHand = 0;
+    ModelGetNumLinkedAtPoint(CCharacterCreation::m_character->Model(), 1, &inHand);
+    EXPECT_EQ(inHand, 0u);
     const uint32_t middle = DrawScene();
     EXPECT_FALSE(Near(middle, kBackground)) << std::hex << middle;
     CCharacterCreation::Shutdown();
