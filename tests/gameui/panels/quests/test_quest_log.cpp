@@ -12,6 +12,7 @@
 #include "gameui/GameUI.h"
 #include "gameui/panels/quests/Quests.h"
 #include "tools/dbc/DBCImage.h"
+#include "worldframe/maps/Minimap.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -23,6 +24,7 @@ constexpr uint32_t kLogRequest = 1005;        // answered with the quest log's s
 constexpr uint32_t kDeniedLogRequest = 1006;  // answered with a slot of a quest the server denies
 constexpr uint32_t kMoreLogRequest = 1007;    // answered with one more quest
 constexpr uint32_t kForgetRequest = 1008;     // answered with quest 901 no longer known
+constexpr uint32_t kGossipPOIRequest = 1009;  // answered with a gossip point of interest
 constexpr uint32_t kHide = 9601;
 const uint32_t kServerTime = OsGetTime() - 100;  // the server's clock runs 100 s behind
 
@@ -145,6 +147,12 @@ protected:
         objwrite::UpdateWriter more;
         more.Values(4, kHero, {{"PLAYER_QUEST_LOG_1_1", 902, 3}});
         wc.replies[kMoreLogRequest] = {ServerMsg(169, more.Update())};
+        Bytes poi = Le({{0x10, 4}});
+        const float at[2] = {-812.5f, 2046.25f};
+        poi.insert(poi.end(), reinterpret_cast<const uint8_t*>(at), reinterpret_cast<const uint8_t*>(at) + 8);
+        Append(poi, Le({{6, 4}, {2, 4}}));
+        AppendText(poi, "Mill Ford");
+        wc.replies[kGossipPOIRequest] = {ServerMsg(546, poi)};
         Connect(std::move(wc));
         StartInterface();
         LoadTables();
@@ -345,6 +353,34 @@ TEST_F(QuestLogRoad, AnObjectiveTheServerDoesNotKnowIsNamedOnTheConsole) {
     })) << ConsoleLines::s_lines.size()
         << " console lines";
     EXPECT_EQ(Take(), std::vector<std::string>{"lines 3"});  // with the reputation line
+}
+
+// The server's gossip point of interest goes on the minimap's gossip slot,
+// whole, and lives 480 seconds: the first minimap check at or past that
+// time clears its place, none before.
+TEST_F(QuestLogRoad, AGossipPointOfInterestMarksTheMinimapFor480Seconds) {
+    static int64_t s_now = 0;
+    s_now = int64_t(OsGetTime()) * 1000000;
+    OsTimeSetWallSource([] { return s_now; });
+    AskServer(kGossipPOIRequest);
+    ASSERT_TRUE(UntilThat("the gossip point", [] { return MinimapDynamicPOI(DYNAMIC_POI_GOSSIP).x != 0.0f; }));
+    const MINIMAPPOI& poi = MinimapDynamicPOI(DYNAMIC_POI_GOSSIP);
+    EXPECT_EQ(poi.flags, 0x10u);
+    EXPECT_FLOAT_EQ(poi.x, -812.5f);
+    EXPECT_FLOAT_EQ(poi.y, 2046.25f);
+    EXPECT_EQ(poi.icon, 6u);
+    EXPECT_EQ(poi.importance, 2);
+    EXPECT_EQ(poi.name, "Mill Ford");
+    s_now += 479 * int64_t(1000000);
+    OsTimeSetWallSource([] { return s_now; });
+    EXPECT_FALSE(MinimapGossipExpired());
+    EXPECT_FLOAT_EQ(poi.x, -812.5f);
+    s_now += 2 * int64_t(1000000);
+    OsTimeSetWallSource([] { return s_now; });
+    EXPECT_TRUE(MinimapGossipExpired());
+    EXPECT_EQ(poi.x, 0.0f);
+    EXPECT_EQ(poi.y, 0.0f);
+    OsTimeSetWallSource(nullptr);
 }
 
 }  // namespace
