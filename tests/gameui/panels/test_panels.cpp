@@ -70,7 +70,8 @@ Bytes World() {
     auto holder = objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero);
     pack.insert(pack.end(), holder.begin(), holder.end());
     w.Create(1, kPack, here, pack);
-    std::vector<objwrite::Field> letter = objwrite::Base(kLetter, 3, {{"OBJECT_FIELD_ENTRY", 8002}});
+    std::vector<objwrite::Field> letter =
+        objwrite::Base(kLetter, 3, {{"OBJECT_FIELD_ENTRY", 8002}, {"ITEM_FIELD_STACK_COUNT", 1}});
     letter.insert(letter.end(), holder.begin(), holder.end());
     w.Create(1, kLetter, here, letter);
     return ServerMsg(169, w.Update());
@@ -741,27 +742,63 @@ TEST_F(Panels, AQuestPageClosesEveryOtherWindowOfItsGiver) {
 
 namespace {
 
-// A progress page with no items to hand in is completable only while every
-// one of the server's four completion flags is set.
+// The greeting's quests as the scripts pick them: a quest of status 0 is
+// completed at once (392), any other is asked for its details (388); a
+// decline before a giver without gossip greets it again (386).
+TEST_F(Panels, AGreetingsQuestsAreCompletedOrAskedForAndADeclineGreetsAgain) {
+    auto greet = [] {
+        Bytes b = Le({{kVendor, 8}});
+        AppendText(b, "Well met.");
+        Append(b, Le({{0, 4}, {0, 4}, {2, 1}, {811, 4}, {0, 4}, {3, 4}}));
+        AppendText(b, "Dusty Map");
+        Append(b, Le({{812, 4}, {5, 4}, {4, 4}}));
+        AppendText(b, "Reed Count");
+        CDataStore msg(b.data(), uint32_t(b.size()));
+        OnQuestGiverEvent(nullptr, 387, 0, &msg);
+    };
+    greet();
+    Run("Log(GetNumAvailableQuests(), GetAvailableTitle(1), GetAvailableTitle(2)) SelectAvailableQuest(1)");
+    greet();
+    Run("SelectAvailableQuest(2)");
+    greet();
+    Run("DeclineQuest()");
+    const std::vector<std::string> seen = Take();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "2 Dusty Map Reed Count"), seen.end());
+    ASSERT_GE(WaitSent({386, 388, 392}, 3).size(), 3u);
+    EXPECT_EQ(Sent({386, 388, 392}), (std::vector<Bytes>{Request(392, Le({{kVendor, 8}, {811, 4}})),
+                                                         Request(388, Le({{kVendor, 8}, {812, 4}})),
+                                                         Request(386, Le({{kVendor, 8}}))}));
+}
+
+// A progress page is completable only while every one of the server's four
+// completion flags is set and the bags hold as many of each item to hand in
+// as the page asks (the one letter in the backpack is entry 8002).
 TEST_F(Panels, AProgressPageIsCompletableOnlyWithEveryFlagTheServerSet) {
     struct Row {
         uint32_t flags[4];
+        uint32_t item, count;  // the item to hand in, none for 0
         const char* completable;
     };
-    const Row rows[] = {{{1, 1, 1, 1}, "1"}, {{0, 1, 1, 1}, "nil"}, {{1, 0, 1, 1}, "nil"},
-                        {{1, 1, 0, 1}, "nil"}, {{1, 1, 1, 0}, "nil"}};
+    const Row rows[] = {{{1, 1, 1, 1}, 0, 0, "1"},     {{0, 1, 1, 1}, 0, 0, "nil"},   {{1, 0, 1, 1}, 0, 0, "nil"},
+                        {{1, 1, 0, 1}, 0, 0, "nil"},   {{1, 1, 1, 0}, 0, 0, "nil"},   {{1, 1, 1, 1}, 8002, 1, "1"},
+                        {{1, 1, 1, 1}, 8002, 2, "nil"}, {{1, 1, 1, 1}, 8003, 1, "nil"}, {{0, 1, 1, 1}, 8002, 1, "nil"}};
     for (const Row& row : rows) {
         Bytes b = Le({{kVendor, 8}, {812, 4}});
         AppendText(b, "Letters by the Reeds");
         AppendText(b, "Have you the letter?");
-        Append(b, Le({{0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}}));
+        Append(b, Le({{0, 4}, {0, 4}, {0, 4}, {0, 4}, {row.item != 0 ? 1u : 0u, 4}}));
+        if (row.item != 0) {
+            Append(b, Le({{row.item, 4}, {row.count, 4}, {0, 4}}));
+        }
         Append(b, Le({{row.flags[0], 4}, {row.flags[1], 4}, {row.flags[2], 4}, {row.flags[3], 4}}));
         CDataStore msg(b.data(), uint32_t(b.size()));
         OnQuestGiverEvent(nullptr, 393, 0, &msg);
         Run("Log(tostring(IsQuestCompletable()))");
         const std::vector<std::string> seen = Take();
         ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.back(), row.completable) << row.flags[0] << row.flags[1] << row.flags[2] << row.flags[3];
+        EXPECT_EQ(seen.back(), row.completable) << row.flags[0] << row.flags[1] << row.flags[2] << row.flags[3] << " "
+                                                << row.item << " x" << row.count;
     }
 }
 
