@@ -1,7 +1,5 @@
 // Script methods of the scrolling message frame.
 
-#include <cmath>
-
 #include <lua.hpp>
 
 #include "ui/Coordinate.h"
@@ -42,7 +40,8 @@ int SMF_AddMessage(lua_State* L) {
             if (sixth <= 1.0) {
                 alpha = sixth;
             }
-            id = std::isfinite(sixth) && std::fabs(sixth) < 2147483647.0 ? int32_t(sixth) : 0;
+            int64_t whole = 0;
+            id = FrameScript_ToInteger(sixth, INT32_MIN, INT32_MAX, &whole) ? int32_t(whole) : 0;
         }
         CSimpleFontStringAttributes attributes;
         attributes = frame->DefaultAttributes();
@@ -81,12 +80,9 @@ int SMF_ScrollToBottom(lua_State* L) {
 
 int SMF_SetScrollFromBottom(lua_State* L) {
     CSimpleMessageScrollFrame* frame = This<CSimpleMessageScrollFrame>(L);
-    if (lua_isnumber(L, 2)) {
-        double offset = lua_tonumber(L, 2);
-        if (std::isfinite(offset)) {
-            offset = offset > 1e9 ? 1e9 : (offset < -1e9 ? -1e9 : offset);
-            frame->SetScrollFromBottom(int32_t(offset));
-        }
+    int64_t offset = 0;
+    if (lua_isnumber(L, 2) && FrameScript_ToInteger(lua_tonumber(L, 2), INT32_MIN, INT32_MAX, &offset)) {
+        frame->SetScrollFromBottom(int32_t(offset));
     }
     return 0;
 }
