@@ -15,6 +15,10 @@ uint8_t Byte(lua_State* L, int index) {
     return uint8_t(255.0 * x + 0.5);
 }
 
+// A message's id from a script number, for AddMessage and UpdateColorByID
+// alike: a whole number short of either end of the 32-bit range.
+bool MessageId(double value, int64_t* id) { return FrameScript_ToInteger(value, INT32_MIN + 2, INT32_MAX - 1, id); }
+
 CImVector Color(lua_State* L, int first, double alpha) {
     alpha = alpha > 1.0 ? 1.0 : (alpha > 0.0 ? alpha : 0.0);
     return CImVector((uint32_t(uint8_t(255.0 * alpha + 0.5)) << 24) | (uint32_t(Byte(L, first)) << 16) |
@@ -41,7 +45,7 @@ int SMF_AddMessage(lua_State* L) {
                 alpha = sixth;
             }
             int64_t whole = 0;
-            id = FrameScript_ToInteger(sixth, INT32_MIN, INT32_MAX, &whole) ? int32_t(whole) : 0;
+            id = MessageId(sixth, &whole) ? int32_t(whole) : 0;
         }
         CSimpleFontStringAttributes attributes;
         attributes = frame->DefaultAttributes();
@@ -95,7 +99,7 @@ int SMF_UpdateColorByID(lua_State* L) {
         return 0;
     }
     int64_t id = 0;
-    if (!FrameScript_ToInteger(lua_tonumber(L, 2), INT32_MIN + 2, INT32_MAX - 1, &id)) {
+    if (!MessageId(lua_tonumber(L, 2), &id)) {
         return 0;
     }
     frame->UpdateColorByID(int32_t(id), Color(L, 3, lua_isnumber(L, 6) ? lua_tonumber(L, 6) : 1.0));
