@@ -694,6 +694,8 @@ uint64_t WorkClock() {
 // comparisons run no script code; the adversary is small enough that a sort
 // the stop cannot reach ends, logging "ran out".
 TEST_F(ScriptHost, AnAdversarialSortIsStoppedByTheRunLimit) {
+    // Made without a limit: the making is no part of the check.
+    FrameScript_SetRunLimit(0);
     FrameScript_Execute(
         "local n, gas, solid, candidate, value, order = 500, 500, 0, 0, {}, {} "
         "for i = 1, n do value[i] = gas order[i] = i end "
@@ -708,6 +710,7 @@ TEST_F(ScriptHost, AnAdversarialSortIsStoppedByTheRunLimit) {
         "local copy, count = {}, 0 for i = 1, n do copy[i] = adversary[i] end "
         "table.sort(copy, function(a, b) count = count + 1 return a < b end) comparisons = count",
         "adversary");
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
     ASSERT_TRUE(Log().empty()) << Log()[0];
     // Far more than n log n, and far more than the limit lets through.
     EXPECT_GT(std::stoi(Global("comparisons")), 40000);
