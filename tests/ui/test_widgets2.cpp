@@ -927,6 +927,7 @@ uint32_t Colour(const CSimpleRegion* region, size_t vertex) {
 }  // namespace
 
 TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
+    CSimpleFrame* dock = nullptr;
     CSimpleFrame* buoy = nullptr;
     CSimpleTexture* plank = nullptr;
     CSimpleFontString* sign = nullptr;
@@ -965,6 +966,16 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
              EXPECT_EQ(Colour(plank, 2), 0xFF0000u);
              EXPECT_EQ(Colour(plank, 3), 0xFF0000u);
          }},
+        // Left, right, top, bottom: the corners top left, bottom left, top
+        // right, bottom right.
+        {"DockPlank:SetTexCoord(0, 0.5, 0.25, 1)",
+         [&] {
+             const float want[4][2] = {{0, 0.25f}, {0, 1}, {0.5f, 0.25f}, {0.5f, 1}};
+             for (int i = 0; i < 4; ++i) {
+                 EXPECT_EQ(plank->m_texCoord[i].x, want[i][0]) << i;
+                 EXPECT_EQ(plank->m_texCoord[i].y, want[i][1]) << i;
+             }
+         }},
         {"DockPlank:SetTexture(nil)", [&] { EXPECT_EQ(plank->GetTextureHandle(), nullptr); }},
         {"DockPlank:SetTexture(0, 0, 0, 0.5)", [&] { EXPECT_NE(plank->GetTextureHandle(), nullptr); }},
         {"DockPlank:SetTexture('')", [&] { EXPECT_EQ(plank->GetTextureHandle(), nullptr); }},
@@ -986,7 +997,17 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
          [&] { EXPECT_EQ(sign->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, uint32_t(TEXTBLOCK_JUSTIFY_RIGHT)); }},
         // A vertical name leaves no horizontal justification.
         {"DockSign:SetJustifyH('TOP')", [&] { EXPECT_EQ(sign->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0u); }},
-        {"DockSign:SetPoint('CENTER', 'Dock')", [&] { EXPECT_NE(sign->GetPoint(FRAMEPOINT_CENTER), nullptr); }},
+        {"DockSign:SetPoint('CENTER', 'Dock')",
+         [&] {
+             ASSERT_NE(sign->GetPoint(FRAMEPOINT_CENTER), nullptr);
+             EXPECT_EQ(sign->GetPoint(FRAMEPOINT_CENTER)->GetRelative(), dock);
+         }},
+        {"DockPlank:SetPoint('BOTTOMRIGHT', '$parent', 'BOTTOMRIGHT', 4, -4)",
+         [&] {
+             ASSERT_NE(plank->GetPoint(FRAMEPOINT_BOTTOMRIGHT), nullptr);
+             EXPECT_EQ(plank->GetPoint(FRAMEPOINT_BOTTOMRIGHT)->GetRelative(), dock);
+         }},
+        {"DockPlank:ClearAllPoints()", [&] { EXPECT_EQ(plank->GetPoint(FRAMEPOINT_BOTTOMRIGHT), nullptr); }},
         {"DockSign:ClearAllPoints()",
          [&] {
              for (uint32_t point = 0; point < FRAMEPOINT_NUMPOINTS; ++point) {
@@ -1068,7 +1089,8 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
          "Log(math.floor(DockPlank:GetWidth() + 0.5)) DockPlank:ClearAllPoints()",
          "32"},
         {"DockSign:SetText(5) Log(DockSign:GetText()) DockSign:SetText() Log(DockSign:GetText())", "5 nil"},
-        {"DockSign:SetText('Moor') Log(DockSign:GetName(), DockSign:IsVisible())", "DockSign 1"},
+        {"DockSign:SetText('Moor') Log(DockSign:GetText(), DockSign:GetName(), DockSign:IsVisible())",
+         "Moor DockSign 1"},
         {"Log(DockSign:SetAlphaGradient(0, 2), DockSign:SetAlphaGradient(-1, 2))", "1 nil"},
         {"Log(DockSign:SetAlphaGradient(3e9, 2), DockSign:SetAlphaGradient(0, 0/0))", "nil nil"},
         {"DockSign:SetAlphaGradient('a')", "error Usage: SetAlphaGradient(start, length)"},
@@ -1091,6 +1113,7 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
             return 0;
         });
         uitest::RunCalls(frameCalls, sizeof frameCalls / sizeof frameCalls[0]);
+        dock = frames[0];
         buoy = frames[1];
         ASSERT_NE(buoy->GetBackdrop(), nullptr);
         RunEffects(frameEffects, sizeof frameEffects / sizeof frameEffects[0]);
