@@ -234,21 +234,24 @@ void CheckDamageClassConsistency() {
 
 namespace {
 
-// Finds the one weapon item class into s_weaponClassRecPtr; returns the
-// error text when the table has none (pointer left null) or several (pointer
-// left at the first found), or null when there is exactly one.
-const char* FindWeaponClass() {
+// The first step of the weapon subclass list: finds the one weapon item
+// class into s_weaponClassRecPtr. Returns the error text and its report line
+// when the table has none (pointer left null) or several (pointer left at
+// the first found), or null when there is exactly one.
+const char* LocateWeaponSubclass(int& line) {
     s_weaponClassRecPtr = nullptr;
     for (int32_t i = g_itemClassDB.GetNumRecords() - 1; i >= 0; --i) {
         const ItemClassRec* rec = g_itemClassDB.GetRecordByIndex(i);
         if (rec->m_Flags & 0x1) {
             if (s_weaponClassRecPtr != nullptr) {
+                line = 216;
                 return "!\"Error, only one entry in the ItemClass can be a weapon!\"";
             }
             s_weaponClassRecPtr = rec;
         }
     }
     if (s_weaponClassRecPtr == nullptr) {
+        line = 220;
         return "!\"Error, at least one entry in the ItemClass has to be a weapon!\"";
     }
     return nullptr;
@@ -256,22 +259,13 @@ const char* FindWeaponClass() {
 
 }  // namespace
 
-// Finds the one weapon item class; reports a table without exactly one.
-void LocateWeaponSubclass() {
-    const char* error = FindWeaponClass();
-    if (error != nullptr) {
-        ReportCheckFailure("DBClient", s_weaponClassRecPtr != nullptr ? 216 : 220, error);
-    }
-}
-
 // Builds the weapon subclass list and finds the unarmed subclass.
 bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize, int* line) {
     int unusedLine = 0;
     int& reportLine = line != nullptr ? *line : unusedLine;
     s_weaponSubClassList.Clear();
     s_unarmedWeaponSubclass = nullptr;
-    if (const char* classError = FindWeaponClass(); classError != nullptr) {
-        reportLine = s_weaponClassRecPtr != nullptr ? 216 : 220;
+    if (const char* classError = LocateWeaponSubclass(reportLine); classError != nullptr) {
         QStrCopy(error, classError, errorSize);
         return false;
     }

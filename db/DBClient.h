@@ -33,7 +33,6 @@ void ClientDBInitialize();
 void ClientDBShutdown();
 void StaticDBLoadAll();
 void CheckDamageClassConsistency();
-void LocateWeaponSubclass();
 void InitWeaponSubclasses();
 void SDBItemSubclassInitialize();
 void SDBItemSubclassDestroy();

@@ -50,13 +50,6 @@ int32_t FactionTemplateReaction(const FactionTemplateRec& x, const FactionTempla
     return REACTION_NEUTRAL;
 }
 
-// The template rule by ids; neutral when either template is missing.
-int32_t FactionTemplateReactionByID(int32_t x, int32_t y) {
-    const FactionTemplateRec* a = g_factionTemplateDB.GetRecord(x);
-    const FactionTemplateRec* b = g_factionTemplateDB.GetRecord(y);
-    return (a && b) ? FactionTemplateReaction(*a, *b) : REACTION_NEUTRAL;
-}
-
 // Reaction 0 to 6 from a reputation standing.
 int32_t FactionStandingReaction(int32_t standing) {
     static const int32_t bounds[6] = {2100, 900, 300, 0, -300, -600};

@@ -36,7 +36,6 @@ bool ClientDBMaskAdmits(uint32_t mask, int32_t n);
 // Bit of a faction group (m_MaskID mod 64; none from 32 on).
 uint32_t FactionGroupBit(int32_t maskID);
 int32_t FactionTemplateReaction(const FactionTemplateRec& x, const FactionTemplateRec& y);
-int32_t FactionTemplateReactionByID(int32_t x, int32_t y);
 int32_t FactionStandingReaction(int32_t standing);
 void FactionBuildReputationBase(int32_t race, int32_t playerClass, ReputationBase* out);
 // First faction group in file order with a bit in `mask` and a name, or null.

@@ -2,7 +2,7 @@
 // script language version the interface was written for: next, pairs and
 // ipairs without upvalues, gcinfo with two results, and table sizes that
 // honour the field n (unpack, table.getn, table.setn, table.insert,
-// table.remove).
+// table.remove, table.sort).
 
 #include <cstdint>
 #include <cstdlib>
@@ -494,6 +494,133 @@ int Table_remove(lua_State* L) {
     return 1;
 }
 
+// The sort: the language's own quicksort, step for step (the same order of
+// comparisons and swaps, so the same results and the same errors), over the
+// table's size as getn gives it. The language's sort runs no script code
+// when it compares with `<` (strings, numbers), so the instruction hook
+// never reaches a sort that an adversarial order drives to n^2 comparisons:
+// the comparisons are counted here and look at the run limit as they go.
+constexpr uint32_t kComparisonsPerRunCheck = 256;
+
+struct SORTSTATE {
+    lua_State* L;
+    uint32_t comparisons;
+};
+
+void SortSet2(lua_State* L, int i, int j) {
+    lua_rawseti(L, 1, i);
+    lua_rawseti(L, 1, j);
+}
+
+/// Whether the value at a precedes the one at b: the order function (slot
+/// 2) when there is one, else the language's `<`.
+bool SortLess(SORTSTATE& sort, int a, int b) {
+    lua_State* L = sort.L;
+    if (++sort.comparisons % kComparisonsPerRunCheck == 0) {
+        FrameScript_CheckRunLimit(L);
+    }
+    if (lua_isnil(L, 2)) {
+        return lua_lessthan(L, a, b) != 0;
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, a - 1);  // -1 for the function
+    lua_pushvalue(L, b - 2);  // -2 for the function and a
+    lua_call(L, 2, 1);
+    const bool less = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return less;
+}
+
+// Recurses into the smaller part only: at most about 32 levels.
+void SortRange(SORTSTATE& sort, int l, int u) {
+    lua_State* L = sort.L;
+    while (l < u) {
+        // Orders a[l], a[(l + u) / 2] and a[u].
+        lua_rawgeti(L, 1, l);
+        lua_rawgeti(L, 1, u);
+        if (SortLess(sort, -1, -2)) {
+            SortSet2(L, l, u);
+        } else {
+            lua_pop(L, 2);
+        }
+        if (u - l == 1) {
+            break;
+        }
+        int i = l + (u - l) / 2;
+        lua_rawgeti(L, 1, i);
+        lua_rawgeti(L, 1, l);
+        if (SortLess(sort, -2, -1)) {
+            SortSet2(L, i, l);
+        } else {
+            lua_pop(L, 1);
+            lua_rawgeti(L, 1, u);
+            if (SortLess(sort, -1, -2)) {
+                SortSet2(L, i, u);
+            } else {
+                lua_pop(L, 2);
+            }
+        }
+        if (u - l == 2) {
+            break;
+        }
+        // The pivot P = a[i] goes to u - 1: a[l] <= P == a[u - 1] <= a[u].
+        lua_rawgeti(L, 1, i);
+        lua_pushvalue(L, -1);
+        lua_rawgeti(L, 1, u - 1);
+        SortSet2(L, i, u - 1);
+        i = l;
+        int j = u - 1;
+        for (;;) {
+            // a[l..i] <= P <= a[j..u]
+            while (lua_rawgeti(L, 1, ++i), SortLess(sort, -1, -2)) {
+                if (i > u) {
+                    luaL_error(L, "invalid order function for sorting");
+                }
+                lua_pop(L, 1);
+            }
+            while (lua_rawgeti(L, 1, --j), SortLess(sort, -3, -1)) {
+                if (j < l) {
+                    luaL_error(L, "invalid order function for sorting");
+                }
+                lua_pop(L, 1);
+            }
+            if (j < i) {
+                lua_pop(L, 3);  // the pivot, a[i] and a[j]
+                break;
+            }
+            SortSet2(L, i, j);
+        }
+        lua_rawgeti(L, 1, u - 1);
+        lua_rawgeti(L, 1, i);
+        SortSet2(L, u - 1, i);
+        // a[l..i - 1] <= a[i] == P <= a[i + 1..u]: the smaller part is
+        // sorted by recursion, the larger one by the loop.
+        if (i - l < u - i) {
+            j = l;
+            i = i - 1;
+            l = i + 2;
+        } else {
+            j = i + 1;
+            i = u;
+            u = j - 2;
+        }
+        SortRange(sort, j, i);
+    }
+}
+
+int Table_sort(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int n = GetN(L, 1);
+    luaL_checkstack(L, 40, "");
+    if (!lua_isnoneornil(L, 2)) {
+        luaL_checktype(L, 2, LUA_TFUNCTION);
+    }
+    lua_settop(L, 2);
+    SORTSTATE sort = {L, 0};
+    SortRange(sort, 1, n);
+    return 0;
+}
+
 }  // namespace
 
 /// Registers the 15 base functions as globals, in their table's order.
@@ -531,13 +658,15 @@ void FrameScript_RegisterBaseFunctions(lua_State* L) {
     s_sizesRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-/// Replaces the size functions of the table library with ones that honour n.
+/// Replaces the size functions of the table library with ones that honour
+/// n, and the sort with one the run limit reaches.
 void FrameScript_RegisterTableFunctions(lua_State* L) {
     static const luaL_Reg kTable[] = {
         {"getn", Table_getn},
         {"setn", Table_setn},
         {"insert", Table_insert},
         {"remove", Table_remove},
+        {"sort", Table_sort},
     };
     lua_getfield(L, LUA_GLOBALSINDEX, "table");
     for (const luaL_Reg& row : kTable) {

@@ -83,7 +83,8 @@ void FrameScript_CheckCollect();
 void FrameScript_RegisterBaseFunctions(lua_State* L);
 // The 5.0 table functions over the opened table library.
 void FrameScript_RegisterTableFunctions(lua_State* L);
-// The pattern functions of the string library, under the run limit.
+// The pattern functions and the repeat of the string library, under the run
+// limit and the memory cap.
 void FrameScript_RegisterStringFunctions(lua_State* L);
 // The object table's method lookup.
 int FrameScript_ObjectIndex(lua_State* L);

@@ -2,7 +2,8 @@
 // name gfind, gsub), with the language's own pattern rules, on a matcher of
 // the host's own: a pattern can backtrack for longer than any run limit
 // allows inside one call, where the instruction hook never runs, so the
-// matcher counts its steps and looks at the run limit as it goes.
+// matcher counts its steps and looks at the run limit as it goes. The
+// repeat (rep) is the host's too, bounded by the state's memory cap.
 //
 // The matcher unwinds by the language's error (a long jump): its frames hold
 // nothing that needs a destructor.
@@ -14,6 +15,7 @@
 
 #include <lua.hpp>
 
+#include "ui/FrameScriptHost.h"
 #include "ui/FrameScriptInternal.h"
 
 namespace {
@@ -581,14 +583,43 @@ int String_gsub(lua_State* L) {
     return 2;
 }
 
+/// string.rep: the text s n times over (none for n below 1). The language's
+/// own appends s once per repeat inside one call, so an empty text repeated
+/// 2^31 - 1 times runs for seconds where the run limit cannot stop it: here
+/// an empty result is made at once, and any other is asked of the state's
+/// memory whole, so that one past the state's cap is refused (the
+/// language's memory error) before any copy, and the copies take one pass
+/// over the result.
+int String_rep(lua_State* L) {
+    size_t length = 0;
+    const char* s = luaL_checklstring(L, 1, &length);
+    const int64_t n = FrameScript_ToSaturated(luaL_checknumber(L, 2), 0, INT32_MAX, 0);
+    if (length == 0 || n == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    // Past this no allocation can succeed; the request is refused as any
+    // other that is too large.
+    const size_t total = uint64_t(n) > (SIZE_MAX / 2) / length ? SIZE_MAX / 2 : length * size_t(n);
+    char* result = static_cast<char*>(lua_newuserdata(L, total));
+    std::memcpy(result, s, length);
+    for (size_t done = length; done < total;) {
+        const size_t step = done < total - done ? done : total - done;
+        std::memcpy(result + done, result, step);
+        done += step;
+    }
+    lua_pushlstring(L, result, total);
+    return 1;
+}
+
 }  // namespace
 
-/// Replaces the pattern functions of the opened string library with the
-/// host's, which the run limit reaches.
+/// Replaces the pattern functions and the repeat of the opened string
+/// library with the host's, which the run limit reaches.
 void FrameScript_RegisterStringFunctions(lua_State* L) {
     static const luaL_Reg kString[] = {
         {"find", String_find}, {"match", String_match}, {"gmatch", String_gmatch},
-        {"gfind", String_gmatch}, {"gsub", String_gsub},
+        {"gfind", String_gmatch}, {"gsub", String_gsub}, {"rep", String_rep},
     };
     lua_getfield(L, LUA_GLOBALSINDEX, "string");
     for (const luaL_Reg& row : kString) {

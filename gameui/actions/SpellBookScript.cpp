@@ -377,15 +377,15 @@ int CGSpellBook::GetSlotFromLua(lua_State* L, uint32_t* slot, UI_SPELL_TYPE* typ
     if (lua_type(L, 1) != LUA_TNUMBER || !lua_isstring(L, 2)) {
         return 0;
     }
-    const double v = lua_tonumber(L, 1) - 1.0;
-    if (!(v > -1.0 && v < double(MAXIMUM_LEARNED_SPELLS))) {
+    int64_t index = 0;
+    if (!FrameScript_ToInteger(lua_tonumber(L, 1) - 1.0, 0, MAXIMUM_LEARNED_SPELLS - 1, &index)) {
         return 0;
     }
     const char* name = lua_tostring(L, 2);
     static const char* const kLists[] = {"spell", "ability", "pet"};
     for (uint32_t i = 0; i < 3; ++i) {
         if (QStrCmpI(name, kLists[i]) == 0) {
-            *slot = uint32_t(v);
+            *slot = uint32_t(index);
             *type = UI_SPELL_TYPE(i);
             return 1;
         }

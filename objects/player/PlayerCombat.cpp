@@ -5,12 +5,15 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "net/NetClient.h"
+#include "objects/GameErrors.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/combat/SpellFeedback.h"
 #include "objects/player/Player_C.h"
 #include "objects/player/PlayerServices.h"
 #include "objects/unit/Unit_C.h"
+
+using namespace gameerror;
 
 namespace {
 
@@ -30,7 +33,6 @@ constexpr uint32_t kFacingErrorShown = 0x10;
 constexpr uint32_t kPositionErrorShown = 0x20;
 
 enum : uint32_t { EVENT_PLAYER_ENTER_COMBAT = 170, EVENT_PLAYER_LEAVE_COMBAT = 171 };
-enum : uint32_t { ERR_BADATTACKFACING = 208, ERR_BADATTACKPOS = 209, ERR_CANTATTACK_NOTSTANDING = 223 };
 enum : uint32_t { TUTORIAL_COMBAT = 5, TUTORIAL_LOW_HEALTH = 10, TUTORIAL_LOW_MANA = 11 };
 
 uint64_t s_combatModeTarget = 0;

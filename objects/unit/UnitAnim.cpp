@@ -19,10 +19,6 @@ using namespace NVeltrax;
 
 namespace {
 
-// The key bone of each anim bone, by its place in g_boneNames.
-constexpr uint32_t kKeyBones[4] = {26, 4, 3, 2};
-constexpr uint32_t kSpineLow = 4;
-
 // The fallback chain: the next id to try for a model that lacks one, and
 // whether that next id ends the walk even when the model lacks it too.
 struct FallbackLink {

@@ -14,6 +14,11 @@
 struct CreatureModelDataRec;
 class CMovement;
 
+// The key bone of each anim bone (ANIMBONE_ROOT to ANIMBONE_ARM_L), by its
+// place in g_boneNames, and the lower spine the arms re-join.
+constexpr uint32_t kKeyBones[4] = {26, 4, 3, 2};
+constexpr uint32_t kSpineLow = 4;
+
 //                      interface
 // The record of an animation id (a plain priority-0 record when missing).
 const AnimationDataRec& UnitAnimRecord(uint32_t anim);

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyBones[4] = {26, 4, 3, 2};
-constexpr uint32_t kSpineLow = 4;
-
 void DeathAnimEndHandler(CGUnit_C& unit, uint32_t, uint32_t) {
     if (!(unit.m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED)) {
         // The corpse's loot sparkle waited for the death to end.

@@ -5,19 +5,17 @@
 #include "base/Error.h"
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
+#include "objects/GameErrors.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
+
+using namespace gameerror;
 
 namespace {
 
 // NPC flags that make a unit interactive (0x1000 alone does not).
 constexpr uint32_t kInteractiveNpcFlags = 0x2FFF;
-enum : uint32_t {
-    ERR_LOOT_NOTSTANDING = 123,
-    ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI = 217,
-    ERR_CANTATTACK_NOTSTANDING = 223,
-};
 
 UNITINTERACTIMPORTS s_interact;
 

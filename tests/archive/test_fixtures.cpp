@@ -9,6 +9,7 @@
 
 #include "ArchiveTestUtil.h"
 #include "archive/Archive.h"
+#include "archive/KafRecords.h"
 
 using archivetest::Fixtures;
 using archivetest::ReadBytes;
@@ -271,7 +272,22 @@ TEST_F(FixtureTest, ZipEntriesReadStoredAndDeflated) {
     QFile::CloseArchive(zip);
 }
 
+// The archive files open now under a name (any case).
+int OpenArchiveFiles(const char* name) {
+    int open = 0;
+    Quarn::QFile::s_filelock.Enter();
+    for (Quarn::QFile::FILEREC* rec = Quarn::QFile::s_filelist.Head(); rec != nullptr; rec = Quarn::QFile::s_filelist.Next(rec)) {
+        open += QStrCmpI(rec->name, name) == 0 ? 1 : 0;
+    }
+    Quarn::QFile::s_filelock.Leave();
+    return open;
+}
+
+// The reader serves requests in order and closes a loaded file once its
+// read is done, after it signals the read: the next request's end means
+// the close has happened.
 TEST_F(FixtureTest, AsynchronousLoadClosesItsFile) {
+    ASSERT_EQ(OpenArchiveFiles("Text\\Bzip2.txt"), 0);
     std::vector<uint8_t> expected = ReadBytes(Fixtures() + "/expected/base/Text/Bzip2.txt");
     QOVERLAPPED overlapped = {};
     QFile::CreateOverlapped(&overlapped);
@@ -295,7 +311,10 @@ TEST_F(FixtureTest, AsynchronousLoadClosesItsFile) {
     QFile::WaitOverlapped(&overlapped);
     EXPECT_EQ(0, std::memcmp(buf, expected.data() + 5000, sizeof buf));
     EXPECT_EQ(QFile::SetFilePointer(file, 0, nullptr, 1), 5000u);
+    EXPECT_EQ(OpenArchiveFiles("Text\\Bzip2.txt"), 0);
+    EXPECT_EQ(OpenArchiveFiles("Text\\Zlib.txt"), 1);
     QFile::Close(file);
+    EXPECT_EQ(OpenArchiveFiles("Text\\Zlib.txt"), 0);
     QFile::DestroyOverlapped(&overlapped);
 }
 

@@ -777,6 +777,12 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
         {"IsCurrentCast(1, 'spell')", "nil"},
         {"GetSpellName(0, 'spell')", "error Invalid spell slot in GetSpellName"},
         {"GetSpellName(1025, 'spell')", "error Invalid spell slot in GetSpellName"},
+        // The slot is n - 1 truncated toward zero: 0.5 names the first; NaN
+        // and numbers past the list name none.
+        {"GetSpellName(0.5, 'spell')", "Ember Bolt,Rank 1"},
+        {"GetSpellName(1024.9, 'spell')", "nil,nil"},
+        {"GetSpellName(0/0, 'spell')", "error Invalid spell slot in GetSpellName"},
+        {"GetSpellName(-1e300, 'spell')", "error Invalid spell slot in GetSpellName"},
         {"CastSpell(1, 'book')", "error Invalid spell slot in CastSpell"},
         {"GetShapeshiftFormInfo(0)", "error Usage: GetShapeshiftFormInfo(index)"},
     });

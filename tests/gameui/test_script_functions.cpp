@@ -1,13 +1,16 @@
 // The game interface's own script functions: the console and the settings
 // within the scripts' reach and those kept out of it, the loader's debug
-// level, the game clock, and every table registered again after a reset.
+// level, the game clock, and, on the interface the game start builds, every
+// table registered again after a reset.
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../ui/UIFixture.h"
+#include "PanelRoad.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "gameui/GameUI.h"
@@ -183,6 +186,59 @@ TEST_F(ScriptFunctions, MoneySplitsCountFromTheRight) {
     }
     EXPECT_NE(Run("SplitMoney('0')").find("Usage: SplitMoney"), std::string::npos);
     EXPECT_NE(Run("RandomRoll(5)").find("Usage: RandomRoll"), std::string::npos);
+}
+
+// The interface as the game start builds it, for the reset below.
+class InterfaceReset : public panelroad::PanelRoad {
+protected:
+    void SetUp() override {
+        PanelRoad::SetUp();
+        StartInterface();
+        StartGame();
+    }
+    void TearDown() override {
+        StopGame();
+        StopInterface();
+        PanelRoad::TearDown();
+    }
+    // The globals that are functions of the client's (C functions).
+    static std::set<std::string> ClientFunctions() {
+        std::set<std::string> names;
+        lua_State* L = FrameScript_GetContext();
+        lua_pushnil(L);
+        while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+                names.insert(lua_tostring(L, -2));
+            }
+            lua_pop(L, 1);
+        }
+        return names;
+    }
+};
+
+// A reset (ReloadUI, taken at the next idle) starts a fresh script state
+// and registers every function table and method table of the interface
+// again: the same client functions as before, frames that answer their
+// methods, and nothing a script left behind.
+TEST_F(InterfaceReset, EveryTableIsRegisteredAgainAfterAReset) {
+    std::set<std::string> before = ClientFunctions();
+    // The test's own functions are not the interface's.
+    before.erase("Log");
+    before.erase("Count");
+    ASSERT_GT(before.size(), 300u);
+    ASSERT_TRUE(before.count("ReloadUI") && before.count("UnitName") && before.count("GetSpellName"));
+    FrameScript_Execute("leftBehind = 1", "test");
+    // The test's watcher holds no subscription across the state's reset.
+    m_watcher.UnregisterAllScriptEvents();
+    FrameScript_Execute("ReloadUI()", "test");
+    ASSERT_TRUE(CGGameUI::ReloadPending());
+    CGGameUI::Idle(nullptr, nullptr);
+    ASSERT_FALSE(CGGameUI::ReloadPending());
+    EXPECT_EQ(uitest::Global("leftBehind"), "<none>");
+    EXPECT_EQ(ClientFunctions(), before);
+    FrameScript_Execute("frameName = UIParent:GetName() tooltipName = GameTooltip:GetName()", "test");
+    EXPECT_EQ(uitest::Global("frameName"), "UIParent");
+    EXPECT_EQ(uitest::Global("tooltipName"), "GameTooltip");
 }
 
 }  // namespace

@@ -21,6 +21,23 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000002F01ull;
 constexpr uint64_t kWolf = 0xF130000000002F10ull;
+// The hero's template names no enemy; the wolf's takes the hero's group for
+// its enemy. Neither faction keeps a reputation.
+constexpr int32_t kHeroTemplate = 9901;
+constexpr int32_t kWolfTemplate = 9902;
+
+std::vector<FactionTemplateRec> Templates() {
+    FactionTemplateRec hero{};
+    hero.m_ID = kHeroTemplate;
+    hero.m_Faction = 9911;
+    hero.m_FactionGroup = 0x1;
+    FactionTemplateRec wolf{};
+    wolf.m_ID = kWolfTemplate;
+    wolf.m_Faction = 9912;
+    wolf.m_FactionGroup = 0x8;
+    wolf.m_EnemyGroup = 0x1;
+    return {hero, wolf};
+}
 
 Bytes World() {
     objwrite::UpdateWriter w;
@@ -36,6 +53,7 @@ Bytes World() {
                              {"UNIT_FIELD_POWER2", 1000},
                              {"UNIT_FIELD_MAXPOWER2", 1000},
                              {"UNIT_FIELD_FLAGS", 0x08000008},
+                             {"UNIT_FIELD_FACTIONTEMPLATE", uint32_t(kHeroTemplate)},
                              {"UNIT_FIELD_AURA", 102, 0},
                              {"UNIT_FIELD_AURA", 103, 1},
                              {"UNIT_FIELD_AURA", 101, 2},
@@ -58,6 +76,7 @@ Bytes World() {
                              {"UNIT_FIELD_POWER5", 250000},
                              {"UNIT_FIELD_MAXPOWER5", 999999},
                              {"UNIT_FIELD_FLAGS", 0x4040},
+                             {"UNIT_FIELD_FACTIONTEMPLATE", uint32_t(kWolfTemplate)},
                              {"UNIT_DYNAMIC_FLAGS", 0xC},
                              {"UNIT_FIELD_BASEATTACKTIME", 2500},
                              {"UNIT_FIELD_AURA", 104, 32},
@@ -70,6 +89,14 @@ class UnitFunctions : public PanelRoad {
 protected:
     void SetUp() override {
         PanelRoad::SetUp();
+        for (int32_t i = 0; i < g_factionTemplateDB.GetNumRecords(); ++i) {
+            m_templates.push_back(*g_factionTemplateDB.GetRecordByIndex(i));
+        }
+        std::vector<FactionTemplateRec> templates = m_templates;
+        for (const FactionTemplateRec& row : Templates()) {
+            templates.push_back(row);
+        }
+        Reload(g_factionTemplateDB, templates);
         WorldServerConfig wc;
         wc.characters = {{kHero, "Tamsin", 12}};
         wc.replies[61] = {World()};
@@ -100,8 +127,10 @@ protected:
         StopInterface();
         Reload(g_spellDB, {});
         Reload(g_spellIconDB, {});
+        Reload(g_factionTemplateDB, m_templates);
         PanelRoad::TearDown();
     }
+    std::vector<FactionTemplateRec> m_templates;
     // The interface's own event table names every slot, so any event the
     // game fires reaches the script host; the watcher hears none of them.
     void NameEverySlot() { m_watcher.UnregisterAllScriptEvents(); }
@@ -163,15 +192,26 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
         {"UnitIsUnit('player', 'PLAYER')", "1"},
         {"UnitIsUnit('player', 'npc')", "nil"},
         {"UnitIsUnit('target', 'mouseover')", "nil"},
-        {"UnitReaction('player', 'npc')", std::to_string(hero->UnitReaction(wolf) + 1)},
-        {"UnitReaction('npc', 'player')", std::to_string(wolf->UnitReaction(hero) + 1)},
+        // Reactions are 1 higher for scripts: the hero is neutral toward the
+        // wolf (its template names no enemy), the wolf hostile toward the
+        // hero (its enemy group holds the hero's), and a unit friendly to
+        // itself.
+        {"UnitReaction('player', 'npc')", "4"},
+        {"UnitReaction('npc', 'player')", "2"},
+        {"UnitReaction('player', 'player')", "5"},
         {"UnitReaction('player', 'target')", "nil"},
-        {"UnitIsEnemy('player', 'npc')", Yes(hero->UnitReaction(wolf) <= 1)},
-        {"UnitIsFriend('player', 'npc')", Yes(hero->UnitReaction(wolf) >= 4)},
-        {"UnitIsFriend('player', 'player')", Yes(hero->UnitReaction(hero) >= 4)},
-        {"UnitCanAttack('player', 'npc')", Yes(hero->CanAttack(wolf))},
+        {"UnitIsEnemy('player', 'npc')", "nil"},
+        {"UnitIsEnemy('npc', 'player')", "1"},
+        {"UnitIsFriend('player', 'npc')", "nil"},
+        {"UnitIsFriend('npc', 'player')", "nil"},
+        {"UnitIsFriend('player', 'player')", "1"},
+        // A player-controlled unit may attack a creature it is not friendly
+        // to; the creature may attack what it is hostile to.
+        {"UnitCanAttack('player', 'npc')", "1"},
+        {"UnitCanAttack('npc', 'player')", "1"},
+        {"UnitCanAttack('player', 'player')", "nil"},
         {"UnitCanAssist('player', 'npc')", "nil"},  // the tapped wolf is no ally
-        {"UnitCanCooperate('player', 'player')", Yes(hero->CanCooperate(hero))},
+        {"UnitCanCooperate('player', 'player')", "nil"},  // never with itself
         {"UnitRace('player')",
          race != nullptr ? std::string(race->m_DisplayName.Get()) + "," + race->m_ClientFileString : "nil,nil"},
         {"UnitClass('player')",

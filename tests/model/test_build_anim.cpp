@@ -50,7 +50,7 @@ TEST_F(BuildAnimTest, BothRoadsBuildTheSameAnimation) {
         EXPECT_EQ(d->seq[1].flags, 1u);
         EXPECT_EQ(d->globalSeqDuration[0], 1500u);
         ASSERT_EQ(d->obj.Count(), 4u);  // two bones, the light, the hit-test shape
-        EXPECT_EQ(d->bones.Count(), 3u);
+        ASSERT_EQ(d->bones.Count(), 3u);
         EXPECT_EQ(d->bones[2].visibleGeoset, 255);
         ASSERT_EQ(d->roots.Count(), 1u);
         EXPECT_STREQ(d->roots[0]->name, "Root");
@@ -60,9 +60,9 @@ TEST_F(BuildAnimTest, BothRoadsBuildTheSameAnimation) {
         EXPECT_EQ(d->bones[0].rotation.TotalKeys(), 2u);
         EXPECT_EQ(d->bones[1].scaling.m_globalSeq, 0);
         EXPECT_EQ(d->lights.Count(), 1u);
-        EXPECT_EQ(d->cameras.Count(), 1u);
+        ASSERT_EQ(d->cameras.Count(), 1u);
         EXPECT_EQ(d->cameras[0].translation.TotalKeys(), 1u);
-        EXPECT_EQ(d->geosets.Count(), 1u);
+        ASSERT_EQ(d->geosets.Count(), 1u);
         EXPECT_EQ(d->geosetAnimIndex[0], 0u);
         ASSERT_EQ(d->matLayers.Count(), 1u);
         EXPECT_EQ(d->matLayers[0].alpha.TotalKeys(), 2u);
@@ -145,10 +145,14 @@ TEST_F(BuildAnimTest, KeysReadFromTheImageEqualTheDecodedOnes) {
             ExpectSameTrack(f->bones[i].scaling, t->bones[i].scaling, "scaling");
         }
         ASSERT_EQ(f->matLayers.Count(), 1u);
+        ASSERT_EQ(t->matLayers.Count(), 1u);
         ExpectSameTrack(f->matLayers[0].alpha, t->matLayers[0].alpha, "layer alpha");
         ExpectSameTrack(f->matLayers[0].textureId, t->matLayers[0].textureId, "texture id");
+        ASSERT_EQ(f->geosets.Count(), t->geosets.Count());
+        ASSERT_GE(f->geosets.Count(), 1u);
         ExpectSameTrack(f->geosets[0].color, t->geosets[0].color, "geoset colour");
         ASSERT_EQ(f->events.Count(), 2u);
+        ASSERT_EQ(t->events.Count(), 2u);
         for (uint32_t i = 0; i < 2; ++i) {
             ExpectSameTrack(f->events[i].eventTrack, t->events[i].eventTrack, "event");
         }
@@ -222,7 +226,7 @@ TEST_F(BuildAnimTest, DroppedObjectsRenumberTheRest) {
     HANIM__* anim = AnimCreate(d, 1, &status, true);
     ASSERT_NE(anim, nullptr) << Texts(status);
     // Hit-test shapes become bones after the real ones.
-    EXPECT_EQ(Data(anim)->bones.Count(), 4u);
+    ASSERT_EQ(Data(anim)->bones.Count(), 4u);
     EXPECT_EQ(Data(anim)->bones[2].objIndex, 5u);
     HandleClose(reinterpret_cast<HOBJECT__*>(anim));
 }
@@ -290,6 +294,9 @@ TEST_F(BuildAnimTest, AttachmentsTakeTheirGeosetAnimationFromTheRecordOrTheirBon
         1)
         << Texts(status);
     ASSERT_TRUE(MdlBuildAnimation(*read, 0, &parsed, &status, 0)) << Texts(status);
+    // A model that came out static has no animation to look into.
+    ASSERT_NE(fast.m_anim, nullptr);
+    ASSERT_NE(parsed.m_anim, nullptr);
     ASSERT_EQ(Data(fast.m_anim)->modelObjs.Count(), 1u);
     ASSERT_EQ(Data(parsed.m_anim)->modelObjs.Count(), 1u);
     EXPECT_EQ(Data(fast.m_anim)->modelObjs[0].visibleGeoset, 7);    // the binary record's byte
@@ -339,6 +346,7 @@ TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
     HANIM__* anim = AnimCreate(*d, 0, &status, false);
     ASSERT_NE(anim, nullptr) << Texts(status);
     CAnimData* data = Data(anim);
+    ASSERT_EQ(data->bones.Count(), 3u);
     EXPECT_EQ(data->bones[0].flags & 7, 0);
     EXPECT_EQ(data->bones[1].flags, OBJFLAG_BILLBOARD | OBJFLAG_NO_INHERIT_TRANSLATION);
     EXPECT_EQ(data->bones[2].flags, OBJFLAG_BILLBOARD_Z);

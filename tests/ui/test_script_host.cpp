@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #include "UIFixture.h"
@@ -588,6 +589,155 @@ TEST_F(ScriptHost, APatternThatRunsOnIsStoppedByTheRunLimit) {
     // A pattern that ends in time is not stopped, and what follows runs.
     FrameScript_Execute("result = string.find(string.rep('a', 30), string.rep('a*', 6) .. 'a')", "after");
     EXPECT_EQ(Global("result"), "1");
+}
+
+namespace {
+
+// Runs a chunk in a state under a protected call: its one result as text,
+// or "error:" and the message.
+std::string RunChunk(lua_State* L, const std::string& chunk) {
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "call") != 0) {
+        std::string message = std::string("no chunk: ") + lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return message;
+    }
+    const bool ok = lua_pcall(L, 0, 1, 0) == 0;
+    const char* text = lua_tostring(L, -1);
+    std::string result = std::string(ok ? "" : "error:") + (text != nullptr ? text : luaL_typename(L, -1));
+    lua_pop(L, 1);
+    return result;
+}
+
+// The script state's table and string functions against the language's own
+// (a plain state with its libraries) on one chunk.
+void ExpectAsTheLanguagesOwn(const char* const* chunks, size_t count) {
+    lua_State* reference = luaL_newstate();
+    luaL_openlibs(reference);
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(RunChunk(FrameScript_GetContext(), chunks[i]), RunChunk(reference, chunks[i])) << chunks[i];
+    }
+    lua_close(reference);
+}
+
+}  // namespace
+
+// The host's sort orders, and fails, as the language's own does: the same
+// results for every order (equal keys too, where the sort is not stable),
+// and the same errors for an order function that is no order, values that
+// do not compare and arguments of the wrong kind. Its size is getn's.
+TEST_F(ScriptHost, TheSortAnswersAsTheLanguagesOwn) {
+    const char* const chunks[] = {
+        "local t = {5, 2, 8, 1, 9, 3, 7} table.sort(t) return table.concat(t, ',')",
+        "local t = {'pear', 'fig', 'apple', 'Zest', 'fig'} table.sort(t) return table.concat(t, ',')",
+        "local t = {5, 2, 8, 1, 9} table.sort(t, function(a, b) return a > b end) return table.concat(t, ',')",
+        "local t = {} table.sort(t) local u = {4} table.sort(u) return table.getn(t) .. u[1]",
+        "local t = {2, 1} table.sort(t, nil) return table.concat(t, ',')",
+        // Equal keys: where each record ends up is the algorithm's own.
+        "local t, s = {}, '' for i = 1, 300 do t[i] = {k = math.mod(i * 37, 11), i = i} end "
+        "table.sort(t, function(a, b) return a.k < b.k end) for i = 1, 300 do s = s .. t[i].i .. ' ' end return s",
+        "local t = {} for i = 1, 100 do t[i] = math.mod(i * 7919, 101) end table.sort(t) return table.concat(t, ',')",
+        "local t = {3, 1, 2, 5, 4} table.sort(t, function(a, b) return true end) return 'sorted'",
+        "local t = {} for i = 1, 40 do t[i] = i end table.sort(t, function(a, b) return a <= b end) return 'sorted'",
+        "local t = {1, 'x', 2} table.sort(t) return 'sorted'",
+        "local t = {{}, {}} table.sort(t) return 'sorted'",
+        "table.sort(nil) return 'sorted'",
+        "table.sort({3, 2, 1}, 3) return 'sorted'",
+        "table.sort({3, 2, 1}, function(a, b) error('no order') end) return 'sorted'",
+        "local mt = {__lt = function(a, b) return a.v < b.v end} local t = {} for i = 1, 9 do "
+        "t[i] = setmetatable({v = math.mod(i * 4, 9)}, mt) end table.sort(t) local s = '' for i = 1, 9 do "
+        "s = s .. t[i].v end return s",
+    };
+    ExpectAsTheLanguagesOwn(chunks, sizeof chunks / sizeof chunks[0]);
+    // The size is getn's: the field n, or the size setn gave.
+    EXPECT_EQ(RunChunk(FrameScript_GetContext(), "local t = {3, 1, 2, n = 2} table.sort(t) return table.concat(t, ',')"),
+              "1,3,2");
+    EXPECT_EQ(RunChunk(FrameScript_GetContext(),
+                       "local t = {3, 1, 2} table.setn(t, 2) table.sort(t) return table.concat(t, ',')"),
+              "1,3,2");
+}
+
+// The repeat gives what the language's gives, for every kind of count.
+TEST_F(ScriptHost, TheRepeatAnswersAsTheLanguagesOwn) {
+    const char* const chunks[] = {
+        "return string.rep('ab', 3)",
+        "return string.rep('ab', 2.9)",
+        "return string.rep('ab', '2')",
+        "return string.rep(12, 2)",
+        "return '[' .. string.rep('x', 0) .. string.rep('x', -5) .. string.rep('', 7) .. ']'",
+        "return string.rep('a\0b', 3) == 'a\0ba\0ba\0b'",
+        "local s = string.rep('tide', 100003) return string.len(s) .. string.sub(s, -9)",
+        "return string.rep('x')",
+        "return string.rep(nil, 2)",
+        "return string.rep('x', 'many')",
+    };
+    ExpectAsTheLanguagesOwn(chunks, sizeof chunks / sizeof chunks[0]);
+    // NaN repeats nothing; a count past the 32-bit range is the most there are.
+    EXPECT_EQ(RunChunk(FrameScript_GetContext(), "return '[' .. string.rep('x', 0/0) .. ']'"), "[]");
+    EXPECT_EQ(RunChunk(FrameScript_GetContext(), "return '[' .. string.rep('', 1e300) .. ']'"), "[]");
+}
+
+namespace {
+
+// The run clock on the thread's processor time: a run's length is the work
+// it did, whatever else the machine is doing.
+uint64_t WorkClock() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
+}
+
+}  // namespace
+
+// A sort driven to n^2 comparisons by an adversarial order (made here by
+// the sort itself, with an order function that fixes each value only when
+// it must) is stopped with the limit's script error, though its
+// comparisons run no script code; the adversary is small enough that a sort
+// the stop cannot reach ends, logging "ran out".
+TEST_F(ScriptHost, AnAdversarialSortIsStoppedByTheRunLimit) {
+    // Made without a limit: the making is no part of the check.
+    FrameScript_SetRunLimit(0);
+    FrameScript_Execute(
+        "local n, gas, solid, candidate, value, order = 500, 500, 0, 0, {}, {} "
+        "for i = 1, n do value[i] = gas order[i] = i end "
+        "table.sort(order, function(x, y) "
+        "  if value[x] == gas and value[y] == gas then "
+        "    if x == candidate then value[x] = solid else value[y] = solid end solid = solid + 1 "
+        "  end "
+        "  if value[x] == gas then candidate = x elseif value[y] == gas then candidate = y end "
+        "  return value[x] < value[y] "
+        "end) "
+        "adversary = {} for i = 1, n do adversary[i] = string.format('%05d', value[i]) end "
+        "local copy, count = {}, 0 for i = 1, n do copy[i] = adversary[i] end "
+        "table.sort(copy, function(a, b) count = count + 1 return a < b end) comparisons = count",
+        "adversary");
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+    ASSERT_TRUE(Log().empty()) << Log()[0];
+    // Far more than n log n, and far more than the limit lets through.
+    EXPECT_GT(std::stoi(Global("comparisons")), 40000);
+    const char* const scripts[] = {
+        "local t = {} for i = 1, table.getn(adversary) do t[i] = adversary[i] end table.sort(t) Log('ran out')",
+    };
+    ExpectEachStoppedByTheLimit(scripts);
+    FrameScript_Execute("result = 3", "after");
+    EXPECT_EQ(Global("result"), "3");
+}
+
+// An empty text repeated as often as a count can say is made at once, and a
+// result past the state's cap is refused before anything is copied: neither
+// runs on inside the one call (the run limit counts the run's work here).
+TEST_F(ScriptHost, ARepeatNeverRunsOnInsideOneCall) {
+    OsTimeSetMonotonicSource(WorkClock);
+    FrameScript_SetRunLimit(1000);
+    FrameScript_Execute("local s = string.rep('', 2147483647) for i = 1, 5000 do end Log('empty', string.len(s))",
+                        "repeat");
+    FrameScript_Execute("local s = string.rep('x', 2147483647) Log('never')", "greedy");
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+    OsTimeSetMonotonicSource(nullptr);
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log()[0], "empty 0");
+    EXPECT_NE(Log()[1].find("error not enough memory"), std::string::npos) << Log()[1];
+    FrameScript_Execute("result = string.rep('ab', 2)", "after");
+    EXPECT_EQ(Global("result"), "abab");
 }
 
 // A pattern nested deeper than the matcher's own recursion may go is a

@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "WidgetFixture.h"
+#include "ui/CBackdropGenerator.h"
 #include "model/IModel.h"
 
 using uitest::FreeTrees;
@@ -230,6 +232,10 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
             {"Logbook:ScrollToTop()", "m3", "8 1 7 nil", "16"},
             {"Logbook:ScrollUp()", "m3", "8 1 7 nil", "16"},
             {"Logbook:PageDown()", "m4,m3", "8 1 6 nil", "17"},
+            // An offset that is no 32-bit integer moves nothing.
+            {"Logbook:SetScrollFromBottom(1e300) Logbook:SetScrollFromBottom(-1/0) "
+             "Logbook:SetScrollFromBottom(0/0)",
+             "m4,m3", "8 1 6 nil", "17"},
             {"Logbook:SetScrollFromBottom(1)", "m9,m8,m7", "8 1 1 nil", "18"},
             {"Logbook:ScrollDown() Logbook:ScrollDown()", "m10,m9,m8", "8 1 0 1", "19"},
             {"Logbook:AddMessage('m11') Logbook:AddMessage('m12')", "m12,m11,m10", "8 3 0 1", "21"},
@@ -895,12 +901,120 @@ const char kDock[] = R"(<Ui>
       </Frame>
     </Frames>
   </Frame>
-  <Frame name="Buoy"><Size><AbsDimension x="20" y="20"/></Size></Frame>
+  <Frame name="Buoy"><Size><AbsDimension x="20" y="20"/></Size>
+    <Backdrop bgFile="Interface\FrameXML\HarbourEmblem.tga"/>
+  </Frame>
 </Ui>)";
+
+// A script call whose effect the row checks in the frame or region itself.
+struct EFFECT {
+    const char* script;
+    std::function<void()> check;
+};
+
+void RunEffects(const EFFECT* effects, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(effects[i].script);
+        EXPECT_EQ(RunScript(effects[i].script), std::vector<std::string>());
+        effects[i].check();
+    }
+}
+
+uint32_t Colour(const CSimpleRegion* region, size_t vertex) {
+    return region->m_colors[vertex].value & 0x00FFFFFFu;
+}
 
 }  // namespace
 
 TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
+    CSimpleFrame* dock = nullptr;
+    CSimpleFrame* buoy = nullptr;
+    CSimpleTexture* plank = nullptr;
+    CSimpleFontString* sign = nullptr;
+    constexpr uint32_t kMouse = 1u << SIMPLE_EVENT_MOUSE;
+    constexpr uint32_t kKeys = (1u << SIMPLE_EVENT_KEY) | (1u << SIMPLE_EVENT_CHAR);
+    const EFFECT frameEffects[] = {
+        {"Buoy:EnableMouse('true')", [&] { EXPECT_EQ(buoy->GetEventMask(), kMouse); }},
+        {"Buoy:EnableKeyboard(1)", [&] { EXPECT_EQ(buoy->GetEventMask(), kMouse | kKeys); }},
+        {"Buoy:EnableMouse(0)", [&] { EXPECT_EQ(buoy->GetEventMask(), kKeys); }},
+        {"Buoy:EnableKeyboard(0)", [&] { EXPECT_EQ(buoy->GetEventMask(), 0u); }},
+        {"Buoy:RegisterForDrag('LeftButton', 'Button4', 'rightbutton')",
+         [&] { EXPECT_EQ(buoy->m_dragButtons, 1u | 4u); }},
+        {"Buoy:SetBackdropColor(1, 0, 0)",
+         [&] { EXPECT_EQ(buoy->GetBackdrop()->m_backgroundColor.value, 0xFFFF0000u); }},
+        {"Buoy:SetBackdropBorderColor(0, 1, 0, 0.5)",
+         [&] { EXPECT_EQ(buoy->GetBackdrop()->m_borderColor.value, 0x8000FF00u); }},
+    };
+    // Gradient vertices: horizontal takes the minimum at 0 and 1 (left),
+    // vertical at 1 and 3 (bottom).
+    const EFFECT regionEffects[] = {
+        {"DockPlank:SetGradient('VERTICAL', 0, 0, 0, 1, 1, 1)",
+         [&] {
+             ASSERT_EQ(plank->m_colors.size(), 4u);
+             EXPECT_EQ(plank->m_alphas, std::vector<uint8_t>({255, 255, 255, 255}));
+             EXPECT_EQ(Colour(plank, 0), 0xFFFFFFu);
+             EXPECT_EQ(Colour(plank, 1), 0u);
+             EXPECT_EQ(Colour(plank, 2), 0xFFFFFFu);
+             EXPECT_EQ(Colour(plank, 3), 0u);
+         }},
+        {"DockPlank:SetGradientAlpha('horizontal', 0, 0, 1, 0, 1, 0, 0, 1)",
+         [&] {
+             ASSERT_EQ(plank->m_colors.size(), 4u);
+             EXPECT_EQ(plank->m_alphas, std::vector<uint8_t>({0, 0, 255, 255}));
+             EXPECT_EQ(Colour(plank, 0), 0x0000FFu);
+             EXPECT_EQ(Colour(plank, 1), 0x0000FFu);
+             EXPECT_EQ(Colour(plank, 2), 0xFF0000u);
+             EXPECT_EQ(Colour(plank, 3), 0xFF0000u);
+         }},
+        // Left, right, top, bottom: the corners top left, bottom left, top
+        // right, bottom right.
+        {"DockPlank:SetTexCoord(0, 0.5, 0.25, 1)",
+         [&] {
+             const float want[4][2] = {{0, 0.25f}, {0, 1}, {0.5f, 0.25f}, {0.5f, 1}};
+             for (int i = 0; i < 4; ++i) {
+                 EXPECT_EQ(plank->m_texCoord[i].x, want[i][0]) << i;
+                 EXPECT_EQ(plank->m_texCoord[i].y, want[i][1]) << i;
+             }
+         }},
+        {"DockPlank:SetTexture(nil)", [&] { EXPECT_EQ(plank->GetTextureHandle(), nullptr); }},
+        {"DockPlank:SetTexture(0, 0, 0, 0.5)", [&] { EXPECT_NE(plank->GetTextureHandle(), nullptr); }},
+        {"DockPlank:SetTexture('')", [&] { EXPECT_EQ(plank->GetTextureHandle(), nullptr); }},
+        {"DockPlank:SetTexture('Interface\\FrameXML\\HarbourEdge.tga')",
+         [&] { EXPECT_NE(plank->GetTextureHandle(), nullptr); }},
+        {"DockSign:SetVertexColor(1, 0, 0, 0.5)",
+         [&] {
+             NVeltrax::CImVector color;
+             sign->GetVertexColor(color);
+             EXPECT_EQ(color.value, 0x80FF0000u);
+         }},
+        {"DockSign:SetTextColor(0, 0, 1)",
+         [&] {
+             NVeltrax::CImVector color;
+             sign->GetVertexColor(color);
+             EXPECT_EQ(color.value, 0xFF0000FFu);
+         }},
+        {"DockSign:SetJustifyH('right')",
+         [&] { EXPECT_EQ(sign->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, uint32_t(TEXTBLOCK_JUSTIFY_RIGHT)); }},
+        // A vertical name leaves no horizontal justification.
+        {"DockSign:SetJustifyH('TOP')", [&] { EXPECT_EQ(sign->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0u); }},
+        {"DockSign:SetPoint('CENTER', 'Dock')",
+         [&] {
+             ASSERT_NE(sign->GetPoint(FRAMEPOINT_CENTER), nullptr);
+             EXPECT_EQ(sign->GetPoint(FRAMEPOINT_CENTER)->GetRelative(), dock);
+         }},
+        {"DockPlank:SetPoint('BOTTOMRIGHT', '$parent', 'BOTTOMRIGHT', 4, -4)",
+         [&] {
+             ASSERT_NE(plank->GetPoint(FRAMEPOINT_BOTTOMRIGHT), nullptr);
+             EXPECT_EQ(plank->GetPoint(FRAMEPOINT_BOTTOMRIGHT)->GetRelative(), dock);
+         }},
+        {"DockPlank:ClearAllPoints()", [&] { EXPECT_EQ(plank->GetPoint(FRAMEPOINT_BOTTOMRIGHT), nullptr); }},
+        {"DockSign:ClearAllPoints()",
+         [&] {
+             for (uint32_t point = 0; point < FRAMEPOINT_NUMPOINTS; ++point) {
+                 EXPECT_EQ(sign->GetPoint(point), nullptr) << point;
+             }
+         }},
+    };
     const uitest::CALL frameCalls[] = {
         {"Log(tostring(DockPost:GetParent() == Dock), Buoy:GetParent(), Buoy:GetName())", "true nil Buoy"},
         {"Dock:SetFrameLevel(7) Log(Dock:GetFrameLevel())", "7"},
@@ -946,31 +1060,26 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"Buoy:ClearAllPoints() Layout() Log(Buoy:GetLeft())", "nil"},
         {"Buoy:SetAllPoints('Dock') Log(math.floor(Buoy:GetWidth() + 0.5))", "20"},
         {"Buoy:SetAllPoints(3)", "error Usage: SetAllPoints(\"frame\")"},
-        {"Buoy:EnableMouse('true') Buoy:EnableMouse(0) Buoy:EnableKeyboard(1) Log('input')", "input"},
         {"Buoy:EnableMouse()", "error Usage: EnableMouse(0|1)"},
         {"Buoy:EnableKeyboard({})", "error Usage: EnableKeyboard(0|1)"},
-        {"Buoy:RegisterForDrag('LeftButton', 'Button4', 'rightbutton') Buoy:SetBackdropColor(1, 0, 0) "
-         "Buoy:SetBackdropBorderColor(0, 1, 0) Log('drag')",
-         "drag"},
     };
     const uitest::CALL regionCalls[] = {
         {"Log(DockPlank:GetName(), DockPlank:GetAlpha(), DockPlank:IsVisible())", "DockPlank 1 1"},
         {"DockPlank:SetAlpha(0.5) Log(DockPlank:GetAlpha() * 255)", "127"},
         {"DockPlank:SetAlpha(1.5) Log(DockPlank:GetAlpha() * 255)", "126"},
         {"DockPlank:SetVertexColor(1, 0, 0) Log(DockPlank:GetAlpha() * 255)", "126"},
+        // The low bits of a negative whole part; none past the 64-bit range.
+        {"DockPlank:SetAlpha(-0.5) Log(DockPlank:GetAlpha() * 255)", "129"},
+        {"DockPlank:SetAlpha(1e300) Log(DockPlank:GetAlpha() * 255)", "0"},
+        {"DockPlank:SetAlpha(0/0) Log(DockPlank:GetAlpha() * 255)", "0"},
+        {"DockPlank:SetAlpha(1) Log(DockPlank:GetAlpha() * 255)", "255"},
         {"DockPlank:SetAlpha()", "error Usage: SetAlpha(alpha)"},
         {"DockPlank:SetGradient('DIAGONAL', 0, 0, 0, 1, 1, 1)",
          "error Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)"},
         {"DockPlank:SetGradientAlpha(1)", "error Usage: SetGradientAlpha(\"orientation\""},
         {"DockPlank:SetGradientAlpha('DIAGONAL')", "error Usage: SetGradientAlpha(\"orientation\""},
         {"DockPlank:SetGradient()", "error Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)"},
-        {"DockPlank:SetGradient('VERTICAL', 0, 0, 0, 1, 1, 1) DockPlank:SetGradientAlpha('horizontal', 0, 0, 0, 0, "
-         "1, 1, 1, 1) Log('gradient')",
-         "gradient"},
         {"DockPlank:Hide() Log(DockPlank:IsVisible()) DockPlank:Show()", "nil"},
-        {"DockPlank:SetTexture(0, 0, 0, 0.5) DockPlank:SetTexture(nil) "
-         "DockPlank:SetTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') Log('texture')",
-         "texture"},
         {"DockPlank:SetTexCoord(0, 0.5, 0, 1) Log(math.floor(DockPlank:GetWidth() + 0.5), "
          "math.floor(DockPlank:GetHeight() + 0.5))",
          "32 16"},
@@ -980,14 +1089,13 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
          "Log(math.floor(DockPlank:GetWidth() + 0.5)) DockPlank:ClearAllPoints()",
          "32"},
         {"DockSign:SetText(5) Log(DockSign:GetText()) DockSign:SetText() Log(DockSign:GetText())", "5 nil"},
-        {"DockSign:SetText('Moor') Log(DockSign:GetName(), DockSign:IsVisible())", "DockSign 1"},
-        {"DockSign:SetVertexColor(1, 0, 0, 0.5) DockSign:SetTextColor(1, 0, 0) Log('colour')", "colour"},
+        {"DockSign:SetText('Moor') Log(DockSign:GetText(), DockSign:GetName(), DockSign:IsVisible())",
+         "Moor DockSign 1"},
         {"Log(DockSign:SetAlphaGradient(0, 2), DockSign:SetAlphaGradient(-1, 2))", "1 nil"},
         {"Log(DockSign:SetAlphaGradient(3e9, 2), DockSign:SetAlphaGradient(0, 0/0))", "nil nil"},
         {"DockSign:SetAlphaGradient('a')", "error Usage: SetAlphaGradient(start, length)"},
         {"DockSign:SetTextHeight('big')", "error Usage: SetTextHeight(pixelHeight)"},
         {"DockSign:SetTextHeight(0) DockSign:SetTextHeight(-4) Log(tostring(DockSign:GetStringWidth() > 0))", "true"},
-        {"DockSign:SetJustifyH('TOP')", ""},
         {"DockSign:SetJustifyH('SIDEWAYS')", "error Usage(SetJustifyH(\"justify\")"},
         {"DockSign:SetJustifyV()", "error Usage(SetJustifyV(\"justify\")"},
         {"DockSign:SetWidth(50) Log(math.floor(DockSign:GetWidth() + 0.5)) DockSign:SetHeight(20) "
@@ -995,7 +1103,6 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
          "50 20"},
         {"DockSign:SetWidth()", "error Usage: SetWidth(pixelWidth)"},
         {"DockSign:SetHeight('x')", "error Usage: SetHeight(pixelHeight)"},
-        {"DockSign:SetPoint('CENTER', 'Dock') DockSign:ClearAllPoints() Log('anchors')", "anchors"},
     };
     uitest::RunDrawSession([&] {
         CStatus status;
@@ -1006,6 +1113,10 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
             return 0;
         });
         uitest::RunCalls(frameCalls, sizeof frameCalls / sizeof frameCalls[0]);
+        dock = frames[0];
+        buoy = frames[1];
+        ASSERT_NE(buoy->GetBackdrop(), nullptr);
+        RunEffects(frameEffects, sizeof frameEffects / sizeof frameEffects[0]);
         // Sizing goes by the named point, BOTTOMRIGHT when none or an unknown
         // one is named.
         CSimpleTop* top = CSimpleTop::s_instance;
@@ -1024,13 +1135,11 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
             EXPECT_EQ(top->GetMoveResizeFrame(), nullptr);
         }
         uitest::RunCalls(regionCalls, sizeof regionCalls / sizeof regionCalls[0]);
-        auto* sign = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("DockSign", 0));
+        plank = dynamic_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("DockPlank", 0));
+        sign = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("DockSign", 0));
+        ASSERT_NE(plank, nullptr);
         ASSERT_NE(sign, nullptr);
-        EXPECT_EQ(sign->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0u);
-        NVeltrax::CImVector color;
-        sign->GetVertexColor(color);
-        EXPECT_EQ(color.value, 0xFFFF0000u);
-        EXPECT_EQ(frames[1]->m_dragButtons, 1u | 4u);
+        RunEffects(regionEffects, sizeof regionEffects / sizeof regionEffects[0]);
         FreeTrees();
     });
 }

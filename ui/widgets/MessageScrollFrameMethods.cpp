@@ -1,7 +1,5 @@
 // Script methods of the scrolling message frame.
 
-#include <cmath>
-
 #include <lua.hpp>
 
 #include "ui/Coordinate.h"
@@ -16,6 +14,10 @@ uint8_t Byte(lua_State* L, int index) {
     x = x > 1.0 ? 1.0 : (x > 0.0 ? x : 0.0);
     return uint8_t(255.0 * x + 0.5);
 }
+
+// A message's id from a script number, for AddMessage and UpdateColorByID
+// alike: a whole number short of either end of the 32-bit range.
+bool MessageId(double value, int64_t* id) { return FrameScript_ToInteger(value, INT32_MIN + 2, INT32_MAX - 1, id); }
 
 CImVector Color(lua_State* L, int first, double alpha) {
     alpha = alpha > 1.0 ? 1.0 : (alpha > 0.0 ? alpha : 0.0);
@@ -42,7 +44,8 @@ int SMF_AddMessage(lua_State* L) {
             if (sixth <= 1.0) {
                 alpha = sixth;
             }
-            id = std::isfinite(sixth) && std::fabs(sixth) < 2147483647.0 ? int32_t(sixth) : 0;
+            int64_t whole = 0;
+            id = MessageId(sixth, &whole) ? int32_t(whole) : 0;
         }
         CSimpleFontStringAttributes attributes;
         attributes = frame->DefaultAttributes();
@@ -81,12 +84,9 @@ int SMF_ScrollToBottom(lua_State* L) {
 
 int SMF_SetScrollFromBottom(lua_State* L) {
     CSimpleMessageScrollFrame* frame = This<CSimpleMessageScrollFrame>(L);
-    if (lua_isnumber(L, 2)) {
-        double offset = lua_tonumber(L, 2);
-        if (std::isfinite(offset)) {
-            offset = offset > 1e9 ? 1e9 : (offset < -1e9 ? -1e9 : offset);
-            frame->SetScrollFromBottom(int32_t(offset));
-        }
+    int64_t offset = 0;
+    if (lua_isnumber(L, 2) && FrameScript_ToInteger(lua_tonumber(L, 2), INT32_MIN, INT32_MAX, &offset)) {
+        frame->SetScrollFromBottom(int32_t(offset));
     }
     return 0;
 }
@@ -99,7 +99,7 @@ int SMF_UpdateColorByID(lua_State* L) {
         return 0;
     }
     int64_t id = 0;
-    if (!FrameScript_ToInteger(lua_tonumber(L, 2), INT32_MIN + 2, INT32_MAX - 1, &id)) {
+    if (!MessageId(lua_tonumber(L, 2), &id)) {
         return 0;
     }
     frame->UpdateColorByID(int32_t(id), Color(L, 3, lua_isnumber(L, 6) ? lua_tonumber(L, 6) : 1.0));

@@ -57,8 +57,11 @@ template <class T>
 int Region_SetAlpha(lua_State* L) {
     T* region = This<T>(L);
     FrameScript_NeedNumbers(L, 2, 1, "Usage: SetAlpha(alpha)");
-    double scaled = 255.0 * lua_tonumber(L, 2);
-    uint32_t alpha = std::isfinite(scaled) ? uint32_t(int64_t(std::fmod(std::trunc(scaled), 4294967296.0))) & 0xFF : 0u;
+    // A whole part past the 64-bit range (a double that large is a multiple
+    // of 2048) has no low bits set, as NaN and the infinities have none.
+    int64_t whole = 0;
+    const uint32_t alpha =
+        FrameScript_ToInteger(255.0 * lua_tonumber(L, 2), INT64_MIN, INT64_MAX, &whole) ? uint32_t(whole) & 0xFF : 0u;
     CImVector color;
     region->GetVertexColor(color);
     color.value = (color.value & 0x00FFFFFFu) | (alpha << 24);

@@ -21,18 +21,10 @@ constexpr uint32_t kMaxRanks = 9;
 
 CGPlayer_C* ActivePlayer() { return static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer())); }
 
-// A mask of 0 holds every race or class; a bit number of 32 or more none.
-bool MaskHolds(uint32_t mask, uint32_t id) {
-    if (mask == 0) {
-        return true;
-    }
-    const uint32_t bit = (id - 1) & 63;
-    return bit < 32 && (mask & (1u << bit)) != 0;
-}
-
 bool Applies(const TalentTabRec& tab, const CGPlayer_C& player) {
     const uint32_t bytes = player.GetUnitField(UNIT_FIELD_BYTES_0);
-    return MaskHolds(tab.m_RaceMask, bytes & 0xFF) && MaskHolds(tab.m_ClassMask, (bytes >> 8) & 0xFF);
+    return ClientDBMaskAdmits(tab.m_RaceMask, int32_t(bytes & 0xFF)) &&
+           ClientDBMaskAdmits(tab.m_ClassMask, int32_t((bytes >> 8) & 0xFF));
 }
 
 uint32_t MaxRank(const TalentRec& t) {
