@@ -47,6 +47,7 @@ constexpr uint32_t kNext = 600;   // our server answers with the player's change
 constexpr uint32_t kLater = 602;  // ... and with the creature's
 constexpr uint32_t kPing = 604;   // ... and with a ping on the minimap
 constexpr uint32_t kTransfer = 606;  // ... and with a pending transfer
+constexpr uint32_t kAway = 608;      // ... and with a gull gone out of range
 constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
 constexpr uint32_t CMSG_SET_LOCAL_TARGET = 0x13C;
 
@@ -623,6 +624,9 @@ WorldServerConfig Flock() {
     Bytes delay;
     PutU32(delay, 5000);
     wc.replies[kNext] = {ServerMsg(0x214, corpse), ServerMsg(0x267, delay)};
+    objwrite::UpdateWriter away;
+    away.OutOfRange({kGulls[0]});
+    wc.replies[kAway] = {ServerMsg(169, away.Update())};
     return wc;
 }
 
@@ -632,8 +636,11 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     RoadServers road(Flock());
     m_world = &road.world;
     ASSERT_NE(EnterGame(road), nullptr);
+    // The player's position as text, empty while there is no player.
+    EXPECT_EQ(Global("GetCurrentPosition()"), "");
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && ClntObjMgrActiveCount() == 6; }));
+    EXPECT_EQ(Global("GetCurrentPosition()"), "100.00, 200.00, 0.00");
     struct Step {
         uint32_t wait;
         const char* chunk;
@@ -666,6 +673,27 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     EXPECT_EQ(CGGameUI::GetLockedTarget(), kGulls[1]);
     EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
     EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kGulls[1]);
+    // Another gull selected while attacking takes the attack along.
+    CGGameUI::Target(kGulls[2], 0);
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kGulls[2]);
+    FrameScript_Execute("ClearTarget()", "test");
+
+    // The second gull of a cycle goes out of range: the target is cleared,
+    // the server told, and the next step takes the third, not the nearest.
+    Settle();
+    const size_t selections = Received(CMSG_SET_SELECTION).size();
+    FrameScript_Execute("TargetNearestEnemy() TargetNearestEnemy()", "test");
+    ASSERT_EQ(CGGameUI::GetLockedTarget(), kGulls[0]);
+    Ask(kAway);
+    ASSERT_TRUE(Pump([] { return CGGameUI::GetLockedTarget() == 0; }));
+    s_now += 100;
+    FrameScript_Execute("TargetNearestEnemy()", "test");
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kGulls[2]);
+    Settle();
+    std::vector<Bytes> sent = Received(CMSG_SET_SELECTION);
+    ASSERT_EQ(sent.size(), selections + 4);
+    EXPECT_EQ(sent[selections + 2], Bytes({0x3B, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     FrameScript_Execute("ClearTarget()", "test");
 
     // Death: the release countdown in whole seconds; the corpse at exactly
