@@ -18,6 +18,7 @@
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/feedback/Feedback.h"
 #include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/framework/Framework.h"
@@ -574,6 +575,18 @@ TEST_F(WorldEntry, BindingsRunSaveAndComeBack) {
     EXPECT_EQ(CGUIBindings::GetActive()->ExecKey("B", 10, 1), 1);
     EXPECT_NE(Global("LighthouseError"), "nil");
 
+    // A macro the scripts delete leaves the lowest action slot that held it.
+    FrameScript_Execute("CreateMacro('Lighthouse Wave', 1, '/wave')", "test");
+    const MACRONODE* wave = CGUIMacros::FindMacro("Lighthouse Wave");
+    ASSERT_NE(wave, nullptr);
+    const uint32_t waveAction = ACTION_MACRO_BIT | uint32_t(wave->id);
+    CGActionBar::SetAction(30, waveAction, 0);
+    CGActionBar::SetAction(40, waveAction, 0);
+    FrameScript_Execute("DeleteMacro(GetMacroIndexByName('Lighthouse Wave'))", "test");
+    EXPECT_EQ(CGUIMacros::FindMacro("Lighthouse Wave"), nullptr);
+    EXPECT_EQ(CGActionBar::GetAction(30), 0u);
+    EXPECT_EQ(CGActionBar::GetAction(40), waveAction);
+
     // The console key by name: the console gets the key's code.
     FrameScript_Execute("SetConsoleKey('f5')", "test");
     EXPECT_EQ(ConsoleGetHotKey(), 772);
@@ -975,6 +988,7 @@ constexpr uint64_t kBag = 0x4000000000000B01ull;
 constexpr uint64_t kPaper = 0x4000000000000B02ull;
 constexpr uint64_t kGem = 0x4000000000000B03ull;
 constexpr uint64_t kRival = 0x0000000000002A77ull;
+constexpr uint64_t kLoose = 0x4000000000000B04ull;  // the rival's, outside the hero's inventory
 
 std::vector<std::string> s_trades;
 uint64_t s_partner = 0;
@@ -1010,6 +1024,7 @@ WorldServerConfig Packed() {
     item(kBag, kHero, true);
     item(kPaper, kHero, false);
     item(kGem, kBag, false);
+    item(kLoose, kRival, false);
     w.Create(4, kRival, objwrite::Movement{}, objwrite::Base(kRival, 25, {{"UNIT_FIELD_HEALTH", 90}}));
     wc.replies[61] = {ServerMsg(169, w.Update())};
     // The gem goes onto the player's head.
@@ -1064,17 +1079,20 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     FrameScript_Execute("ReplaceEnchant()", "test");
 
     // The gem deep in the bag and the paper lose their locks together; an
-    // item outside the inventory keeps its own.
+    // item outside the inventory keeps its own; an item that is not there
+    // takes none.
     constexpr uint64_t kElsewhere = 0x4000000000000BFFull;
-    for (uint64_t guid : {kGem, kPaper, kBag, kElsewhere}) {
+    for (uint64_t guid : {kGem, kPaper, kBag, kLoose, kElsewhere}) {
         CGGameUI::LockItem(guid);
     }
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kLoose));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kElsewhere));
     CGGameUI::UnlockAllItems();
     EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
     EXPECT_FALSE(CGGameUI::IsItemLocked(kPaper));
     EXPECT_FALSE(CGGameUI::IsItemLocked(kBag));
-    EXPECT_TRUE(CGGameUI::IsItemLocked(kElsewhere));
-    CGGameUI::UnlockItem(kElsewhere);
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kLoose));
+    CGGameUI::UnlockItem(kLoose);
     // A revived player's units ask for the same through the interface.
     CGGameUI::LockItem(kGem);
     GameUIUnlockAllItems();
