@@ -131,6 +131,7 @@ void GameUIFillImports() {
     imports.setCursorMode = CursorSetCursorMode;
     imports.interactTarget = [] { return CGGameUI::GetInteractTarget(); };
     imports.target = [](uint64_t guid, int flag) { CGGameUI::Target(guid, flag); };
+    imports.clearTarget = CGGameUI::ClearTarget;
     imports.isPartyMember = [](uint64_t guid) { return CGGameUI::IsPartyMember(guid); };
     imports.unitScriptReference = UnitScriptReference;
     imports.unitScriptInRange = CGUnitScriptInRange;

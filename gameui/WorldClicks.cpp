@@ -268,7 +268,8 @@ void CGGameUI::CloseInteraction() {
 }
 
 /// Once a frame: an interaction whose object went away or out of reach
-/// closes (at exactly the limit it stays open).
+/// closes (at exactly the limit it stays open). An object out of range
+/// waits outside the active objects, so the lookup finds none for it.
 void CGGameUI::UpdateInteractTarget() {
     uint64_t guid = State().m_interactTarget;
     if (guid == 0 || s_interactMaxDistSq <= 0.0f) {
@@ -276,7 +277,7 @@ void CGGameUI::UpdateInteractTarget() {
     }
     CGObject_C* object = ObjectOf(guid);
     CGPlayer_C* player = ActivePlayer();
-    if (object == nullptr || object->IsDisabled() || player == nullptr) {
+    if (object == nullptr || player == nullptr) {
         CloseInteraction();
         return;
     }

@@ -114,6 +114,7 @@ uint64_t GameUILockedTarget() { return Ask<&GAMEUIIMPORTS::lockedTarget>(0); }
 uint64_t GameUIInteractTarget() { return Ask<&GAMEUIIMPORTS::interactTarget>(0); }
 
 void GameUITarget(uint64_t guid, int flag) { Call<&GAMEUIIMPORTS::target>(guid, flag); }
+void GameUIClearTarget(uint64_t guid, int notify) { Call<&GAMEUIIMPORTS::clearTarget>(guid, notify); }
 
 void GameUIClearInteractTarget(uint64_t guid) { Call<&GAMEUIIMPORTS::clearInteractTarget>(guid); }
 

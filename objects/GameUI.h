@@ -36,6 +36,8 @@ struct GAMEUIIMPORTS {
     uint64_t (*lockedTarget)() = nullptr;
     uint64_t (*interactTarget)() = nullptr;
     void (*target)(uint64_t guid, int flag) = nullptr;
+    // Clears the target when the GUID is 0 or the target; notify tells the server.
+    void (*clearTarget)(uint64_t guid, int notify) = nullptr;
     void (*clearInteractTarget)(uint64_t guid) = nullptr;
     bool (*isPartyMember)(uint64_t guid) = nullptr;
     void (*updateActivePlayer)() = nullptr;
@@ -292,6 +294,7 @@ const char* GameUIGetText(const char* key);
 uint64_t GameUILockedTarget();
 uint64_t GameUIInteractTarget();
 void GameUITarget(uint64_t guid, int flag);
+void GameUIClearTarget(uint64_t guid, int notify);
 void GameUIClearInteractTarget(uint64_t guid);
 bool GameUIIsPartyMember(uint64_t guid);
 void GameUIUpdateActivePlayer();

@@ -294,10 +294,12 @@ void SpellHistory::ClearHistory() {
     m_activeTail = nullptr;
 }
 
+/// Clears the shared cast cooldown of the spell's entries; true when one
+/// of them had any to clear.
 bool SpellHistory::ClearSharedCooldown(int32_t spell) {
     bool changed = false;
     for (Entry* e = m_active; e != nullptr; e = e->next) {
-        if (e->spell == spell) {
+        if (e->spell == spell && (e->sharedGroup != 0 || e->sharedCooldown != 0)) {
             e->sharedGroup = 0;
             e->sharedCooldown = 0;
             changed = true;

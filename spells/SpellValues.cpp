@@ -229,21 +229,14 @@ void Spell_C_GetMinMaxRange(int32_t spellId, float& minimum, float& maximum) {
         return;
     }
     if (spell->m_Attributes & 0x404u) {
-        // A next-swing spell reaches as far as any: only its maximum changes.
-        minimum = rec->m_RangeMin;
+        // A next-swing spell reaches as far as any, from 0.
         maximum = 100.0f;
     } else if (rec->m_Flags & 0x1u) {
-        // Melee range: the two bodies' sizes and reaches, with the row's
-        // maximum for the other side while the player attacks no one.
+        // Melee range: the player's melee reach, with the row's maximum for
+        // the other side while the player attacks no one.
         if (CGPlayer_C* player = ActivePlayer()) {
-            float far = rec->m_RangeMax;
-            if (CGUnit_C* target = UnitOf(player->m_combat.IsAttacking())) {
-                far = QLoadF32(target->m_unit + UNIT_FIELD_BOUNDINGRADIUS) +
-                      QLoadF32(target->m_unit + UNIT_FIELD_COMBATREACH);
-            }
-            const float own =
-                QLoadF32(player->m_unit + UNIT_FIELD_BOUNDINGRADIUS) + QLoadF32(player->m_unit + UNIT_FIELD_COMBATREACH);
-            maximum = own + 1.3333334f + far;
+            const CGUnit_C* target = UnitOf(player->m_combat.IsAttacking());
+            maximum = player->CombatReachTo(target != nullptr ? CGPlayer_C::UnitReach(*target) : rec->m_RangeMax);
         }
     } else {
         minimum = rec->m_RangeMin;

@@ -418,17 +418,27 @@ void CursorDeleteCursorItem() {
     }
 }
 
-/// An item waits for the server: it is locked and the scripts are told.
+/// An item waits for the server: an item that is there is locked, and the
+/// scripts are told of every call but one for GUID 0.
 void CGGameUI::LockItem(uint64_t item) {
-    if (item != 0 && s_lockedItems.insert(item).second) {
-        Signal(EVENT_ITEM_LOCK_CHANGED);
+    if (item == 0) {
+        return;
     }
+    CGObject_C* object = ObjectOf(item);
+    if (object != nullptr && object->IsA(TYPE_ITEM)) {
+        s_lockedItems.insert(item);
+    }
+    Signal(EVENT_ITEM_LOCK_CHANGED);
 }
 
+/// The lock goes (a lock kept for an item gone from view goes too); the
+/// scripts are told as for a lock.
 void CGGameUI::UnlockItem(uint64_t item) {
-    if (s_lockedItems.erase(item) != 0) {
-        Signal(EVENT_ITEM_LOCK_CHANGED);
+    if (item == 0) {
+        return;
     }
+    s_lockedItems.erase(item);
+    Signal(EVENT_ITEM_LOCK_CHANGED);
 }
 
 bool CGGameUI::IsItemLocked(uint64_t item) { return s_lockedItems.count(item) != 0; }

@@ -243,17 +243,24 @@ bool CGPlayer_C::UnitIsTrivial(const CGUnit_C* unit) {
     return d > (index < 20 ? kTrivialThresholds[index] : 12);
 }
 
+/// One side's reach: its combat reach and its weapon reach.
+float CGPlayer_C::UnitReach(const CGUnit_C& unit) {
+    return FieldFloat(unit.m_unit, UNIT_FIELD_COMBATREACH) + FieldFloat(unit.m_unit, UNIT_FIELD_WEAPONREACH);
+}
+
+/// The player's own reach, a third of a yard more, and the far side's
+/// reach, summed in that order. Melee attacks and melee-range spells both
+/// measure with it.
+float CGPlayer_C::CombatReachTo(float farSide) const { return UnitReach(*this) + 4.0f / 3.0f + farSide; }
+
 /// Both sides' combat and weapon reach and a third of a yard more.
 float CGPlayer_C::GetPlayerCombatReach(uint64_t victim) {
-    const CGUnit_C* player = ActivePlayer();
+    const CGPlayer_C* player = ActivePlayer();
     const CGUnit_C* target = UnitFromGUID(victim);
     if (player == nullptr || target == nullptr) {
         return 0.0f;
     }
-    auto reach = [](const CGUnit_C& u) {
-        return FieldFloat(u.m_unit, UNIT_FIELD_COMBATREACH) + FieldFloat(u.m_unit, UNIT_FIELD_WEAPONREACH);
-    };
-    return reach(*player) + 4.0f / 3.0f + reach(*target);
+    return player->CombatReachTo(UnitReach(*target));
 }
 
 float CGPlayer_C::GetPlayerLootReachSq(uint64_t victim) {

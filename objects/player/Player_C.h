@@ -332,6 +332,10 @@ public:
     static int32_t GetGUIDAffiliation(uint64_t guid);
     static bool IsActivePlayerOrPetOrTotem(uint64_t guid, int* isPlayer);
     static bool UnitIsTrivial(const CGUnit_C* unit);
+    // A unit's combat and weapon reach; the active player's reach across to
+    // a far side of the given reach (the one sum of the melee range).
+    static float UnitReach(const CGUnit_C& unit);
+    float CombatReachTo(float farSide) const;
     static float GetPlayerCombatReach(uint64_t victim);
     static float GetPlayerLootReachSq(uint64_t victim);
     // An item's slot in the inventory view, 255 when it is not there.

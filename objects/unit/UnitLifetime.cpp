@@ -70,9 +70,10 @@ void CGUnit_C::Disable() {
     UnitEffectClear(this);
     CancelSpellFizzleTimer();
     NamePlateRelease();
-    // A party member stays targeted: the party frames still show it.
-    if (!GameUIIsPartyMember(GetGUID()) && GameUILockedTarget() == GetGUID()) {
-        GameUITarget(0, 0);
+    // A party member stays targeted: the party frames still show it. The
+    // target is only cleared, so the nearest-enemy cycle goes on where it was.
+    if (!GameUIIsPartyMember(GetGUID())) {
+        GameUIClearTarget(GetGUID(), 1);
     }
     if (m_model != nullptr) {
         GameUIRegisterFadeoutModel(GetGUID(), m_model, m_alpha);

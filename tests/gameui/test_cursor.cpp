@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../ui/UIFixture.h"
 #include "gameui/GameUI.h"
 
 namespace {
@@ -72,6 +73,64 @@ TEST_F(Cursor, NamesAndCoinIcons) {
         std::string text = icon;
         EXPECT_EQ(text.substr(text.size() - 16), c.icon) << c.copper;
     }
+}
+
+// The scripts' rows: SetCursor by its eight names in any case (anything else
+// is the usage error and changes nothing), the inspect animation, the reset
+// to the mode's own, and the coin icon of an amount, which is cut to an
+// unsigned number and compared as a signed one.
+TEST_F(Cursor, TheScriptsAskForAnimationsAndCoinIcons) {
+    uitest::StartScripts();
+    GameUIRegisterScriptFunctions();
+    struct Row {
+        const char* chunk;
+        int32_t sequence;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"SetCursor('POINT_CURSOR')", 0, nullptr},
+        {"SetCursor('cast_cursor')", 1, nullptr},
+        {"SetCursor('BUY_CURSOR')", 2, nullptr},
+        {"SetCursor('Attack_Cursor')", 3, nullptr},
+        {"SetCursor('POINT_ERROR_CURSOR')", 15, nullptr},
+        {"SetCursor('CAST_ERROR_CURSOR')", 16, nullptr},
+        {"SetCursor('BUY_ERROR_CURSOR')", 17, nullptr},
+        {"SetCursor('ATTACK_ERROR_CURSOR')", 18, nullptr},
+        {"SetCursor('INSPECT_CURSOR')", 18, "Usage: SetCursor(\"cursor\")"},
+        {"SetCursor()", 18, "Usage: SetCursor(\"cursor\")"},
+        {"ShowInspectCursor()", 6, nullptr},
+        {"ResetCursor()", CURSOR_NO_SEQUENCE, nullptr},
+    };
+    for (const Row& r : rows) {
+        FrameScript_Execute("errors = {}", "reset");
+        FrameScript_Execute(r.chunk, "test");
+        FrameScript_Execute("firstError = errors[1]", "read");
+        EXPECT_EQ(CursorGetSequence(), r.sequence) << r.chunk;
+        const std::string error = uitest::Global("firstError");
+        if (r.error == nullptr) {
+            EXPECT_EQ(error, "<none>") << r.chunk;
+        } else {
+            EXPECT_NE(error.find(r.error), std::string::npos) << r.chunk << ": " << error;
+        }
+    }
+    EXPECT_EQ(CursorGetMode(), CURSOR_POINT);
+    const struct {
+        const char* amount;
+        const char* icon;
+    } coins[] = {{"9", "INV_Misc_Coin_05"},       {"10.9", "INV_Misc_Coin_06"},     {"100000", "INV_Misc_Coin_02"},
+                 {"-5", "INV_Misc_Coin_05"},      {"2147483648", "INV_Misc_Coin_05"}, {"1e12", "INV_Misc_Coin_05"},
+                 {"2147483647", "INV_Misc_Coin_02"}};
+    for (const auto& c : coins) {
+        FrameScript_Execute((std::string("coin = GetCoinIcon(") + c.amount + ")").c_str(), "test");
+        const std::string icon = uitest::Global("coin");
+        ASSERT_GE(icon.size(), 16u) << c.amount;
+        EXPECT_EQ(icon.substr(icon.size() - 16), c.icon) << c.amount;
+    }
+    FrameScript_Execute("errors = {} coin = GetCoinIcon('9')", "test");
+    FrameScript_Execute("firstError = errors[1]", "read");
+    EXPECT_NE(uitest::Global("firstError").find("Usage: GetCoinIcon(amount)"), std::string::npos);
+    GameUIUnregisterScriptFunctions();
+    uitest::StopScripts();
 }
 
 TEST_F(Cursor, HeldIconsDoNotMix) {

@@ -18,6 +18,7 @@
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/feedback/Feedback.h"
 #include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/framework/Framework.h"
@@ -47,6 +48,7 @@ constexpr uint32_t kNext = 600;   // our server answers with the player's change
 constexpr uint32_t kLater = 602;  // ... and with the creature's
 constexpr uint32_t kPing = 604;   // ... and with a ping on the minimap
 constexpr uint32_t kTransfer = 606;  // ... and with a pending transfer
+constexpr uint32_t kAway = 608;      // ... and with a gull gone out of range
 constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
 constexpr uint32_t CMSG_SET_LOCAL_TARGET = 0x13C;
 
@@ -573,6 +575,18 @@ TEST_F(WorldEntry, BindingsRunSaveAndComeBack) {
     EXPECT_EQ(CGUIBindings::GetActive()->ExecKey("B", 10, 1), 1);
     EXPECT_NE(Global("LighthouseError"), "nil");
 
+    // A macro the scripts delete leaves the lowest action slot that held it.
+    FrameScript_Execute("CreateMacro('Lighthouse Wave', 1, '/wave')", "test");
+    const MACRONODE* wave = CGUIMacros::FindMacro("Lighthouse Wave");
+    ASSERT_NE(wave, nullptr);
+    const uint32_t waveAction = ACTION_MACRO_BIT | uint32_t(wave->id);
+    CGActionBar::SetAction(30, waveAction, 0);
+    CGActionBar::SetAction(40, waveAction, 0);
+    FrameScript_Execute("DeleteMacro(GetMacroIndexByName('Lighthouse Wave'))", "test");
+    EXPECT_EQ(CGUIMacros::FindMacro("Lighthouse Wave"), nullptr);
+    EXPECT_EQ(CGActionBar::GetAction(30), 0u);
+    EXPECT_EQ(CGActionBar::GetAction(40), waveAction);
+
     // The console key by name: the console gets the key's code.
     FrameScript_Execute("SetConsoleKey('f5')", "test");
     EXPECT_EQ(ConsoleGetHotKey(), 772);
@@ -623,6 +637,9 @@ WorldServerConfig Flock() {
     Bytes delay;
     PutU32(delay, 5000);
     wc.replies[kNext] = {ServerMsg(0x214, corpse), ServerMsg(0x267, delay)};
+    objwrite::UpdateWriter away;
+    away.OutOfRange({kGulls[0]});
+    wc.replies[kAway] = {ServerMsg(169, away.Update())};
     return wc;
 }
 
@@ -632,8 +649,11 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     RoadServers road(Flock());
     m_world = &road.world;
     ASSERT_NE(EnterGame(road), nullptr);
+    // The player's position as text, empty while there is no player.
+    EXPECT_EQ(Global("GetCurrentPosition()"), "");
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && ClntObjMgrActiveCount() == 6; }));
+    EXPECT_EQ(Global("GetCurrentPosition()"), "100.00, 200.00, 0.00");
     struct Step {
         uint32_t wait;
         const char* chunk;
@@ -666,6 +686,27 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     EXPECT_EQ(CGGameUI::GetLockedTarget(), kGulls[1]);
     EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
     EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kGulls[1]);
+    // Another gull selected while attacking takes the attack along.
+    CGGameUI::Target(kGulls[2], 0);
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kGulls[2]);
+    FrameScript_Execute("ClearTarget()", "test");
+
+    // The second gull of a cycle goes out of range: the target is cleared,
+    // the server told, and the next step takes the third, not the nearest.
+    Settle();
+    const size_t selections = Received(CMSG_SET_SELECTION).size();
+    FrameScript_Execute("TargetNearestEnemy() TargetNearestEnemy()", "test");
+    ASSERT_EQ(CGGameUI::GetLockedTarget(), kGulls[0]);
+    Ask(kAway);
+    ASSERT_TRUE(Pump([] { return CGGameUI::GetLockedTarget() == 0; }));
+    s_now += 100;
+    FrameScript_Execute("TargetNearestEnemy()", "test");
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kGulls[2]);
+    Settle();
+    std::vector<Bytes> sent = Received(CMSG_SET_SELECTION);
+    ASSERT_EQ(sent.size(), selections + 4);
+    EXPECT_EQ(sent[selections + 2], Bytes({0x3B, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     FrameScript_Execute("ClearTarget()", "test");
 
     // Death: the release countdown in whole seconds; the corpse at exactly
@@ -947,6 +988,7 @@ constexpr uint64_t kBag = 0x4000000000000B01ull;
 constexpr uint64_t kPaper = 0x4000000000000B02ull;
 constexpr uint64_t kGem = 0x4000000000000B03ull;
 constexpr uint64_t kRival = 0x0000000000002A77ull;
+constexpr uint64_t kLoose = 0x4000000000000B04ull;  // the rival's, outside the hero's inventory
 
 std::vector<std::string> s_trades;
 uint64_t s_partner = 0;
@@ -982,6 +1024,7 @@ WorldServerConfig Packed() {
     item(kBag, kHero, true);
     item(kPaper, kHero, false);
     item(kGem, kBag, false);
+    item(kLoose, kRival, false);
     w.Create(4, kRival, objwrite::Movement{}, objwrite::Base(kRival, 25, {{"UNIT_FIELD_HEALTH", 90}}));
     wc.replies[61] = {ServerMsg(169, w.Update())};
     // The gem goes onto the player's head.
@@ -1036,17 +1079,20 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     FrameScript_Execute("ReplaceEnchant()", "test");
 
     // The gem deep in the bag and the paper lose their locks together; an
-    // item outside the inventory keeps its own.
+    // item outside the inventory keeps its own; an item that is not there
+    // takes none.
     constexpr uint64_t kElsewhere = 0x4000000000000BFFull;
-    for (uint64_t guid : {kGem, kPaper, kBag, kElsewhere}) {
+    for (uint64_t guid : {kGem, kPaper, kBag, kLoose, kElsewhere}) {
         CGGameUI::LockItem(guid);
     }
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kLoose));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kElsewhere));
     CGGameUI::UnlockAllItems();
     EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
     EXPECT_FALSE(CGGameUI::IsItemLocked(kPaper));
     EXPECT_FALSE(CGGameUI::IsItemLocked(kBag));
-    EXPECT_TRUE(CGGameUI::IsItemLocked(kElsewhere));
-    CGGameUI::UnlockItem(kElsewhere);
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kLoose));
+    CGGameUI::UnlockItem(kLoose);
     // A revived player's units ask for the same through the interface.
     CGGameUI::LockItem(kGem);
     GameUIUnlockAllItems();

@@ -36,6 +36,12 @@ public:
         };
         imports.lockedTarget = [] { return s_current->locked; };
         imports.target = [](uint64_t guid, int) { s_current->locked = guid; };
+        imports.clearTarget = [](uint64_t guid, int notify) {
+            Line("clearTarget %llx %d", static_cast<unsigned long long>(guid), notify);
+            if (guid == 0 || guid == s_current->locked) {
+                s_current->locked = 0;
+            }
+        };
         // the spell system's cancels, and the unit a modal spell targets
         imports.cancelSpell = [](int report, int tell, int32_t reason) {
             Line("cancelSpell %d %d %d", report, tell, reason);

@@ -163,14 +163,69 @@ TEST_F(SpellFailures, CompletedNamesAreInTheCurrentLanguage) {
     SetUpTestSuite();
 }
 
+// A failure undoes the shared cast cooldown of the failed spell; only when
+// one was undone does the history collect and the bars refresh. An entry of
+// another spell whose cooldown has run out shows the collection.
 TEST_F(SpellFailures, TheSharedCooldownIsUndoneUnlessNotReady) {
+    static uint32_t s_refreshes = 0;
+    SPELLUIIMPORTS imports;
+    imports.refresh = [](uint32_t what) { s_refreshes |= what; };
+    SpellUISetImports(&imports);
     SpellHistory& history = Spell_C_History(SPELL_HISTORY_PLAYER);
     const uint32_t now = OsGetAsyncTimeMsPrecise();
-    history.AddHistory(kPlain, 0, now, 0, 0, now, 0, false, 133, 1500);
-    Report(kPlain, 46);
-    EXPECT_EQ(history.ActiveCount(), 1u);
-    Report(kPlain, 71);
-    EXPECT_EQ(history.ActiveCount(), 0u);
+    struct Case {
+        const char* what;
+        uint32_t duration, sharedCooldown;
+        uint8_t reason;
+        uint32_t left, refreshes;
+    };
+    const Case cases[] = {
+        {"not ready keeps the shared cooldown", 0, 1500, 46, 2, 0},
+        {"another reason undoes it and collects", 0, 1500, 71, 0, SPELLREFRESH_COOLDOWNS},
+        {"nothing shared to undo: no collection", 10000, 0, 71, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spell_C_ClearCooldowns();
+        history.AddHistory(kFood, 0, now - 5000, 1000, 0, now - 5000, 0, false, 0, 0);
+        history.AddHistory(kPlain, 0, now, c.duration, 0, now, 0, false, c.sharedCooldown != 0 ? 133 : 0,
+                           c.sharedCooldown);
+        s_refreshes = 0;
+        Report(kPlain, c.reason);
+        EXPECT_EQ(history.ActiveCount(), c.left);
+        EXPECT_EQ(s_refreshes, c.refreshes);
+    }
+    SpellUISetImports(nullptr);
+}
+
+// A cooldown held by its category holds every spell of that category (the
+// food's is 11, the potion's 4, the others' 0), and a category of 0 matches
+// entries of category 0; an entry without a category duration holds only
+// its own spell.
+TEST_F(SpellFailures, ACategoryHoldsItsSpells) {
+    SpellHistory& history = Spell_C_History(SPELL_HISTORY_PLAYER);
+    struct Case {
+        const char* what;
+        int32_t spell, category;
+        uint32_t categoryDuration;
+        int32_t asked;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the held spell itself", kFood, 11, 0, kFood, true},
+        {"another spell of the held category", kPlain, 11, 3000, kFood, true},
+        {"a category without a duration holds no other spell", kPlain, 11, 0, kFood, false},
+        {"category 0 matches category 0", kFood, 0, 3000, kAbility, true},
+        {"another category", kPlain, 11, 3000, kPotion, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spell_C_ClearCooldowns();
+        const uint32_t now = OsGetAsyncTimeMsPrecise();
+        history.AddHistory(c.spell, 0, now, 0, c.category, now, c.categoryDuration, true, 0, 0);
+        EXPECT_EQ(history.IsOnHold(c.asked, 0), c.held);
+        EXPECT_EQ(Spell_C_NeedsCooldownEvent(g_spellDB.GetRecord(c.asked), SPELL_HISTORY_PLAYER), c.held);
+    }
 }
 
 TEST_F(SpellFailures, CancelsOfNothingSendNothing) {

@@ -1,6 +1,6 @@
 // The spell value rules on the player's own fields: the percentage mana
-// cost of the base mana, the melee range from the two bodies' sizes and
-// reaches, and the next-swing range that keeps the row's minimum.
+// cost of the base mana, the melee range from both sides' combat and weapon
+// reach, and the next-swing range of 0 to 100.
 
 #include <gtest/gtest.h>
 
@@ -91,28 +91,30 @@ TEST_F(SpellRules, LevelFormulasCountFromTheBaseLevel) {
     EXPECT_EQ(Spell_C_GetDuration(g_spellDB.GetRecord(kPercent), false, false), 0);
 }
 
-// Melee range: bounding radius and combat reach of the player, 1.3333334,
-// and the same two of the unit it attacks (the row's maximum while it
-// attacks no one); weapon reach is no term. The minimum is 0.
-TEST_F(SpellRules, MeleeRangeAddsBothBodiesAndTheirReach) {
+// Melee range: combat reach and weapon reach of the player, 1.3333334, and
+// the same two of the unit it attacks (the row's maximum while it attacks
+// no one); the bounding radius is no term. The minimum is 0. The player's
+// own attack reach measures with the same sum.
+TEST_F(SpellRules, MeleeRangeAddsBothSidesCombatAndWeaponReach) {
     Body(Hero(), 0.5f, 1.5f, 7.0f);
     Body(Unit(kBoar), 1.0f, 2.0f, 9.0f);
     float minimum = -1.0f, maximum = -1.0f;
     Spell_C_GetMinMaxRange(kMelee, minimum, maximum);
     EXPECT_EQ(minimum, 0.0f);
-    EXPECT_FLOAT_EQ(maximum, 0.5f + 1.5f + 1.3333334f + 5.0f);
+    EXPECT_FLOAT_EQ(maximum, 1.5f + 7.0f + 1.3333334f + 5.0f);
     Hero()->m_combat.SetAttackSent(kBoar);
     Spell_C_GetMinMaxRange(kMelee, minimum, maximum);
     EXPECT_EQ(minimum, 0.0f);
-    EXPECT_FLOAT_EQ(maximum, 0.5f + 1.5f + 1.3333334f + 1.0f + 2.0f);
+    EXPECT_FLOAT_EQ(maximum, 1.5f + 7.0f + 1.3333334f + 2.0f + 9.0f);
+    EXPECT_FLOAT_EQ(CGPlayer_C::GetPlayerCombatReach(kBoar), 1.5f + 7.0f + 1.3333334f + 2.0f + 9.0f);
     Hero()->m_combat.SetAttackSent(0);
 }
 
-// A next-swing spell reaches 100 yards but keeps its row's minimum.
-TEST_F(SpellRules, ANextSwingSpellKeepsTheRowsMinimum) {
+// A next-swing spell reaches 0 to 100 yards, whatever its row says.
+TEST_F(SpellRules, ANextSwingSpellReachesFromNoneToAHundred) {
     float minimum = -1.0f, maximum = -1.0f;
     Spell_C_GetMinMaxRange(kSwing, minimum, maximum);
-    EXPECT_EQ(minimum, 20.0f);
+    EXPECT_EQ(minimum, 0.0f);
     EXPECT_EQ(maximum, 100.0f);
 }
 

@@ -155,7 +155,7 @@ TEST_F(SpellValues, EffectPointsGrowWithTheLevel) {
 TEST_F(SpellValues, RangesAndPredicates) {
     float minimum = -1.0f, maximum = -1.0f;
     Spell_C_GetMinMaxRange(kSwing, minimum, maximum);
-    EXPECT_EQ(minimum, 5.0f);  // the row's own
+    EXPECT_EQ(minimum, 0.0f);  // not the row's own
     EXPECT_EQ(maximum, 100.0f);
     Spell_C_GetMinMaxRange(999, minimum, maximum);
     EXPECT_EQ(maximum, 0.0f);

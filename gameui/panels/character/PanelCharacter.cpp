@@ -557,7 +557,7 @@ int Script_ShowInventorySellCursor(lua_State* L) {
     }
     CGItem_C* item = SlotItem(ActivePlayer(), slot);
     if (item != nullptr && !CGGameUI::IsItemLocked(item->GetGUID())) {
-        CursorSetCursorMode(CURSOR_BUY);
+        CursorModelSetSequence(CURSOR_BUY);
     }
     return 0;
 }

@@ -569,7 +569,7 @@ int Script_ShowContainerSellCursor(lua_State* L) {
         return 0;
     }
     if (item != nullptr && !CGGameUI::IsItemLocked(item->GetGUID())) {
-        CursorSetCursorMode(CURSOR_BUY);
+        CursorModelSetSequence(CURSOR_BUY);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "base/String.h"
 #include "db/ClientDB.h"
@@ -413,19 +414,19 @@ void AH::ReadList(LIST list, CDataStore* msg) {
     msg->Get(total);
     *v.count = int32_t(kept);
     *v.total = int32_t(std::min<uint32_t>(total, 0x7FFFFFFF));
-    // Asked for after the count is set: a record already cached answers at
-    // once and must find the whole list.
-    int32_t misses = 0;
+    // One request, and one answer awaited, per item the cache lacks: the
+    // entries of one item share it. Asked for after the count is set: a
+    // record already cached answers at once and must find the whole list.
+    std::vector<decltype(v.entries[0]->itemId)> missing;
     for (uint32_t i = 0; i < kept; ++i) {
-        if (ItemRecord(v.entries[i]->itemId) == nullptr) {
-            ++misses;
+        const auto id = v.entries[i]->itemId;
+        if (ItemRecord(id) == nullptr && std::find(missing.begin(), missing.end(), id) == missing.end()) {
+            missing.push_back(id);
         }
     }
-    *v.pending = misses;
-    for (uint32_t i = 0; i < kept; ++i) {
-        if (ItemRecord(v.entries[i]->itemId) == nullptr) {
-            ItemRecord(v.entries[i]->itemId, v.callback, nullptr);
-        }
+    *v.pending = int32_t(missing.size());
+    for (const auto id : missing) {
+        ItemRecord(id, v.callback, nullptr);
     }
     if (list == LIST_OWNER && count != total) {
         m_canGetOwnerList = 1;

@@ -224,7 +224,7 @@ int CGMerchantInfo::Script_ShowMerchantSellCursor(lua_State* L) {
     const CGPlayer_C* player = static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer()));
     const uint32_t money = player != nullptr ? player->GetPlayerField(PLAYER_FIELD_COINAGE) : 0;
     const bool affordable = row->price <= 0 || money >= uint32_t(row->price);
-    CursorSetCursorMode(affordable ? CURSOR_BUY : CURSOR_BUY + CURSOR_UNABLE);
+    CursorModelSetSequence(affordable ? CURSOR_BUY : CURSOR_BUY + CURSOR_UNABLE);
     return 0;
 }
 

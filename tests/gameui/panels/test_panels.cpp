@@ -36,6 +36,7 @@ constexpr uint64_t kVendor = 0xF130000000002E10ull;
 constexpr uint64_t kBoar = 0xF130000000002E11ull;
 constexpr uint32_t kBankMarker = 1009;  // a request of our own the server only records
 constexpr uint64_t kPack = 0x4000000000002E20ull;
+constexpr uint64_t kSign = 0xF110000000002E30ull;  // a text game object beside the vendor
 constexpr uint64_t kLetter = 0x4000000000002E21ull;  // unread, in backpack slot 23
 constexpr uint64_t kAlly = 0x0000000000002E02ull;
 constexpr uint32_t kShareRequest = 1000;
@@ -74,6 +75,13 @@ Bytes World() {
         objwrite::Base(kLetter, 3, {{"OBJECT_FIELD_ENTRY", 8002}, {"ITEM_FIELD_STACK_COUNT", 1}});
     letter.insert(letter.end(), holder.begin(), holder.end());
     w.Create(1, kLetter, here, letter);
+    std::vector<objwrite::Field> sign = objwrite::GuidField("OBJECT_FIELD_GUID", kSign);
+    sign.push_back({"OBJECT_FIELD_TYPE", 0x21});
+    sign.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    sign.push_back({"GAMEOBJECT_TYPE_ID", GAMEOBJECT_TYPE_TEXT});
+    sign.push_back({"GAMEOBJECT_STATE", 1});
+    sign.push_back({"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3});
+    w.Create(5, kSign, vendor, sign);
     return ServerMsg(169, w.Update());
 }
 
@@ -201,6 +209,16 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
     PanelsSetInteractTarget(0xF130000000009999ull, 100.0f);
     PanelsUpdateInteractTarget();
     EXPECT_EQ(PanelsInteractTarget(), 0u);
+    // A game object's own interaction starts with its window's and ends
+    // when that closes: a sign turns to its open state and back.
+    PanelsSetInteractTarget(kSign, 4.0f);
+    auto* sign = static_cast<CGGameObject_C*>(OBJECT_PTR(kSign));
+    ASSERT_NE(sign, nullptr);
+    auto* kind = dynamic_cast<CGGameObject_C_TypeAnimated*>(sign->m_baseObj);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->m_animState, 2u);
+    PanelsCloseInteraction();
+    EXPECT_EQ(kind->m_animState, 4u);
     // A flight map open on the target closes with the interaction.
     PanelsSetInteractTarget(kVendor, 4.0f);
     CGTaxiMap::m_unit = kVendor;

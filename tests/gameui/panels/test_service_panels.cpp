@@ -12,6 +12,7 @@
 #include <set>
 
 #include "../PanelRoad.h"
+#include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/cursor/Cursor.h"
@@ -355,7 +356,9 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
                   "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "MAIL_SHOW", "error 337",
                   "1 Plain Paper INV_Misc_QuestionMark 40", "setCursorItem 0 unlock 0", "MAIL_SEND_INFO_UPDATE",
                   "Reed Knife INV_Misc_QuestionMark 1 2", "SEND_MAIL_MONEY_CHANGED", "error 31", "1", "250 345",
-                  "error 343", "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "0 0 0"}));
+                  // the sent knife's unlock is heard
+                  "error 343", "ITEM_LOCK_CHANGED", "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED",
+                  "MAIL_SEND_SUCCESS", "0 0 0"}));
     ASSERT_GE(WaitSent({566}, 1).size(), 1u);
     Bytes sent = Le({{kMailbox, 8}});
     AppendText(sent, "Ansel");
@@ -486,6 +489,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
                                                 "NEW_AUCTION_UPDATE",
                                                 "Reed Knife INV_Misc_QuestionMark 1 2 200",
                                                 "5 40 0",
+                                                "ITEM_LOCK_CHANGED",  // the posted knife's unlock
                                                 "NEW_AUCTION_UPDATE",
                                                 "1 -1 0",
                                                 "error 359",
@@ -521,6 +525,66 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
                   Request(610, Le({{kAuctioneer, 8}, {0, 4}, {0, 4}})), Request(256, Le({{3, 4}}))}));
     Run("CloseAuctionHouse()");
     EXPECT_EQ(Take(), (std::vector<std::string>{"AUCTION_HOUSE_CLOSED"}));
+}
+
+// The item cache's answer for an item it lacked.
+Bytes ItemReply(uint32_t id, const char* name) {
+    ItemStats_C rec{};
+    rec.m_quality = 2;
+    rec.m_name[0] = DBCacheDupString(name);
+    CDataStore body;
+    body.Put(id);
+    rec.Pack(body);
+    return ServerMsg(88, Bytes(body.Buffer(), body.Buffer() + body.Size()));
+}
+
+// Two auctions of one item the cache lacks: it is asked for once, and the
+// list is sorted and shown when that one answer comes.
+TEST_F(ServiceRoad, TwoAuctionsOfOneUnseenItemWaitForOneAnswer) {
+    constexpr uint32_t kFlute = 9401;
+    WorldServerConfig wc;
+    wc.replies[86] = {ItemReply(kFlute, "Reed Flute")};
+    Enter(std::move(wc));
+    DBCache_RegisterHandlers();  // the item record the server sends reaches the cache
+    CGAuctionHouse::SetAuctioneer(kAuctioneer, 1);
+    Take();
+    const Bytes list = AuctionList(602,
+                                   {Auction(71, kFlute, kAnsel, 10, 5, 0, 9000, 0, 0),
+                                    Auction(72, kFlute, kAnsel, 10, 5, 0, 5000, 0, 0)},
+                                   2);
+    CDataStore msg(list.data() + 2, uint32_t(list.size() - 2));
+    CGAuctionHouse::OnAuctionList(nullptr, 602, 0, &msg);
+    const bool shown = Until("AUCTION_ITEM_LIST_UPDATE");
+    DBCache_ClearHandlers();
+    ASSERT_TRUE(shown);
+    // Sorted once the record came: the same level, quality and bid, the
+    // earlier end first.
+    ASSERT_EQ(CGAuctionHouse::NumEntries(CGAuctionHouse::LIST_BROWSE), 2u);
+    EXPECT_EQ(CGAuctionHouse::Entry(CGAuctionHouse::LIST_BROWSE, 0)->auctionId, 72u);
+    EXPECT_EQ(WaitSent({86}, 1).size(), 1u);
+}
+
+// Outbid auctions go with the next bidder list request of their own house
+// and are forgotten there; another house's wait for a request of that house.
+TEST_F(ServiceRoad, OutbidAuctionsGoWithTheirHousesBidderListRequest) {
+    Enter(WorldServerConfig{});
+    CGAuctionHouse::SetAuctioneer(kAuctioneer, 1);
+    for (auto [house, auction] : {std::pair{1u, 81u}, std::pair{2u, 82u}, std::pair{1u, 83u}}) {
+        const Bytes note = Le({{house, 4}, {auction, 4}, {kAnsel, 8}, {500, 4}, {kLantern, 4}, {0, 4}});
+        CDataStore msg(note.data(), uint32_t(note.size()));
+        CGAuctionHouse::OnBidderNotification(nullptr, 604, 0, &msg);
+    }
+    EXPECT_EQ(CGAuctionHouse::NumOutbid(), 3u);
+    Run("GetBidderAuctionItems()");
+    CGAuctionHouse::SetAuctioneer(kAuctioneer, 1);
+    Run("GetBidderAuctionItems()");
+    CGAuctionHouse::SetAuctioneer(kAuctioneer, 2);
+    Run("GetBidderAuctionItems()");
+    EXPECT_EQ(CGAuctionHouse::NumOutbid(), 0u);
+    ASSERT_GE(WaitSent({610}, 3).size(), 3u);
+    EXPECT_EQ(Sent({610}), (std::vector<Bytes>{Request(610, Le({{kAuctioneer, 8}, {0, 4}, {2, 4}, {81, 4}, {83, 4}})),
+                                               Request(610, Le({{kAuctioneer, 8}, {0, 4}, {0, 4}})),
+                                               Request(610, Le({{kAuctioneer, 8}, {0, 4}, {1, 4}, {82, 4}}))}));
 }
 
 // One browse list of six auctions sorted by each criterion in turn (each

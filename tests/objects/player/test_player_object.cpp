@@ -271,10 +271,12 @@ TEST_F(PlayerSetUp, RangeChangesReachThePartySlotAndTheWorld) {
     SetUpRecorder ui;
     CGPlayer_C* hero = PlayerAt(kHero);
     hero->Disable();
-    // (then the unit's own leaving: the camera and the interface's watch)
-    EXPECT_EQ(ui.lines, (std::vector<std::string>{"party " + Hex(kHero) + " 0", "event 337 EXHAUSTION",
-                                                  "event 337 BREATH", "event 337 FEIGNDEATH", "leave",
-                                                  "camera relative 0", "scriptInRange " + Hex(kHero) + " 0"}));
+    // (then the unit's own leaving: its target cleared, the camera and the
+    // interface's watch)
+    EXPECT_EQ(ui.lines,
+              (std::vector<std::string>{"party " + Hex(kHero) + " 0", "event 337 EXHAUSTION", "event 337 BREATH",
+                                        "event 337 FEIGNDEATH", "leave", "clearTarget " + Hex(kHero) + " 1",
+                                        "camera relative 0", "scriptInRange " + Hex(kHero) + " 0"}));
     ui.lines.clear();
     hero->Reenable();
     hero->PostReenable();

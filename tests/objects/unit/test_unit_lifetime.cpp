@@ -189,6 +189,9 @@ TEST_F(UnitLifetime, OutOfRangeAndBack) {
     EXPECT_EQ(m_ui.locked, 0u);
     EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
     char line[64];
+    // The unit clears itself as the target and the server hears of it.
+    std::snprintf(line, sizeof line, "clearTarget %llx 1", static_cast<unsigned long long>(kBeast));
+    EXPECT_TRUE(Has(line)) << line;
     std::snprintf(line, sizeof line, "fadeout %llx 200", static_cast<unsigned long long>(kBeast));
     EXPECT_TRUE(Has(line)) << line;
     std::snprintf(line, sizeof line, "scriptInRange %llx 0", static_cast<unsigned long long>(kBeast));

@@ -267,13 +267,27 @@ TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
     EXPECT_TRUE(CGGameUI::IsItemLocked(kHerbs));
     CGGameUI::UnlockItem(kHerbs);
-    // The sell cursor shows over an unlocked item, the unable one over a
-    // row the player cannot pay for.
+    // The sell cursor's animation shows over an unlocked item, the unable
+    // one over a row the player cannot pay for; the scripts' reset brings
+    // back the mode's, which the sell cursors never change.
     CursorInitialize();
-    Run("ShowContainerSellCursor(0, 1)");
-    EXPECT_EQ(CursorGetMode(), CURSOR_BUY);
-    Run("ShowMerchantSellCursor(1)");
-    EXPECT_EQ(CursorGetMode(), CURSOR_BUY + CURSOR_UNABLE);
+    CursorSetCursorMode(CURSOR_POINT);
+    const struct {
+        const char* script;
+        int32_t sequence;
+    } sells[] = {
+        {"ShowContainerSellCursor(0, 1)", CURSOR_BUY},
+        {"ResetCursor()", CURSOR_NO_SEQUENCE},
+        {"ShowInventorySellCursor(20)", CURSOR_BUY},
+        {"ResetCursor()", CURSOR_NO_SEQUENCE},
+        {"ShowMerchantSellCursor(1)", CURSOR_BUY + CURSOR_UNABLE},
+        {"ResetCursor()", CURSOR_NO_SEQUENCE},
+    };
+    for (const auto& s : sells) {
+        Run(s.script);
+        EXPECT_EQ(CursorGetSequence(), s.sequence) << s.script;
+        EXPECT_EQ(CursorGetMode(), CURSOR_POINT) << s.script;
+    }
     CursorDestroy();
     // The same row clicked twice leaves the cursor empty; a row held when
     // the window closes goes with it.
@@ -295,6 +309,25 @@ TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
                                   Request(414, Le({{kVendor, 8}, {kGem, 8}, {0, 1}})),
                                   Request(417, Le({{kVendor, 8}, {kBread, 4}, {kSatchel, 8}, {3, 1}, {1, 1}})),
                                   Request(414, Le({{kVendor, 8}, {kHerbs, 8}, {2, 1}}))}));
+}
+
+// Every lock and unlock of an item is heard, also when nothing changes; an
+// item that is not there takes no lock, and GUID 0 is no call at all.
+TEST_F(BagRoad, LocksAreForItemsThereAndEveryCallIsHeard) {
+    constexpr uint64_t kGone = 0x40000000000034FFull;
+    m_watcher.RegisterScriptEvent("ITEM_LOCK_CHANGED");
+    Take();
+    CGGameUI::LockItem(kHerbs);
+    CGGameUI::LockItem(kHerbs);
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kHerbs));
+    CGGameUI::LockItem(kGone);
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kGone));
+    CGGameUI::UnlockItem(kHerbs);
+    CGGameUI::UnlockItem(kHerbs);
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kHerbs));
+    CGGameUI::LockItem(0);
+    CGGameUI::UnlockItem(0);
+    EXPECT_EQ(Take(), std::vector<std::string>(5, "ITEM_LOCK_CHANGED"));
 }
 
 }  // namespace
