@@ -177,6 +177,37 @@ TEST_F(GluePatch, TheOfferedPatchDownloadsAndApplies) {
     Herald::ClientLink::SetPortForTests(0);
 }
 
+// The login server lost in the middle of the download: at the next
+// progress pass the download stops (its partial file kept for a resume),
+// the link is dropped and the log-in screen says the link was lost.
+TEST_F(GluePatch, LosingTheLoginServerMidDownloadGoesBackToTheLoginScreen) {
+    nettest::LoginServerConfig lc;
+    lc.fault = nettest::LoginFault::PatchRequired;
+    lc.patch.resize(256 * 1024);
+    for (size_t i = 0; i < lc.patch.size(); ++i) {
+        lc.patch[i] = uint8_t(i * 31 + (i >> 9));
+    }
+    lc.patchName = "harbour-8.kaf";
+    lc.cutAfter = lc.patch.size() / 2;
+    nettest::LoginServer server(lc);
+    Herald::ClientLink::SetPortForTests(server.Port());
+    RunGlueSession([&] {
+        CGlueMgr::AcceptTOS();
+        ClearGlueLog();
+        CGlueMgr::LoginServerLogin("player", "secret");
+        ASSERT_TRUE(Pump([] { return Logged("SET_GLUE_SCREEN patchdownload nil"); })) << GlueLog();
+        ASSERT_TRUE(Pump([] { return Logged("SET_GLUE_SCREEN login nil"); }, 20000)) << GlueLog();
+        const std::string log = GlueLog();
+        EXPECT_NE(log.find("OPEN_STATUS_DIALOG OKAY ", log.find("SET_GLUE_SCREEN patchdownload")), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("PATCH_DOWNLOADED"), std::string::npos) << log;
+        EXPECT_EQ(CGlueMgr::m_idleState, 0u);
+        EXPECT_FALSE(ClientServices_IsLoggedOn());
+        EXPECT_TRUE(fs::exists(Root() / "harbour-8.kaf.partial")) << "the partial file for a resume";
+    });
+    Herald::ClientLink::SetPortForTests(0);
+}
+
 TEST(GluePatchList, CommandsAndTheirArguments) {
     std::vector<GLUEPATCHCOMMAND> commands;
     const char list[] = "extract A\\b.txt\r\n\r\nexecute Tools\\go one  two\nexecuted nothing\nextract C";

@@ -163,6 +163,8 @@ TEST_F(GlueStand, TheSelectedCharacterStandsOnTheStand) {
 TEST_F(GlueStand, TheCharactersPoseShowsItsRestState) {
     const PeopleBody body = {"Fenwalker", 2.0f, 0.45f, 0.3f, 0.12f, false, nullptr, nullptr};
     chartest::PutModel(s_dir->Path() + "/", "Character/Fenwalker/Resting.mdx", PeopleHumanoidDesc(body));
+    // The effect a sleeper wears on its head.
+    chartest::PutModel(s_dir->Path() + "/", "Spells/Sleep_State_Head.mdx", chartest::QuadModel(1));
     QFile::RebuildHash();
     // Our race's display stands in the sample person's model.
     CreatureModelDataRec person{};
@@ -201,6 +203,10 @@ TEST_F(GlueStand, TheCharactersPoseShowsItsRestState) {
         uint32_t pose = 0xFFFFFFFFu;
         ASSERT_TRUE(ModelGetPrimarySequenceId(model, &pose));
         EXPECT_EQ(pose, cases[i].pose) << "rest state " << int(cases[i].state) << ", flags " << cases[i].flags;
+        // A sleeper wears the sleeping head at the top of its head; no one else does.
+        uint32_t onHead = 0;
+        ModelGetNumLinkedAtPoint(model, 20, &onHead);
+        EXPECT_EQ(onHead, cases[i].pose == 14 ? 1u : 0u) << "rest state " << int(cases[i].state);
     }
     CCharacterSelection::ClearList();
     CCharacterSelection::ClearCharacterModel();
@@ -330,6 +336,18 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
     };
     Reload(g_factionGroupDB, {group(1, 0, "Wild", "Wildlings"), group(2, 2, "Unnamed", ""),
                               group(3, 1, "Marsh", "Marshfolk"), group(4, 2, "Ember", "Emberkin")});
+    // Each of the race's classes has a start outfit of its own shirt.
+    auto outfit = [](int32_t id, int32_t classId, int32_t shirtDisplay) {
+        CharStartOutfitRec o{};
+        o.m_ID = id;
+        o.m_RaceID = int8_t(chartest::kRace);
+        o.m_ClassID = int8_t(classId);
+        o.m_SexID = 0;
+        o.m_DisplayItemID[0] = shirtDisplay;
+        o.m_InventoryType[0] = 4;
+        return o;
+    };
+    Reload(g_charStartOutfitDB, {outfit(1, 1, chartest::kShirt), outfit(2, 4, chartest::kTunic)});
     CharacterCreateRegisterScriptFunctions();
     CCharacterCreation::Initialize();
     FrameScript_Execute(
@@ -342,6 +360,16 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
     // make the start the same every run.
     FrameScript_Execute("ResetCharCustomize() SetSelectedRace(1) SetSelectedSex(1) SetSelectedClass(1)", "creation test");
     ASSERT_NE(CCharacterCreation::m_character, nullptr);
+    // A class change dresses the character in the new class's outfit.
+    auto shirt = [] {
+        const ItemDisplayInfoRec* rec = CCharacterCreation::m_character->ItemDisplay(ITEMSLOT_SHIRT);
+        return rec != nullptr ? rec->m_ID : 0;
+    };
+    EXPECT_EQ(shirt(), chartest::kShirt);
+    FrameScript_Execute("SetSelectedClass(2)", "creation test");
+    EXPECT_EQ(shirt(), chartest::kTunic);
+    FrameScript_Execute("SetSelectedClass(1)", "creation test");
+    EXPECT_EQ(shirt(), chartest::kShirt);
     const char* steps[][2] = {
         {"GetAvailableRaces()", "Fenwalker Sedgeling"},
         {"GetSelectedRace(), GetNameForRace()", "1 Fenwalker FENWALKER"},
@@ -370,6 +398,7 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
     }
     CCharacterCreation::Shutdown();
     CharacterCreateUnregisterScriptFunctions();
+    g_charStartOutfitDB.Free();
     g_charBaseInfoDB.Free();
     g_chrClassesDB.Free();
     g_factionTemplateDB.Free();
@@ -397,6 +426,18 @@ TEST_F(GlueStand, CreationLooksCycleRoundAndRandomiseShortOfTheLast) {
     Reload(g_chrRacesDB, {race});
     CCharacterComponent::Destroy();
     ASSERT_EQ(CCharacterComponent::Initialize(), 1);
+    // Each of the race's classes has a start outfit of its own shirt.
+    auto outfit = [](int32_t id, int32_t classId, int32_t shirtDisplay) {
+        CharStartOutfitRec o{};
+        o.m_ID = id;
+        o.m_RaceID = int8_t(chartest::kRace);
+        o.m_ClassID = int8_t(classId);
+        o.m_SexID = 0;
+        o.m_DisplayItemID[0] = shirtDisplay;
+        o.m_InventoryType[0] = 4;
+        return o;
+    };
+    Reload(g_charStartOutfitDB, {outfit(1, 1, chartest::kShirt), outfit(2, 4, chartest::kTunic)});
     CharacterCreateRegisterScriptFunctions();
     CCharacterCreation::Initialize();
     FrameScript_Execute(

@@ -770,6 +770,14 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
                                 Request(372, Le({{kPet, 8}})), Request(371, Le({{kPet, 8}, {0x07000003u, 4}, {0, 8}})),
                                 Request(370, Le({{kPet, 8}, {0, 4}, {0x06000001u, 4}, {4, 4}, {0x81000326u, 4}})),
                                 Request(370, Le({{kPet, 8}, {5, 4}, {0x41000325u, 4}}))}));
+    // A spell from no slot of the bar takes no mode's and no order's slot
+    // (the first holds the mode the drag moved there, the third an order).
+    for (uint32_t slot : {0u, 2u}) {
+        const uint32_t held = CGPetInfo::Action(slot);
+        ASSERT_TRUE((held >> 24 & 0x3F) == 6 || (held >> 24 & 0x3F) == 7) << std::hex << held;
+        CGPetInfo::SetAction(slot, 0x010003E7u, 1);
+        EXPECT_EQ(CGPetInfo::Action(slot), held) << slot;
+    }
     // The pet out goes on the cursor once it can gain experience and its
     // creature names a family with a record; before that, asking for it
     // only empties the cursor.

@@ -26,6 +26,7 @@ constexpr uint64_t kSatchel = 0x4000000000003421ull;  // bag slot 19, four slots
 constexpr uint64_t kGem = 0x4000000000003422ull;      // the satchel's first slot
 constexpr uint64_t kPouch = 0x4000000000003423ull;    // carried nowhere yet
 constexpr uint64_t kCoin = 0x4000000000003424ull;     // dropped into the pouch
+constexpr uint64_t kBanked = 0x4000000000003426ull;   // the bank's first slot, 39
 constexpr uint32_t kHerb = 9501;
 constexpr uint32_t kBag = 9502;
 constexpr uint32_t kGemId = 9503;
@@ -64,7 +65,7 @@ Bytes World() {
     hero.push_back({"UNIT_FIELD_HEALTH", 100});
     hero.push_back({"UNIT_FIELD_MAXHEALTH", 100});
     hero.push_back({"UNIT_FIELD_FLAGS", 0x8});
-    for (auto [guid, slot] : {std::pair{kHerbs, 23u}, std::pair{kSatchel, 19u}}) {
+    for (auto [guid, slot] : {std::pair{kHerbs, 23u}, std::pair{kSatchel, 19u}, std::pair{kBanked, 39u}}) {
         hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2 * slot});
         hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2 * slot + 1});
     }
@@ -80,6 +81,7 @@ Bytes World() {
     w.Create(2, kPouch, objwrite::Movement{}, Bag(kPouch, kSmallBag, 2, 0));
     w.Create(1, kGem, objwrite::Movement{}, Item(kGem, 3, kGemId, kSatchel, 1));
     w.Create(1, kCoin, objwrite::Movement{}, Item(kCoin, 3, kGemId, kPouch, 1));
+    w.Create(1, kBanked, objwrite::Movement{}, Item(kBanked, 3, kGemId, kHero, 1));
     return ServerMsg(169, w.Update());
 }
 
@@ -251,7 +253,13 @@ TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
     CGGameUI::UnlockItem(kHerbs);
     Run("PickupContainerItem(0, 1) PickupContainerItem(-1, 1)");
     EXPECT_EQ(CursorContents().item, kHerbs);
+    // So do the bank's slots and bank bag slots of the inventory: the herbs
+    // stay on the cursor, put nowhere, and the bank's item is not taken.
+    Run("PickupInventoryItem(40) PickupInventoryItem(63) PickupInventoryItem(69)");
+    EXPECT_EQ(CursorContents().item, kHerbs);
     CursorClear(1);
+    Run("PickupInventoryItem(40)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
 
     // A vendor's window: using the pearl sells it, and a row taken on the
     // cursor is bought into the slot it is dropped on.
@@ -302,7 +310,8 @@ TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
               (std::vector<std::string>{"PLAYERBANKBAGSLOTS_CHANGED", "INV_Misc_QuestionMark 5 1 -1", "MERCHANT_SHOW",
                                         "script error Usage: UseContainerItem(index, slot)", "MERCHANT_CLOSED"}));
 
-    const std::set<uint32_t> ids = {266, 268, 414, 417};
+    // (No equip or inventory swap went out: nothing moved into the bank.)
+    const std::set<uint32_t> ids = {264, 266, 267, 268, 414, 417};
     ASSERT_GE(WaitSent(ids, 5).size(), 5u);
     EXPECT_EQ(Sent(ids),
               (std::vector<Bytes>{Request(266, {19, 1, 255, 23}), Request(268, {255, 23, 19, 2, 2}),
