@@ -19,7 +19,6 @@ class CMovement;
 const AnimationDataRec& UnitAnimRecord(uint32_t anim);
 // The anim bone of an animation's body flags.
 int UnitAnimBone(const AnimationDataRec& rec);
-float UnitCurrentSpeed(const CMovement& move);
 float UnitModelScale(const CGUnit_C& unit);
 // Takes the movement-suppressed bit from the root animation now playing.
 void UnitAnimSnapshotSuppression(CGUnit_C& unit);
