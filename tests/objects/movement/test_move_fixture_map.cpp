@@ -17,6 +17,7 @@
 
 #include "archive/FileLayer.h"
 #include "map/MapObjDef.h"
+#include "map/MapQuery.h"
 #include "map/TerrainFixture.h"
 #include "tests/map/MapObjFiles.h"
 #include "tests/objects/GameObjFixture.h"
@@ -466,6 +467,84 @@ TEST_F(MoveFixtureMap, IntoTheRiverUntilItSwims) {
     }
     EXPECT_NEAR(got[4].x - got[1].x, 1.5f * Move().m_swimSpeed, 0.05f);
     EXPECT_NEAR(Move().GetCurrentSpeed(), Move().m_swimSpeed, 1e-4f);
+}
+
+// A body lying in the river is drowned when its entity's liquid stands
+// more than 2/3 of a yard over it; the river's surface is at 20.
+class CorpseInTheRiver : public MoveFixtureMap {
+protected:
+    CorpseInTheRiver() { m_playerType = PLAYER_NORMAL; }
+    void SetUp() override {
+        MoveFixtureMap::SetUp();
+        CGCorpse_C::Initialize();
+    }
+    void TearDown() override {
+        CGCorpse_C::Shutdown();
+        MoveFixtureMap::TearDown();
+    }
+};
+
+TEST_F(CorpseInTheRiver, DrownedBelowTwoThirdsOfAYard) {
+    const struct {
+        float depth;  // of the surface over the body
+        int submerged;
+    } cases[] = {{0.75f, 1}, {0.6f, 0}, {0.1f, 0}, {-1.0f, 0}};
+    uint64_t guid = 0xF100000000007A01ull;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        objwrite::Movement at;
+        at.x = 16750.0f;
+        at.y = kRiverY;
+        at.z = 20.0f - c.depth;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+        f.push_back({"OBJECT_FIELD_TYPE", 0x81});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        objwrite::UpdateWriter w;
+        w.Create(ID_CORPSE, guid, at, f);
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+        auto* corpse = static_cast<CGCorpse_C*>(OBJECT_PTR(guid));
+        ASSERT_NE(corpse, nullptr);
+        ASSERT_NE(corpse->m_worldObject, nullptr);
+        EXPECT_EQ(corpse->m_submerged, c.submerged);
+        ++guid;
+    }
+}
+
+// A body in a building's dry hall is not drowned by the river under the
+// building: the liquid is the one its entity stands in.
+TEST_F(CorpseInTheRiver, ABodyInADryHallOverTheRiverIsNotDrowned) {
+    CMapObjDef* def = CMapObjDef::Create(kWmoFixtureName, C3Vector(16745.0f, kRiverY - 5.0f, 18.5f), 0.0f, 1);
+    ++def->refCount;
+    CAaBox all(C3Vector(16000.0f, 16000.0f, -1000.0f), C3Vector(17066.0f, 17066.0f, 1000.0f));
+    CMapObjDef::UpdateAll(all, all);
+    CMapObjDef::UpdateAll(all, all);
+    const uint64_t guid = 0xF100000000007B01ull;
+    objwrite::Movement at;
+    at.x = 16750.0f;
+    at.y = kRiverY;
+    at.z = 19.0f;  // the hall's floor, a yard under the river's surface
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", 0x81});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    objwrite::UpdateWriter w;
+    w.Create(ID_CORPSE, guid, at, f);
+    objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    auto* corpse = static_cast<CGCorpse_C*>(OBJECT_PTR(guid));
+    ASSERT_NE(corpse, nullptr);
+    ASSERT_NE(corpse->m_worldObject, nullptr);
+    ASSERT_TRUE(corpse->m_worldObject->state0 & 0x80) << "inside the hall";
+    uint32_t type = 0, flag = 0;
+    float level = 0.0f;
+    C3Vector flow;
+    ASSERT_TRUE(CMapQuery::QueryLiquidStatus(C3Vector(at.x, at.y, at.z), type, level, flow, flag))
+        << "the river runs under the hall";
+    EXPECT_EQ(corpse->m_submerged, 0);
+    --def->refCount;
+    CMapObjDef::Purge(def);
 }
 
 }  // namespace
