@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <functional>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,99 @@ TEST_F(MoveFixtureMap, OffThePorchRoof) {
     std::vector<C3Vector> at = RunCase(roof, &flags);
     EXPECT_LT(at[1].z, floor + 4.0f);
     EXPECT_LT(at[2].x, kHouseX - 1.0f);
+}
+
+// With both logs on, the moves narrate their steps: the plot (turning,
+// pitching, the straight and arcing moves), the speed and direction, the
+// sub-moves of a request, the ground move's sweeps, pushes and step ups,
+// and the fall's steps.
+TEST_F(MoveFixtureMap, TheLogsNarrateEachStepOfTheMoves) {
+    CMovementGlobals* g = MovementGetGlobals();
+    ASSERT_EQ(MovementToggleLogging(), 1);
+    ASSERT_EQ(MovementToggleFallLogging(), 1);
+    const float floor = s_floor;
+    auto turnLeft = [](CMovement& m, uint32_t t) { m.OnTurnStartLocal(t, 1); };
+    auto swimUp = [](CMovement& m, uint32_t t) {
+        m.m_moveFlags |= MOVEFLAG_SWIMMING;
+        m.OnPitchStartLocal(t, 1);
+    };
+    const float lane = kHouseY + 0.5f * (kWmoFixtureStairsY0 + kWmoFixtureStairsY1);
+    std::vector<Case> cases = {
+        {"into the wall", C3Vector(kHouseX + 6.0f, kHouseY + 2.0f, floor), float(M_PI), {{0, MoveForward}},
+         {{1500, kAny, kAny, kAny, 1e6f}}},
+        {"up the stairs", C3Vector(kHouseX + 1.0f, lane, floor), 0.0f, {{0, MoveForward}},
+         {{2500, kAny, kAny, kAny, 1e6f}}},
+        {"off the roof", C3Vector(kHouseX + 5.0f, kHouseY + 5.0f, floor + 4.0f), float(M_PI), {{0, MoveForward}},
+         {{2000, kAny, kAny, kAny, 1e6f}}},
+        {"a turning run", C3Vector(16440.0f, 16533.333f, Ground(16440.0f, 16533.333f)), 0.0f,
+         {{0, MoveForward}, {0, turnLeft}, {300, MoveStop}},
+         {{600, kAny, kAny, kAny, 1e6f}}},
+        {"over the hill", C3Vector(16440.0f, 16533.333f, Ground(16440.0f, 16533.333f)), 0.0f, {{0, MoveForward}},
+         {{3000, kAny, kAny, kAny, 1e6f}}},
+        {"a swimmer rising", C3Vector(16750.0f, kRiverY, 16.0f), 0.0f, {{0, swimUp}, {0, MoveForward}},
+         {{300, kAny, kAny, kAny, 1e6f}}},
+    };
+    // Starts a tenth of a pass's run apart: on one of them the wall is met
+    // at the very end of a pass, with no time left for the rest.
+    for (int i = 1; i < 10; ++i) {
+        cases.push_back({"into the wall", C3Vector(kHouseX + 3.0f + 0.007f * float(i), kHouseY + 2.0f, floor),
+                         float(M_PI), {{0, MoveForward}}, {{600, kAny, kAny, kAny, 1e6f}}});
+    }
+    for (const Case& c : cases) {
+        std::vector<uint32_t> flags;
+        RunCase(c, &flags);
+    }
+    ASSERT_EQ(MovementToggleLogging(), 0);
+    ASSERT_EQ(MovementToggleFallLogging(), 0);
+    auto read = [](const char* path) {
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    };
+    char fallName[272];
+    MovementFallLogName(g->logFileName, fallName, sizeof fallName);
+    const std::string fall = read(fallName);
+    const std::string moves = read(g->logFileName);
+    char heroText[32];
+    std::snprintf(heroText, sizeof heroText, "0x%016llX: ", (unsigned long long)kHero);
+    const std::string h = heroText;
+    // Each line's fixed start, and the text after its first conversion.
+    const struct {
+        const std::string* log;
+        std::string start, after;
+    } lines[] = {
+        {&moves, h + "calc direction (", ") ("},
+        {&moves, h + "Updating current speed to (", ")\n"},
+        {&moves, h + "Updating current speed to zero\n", ""},
+        {&moves, h + "Turning for ", " secs, from ("},
+        {&moves, h + "Pitching for ", " secs, from ("},
+        {&moves, h + "Plotting move for ", " ms\n"},
+        {&moves, h + "Want to move (", ") straight for "},
+        {&moves, h + "Want to move (", ") arcing for "},
+        {&fall, h + "requested move (", "), should be ("},
+        {&fall, h + "lastUpdateTime (0x", "), timeUsed ("},
+        {&fall, h + "****| Completed move request\n", ""},
+        {&fall, h + "Wanted to move (", ") direction, actually moved ("},
+        {&fall, h + "Moved (", ") to touch ground at ("},
+        {&fall, h + "consumed sufficient time, stopping move\n", ""},
+        {&fall, h + "Pushing (", ") up to redirect off of walkable slope\n"},
+        {&fall, h + "Pushing (", ") to redirect off of unwalkable slope\n"},
+        {&fall, h + "====| Moved (", ") ms, ("},
+        {&fall, h + "Stepping up (", ") high over obstacle to ("},
+        {&fall, h + "Falling for ", " ms, start elevation ("},
+        {&fall, h + "Trying to move (", " distance)\n"},
+        {&fall, h + "Moved (", "% of intended) from ("},
+    };
+    for (const auto& l : lines) {
+        bool found = false;
+        for (size_t at = l.log->find(l.start); at != std::string::npos && !found;
+             at = l.log->find(l.start, at + 1)) {
+            const size_t end = l.log->find('\n', at);
+            found = l.log->substr(at, end - at + 1).find(l.after, l.start.size()) != std::string::npos ||
+                    (l.after.empty() && l.start.back() == '\n');
+        }
+        EXPECT_TRUE(found) << l.start << "..." << l.after;
+    }
 }
 
 // Hover starts with a jump: on land, and for a swimmer whose top is within
