@@ -532,6 +532,22 @@ TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
         box->UpdateDirtyBits();
         across = box->GetCursorPosition() - box->GetVisiblePos();
         EXPECT_NEAR(double(across), 0.25 * shown, 1.5);
+        // A box that ignores the arrows leaves them to the bindings unless
+        // ALT is held.
+        box->SetFlag(EDITBOX_IGNOREARROWS, 1);
+        const int32_t at = box->GetCursorPosition();
+        for (KEY arrow : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN}) {
+            CKeyEvent plain;
+            plain.data.key = arrow;
+            EXPECT_EQ(box->OnLayerKeyDown(plain), 0) << arrow;
+            EXPECT_EQ(box->GetCursorPosition(), at) << arrow;
+        }
+        CKeyEvent altLeft;
+        altLeft.data.key = KEY_LEFT;
+        altLeft.data.metaKeyState = EVENT_MODIFIER_ALT;
+        EXPECT_NE(box->OnLayerKeyDown(altLeft), 0);
+        EXPECT_EQ(box->GetCursorPosition(), at - 1);
+        box->SetFlag(EDITBOX_IGNOREARROWS, 0);
         // A password box shows one asterisk per byte and never scrolls.
         box->SetFlag(EDITBOX_PASSWORD, 1);
         box->SetText("\xc3\xa9t\xc3\xa9");
