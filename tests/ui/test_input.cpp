@@ -158,6 +158,40 @@ TEST(Input, DragsStartPastOneHundredthOfAUnit) {
     EXPECT_EQ(Log(), expected);
 }
 
+// A frame hidden under the mouse while a drag is armed on it forgets the
+// drag: shown again, the move that would have started it starts none.
+TEST(Input, AFrameHiddenUnderTheMouseForgetsItsArmedDrag) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" +
+                   Box("Crate", 100, 100, "",
+                       "<OnLoad>this:RegisterForDrag('LeftButton')</OnLoad>"
+                       "<OnMouseDown>Log('down')</OnMouseDown><OnMouseUp>Log('up')</OnMouseUp>"
+                       "<OnDragStart>Log('drag start', arg1)</OnDragStart>") +
+                   Box("Keeper", 600, 100, "enableKeyboard='true'",
+                       "<OnKeyDown>if Crate:IsShown() then Crate:Hide() Log('hidden') else Crate:Show() "
+                       "Log('shown') end</OnKeyDown>") +
+                   "</Ui>");
+        Move(150, 150);
+        Down(MOUSE_BUTTON_LEFT, 150, 150);
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        Move(166, 150);
+        Move(900, 700);
+        Up(MOUSE_BUTTON_LEFT, 900, 700);
+    };
+    session.finish = [] { FreeTrees(); };
+    uitest::RunUISession(session);
+    for (const std::string& line : Log()) {
+        EXPECT_EQ(line.find("drag start"), std::string::npos) << line;
+    }
+    ASSERT_GE(Log().size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(Log().begin(), Log().begin() + 3),
+              (std::vector<std::string>{"down", "hidden", "shown"}));
+}
+
 TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
     static std::vector<FRAMEPOINT> s_points;
     s_points.clear();
