@@ -290,6 +290,12 @@ TEST(Input, WheelFilterAndThePrintScreenRelease) {
         // argument is only the sign of the turn.
         uitest::Post(OS_INPUT_MOUSE_WHEEL, -120, 150, 150, 0);
         uitest::Post(OS_INPUT_MOUSE_WHEEL, 0, 150, 150, 0);
+        // The wheel turns where the mouse last moved, whatever place its
+        // own record names.
+        uitest::Post(OS_INPUT_MOUSE_WHEEL, 120, 900, 700, 0);
+        Move(900, 700);
+        uitest::Post(OS_INPUT_MOUSE_WHEEL, 120, 150, 150, 0);
+        Move(150, 150);
         Down(MOUSE_BUTTON_RIGHT, 150, 150);
         Up(MOUSE_BUTTON_RIGHT, 150, 150);
         Down(MOUSE_BUTTON_LEFT, 150, 150);
@@ -302,7 +308,8 @@ TEST(Input, WheelFilterAndThePrintScreenRelease) {
         FreeTrees();
     };
     uitest::RunUISession(session);
-    std::vector<std::string> expected = {"wheel Below -1", "wheel Below 1", "down LeftButton", "key down PRINTSCREEN"};
+    std::vector<std::string> expected = {"wheel Below -1", "wheel Below 1", "wheel Below 1", "down LeftButton",
+                                         "key down PRINTSCREEN"};
     EXPECT_EQ(Log(), expected);
 }
 
