@@ -204,7 +204,9 @@ inline void LoadCharacterTables() {
            {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "", ""), Section(2, 0, 0, 0, "Char\\Skin1.ztx", "", "", 0x1),
             Section(3, 1, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
             Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""),
-            Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
+            Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", ""),
+            // Underwear of the creature colour too: only player colours wear it.
+            Section(6, 4, 0, 1, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
     race.m_MaleDisplayID = kPlayerDisplay;
     race.m_SplashSoundID = kRaceSplash;
     Reload(g_chrRacesDB, {race});
