@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,59 @@ TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
         FRAMEPOINT_CENTER,
     };
     EXPECT_EQ(s_points, expected);
+}
+
+namespace {
+
+// A frame that takes every key and records what reaches it.
+struct KeyProbe : CSimpleFrame {
+    explicit KeyProbe(const char* name) : CSimpleFrame(nullptr), m_name(name) {}
+    int OnLayerKeyDown(const CKeyEvent& event) override {
+        Log().push_back("down " + m_name + " " + FrameKeyName(event.data.key));
+        if (m_onDown) {
+            m_onDown();
+        }
+        return 1;
+    }
+    int OnLayerKeyDownRepeat(const CKeyEvent& event) override {
+        Log().push_back("repeat " + m_name + " " + FrameKeyName(event.data.key));
+        return 1;
+    }
+    int OnLayerKeyUp(const CKeyEvent& event) override {
+        Log().push_back("up " + m_name + " " + FrameKeyName(event.data.key));
+        return 1;
+    }
+    std::string m_name;
+    std::function<void()> m_onDown;
+};
+
+}  // namespace
+
+// A held key repeats to the frame that took its press, even when another
+// frame above it takes keys by then.
+TEST(Input, AKeyRepeatsToTheFrameHoldingIt) {
+    static KeyProbe* s_high = nullptr;
+    uitest::UISession session;
+    session.start = [] {
+        auto* low = new KeyProbe("Low");
+        low->SetFrameLevel(1, 0);
+        low->EnableEvent(SIMPLE_EVENT_KEY, FRAME_PRIORITY_LEVEL);
+        low->Show();
+        s_high = new KeyProbe("High");
+        s_high->SetFrameLevel(2, 0);
+        s_high->Show();
+        // Once Low holds the key, High takes keys too.
+        low->m_onDown = [] { s_high->EnableEvent(SIMPLE_EVENT_KEY, FRAME_PRIORITY_LEVEL); };
+        Log().clear();
+        Key(true, KEY_A);
+        Key(true, KEY_A);
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        Key(true, KEY_A);
+    };
+    uitest::RunUISession(session);
+    std::vector<std::string> expected = {"down Low A", "repeat Low A", "repeat Low A", "up Low A", "down High A"};
+    EXPECT_EQ(Log(), expected);
 }
 
 TEST(Input, WheelFilterAndThePrintScreenRelease) {
