@@ -348,7 +348,7 @@ TEST(Input, WheelFilterAndThePrintScreenRelease) {
         // own record names.
         uitest::Post(OS_INPUT_MOUSE_WHEEL, 120, 900, 700, 0);
         Move(900, 700);
-        uitest::Post(OS_INPUT_MOUSE_WHEEL, 120, 150, 150, 0);
+        uitest::Post(OS_INPUT_MOUSE_WHEEL, -120, 150, 150, 0);
         Move(150, 150);
         Down(MOUSE_BUTTON_RIGHT, 150, 150);
         Up(MOUSE_BUTTON_RIGHT, 150, 150);
