@@ -278,6 +278,7 @@ void CMap::Preload() {
     ClearFootprints();
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();
+    TextureGxCacheFlush();
     bPreload = 1;
     Update(0);
     AsyncFileReadWaitAll();
@@ -326,6 +327,7 @@ void CMap::Unload() {
     CMapLights::DestroyAll();  // the sun and the lights made through the light interface
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();
+    TextureGxCacheFlush();
     bActive = 0;
     bDungeon = 0;
 }

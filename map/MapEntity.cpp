@@ -153,7 +153,10 @@ void CMapEntity::Update() {
         uint32_t type = 0, flag = 0;
         float level = 0.0f;
         C3Vector flow;
-        if (CMapQuery::QueryLiquidStatus(position, type, level, flow, flag)) {
+        const int inLiquid = CMapQuery::QueryLiquidStatus(position, type, level, flow, flag);
+        // The query clears the flow out of liquid: no earlier place's stays.
+        liquidNormal = flow;
+        if (inLiquid) {
             state0 |= 0x4;
             if (flag) {
                 state0 |= 0x2;

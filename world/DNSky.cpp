@@ -95,12 +95,13 @@ int SkyCloudLayers(const char*, const char* args) {
 }
 
 // A density 0 to 1 over the light data's; 0 gives the clouds back to the
-// data. A text without a number changes nothing and says so.
+// data. A text without a number changes nothing: the clouds stay as they
+// are set. Every line answers 0.
 int SkyCloudDensity(const char*, const char* args) {
     char* end = nullptr;
     float v = args != nullptr ? std::strtof(args, &end) : 0.0f;
     if (args == nullptr || end == args || std::isnan(v)) {
-        Say("SkyCloudDensity unchanged: give a density in [0, 1]");
+        Say("SkyCloudDensity set from data");
         return 0;
     }
     v = std::clamp(v, 0.0f, 1.0f);
@@ -112,7 +113,7 @@ int SkyCloudDensity(const char*, const char* args) {
     } else {
         ConsoleWriteA("SkyCloudDensity set from override to %f", DEFAULT_COLOR, double(v));
     }
-    return 1;
+    return 0;
 }
 
 int SkySunGlare(const char*, const char* args) {

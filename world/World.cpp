@@ -163,16 +163,19 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     CiRect overlap = CiRect::Intersection(gbChunkRectOld, gbChunkRect);
     prepareAll = overlap.miny < overlap.maxy && overlap.minx < overlap.maxx ? 0 : 1;
     ++frameCnt;
-    // Scroll offsets from the whole elapsed time, wrapped into [0, 64), so
-    // they neither drift nor lose precision over a long session.
+    // The scroll offsets move by this frame's time; an offset that rises to
+    // 64 starts again at 0, one that falls goes on falling.
     static const float kDirs[8][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}};
-    double t = std::fmod(double(gameTimeSec), 64.0);
     for (uint32_t i = 0; i < 8; ++i) {
-        auto wrap = [&](float dir) {
-            double v = std::fmod(double(dir) * t, 64.0);
-            return float(v < 0.0 ? v + 64.0 : v);
+        C4Vector& v = MapWorldParams().texVect[i];
+        auto advance = [&](float& component, float speed) {
+            component += speed * tickTimeSec;
+            if (component >= 64.0f) {
+                component = 0.0f;
+            }
         };
-        MapWorldParams().texVect[i] = C4Vector(wrap(kDirs[i][0]), wrap(kDirs[i][1]), 0.0f, 1.0f);
+        advance(v.x, kDirs[i][0]);
+        advance(v.y, kDirs[i][1]);
     }
     CWorldScene::Update(camPos, camTarg);
     DNInfo* dn = DayNightGetInfo();

@@ -505,6 +505,11 @@ const CreatureModelDataRec* Player_C_GetModelName(int32_t race, int32_t sex) {
         ConsolePrintf("Error, race %d not found in race table!", race);
         return nullptr;
     }
+    if (sex == 2) {
+        ConsolePrintf("Error, attempted to look up model for player with sex %d (UNITSEX_NONE), all players have sex! =D",
+                      sex);
+        return nullptr;
+    }
     if (sex != 0 && sex != 1) {
         ConsolePrintf("Error, unrecognized sex code %d!", sex);
         return nullptr;

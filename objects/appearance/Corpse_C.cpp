@@ -98,11 +98,12 @@ bool CGCorpse_C::IsActivePlayersBody() const {
 void CGCorpse_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
     AddWorldObject();
-    uint32_t type = 0;
+    // The liquid the world found for the body's own entity.
+    uint32_t type = 0, tileFlag = 0;
     float level = 0.0f;
     C3Vector flow;
-    const C3Vector p = GetPosition();
-    const float depth = CWorld::QueryLiquidStatus(p, type, level, flow) ? level - p.z : 0.0f;
+    const float depth =
+        CWorld::QueryObjectLiquid(m_worldObject, type, level, flow, tileFlag) ? level - GetPosition().z : 0.0f;
     m_submerged = depth > CORPSE_SUBMERGED_DEPTH ? 1 : 0;
     Dress();
     if (IsActivePlayersBody()) {

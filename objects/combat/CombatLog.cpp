@@ -61,11 +61,8 @@ const AFFRANGE s_affMappingCVarsNames[NUMAFFILIATION_NUMAFFILIATIONS] = {
 constexpr float kUnlimitedRange = 100000.0f;
 constexpr uint32_t kLineChars = 512;
 
-// The combat-log file is written under a working name and takes its own
-// name when it is switched off, so the previous log stays whole until a
-// new one is complete.
+// The combat-log file; each switch-on starts it anew.
 const char kLogFile[] = "Logs\\PlayerCombatLog.txt";
-const char kLogWorkFile[] = "Logs\\PlayerCombatLog.txt.new";
 
 struct COMBATLOGSTATE {
     HQLOG__* file = nullptr;
@@ -107,23 +104,17 @@ void CloseLogFile() {
     }
     QLogClose(s_log.file);
     s_log.file = nullptr;
-    // One rename: the old log is replaced whole or not at all.
-    if (OsGetFileAttributes(kLogWorkFile) != OS_INVALID_FILE_ATTRIBUTES) {
-        OsMoveFile(kLogWorkFile, kLogFile);
-    }
 }
 
 bool OpenLogFile() {
     OsCreateDirectory("Logs", 0);
-    return QLogCreate(kLogWorkFile, QLOG_CREATE_NOW, &s_log.file) && s_log.file != nullptr;
+    return QLogCreate(kLogFile, 0, &s_log.file) && s_log.file != nullptr;
 }
 
 const char* const kAuraAddedKeys[2][2] = {{"AURAADDEDSELFHELPFUL", "AURAADDEDOTHERHELPFUL"},
                                           {"AURAADDEDSELFHARMFUL", "AURAADDEDOTHERHARMFUL"}};
 
 }  // namespace
-
-void CombatLogCloseFile() { CloseLogFile(); }
 
 // ---- text selection ----
 

@@ -724,7 +724,9 @@ const OBJMESSAGEROW kCombatLogMessages[kCombatLogMessageCount] = {
     {SMSG_DISPEL_FAILED, DispelFailedHandler},
 };
 
-/// Undoes the combat log's start.
+/// Undoes the combat log's start. The log file is the player's switch
+/// alone: it stays open into the next game, and the base library closes it
+/// when the client stops.
 void UnitCombatLogShutdown() {
     UnitCombatLogSetDebugOutput(false);
     for (const ENCHANTMENTLOGDESC& entry : s_waitingEnchantments) {
@@ -736,5 +738,4 @@ void UnitCombatLogShutdown() {
     s_waitingEnchantments.shrink_to_fit();
     GameUIUnregisterScriptFunction("ToggleCombatLogFileWrite");
     ObjMessagesClear(kCombatLogMessages);
-    CombatLogCloseFile();
 }

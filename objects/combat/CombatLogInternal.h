@@ -35,8 +35,6 @@ extern const OBJMESSAGEROW kCombatLogMessages[kCombatLogMessageCount];
 
 // The form of two affiliations.
 uint32_t CombatLogForm(int32_t actor, int32_t subject);
-// Closes the combat-log file (it takes its name).
-void CombatLogCloseFile();
 // The spell's name in the client's language ("" without one).
 const char* CombatLogSpellName(const SpellRec* spell);
 // Attribute bits of the combat log.

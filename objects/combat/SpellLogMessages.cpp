@@ -89,6 +89,12 @@ bool OneSideMine(uint64_t caster, uint64_t target) {
     return IsPlayerSide(caster, nullptr) != IsPlayerSide(target, nullptr);
 }
 
+// Exactly one side is the active player itself.
+bool OneSideThePlayer(uint64_t caster, uint64_t target) {
+    const uint64_t player = ClntObjMgrGetActivePlayer();
+    return player != 0 && (caster == player) != (target == player);
+}
+
 bool IsSwingSpell(int32_t spell) { return IsCombatSwingSpell(g_spellDB.GetRecord(spell)); }
 
 const char* ProcKindName(uint32_t kind) {
@@ -157,7 +163,7 @@ int OnSpellMissLog(void*, uint32_t, uint32_t, CDataStore* msg) {
         int32_t delay = 0;
         msg->Get(target, reason, delay);
         UnitCombatLogSpellMissed(reason, spell, caster, target);
-        if (OneSideMine(caster, target)) {
+        if (OneSideThePlayer(caster, target)) {
             SpellMissWorldFeedback(target, caster, spell, reason, delay, onSwing != 0);
         }
         if (debug) {

@@ -166,6 +166,13 @@ void OnEnvironmentalDamage(CDataStore& msg) {
     }
 }
 
+// Whether a round swings at all: not for a dead attacker, a round that
+// asks for no swing, nor an off-hand round that did no damage.
+bool SwingsInRound(const CGUnit_C& attacker, const ATTACKROUNDINFO& round) {
+    return int32_t(attacker.GetUnitField(UNIT_FIELD_HEALTH)) > 0 && !(round.hitInfo & HITINFO_NO_SWING) &&
+           !((round.hitInfo & HITINFO_OFFHAND) && round.totalDamage == 0);
+}
+
 }  // namespace
 
 /// Stores the unit under attack; a zero GUID is refused.
@@ -254,9 +261,9 @@ void UnitCombatClientShutdown() {
 }
 
 /// Off hand: by the off-hand item; main hand: by the weapon's subclass.
+/// -1 when the round swings nothing or the weapon has no swing of its own.
 int32_t CGUnit_C::GetCombatSwingAnim(const ATTACKROUNDINFO& round) const {
-    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0 || (round.hitInfo & HITINFO_NO_SWING) ||
-        ((round.hitInfo & HITINFO_OFFHAND) && round.totalDamage == 0)) {
+    if (!SwingsInRound(*this, round)) {
         return -1;
     }
     if (round.hitInfo & HITINFO_OFFHAND) {
@@ -293,13 +300,16 @@ int32_t CGUnit_C::GetCombatSwingAnim(const ATTACKROUNDINFO& round) const {
     }
 }
 
-/// The attacker's swing and its swing sound.
+/// The attacker's swing and its swing sound; a weapon without a swing of
+/// its own still sounds.
 void CGUnit_C::PlayCombatAnim(const ATTACKROUNDINFO& round) {
-    int32_t anim = GetCombatSwingAnim(round);
-    if (anim < 0) {
+    if (!SwingsInRound(*this, round)) {
         return;
     }
-    PlayAnimation(uint32_t(anim));
+    int32_t anim = GetCombatSwingAnim(round);
+    if (anim >= 0) {
+        PlayAnimation(uint32_t(anim));
+    }
     PlayUnitSound((round.hitInfo & HITINFO_CRITICAL) ? 1 : 0, 0);
 }
 

@@ -68,6 +68,9 @@ const StateAnimInfo kStateAnim[GO_ANIM_STATES] = {
     {9, false, false, true},  {10, false, false, true}, {11, false, false, true}, {12, false, false, true},
     {13, false, false, true},
 };
+// The object's play flags of a state's animation: a random fidget of the
+// sequence, started without a blend.
+constexpr uint32_t kStatePlayFlags = 8;
 const char* const kStatusString[GO_ANIM_STATES] = {
     "Closed", "Opening", "Open", "Closing", "Custom0", "Custom1", "Custom2", "Custom3", "Despawn", "", "", "", "",
 };
@@ -451,7 +454,7 @@ bool CGGameObject_C_TypeAnimated::SetSequence() {
     if (m_substitute & (1u << m_animState)) {
         uint32_t sub = m_animState >= 5 ? 5u : 2u;
         uint32_t anim = (m_animPresent & (1u << sub)) ? kStateAnim[sub].anim : 0u;
-        ModelSetSequence(model, anim, SEQ_SET_KEEP_SCALE);
+        m_owner->ObjectModelSetSequence(model, anim, kStatePlayFlags, nullptr);
         float scale = anim != 0 && info.reversed ? -1.0f : 1.0f;
         ModelSetTimeScale(model, scale, 0);
         if (anim != 0 && info.fromEnd) {
@@ -464,7 +467,7 @@ bool CGGameObject_C_TypeAnimated::SetSequence() {
     if (!(m_animPresent & (1u << m_animState))) {
         return false;
     }
-    ModelSetSequence(model, info.anim, SEQ_SET_KEEP_SCALE);
+    m_owner->ObjectModelSetSequence(model, info.anim, kStatePlayFlags, nullptr);
     ModelSetTimeScale(model, 1.0f, 0);
     m_playedAnim = info.anim;
     m_playedScale = 1.0f;

@@ -972,6 +972,8 @@ bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C
             "move vector (%g,%g,%g)\n",
             (unsigned long long)m_owner, time, double(w.x), double(w.y), double(w.z), double(drop), double(v.x),
             double(v.y), double(v.z));
+        MovementFallLogWrite("0x%016llX: Falling for %u ms, start elevation (%g), sim time (%u)\n",
+                             (unsigned long long)m_owner, m_timeFallen, double(m_fallStartElevation), simTime);
     }
     if (!OnMap(w + v)) {
         return false;

@@ -183,10 +183,18 @@ uint32_t CMovement::FallDown(uint32_t, uint32_t simTime, float drop, int commit)
     if (length >= kEps20) {
         consumed = 0;
         for (;;) {
+            MovementFallLogWrite("0x%016llX: Trying to move (%g,%g,%g) (%g distance)\n", MoveLogGuid(m_owner),
+                                 double(step.x), double(step.y), double(step.z), double(length));
             C3Vector dir = step / length;
             C2Vector push;
             float fraction = TryFallingDown(&step, &push, &transport);
+            MovementFallLogWrite("0x%016llX: Moved (%g,%g,%g) (%g%% of intended) from (%.7g,%.7g,%.7g) to ",
+                                 MoveLogGuid(m_owner), double(step.x), double(step.y), double(step.z),
+                                 double(fraction * 100.0f), double(m_position.x), double(m_position.y),
+                                 double(m_position.z));
             m_position += step;
+            MovementFallLogWrite("(%.7g,%.7g,%.7g)\n", double(m_position.x), double(m_position.y),
+                                 double(m_position.z));
             uint32_t ms = uint32_t(std::lrint(float(simTime - used) * fraction));
             if (ms == 0) {
                 if (++bumps > kMaxBumps) {
@@ -303,8 +311,15 @@ C2Vector CMovement::CalcFallObstaclePush(const C3Vector& direction, float moved,
         return C2Vector(0.0f, 0.0f);
     }
     const C3Vector& normal = MovementMoveFacets().facets[facet].plane.n;
-    C3Vector n =
-        normal.z > kWalkablePlayer ? -touching[0].n : GetSteepSurfacePushNormal(facet, touching, touchingCount);
+    C3Vector n;
+    if (normal.z > kWalkablePlayer) {
+        MovementFallLogWrite("0x%016llX: Facet hit is walkable, but too far away from pyramid apex\n",
+                             MoveLogGuid(m_owner));
+        n = -touching[0].n;
+    } else {
+        MovementFallLogWrite("0x%016llX: Facet hit is too steep\n", MoveLogGuid(m_owner));
+        n = GetSteepSurfacePushNormal(facet, touching, touchingCount);
+    }
     C2Vector hv(n.x, n.y);
     float hl = std::sqrt(hv.x * hv.x + hv.y * hv.y);
     if (hl >= kEps22) {

@@ -47,6 +47,8 @@ int CMovement::PlotUnitMovement(uint32_t timeMoved, C3Vector* offset) {
             f += kTwoPi;
         }
         m_facing = f;
+        MovementLogWrite("0x%016llX: Turning for %g secs, from (%g) to (%g)\n", MoveLogGuid(m_owner), double(t),
+                         double(m_anchorFacing), double(m_facing));
         if (!(m_moveFlags & MOVEFLAG_FALLING)) {
             shape |= 2;
         }
@@ -57,6 +59,8 @@ int CMovement::PlotUnitMovement(uint32_t timeMoved, C3Vector* offset) {
             rate *= kMovingTurnScale;
         }
         m_pitch = std::fmin(std::fmax(m_anchorPitch + rate * t, -kHalfPi), kHalfPi);
+        MovementLogWrite("0x%016llX: Pitching for %g secs, from (%g) to (%g)\n", MoveLogGuid(m_owner), double(t),
+                         double(m_anchorPitch), double(m_pitch));
         shape |= 8;
     }
     if (m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD)) {
@@ -65,6 +69,7 @@ int CMovement::PlotUnitMovement(uint32_t timeMoved, C3Vector* offset) {
     if (m_moveFlags & (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT)) {
         shape |= 4;
     }
+    MovementLogWrite("0x%016llX: Plotting move for %u ms\n", MoveLogGuid(m_owner), timeMoved);
     switch (shape) {
         case 0: return 1;
         case 2:
@@ -86,6 +91,8 @@ int CMovement::PlotUnitMovement(uint32_t timeMoved, C3Vector* offset) {
     bool arc = (shape & 2) && std::fabs(turnRate) >= kEps22;
     if (!arc) {
         *offset = m_direction * (t * speed);
+        MovementLogWrite("0x%016llX: Want to move (%g,%g,%g) straight for %g secs\n", MoveLogGuid(m_owner),
+                         double(offset->x), double(offset->y), double(offset->z), double(t));
         return 1;
     }
     float radius = speed / turnRate;
@@ -94,6 +101,8 @@ int CMovement::PlotUnitMovement(uint32_t timeMoved, C3Vector* offset) {
     float rs = radius * std::sin(theta);
     float dx = m_direction2d.x, dy = m_direction2d.y;
     *offset = C3Vector(m_cosPitch * (rs * dx - a * dy), m_cosPitch * (rs * dy + a * dx), t * m_sinPitch * speed);
+    MovementLogWrite("0x%016llX: Want to move (%g,%g,%g) arcing for %g secs\n", MoveLogGuid(m_owner),
+                     double(offset->x), double(offset->y), double(offset->z), double(t));
     return 1;
 }
 
@@ -174,6 +183,10 @@ void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vect
         return;
     }
     float length = request.Mag();
+    if (MoveLogging() && !(m_moveFlags & (MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT))) {
+        MovementFallLogWrite("0x%016llX: requested move (%g), should be (%g) for (%u ms)\n", MoveLogGuid(m_owner),
+                             double(length), double(GetCurrentSpeed() * float(elapsed) / 1000.0f), elapsed);
+    }
     C3Vector direction = std::fabs(length) < kEps20 ? C3Vector(0.0f, 0.0f, -1.0f) : request / length;
     float speed = length / (float(elapsed) / 1000.0f);
     uint32_t used = 0;
@@ -182,6 +195,10 @@ void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vect
         float distance = float(remaining) / 1000.0f * speed;
         if (!GetMoveFacets(distance, time + used, remaining, direction)) {
             break;
+        }
+        if (MoveLogging()) {
+            MovementFallLogWrite("0x%016llX: lastUpdateTime (0x%08X), timeUsed (%d)\n", MoveLogGuid(m_owner), time,
+                                 int(used));
         }
         uint32_t consumed;
         if (m_moveFlags & MOVEFLAG_SWIMMING) {
@@ -197,6 +214,9 @@ void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vect
         used += consumed;
     }
     SetOrientation();
+    if (MoveLogging()) {
+        MovementFallLogWrite("0x%016llX: ****| Completed move request\n", MoveLogGuid(m_owner));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -249,6 +269,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
             MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z), double(distance),
             double(direction.x), double(direction.y), simTime);
     }
+    const C3Vector start = m_position;
     C3Vector dir(direction.x, direction.y, 0.0f);
     float remaining = distance, used = 0.0f;
     uint32_t bumps = 0, hit = 0, count = 0;
@@ -258,6 +279,12 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
     for (;;) {
         float moved = Sweep(*this, dir, remaining, &hit, touching, &count);
         m_position += dir * moved;
+        if (MoveLogging()) {
+            MovementFallLogWrite(
+                "0x%016llX: Wanted to move (%g) in (%g,%g,%g) direction, actually moved (%g) to (%g,%g,%g)\n",
+                MoveLogGuid(m_owner), double(remaining), double(dir.x), double(dir.y), double(dir.z), double(moved),
+                double(m_position.x), double(m_position.y), double(m_position.z));
+        }
         if (!Hit(hit)) {
             float probe = moved * kPyramidSlope + kProbeExtra + (hover ? 1.0f : 0.0f) +
                           ((m_moveFlags & MOVEFLAG_STEPPING_UP) ? m_collisionScale : 0.0f);
@@ -272,6 +299,10 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
                 down = std::fmax(down - 1.0f, 0.0f);
             }
             m_position.z -= down;
+            if (MoveLogging()) {
+                MovementFallLogWrite("0x%016llX: Moved (%g) to touch ground at (%g,%g,%g)\n", MoveLogGuid(m_owner),
+                                     double(down), double(m_position.x), double(m_position.y), double(m_position.z));
+            }
             break;
         }
         float dt = moved / remaining * (float(simTime) - used);
@@ -285,6 +316,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         }
         used += dt;
         if (float(simTime) - used < 1.0f) {
+            MovementFallLogWrite("0x%016llX: consumed sufficient time, stopping move\n", MoveLogGuid(m_owner));
             break;
         }
         C3Vector push;
@@ -318,8 +350,9 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         }
     }
     if (MoveLogging()) {
-        MovementFallLogWrite("0x%016llX: ====| Moved (%g) ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), double(used),
-                             double(m_position.x), double(m_position.y), double(m_position.z));
+        MovementFallLogWrite("0x%016llX: ====| Moved (%g) ms, (%g,%g,%g) to (%g,%g,%g)\n", MoveLogGuid(m_owner),
+                             double(used), double(start.x), double(start.y), double(start.z), double(m_position.x),
+                             double(m_position.y), double(m_position.z));
     }
     if (freeMove || fall) {
         StartFalling();
@@ -359,6 +392,8 @@ C3Vector CMovement::CalcRunWalkWalkableObstaclePush(const C3Vector& dir, float r
         p /= n.z;
     }
     p = std::fmin(std::fmax(p, -m_collisionScale), m_collisionScale);
+    MovementFallLogWrite("0x%016llX: Pushing (%g) up to redirect off of walkable slope\n", MoveLogGuid(m_owner),
+                         double(p));
     return C3Vector(0.0f, 0.0f, p);
 }
 
@@ -375,6 +410,8 @@ C3Vector CMovement::CalcRunWalkBlockingObstaclePush(const C3Vector& dir, float r
     if (std::fabs(denom) >= kEps22) {
         p /= denom;
     }
+    MovementFallLogWrite("0x%016llX: Pushing (%g) out along (%g,%g) to redirect off of unwalkable slope\n",
+                         MoveLogGuid(m_owner), double(p), double(hx), double(hy));
     return C3Vector(hx * p, hy * p, 0.0f);
 }
 
@@ -423,7 +460,9 @@ int CMovement::AttemptStepUp(const C2Vector& direction) {
     m_position = C3Vector(start.x, start.y, start.z + up);
     m_moveFlags |= MOVEFLAG_STEPPING_UP;
     m_stepUpStartElevation = start.z;
-    MovementFallLogWrite("0x%016llX: Stepping up (%g) high over obstacle\n", MoveLogGuid(m_owner), double(up));
+    MovementFallLogWrite("0x%016llX: Stepping up (%g,%g,%g) high over obstacle to (%g,%g,%g)\n",
+                         MoveLogGuid(m_owner), double(direction.x * ahead), double(direction.y * ahead), double(up),
+                         double(m_position.x), double(m_position.y), double(m_position.z));
     return 1;
 }
 

@@ -480,6 +480,8 @@ void CMovement::CalcDirection() {
         m_direction2d = side;
         m_direction = C3Vector(side.x, side.y, 0.0f);
     }
+    MovementLogWrite("0x%016llX: calc direction (%g,%g,%g) (%g,%g)\n", MoveLogGuid(m_owner), double(m_direction.x),
+                     double(m_direction.y), double(m_direction.z), double(m_direction2d.x), double(m_direction2d.y));
 }
 
 float CMovement::CalcCurrentSpeed() const {
@@ -487,19 +489,26 @@ float CMovement::CalcCurrentSpeed() const {
         return m_currentSpeed;
     }
     if (!(m_moveFlags & 0xF)) {
+        MovementLogWrite("0x%016llX: Updating current speed to zero\n", MoveLogGuid(m_owner));
         return 0.0f;
     }
     if (IsSplineActive() && m_spline->duration != 0) {
-        return m_spline->path.Length() / float(m_spline->duration) * 1000.0f;
+        const float speed = m_spline->path.Length() / float(m_spline->duration) * 1000.0f;
+        MovementLogWrite("0x%016llX: Updating spline mover's current speed to (%g)\n", MoveLogGuid(m_owner),
+                         double(speed));
+        return speed;
     }
     bool back = m_moveFlags & MOVEFLAG_BACKWARD;
+    float speed;
     if (m_moveFlags & MOVEFLAG_SWIMMING) {
-        return (back && m_swimBackSpeed <= m_swimSpeed) ? m_swimBackSpeed : m_swimSpeed;
+        speed = (back && m_swimBackSpeed <= m_swimSpeed) ? m_swimBackSpeed : m_swimSpeed;
+    } else if (m_moveFlags & (MOVEFLAG_WALK_MODE | MOVEFLAG_AIR_MOVE_START)) {
+        speed = std::fmin(m_runSpeed, m_walkSpeed);
+    } else {
+        speed = (back && m_runBackSpeed <= m_runSpeed) ? m_runBackSpeed : m_runSpeed;
     }
-    if (m_moveFlags & (MOVEFLAG_WALK_MODE | MOVEFLAG_AIR_MOVE_START)) {
-        return std::fmin(m_runSpeed, m_walkSpeed);
-    }
-    return (back && m_runBackSpeed <= m_runSpeed) ? m_runBackSpeed : m_runSpeed;
+    MovementLogWrite("0x%016llX: Updating current speed to (%g)\n", MoveLogGuid(m_owner), double(speed));
+    return speed;
 }
 
 float CMovement::GetCurrentSpeed() {

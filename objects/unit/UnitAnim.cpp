@@ -59,21 +59,6 @@ bool IsAnyOf(uint32_t id, std::initializer_list<uint32_t> ids) {
 
 }  // namespace
 
-/// The speed of a mover's current movement.
-float UnitCurrentSpeed(const CMovement& move) {
-    uint32_t flags = move.m_moveFlags;
-    if (!(flags & 0xF)) {
-        return 0.0f;
-    }
-    if (flags & MOVEFLAG_SWIMMING) {
-        return (flags & MOVEFLAG_BACKWARD) ? move.m_swimBackSpeed : move.m_swimSpeed;
-    }
-    if (flags & MOVEFLAG_BACKWARD) {
-        return move.m_runBackSpeed;
-    }
-    return (flags & MOVEFLAG_WALK_MODE) ? move.m_walkSpeed : move.m_runSpeed;
-}
-
 /// The id a request stands for: an id outside the animation table plays
 /// "Stand" (the server and data files name these ids).
 static uint32_t InTable(uint32_t anim) {
@@ -297,7 +282,7 @@ void UnitAnimScaleToGroundSpeed(CGUnit_C& unit) {
         ModelGetSequenceMoveSpeed(unit.m_model, Current(unit.m_currentAnims, 0), &moveSpeed);
         float magnitude = std::fabs(moveSpeed);
         if (magnitude >= 2.384185791015625e-07f) {
-            factor = UnitCurrentSpeed(unit.m_move) / (UnitModelScale(unit) * magnitude);
+            factor = unit.m_move.GetCurrentSpeed() / (UnitModelScale(unit) * magnitude);
         }
     }
     if (factor != 1.0f && std::isfinite(factor)) {
@@ -377,7 +362,7 @@ void CGUnit_C::PlayMovementAnim() {
             PlayAnimation(135);
         } else if (flags & MOVEFLAG_WALK_MODE) {
             PlayAnimation(4);
-        } else if (UnitCurrentSpeed(m_move) >= 12.0f && !IsMounted() && m_model != nullptr &&
+        } else if (m_move.GetCurrentSpeed() >= 12.0f && !IsMounted() && m_model != nullptr &&
                    ModelHasSequenceId(m_model, 143)) {
             PlayAnimation(143);
         } else {

@@ -24,7 +24,6 @@ constexpr uint32_t kSpineLow = 4;
 const AnimationDataRec& UnitAnimRecord(uint32_t anim);
 // The anim bone of an animation's body flags.
 int UnitAnimBone(const AnimationDataRec& rec);
-float UnitCurrentSpeed(const CMovement& move);
 float UnitModelScale(const CGUnit_C& unit);
 // Takes the movement-suppressed bit from the root animation now playing.
 void UnitAnimSnapshotSuppression(CGUnit_C& unit);

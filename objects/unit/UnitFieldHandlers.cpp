@@ -137,8 +137,11 @@ struct UnitHandlerRow {
 }  // namespace
 
 /// Loads (1) or releases (0) the interaction icon models; a client
-/// without a graphics device (a headless one) shows none.
+/// without a graphics device (a headless one) shows none. The icons have
+/// their own two sequences (unlit, lit), not a unit's animation list, and
+/// a file that fails shows the default model; their messages go nowhere.
 void ClearQuestIconHandles(int load) {
+    static const char* const kIconSequences[] = {"stand", "StandHigh"};
     load = load && g_theGxDevicePtr != nullptr;
     for (InteractIcon& icon : s_interactIconModelInfo) {
         if (icon.model != nullptr) {
@@ -146,7 +149,12 @@ void ClearQuestIconHandles(int load) {
             icon.model = nullptr;
         }
         if (load && icon.file != nullptr) {
-            icon.model = ObjectModelCreate(icon.file, TYPE_UNIT, 0);
+            CModelCreate create = {};
+            create.loadFlags = MODEL_LOAD_DEFAULT_MODEL | MODEL_LOAD_ANIM_BLENDING | MODEL_LOAD_SEQUENCE_NAMES;
+            create.sequenceNames = kIconSequences;
+            create.numSequenceNames = 2;
+            CStatus unreported;
+            icon.model = ModelCreate(icon.file, &create, &unreported);
         }
     }
 }

@@ -129,9 +129,7 @@ void UnitSoundInitialize() {
     for (uint32_t& t : s_unitSound.nextAllowed) {
         t = now;
     }
-    if (CVar::Lookup("FootstepSounds") == nullptr) {
-        CVar::Register("FootstepSounds", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
-    }
+    CVar::Register("FootstepSounds", "", 0, "1", nullptr, CATEGORY_DEFAULT, false, nullptr);
 }
 
 void UnitSoundShutdown() {

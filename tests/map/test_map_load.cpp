@@ -18,6 +18,7 @@
 #include "map/MapLight.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
+#include "textures/Textures.h"
 
 using namespace terrain_test;
 
@@ -178,6 +179,36 @@ TEST_F(MapLoad, LoadAndPreloadAskWhetherEveryModelHasLoaded) {
     EXPECT_NE(std::string(CMap::LastError()).find("ModelAllLoaded()"), std::string::npos) << CMap::LastError();
     EXPECT_TRUE(CMap::bActive);
     MapSetModelFuncs(nullptr);
+}
+
+// A preload and an unload destroy the device textures parked for reuse:
+// the next map starts without the last one's.
+TEST_F(MapLoad, PreloadAndUnloadDestroyTheParkedDeviceTextures) {
+    auto parked = [] {
+        uint32_t total = 0;
+        for (uint32_t w = 0; w < 5; ++w) {
+            for (uint32_t h = 0; h < 5; ++h) {
+                total += TextureGxCacheCount(w, h);
+            }
+        }
+        return total;
+    };
+    auto park = [] {
+        CGxTex* tex = TextureAllocGxTex(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr,
+                                        UpdateTextureDefault, PIXEL_ARGB8888);
+        ASSERT_NE(tex, nullptr);
+        TextureFreeGxTex(tex);
+    };
+    SetAreaOfInterest(100.0f, 200.0f, 1);
+    ASSERT_TRUE(CMap::Load("OneHall", 2));
+    park();
+    ASSERT_GT(parked(), 0u);
+    CMap::Preload();
+    EXPECT_EQ(parked(), 0u) << "after the preload";
+    park();
+    ASSERT_GT(parked(), 0u);
+    CMap::Unload();
+    EXPECT_EQ(parked(), 0u) << "after the unload";
 }
 
 // A load creates the sun and updates it at once, so it takes its place in

@@ -584,6 +584,16 @@ TEST_F(MapQueryTest, LiquidStatusFollowsTheSurface) {
                     ASSERT_EQ(in, 1) << row << "," << col;
                     EXPECT_EQ(type, kind & 3);
                     EXPECT_NEAR(level, h, 2e-3f);
+                    // An entity standing here takes the liquid's level and
+                    // flow, none of its earlier place's.
+                    CMapEntity entity;
+                    entity.position = at;
+                    entity.liquidNormal = C3Vector(5.0f, 5.0f, 5.0f);
+                    entity.Update();
+                    EXPECT_TRUE(entity.state0 & 0x4);
+                    EXPECT_NEAR(entity.liquidLevel, h, 2e-3f);
+                    EXPECT_EQ(entity.liquidNormal.SquaredMag(), 0.0f);
+                    entity.Unlink();
                 }
                 EXPECT_EQ(flow.SquaredMag(), 0.0f);  // the fixture's liquids have no flows
                 const C3Vector dry(at.x, at.y, h + 0.25f);

@@ -156,6 +156,8 @@ inline void WriteCharacterFiles(const std::string& d) {
     Put(d, "Char/ScalpLower.ztx", Image(128, 64, 5, true), 1);
     Put(d, "Char/UnderLegs.ztx", Image(128, 64, 6, false), 0);
     Put(d, "Char/UnderTorso.ztx", Image(128, 64, 7, false), 0);
+    Put(d, "Char/HairStyle0.ztx", Image(128, 128, 9, false), 0);
+    PutModel(d, "Character/HairQuad.mdx", QuadModel(6));  // a model showing only the hair slot
     const char* kFolders[8] = {"ArmUpperTexture",   "ArmLowerTexture", "HandTexture",     "TorsoUpperTexture",
                                "TorsoLowerTexture", "LegUpperTexture", "LegLowerTexture", "FootTexture"};
     const int kH[8] = {64, 64, 32, 64, 32, 64, 64, 32};
@@ -203,8 +205,10 @@ inline void LoadCharacterTables() {
     Reload(g_charSectionsDB,
            {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "", ""), Section(2, 0, 0, 0, "Char\\Skin1.ztx", "", "", 0x1),
             Section(3, 1, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
-            Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""),
-            Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
+            Section(4, 3, 0, 0, "Char\\HairStyle0.ztx", "Char\\ScalpLower.ztx", ""),
+            Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", ""),
+            // Underwear of the creature colour too: only player colours wear it.
+            Section(6, 4, 0, 1, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
     race.m_MaleDisplayID = kPlayerDisplay;
     race.m_SplashSoundID = kRaceSplash;
     Reload(g_chrRacesDB, {race});

@@ -115,7 +115,7 @@ protected:
         Now() = 0xFFFFF000u;
         EventSetClock(Clock);
         ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        m_mgr = ClntObjMgrCreate(m_playerType, nullptr);
         ClntObjMgrSetCurrent(m_mgr);
         MovementInitialize("movetest_move.txt");
         CMovementGlobals* g = MovementGetGlobals();
@@ -152,6 +152,9 @@ protected:
         ObjectUpdateHandler(nullptr, 169, Now(), &store);
         CGUnit_C::m_activeMover = kHero;
     }
+
+    // A suite whose objects enter the world (a drawing client's) takes PLAYER_NORMAL.
+    PLAYER_TYPE m_playerType = PLAYER_BOT;
 
     CGUnit_C* Hero() { return static_cast<CGUnit_C*>(OBJECT_PTR(kHero)); }
     CMovement& Move() { return Hero()->m_move; }

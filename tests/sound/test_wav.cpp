@@ -213,6 +213,35 @@ TEST_F(WavPlayerTest, ChunksAndLoops) {
     EXPECT_FALSE(Sound::IsActive(sound));
 }
 
+// The loader reads ahead three chunks past the played one; for a sound
+// that loops again the read-ahead wraps to the file's first chunks, so the
+// start is in memory when the end is played; a sound played once does not.
+TEST_F(WavPlayerTest, TheReadAheadOfALoopingSoundWrapsToItsStart) {
+    WAVFORM form;
+    form.rate = 22050;
+    form.frames = 22050;
+    const std::string name = PutWav("wrap.wav", form);
+    for (uint32_t loops : {3u, 1u}) {
+        SCOPED_TRACE(loops);
+        Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, name.c_str(), 0, loops, false);
+        ASSERT_NE(sound, nullptr);
+        // 0.6 s in: the third of the five chunks plays; the next pass reads
+        // ahead from it.
+        for (uint32_t i = 0; i < 7; ++i) {
+            Render(4410);
+        }
+        g_streamingCache->AllowExpiry();
+        g_streamingCache->Expire(0);
+        EXPECT_EQ(g_streamingCache->ChunkLoaded(name.c_str(), 0), loops != 1);
+        EXPECT_FALSE(g_streamingCache->ChunkLoaded(name.c_str(), 1));
+        EXPECT_TRUE(g_streamingCache->ChunkLoaded(name.c_str(), 4));
+        Sound::KillSound(sound);
+        SoundRunLoaderPass();
+        g_streamingCache->AllowExpiry();
+        g_streamingCache->Expire(0);
+    }
+}
+
 // A stop, done on the loader thread's pass, silences the player and ends
 // its playing; the sound is kept, so the next start plays from the start.
 TEST_F(WavPlayerTest, AStopSilencesThePlayerAtTheNextLoaderPass) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,40 @@ TEST(Input, DragsStartPastOneHundredthOfAUnit) {
     EXPECT_EQ(Log(), expected);
 }
 
+// A frame hidden under the mouse while a drag is armed on it forgets the
+// drag: shown again, the move that would have started it starts none.
+TEST(Input, AFrameHiddenUnderTheMouseForgetsItsArmedDrag) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" +
+                   Box("Crate", 100, 100, "",
+                       "<OnLoad>this:RegisterForDrag('LeftButton')</OnLoad>"
+                       "<OnMouseDown>Log('down')</OnMouseDown><OnMouseUp>Log('up')</OnMouseUp>"
+                       "<OnDragStart>Log('drag start', arg1)</OnDragStart>") +
+                   Box("Keeper", 600, 100, "enableKeyboard='true'",
+                       "<OnKeyDown>if Crate:IsShown() then Crate:Hide() Log('hidden') else Crate:Show() "
+                       "Log('shown') end</OnKeyDown>") +
+                   "</Ui>");
+        Move(150, 150);
+        Down(MOUSE_BUTTON_LEFT, 150, 150);
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        Move(166, 150);
+        Move(900, 700);
+        Up(MOUSE_BUTTON_LEFT, 900, 700);
+    };
+    session.finish = [] { FreeTrees(); };
+    uitest::RunUISession(session);
+    for (const std::string& line : Log()) {
+        EXPECT_EQ(line.find("drag start"), std::string::npos) << line;
+    }
+    ASSERT_GE(Log().size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(Log().begin(), Log().begin() + 3),
+              (std::vector<std::string>{"down", "hidden", "shown"}));
+}
+
 TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
     static std::vector<FRAMEPOINT> s_points;
     s_points.clear();
@@ -237,6 +272,59 @@ TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
     EXPECT_EQ(s_points, expected);
 }
 
+namespace {
+
+// A frame that takes every key and records what reaches it.
+struct KeyProbe : CSimpleFrame {
+    explicit KeyProbe(const char* name) : CSimpleFrame(nullptr), m_name(name) {}
+    int OnLayerKeyDown(const CKeyEvent& event) override {
+        Log().push_back("down " + m_name + " " + FrameKeyName(event.data.key));
+        if (m_onDown) {
+            m_onDown();
+        }
+        return 1;
+    }
+    int OnLayerKeyDownRepeat(const CKeyEvent& event) override {
+        Log().push_back("repeat " + m_name + " " + FrameKeyName(event.data.key));
+        return 1;
+    }
+    int OnLayerKeyUp(const CKeyEvent& event) override {
+        Log().push_back("up " + m_name + " " + FrameKeyName(event.data.key));
+        return 1;
+    }
+    std::string m_name;
+    std::function<void()> m_onDown;
+};
+
+}  // namespace
+
+// A held key repeats to the frame that took its press, even when another
+// frame above it takes keys by then.
+TEST(Input, AKeyRepeatsToTheFrameHoldingIt) {
+    static KeyProbe* s_high = nullptr;
+    uitest::UISession session;
+    session.start = [] {
+        auto* low = new KeyProbe("Low");
+        low->SetFrameLevel(1, 0);
+        low->EnableEvent(SIMPLE_EVENT_KEY, FRAME_PRIORITY_LEVEL);
+        low->Show();
+        s_high = new KeyProbe("High");
+        s_high->SetFrameLevel(2, 0);
+        s_high->Show();
+        // Once Low holds the key, High takes keys too.
+        low->m_onDown = [] { s_high->EnableEvent(SIMPLE_EVENT_KEY, FRAME_PRIORITY_LEVEL); };
+        Log().clear();
+        Key(true, KEY_A);
+        Key(true, KEY_A);
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        Key(true, KEY_A);
+    };
+    uitest::RunUISession(session);
+    std::vector<std::string> expected = {"down Low A", "repeat Low A", "repeat Low A", "up Low A", "down High A"};
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST(Input, WheelFilterAndThePrintScreenRelease) {
     uitest::UISession session;
     session.start = [] {
@@ -256,6 +344,12 @@ TEST(Input, WheelFilterAndThePrintScreenRelease) {
         // argument is only the sign of the turn.
         uitest::Post(OS_INPUT_MOUSE_WHEEL, -120, 150, 150, 0);
         uitest::Post(OS_INPUT_MOUSE_WHEEL, 0, 150, 150, 0);
+        // The wheel turns where the mouse last moved, whatever place its
+        // own record names.
+        uitest::Post(OS_INPUT_MOUSE_WHEEL, 120, 900, 700, 0);
+        Move(900, 700);
+        uitest::Post(OS_INPUT_MOUSE_WHEEL, -120, 150, 150, 0);
+        Move(150, 150);
         Down(MOUSE_BUTTON_RIGHT, 150, 150);
         Up(MOUSE_BUTTON_RIGHT, 150, 150);
         Down(MOUSE_BUTTON_LEFT, 150, 150);
@@ -268,7 +362,8 @@ TEST(Input, WheelFilterAndThePrintScreenRelease) {
         FreeTrees();
     };
     uitest::RunUISession(session);
-    std::vector<std::string> expected = {"wheel Below -1", "wheel Below 1", "down LeftButton", "key down PRINTSCREEN"};
+    std::vector<std::string> expected = {"wheel Below -1", "wheel Below 1", "wheel Below 1", "down LeftButton",
+                                         "key down PRINTSCREEN"};
     EXPECT_EQ(Log(), expected);
 }
 

@@ -137,6 +137,17 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
         EXPECT_EQ(empty.ItemCount(), 0u);
         EXPECT_TRUE(t->SetTexture(kEmblem, 0));
         HTEXTURE__* held = t->GetTextureHandle();
+        // A file texture is made with the regions' filter mode of the moment.
+        EXPECT_EQ(TextureObject(held)->gxTexFlags.Filter(), GxTex_Linear);
+        {
+            const EGxTexFilter before = CSimpleTexture::s_textureFilterMode;
+            CSimpleTexture::s_textureFilterMode = GxTex_Nearest;
+            auto* sharp = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+            EXPECT_TRUE(sharp->SetTexture(kEmblem, 0));
+            EXPECT_EQ(TextureObject(sharp->GetTextureHandle())->gxTexFlags.Filter(), GxTex_Nearest);
+            CSimpleTexture::s_textureFilterMode = before;
+            delete sharp;
+        }
         // Without a layout size the 32-pixel image is shown pixel for pixel
         // on a 1024-wide 4:3 screen.
         EXPECT_FLOAT_EQ(t->GetWidth(), NDCToDDCWidth(32.0f / 1024.0f));
@@ -367,7 +378,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
                  file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="MULTIPLY"/>
         <Texture name="$parentIcon"><Color r="1" g="0" b="0"/></Texture>
         <FontString name="$parentGreeting" font="Fonts\DejaVuSans.ttf" text="HARBOUR_GREETING"
-                    justifyH="RIGHT" outline="THICK" monochrome="false">
+                    justifyH="RIGHT" outline="THICK" monochrome="false" wraponspaces="true">
           <FontHeight><AbsValue val="12"/></FontHeight>
           <Shadow/>
         </FontString>
@@ -426,6 +437,9 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             ASSERT_NE(plain, nullptr);
             EXPECT_STREQ(plain->GetText(), "NO_SUCH_KEY");
             EXPECT_EQ(plain->GetStringFlags() & FONTSTRING_JUSTIFYV_MASK, 0x20u);
+            // wraponspaces sets its flag; without it the string keeps the default (off).
+            EXPECT_TRUE(greeting->GetStringFlags() & FONTSTRING_WRAP_ON_SPACES);
+            EXPECT_FALSE(plain->GetStringFlags() & FONTSTRING_WRAP_ON_SPACES);
             ASSERT_NE(plain->GetPoint(FRAMEPOINT_CENTER), nullptr);
             // A font without its height reports it and keeps neither text nor
             // justification.

@@ -532,6 +532,22 @@ TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
         box->UpdateDirtyBits();
         across = box->GetCursorPosition() - box->GetVisiblePos();
         EXPECT_NEAR(double(across), 0.25 * shown, 1.5);
+        // A box that ignores the arrows leaves them to the bindings unless
+        // ALT is held.
+        box->SetFlag(EDITBOX_IGNOREARROWS, 1);
+        const int32_t at = box->GetCursorPosition();
+        for (KEY arrow : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN}) {
+            CKeyEvent plain;
+            plain.data.key = arrow;
+            EXPECT_EQ(box->OnLayerKeyDown(plain), 0) << arrow;
+            EXPECT_EQ(box->GetCursorPosition(), at) << arrow;
+        }
+        CKeyEvent altLeft;
+        altLeft.data.key = KEY_LEFT;
+        altLeft.data.metaKeyState = EVENT_MODIFIER_ALT;
+        EXPECT_NE(box->OnLayerKeyDown(altLeft), 0);
+        EXPECT_EQ(box->GetCursorPosition(), at - 1);
+        box->SetFlag(EDITBOX_IGNOREARROWS, 0);
         // A password box shows one asterisk per byte and never scrolls.
         box->SetFlag(EDITBOX_PASSWORD, 1);
         box->SetText("\xc3\xa9t\xc3\xa9");
@@ -554,12 +570,12 @@ TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
 namespace {
 
 const char kGauges[] = R"(<Ui>
-  <Slider name="Tide" orientation="HORIZONTAL" minValue="0" maxValue="10" defaultValue="5">
+  <Slider name="Tide" orientation="HORIZONTAL" minValue="0" maxValue="10" defaultValue="5" drawLayer="NOWHERE">
     <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="CENTER"/></Anchors>
     <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
     <Scripts><OnValueChanged>Log("tide", arg1)</OnValueChanged></Scripts>
   </Slider>
-  <Slider name="Depth" minValue="0" valueStep="2" defaultValue="3">
+  <Slider name="Depth" minValue="0" valueStep="2" defaultValue="3" drawLayer="ARTWORK">
     <Size><AbsDimension x="20" y="200"/></Size><Anchors><Anchor point="LEFT"/></Anchors>
     <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
   </Slider>
@@ -604,6 +620,9 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         auto* depth = dynamic_cast<CSimpleSlider*>(frames[1]);
         auto* hull = dynamic_cast<CSimpleStatusBar*>(frames[2]);
         ASSERT_TRUE(tide && depth && hull);
+        // The thumb's draw layer: the document's, OVERLAY for an unknown name.
+        EXPECT_EQ(tide->GetThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_OVERLAY));
+        EXPECT_EQ(depth->GetThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_ARTWORK));
         // A BarColor before the BarTexture colours nothing.
         NVeltrax::CImVector color;
         hull->GetBarTexture()->GetVertexColor(color);

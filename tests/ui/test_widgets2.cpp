@@ -643,6 +643,9 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         EXPECT_FLOAT_EQ(light.m_ambIntensity, 0.5f);
         EXPECT_EQ(light.m_ambColor.value, 0xFFFF0000u);
         EXPECT_FLOAT_EQ(light.m_dirIntensity, 0.25f);
+        // SetLight(0): the frame's light is off, the model's own lights show.
+        RunScript("Figurehead:SetLight(0)");
+        EXPECT_FALSE(figurehead->GetLight().m_isEnabled);
         // Fog: SetFogNear alone does not turn it on; SetFogColor does.
         EXPECT_EQ(figurehead->GetModelFlags() & CSimpleModel::MODELFRAME_FOG, 0u);
         RunScript("Figurehead:SetFogColor(1, 1, 1)");

@@ -129,10 +129,11 @@ TEST_F(Sky, ConsoleControls) {
         {"SkyCloudLayers 2", 0, "CloudLayers must be in the range [0, 1]"},
         {"SkyCloudLayers", 0, "CloudLayers must be in the range [0, 1]"},
         {"SkyCloudLayers 0", 1, "CloudLayers set"},
-        {"SkyCloudDensity 2", 1, "SkyCloudDensity set from override to 1.000000"},
-        {"SkyCloudDensity 0.25", 1, "SkyCloudDensity set from override to 0.250000"},
-        {"SkyCloudDensity cloudy", 0, "SkyCloudDensity unchanged: give a density in [0, 1]"},
-        {"SkyCloudDensity nan", 0, "SkyCloudDensity unchanged: give a density in [0, 1]"},
+        {"SkyCloudDensity 2", 0, "SkyCloudDensity set from override to 1.000000"},
+        {"SkyCloudDensity 0.25", 0, "SkyCloudDensity set from override to 0.250000"},
+        {"SkyCloudDensity cloudy", 0, "SkyCloudDensity set from data"},
+        {"SkyCloudDensity nan", 0, "SkyCloudDensity set from data"},
+        {"SkyCloudDensity", 0, "SkyCloudDensity set from data"},
         {"SkySunGlare", 1, "SunGlare disabled"},
         {"SkySunGlare 1", 1, "SunGlare enabled.  Don't look directly at it."},
         {"SkyShow", 1, "The sky is falling."},
@@ -160,7 +161,9 @@ TEST_F(Sky, ConsoleControls) {
     EXPECT_EQ(clouds.m_layers, 0u);
     EXPECT_FLOAT_EQ(clouds.m_densityOverride, 0.25f);  // the refusals kept it
     EXPECT_EQ(dn->skyShown, 1);
-    EXPECT_EQ(Run("SkyCloudDensity 0"), "SkyCloudDensity set from data");
+    int result = -1;
+    EXPECT_EQ(Run("SkyCloudDensity 0", &result), "SkyCloudDensity set from data");
+    EXPECT_EQ(result, 0);
     EXPECT_FLOAT_EQ(clouds.m_densityOverride, 0.0f);
     Run("SkyCloudLayers 1");
 }

@@ -138,3 +138,50 @@ TEST_F(WorldCull, FrustumTestsAndStack) {
     EXPECT_FALSE(g.CalcPlanesFromCorners(same));
     EXPECT_EQ(g.planes[0].d, f.planes[0].d);
 }
+
+// The scene frustum narrowed to a screen rectangle (fractions of the view,
+// (0, 0) at the bottom left): the whole view keeps the planes; the left
+// half keeps what lies left of the view's centre line, the top strip what
+// lies above it.
+TEST_F(WorldCull, TheFrustumNarrowsToAScreenRectangle) {
+    const CWFrustum f(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(10.0f, 0.0f, 0.0f), C3Vector(0.0f, 0.0f, 1.0f), 90.0f, 1.0f,
+                      1.0f, 100.0f);
+    C3Vector corners[8];
+    for (uint32_t i = 0; i < 8; ++i) {
+        corners[i] = f.Corner(i);
+    }
+    CWorldScene::frustumIndex = 0;
+    ASSERT_TRUE(CWorldScene::FrustumPush());
+    CWorldScene::FrustumSet(corners, CRect(0.0f, 0.0f, 1.0f, 1.0f));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(CWorldScene::Frustum().planes[i].d, f.planes[i].d, 1e-3f) << i;
+        EXPECT_NEAR(CWorldScene::Frustum().planes[i].n.x, f.planes[i].n.x, 1e-5f) << i;
+        EXPECT_NEAR(CWorldScene::Frustum().planes[i].n.y, f.planes[i].n.y, 1e-5f) << i;
+        EXPECT_NEAR(CWorldScene::Frustum().planes[i].n.z, f.planes[i].n.z, 1e-5f) << i;
+    }
+    // Looking along +x with z up, the left of the view is +y; at x = 50 the
+    // view reaches 31 to each side.
+    const struct {
+        const char* what;
+        CRect rect;  // miny, minx, maxy, maxx
+        C3Vector kept, culled;
+    } rows[] = {
+        {"left half", CRect(0.0f, 0.0f, 1.0f, 0.5f), C3Vector(50.0f, 20.0f, 0.0f), C3Vector(50.0f, -20.0f, 0.0f)},
+        {"right half", CRect(0.0f, 0.5f, 1.0f, 1.0f), C3Vector(50.0f, -20.0f, 0.0f), C3Vector(50.0f, 20.0f, 0.0f)},
+        {"top strip", CRect(0.75f, 0.0f, 1.0f, 1.0f), C3Vector(50.0f, 0.0f, 25.0f), C3Vector(50.0f, 0.0f, 0.0f)},
+        {"bottom left corner", CRect(0.0f, 0.0f, 0.25f, 0.25f), C3Vector(50.0f, 25.0f, -25.0f),
+         C3Vector(50.0f, 25.0f, 25.0f)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        CWorldScene::FrustumSet(corners, r.rect);
+        uint32_t mask = 0;
+        CWorldScene::Frustum().Cull(r.kept, mask);
+        EXPECT_EQ(mask, 0u);
+        CWorldScene::Frustum().Cull(r.culled, mask);
+        EXPECT_NE(mask, 0u);
+        EXPECT_TRUE(CWorldScene::FrustumCull(CAaBox(r.culled - C3Vector(0.5f), r.culled + C3Vector(0.5f))));
+        EXPECT_FALSE(CWorldScene::FrustumCull(CAaBox(r.kept - C3Vector(0.5f), r.kept + C3Vector(0.5f))));
+    }
+    ASSERT_TRUE(CWorldScene::FrustumPop());
+}

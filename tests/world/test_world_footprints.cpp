@@ -121,6 +121,39 @@ TEST_F(WorldFootprints, FadeByAgeThenFree) {
     EXPECT_GT(MapFootprintSlot(1)->vertices.Count(), 0u);
 }
 
+// A footprint is drawn where it lies, relative to the camera, blended over
+// what is there; hidden footprints draw nothing.
+TEST_F(WorldFootprints, AFootprintIsDrawnUnderTheCamera) {
+    Print(0.0f, 1);
+    ASSERT_GT(MapFootprintSlot(0)->vertices.Count(), 0u);
+    // Looking straight down from 10 above the print, 10 yards across the window.
+    MapView().camPos = C3Vector(kAt.x, kAt.y, m_ground + 10.0f);
+    C44Matrix ortho;
+    GxuXformCreateOrtho(-5.0f, 5.0f, -5.0f, 5.0f, -100.0f, 100.0f, ortho);
+    GxXformSetProjection(ortho);
+    GxXformSetView(C44Matrix());
+    auto lit = [] {
+        GxSceneClear(3);
+        CMap::RenderFootprints();
+        TQGrowableArray<CImVector> pixels;
+        CiRect rect(0, 0, 600, 800);
+        GxDevReadPixels(rect, pixels);
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < pixels.Count(); ++i) {
+            count += (pixels[i].value & 0xFFFFFFu) != 0 ? 1u : 0u;
+        }
+        return count;
+    };
+    MapWorldParams().enables &= ~uint32_t(WORLD_ENABLE_FOOTPRINTS);
+    EXPECT_EQ(lit(), 0u) << "hidden";
+    MapWorldParams().enables |= WORLD_ENABLE_FOOTPRINTS;
+    EXPECT_GT(lit(), 100u) << "shown";
+    // Moved away from the camera's view: nothing under it.
+    MapView().camPos = C3Vector(kAt.x + 50.0f, kAt.y, m_ground + 10.0f);
+    EXPECT_EQ(lit(), 0u) << "out of view";
+    MapWorldParams().enables &= ~uint32_t(WORLD_ENABLE_FOOTPRINTS);
+}
+
 TEST(FootprintBasis, MirrorStretchAndBox) {
     C3Vector x = C3Vector(1.0f, 0.0f, 0.0f) * MakeBasis(1, 0.0f, C2Vector(1.0f, 1.0f));
     EXPECT_NEAR(x.x, -1.0f, 1e-6f);

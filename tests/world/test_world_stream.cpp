@@ -198,27 +198,33 @@ TEST_F(WorldStream, AGuardBandSharingOneRowWithTheLastPurgesEverything) {
     }
 }
 
-// Flowing textures scroll by the whole elapsed time, wrapped into [0, 64)
-// in every direction, so a long session neither drifts nor loses precision.
-TEST_F(WorldStream, TextureScrollFollowsTheElapsedTime) {
-    CWorld::gameTimeSec = 0.0f;
-    for (int i = 0; i < 100; ++i) {
-        CWorld::SetUpdateTime(0.25f, uint32_t(i * 250));
-        CWorld::Update(C3Vector(17000.0f, 17000.0f, 50.0f), C3Vector(16990.0f, 16990.0f, 45.0f),
-                       C3Vector(16990.0f, 16990.0f, 45.0f));
+// Flowing textures scroll by each frame's time: an offset that rises
+// starts again at 0 when it reaches 64, one that falls goes on falling.
+TEST_F(WorldStream, TextureScrollFollowsTheFrameTime) {
+    for (C4Vector& v : MapWorldParams().texVect) {
+        v = C4Vector(0.0f, 0.0f, 0.0f, 1.0f);
     }
+    auto frames = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            CWorld::SetUpdateTime(0.25f, uint32_t(i * 250));
+            CWorld::Update(C3Vector(17000.0f, 17000.0f, 50.0f), C3Vector(16990.0f, 16990.0f, 45.0f),
+                           C3Vector(16990.0f, 16990.0f, 45.0f));
+        }
+    };
     const C4Vector* v = MapWorldParams().texVect;
-    EXPECT_NEAR(v[4].x, 25.0f, 1e-3f);          // +1 per second for 25 s
-    EXPECT_NEAR(v[0].x, 64.0f - 25.0f, 1e-3f);  // -1 per second, wrapped
-    CWorld::gameTimeSec = 1.0e6f + 3.0f;        // about 11.6 days
-    CWorld::SetUpdateTime(0.0f, 0);
-    CWorld::Update(C3Vector(17000.0f, 17000.0f, 50.0f), C3Vector(16990.0f, 16990.0f, 45.0f),
-                   C3Vector(16990.0f, 16990.0f, 45.0f));
-    for (uint32_t i = 0; i < 8; ++i) {
-        EXPECT_GE(v[i].x, 0.0f);
-        EXPECT_LT(v[i].x, 64.0f);
-        EXPECT_GE(v[i].y, 0.0f);
-        EXPECT_LT(v[i].y, 64.0f);
-    }
-    EXPECT_NEAR(v[4].x, std::fmod(1.0e6f + 3.0f, 64.0f), 0.01f);
+    frames(100);  // 25 s
+    EXPECT_FLOAT_EQ(v[4].x, 25.0f);   // +1 a second
+    EXPECT_FLOAT_EQ(v[0].x, -25.0f);  // -1 a second
+    EXPECT_FLOAT_EQ(v[2].y, 25.0f);
+    EXPECT_FLOAT_EQ(v[5].y, -25.0f);
+    EXPECT_FLOAT_EQ(v[2].x, 0.0f);  // no speed
+    frames(155);  // 63.75 s
+    EXPECT_FLOAT_EQ(v[4].x, 63.75f);
+    frames(1);  // 64 s: it restarts
+    EXPECT_FLOAT_EQ(v[4].x, 0.0f);
+    EXPECT_FLOAT_EQ(v[3].y, 0.0f);
+    EXPECT_FLOAT_EQ(v[0].x, -64.0f);  // no wrap downward
+    frames(4);
+    EXPECT_FLOAT_EQ(v[4].x, 1.0f);
+    EXPECT_FLOAT_EQ(v[0].x, -65.0f);
 }

@@ -498,7 +498,7 @@ std::string PeopleMarkerDesc(bool question, const char* texture) {
     d += Hull(-0.1f, -0.1f, 0.25f, 0.1f, 0.1f, 0.6f);
     const char* bounds = "radius=0.4 min=-0.1,-0.1,0.25 max=0.1,0.1,0.6";
     d += std::string("sequence Stand 0 4000 speed=0 flags=0 freq=1 ") + bounds + "\n";
-    d += std::string("sequence Lit 4001 8001 speed=0 flags=0 freq=1 ") + bounds + "\n";
+    d += std::string("sequence StandHigh 4001 8001 speed=0 flags=0 freq=1 ") + bounds + "\n";
     d += std::string("texture 0 ") + texture + " 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n";
     d += b.GeosetLines(bounds);
     d += "bone Root geoset=-1 geosetanim=-1\npivot 0 0 0\ntrack rotation linear\n"

@@ -87,7 +87,8 @@ int Model_SetCamera(lua_State* L) {
     return 0;
 }
 
-// The frame's light is left as it was when `enabled` is 0.
+// A disabled light is stored as it is: the frame goes back to its
+// model's own lights.
 int Model_SetLight(lua_State* L) {
     static const char kUsage[] =
         "Usage: SetLight(enabled[, omni, dirX, dirY, dirZ, ambIntensity[, ambR, ambG, ambB], dirIntensity[, dirR, "
@@ -97,6 +98,7 @@ int Model_SetLight(lua_State* L) {
     CGxLight light;
     light.m_isEnabled = lua_tonumber(L, 2) != 0.0 ? 1 : 0;
     if (!light.m_isEnabled) {
+        frame->SetLight(light);
         return 0;
     }
     FrameScript_NeedNumbers(L, 3, 5, kUsage);

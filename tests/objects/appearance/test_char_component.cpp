@@ -497,10 +497,21 @@ namespace {
 // index nothing; the player model of a bad race or sex is none, with a
 // message, so the default model shows.
 TEST_F(BodyTexture, BadRaceSexOrSkinMakeNoAppearance) {
+    static std::vector<std::string> s_console;
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
     struct Case {
         int32_t race, sex, skin;
+        const char* said;  // by the player model's look-up
     } cases[] = {
-        {-1, 0, 0}, {99, 0, 0}, {1 << 30, 0, 0}, {kRace, 2, 0}, {kRace, -1, 0}, {kRace, 0, 7}, {kRace, 0, -3},
+        {-1, 0, 0, "Error, race -1 not found in race table!"},
+        {99, 0, 0, "Error, race 99 not found in race table!"},
+        {1 << 30, 0, 0, "Error, race 1073741824 not found in race table!"},
+        {kRace, 2, 0,
+         "Error, attempted to look up model for player with sex 2 (UNITSEX_NONE), all players have sex! =D"},
+        {kRace, -1, 0, "Error, unrecognized sex code -1!"},
+        {kRace, 3, 0, "Error, unrecognized sex code 3!"},
+        {kRace, 0, 7, nullptr},
+        {kRace, 0, -3, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.race << "/" << c.sex << "/" << c.skin);
@@ -512,8 +523,11 @@ TEST_F(BodyTexture, BadRaceSexOrSkinMakeNoAppearance) {
         data.hModel = Box();
         EXPECT_EQ(component->Init(&data), 0);
         CCharacterComponent::FreeComponent(component);
+        s_console.clear();
         EXPECT_EQ(Player_C_GetModelName(c.race, c.sex) == nullptr, c.race != kRace || c.sex < 0 || c.sex > 1);
+        EXPECT_EQ(s_console, c.said != nullptr ? std::vector<std::string>{c.said} : std::vector<std::string>{});
     }
+    ConsoleSetOutput(nullptr);
     ASSERT_NE(Player_C_GetModelName(kRace, 0), nullptr);
     EXPECT_EQ(Player_C_GetModelName(kRace, 0)->m_ID, 21);
     EXPECT_EQ(Player_C_GetModelName(kRace, 1), nullptr);  // no female display

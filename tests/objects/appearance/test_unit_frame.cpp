@@ -60,6 +60,32 @@ protected:
     ClntObjMgr* m_mgr = nullptr;
 };
 
+// The hair style's own texture goes into the model's hair slot (6): a model
+// that shows only that slot shows it once the appearance is made.
+TEST_F(UnitFrame, TheHairStyleTexturesTheModelsHairSlot) {
+    CStatus status;
+    CModelCreate create = {};
+    create.loadFlags = MODEL_LOAD_BLOCKING;
+    HMODEL__* quad = ModelCreate("Character\\HairQuad.mdx", &create, &status);
+    ASSERT_NE(quad, nullptr);
+    C44Matrix at;
+    at.Translate(C3Vector(float(kQuadX), float(600 - kQuadY - 256), 0.0f));
+    const Frame bare = DrawModel(quad, nullptr, at);
+    CCharacterComponent* component = CCharacterComponent::AllocComponent();
+    ComponentData data;
+    data.race = kRace;
+    data.skinColor = 0;
+    data.hairStyle = 0;
+    data.hairColor = 0;
+    data.hModel = quad;
+    ASSERT_EQ(component->Init(&data), 1);
+    const Frame haired = DrawModel(quad, component, at);
+    const Region all = {kQuadX, kQuadY, kQuadX + 256, kQuadY + 256};
+    EXPECT_GE(Differing(haired, bare, all), uint32_t(0.5 * 256 * 256));
+    CCharacterComponent::FreeComponent(component);
+    HandleClose(reinterpret_cast<HOBJECT__*>(quad));
+}
+
 TEST_F(UnitFrame, ADressedPlayerAndASwapOfItsChest) {
     SendPlayer(kBareHero, false);
     const Frame bare = Draw(kBareHero);

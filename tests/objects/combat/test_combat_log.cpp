@@ -964,21 +964,34 @@ TEST_F(CombatLogTest, EnchantmentLinesWaitForTheItem) {
 }
 
 // The combat-log file: switched on by the player's command, its lines
-// written beside the chat, the previous log kept whole until the new one
-// is closed.
+// written beside the chat; each switch-on starts the file anew; a game's
+// end (a log-out and a log-in) leaves it open, only the player's command
+// closes it.
 TEST_F(CombatLogTest, FileLinesWhileSwitchedOn) {
     testsupport::TempFolder temp{"combatlog"};
     ASSERT_FALSE(temp.Path().empty());
     OsSetExePath(temp.Path().c_str());
     QLogInitialize();
     const std::string file = temp.Path() + "/Logs/PlayerCombatLog.txt";
+    // The written lines without their time prefix.
+    auto fileLines = [&file] {
+        std::string text = testsupport::ReadBytes(file);
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = text.substr(start, end - start);
+            size_t prefix = line.find("  ");
+            lines.push_back(prefix != std::string::npos ? line.substr(prefix + 2) : line);
+        }
+        return lines;
+    };
     Place(kCast);
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 5));
     Script_ToggleCombatLogFileWrite(nullptr);
     EXPECT_TRUE(CombatLogFileOpen());
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 6));
     UnitCombatLog(Round(kBoar, kHero, 0x8, 1, 7));
-    EXPECT_FALSE(testsupport::Exists(file)) << "the log takes its name when it is closed";
+    EXPECT_TRUE(testsupport::Exists(file)) << "written under its own name while open";
     Script_ToggleCombatLogFileWrite(nullptr);
     EXPECT_FALSE(CombatLogFileOpen());
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 8));
@@ -986,23 +999,22 @@ TEST_F(CombatLogTest, FileLinesWhileSwitchedOn) {
               (std::vector<std::string>{"chat 27 You hit Gravel Boar for 5.", "chat 25 Combat being logged.",
                                         "chat 27 You hit Gravel Boar for 6.", "chat 37 Gravel Boar crits you for 7.",
                                         "chat 25 Combat log stopped.", "chat 27 You hit Gravel Boar for 8."}));
-    std::string text = testsupport::ReadBytes(file);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string line = text.substr(start, end - start);
-        size_t prefix = line.find("  ");
-        lines.push_back(prefix != std::string::npos ? line.substr(prefix + 2) : line);
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{"Combat being logged.", "You hit Gravel Boar for 6.",
-                                               "Gravel Boar crits you for 7.", "Combat log stopped."}));
-    // A new log replaces the old one only when it is closed.
+    EXPECT_EQ(fileLines(), (std::vector<std::string>{"Combat being logged.", "You hit Gravel Boar for 6.",
+                                                     "Gravel Boar crits you for 7.", "Combat log stopped."}));
+    // Switched on again: a new file; it stays open through the game's end
+    // and the next game's start, and the next command stops it.
     Script_ToggleCombatLogFileWrite(nullptr);
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 9));
-    EXPECT_EQ(testsupport::ReadBytes(file), text);
     UnitCombatLogShutdown();
-    EXPECT_NE(testsupport::ReadBytes(file).find("You hit Gravel Boar for 9."), std::string::npos);
     UnitCombatLogInitialize();
+    EXPECT_TRUE(CombatLogFileOpen()) << "a log-out does not stop the log";
+    UnitCombatLog(Round(kHero, kBoar, 0, 1, 10));
+    Lines();
+    Script_ToggleCombatLogFileWrite(nullptr);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"chat 25 Combat log stopped."});
+    EXPECT_FALSE(CombatLogFileOpen());
+    EXPECT_EQ(fileLines(), (std::vector<std::string>{"Combat being logged.", "You hit Gravel Boar for 9.",
+                                                     "You hit Gravel Boar for 10.", "Combat log stopped."}));
     QLogDestroy();
     OsSetExePath(nullptr);
 }

@@ -222,6 +222,64 @@ TEST_F(MeleeMessages, SwingAnimationByWeapon) {
     EXPECT_EQ(m_wolf->GetCombatSwingAnim(round), -1);
 }
 
+// The attacker's swing sound comes with every round that swings, also
+// from a weapon that has no swing animation of its own; a round that
+// swings nothing sounds nothing.
+TEST_F(MeleeMessages, EverySwingSounds) {
+    static std::vector<int32_t> s_played;
+    static const UNITSOUNDCALLS kCalls = {
+        [](SOUNDCATEGORIES, int32_t id, const C3Vector&, int32_t, float) {
+            s_played.push_back(id);
+            return true;
+        },
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    CreatureSoundDataRec sounds{};
+    sounds.m_SoundAttackCriticalID = 91;
+    m_wolf->m_soundData = &sounds;
+    WearRig(m_wolf, "Creature\\Split\\Split.mdx");
+    UnitSoundSetCalls(&kCalls);
+    s_now += 100000;  // past the waits a run before this one left
+    struct Case {
+        const char* what;
+        uint32_t mainItem;
+        uint32_t hitInfo;
+        uint32_t health;
+        int32_t anim;  // the swing played, -1 none
+        bool sounds;
+    };
+    const Case cases[] = {
+        {"unarmed", 0, 0x8, 100, 16, true},
+        {"a bow", ItemWord(2, 2), 0x8, 100, -1, true},
+        {"a gun", ItemWord(2, 3), 0x8, 100, -1, true},
+        {"a thrown weapon", ItemWord(2, 16), 0x8, 100, -1, true},
+        {"no swing asked", ItemWord(2, 2), 0x8 | 0x1000, 100, -1, false},
+        {"a dead attacker", ItemWord(2, 2), 0x8, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arm(40, c.mainItem, 0, 0);
+        m_wolf->m_unit[UNIT_FIELD_HEALTH] = c.health;
+        const std::vector<int32_t> before = Anims(m_wolf);
+        s_played.clear();
+        s_now += 100;
+        ATTACKROUNDINFO round;
+        round.attacker = kWolf;
+        round.victim = kHero;
+        round.hitInfo = c.hitInfo;
+        round.totalDamage = 5;
+        m_wolf->PlayCombatAnim(round);
+        if (c.anim < 0) {
+            EXPECT_EQ(Anims(m_wolf), before);
+        } else {
+            EXPECT_EQ(m_wolf->m_currentAnims[1], c.anim);
+        }
+        EXPECT_EQ(s_played, c.sounds ? std::vector<int32_t>{91} : std::vector<int32_t>{});
+    }
+    UnitSoundSetCalls(nullptr);
+    m_wolf->m_soundData = nullptr;
+}
+
 TEST_F(MeleeMessages, MessagesChangeTheUnits) {
     // Attack start: the victim stored, the request answered.
     m_boar->m_combat.attackSent = 1;

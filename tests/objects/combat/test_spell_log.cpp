@@ -75,6 +75,9 @@ TEST_F(SpellLog, MissesNowWithTheSwingOrLater) {
         {"after its delay", Miss(kLance, kBoar, kHero, 3, 500), {}, 0, 1, 1},
         {"a spell without a record", Miss(kNoSpell, kBoar, kHero, 2, 0), {}, 0, 0, 0},
         {"between two other units", Miss(kLance, kBoar, kWolf, 1, 0), {}, 0, 0, 1},
+        // The pet is the player's side, but not the player.
+        {"the player's pet misses the boar", Miss(kSwipe, kPet, kBoar, 5, 0), {}, 0, 0, 1},
+        {"the boar misses the player's pet", Miss(kLance, kBoar, kPet, 3, 500), {}, 0, 0, 1},
         {"a target that names nothing", Miss(kLance, kGone, kHero, 1, 0), {"spellmiss 711 1"}, 0, 0, 0},
         {"two debug entries",
          objwrite::SpellMissLogBytes(kLance, kBoar, false, true, {{kHero, 4, 0}, {kHero, 9, 0}}),

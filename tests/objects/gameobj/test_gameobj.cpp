@@ -12,8 +12,13 @@
 #include <typeinfo>
 #include <vector>
 
+#include "TestSupport.h"
+#include "archive/Archive.h"
 #include "dbcache/DBCacheRecord.h"
+#include "model/IModel.h"
+#include "model/RecordingDevice.h"
 #include "sound/Sound.h"
+#include "tools/mdlwrite/MdlWriter.h"
 
 namespace {
 
@@ -431,6 +436,59 @@ TEST_F(GameObjTest, OneShotLockIsReleasedByItsOwnBehaviourOnly) {
     ASSERT_TRUE(ob->HoldsOneShotLock());
     ob->Disable();
     EXPECT_FALSE(other->IsObjectLocked());
+}
+
+// With the model system and a device of our own; the objects go before
+// the models, the models before the device.
+class GameObjModelTest : public GameObjWorld {
+protected:
+    void SetUp() override {
+        GameObjWorld::SetUp();
+        ModelInitialize();
+    }
+    void TearDown() override {
+        GameObjWorld::TearDown();
+        ModelDestroy();
+        QFile::Destroy();
+    }
+    modeltest::RecordingDevice m_device;
+    testsupport::TempFolder m_dir{"gameobjseq"};
+};
+
+// A state's animation goes through the object's sequence setter: a model
+// that lacks even the stand a substitute falls back to is reported, as
+// every object's missing sequence is.
+TEST_F(GameObjModelTest, AStateWithoutAnyAnimationIsReported) {
+    ASSERT_EQ(std::system(("mkdir -p '" + m_dir.Path() + "/World/Props'").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(MdlWriteDescBinary(m_dir.Path() + "/World/Props/Crate.mdx",
+                                   "version 800\nmodel Crate\nbounds 1.5 -1 -1 0 1 1 2\n"
+                                   "sequence Closed 0 1000 speed=0\n"
+                                   "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+                                   "geoset material=0 radius=1.5 min=-1,-1,0 max=1,1,2\n"
+                                   "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\n"
+                                   "vertex 1 0 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
+                                   "vertex 0 1 0 n=0,0,1 uv=0,1 b=0,0,0,0\n"
+                                   "batch 3 0 1 2\nbone Root geoset=0\npivot 0 0 0\n"
+                                   "track rotation linear\nkey 0 0,0,0,1\nkey 500 0,0,0.7071,0.7071\n",
+                                   &error))
+        << error;
+    QFile::SetBasePath((m_dir.Path() + "/").c_str());
+    QFile::RebuildHash();
+    Record(6400, 3, {});
+    CGGameObject_C* chest = Make(kChest, 3, 6400, 0, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    ASSERT_NE(chest, nullptr);
+    HMODEL__* model = ObjectModelCreate("World\\Props\\Crate.mdx", TYPE_GAMEOBJECT, MODEL_LOAD_BLOCKING);
+    ASSERT_TRUE(ModelIsLoaded(model, 0));
+    chest->SetObjectModel(model);
+    auto* b = static_cast<CGGameObject_C_TypeAnimated*>(chest->m_baseObj);
+    ASSERT_EQ(chest->UpdateModelLoadStatus(), 1);
+    EXPECT_EQ(b->m_animState, 1u);
+    EXPECT_FALSE(Said("missing sequence")) << "closed plays its own";
+    // Stands open (3): no "Opened", no "Open" to stand in: the stand, which
+    // the crate lacks too.
+    b->UpdateAnimState(3);
+    EXPECT_TRUE(Said("Model \"<unknown model>\" missing sequence \"Stand\" (0)"));
 }
 
 }  // namespace

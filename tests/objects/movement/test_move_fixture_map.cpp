@@ -12,11 +12,14 @@
 
 #include <cmath>
 #include <functional>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive/FileLayer.h"
 #include "map/MapObjDef.h"
+#include "map/MapQuery.h"
 #include "map/TerrainFixture.h"
 #include "tests/map/MapObjFiles.h"
 #include "tests/objects/GameObjFixture.h"
@@ -336,6 +339,99 @@ TEST_F(MoveFixtureMap, OffThePorchRoof) {
     EXPECT_LT(at[2].x, kHouseX - 1.0f);
 }
 
+// With both logs on, the moves narrate their steps: the plot (turning,
+// pitching, the straight and arcing moves), the speed and direction, the
+// sub-moves of a request, the ground move's sweeps, pushes and step ups,
+// and the fall's steps.
+TEST_F(MoveFixtureMap, TheLogsNarrateEachStepOfTheMoves) {
+    CMovementGlobals* g = MovementGetGlobals();
+    ASSERT_EQ(MovementToggleLogging(), 1);
+    ASSERT_EQ(MovementToggleFallLogging(), 1);
+    const float floor = s_floor;
+    auto turnLeft = [](CMovement& m, uint32_t t) { m.OnTurnStartLocal(t, 1); };
+    auto swimUp = [](CMovement& m, uint32_t t) {
+        m.m_moveFlags |= MOVEFLAG_SWIMMING;
+        m.OnPitchStartLocal(t, 1);
+    };
+    const float lane = kHouseY + 0.5f * (kWmoFixtureStairsY0 + kWmoFixtureStairsY1);
+    std::vector<Case> cases = {
+        {"into the wall", C3Vector(kHouseX + 6.0f, kHouseY + 2.0f, floor), float(M_PI), {{0, MoveForward}},
+         {{1500, kAny, kAny, kAny, 1e6f}}},
+        {"up the stairs", C3Vector(kHouseX + 1.0f, lane, floor), 0.0f, {{0, MoveForward}},
+         {{2500, kAny, kAny, kAny, 1e6f}}},
+        {"off the roof", C3Vector(kHouseX + 5.0f, kHouseY + 5.0f, floor + 4.0f), float(M_PI), {{0, MoveForward}},
+         {{2000, kAny, kAny, kAny, 1e6f}}},
+        {"a turning run", C3Vector(16440.0f, 16533.333f, Ground(16440.0f, 16533.333f)), 0.0f,
+         {{0, MoveForward}, {0, turnLeft}, {300, MoveStop}},
+         {{600, kAny, kAny, kAny, 1e6f}}},
+        {"over the hill", C3Vector(16440.0f, 16533.333f, Ground(16440.0f, 16533.333f)), 0.0f, {{0, MoveForward}},
+         {{3000, kAny, kAny, kAny, 1e6f}}},
+        {"a swimmer rising", C3Vector(16750.0f, kRiverY, 16.0f), 0.0f, {{0, swimUp}, {0, MoveForward}},
+         {{300, kAny, kAny, kAny, 1e6f}}},
+    };
+    // Starts a tenth of a pass's run apart: on one of them the wall is met
+    // at the very end of a pass, with no time left for the rest.
+    for (int i = 1; i < 10; ++i) {
+        cases.push_back({"into the wall", C3Vector(kHouseX + 3.0f + 0.007f * float(i), kHouseY + 2.0f, floor),
+                         float(M_PI), {{0, MoveForward}}, {{600, kAny, kAny, kAny, 1e6f}}});
+    }
+    for (const Case& c : cases) {
+        std::vector<uint32_t> flags;
+        RunCase(c, &flags);
+    }
+    ASSERT_EQ(MovementToggleLogging(), 0);
+    ASSERT_EQ(MovementToggleFallLogging(), 0);
+    auto read = [](const char* path) {
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    };
+    char fallName[272];
+    MovementFallLogName(g->logFileName, fallName, sizeof fallName);
+    const std::string fall = read(fallName);
+    const std::string moves = read(g->logFileName);
+    char heroText[32];
+    std::snprintf(heroText, sizeof heroText, "0x%016llX: ", (unsigned long long)kHero);
+    const std::string h = heroText;
+    // Each line's fixed start, and the text after its first conversion.
+    const struct {
+        const std::string* log;
+        std::string start, after;
+    } lines[] = {
+        {&moves, h + "calc direction (", ") ("},
+        {&moves, h + "Updating current speed to (", ")\n"},
+        {&moves, h + "Updating current speed to zero\n", ""},
+        {&moves, h + "Turning for ", " secs, from ("},
+        {&moves, h + "Pitching for ", " secs, from ("},
+        {&moves, h + "Plotting move for ", " ms\n"},
+        {&moves, h + "Want to move (", ") straight for "},
+        {&moves, h + "Want to move (", ") arcing for "},
+        {&fall, h + "requested move (", "), should be ("},
+        {&fall, h + "lastUpdateTime (0x", "), timeUsed ("},
+        {&fall, h + "****| Completed move request\n", ""},
+        {&fall, h + "Wanted to move (", ") direction, actually moved ("},
+        {&fall, h + "Moved (", ") to touch ground at ("},
+        {&fall, h + "consumed sufficient time, stopping move\n", ""},
+        {&fall, h + "Pushing (", ") up to redirect off of walkable slope\n"},
+        {&fall, h + "Pushing (", ") to redirect off of unwalkable slope\n"},
+        {&fall, h + "====| Moved (", ") ms, ("},
+        {&fall, h + "Stepping up (", ") high over obstacle to ("},
+        {&fall, h + "Falling for ", " ms, start elevation ("},
+        {&fall, h + "Trying to move (", " distance)\n"},
+        {&fall, h + "Moved (", "% of intended) from ("},
+    };
+    for (const auto& l : lines) {
+        bool found = false;
+        for (size_t at = l.log->find(l.start); at != std::string::npos && !found;
+             at = l.log->find(l.start, at + 1)) {
+            const size_t end = l.log->find('\n', at);
+            found = l.log->substr(at, end - at + 1).find(l.after, l.start.size()) != std::string::npos ||
+                    (l.after.empty() && l.start.back() == '\n');
+        }
+        EXPECT_TRUE(found) << l.start << "..." << l.after;
+    }
+}
+
 // Hover starts with a jump: on land, and for a swimmer whose top is within
 // 1/36 yard of the river's surface (20); a swimmer deeper down only hovers.
 TEST_F(MoveFixtureMap, HoverJumpsASwimmerOnlyAtTheSurface) {
@@ -466,6 +562,84 @@ TEST_F(MoveFixtureMap, IntoTheRiverUntilItSwims) {
     }
     EXPECT_NEAR(got[4].x - got[1].x, 1.5f * Move().m_swimSpeed, 0.05f);
     EXPECT_NEAR(Move().GetCurrentSpeed(), Move().m_swimSpeed, 1e-4f);
+}
+
+// A body lying in the river is drowned when its entity's liquid stands
+// more than 2/3 of a yard over it; the river's surface is at 20.
+class CorpseInTheRiver : public MoveFixtureMap {
+protected:
+    CorpseInTheRiver() { m_playerType = PLAYER_NORMAL; }
+    void SetUp() override {
+        MoveFixtureMap::SetUp();
+        CGCorpse_C::Initialize();
+    }
+    void TearDown() override {
+        CGCorpse_C::Shutdown();
+        MoveFixtureMap::TearDown();
+    }
+};
+
+TEST_F(CorpseInTheRiver, DrownedBelowTwoThirdsOfAYard) {
+    const struct {
+        float depth;  // of the surface over the body
+        int submerged;
+    } cases[] = {{0.75f, 1}, {0.6f, 0}, {0.1f, 0}, {-1.0f, 0}};
+    uint64_t guid = 0xF100000000007A01ull;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        objwrite::Movement at;
+        at.x = 16750.0f;
+        at.y = kRiverY;
+        at.z = 20.0f - c.depth;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+        f.push_back({"OBJECT_FIELD_TYPE", 0x81});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        objwrite::UpdateWriter w;
+        w.Create(ID_CORPSE, guid, at, f);
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+        auto* corpse = static_cast<CGCorpse_C*>(OBJECT_PTR(guid));
+        ASSERT_NE(corpse, nullptr);
+        ASSERT_NE(corpse->m_worldObject, nullptr);
+        EXPECT_EQ(corpse->m_submerged, c.submerged);
+        ++guid;
+    }
+}
+
+// A body in a building's dry hall is not drowned by the river under the
+// building: the liquid is the one its entity stands in.
+TEST_F(CorpseInTheRiver, ABodyInADryHallOverTheRiverIsNotDrowned) {
+    CMapObjDef* def = CMapObjDef::Create(kWmoFixtureName, C3Vector(16745.0f, kRiverY - 5.0f, 18.5f), 0.0f, 1);
+    ++def->refCount;
+    CAaBox all(C3Vector(16000.0f, 16000.0f, -1000.0f), C3Vector(17066.0f, 17066.0f, 1000.0f));
+    CMapObjDef::UpdateAll(all, all);
+    CMapObjDef::UpdateAll(all, all);
+    const uint64_t guid = 0xF100000000007B01ull;
+    objwrite::Movement at;
+    at.x = 16750.0f;
+    at.y = kRiverY;
+    at.z = 19.0f;  // the hall's floor, a yard under the river's surface
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", 0x81});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    objwrite::UpdateWriter w;
+    w.Create(ID_CORPSE, guid, at, f);
+    objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    auto* corpse = static_cast<CGCorpse_C*>(OBJECT_PTR(guid));
+    ASSERT_NE(corpse, nullptr);
+    ASSERT_NE(corpse->m_worldObject, nullptr);
+    ASSERT_TRUE(corpse->m_worldObject->state0 & 0x80) << "inside the hall";
+    uint32_t type = 0, flag = 0;
+    float level = 0.0f;
+    C3Vector flow;
+    ASSERT_TRUE(CMapQuery::QueryLiquidStatus(C3Vector(at.x, at.y, at.z), type, level, flow, flag))
+        << "the river runs under the hall";
+    EXPECT_EQ(corpse->m_submerged, 0);
+    --def->refCount;
+    CMapObjDef::Purge(def);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
         fields[UNIT_NPC_EMOTESTATE] = c.emoteState;
         unit->m_move.m_runSpeed = std::string(c.name) == "fast runner sprints" ? 14.0f : 7.0f;
         if (c.runFirst) {
-            unit->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+            unit->m_move.m_moveFlags = MOVEFLAG_FORWARD | MOVEFLAG_SPEED_DIRTY;
             uint32_t keep = fields[UNIT_FIELD_BYTES_1];
             fields[UNIT_FIELD_BYTES_1] = 0;
             unit->PlayMovementAnim();
@@ -123,7 +123,7 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
             ASSERT_EQ(Anims(unit), (std::vector<int32_t>{5, 5, 5, 5}));
         }
         fields[UNIT_FIELD_HEALTH] = uint32_t(c.health);
-        unit->m_move.m_moveFlags = c.moveFlags;
+        unit->m_move.m_moveFlags = c.moveFlags | MOVEFLAG_SPEED_DIRTY;
         int result = -1;
         if (c.request == kMovement) {
             unit->PlayMovementAnim();
@@ -139,6 +139,37 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
         EXPECT_EQ(Anims(unit), c.want);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(unit->m_queuedAnim, c.queued);
+    }
+}
+
+// The speed that picks the sprint is the mover's own current speed: a
+// unit on a server path goes at the path's pace, whatever its run speed.
+TEST_F(UnitAnim, APathFastEnoughSprints) {
+    struct Row {
+        const char* what;
+        uint32_t duration;  // of a 10-yard path
+        int32_t anim;
+    } rows[] = {
+        {"20 yards a second", 500, 143},
+        {"5 yards a second", 2000, 5},
+    };
+    uint64_t guid = kBoar;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CGUnit_C* unit = Make(++guid, 3, kSplit);
+        ASSERT_NE(unit, nullptr);
+        unit->m_move.m_runSpeed = 7.0f;
+        objwrite::MonsterMove mm;
+        mm.guid = guid;
+        mm.points = {10, 0, 0};
+        mm.duration = r.duration;
+        mm.flags = 0x100;  // run
+        const objwrite::Bytes body = objwrite::MonsterMoveBytes(mm);
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ASSERT_EQ(CGUnit_C::DispatchMovementMessage(221, s_now, &store), 1);
+        ASSERT_TRUE(unit->m_move.IsSplineActive());
+        unit->PlayMovementAnim();
+        EXPECT_EQ(unit->m_currentAnims[0], r.anim);
     }
 }
 

@@ -110,7 +110,6 @@ protected:
         // Death thuds: size class 1 on mud 61 (in water 62); the later row loses.
         Reload(g_deathThudLookupsDB, {DeathThudLookupsRec{1, 1, 1, 61, 62}, DeathThudLookupsRec{2, 1, 1, 5, 5},
                                       DeathThudLookupsRec{3, 7, 1, 6, 6}});
-        CVar::Register("FootstepSounds", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
         CVar::Register("showfootprintparticles", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
 
         ClntObjMgrInitializeShared();
@@ -594,6 +593,23 @@ TEST_F(UnitEvents, LoopSoundsFollowTheUnit) {
     }
     m_unit->KillSpellLoopedSound(9);
     Reload(g_soundEntriesDB, std::vector<SoundEntriesRec>{});
+}
+
+// The unit sounds' start registers the footstep switch, in the default
+// help category, on by default; a value the settings file gave first stays.
+TEST_F(UnitEvents, TheFootstepSwitchIsRegisteredAtStart) {
+    CVar* footsteps = CVar::LookupRegistered("FootstepSounds");
+    ASSERT_NE(footsteps, nullptr);
+    EXPECT_EQ(footsteps->GetCategory(), uint32_t(CATEGORY_DEFAULT));
+    EXPECT_STREQ(footsteps->GetString(), "1");
+    EXPECT_STREQ(footsteps->GetDefault(), "1");
+    CVar::Destroy();
+    CVar::Register("FootstepSounds", "", 0, "0", nullptr, 0, true, nullptr);
+    ASSERT_EQ(CVar::LookupRegistered("FootstepSounds"), nullptr) << "set, not registered";
+    UnitSoundInitialize();
+    footsteps = CVar::LookupRegistered("FootstepSounds");
+    ASSERT_NE(footsteps, nullptr);
+    EXPECT_STREQ(footsteps->GetString(), "0");
 }
 
 TEST_F(UnitEvents, ARefusedSoundStillPushesItsCooldownBack) {

@@ -53,9 +53,13 @@ protected:
                      "attachment Hand id=1 parent=Root\npivot 0 0 0\n"
                      "attachment Mount id=29 parent=Root\npivot 0 0 0\n"
                      "attachment Head id=18 parent=Root\npivot 0 0 0\n");
-        // The interaction icons: unlit (Stand, 0) and lit (sequence 1).
+        // The interaction icons: unlit (Stand) and lit (StandHigh, 600 ms),
+        // with a Death between them that a unit's animation list would
+        // take for sequence 1.
         std::string icon = QuadModel(1);
-        icon.insert(icon.find(stand) + stand.size(), "sequence Death 1100 2100 radius=182 min=0,0,0 max=256,256,1\n");
+        icon.insert(icon.find(stand) + stand.size(),
+                    "sequence Death 1100 2100 radius=182 min=0,0,0 max=256,256,1\n"
+                    "sequence StandHigh 2200 2800 radius=182 min=0,0,0 max=256,256,1\n");
         icon += "track rotation linear\nkey 0 0,0,0,1\nkey 1500 0,0,0.7071,0.7071\n";
         // Each icon's bounds reach as high as its number, so a test tells them apart.
         uint32_t number = 0;
@@ -434,6 +438,9 @@ TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
         uint32_t sequence = 99;
         EXPECT_TRUE(ModelGetPrimarySequenceId(unit->m_interactIcon, &sequence));
         EXPECT_EQ(sequence, c.sequence);
+        uint32_t duration = 0;
+        EXPECT_TRUE(ModelGetSequenceDuration(unit->m_interactIcon, 1, &duration));
+        EXPECT_EQ(duration, 600u) << "the lit sequence is StandHigh";
         uint32_t linked = 0;
         EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, c.link, &linked) && linked == 1);
         unit->UpdateInteractIcon(INTERACTICON_NONE);
