@@ -1315,4 +1315,60 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     EXPECT_EQ(Said().find("watch loot "), std::string::npos) << "the boar was looted";
 }
 
+// Where the two townsfolk stand in the first view of the world, each a
+// rectangle of the shirt on their belly (the warden left of the player, the
+// provisioner right of it), and whether a rectangle shows the townsfolk's
+// own blue shirt: a player's tunic there is brown, the ground behind olive.
+constexpr Area kWardenShirt = {0.3125, 0.575, 0.344, 0.62};
+constexpr Area kProvisionerShirt = {0.655, 0.567, 0.6875, 0.613};
+bool TownsfolkShirt(const Frame& f, const Area& a) {
+    const std::array<double, 3> m = f.Mean(a.x0, a.y0, a.x1, a.y1);
+    return m[2] > m[0] + 40.0;
+}
+
+// A player of another race (an orc woman) made first, composed on the
+// creation and character screens while the world's creatures are not yet
+// loaded: the townsfolk come in wearing their own clothes, not pieces of
+// hers, in every frame once they are drawn.
+TEST_F(NewcomerRoad, TheTownsfolkWearTheirOwnClothesAfterAnotherRaceWasComposed) {
+    StartClient();
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
+    Click(samplescreens::kNoticeOkay);
+    Click(samplescreens::kAccountBox);
+    Hands("text newcomer");
+    Tap("Tab");
+    Hands("text welcome");
+    Tap("Return");
+    auto characterScreen = [](const Frame& f) {
+        return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
+               !GlueDialogShown(f);
+    };
+    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
+    Click(693, 513);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.01, 0.62, 0.06); }).Empty())
+        << "the creation screen";
+    // The second race, and the female button below the male one.
+    Click(kRaceRow[1]);
+    Click(195, 80);
+    Hands("text Wren");
+    Tap("Return");
+    ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }));
+    const std::string characters = Realm("characters.txt");
+    unsigned level = 0, race = 0, klass = 0, sex = 9;
+    ASSERT_EQ(std::sscanf(characters.c_str() + characters.find(" Wren ") + 6, "%u %u %u %u", &level, &race, &klass,
+                          &sex),
+              4);
+    EXPECT_EQ(race, 2u) << characters;
+    EXPECT_EQ(sex, 1u) << characters;
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty())
+        << "the enter-world button lit";
+    Click(samplescreens::kEnterWorld);
+    ASSERT_TRUE(WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }))
+        << Said();
+    const Frame townsfolk = ShotWhen(
+        [](const Frame& f) { return TownsfolkShirt(f, kWardenShirt) && TownsfolkShirt(f, kProvisionerShirt); }, 60);
+    EXPECT_FALSE(townsfolk.Empty()) << "the townsfolk in their own shirts";
+    WritePicture(townsfolk.Empty() ? Shot() : townsfolk, "townsfolk");
+}
+
 }  // namespace
