@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AppTestUtil.h"
@@ -1315,6 +1316,63 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     EXPECT_EQ(Said().find("watch loot "), std::string::npos) << "the boar was looted";
 }
 
+// The looks of what a newcomer meets: a road of its own into the world
+// for each, with a character made on the way.
+class NewcomerLooks : public NewcomerRoad {
+protected:
+    // Logs in, makes a character of the given race and sex (points of the
+    // creation screen's rows) and enters the world with it; true once the
+    // watcher hears the entry.
+    bool EnterTheWorldAs(Point race, Point sex) {
+        StartClient();
+        if (ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty()) {
+            return false;
+        }
+        Click(samplescreens::kNoticeOkay);
+        Click(samplescreens::kAccountBox);
+        Hands("text newcomer");
+        Tap("Tab");
+        Hands("text welcome");
+        Tap("Return");
+        auto characterScreen = [](const Frame& f) {
+            return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
+                   !GlueDialogShown(f);
+        };
+        if (ShotWhen(characterScreen).Empty()) {
+            return false;
+        }
+        Click(693, 513);
+        if (ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.01, 0.62, 0.06); }).Empty()) {
+            return false;
+        }
+        Click(race);
+        Click(sex);
+        Hands("text Wren");
+        Tap("Return");
+        if (!WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }) ||
+            ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty()) {
+            return false;
+        }
+        Click(samplescreens::kEnterWorld);
+        return WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }) &&
+               ClientRunning();
+    }
+    // The realm's race and sex of the character named Wren.
+    std::pair<unsigned, unsigned> RaceAndSex() {
+        const std::string characters = Realm("characters.txt");
+        const size_t at = characters.find(" Wren ");
+        unsigned level = 0, race = 0, klass = 0, sex = 9;
+        if (at == std::string::npos ||
+            std::sscanf(characters.c_str() + at + 6, "%u %u %u %u", &level, &race, &klass, &sex) != 4) {
+            return {0, 9};
+        }
+        return {race, sex};
+    }
+};
+
+// The creation screen's female button, below the male one.
+constexpr Point kFemale = {195, 80};
+
 // Where the two townsfolk stand in the first view of the world, each a
 // rectangle of the shirt on their belly (the warden left of the player, the
 // provisioner right of it), and whether a rectangle shows the townsfolk's
@@ -1329,46 +1387,48 @@ bool TownsfolkShirt(const Frame& f, const Area& a) {
 // A player of another race (an orc woman) made first, composed on the
 // creation and character screens while the world's creatures are not yet
 // loaded: the townsfolk come in wearing their own clothes, not pieces of
-// hers, in every frame once they are drawn.
-TEST_F(NewcomerRoad, TheTownsfolkWearTheirOwnClothesAfterAnotherRaceWasComposed) {
-    StartClient();
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
-    Click(samplescreens::kNoticeOkay);
-    Click(samplescreens::kAccountBox);
-    Hands("text newcomer");
-    Tap("Tab");
-    Hands("text welcome");
-    Tap("Return");
-    auto characterScreen = [](const Frame& f) {
-        return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
-               !GlueDialogShown(f);
-    };
-    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
-    Click(693, 513);
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.01, 0.62, 0.06); }).Empty())
-        << "the creation screen";
-    // The second race, and the female button below the male one.
-    Click(kRaceRow[1]);
-    Click(195, 80);
-    Hands("text Wren");
-    Tap("Return");
-    ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }));
-    const std::string characters = Realm("characters.txt");
-    unsigned level = 0, race = 0, klass = 0, sex = 9;
-    ASSERT_EQ(std::sscanf(characters.c_str() + characters.find(" Wren ") + 6, "%u %u %u %u", &level, &race, &klass,
-                          &sex),
-              4);
-    EXPECT_EQ(race, 2u) << characters;
-    EXPECT_EQ(sex, 1u) << characters;
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty())
-        << "the enter-world button lit";
-    Click(samplescreens::kEnterWorld);
-    ASSERT_TRUE(WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }))
-        << Said();
+// hers, once they are drawn.
+TEST_F(NewcomerLooks, TheTownsfolkWearTheirOwnClothesAfterAnotherRaceWasComposed) {
+    ASSERT_TRUE(EnterTheWorldAs(kRaceRow[1], kFemale)) << Said();
+    EXPECT_EQ(RaceAndSex(), std::make_pair(2u, 1u)) << Realm("characters.txt");
     const Frame townsfolk = ShotWhen(
         [](const Frame& f) { return TownsfolkShirt(f, kWardenShirt) && TownsfolkShirt(f, kProvisionerShirt); }, 60);
     EXPECT_FALSE(townsfolk.Empty()) << "the townsfolk in their own shirts";
     WritePicture(townsfolk.Empty() ? Shot() : townsfolk, "townsfolk");
+}
+
+// The unit frames' bars of power (UnitFrame.xml: the target frame 250 UI
+// units in and 16 down, the player's 16 in; the bar 56 in and 42 down in
+// the frame, 160 x 14), a little inside, and the target frame's name; the
+// white of a bar's "value / most" text.
+constexpr Area kTargetPowerBar = {0.305, 0.078, 0.45, 0.092};
+constexpr Area kPlayerPowerBar = {0.075, 0.078, 0.22, 0.092};
+constexpr Area kTargetName = {0.31, 0.03, 0.45, 0.05};
+int WhitePixels(const Frame& f, const Area& a) {
+    int white = 0;
+    for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+        for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            white += std::min({p[0], p[1], p[2]}) > 170 ? 1 : 0;
+        }
+    }
+    return white;
+}
+
+// The warden, targeted by a click on her, has no power: her target frame
+// shows her health and no second bar, while the player's frame keeps its
+// mana bar.
+TEST_F(NewcomerLooks, ATargetWithNoPowerShowsNoPowerBar) {
+    ASSERT_TRUE(EnterTheWorldAs(kRaceRow[0], kFemale)) << Said();
+    int x = 0, y = 0;
+    ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
+    Click(x, y);
+    ASSERT_TRUE(Heard("watch target Olessa Brightwater")) << Said();
+    const Frame target = ShotWhen([](const Frame& f) { return Yellowish(f, kTargetName); }, 60);
+    ASSERT_FALSE(target.Empty()) << "the target frame";
+    EXPECT_EQ(WhitePixels(target, kTargetPowerBar), 0) << "the warden's power bar";
+    EXPECT_GT(WhitePixels(target, kPlayerPowerBar), 0) << "the player's mana bar";
+    WritePicture(target, "target-warden");
 }
 
 }  // namespace
