@@ -1357,6 +1357,15 @@ protected:
         return WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }) &&
                ClientRunning();
     }
+    // The warden targeted by a left click on her, found by pointing.
+    bool TargetTheWarden() {
+        int x = 0, y = 0;
+        if (!PointAt("Olessa Brightwater", &x, &y)) {
+            return false;
+        }
+        Click(x, y);
+        return Heard("watch target Olessa Brightwater");
+    }
     // The realm's race and sex of the character named Wren.
     std::pair<unsigned, unsigned> RaceAndSex() {
         const std::string characters = Realm("characters.txt");
@@ -1420,15 +1429,60 @@ int WhitePixels(const Frame& f, const Area& a) {
 // mana bar.
 TEST_F(NewcomerLooks, ATargetWithNoPowerShowsNoPowerBar) {
     ASSERT_TRUE(EnterTheWorldAs(kRaceRow[0], kFemale)) << Said();
-    int x = 0, y = 0;
-    ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
-    Click(x, y);
-    ASSERT_TRUE(Heard("watch target Olessa Brightwater")) << Said();
+    ASSERT_TRUE(TargetTheWarden()) << Said();
     const Frame target = ShotWhen([](const Frame& f) { return Yellowish(f, kTargetName); }, 60);
     ASSERT_FALSE(target.Empty()) << "the target frame";
     EXPECT_EQ(WhitePixels(target, kTargetPowerBar), 0) << "the warden's power bar";
     EXPECT_GT(WhitePixels(target, kPlayerPowerBar), 0) << "the player's mana bar";
     WritePicture(target, "target-warden");
+}
+
+// Over the warden's head, where her name shows once she is targeted (in
+// the green of a friend, her title under it) and the yellow mark of her
+// quest hangs: the first and last rows of the area holding some of a colour
+// (-1 none), rows counted from the top.
+constexpr Area kOverTheWarden = {0.2, 0.3, 0.46, 0.5};
+std::pair<int, int> RowsOf(const Frame& f, const Area& a, bool (*colour)(const unsigned char*)) {
+    std::pair<int, int> rows = {-1, -1};
+    for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+        int hits = 0;
+        for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+            hits += colour(&f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3]) ? 1 : 0;
+        }
+        if (hits >= 2) {
+            rows.first = rows.first < 0 ? y : rows.first;
+            rows.second = y;
+        }
+    }
+    return rows;
+}
+bool NameGreen(const unsigned char* p) { return p[1] > 170 && p[0] < 110 && p[2] < 110; }
+bool MarkYellow(const unsigned char* p) { return p[0] > 200 && p[1] > 170 && p[2] < 110; }
+
+// The warden targeted: her name and title show over her head, and the mark
+// of her quest stands above them, not over their letters.
+TEST_F(NewcomerLooks, TheQuestMarkStandsAboveTheTargetedWardensName) {
+    ASSERT_TRUE(EnterTheWorldAs(kRaceRow[0], kFemale)) << Said();
+    ASSERT_TRUE(TargetTheWarden()) << Said();
+    Move(400, 60);
+    auto both = [](const Frame& f) {
+        return RowsOf(f, kOverTheWarden, NameGreen).first >= 0 && RowsOf(f, kOverTheWarden, MarkYellow).first >= 0;
+    };
+    const Frame named = ShotWhen(both, 60);
+    ASSERT_FALSE(named.Empty()) << "the warden's name and her mark";
+    // The mark turns while the name shows: a few frames, each with the
+    // mark's lowest row above the name's highest.
+    for (int i = 0; i < 3; ++i) {
+        const Frame f = ShotWhen(both, 30);
+        ASSERT_FALSE(f.Empty());
+        const std::pair<int, int> name = RowsOf(f, kOverTheWarden, NameGreen);
+        const std::pair<int, int> mark = RowsOf(f, kOverTheWarden, MarkYellow);
+        EXPECT_LT(mark.second, name.first) << "the mark's rows " << mark.first << " to " << mark.second
+                                           << ", the name's " << name.first << " to " << name.second;
+        if (i == 0) {
+            WritePicture(f, "warden-named");
+        }
+    }
 }
 
 }  // namespace
