@@ -1485,4 +1485,60 @@ TEST_F(NewcomerLooks, TheQuestMarkStandsAboveTheTargetedWardensName) {
     }
 }
 
+// The first and last columns, as fractions of the frame's width, where an
+// area holds bright text (-1 none): a label's extent across the window.
+std::pair<double, double> TextColumns(const Frame& f, const Area& a) {
+    int first = -1, last = -1;
+    for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+        for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            if (int(p[0]) + int(p[1]) + int(p[2]) > 360) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? std::make_pair(-1.0, -1.0) : std::make_pair(double(first) / f.width, double(last) / f.width);
+}
+
+// The log-in screen's labels that take their width from their text: the
+// realm's name at the bottom left and the log-in button's words.
+constexpr Area kRealmLabel = {0.0, 0.955, 0.35, 0.99};
+constexpr Area kLogInWords = {0.43, 0.58, 0.57, 0.605};
+
+// The log-in screen, its window dragged from 800 x 600 to 1000 x 750: its
+// labels are laid out again at the new size with their frames, so each
+// spans the same share of the window as before, its last letters shown.
+TEST_F(NewcomerLooks, TheLogInScreensLabelsFollowTheWindowsNewSize) {
+    StartClient();
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
+    Click(samplescreens::kNoticeOkay);
+    const Frame before = ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60);
+    ASSERT_FALSE(before.Empty()) << "the notice closed";
+    std::vector<std::pair<double, double>> was;
+    for (const Area& label : {kRealmLabel, kLogInWords}) {
+        was.push_back(TextColumns(before, label));
+        ASSERT_GE(was.back().first, 0.0) << "a label before the resize";
+    }
+    Hands("size 1000 750");
+    auto followed = [&](const Frame& f) {
+        if (f.width != 1000 || f.height != 750) {
+            return false;
+        }
+        size_t i = 0;
+        for (const Area& label : {kRealmLabel, kLogInWords}) {
+            const std::pair<double, double> is = TextColumns(f, label);
+            if (std::fabs(is.first - was[i].first) > 0.01 || std::fabs(is.second - was[i].second) > 0.01) {
+                return false;
+            }
+            ++i;
+        }
+        return true;
+    };
+    const Frame after = ShotWhen(followed, 60);
+    EXPECT_FALSE(after.Empty()) << "the labels at 1000 x 750, each as wide a share of the window as before";
+    WritePicture(after.Empty() ? Shot() : after, "login-resized");
+}
+
 }  // namespace
