@@ -141,6 +141,13 @@ void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex, uint32_t unit) {
             }
         } else {
             BindTexture(tex, unit);
+            // A texture handed to a new owner (a parked one taken again) may
+            // come with other flags: the driver must have them before the
+            // pixels, or a level uploaded for mip generation leaves the other
+            // levels with the last owner's texels.
+            if (tex->m_needsFlagUpdate) {
+                ITexSetFlags(tex);
+            }
         }
         EGxTexFilter filter = tex->m_flags.Filter();
         bool chain =
@@ -166,6 +173,13 @@ void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex, uint32_t unit) {
         uint32_t stride = 0;
         const void* pixels = nullptr;
         tex->m_userFunc(GxTex_Lock, tex->m_width, tex->m_height, 0, 0, tex->m_userArg, stride, pixels);
+        // An owner may wait for its pixels at the lock, and the reads that
+        // finish meanwhile upload their own textures, binding them: this
+        // texture is bound again on its unit before its levels go up.
+        if (unit != kNullTmu) {
+            DsSet(Ds_ActiveTexture, unit);
+        }
+        BindTexture(tex, unit);
         for (uint32_t level = first; level < end; ++level) {
             tex->m_userFunc(GxTex_GetLevel, w, h, 0, level, tex->m_userArg, stride, pixels);
             if (!tex->m_flags.RenderTarget()) {

@@ -285,6 +285,20 @@ void CSimpleFontString::OnFrameSizeChanged(const CRect& R) {
     UpdateString(&R);
 }
 
+/// The font was made again at the window's new pixel size: the text's own
+/// width and height are measured anew (the pixel sizes round otherwise than
+/// the window grew), a fixed pixel size's height snaps to the new one, and
+/// the string is laid out again with its frame, which builds its text in
+/// the new rectangle.
+void CSimpleFontString::OnScreenSizeChanged() {
+    m_stringWidth = 0.0f;
+    m_stringHeight = 0.0f;
+    if (m_font && (m_flags & FONTSTRING_FIXED_SIZE) && m_layoutScale != 0.0f) {
+        m_textHeight = NDCToDDCHeight(GxuFontGetOneToOneHeight(TextBlockGetFontPtr(m_font))) / m_layoutScale;
+    }
+    Resize(0);
+}
+
 void CSimpleFontString::SetLayoutScale(float scale, bool force) {
     if (!force && std::fabs(scale - m_layoutScale) < kLayoutEpsilon) {
         return;

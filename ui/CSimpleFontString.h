@@ -45,6 +45,7 @@ public:
     float GetHeight() override;
     void SetLayoutScale(float scale, bool force) override;
     void OnFrameSizeChanged(const CRect& rect) override;
+    void OnScreenSizeChanged() override;
     void Draw(CRenderBatch* batch) override;
 
     void PostLoadXML(const XMLNode* node, CStatus* status);

@@ -39,6 +39,10 @@ public:
     virtual void Draw(CRenderBatch* batch) = 0;
     // Leaves the registry and the script globals (named regions only).
     virtual void ClearFromSimpleRegistry();
+    // The window's size in pixels changed (the fonts are made again at the
+    // new pixel sizes first); a region whose size follows what it draws
+    // measures it again here.
+    virtual void OnScreenSizeChanged() {}
     CLayoutFrame* GetLayoutFrameByName(const char* name) override;
 
     void SetFrame(CSimpleFrame* frame, uint32_t drawlayer, int shown);

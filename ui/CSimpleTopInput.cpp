@@ -7,6 +7,7 @@
 
 #include "base/Quarn.h"
 #include "textures/Textures.h"
+#include "ui/CSimpleRegion.h"
 #include "ui/Coordinate.h"
 
 namespace {
@@ -218,6 +219,16 @@ int CSimpleTop::OnDisplaySizeChanged(const void* data, void* param) {
         top->m_displaySizeCallback(event);
     }
     GxuFontWindowSizeChanged();
+    // The regions that size themselves by what they draw (labels by their
+    // text) are measured and laid out again with their frames.
+    top->EnumerateFrames(
+        [](CSimpleFrame* frame, void*) {
+            for (CSimpleRegion* region : frame->Regions()) {
+                region->OnScreenSizeChanged();
+            }
+            return 1;
+        },
+        nullptr);
     return 1;
 }
 

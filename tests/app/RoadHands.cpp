@@ -16,6 +16,8 @@
 //   shot PATH                       the next frame, as a binary PPM, to PATH
 //   watch GUID PATH                 a unit's model, as each frame ends, to PATH
 //   console PATH                    the console's lines, oldest first, to PATH as the next frame ends
+//   size W H                        the window made W x H pixels as the next frame ends, as a person
+//                                   dragging its corner would
 //
 // The file is read as it grows; a command line is taken once it is whole.
 // A hold keeps the commands after it waiting until its key is up again.
@@ -97,6 +99,7 @@ namespace {
 std::mutex s_lock;
 std::string s_shotPath;     // the frame asked for, taken by the next swap
 std::string s_consolePath;  // the console's lines asked for, taken by the next swap
+int s_sizeW = 0, s_sizeH = 0;  // the window size asked for, taken by the next swap
 
 // The key of a hold, moved on by the swaps: it goes down as one frame ends,
 // so that the next frame's input step takes it, and up as the frame ends
@@ -389,6 +392,10 @@ void Run(const std::string& line) {
     } else if (line.rfind("shot ", 0) == 0) {
         std::lock_guard<std::mutex> g(s_lock);
         s_shotPath = line.substr(5);
+    } else if (std::sscanf(line.c_str(), "size %d %d", &x, &y) == 2 && x > 0 && y > 0) {
+        std::lock_guard<std::mutex> g(s_lock);
+        s_sizeW = x;
+        s_sizeH = y;
     } else if (line.rfind("console ", 0) == 0) {
         std::lock_guard<std::mutex> g(s_lock);
         s_consolePath = line.substr(8);
@@ -483,6 +490,10 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     }
     HoldAtFrameEnd();
     std::lock_guard<std::mutex> g(s_lock);
+    if (s_sizeW > 0) {
+        SDL_SetWindowSize(window, s_sizeW, s_sizeH);
+        s_sizeW = s_sizeH = 0;
+    }
     WatchAtFrameEnd();
     if (!s_consolePath.empty()) {
         WriteConsole(s_consolePath);

@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AppTestUtil.h"
@@ -1337,6 +1338,231 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
         }
     }
     EXPECT_LT(std::hypot(place[0] - at[0], place[1] - at[1]), 1.5f) << Realm("characters.txt");
+}
+
+// The looks of what a newcomer meets: a road of its own into the world
+// for each, with a character made on the way.
+class NewcomerLooks : public NewcomerRoad {
+protected:
+    // Logs in, makes a character of the given race and sex (points of the
+    // creation screen's rows) and enters the world with it; true once the
+    // watcher hears the entry.
+    bool EnterTheWorldAs(Point race, Point sex) {
+        StartClient();
+        if (ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty()) {
+            return false;
+        }
+        Click(samplescreens::kNoticeOkay);
+        Click(samplescreens::kAccountBox);
+        Hands("text newcomer");
+        Tap("Tab");
+        Hands("text welcome");
+        Tap("Return");
+        auto characterScreen = [](const Frame& f) {
+            return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
+                   !GlueDialogShown(f);
+        };
+        if (ShotWhen(characterScreen).Empty()) {
+            return false;
+        }
+        Click(693, 513);
+        if (ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.01, 0.62, 0.06); }).Empty()) {
+            return false;
+        }
+        Click(race);
+        Click(sex);
+        Hands("text Wren");
+        Tap("Return");
+        if (!WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }) ||
+            ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty()) {
+            return false;
+        }
+        Click(samplescreens::kEnterWorld);
+        return WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }) &&
+               ClientRunning();
+    }
+    // The warden targeted by a left click on her, found by pointing.
+    bool TargetTheWarden() {
+        int x = 0, y = 0;
+        if (!PointAt("Olessa Brightwater", &x, &y)) {
+            return false;
+        }
+        Click(x, y);
+        return Heard("watch target Olessa Brightwater");
+    }
+    // The realm's race and sex of the character named Wren.
+    std::pair<unsigned, unsigned> RaceAndSex() {
+        const std::string characters = Realm("characters.txt");
+        const size_t at = characters.find(" Wren ");
+        unsigned level = 0, race = 0, klass = 0, sex = 9;
+        if (at == std::string::npos ||
+            std::sscanf(characters.c_str() + at + 6, "%u %u %u %u", &level, &race, &klass, &sex) != 4) {
+            return {0, 9};
+        }
+        return {race, sex};
+    }
+};
+
+// The creation screen's female button, below the male one.
+constexpr Point kFemale = {195, 80};
+
+// Where the two townsfolk stand in the first view of the world, each a
+// rectangle of the shirt on their belly (the warden left of the player, the
+// provisioner right of it), and whether a rectangle shows the townsfolk's
+// own blue shirt: a player's tunic there is brown, the ground behind olive.
+constexpr Area kWardenShirt = {0.3125, 0.575, 0.344, 0.62};
+constexpr Area kProvisionerShirt = {0.655, 0.567, 0.6875, 0.613};
+bool TownsfolkShirt(const Frame& f, const Area& a) {
+    const std::array<double, 3> m = f.Mean(a.x0, a.y0, a.x1, a.y1);
+    return m[2] > m[0] + 40.0;
+}
+
+// A player of another race (an orc woman) made first, composed on the
+// creation and character screens while the world's creatures are not yet
+// loaded: the townsfolk come in wearing their own clothes, not pieces of
+// hers, once they are drawn.
+TEST_F(NewcomerLooks, TheTownsfolkWearTheirOwnClothesAfterAnotherRaceWasComposed) {
+    ASSERT_TRUE(EnterTheWorldAs(kRaceRow[1], kFemale)) << Said();
+    EXPECT_EQ(RaceAndSex(), std::make_pair(2u, 1u)) << Realm("characters.txt");
+    const Frame townsfolk = ShotWhen(
+        [](const Frame& f) { return TownsfolkShirt(f, kWardenShirt) && TownsfolkShirt(f, kProvisionerShirt); }, 60);
+    EXPECT_FALSE(townsfolk.Empty()) << "the townsfolk in their own shirts";
+    WritePicture(townsfolk.Empty() ? Shot() : townsfolk, "townsfolk");
+}
+
+// The unit frames' bars of power (UnitFrame.xml: the target frame 250 UI
+// units in and 16 down, the player's 16 in; the bar 56 in and 42 down in
+// the frame, 160 x 14), a little inside, and the target frame's name; the
+// white of a bar's "value / most" text.
+constexpr Area kTargetPowerBar = {0.305, 0.078, 0.45, 0.092};
+constexpr Area kPlayerPowerBar = {0.075, 0.078, 0.22, 0.092};
+constexpr Area kTargetName = {0.31, 0.03, 0.45, 0.05};
+int WhitePixels(const Frame& f, const Area& a) {
+    int white = 0;
+    for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+        for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            white += std::min({p[0], p[1], p[2]}) > 170 ? 1 : 0;
+        }
+    }
+    return white;
+}
+
+// The warden, targeted by a click on her, has no power: her target frame
+// shows her health and no second bar, while the player's frame keeps its
+// mana bar.
+TEST_F(NewcomerLooks, ATargetWithNoPowerShowsNoPowerBar) {
+    ASSERT_TRUE(EnterTheWorldAs(kRaceRow[0], kFemale)) << Said();
+    ASSERT_TRUE(TargetTheWarden()) << Said();
+    const Frame target = ShotWhen([](const Frame& f) { return Yellowish(f, kTargetName); }, 60);
+    ASSERT_FALSE(target.Empty()) << "the target frame";
+    EXPECT_EQ(WhitePixels(target, kTargetPowerBar), 0) << "the warden's power bar";
+    EXPECT_GT(WhitePixels(target, kPlayerPowerBar), 0) << "the player's mana bar";
+    WritePicture(target, "target-warden");
+}
+
+// Over the warden's head, where her name shows once she is targeted (in
+// the green of a friend, her title under it) and the yellow mark of her
+// quest hangs: the first and last rows of the area holding some of a colour
+// (-1 none), rows counted from the top.
+constexpr Area kOverTheWarden = {0.2, 0.3, 0.46, 0.5};
+std::pair<int, int> RowsOf(const Frame& f, const Area& a, bool (*colour)(const unsigned char*)) {
+    std::pair<int, int> rows = {-1, -1};
+    for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+        int hits = 0;
+        for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+            hits += colour(&f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3]) ? 1 : 0;
+        }
+        if (hits >= 2) {
+            rows.first = rows.first < 0 ? y : rows.first;
+            rows.second = y;
+        }
+    }
+    return rows;
+}
+bool NameGreen(const unsigned char* p) { return p[1] > 170 && p[0] < 110 && p[2] < 110; }
+bool MarkYellow(const unsigned char* p) { return p[0] > 200 && p[1] > 170 && p[2] < 110; }
+
+// The warden targeted: her name and title show over her head, and the mark
+// of her quest stands above them, not over their letters.
+TEST_F(NewcomerLooks, TheQuestMarkStandsAboveTheTargetedWardensName) {
+    ASSERT_TRUE(EnterTheWorldAs(kRaceRow[0], kFemale)) << Said();
+    ASSERT_TRUE(TargetTheWarden()) << Said();
+    Move(400, 60);
+    auto both = [](const Frame& f) {
+        return RowsOf(f, kOverTheWarden, NameGreen).first >= 0 && RowsOf(f, kOverTheWarden, MarkYellow).first >= 0;
+    };
+    const Frame named = ShotWhen(both, 60);
+    ASSERT_FALSE(named.Empty()) << "the warden's name and her mark";
+    // The mark turns while the name shows: a few frames, each with the
+    // mark's lowest row above the name's highest.
+    for (int i = 0; i < 3; ++i) {
+        const Frame f = ShotWhen(both, 30);
+        ASSERT_FALSE(f.Empty());
+        const std::pair<int, int> name = RowsOf(f, kOverTheWarden, NameGreen);
+        const std::pair<int, int> mark = RowsOf(f, kOverTheWarden, MarkYellow);
+        EXPECT_LT(mark.second, name.first) << "the mark's rows " << mark.first << " to " << mark.second
+                                           << ", the name's " << name.first << " to " << name.second;
+        if (i == 0) {
+            WritePicture(f, "warden-named");
+        }
+    }
+}
+
+// The first and last columns, as fractions of the frame's width, where an
+// area holds bright text (-1 none): a label's extent across the window.
+std::pair<double, double> TextColumns(const Frame& f, const Area& a) {
+    int first = -1, last = -1;
+    for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+        for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            if (int(p[0]) + int(p[1]) + int(p[2]) > 360) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? std::make_pair(-1.0, -1.0) : std::make_pair(double(first) / f.width, double(last) / f.width);
+}
+
+// The log-in screen's labels that take their width from their text: the
+// realm's name at the bottom left and the log-in button's words.
+constexpr Area kRealmLabel = {0.0, 0.955, 0.35, 0.99};
+constexpr Area kLogInWords = {0.43, 0.58, 0.57, 0.605};
+
+// The log-in screen, its window dragged from 800 x 600 to 1000 x 750: its
+// labels are laid out again at the new size with their frames, so each
+// spans the same share of the window as before, its last letters shown.
+TEST_F(NewcomerLooks, TheLogInScreensLabelsFollowTheWindowsNewSize) {
+    StartClient();
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
+    Click(samplescreens::kNoticeOkay);
+    const Frame before = ShotWhen([](const Frame& f) { return !GlueDialogShown(f); }, 60);
+    ASSERT_FALSE(before.Empty()) << "the notice closed";
+    std::vector<std::pair<double, double>> was;
+    for (const Area& label : {kRealmLabel, kLogInWords}) {
+        was.push_back(TextColumns(before, label));
+        ASSERT_GE(was.back().first, 0.0) << "a label before the resize";
+    }
+    Hands("size 1000 750");
+    auto followed = [&](const Frame& f) {
+        if (f.width != 1000 || f.height != 750) {
+            return false;
+        }
+        size_t i = 0;
+        for (const Area& label : {kRealmLabel, kLogInWords}) {
+            const std::pair<double, double> is = TextColumns(f, label);
+            if (std::fabs(is.first - was[i].first) > 0.01 || std::fabs(is.second - was[i].second) > 0.01) {
+                return false;
+            }
+            ++i;
+        }
+        return true;
+    };
+    const Frame after = ShotWhen(followed, 60);
+    EXPECT_FALSE(after.Empty()) << "the labels at 1000 x 750, each as wide a share of the window as before";
+    WritePicture(after.Empty() ? Shot() : after, "login-resized");
 }
 
 }  // namespace

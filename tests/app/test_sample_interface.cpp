@@ -245,10 +245,10 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
                   "Wren480"
                   "80 / 100");
         EXPECT_EQ(Ask("result = tostring(TargetFrame:IsShown())"), "nil");
-        FrameScript_SignalEvent(1);  // a target
+        FrameScript_SignalEvent(1);  // a target, with no power: no power bar
         EXPECT_EQ(Ask("result = tostring(TargetFrame:IsShown()) .. TargetFrameName:GetText() .. "
-                      "TargetFrameManaBarText:GetText()"),
-                  "1Grey Marten0 / 1");
+                      "tostring(TargetFrameManaBar:IsShown()) .. tostring(PlayerFrameManaBar:IsShown())"),
+                  "1Grey Martennil1");
         FrameScript_SignalEvent(2, "%s", "player");
         EXPECT_EQ(Ask("result = PlayerFrameHealthBar:GetValue()"), "80");
 

@@ -442,8 +442,10 @@ namespace {
 
 // The marks the units hang over their heads, by the names the units load
 // them by: each builds as a model of its own (no stand-in box), narrow,
-// standing clear above its point where the name shows, still in its first
-// sequence and turning in its second.
+// standing clear above a name of two lines (the name and a title: in the
+// people's models the name stands 0.05 over the mark's point, 0.2 a line,
+// its top 0.45 over the point), still in its first sequence and turning in
+// its second.
 TEST_F(PeopleBuild, TheInteractionMarksAreSmallGlyphsAboveTheName) {
     const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     for (const char* name : {"TalkToMe", "TalkToMeQuestion_Grey", "TalkToMeGrey", "TalkToMeGreen", "TalkToMeBlue",
@@ -459,8 +461,8 @@ TEST_F(PeopleBuild, TheInteractionMarksAreSmallGlyphsAboveTheName) {
         ASSERT_EQ(ModelGetExtents(mark, &box), 1);
         EXPECT_LT(box.t.x - box.b.x, 0.25f);
         EXPECT_LT(box.t.y - box.b.y, 0.25f);
-        EXPECT_GE(box.b.z, 0.2f) << "over the name";
-        EXPECT_LT(box.t.z, 0.7f);
+        EXPECT_GE(box.b.z, 0.45f + 0.05f) << "over the name and its title";
+        EXPECT_LT(box.t.z, 1.0f);
         CModelBase* base = nullptr;
         ASSERT_TRUE(IModelDerefHandle(mark, &base));
         float turned[2] = {0, 0};

@@ -5,17 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../gx/GxFixture.h"
 #include "../gx/GxLeaks.h"
 #include "TestSupport.h"
 #include "TexTestUtil.h"
+#include "gx/GxGl.h"
+#include "gx/GxTypes.h"
 #include "textures/TexLog.h"
 #include "textures/TextureInternal.h"
 #include "textures/Textures.h"
 
 namespace {
+
+// The colour of the flat fixtures (flat64.tga is made in it).
+constexpr uint32_t kFlatColour = 0xFFC04020u;
 
 class TextureTest : public GxDeviceTest {
 protected:
@@ -33,6 +40,12 @@ protected:
         testsupport::WriteBytes(d + "wide.tga",
                                 testsupport::ReadBytes(FixtureDir() + "/t24.tga"));  // 16 x 8
         put("alpha1.ztx", ZtxWrite(PatternImage(8, 8), {1, 1, 8, false}));
+        // One flat colour each (64 x 64), so every level of them is that colour.
+        testsupport::WriteBytes(d + "flat.tga", testsupport::ReadBytes(FixtureDir() + "/flat64.tga"));
+        ZtxImage flat;
+        flat.width = flat.height = 64;
+        flat.argb.assign(64 * 64, kFlatColour);
+        put("flat.ztx", ZtxWrite(flat, {1, 0, 8, true}));
         for (int i = 0; i < 40; ++i) {
             put("img" + std::to_string(i) + ".ztx", ZtxWrite(PatternImage(8, 8), {1, 0, 8, false}));
         }
@@ -383,6 +396,102 @@ TEST_F(TextureTest, PaletteTexturesAreStoredInTheFormatTheirAlphaNeeds) {
         CGxTexParmsEx parms;
         GxTexParametersEx(gx, parms);
         EXPECT_EQ(parms.format, c.stored) << c.name;
+        Close(t);
+    }
+}
+
+namespace {
+
+// Levels of one colour for a device texture of 64 x 64 ARGB 8888; the user
+// argument points at the colour.
+void FlatLevels(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void* userArg, uint32_t& stride,
+                const void*& pixels) {
+    static std::vector<uint32_t> s_texels;
+    if (command == GxTex_Lock) {
+        s_texels.assign(64 * 64, *static_cast<const uint32_t*>(userArg));
+    } else if (command == GxTex_GetLevel) {
+        stride = width * 4;
+        pixels = s_texels.data();
+    }
+}
+
+// The texels of a level that the driver holds otherwise than `colour`
+// (within what 16-bit storage keeps of it).
+uint32_t StrayTexels(CGxTex* tex, uint32_t level, uint32_t colour) {
+    const uint32_t side = 64u >> level;
+    std::vector<uint32_t> texels(size_t(side) * side, 0);
+    GLint bound = 0;
+    GXGL(GetIntegerv)(GL_TEXTURE_BINDING_2D, &bound);
+    GXGL(BindTexture)(GL_TEXTURE_2D, tex->m_apiSpecificData);
+    GXGL(GetTexImage)(GL_TEXTURE_2D, GLint(level), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+    GXGL(BindTexture)(GL_TEXTURE_2D, GLuint(bound));
+    uint32_t stray = 0;
+    for (uint32_t texel : texels) {
+        for (int shift : {16, 8, 0}) {
+            if (std::abs(int((texel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 8) {
+                ++stray;
+                break;
+            }
+        }
+    }
+    return stray;
+}
+
+}  // namespace
+
+// A parked device texture still holds its last owner's texels in every
+// level. Its next owner's reach the driver at that owner's first draw (a
+// file texture's, a texture of a size whose callback gives them) or at once
+// (a read texture whose file has levels, which the driver makes from the
+// first): whichever, every level is the new owner's.
+TEST_F(TextureTest, AParkedDeviceTextureShowsItsNewOwnersTexelsInEveryLevel) {
+    static const uint32_t kGreen = 0xFF00FF00u;
+    static const uint32_t kFlat = kFlatColour;
+    struct Case {
+        const char* owner;
+        bool ztxStorage;  // stored in the format of flat.ztx, else ARGB 8888
+        HTEXTURE__* (*take)(CStatus* status);
+    } cases[] = {
+        {"a TGA file", false,
+         [](CStatus* status) { return TextureCreate("flat.tga", Flags(GxTex_LinearMipNearest), status, 0); }},
+        {"a ZTX file read by the loader", true,
+         [](CStatus* status) { return TextureCreate("flat.ztx", Flags(GxTex_LinearMipNearest), status, 0); }},
+        {"a texture of a size with its callback", false, [](CStatus*) {
+             return TextureCreate(64, 64, GxTex_Argb8888, PIXEL_ARGB8888, Flags(GxTex_LinearMipNearest),
+                                  const_cast<uint32_t*>(&kFlat), FlatLevels, "Flat", 0);
+         }},
+    };
+    // The device format a 64 x 64 file of one colour and no alpha is stored
+    // in: the old owner's must match it to be taken.
+    CStatus probe;
+    HTEXTURE__* stored = TextureCreate("flat.ztx", Flags(GxTex_Nearest), &probe, 0);
+    ASSERT_NE(TextureGetGxTex(stored, 1, &probe), nullptr);
+    const EGxTexFormat zFormat = TextureObject(stored)->gxTexFormat;
+    Close(stored);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        TextureGxCacheFlush();
+        const EGxTexFormat format = c.ztxStorage ? zFormat : GxTex_Argb8888;
+        // The old owner's texels, green in every level, uploaded and parked.
+        HTEXTURE__* old = TextureCreate(64, 64, format, PIXEL_ARGB8888, Flags(GxTex_LinearMipNearest),
+                                        const_cast<uint32_t*>(&kGreen), FlatLevels, "Old", 0);
+        CGxTex* parked = TextureGetGxTex(old, 0, nullptr);
+        ASSERT_NE(parked, nullptr);
+        GxTexUpdate(parked, 0, 0, 63, 63, 1);
+        ASSERT_EQ(StrayTexels(parked, 1, kGreen), 0u);
+        Close(old);
+        CStatus status;
+        HTEXTURE__* t = c.take(&status);
+        CGxTex* gx = TextureGetGxTex(t, 1, &status);
+        ASSERT_EQ(gx, parked) << "the parked texture was to be taken";
+        // Its first draw.
+        GxRsSet(GxRs_Texture0, gx);
+        const C2Vector uv[4] = {C2Vector(0, 0), C2Vector(1, 0), C2Vector(1, 1), C2Vector(0, 1)};
+        DrawQuad(0, 0, 8, 8, 0xFFFFFFFFu, uv);
+        GxRsSet(GxRs_Texture0, static_cast<CGxTex*>(nullptr));
+        for (uint32_t level = 0; level < 7; ++level) {
+            EXPECT_EQ(StrayTexels(gx, level, kFlatColour), 0u) << "level " << level;
+        }
         Close(t);
     }
 }

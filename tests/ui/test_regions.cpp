@@ -299,6 +299,56 @@ TEST_F(RegionTest, ANarrowTallFontStringMakesNoMoreLinesThanItsText) {
     });
 }
 
+// The window resized (800 x 600 to 1000 x 750, as a player drags it) with
+// labels on the screen that take their width from their text: each is
+// measured and laid out again with its frame, so it is as wide as the same
+// label made afresh at the new size, and its text stays on one line.
+TEST_F(RegionTest, LabelsAreLaidOutAgainWhenTheWindowIsResized) {
+    auto resize = [](int32_t w, int32_t h) {
+        // The window's drawing area as the device takes it from a resized
+        // window, then the size event the root hears of it.
+        g_theGxDevicePtr->DeviceSetCurWindow(CRect(0.0f, 0.0f, float(h), float(w)));
+        EVENT_DATA_SIZE event = {};
+        event.w = w;
+        event.h = h;
+        CSimpleTop::OnDisplaySizeChanged(&event, CSimpleTop::s_instance);
+    };
+    uitest::RunDrawSession([&resize] {
+        const float height = 10.0f * 0.6f / 768.0f;  // 10 interface units
+        CSimpleFrame* frame = NewFrame(0.3f, 0.1f);
+        auto label = [frame, height](const char* text, float y) {
+            auto* s = new CSimpleFontString(frame, DRAWLAYER_ARTWORK, 1);
+            EXPECT_TRUE(s->SetFont("Fonts\\DejaVuSans.ttf", height, 0));
+            s->SetPoint(FRAMEPOINT_TOPLEFT, frame, FRAMEPOINT_TOPLEFT, 0.01f, y, 1);
+            s->SetText(text);
+            return s;
+        };
+        const char* const kTexts[] = {"Password", "Log In", "Realm: Sample Realm"};
+        std::vector<CSimpleFontString*> before;
+        for (const char* text : kTexts) {
+            before.push_back(label(text, -0.02f * float(before.size() + 1)));
+        }
+        CLayoutFrame::ResizeAllPending();
+        resize(1000, 750);
+        CLayoutFrame::ResizeAllPending();
+        for (size_t i = 0; i < before.size(); ++i) {
+            SCOPED_TRACE(kTexts[i]);
+            CSimpleFontString* fresh = label(kTexts[i], -0.09f);
+            CLayoutFrame::ResizeAllPending();
+            CRect was, made;
+            ASSERT_TRUE(before[i]->GetRect(&was));
+            ASSERT_TRUE(fresh->GetRect(&made));
+            EXPECT_NEAR(was.maxx - was.minx, made.maxx - made.minx, 1e-6f);
+            EXPECT_NEAR(before[i]->GetStringWidth(), fresh->GetStringWidth(), 1e-6f);
+            EXPECT_NEAR(before[i]->GetTextHeight(), fresh->GetTextHeight(), 1e-6f);
+            ASSERT_NE(before[i]->GetTextBlock(), nullptr);
+            EXPECT_EQ(TextBlockGetStringPtr(before[i]->GetTextBlock())->m_textBlock.m_lines.size(), 1u);
+            delete fresh;
+        }
+        resize(800, 600);
+    });
+}
+
 TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
     uitest::RunDrawSession([] {
         const float e = 0.02f;

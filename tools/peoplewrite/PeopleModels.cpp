@@ -474,14 +474,18 @@ std::string PeopleCudgelDesc() {
 
 // The marks over a unit's head: a glyph of boxes, standing on the point it
 // hangs on (the head's "AboveHead" point) high enough to leave the name
-// under it clear, in one unshaded colour. The first sequence holds it
-// still; the second, which the unit plays while its name shows, turns it
-// slowly about the upright so that it reads from every side.
+// under it clear, in one unshaded colour. The name stands on the head's
+// "_Name" point, 0.05 over the mark's, one line of 0.2 a row: a creature's
+// name and its title, two lines, reach 0.45 over the mark's point, so the
+// glyph's foot stands at 0.55. The first sequence holds it still; the
+// second, which the unit plays while its name shows, turns it slowly about
+// the upright so that it reads from every side.
 std::string PeopleMarkerDesc(bool question, const char* texture) {
     Builder b;
     b.bones.push_back("Root");
+    constexpr float kFoot = 0.3f;  // the glyph's lift over the point it was drawn on
     auto box = [&b](float y0, float z0, float y1, float z1) {
-        const float lo[3] = {-0.03f, y0, z0}, hi[3] = {0.03f, y1, z1};
+        const float lo[3] = {-0.03f, y0, z0 + kFoot}, hi[3] = {0.03f, y1, z1 + kFoot};
         b.Box(0, 0, "Root", lo, hi, kWhole, kWhole, kWhole);
     };
     if (question) {
@@ -495,8 +499,8 @@ std::string PeopleMarkerDesc(bool question, const char* texture) {
     }
     box(-0.035f, 0.25f, 0.035f, 0.3f);  // the dot
     std::string d = "version 800\nmodel Marker\n";
-    d += Hull(-0.1f, -0.1f, 0.25f, 0.1f, 0.1f, 0.6f);
-    const char* bounds = "radius=0.4 min=-0.1,-0.1,0.25 max=0.1,0.1,0.6";
+    d += Hull(-0.1f, -0.1f, 0.55f, 0.1f, 0.1f, 0.9f);
+    const char* bounds = "radius=0.4 min=-0.1,-0.1,0.55 max=0.1,0.1,0.9";
     d += std::string("sequence Stand 0 4000 speed=0 flags=0 freq=1 ") + bounds + "\n";
     d += std::string("sequence StandHigh 4001 8001 speed=0 flags=0 freq=1 ") + bounds + "\n";
     d += std::string("texture 0 ") + texture + " 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n";

@@ -64,12 +64,20 @@ function UnitFrame_UpdatePortrait(frame)
     end
 end
 
+-- A unit with no power (the most of it 0, as the townsfolk and the boar
+-- have) shows no power bar.
 function UnitFrame_UpdatePower(frame)
     local unit = frame.unit;
     local bar = getglobal(frame:GetName() .. "ManaBar");
+    local most = UnitManaMax(unit) or 0;
+    if ( most <= 0 ) then
+        bar:Hide();
+        return;
+    end
+    bar:Show();
     local color = PowerBarColor[UnitPowerType(unit) or 0] or PowerBarColor[0];
     bar:SetStatusBarColor(color.r, color.g, color.b);
-    UnitFrame_SetBar(bar, UnitMana(unit), UnitManaMax(unit));
+    UnitFrame_SetBar(bar, UnitMana(unit), most);
 end
 
 function UnitFrame_OnEvent(event)
