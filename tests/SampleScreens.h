@@ -23,6 +23,10 @@ constexpr Point kEnterWorld = {399, 569};
 constexpr Area kLoginTitle = {0.38, 0.09, 0.62, 0.16};
 // The character screen's create button, its words yellow.
 constexpr Area kCreateButton = {0.76, 0.845, 0.97, 0.865};
+// The character screen's enter-world button, its words yellow once the
+// realm's list of characters has come (the screen asks for it as it shows,
+// and the button takes no click before).
+constexpr Area kEnterWorldLit = {0.45, 0.935, 0.55, 0.965};
 
 // The game interface at its scale of 600/768: the action bar (340 x 44 UI
 // units at the bottom, 4 up) and the loot window (192 x 200, its left edge

@@ -37,8 +37,9 @@
 // way a person does, one input a frame through the program's SDL event
 // queue: on the login screen it dismisses the first run's notice, types the
 // account and the password and presses Return; once the character screen
-// shows (its create button brighter than the panel above it) it writes
-// "framewatch: entering, cpu S s" and clicks the enter-world button; from
+// shows (its create button brighter than the panel above it) and its
+// enter-world button is lit (the realm's list of characters has come) it
+// writes "framewatch: entering, cpu S s" and clicks that button; from
 // then on it writes "framewatch: frame N quads, P pixels, W world quads,
 // M masked quads, cpu S s" for each frame it shows. With FRAME_WATCH_FIRST and
 // FRAME_WATCH_EVERY set, every frame after the first gets that line too.
@@ -451,7 +452,10 @@ void Enter(SDL_Window* window, bool loginShown) {
         } else if (YellowIn(window, samplescreens::kCreateButton)) {
             s_road = Road::CharacterScreen;
         }
-    } else if (s_road == Road::CharacterScreen) {
+    } else if (s_road == Road::CharacterScreen && YellowIn(window, samplescreens::kEnterWorldLit)) {
+        // The character list comes from the realm after the screen shows;
+        // a click before it lights the button would be lost, and on a
+        // loaded machine the realm answers frames later.
         cpuline::Say("framewatch: entering");
         Click(samplescreens::kEnterWorld);
         s_road = Road::InWorld;
