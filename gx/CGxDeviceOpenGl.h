@@ -155,8 +155,11 @@ private:
     bool ICollectProgram(CGxShader* shader);
     // Binds the program the render state names as OpenGL's current one.
     void IBindNamedFragmentProgram();
-    // Started with the first fragment program of a context, ended with it.
+    // Started with the first fragment program of a context, ended after it:
+    // the running compiles are collected while the context lives, the
+    // compiler stopped once it is deleted.
     GlProgramCompiler* IProgramCompiler();
+    void ICollectPrograms();
     void IProgramCompilerStop();
 
     int m_presentationMode = 0;

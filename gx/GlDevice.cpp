@@ -322,11 +322,12 @@ int CGxDeviceOpenGl::IDevAttachGlContext(const CGxFormat& format) {
 
 /// Gives up the context: OpenGL objects, pools, window and gamma.
 void CGxDeviceOpenGl::IDevRemoveGlContext() {
-    IProgramCompilerStop();
+    ICollectPrograms();
     ITexForceRecreation();
     IShaderForceRecreation();
     UnbindGlExtensions();
     if (m_glWindow == nullptr) {
+        IProgramCompilerStop();
         m_presentationMode = 0;
         return;
     }
@@ -340,6 +341,10 @@ void CGxDeviceOpenGl::IDevRemoveGlContext() {
     }
     OsInputRemoveGameWindowHandlers(window);
     PlatformDisplayRestoreGamma(window);
+    // The compile thread's context goes after the window's and before the
+    // window and the video system.
+    PlatformGLWindowDeleteContext(m_glWindow);
+    IProgramCompilerStop();
     PlatformGLWindowDestroy(m_glWindow);
     m_glWindow = nullptr;
     m_presentationMode = 0;

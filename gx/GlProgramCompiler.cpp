@@ -6,13 +6,19 @@
 #include "gx/GxGl.h"
 #include "platform/GLContext.h"
 
-// One program text and, once its event is set, what compiling it gave.
+// One request to the compile thread, and once its event is set, what it
+// gave: a program text to compile, or a shared context to take up or to
+// release.
 struct GxProgramJob {
+    enum Kind { Compile, Attach, Detach };
+    Kind kind = Compile;
+    PlatformGLSharedContext* shared = nullptr;  // Attach and Detach
     GLenum target = 0;
     char* text = nullptr;  // zero-terminated copy
     uint32_t length = 0;
     GxProgramJob* next = nullptr;
-    // Written by the compile thread before `done` is set.
+    // Written by the compile thread before `done` is set: a compile that ran
+    // (or a context taken up), its object and validity.
     bool compiled = false;
     GLuint name = 0;
     bool valid = false;
@@ -21,19 +27,23 @@ struct GxProgramJob {
     ~GxProgramJob() { delete[] text; }
 };
 
-// The thread, its shared context and the jobs waiting for it.
+// The thread and the requests waiting for it.
 struct GlProgramQueue {
-    PlatformGLSharedContext* shared = nullptr;
     QThread thread;
     QSemaphore queued{0, 0x7FFFFFFF};
     CCritSect lock;
-    // Under `lock`: the jobs in order, and the request to end.
+    // Under `lock`: the requests in order.
     GxProgramJob* first = nullptr;
     GxProgramJob* last = nullptr;
-    bool stop = false;
+    // Main thread only: whether a compiler has the thread.
+    bool taken = false;
 };
 
 namespace {
+
+// The one queue, made with its thread by the first compiler and kept for
+// the process. Main thread only, as the device.
+GlProgramQueue* s_queue = nullptr;
 
 // A job's compile on the thread's context. Unbound after it, so that the
 // window's context alone holds the object and deleting it there frees it;
@@ -45,38 +55,63 @@ void Compile(GxProgramJob* job) {
     job->compiled = true;
 }
 
-// The compile thread: makes its context, then compiles each queued job in
-// turn until asked to end with nothing queued. Without a context every job
-// comes back uncompiled.
+// The next request, or null.
+GxProgramJob* Take(GlProgramQueue* queue) {
+    CCritSectLock hold(queue->lock);
+    GxProgramJob* job = queue->first;
+    if (job != nullptr) {
+        queue->first = job->next;
+        if (queue->first == nullptr) {
+            queue->last = nullptr;
+        }
+    }
+    return job;
+}
+
+// Queues a request for the thread.
+void Queue(GlProgramQueue* queue, GxProgramJob* job) {
+    {
+        CCritSectLock hold(queue->lock);
+        if (queue->last != nullptr) {
+            queue->last->next = job;
+        } else {
+            queue->first = job;
+        }
+        queue->last = job;
+    }
+    queue->queued.Signal(1);
+}
+
+// The compile thread: serves the requests in order, for ever. Compiles need
+// a context taken up; without one they come back uncompiled.
 uint32_t CompileThread(void* param) {
-    GlProgramQueue* state = static_cast<GlProgramQueue*>(param);
-    const bool attached = PlatformGLSharedContextAttach(state->shared);
+    GlProgramQueue* queue = static_cast<GlProgramQueue*>(param);
+    PlatformGLSharedContext* attached = nullptr;
     for (;;) {
-        state->queued.Wait(QINFINITE);
-        GxProgramJob* job = nullptr;
-        {
-            CCritSectLock hold(state->lock);
-            job = state->first;
-            if (job != nullptr) {
-                state->first = job->next;
-                if (state->first == nullptr) {
-                    state->last = nullptr;
-                }
-            } else if (state->stop) {
+        queue->queued.Wait(QINFINITE);
+        GxProgramJob* job = Take(queue);
+        if (job == nullptr) {
+            continue;
+        }
+        switch (job->kind) {
+            case GxProgramJob::Attach:
+                attached = PlatformGLSharedContextAttach(job->shared) ? job->shared : nullptr;
+                job->compiled = attached != nullptr;
                 break;
-            }
+            case GxProgramJob::Detach:
+                if (attached == job->shared) {
+                    PlatformGLSharedContextDetach(attached);
+                    attached = nullptr;
+                }
+                break;
+            case GxProgramJob::Compile:
+                if (attached != nullptr) {
+                    Compile(job);
+                }
+                break;
         }
-        if (job != nullptr) {
-            if (attached) {
-                Compile(job);
-            }
-            job->done.Set();
-        }
+        job->done.Set();
     }
-    if (attached) {
-        PlatformGLSharedContextDetach(state->shared);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -100,39 +135,51 @@ bool GlCompileProgramText(GLenum target, const char* text, uint32_t length, bool
     return errorPos == -1 && native != 0;
 }
 
-/// Prepares the shared context and starts the thread that makes it.
+/// Prepares the shared context, then starts the thread if it is not
+/// running yet and asks it to take the context up.
 GlProgramCompiler* GlProgramCompiler::Start(PlatformGLWindow* window) {
+    if (s_queue != nullptr && s_queue->taken) {
+        return nullptr;
+    }
     PlatformGLSharedContext* shared = PlatformGLSharedContextPrepare(window);
     if (shared == nullptr) {
         return nullptr;
     }
-    GlProgramQueue* state = new GlProgramQueue;
-    state->shared = shared;
-    if (!QThread::Create(&CompileThread, state, &state->thread, "GxCompile")) {
-        PlatformGLSharedContextFree(shared);
-        delete state;
-        return nullptr;
+    if (s_queue == nullptr) {
+        GlProgramQueue* queue = new GlProgramQueue;
+        if (!QThread::Create(&CompileThread, queue, &queue->thread, "GxCompile")) {
+            delete queue;
+            PlatformGLSharedContextFree(shared);
+            return nullptr;
+        }
+        s_queue = queue;
     }
-    return new GlProgramCompiler(state);
+    s_queue->taken = true;
+    GxProgramJob* attach = new GxProgramJob;
+    attach->kind = GxProgramJob::Attach;
+    attach->shared = shared;
+    Queue(s_queue, attach);
+    return new GlProgramCompiler(s_queue, shared, attach);
 }
 
-/// Lets the thread compile what is queued and end, then frees the compiler.
+/// Lets the thread compile what is queued and release the context, waits
+/// for that, then frees the compiler.
 void GlProgramCompiler::Stop(GlProgramCompiler* compiler) {
     if (compiler == nullptr) {
         return;
     }
-    {
-        CCritSectLock hold(compiler->m_queue->lock);
-        compiler->m_queue->stop = true;
-    }
-    compiler->m_queue->queued.Signal(1);
-    compiler->m_queue->thread.Wait(QINFINITE);
+    GxProgramJob* detach = new GxProgramJob;
+    detach->kind = GxProgramJob::Detach;
+    detach->shared = compiler->m_shared;
+    Queue(compiler->m_queue, detach);
+    detach->done.Wait(QINFINITE);
+    delete detach;
+    // Served before the release: the thread is done with both.
+    compiler->m_attach->done.Wait(QINFINITE);
+    delete compiler->m_attach;
+    PlatformGLSharedContextFree(compiler->m_shared);
+    compiler->m_queue->taken = false;
     delete compiler;
-}
-
-GlProgramCompiler::~GlProgramCompiler() {
-    PlatformGLSharedContextFree(m_queue->shared);
-    delete m_queue;
 }
 
 /// Queues a terminated copy of the text (some drivers read program text to
@@ -146,16 +193,7 @@ GxProgramJob* GlProgramCompiler::Submit(GLenum target, const uint8_t* text, uint
         std::memcpy(job->text, text, length);
     }
     job->text[length] = '\0';
-    {
-        CCritSectLock hold(m_queue->lock);
-        if (m_queue->last != nullptr) {
-            m_queue->last->next = job;
-        } else {
-            m_queue->first = job;
-        }
-        m_queue->last = job;
-    }
-    m_queue->queued.Signal(1);
+    Queue(m_queue, job);
     return job;
 }
 

@@ -11,12 +11,20 @@
 // Where the driver offers no shared context, or the thread cannot make one,
 // a program comes back uncompiled and its caller compiles it on its own
 // thread, as without the compiler.
+//
+// The thread is started with the first compiler and lives as long as the
+// process; each compiler hands it a shared context to take up, and takes it
+// back at its end. Its context's whole release (the context, its surface
+// and the thread's EGL state) is done, and waited for, at that end, and the
+// thread never exits, so nothing of the driver runs on it afterwards, when a
+// video restart may unload the driver.
 
 #include <GL/gl.h>
 
 #include <cstdint>
 
 struct PlatformGLWindow;
+struct PlatformGLSharedContext;
 struct GxProgramJob;
 struct GlProgramQueue;
 
@@ -30,11 +38,17 @@ bool GlCompileProgramText(GLenum target, const char* text, uint32_t length, bool
 class GlProgramCompiler {
 public:
     //                  interface
-    // Starts the thread for the window's current context; null when the
-    // driver cannot share it with another thread.
+    // Gives the compile thread a context sharing the window's current one
+    // (starting the thread the first time); null when the driver cannot
+    // share it with another thread, or another compiler still has the
+    // thread.
     static GlProgramCompiler* Start(PlatformGLWindow* window);
-    // Compiles what is queued, ends the thread and frees the compiler. Jobs
-    // not yet collected stay collectable.
+    // Compiles what is queued, then has the thread release its context and
+    // waits until it has; frees the compiler. Jobs not yet collected stay
+    // collectable. It must come after the window's context is deleted
+    // (PlatformGLWindowDeleteContext) and before the window goes: programs
+    // made here may live in that context until it ends, and each one's
+    // parts made for this thread's context are freed into that context then.
     static void Stop(GlProgramCompiler* compiler);
     // Queues a copy of `length` bytes of program text for `target`; the job
     // is the caller's to collect.
@@ -48,10 +62,13 @@ public:
     GlProgramCompiler& operator=(const GlProgramCompiler&) = delete;
 
 private:
-    explicit GlProgramCompiler(GlProgramQueue* queue) : m_queue(queue) {}
-    ~GlProgramCompiler();
+    GlProgramCompiler(GlProgramQueue* queue, PlatformGLSharedContext* shared, GxProgramJob* attach)
+        : m_queue(queue), m_shared(shared), m_attach(attach) {}
+    ~GlProgramCompiler() = default;
 
     GlProgramQueue* m_queue;
+    PlatformGLSharedContext* m_shared;
+    GxProgramJob* m_attach;  // the thread's taking up of m_shared
 };
 
 #endif

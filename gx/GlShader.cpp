@@ -293,12 +293,20 @@ GlProgramCompiler* CGxDeviceOpenGl::IProgramCompiler() {
     return m_programCompiler;
 }
 
-/// Before the context goes: every running compile is taken in (one not
-/// compiled is left for the next bind to make), then the thread ends.
-void CGxDeviceOpenGl::IProgramCompilerStop() {
+/// Before the context gives its programs up: every running compile of a
+/// shared shader is taken in (one not compiled is left for the next bind to
+/// make).
+void CGxDeviceOpenGl::ICollectPrograms() {
     for (uint32_t i = 0; i < m_pixelShaders.Count(); ++i) {
         ICollectProgram(m_pixelShaders[i]);
     }
+}
+
+/// Once the window's context is deleted: the compile thread releases its
+/// context, which outlived every program of the window's (a program deleted
+/// while that context still drew with it goes only with the context, and
+/// frees its parts for the compile context into it then).
+void CGxDeviceOpenGl::IProgramCompilerStop() {
     GlProgramCompiler::Stop(m_programCompiler);
     m_programCompiler = nullptr;
     m_programCompilerTried = false;

@@ -144,6 +144,16 @@ PlatformGLWindow* PlatformGLWindowCreate(const PlatformGLRequest& request, char*
     return gl;
 }
 
+/// Leaves no context current and destroys the window's; null is ignored.
+void PlatformGLWindowDeleteContext(PlatformGLWindow* gl) {
+    if (gl == nullptr || gl->context == nullptr) {
+        return;
+    }
+    SDL_GL_MakeCurrent(gl->window, nullptr);
+    SDL_GL_DeleteContext(gl->context);
+    gl->context = nullptr;
+}
+
 /// Destroys the context and the window; null is ignored.
 void PlatformGLWindowDestroy(PlatformGLWindow* gl) {
     if (gl == nullptr) {
@@ -154,8 +164,7 @@ void PlatformGLWindowDestroy(PlatformGLWindow* gl) {
         SDL_SetWindowGrab(gl->window, SDL_FALSE);
         SDL_ShowCursor(SDL_ENABLE);
     }
-    SDL_GL_MakeCurrent(gl->window, nullptr);
-    SDL_GL_DeleteContext(gl->context);
+    PlatformGLWindowDeleteContext(gl);
     SDL_DestroyWindow(gl->window);
     delete gl;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -262,7 +271,7 @@ bool PlatformGLVideoMemory(uint64_t* bytes) {
 namespace {
 
 // The EGL entry points a shared context needs, from the EGL library SDL
-// has already loaded; none when SDL drives its window through another API.
+// has loaded; none when SDL drives its window through another API.
 #define PLATFORM_EGL_PROCS(X)                       \
     X(eglGetCurrentDisplay, getCurrentDisplay)      \
     X(eglGetCurrentContext, getCurrentContext)      \
@@ -283,25 +292,26 @@ struct EglProcs {
 #undef PLATFORM_EGL_DECLARE
 };
 
-// The procedures, looked up once; null when EGL is not loaded or lacks one.
-const EglProcs* Egl() {
-    static const EglProcs* s_procs = []() -> const EglProcs* {
-        void* library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD);
-        if (library == nullptr) {
-            return nullptr;
-        }
-        static EglProcs procs;
-        bool all = true;
-#define PLATFORM_EGL_LOOK(function, field)                                           \
-    procs.field = reinterpret_cast<decltype(&function)>(dlsym(library, #function)); \
-    all = all && procs.field != nullptr;
-        PLATFORM_EGL_PROCS(PLATFORM_EGL_LOOK)
+// Looks the procedures up in the EGL library SDL has loaded now, keeping a
+// reference to it in *library (for dlclose) so that they stay valid while
+// the caller holds them, whatever SDL unloads meanwhile. False, with nothing
+// held, when EGL is not loaded or lacks one of them.
+bool LoadEgl(EglProcs* procs, void** library) {
+    *library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (*library == nullptr) {
+        return false;
+    }
+    bool all = true;
+#define PLATFORM_EGL_LOOK(function, field)                                         \
+    procs->field = reinterpret_cast<decltype(&function)>(dlsym(*library, #function)); \
+    all = all && procs->field != nullptr;
+    PLATFORM_EGL_PROCS(PLATFORM_EGL_LOOK)
 #undef PLATFORM_EGL_LOOK
-        // The library stays loaded for SDL; our reference goes with it.
-        dlclose(library);
-        return all ? &procs : nullptr;
-    }();
-    return s_procs;
+    if (!all) {
+        dlclose(*library);
+        *library = nullptr;
+    }
+    return all;
 }
 
 // Whether a space-separated extension list names `name`.
@@ -321,6 +331,8 @@ bool HasExtension(const char* list, const char* name) {
 }  // namespace
 
 struct PlatformGLSharedContext {
+    EglProcs egl;
+    void* library = nullptr;  // our reference to the library of `egl`
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLConfig config = nullptr;
     EGLContext share = EGL_NO_CONTEXT;
@@ -332,72 +344,89 @@ struct PlatformGLSharedContext {
 /// Notes the current EGL display, configuration and context of the
 /// window's desktop OpenGL context; null without one.
 PlatformGLSharedContext* PlatformGLSharedContextPrepare(PlatformGLWindow* gl) {
-    const EglProcs* egl = Egl();
-    if (gl == nullptr || egl == nullptr || SDL_GL_GetCurrentContext() != gl->context) {
-        return nullptr;
-    }
-    EGLDisplay display = egl->getCurrentDisplay();
-    EGLContext share = egl->getCurrentContext();
-    EGLint api = 0, id = 0, count = 0;
-    if (display == EGL_NO_DISPLAY || share == EGL_NO_CONTEXT ||
-        !egl->queryContext(display, share, EGL_CONTEXT_CLIENT_TYPE, &api) || api != EGL_OPENGL_API ||
-        !egl->queryContext(display, share, EGL_CONFIG_ID, &id)) {
-        return nullptr;
-    }
-    const EGLint wanted[] = {EGL_CONFIG_ID, id, EGL_NONE};
-    EGLConfig config = nullptr;
-    if (!egl->chooseConfig(display, wanted, &config, 1, &count) || count != 1) {
+    if (gl == nullptr || gl->context == nullptr || SDL_GL_GetCurrentContext() != gl->context) {
         return nullptr;
     }
     PlatformGLSharedContext* shared = new PlatformGLSharedContext;
+    if (!LoadEgl(&shared->egl, &shared->library)) {
+        delete shared;
+        return nullptr;
+    }
+    const EglProcs& egl = shared->egl;
+    EGLDisplay display = egl.getCurrentDisplay();
+    EGLContext share = egl.getCurrentContext();
+    EGLint api = 0, id = 0, count = 0;
+    EGLConfig config = nullptr;
+    bool usable = display != EGL_NO_DISPLAY && share != EGL_NO_CONTEXT &&
+                  egl.queryContext(display, share, EGL_CONTEXT_CLIENT_TYPE, &api) && api == EGL_OPENGL_API &&
+                  egl.queryContext(display, share, EGL_CONFIG_ID, &id);
+    if (usable) {
+        const EGLint byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
+        usable = egl.chooseConfig(display, byId, &config, 1, &count) && count == 1;
+    }
+    if (!usable) {
+        PlatformGLSharedContextFree(shared);
+        return nullptr;
+    }
     shared->display = display;
     shared->config = config;
     shared->share = share;
-    shared->surfaceless = HasExtension(egl->queryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    shared->surfaceless = HasExtension(egl.queryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
     return shared;
 }
 
 /// Makes the shared context (with a one-pixel buffer where the driver needs
 /// a surface) and makes it current on the calling thread.
 bool PlatformGLSharedContextAttach(PlatformGLSharedContext* shared) {
-    const EglProcs* egl = Egl();
-    if (shared == nullptr || egl == nullptr || !egl->bindApi(EGL_OPENGL_API)) {
+    if (shared == nullptr || !shared->egl.bindApi(EGL_OPENGL_API)) {
         return false;
     }
+    const EglProcs& egl = shared->egl;
     const EGLint none[] = {EGL_NONE};
-    shared->context = egl->createContext(shared->display, shared->config, shared->share, none);
+    shared->context = egl.createContext(shared->display, shared->config, shared->share, none);
     if (shared->context == EGL_NO_CONTEXT) {
+        egl.releaseThread();
         return false;
     }
     if (!shared->surfaceless) {
         const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-        shared->surface = egl->createPbuffer(shared->display, shared->config, size);
+        shared->surface = egl.createPbuffer(shared->display, shared->config, size);
     }
     if ((shared->surfaceless || shared->surface != EGL_NO_SURFACE) &&
-        egl->makeCurrent(shared->display, shared->surface, shared->surface, shared->context)) {
+        egl.makeCurrent(shared->display, shared->surface, shared->surface, shared->context)) {
         return true;
     }
     PlatformGLSharedContextDetach(shared);
     return false;
 }
 
-/// Releases the shared context from the calling thread and destroys it.
+/// Releases the shared context from the calling thread and destroys it,
+/// then the thread's EGL state.
 void PlatformGLSharedContextDetach(PlatformGLSharedContext* shared) {
-    const EglProcs* egl = Egl();
-    if (shared == nullptr || egl == nullptr) {
+    if (shared == nullptr) {
         return;
     }
+    const EglProcs& egl = shared->egl;
     if (shared->context != EGL_NO_CONTEXT) {
-        egl->makeCurrent(shared->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        egl->destroyContext(shared->display, shared->context);
+        egl.makeCurrent(shared->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        egl.destroyContext(shared->display, shared->context);
         shared->context = EGL_NO_CONTEXT;
     }
     if (shared->surface != EGL_NO_SURFACE) {
-        egl->destroySurface(shared->display, shared->surface);
+        egl.destroySurface(shared->display, shared->surface);
         shared->surface = EGL_NO_SURFACE;
     }
-    egl->releaseThread();
+    egl.releaseThread();
 }
 
-/// Forgets a prepared shared context; null is ignored.
-void PlatformGLSharedContextFree(PlatformGLSharedContext* shared) { delete shared; }
+/// Forgets a prepared shared context and lets go of its EGL library; null
+/// is ignored.
+void PlatformGLSharedContextFree(PlatformGLSharedContext* shared) {
+    if (shared == nullptr) {
+        return;
+    }
+    if (shared->library != nullptr) {
+        dlclose(shared->library);
+    }
+    delete shared;
+}

@@ -33,6 +33,12 @@ using PLATFORMGLRESIZEFILTER = bool (*)(int32_t* width, int32_t* height, void* p
 // depth buffer is asked for at request.depthBits, then at 24 and 16 bits when
 // that fails. Null with a message in `error` when nothing works.
 PlatformGLWindow* PlatformGLWindowCreate(const PlatformGLRequest& request, char* error, size_t errorSize);
+// Makes no context current and destroys the window's context, keeping the
+// window and the video system (and so the EGL display) for a context that
+// shares the window's objects to end after it. Done once; later calls and
+// PlatformGLWindowDestroy skip it.
+void PlatformGLWindowDeleteContext(PlatformGLWindow* window);
+// Destroys the window's context (if it is still there) and the window.
 void PlatformGLWindowDestroy(PlatformGLWindow* window);
 SDL_Window* PlatformGLWindowSdl(PlatformGLWindow* window);
 bool PlatformGLMakeCurrent(PlatformGLWindow* window);
@@ -60,11 +66,17 @@ bool PlatformGLVideoMemory(uint64_t* bytes);
 
 // A second context sharing the window context's objects, for one other
 // thread. Prepare runs on the thread where the window's context is current
-// and only notes what the other thread needs; null when the driver offers no
-// such context (only EGL drivers do: the headless and Wayland ones). Attach,
-// on the other thread, makes the context and makes it current there; false
-// when the driver refuses. Detach, on the same thread, releases it. Free
-// (any thread, after Detach) forgets what Prepare noted.
+// and only notes what the other thread needs, with the entry points of the
+// EGL library SDL has loaded at that time (a video restart may load it
+// anew); null when the driver offers no such context (only EGL drivers do:
+// the headless and Wayland ones). Attach, on the other thread, makes the
+// context and makes it current there; false when the driver refuses.
+// Detach, on the same thread, releases it and the thread's EGL state; it
+// must come before the window goes (PlatformGLWindowDestroy), and after the
+// window's context is deleted when that context may still hold objects the
+// shared one made (a driver frees an object's parts for each context that
+// used it when the object goes). Free (any thread, after Detach) forgets
+// what Prepare noted.
 struct PlatformGLSharedContext;
 PlatformGLSharedContext* PlatformGLSharedContextPrepare(PlatformGLWindow* window);
 bool PlatformGLSharedContextAttach(PlatformGLSharedContext* shared);

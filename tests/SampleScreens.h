@@ -23,6 +23,9 @@ constexpr Point kEnterWorld = {399, 569};
 constexpr Area kLoginTitle = {0.38, 0.09, 0.62, 0.16};
 // The character screen's create button, its words yellow.
 constexpr Area kCreateButton = {0.76, 0.845, 0.97, 0.865};
+// The character screen's enter-world button, its words yellow while it is
+// enabled (grey once a list without characters has come).
+constexpr Area kEnterWorldLit = {0.45, 0.935, 0.55, 0.965};
 
 // The game interface at its scale of 600/768: the action bar (340 x 44 UI
 // units at the bottom, 4 up) and the loot window (192 x 200, its left edge
@@ -41,6 +44,9 @@ constexpr Area kUnitTooltip = {0.84, 0.595, 0.98, 0.64};
 // (420 x 140) and the status dialog (360 x 120), a little inside their edges.
 constexpr Area kNoticeDialog = {0.30, 0.415, 0.70, 0.585};
 constexpr Area kStatusDialog = {0.33, 0.43, 0.67, 0.57};
+// A strip of a shown dialog's dark fill, below its text and left of its
+// button: darker than any screen under it.
+constexpr Area kDialogFill = {0.34, 0.535, 0.41, 0.555};
 
 }  // namespace samplescreens
 

@@ -37,8 +37,10 @@
 // way a person does, one input a frame through the program's SDL event
 // queue: on the login screen it dismisses the first run's notice, types the
 // account and the password and presses Return; once the character screen
-// shows (its create button brighter than the panel above it) it writes
-// "framewatch: entering, cpu S s" and clicks the enter-world button; from
+// shows (its create button brighter than the panel above it) and the
+// realm's list of characters has come (the status dialog over it closed,
+// its enter-world button lit) it writes "framewatch: entering, cpu S s"
+// and clicks that button; from
 // then on it writes "framewatch: frame N quads, P pixels, W world quads,
 // M masked quads, cpu S s" for each frame it shows. With FRAME_WATCH_FIRST and
 // FRAME_WATCH_EVERY set, every frame after the first gets that line too.
@@ -383,23 +385,43 @@ ReadPixelsFn ReadPixels() {
     return readPixels;
 }
 
-// More than 20 yellow pixels in a rectangle of the window given in
-// fractions of it, from the top left (the login screen's title, the
-// character screen's create button). Yellow by its hue, not its
-// brightness: in the first frames the console's translucent band is still
-// sliding up over the screen and darkens what lies under it.
-bool YellowIn(SDL_Window* window, const samplescreens::Area& area) {
+// The pixels (RGBA) of a rectangle of the window given in fractions of it,
+// from the top left; empty when they cannot be read.
+std::vector<unsigned char> PixelsIn(SDL_Window* window, const samplescreens::Area& area) {
     const ReadPixelsFn readPixels = ReadPixels();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     const int x0 = int(w * area.x0), x1 = int(w * area.x1), top = int(h * area.y0), bottom = int(h * area.y1);
     const int rw = x1 - x0, rh = bottom - top;
     if (readPixels == nullptr || rw <= 0 || rh <= 0) {
-        return false;
+        return {};
     }
     std::vector<unsigned char> rgba(size_t(rw) * size_t(rh) * 4);
     constexpr GLenum kRgba = 0x1908, kUnsignedByte = 0x1401;
     readPixels(x0, h - bottom, rw, rh, kRgba, kUnsignedByte, rgba.data());
+    return rgba;
+}
+
+// A glue dialog shown over the screen: the strip of its fill dark.
+bool DialogShown(SDL_Window* window) {
+    const std::vector<unsigned char> rgba = PixelsIn(window, samplescreens::kDialogFill);
+    if (rgba.empty()) {
+        return false;
+    }
+    double sum = 0.0;
+    for (size_t at = 0; at + 3 < rgba.size(); at += 4) {
+        sum += double(rgba[at]) + double(rgba[at + 1]) + double(rgba[at + 2]);
+    }
+    return sum / double(rgba.size() / 4) < 45.0;
+}
+
+// More than 20 yellow pixels in a rectangle of the window given in
+// fractions of it, from the top left (the login screen's title, the
+// character screen's create button). Yellow by its hue, not its
+// brightness: in the first frames the console's translucent band is still
+// sliding up over the screen and darkens what lies under it.
+bool YellowIn(SDL_Window* window, const samplescreens::Area& area) {
+    const std::vector<unsigned char> rgba = PixelsIn(window, area);
     int hits = 0;
     for (size_t at = 0; at + 3 < rgba.size(); at += 4) {
         const int r = rgba[at], g = rgba[at + 1], b = rgba[at + 2];
@@ -451,7 +473,12 @@ void Enter(SDL_Window* window, bool loginShown) {
         } else if (YellowIn(window, samplescreens::kCreateButton)) {
             s_road = Road::CharacterScreen;
         }
-    } else if (s_road == Road::CharacterScreen) {
+    } else if (s_road == Road::CharacterScreen && !DialogShown(window) &&
+               YellowIn(window, samplescreens::kEnterWorldLit)) {
+        // The screen asks the realm for its characters as it shows, under
+        // a status dialog that closes once they have come; a click before
+        // finds no character to enter with and is lost, and on a loaded
+        // machine the realm answers frames after the screen shows.
         cpuline::Say("framewatch: entering");
         Click(samplescreens::kEnterWorld);
         s_road = Road::InWorld;

@@ -5,7 +5,9 @@
 // unloads its modules before the leak check runs, which leaves frames
 // without names. Keeping the driver's modules loaded gives the frames their
 // names, and the suppressions below leave the driver's own allocations out
-// of the leak report; the device's and the tests' own stay checked.
+// of the leak report; the device's and the tests' own stay checked. A test
+// that must see the driver not loaded yet defines GX_LEAKS_KEEP_LATER
+// before including this and calls gx_test::KeepDriverLoaded itself.
 
 #include <dlfcn.h>
 
@@ -26,7 +28,9 @@ inline int KeepDriverLoaded() {
     return 0;
 }
 
+#ifndef GX_LEAKS_KEEP_LATER
 inline int s_keepDriverLoaded = KeepDriverLoaded();
+#endif
 
 }  // namespace gx_test
 

@@ -3,13 +3,16 @@
 // rewrite.
 
 #include "GxLeaks.h"
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "GxFixture.h"
 #include "archive/Archive.h"
+#include "base/Thread.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -61,6 +64,21 @@ std::string WritePixelShader(const char* name, uint32_t permutations, const char
     QFile::SetDataPath("Data\\");
     QFile::RebuildHash();
     return name;
+}
+
+// The rows of the thread table named like the compile thread, and the id
+// of the last of them.
+uint32_t CompileThreads(uint32_t* id) {
+    QTHREADINFO rows[QTHREAD_MAX_THREADS];
+    const uint32_t n = QThreadGetTable(rows, QTHREAD_MAX_THREADS);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n && i < QTHREAD_MAX_THREADS; ++i) {
+        if (std::strcmp(rows[i].name, "GxCompile") == 0) {
+            *id = rows[i].id;
+            ++count;
+        }
+    }
+    return count;
 }
 
 // Releases the file layer's tables after each test.
@@ -143,7 +161,10 @@ TEST_F(GxShaderTest, CreationCompilesAndKeepsTheBoundProgram) {
 // compile thread: the shader leaves its creation still compiling, and its
 // first use takes the finished object in. A context replaced while programs
 // compile takes them in first; the next bind makes each one again for the
-// new context, through the new context's compile thread.
+// new context, through the same compile thread, which gave up the old
+// context's share and took the new one's without ending (its driver state
+// is released while the device waits, never at a thread exit that could
+// run beside a video restart).
 TEST_F(GxShaderTest, ProgramsCompileOnTheCompileThreadAcrossAContextChange) {
     if (GxCaps().m_pixelShaderTarget != CGxShader::Target_arbfp1) {
         GTEST_SKIP() << "renderer without ARB fragment programs";
@@ -166,6 +187,8 @@ TEST_F(GxShaderTest, ProgramsCompileOnTheCompileThreadAcrossAContextChange) {
     EXPECT_EQ(green->Valid(), 1u);
     EXPECT_EQ(bad->Valid(), 0u);
     GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+    uint32_t thread = 0;
+    ASSERT_EQ(CompileThreads(&thread), 1u);
 
     CGxPixelShader* again = nullptr;
     GxPixelShaderCreate(again, WritePixelShader("gx_thread_again.zsd", 1).c_str());
@@ -173,16 +196,55 @@ TEST_F(GxShaderTest, ProgramsCompileOnTheCompileThreadAcrossAContextChange) {
     ASSERT_EQ(GxDevSetFormat(WindowFormat()), 1);
     EXPECT_EQ(again->m_compiling, nullptr);
     EXPECT_EQ(again->m_apiObject, 0u);  // given up with the old context
-    GxDeviceTest::SetUp();                // the new context's drawing state
+    uint32_t after = 0;
+    EXPECT_EQ(CompileThreads(&after), 1u);
+    EXPECT_EQ(after, thread);
+    GxDeviceTest::SetUp();  // the new context's drawing state
     again->SetParam(again->GetParam("color"), C4Vector(0.0f, 0.0f, 1.0f, 1.0f));
     GxRsSet(GxRs_PixelShader, static_cast<void*>(again));
     DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
     EXPECT_EQ(Pixel(400, 300), 0xFF0000FFu);
     EXPECT_EQ(again->Valid(), 1u);
+    EXPECT_EQ(CompileThreads(&after), 1u);
+    EXPECT_EQ(after, thread);
     GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
     GxPixelShaderDestroy(again);
     GxPixelShaderDestroy(bad);
     GxPixelShaderDestroy(green);
+}
+
+// A program the compile thread made, drawn, then destroyed while the window's
+// context still draws with it (the null render state reaches the driver
+// only at the next draw), stays in that context until the context ends; the
+// driver then frees the program's parts for the compile thread's context
+// into that context, which must still be there. Freed memory is filled
+// (glibc's perturbation), so a context gone first shows as a crash or a
+// hang on a lock word of it; the alarm makes a hang a failure.
+TEST_F(GxShaderTest, AProgramDestroyedWhileDrawnOutlivesNoCompileContext) {
+    if (GxCaps().m_pixelShaderTarget != CGxShader::Target_arbfp1) {
+        GTEST_SKIP() << "renderer without ARB fragment programs";
+    }
+    const std::string path = WritePixelShader("gx_drawn.zsd", 1);
+    mallopt(M_PERTURB, 0xA5);
+    alarm(300);
+    for (int round = 0; round < 3; ++round) {
+        CGxPixelShader* shader = nullptr;
+        GxPixelShaderCreate(shader, path.c_str());
+        ASSERT_NE(shader, nullptr);
+        EXPECT_NE(shader->m_compiling, nullptr) << "compiled on the calling thread";
+        shader->SetParam(shader->GetParam("color"), C4Vector(0.0f, 1.0f, 0.0f, 1.0f));
+        GxRsSet(GxRs_PixelShader, static_cast<void*>(shader));
+        DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+        EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
+        GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+        GxPixelShaderDestroy(shader);
+        ASSERT_EQ(GxDevSetFormat(WindowFormat()), 1) << "round " << round;
+        GxDeviceTest::SetUp();
+        DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+        EXPECT_EQ(Pixel(400, 300), 0xFFFF0000u) << "round " << round;
+    }
+    alarm(0);
+    mallopt(M_PERTURB, 0);
 }
 
 TEST_F(GxShaderTest, ShaderFilesThatDoNotMatchStayEmpty) {
