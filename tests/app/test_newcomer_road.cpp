@@ -1351,8 +1351,15 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
 // shows its face, not one flat colour of hide; every blow of the fight
 // swings the cudgel in the hand, whatever the blows' animations do to the
 // hand items, and once the boar is dead the realm puts the weapon away, on
-// its sheath at the hip.
+// its sheath at the hip; the boar back, the next fight draws it again.
 TEST_F(NewcomerRoad, TheCudgelIsInTheHandForTheFightAndTheBoarHasAFace) {
+    // The boar is back a few seconds after its death, for a second fight.
+    kill(m_realm, SIGTERM);
+    int realmStatus = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(m_realm, &realmStatus, WNOHANG) == m_realm; }, 60));
+    m_realm = -1;
+    ASSERT_TRUE(StartRealm({"--respawn", "4"}));
+    apptest::WriteText(m_install / "XVR/realmlist.xvr", "SET realmList \"" + m_host + "\"\n");
     StartClient();
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
     Click(samplescreens::kNoticeOkay);
@@ -1405,37 +1412,58 @@ TEST_F(NewcomerRoad, TheCudgelIsInTheHandForTheFightAndTheBoarHasAFace) {
     EXPECT_FALSE(face.Empty()) << "the boar's face in its portrait";
 #if ROAD_WATCHES_OBJECTS
     Watch(0, "fighter");
-#endif
-    Tap("1");
-    Tap("T");
-    ASSERT_TRUE(Heard("watch dead Bristleback Boar")) << Said();
-#if ROAD_WATCHES_OBJECTS
-    // Each frame of a blow (the one-handed swing, on the upper body) had
-    // the cudgel at the right hand, in its middle.
+    // Each frame of a blow (the one-handed swing, on the upper body) has
+    // the cudgel at the right hand, in its middle; the fight over, the
+    // cudgel leaves the hand for its sheath. Two fights: the second starts
+    // with the cudgel put away after the first.
     constexpr long kNear = 30;  // thousandths of a yard
-    const std::vector<Seen> fight = Watched("fighter");
-    size_t blows = 0, lastBlow = 0;
-    for (size_t i = 0; i < fight.size(); ++i) {
-        if (fight[i].upper != 17) {
-            continue;
+    const std::string wholeBoar = "watch target Bristleback Boar 60/60";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("fight " + std::to_string(round));
+        if (round == 2) {
+            // The boar back, whole: the key, pressed now and then, targets it.
+            const size_t wholeBefore = apptest::CountOf(Said(), wholeBoar);
+            auto lastTab = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+            ASSERT_TRUE(WaitFor([&] {
+                if (apptest::CountOf(Said(), wholeBoar) > wholeBefore) {
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() - lastTab > std::chrono::seconds(1)) {
+                    Tap("Tab");
+                    lastTab = std::chrono::steady_clock::now();
+                }
+                return false;
+            }, 90)) << "the boar back\n" << Said();
         }
-        ++blows;
-        lastBlow = i;
-        EXPECT_EQ(fight[i].hand, 1u) << "line " << i << ": nothing at the right hand in a blow";
-        EXPECT_TRUE(fight[i].weapon >= 0 && fight[i].weapon < kNear)
-            << "line " << i << ": the cudgel " << fight[i].weapon << " from the right hand in a blow";
-    }
-    EXPECT_GT(blows, 0u) << Sequences("fighter");
-    // The fight over, the cudgel leaves the hand for its sheath.
-    EXPECT_TRUE(WaitFor([&] {
-        const std::vector<Seen> seen = Watched("fighter");
-        for (size_t i = lastBlow; i < seen.size(); ++i) {
-            if (seen[i].hand == 0 && seen[i].weapon == -1) {
-                return true;
+        const size_t deaths = apptest::CountOf(Said(), "watch dead Bristleback Boar");
+        const size_t from = Watched("fighter").size();
+        Tap("1");
+        Tap("T");
+        ASSERT_TRUE(WaitFor([&] { return apptest::CountOf(Said(), "watch dead Bristleback Boar") > deaths; }))
+            << Said();
+        const std::vector<Seen> fight = Watched("fighter");
+        size_t blows = 0, lastBlow = from;
+        for (size_t i = from; i < fight.size(); ++i) {
+            if (fight[i].upper != 17) {
+                continue;
             }
+            ++blows;
+            lastBlow = i;
+            EXPECT_EQ(fight[i].hand, 1u) << "line " << i << ": nothing at the right hand in a blow";
+            EXPECT_TRUE(fight[i].weapon >= 0 && fight[i].weapon < kNear)
+                << "line " << i << ": the cudgel " << fight[i].weapon << " from the right hand in a blow";
         }
-        return false;
-    }, 30)) << apptest::ReadText(m_root / "watch-fighter.txt");
+        EXPECT_GT(blows, 0u) << Sequences("fighter");
+        EXPECT_TRUE(WaitFor([&] {
+            const std::vector<Seen> seen = Watched("fighter");
+            for (size_t i = lastBlow; i < seen.size(); ++i) {
+                if (seen[i].hand == 0 && seen[i].weapon == -1) {
+                    return true;
+                }
+            }
+            return false;
+        }, 30)) << apptest::ReadText(m_root / "watch-fighter.txt");
+    }
 #endif
 }
 

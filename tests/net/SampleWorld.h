@@ -74,7 +74,8 @@ public:
     // The player's unit flags: its weapons put away. A character comes in
     // with them drawn; the world puts them away a while after a fight ends
     // (the last blow's swing over), and keeps the player's own choice
-    // (message 478) as it comes.
+    // (message 478, which the player sends as it draws them for the next
+    // fight) as it comes.
     static constexpr uint32_t kWeaponsSheathed = 0x40000000;
     static constexpr std::chrono::seconds kSheatheAfterFight{3};
     static constexpr uint32_t kZone = 12;
