@@ -25,7 +25,7 @@
 // A watch (GUID 0: the active player) reads the client's own objects
 // through their public header, at the end of each frame on the drawing
 // thread, and appends a line to its file whenever what it reads changed:
-// "sequence S hand H items D0 ... D11 play P hands L R weapon W mark M",
+// "sequence S hand H items D0 ... D11 play P hands L R weapon W mark M upper U",
 // the primary sequence the unit's model plays, how many models hang at its
 // right hand's attachment point, the item display ids of its appearance's
 // twelve item slots (0 for none), the index in the model file of the
@@ -33,10 +33,12 @@
 // (in thousandths of a yard) the upper end of each hand's box is from the
 // lower end of its forearm, left and right, and the model at the right
 // hand's point from the right hand's middle (-1 for what the model lacks);
-// and how wide the model hung over the head is (in thousandths, 0 for
-// none); or "none" while there is no such unit or model. The client's layers are
-// found at run time (they are shared libraries then); without them a watch
-// writes "no objects" once.
+// how wide the model hung over the head is (in thousandths, 0 for none);
+// and the animation the unit plays on its upper body (its blows and casts
+// play there while the legs keep the whole body's); or "none" while there
+// is no such unit or model. The client's layers are found at run time
+// (they are shared libraries then); without them a watch writes "no
+// objects" once.
 //
 // The program's input step drains its event queue once a frame and reads
 // its own clock as it handles each event, so the time it sees between two
@@ -273,7 +275,8 @@ std::string WatchedState(uint64_t guid) {
         AnimGetPrimarySequence(data->m_anim, &index);
     }
     state += " play " + std::to_string(index == 0xFFFFFFFFu ? -1L : long(index));
-    return state + HandsState(unit->m_model) + MarkState(unit->m_model);
+    return state + HandsState(unit->m_model) + MarkState(unit->m_model) + " upper " +
+           std::to_string(unit->m_currentAnims[1]);
 }
 
 // Appends each watch's new state to its file (on the drawing thread, after

@@ -453,6 +453,7 @@ protected:
         // from its forearm's lower end, the right hand's model from its middle.
         long handLeft = -1, handRight = -1, weapon = -1;
         long mark = 0;  // the width of the model over the head, 0 for none
+        int upper = -1;  // the upper body's animation, -1 unknown
     };
     void Watch(uint64_t guid, const std::string& name) {
         char hex[24];
@@ -475,6 +476,8 @@ protected:
             std::string play, hands, weapon, mark;
             words >> play >> s.play >> hands >> s.handLeft >> s.handRight >> weapon >> s.weapon >> mark >> s.mark;
             if (sequence == "sequence" && words) {
+                std::string upper;
+                words >> upper >> s.upper;
                 seen.push_back(s);
             }
         }
@@ -648,15 +651,16 @@ bool GlueDialogShown(const Frame& f) {
 }
 
 // The share of an area's pixels in a colour (0.0 to 1.0 a channel), to
-// within a rounding's difference: a solid fill where nothing is drawn over it.
-double ColourShare(const Frame& f, const Area& a, const std::array<double, 3>& colour) {
+// within a rounding's difference (or `within` steps a channel): a solid fill
+// where nothing is drawn over it.
+double ColourShare(const Frame& f, const Area& a, const std::array<double, 3>& colour, double within = 3.0) {
     size_t hits = 0, pixels = 0;
     for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
         for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
             const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
             bool near = true;
             for (int c = 0; c < 3; ++c) {
-                near = near && std::abs(double(p[c]) - colour[c] * 255.0) <= 3.0;
+                near = near && std::abs(double(p[c]) - colour[c] * 255.0) <= within;
             }
             hits += near ? 1 : 0;
             ++pixels;
@@ -1212,6 +1216,31 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     }
 }
 
+// The share of an area's pixels far from the area's mean colour: features
+// drawn over a face, where one flat colour has none.
+double FeatureShare(const Frame& f, const Area& a) {
+    const std::array<double, 3> mean = f.Mean(a.x0, a.y0, a.x1, a.y1);
+    size_t far = 0, pixels = 0;
+    for (int y = int(a.y0 * f.height); y < int(a.y1 * f.height); ++y) {
+        for (int x = int(a.x0 * f.width); x < int(a.x1 * f.width); ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            const double d = std::abs(p[0] - mean[0]) + std::abs(p[1] - mean[1]) + std::abs(p[2] - mean[2]);
+            far += d > 90.0 ? 1 : 0;
+            ++pixels;
+        }
+    }
+    return pixels == 0 ? 0.0 : double(far) / double(pixels);
+}
+
+// Below the stand's character's right fist, from the stand's camera, for
+// either race and sex: the cudgel's knobbed head pointing out of the fist,
+// in its wood's colour (the sample's cudgel texture), where the breeches,
+// the hand and the floor are otherwise.
+constexpr Area kStandCudgel = {0.36, 0.55, 0.5, 0.64};
+const std::array<double, 3> kCudgelHead = {0x7A / 255.0, 0x5A / 255.0, 0x30 / 255.0};
+// The target frame's portrait, inside its circle.
+constexpr Area kTargetPortrait = {0.26, 0.045, 0.29, 0.09};
+
 // The people of the sample install: the creation scene's stand shows the
 // character's own model (a figure narrower than the stand-in box, whose
 // sides stay the scene's), a creation choice (the skin's colour) changes
@@ -1563,6 +1592,129 @@ TEST_F(NewcomerLooks, TheLogInScreensLabelsFollowTheWindowsNewSize) {
     const Frame after = ShotWhen(followed, 60);
     EXPECT_FALSE(after.Empty()) << "the labels at 1000 x 750, each as wide a share of the window as before";
     WritePicture(after.Empty() ? Shot() : after, "login-resized");
+}
+
+// The cudgel in a fight and the boar's face: on the character screen's
+// stand the new character holds its cudgel, its head out of the fist as the
+// stand's camera sees it (between the stand's fidgets, which put the hand
+// items out of sight while they play); in the world the boar's portrait
+// shows its face, not one flat colour of hide; every blow of the fight
+// swings the cudgel in the hand, whatever the blows' animations do to the
+// hand items, and once the boar is dead the realm puts the weapon away, on
+// its sheath at the hip; the boar back, the next fight draws it again.
+TEST_F(NewcomerRoad, TheCudgelIsInTheHandForTheFightAndTheBoarHasAFace) {
+    // The boar is back a few seconds after its death, for a second fight.
+    kill(m_realm, SIGTERM);
+    int realmStatus = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(m_realm, &realmStatus, WNOHANG) == m_realm; }, 60));
+    m_realm = -1;
+    ASSERT_TRUE(StartRealm({"--respawn", "4"}));
+    apptest::WriteText(m_install / "XVR/realmlist.xvr", "SET realmList \"" + m_host + "\"\n");
+    StartClient();
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
+    Click(samplescreens::kNoticeOkay);
+    Click(samplescreens::kAccountBox);
+    Hands("text newcomer");
+    Tap("Tab");
+    Hands("text welcome");
+    Tap("Return");
+    auto characterScreen = [](const Frame& f) {
+        return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
+               !GlueDialogShown(f);
+    };
+    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
+    Click(693, 513);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.01, 0.62, 0.06); }).Empty())
+        << "the creation screen";
+    Hands("text Wren");
+    Tap("Return");
+    ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }));
+    // (The stand's scene under the character screen's buttons, the creation
+    // screen's title gone.)
+    const Frame stand = ShotWhen(
+        [](const Frame& f) {
+            return !Yellowish(f, 0.38, 0.01, 0.62, 0.06) && !GlueDialogShown(f) &&
+                   ColourShare(f, kStandCudgel, kCudgelHead, 12.0) > 0.08;
+        },
+        60);
+    EXPECT_FALSE(stand.Empty()) << "the cudgel in the stand's character's hand";
+
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty());
+    Click(samplescreens::kEnterWorld);
+    ASSERT_TRUE(WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }));
+    ASSERT_TRUE(ClientRunning()) << apptest::ReadText(m_root / "client-err.txt");
+    // The world shown before the walk: the loading screen's bar gone, the
+    // player frame's portrait drawn.
+    const std::array<double, 3> noPortrait = {0.3 * 255, 0.3 * 255, 0.35 * 255};
+    ASSERT_FALSE(ShotWhen([&](const Frame& f) {
+                     return !Yellowish(f, 0.25, 0.91, 0.75, 0.93) &&
+                            Differs(f.Mean(0.03, 0.03, 0.065, 0.085), noPortrait, 40.0);
+                 }, 60)
+                     .Empty())
+        << "the world";
+    std::array<float, 3> at = {16200.0f, 16990.0f, 36.5f};
+    ASSERT_TRUE(WalkTo(16188.0f, 16986.0f, &at)) << at[0] << " " << at[1] << "\n" << Said();
+    ASSERT_TRUE(Face(std::atan2(16980.0f - at[1], 16180.0f - at[0]))) << Said();
+    Tap("Tab");
+    ASSERT_TRUE(Heard("watch target Bristleback Boar 60/60")) << Said();
+    // The boar's portrait: its eyes and snout over the hide.
+    const Frame face = ShotWhen([](const Frame& f) { return FeatureShare(f, kTargetPortrait) > 0.04; }, 60);
+    EXPECT_FALSE(face.Empty()) << "the boar's face in its portrait";
+#if ROAD_WATCHES_OBJECTS
+    Watch(0, "fighter");
+    // Each frame of a blow (the one-handed swing, on the upper body) has
+    // the cudgel at the right hand, in its middle; the fight over, the
+    // cudgel leaves the hand for its sheath. Two fights: the second starts
+    // with the cudgel put away after the first.
+    constexpr long kNear = 30;  // thousandths of a yard
+    const std::string wholeBoar = "watch target Bristleback Boar 60/60";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("fight " + std::to_string(round));
+        if (round == 2) {
+            // The boar back, whole: the key, pressed now and then, targets it.
+            const size_t wholeBefore = apptest::CountOf(Said(), wholeBoar);
+            auto lastTab = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+            ASSERT_TRUE(WaitFor([&] {
+                if (apptest::CountOf(Said(), wholeBoar) > wholeBefore) {
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() - lastTab > std::chrono::seconds(1)) {
+                    Tap("Tab");
+                    lastTab = std::chrono::steady_clock::now();
+                }
+                return false;
+            }, 90)) << "the boar back\n" << Said();
+        }
+        const size_t deaths = apptest::CountOf(Said(), "watch dead Bristleback Boar");
+        const size_t from = Watched("fighter").size();
+        Tap("1");
+        Tap("T");
+        ASSERT_TRUE(WaitFor([&] { return apptest::CountOf(Said(), "watch dead Bristleback Boar") > deaths; }))
+            << Said();
+        const std::vector<Seen> fight = Watched("fighter");
+        size_t blows = 0, lastBlow = from;
+        for (size_t i = from; i < fight.size(); ++i) {
+            if (fight[i].upper != 17) {
+                continue;
+            }
+            ++blows;
+            lastBlow = i;
+            EXPECT_EQ(fight[i].hand, 1u) << "line " << i << ": nothing at the right hand in a blow";
+            EXPECT_TRUE(fight[i].weapon >= 0 && fight[i].weapon < kNear)
+                << "line " << i << ": the cudgel " << fight[i].weapon << " from the right hand in a blow";
+        }
+        EXPECT_GT(blows, 0u) << Sequences("fighter");
+        EXPECT_TRUE(WaitFor([&] {
+            const std::vector<Seen> seen = Watched("fighter");
+            for (size_t i = lastBlow; i < seen.size(); ++i) {
+                if (seen[i].hand == 0 && seen[i].weapon == -1) {
+                    return true;
+                }
+            }
+            return false;
+        }, 30)) << apptest::ReadText(m_root / "watch-fighter.txt");
+    }
+#endif
 }
 
 }  // namespace

@@ -419,10 +419,18 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         cast.Finalize();
         ClientServices_Send(&cast);
         ASSERT_TRUE(Pump([&] { return boar->GetUnitField(UNIT_FIELD_HEALTH) == World::kBoarHealth - World::kSpellDamage; }));
+        EXPECT_EQ(player->GetUnitField(UNIT_FIELD_FLAGS) & World::kWeaponsSheathed, 0u) << "drawn for the fight";
         Send(319, World::kBoar);
         ASSERT_TRUE(Pump([&] { return boar->GetUnitField(UNIT_FIELD_HEALTH) == 0; }, 60000));
         EXPECT_EQ(boar->GetUnitField(UNIT_DYNAMIC_FLAGS) & 1, 1u) << "lootable";
         EXPECT_LT(player->GetUnitField(UNIT_FIELD_HEALTH), 100u) << "the boar bit back";
+        // The fight over, the realm puts the player's weapon away; the
+        // player's own drawing of it (message 478) comes back in its flags.
+        ASSERT_TRUE(Pump([&] { return (player->GetUnitField(UNIT_FIELD_FLAGS) & World::kWeaponsSheathed) != 0; }));
+        EXPECT_EQ(player->m_sheathed, 1);
+        Send(478, uint8_t(0));
+        ASSERT_TRUE(Pump([&] { return (player->GetUnitField(UNIT_FIELD_FLAGS) & World::kWeaponsSheathed) == 0; }));
+        EXPECT_EQ(player->m_sheathed, 0);
 
         // The loot: the hide to the backpack, the copper to the purse.
         player->m_lootSource = World::kBoar;

@@ -83,6 +83,13 @@ public:
     static constexpr const char* kPellamName = "Pellam";
     static constexpr uint32_t kMapId = 2;  // the sample map's record
     static constexpr uint32_t kSwimmingFlag = 0x100000;  // of a movement's flags
+    // The player's unit flags: its weapons put away. A character comes in
+    // with them drawn; the world puts them away a while after a fight ends
+    // (the last blow's swing over), and keeps the player's own choice
+    // (message 478, which the player sends as it draws them for the next
+    // fight) as it comes.
+    static constexpr uint32_t kWeaponsSheathed = 0x40000000;
+    static constexpr std::chrono::seconds kSheatheAfterFight{3};
     static constexpr uint32_t kZone = 12;
     // The start before the hall's door.
     static constexpr float kStart[3] = {16200.0f, 16990.0f, 36.5f};
@@ -319,6 +326,8 @@ private:
         int quest = 0;
         bool doorOpen = false;
         bool swimming = false;
+        bool sheatheDue = false;  // a fight has ended: the weapons go away at sheatheAt
+        Clock::time_point sheatheAt;
     };
 
     // --- reading the client's messages --------------------------------------
@@ -540,6 +549,12 @@ private:
         Send(fd, Update(w));
     }
 
+    // The player's weapons put away or drawn: its unit flags, which hold
+    // nothing else the world sets.
+    void SetSheathed(int fd, const Session& s, bool sheathed) {
+        PlayerValues(fd, s, {{"UNIT_FIELD_FLAGS", sheathed ? kWeaponsSheathed : 0u}});
+    }
+
     // --- the world's clock ------------------------------------------------------
 
     void Ticks() {
@@ -548,6 +563,10 @@ private:
             std::lock_guard<std::mutex> g(m_lock);
             const Clock::time_point now = Clock::now();
             for (auto& [fd, s] : m_sessions) {
+                if (s.sheatheDue && !s.fighting && now >= s.sheatheAt) {
+                    s.sheatheDue = false;
+                    SetSheathed(fd, s, true);
+                }
                 if (s.boarThere && s.boarHealth <= 0 && now >= s.respawnAt) {
                     // An unlooted body lies until the boar's time comes
                     // round, then goes as a looted one does, and the boar
@@ -597,6 +616,8 @@ private:
     void BreakOff(int fd, Session& s, Clock::time_point now) {
         s.fighting = false;
         s.swinging = false;
+        s.sheatheDue = true;
+        s.sheatheAt = now + kSheatheAfterFight;
         Send(fd, ServerMsg(322, objwrite::AttackStopBytes(s.player, kBoar, 0)));
         Send(fd, ServerMsg(322, objwrite::AttackStopBytes(kBoar, s.player, 0)));
         s.boarHealth = kBoarHealth;
@@ -689,6 +710,9 @@ private:
         Send(fd, ServerMsg(322, objwrite::AttackStopBytes(s.player, kBoar, 0)));
         Send(fd, ServerMsg(322, objwrite::AttackStopBytes(kBoar, s.player, 0)));
         BoarValues(fd, {{"UNIT_FIELD_HEALTH", 0}, {"UNIT_DYNAMIC_FLAGS", 1}});
+        // The fight over, the player's weapon goes back on its sheath soon.
+        s.sheatheDue = true;
+        s.sheatheAt = Clock::now() + kSheatheAfterFight;
         s.respawnAt = Clock::now() + m_respawnTime;
         if (s.quest == 1) {
             s.quest = 2;
@@ -1039,6 +1063,14 @@ private:
                 Engage(fd, s, true);
                 return true;
             }
+            case 478: {  // the weapons put away (1) or drawn (0)
+                uint8_t sheathed = r.Get<uint8_t>();
+                if (r.ok) {
+                    s.sheatheDue = false;
+                    SetSheathed(fd, s, sheathed != 0);
+                }
+                return true;
+            }
             case 320:  // attack stop: the player's; the boar fights on
                 if (s.swinging) {
                     s.swinging = false;
@@ -1253,6 +1285,7 @@ private:
         }
         if (!s.fighting) {
             s.fighting = true;
+            s.sheatheDue = false;
             s.nextSwing = Clock::now() + std::chrono::milliseconds(500);
             Send(fd, ServerMsg(321, objwrite::AttackPairBytes(kBoar, s.player)));
             // The boar runs at the player and stands before it to fight.

@@ -402,9 +402,16 @@ std::string PeopleBoarDesc() {
     for (const BoneDef& d : bones) {
         b.bones.push_back(d.name);
     }
-    auto box = [&b](const char* bone, float x0, float y0, float z0, float x1, float y1, float z1) {
+    // The hide texture's areas: the hide over most of it, an eye and the
+    // snout's end in the right-hand column (PeopleTextures.cpp).
+    constexpr Rect kHide = {0, 0, 192, 256}, kEye = {192, 0, 64, 64}, kSnout = {192, 64, 64, 64};
+    auto part = [&b](const char* bone, float x0, float y0, float z0, float x1, float y1, float z1, const Rect& front,
+                     const Rect& side) {
         const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
-        b.Box(0, 0, bone, lo, hi, kWhole, kWhole, kWhole);
+        b.Box(0, 0, bone, lo, hi, front, side, side);
+    };
+    auto box = [&part, &kHide](const char* bone, float x0, float y0, float z0, float x1, float y1, float z1) {
+        part(bone, x0, y0, z0, x1, y1, z1, kHide, kHide);
     };
     box("SpineLow", -0.45f, -0.22f, 0.3f, 0.45f, 0.22f, 0.78f);
     box("SpineLow", -0.1f, -0.04f, 0.78f, 0.4f, 0.04f, 0.86f);  // the bristly ridge
@@ -414,6 +421,11 @@ std::string PeopleBoarDesc() {
     box("Jaw", 0.78f, -0.1f, 0.4f, 0.82f, -0.08f, 0.56f);
     box("Head", 0.45f, 0.08f, 0.7f, 0.52f, 0.14f, 0.8f);   // ears
     box("Head", 0.45f, -0.14f, 0.7f, 0.52f, -0.08f, 0.8f);
+    // The face the portrait shows: two eyes on the brow above the snout,
+    // and the snout's flat end with its nostrils.
+    part("Head", 0.75f, 0.05f, 0.57f, 0.765f, 0.12f, 0.64f, kEye, kEye);
+    part("Head", 0.75f, -0.12f, 0.57f, 0.765f, -0.05f, 0.64f, kEye, kEye);
+    part("Jaw", 0.9f, -0.075f, 0.37f, 0.915f, 0.075f, 0.51f, kSnout, kHide);
     for (const char* leg : {"LegFL", "LegFR", "LegBL", "LegBR"}) {
         const BoneDef* d = nullptr;
         for (const BoneDef& bone : bones) {
@@ -442,8 +454,9 @@ std::string PeopleBoarDesc() {
     d += BoneLines(bones, PeopleBoarTracks);
     d += PointLines(points);
     d += "hittest Body parent=SpineLow shape=0 values=-0.55,-0.25,0.2,0.9,0.25,0.85\npivot 0 0 0\n";
-    // The head from a little to its left, filling the portrait as a face does.
-    d += "camera Portrait pos=1.75,0.3,0.72 fov=0.6 far=50 near=0.1 target=0.62,0,0.56\n";
+    // The face from a little to its left and above, the eyes and the
+    // snout's end in the middle of the portrait, the head filling it.
+    d += "camera Portrait pos=1.75,0.15,0.7 fov=0.6 far=50 near=0.1 target=0.75,0,0.53\n";
     return d;
 }
 

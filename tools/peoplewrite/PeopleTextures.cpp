@@ -144,6 +144,14 @@ ZtxImage Hide() {
                                      (0x3A - shade * 0x08);
         }
     }
+    // The face's areas in the right-hand column (the boar's model maps
+    // them): an eye, dark with a glint; the snout's end, pink with two
+    // dark nostrils.
+    Rect(image, 48, 0, 64, 16, 0xFF140C08u);
+    Rect(image, 50, 2, 54, 6, 0xFFE8E0D0u);
+    Rect(image, 48, 16, 64, 32, 0xFFC88A80u);
+    Rect(image, 50, 21, 54, 28, 0xFF3A201Cu);
+    Rect(image, 58, 21, 62, 28, 0xFF3A201Cu);
     return image;
 }
 

@@ -7,7 +7,8 @@
 // stated share of the band's pixels must differ from the same frames
 // without the kit). A creature's blade goes to its back and out with the
 // sheathe flag and leaves the hand with the disarm flag unless it is on the
-// back; a sheathed item whose type has no sheath stays in the hand. The
+// back; an animation's weapon flags put the blade on its sheath and draw
+// it again; a sheathed item whose type has no sheath stays in the hand. The
 // guild's design goes on a worn guild tabard only, and only a guild tabard
 // is worn on the appearance. A disarmed player holds
 // no main-hand weapon, and an unchanged slot only tells the console.
@@ -296,6 +297,65 @@ TEST_F(UnitEquipment, ACreaturesBladeFollowsItsSheatheAndDisarmFlags) {
     change({{"UNIT_FIELD_FLAGS", 0}});
     EXPECT_EQ(where(), std::pair(1u, 0u)) << "armed again";
     MirrorHandlerShutdown();
+}
+
+// The whole body's animation moves the hand items by its weapon flags: one
+// with 0x10 puts the drawn blade on its sheath, one with none leaves it
+// there, one with 0x20 draws it again; the unit's own sheathe flag keeps
+// it on the sheath whatever the animation.
+TEST_F(UnitEquipment, AnAnimationsWeaponFlagsSheatheAndDrawTheHandItems) {
+    constexpr uint64_t kGuard = 0xF130000000000D02ull;
+    constexpr int32_t kEat = 61, kStand = 0, kSwing = 17;
+    std::vector<AnimationDataRec> anims;
+    for (const auto& [id, weaponFlags] : {std::pair{kStand, 0u}, std::pair{kSwing, 0x20u}, std::pair{kEat, 0x10u}}) {
+        AnimationDataRec r{};
+        r.m_ID = id;
+        r.m_Name = g_AnimationDataStrings[id];
+        r.m_WeaponFlags = weaponFlags;
+        anims.push_back(r);
+    }
+    Reload(g_animationDataDB, anims);
+    MirrorHandlerInitialize();
+    objwrite::UpdateWriter w;
+    w.Create(ID_UNIT, kGuard, objwrite::Movement{},
+             Base(kGuard, 0x9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
+    Apply(w);
+    CGUnit_C* guard = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kGuard, __FILE__, __LINE__));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(guard->m_model, nullptr);
+    ModelWaitForLoad(guard->m_model, 1);
+    auto change = [&](std::vector<Field> fields) {
+        objwrite::UpdateWriter u;
+        u.Values(ID_UNIT, kGuard, fields);
+        Apply(u);
+    };
+    // The one-handed blade, worn at the back (sheathe type 1) when sheathed.
+    change({{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", uint32_t(kBladeDisplay), 0},
+            {"UNIT_VIRTUAL_ITEM_INFO", 0x0D000702u, 0},
+            {"UNIT_VIRTUAL_ITEM_INFO", 1, 1}});
+    auto where = [&] { return std::pair{Linked(guard->m_model, LINK_HAND_RIGHT), Linked(guard->m_model, 26)}; };
+    auto play = [&](int32_t anim) {
+        guard->m_currentAnims[1] = anim;
+        guard->UpdateWeaponVisibility();
+    };
+    const std::pair<uint32_t, uint32_t> kInHand = {1u, 0u}, kOnTheBack = {0u, 1u};
+    struct Step {
+        int32_t anim;
+        std::pair<uint32_t, uint32_t> at;
+    };
+    for (const Step& step : {Step{kStand, kInHand}, Step{kEat, kOnTheBack}, Step{kStand, kOnTheBack},
+                             Step{kSwing, kInHand}, Step{kStand, kInHand}}) {
+        play(step.anim);
+        EXPECT_EQ(where(), step.at) << "after animation " << step.anim;
+    }
+    // Sheathed by the flag, the blade stays on the back through a swing.
+    change({{"UNIT_FIELD_FLAGS", 0x40000000u}});
+    guard->UpdateHandItem(0, true);
+    play(kEat);
+    play(kSwing);
+    EXPECT_EQ(where(), kOnTheBack) << "a swing while sheathed";
+    MirrorHandlerShutdown();
+    Reload(g_animationDataDB, {});
 }
 
 // A creature's two-handed main-hand weapon (subclass 8) leaves its off hand
