@@ -82,8 +82,7 @@ TEST_F(UnitFrame, TheHairStyleTexturesTheModelsHairSlot) {
     const Frame haired = DrawModel(quad, component, at);
     const Region all = {kQuadX, kQuadY, kQuadX + 256, kQuadY + 256};
     EXPECT_GE(Differing(haired, bare, all), uint32_t(0.5 * 256 * 256));
-    CCharacterComponent::FreeComponent(component);
-    HandleClose(reinterpret_cast<HOBJECT__*>(quad));
+    CCharacterComponent::FreeComponent(component);  // the component closes the model it was given
 }
 
 TEST_F(UnitFrame, ADressedPlayerAndASwapOfItsChest) {
