@@ -228,11 +228,13 @@ int MovementFallLoggingHandler(void*, uint32_t, uint32_t, CDataStore*) {
         SysMsgAdd("MOVEMENT|Movement fall logging started", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
         if (CGUnit_C::m_activeMover != 0) {
             MovementFallLogWrite("Local mover guid (0x%016llX)\n", (unsigned long long)CGUnit_C::m_activeMover);
-            const uint64_t player = ClntObjMgrGetActivePlayer();
-            CGObject_C* object = player != 0 ? OBJECT_PTR(player) : nullptr;
-            const uint64_t target =
-                object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object)->GetLocalTarget() : 0;
-            MovementFallLogWrite("Local target guid (0x%016llX)\n", (unsigned long long)target);
+        }
+        // The player's target, whoever moves (a possessed unit, or no one).
+        const uint64_t player = ClntObjMgrGetActivePlayer();
+        CGObject_C* object = player != 0 ? OBJECT_PTR(player) : nullptr;
+        if (object != nullptr && object->IsA(TYPE_UNIT)) {
+            MovementFallLogWrite("Local target guid (0x%016llX)\n",
+                                 (unsigned long long)static_cast<CGUnit_C*>(object)->GetLocalTarget());
         }
     } else {
         SysMsgAdd("MOVEMENT|Movement fall logging stopped", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
@@ -283,6 +285,7 @@ int NewWorldHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (!ReadPendingWorld(msg) || !msg->IsRead()) {
         s_pending = before;
         ConsoleWrite("Bad SMSG_NEW_WORLD\n", COLOR_T(0));
+        msg->Reset();
         return 1;
     }
     if (!MapDirectory(s_pending.mapId, s_pending.directory, sizeof s_pending.directory)) {

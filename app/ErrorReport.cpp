@@ -77,13 +77,10 @@ void ZynLogHeader(char* buffer, uint32_t size) {
     }
 }
 
-/// Starts the error reporter with the report just written, for reports that
-/// end the process; always returns 1 so the report goes on to its alert.
-int SendErrorLog(uint32_t code, const char* /*title*/, const char* /*file*/, int /*line*/, const char* /*message*/) {
-    // The two recoverable reports of the base library; the process goes on.
-    if (code == QERR_INDEX_RANGE || code == QERR_RESOURCE_LEAK) {
-        return 1;
-    }
+/// Starts the error reporter with the report just written, whatever the
+/// report's kind; always returns 1 so the report goes on to its alert.
+int SendErrorLog(uint32_t /*code*/, const char* /*title*/, const char* /*file*/, int /*line*/,
+                 const char* /*message*/) {
     if (s_reporterPath[0] == '\0') {
         return 1;
     }

@@ -17,6 +17,7 @@
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "math/Math.h"
+#include "net/NetClient.h"
 #include "platform/Platform.h"
 #include "sound/Sound.h"
 
@@ -134,6 +135,9 @@ const CLIENTSTEP kGlobalStart[] = {
          QuarnSetOption(QOPT_OWN_PRINTF, &on, sizeof on);
          QuarnSetOption(QOPT_APP_SWITCH, &on, sizeof on);
      }},
+    // The login data's account name: nothing fills it before the login
+    // screen, so the services start with an empty one.
+    {"ClientServices_SetAccountName", [] { ClientServices_SetAccountName(""); }},
     {"OpenArchives",
      [] {
          OpenArchives();

@@ -1,9 +1,10 @@
 #ifndef DB_DBSOUND_H
 #define DB_DBSOUND_H
 
-// What the sound system makes of the sound rows: the files of a sound entry
-// with their weights and the choice by weight, the music order, the silence
-// between music pieces, day and night, and the liquid loops.
+// What the sound system makes of the sound rows: the path of a sound
+// entry's file, the silence between music pieces, day and night, and the
+// liquid loops. The files of an entry and the choice among them are the
+// sound system's own (its sound entries).
 
 #include <cstdint>
 #include <string>
@@ -12,34 +13,8 @@
 #include "db/DBRecords.h"
 #include "math/Math.h"
 
-constexpr uint32_t SOUND_MAX_FILES = 10;
 constexpr uint32_t SOUND_NUM_LIQUIDS = 4;
 constexpr uint32_t SOUND_NUM_LIQUID_SLOTS = 3;
-
-// The files of one sound entry, prepared once from its row.
-class SoundEntryFiles {
-public:
-    //                  interface
-    // Takes the file names up to the first empty one; false when there is none
-    // (the entry plays nothing).
-    bool Prepare(const SoundEntriesRec& rec);
-    uint32_t NumFiles() const { return static_cast<uint32_t>(m_paths.size()); }
-    // Full path of file i ("" outside the list).
-    const char* Path(uint32_t i) const;
-    // Picks a file by weight: no file repeats until every other file of the
-    // entry has had its turn; a one-file entry picks its file every time.
-    // -1 for an entry without files.
-    int32_t ChooseByWeight(NVeltrax::CRndSeed& seed);
-    // Music order: the files in file order, starting again after the last.
-    int32_t NextInOrder();
-
-private:
-    std::vector<std::string> m_paths;
-    std::vector<int32_t> m_weights;  // prepared weights, each at least 1
-    std::vector<int32_t> m_left;     // weights still in the draw
-    int32_t m_total = 0;
-    uint32_t m_next = 0;
-};
 
 //                      interface
 // Joins a folder and a file name with one backslash (none after an empty

@@ -217,14 +217,14 @@ int ReceivePageText(void*, uint32_t, uint32_t, CDataStore* msg) {
 }
 
 /// Message 83: pet number, name, timestamp; an empty name denies the number.
+/// Once the name is read the pet is kept, as guilds and quests are: a reply
+/// cut before the timestamp stores it as 0.
 int ReceivePetName(void*, uint32_t, uint32_t, CDataStore* msg) {
     PetNameCache record{};
     record.Unpack(*msg);
     int32_t id = static_cast<int32_t>(record.m_petNumber);
     if (record.m_name[0] == '\0') {
         g_petNameCache.DenyItem(id);
-    } else if (msg->IsOverrun()) {
-        g_petNameCache.RejectItem(id);
     } else {
         g_petNameCache.AddItem(record, id);
     }

@@ -14,8 +14,11 @@
 // - Each callback record is taken off its entry before it is called, so a
 //   callback may cancel other callbacks, invalidate or deny its own entry, or
 //   ask again; the entry stays allocated until the pass ends.
-// - A reply that runs past its end is never stored as valid: a pending entry
-//   is answered not found, a valid one keeps its old record.
+// - A reply read by AddItems that runs past its end is never stored as
+//   valid: a pending entry is answered not found, a valid one keeps its old
+//   record. The handlers that build their own record (guild, quest, pet
+//   name) keep it once its name is read; fields past the end keep their
+//   starting values.
 // - Queries that went out while there was no world connection are sent
 //   again once one exists (ResendPending).
 //
@@ -23,9 +26,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 
 #include "base/Quarn.h"
@@ -44,26 +45,6 @@ struct DBCACHECALLBACK : public TQLinkedNode<DBCACHECALLBACK> {
     void* m_userData;  // passed back unchanged
 };
 
-// What makes two waiting callbacks the same: one is queued once.
-struct DBCACHEWAITER {
-    DBCACHECALLBACKFN callback;
-    uint64_t guid;
-    void* userData;
-    bool operator==(const DBCACHEWAITER&) const = default;
-};
-struct DBCACHEWAITERHASH {
-    size_t operator()(const DBCACHEWAITER& w) const {
-        uint64_t h = w.guid * 0x9E3779B97F4A7C15ull;
-        h ^= reinterpret_cast<uintptr_t>(w.userData) + (h << 6) + (h >> 2);
-        h ^= reinterpret_cast<uintptr_t>(w.callback) + (h << 6) + (h >> 2);
-        return size_t(h);
-    }
-};
-// The waiting callbacks of an entry that has many: the duplicate rule asks
-// it instead of walking the list (an entry many objects wait on, such as an
-// item record every copy of the item asks for, would cost a walk per ask).
-using DBCACHEWAITERS = std::unordered_set<DBCACHEWAITER, DBCACHEWAITERHASH>;
-
 // One cache entry: the record inside it, its key and state, and its callbacks.
 template <class T, class K, class KEY>
 class DBCACHEHASH : public TQHashObject<DBCACHEHASH<T, K, KEY>, KEY> {
@@ -74,15 +55,9 @@ public:
     void ClearCallbacks() {
         m_callbacks.Clear();
         m_waiterCount = 0;
-        m_waiters.reset();
     }
     // Takes a callback off the waiting list (the caller frees it).
-    void Forget(DBCACHECALLBACK* cb) {
-        --m_waiterCount;
-        if (m_waiters != nullptr) {
-            m_waiters->erase(DBCACHEWAITER{cb->m_callback, cb->m_guid, cb->m_userData});
-        }
-    }
+    void Forget(DBCACHECALLBACK*) { --m_waiterCount; }
 
     T m_record;
     K m_id;
@@ -95,7 +70,6 @@ public:
     uint32_t m_busy;                      // callback passes running on this entry
     uint64_t m_queryGuid;                 // the first requester's GUID, for a resend
     uint32_t m_waiterCount;               // callbacks on m_callbacks
-    std::unique_ptr<DBCACHEWAITERS> m_waiters;  // them, once they are many
 };
 
 // Sends a finished query; true when a world connection took it.
@@ -206,8 +180,8 @@ DBCache<T, K, KEY>::~DBCache() {
 }
 
 /// Returns the valid record of the key, or null. A miss with a callback
-/// queues it (once per identical callback, GUID and user data) and, for a new
-/// key, sends the query. Key 0 returns null at once.
+/// queues it (every ask, an identical one too, is answered once) and, for a
+/// new key, sends the query. Key 0 returns null at once.
 template <class T, class K, class KEY>
 T* DBCache<T, K, KEY>::GetRecord(K key, const uint64_t& guid, DBCACHECALLBACKFN callback, void* userData) {
     if (key == 0) {
@@ -563,29 +537,9 @@ typename DBCache<T, K, KEY>::Entry* DBCache<T, K, KEY>::NewEntry(K key) {
     return e;
 }
 
-// Appends a callback unless an identical one is already waiting.
+// Appends a callback at the end of the entry's queue.
 template <class T, class K, class KEY>
 void DBCache<T, K, KEY>::Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData) {
-    // A short list is walked; past that the entry keeps a set of its waiters.
-    constexpr uint32_t kWalked = 8;
-    const DBCACHEWAITER waiter{callback, guid, userData};
-    if (e->m_waiters == nullptr && e->m_waiterCount >= kWalked) {
-        e->m_waiters = std::make_unique<DBCACHEWAITERS>();
-        for (DBCACHECALLBACK* cb = e->m_callbacks.Head(); cb != nullptr; cb = e->m_callbacks.Next(cb)) {
-            e->m_waiters->insert(DBCACHEWAITER{cb->m_callback, cb->m_guid, cb->m_userData});
-        }
-    }
-    if (e->m_waiters != nullptr) {
-        if (!e->m_waiters->insert(waiter).second) {
-            return;
-        }
-    } else {
-        for (DBCACHECALLBACK* cb = e->m_callbacks.Head(); cb != nullptr; cb = e->m_callbacks.Next(cb)) {
-            if (cb->m_callback == callback && cb->m_userData == userData && cb->m_guid == guid) {
-                return;
-            }
-        }
-    }
     ++e->m_waiterCount;
     DBCACHECALLBACK* cb = e->m_callbacks.NewNode(LINK_BEFORE, 0, 0);
     cb->m_callback = callback;

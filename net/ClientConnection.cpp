@@ -734,10 +734,6 @@ int ClientConnection::CharacterLogin(uint64_t guid) {
     }
     QStrCopy(m_characterName, found->name, sizeof m_characterName);
     CDataStoreCache<16> msg;
-    // The account data of the character is reconciled as the world is entered.
-    if (!m_worldRequested && ClientServices_GetCurrent() == this) {
-        AccountDataInitialize();
-    }
     msg.Put(uint32_t(CMSG_PLAYER_LOGIN)).Put(guid);
     msg.Finalize();
     Send(&msg);

@@ -52,11 +52,25 @@ int64_t ReadTimeZoneOffset() {
 // the program runs is not followed.
 const int64_t s_timeZoneOffset = ReadTimeZoneOffset();
 
-// Cached wall clock of OsGetTime.
+// Cached wall clock of OsGetTime: the seconds in the high word and the
+// millisecond reading they were taken at in the low word, so that a reader
+// without the lock takes both in one atomic load. Written under the lock.
 QInitCritSect s_timeCrit;
-uint32_t s_cachedTime;
-uint32_t s_cachedAtMs;
+uint64_t s_cached;
 bool s_cacheValid;
+
+// The cached seconds when they are less than 500 ms old at `now`.
+bool FreshCachedTime(uint32_t now, uint32_t* seconds) {
+    if (!__atomic_load_n(&s_cacheValid, __ATOMIC_ACQUIRE)) {
+        return false;
+    }
+    const uint64_t cached = __atomic_load_n(&s_cached, __ATOMIC_ACQUIRE);
+    if (OsTimeMsElapsed(static_cast<uint32_t>(cached), now) >= 500) {
+        return false;
+    }
+    *seconds = static_cast<uint32_t>(cached >> 32);
+    return true;
+}
 
 int s_sleepInBackground = 1;
 uint32_t s_backgroundSleepMs = 0;
@@ -189,17 +203,23 @@ uint64_t OsGetAsyncClocksPerSecond() {
     return hz;
 }
 
-/// Seconds since 1970, read from the system at most once per 500 ms.
+/// Seconds since 1970, read from the system at most once per 500 ms. A
+/// fresh cached value is read without the lock; a stale one is refreshed
+/// under it, after a second look (another thread may have refreshed it).
 uint32_t OsGetTime() {
-    uint32_t now = OsGetAsyncTimeMsPrecise();
-    TQScopedLock<decltype(s_timeCrit)> lock(s_timeCrit);
-    if (!s_cacheValid || OsTimeMsElapsed(s_cachedAtMs, now) >= 500) {
-        int64_t us = WallUs();
-        s_cachedTime = static_cast<uint32_t>(us / 1000000);
-        s_cachedAtMs = now;
-        s_cacheValid = true;
+    const uint32_t now = OsGetAsyncTimeMsPrecise();
+    uint32_t seconds = 0;
+    if (FreshCachedTime(now, &seconds)) {
+        return seconds;
     }
-    return s_cachedTime;
+    TQScopedLock<decltype(s_timeCrit)> lock(s_timeCrit);
+    if (FreshCachedTime(now, &seconds)) {
+        return seconds;
+    }
+    seconds = static_cast<uint32_t>(WallUs() / 1000000);
+    __atomic_store_n(&s_cached, (uint64_t(seconds) << 32) | now, __ATOMIC_RELEASE);
+    __atomic_store_n(&s_cacheValid, true, __ATOMIC_RELEASE);
+    return seconds;
 }
 
 /// OsGetTime, also stored through `out` when it is not null.
@@ -282,5 +302,5 @@ void OsTimeSetMonotonicSource(OSMONOTONICSOURCE source) { __atomic_store_n(&s_mo
 void OsTimeSetWallSource(OSWALLSOURCE source) {
     __atomic_store_n(&s_wall, source, __ATOMIC_RELEASE);
     TQScopedLock<decltype(s_timeCrit)> lock(s_timeCrit);
-    s_cacheValid = false;
+    __atomic_store_n(&s_cacheValid, false, __ATOMIC_RELEASE);
 }

@@ -50,6 +50,9 @@ bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFla
                            CModelShared* shared, CStatus* status);
 bool MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model, CModelShared* shared,
                                CStatus* status);
+// Entries the binary path's ribbon material lists hold room for.
+uint32_t MdxRibbonListCapacityForTest();
+
 // A ribbon's edges come from its placement: a model with ribbons needs
 // finite pivot points.
 bool CheckRibbonPivots(const CModelShared* shared, CStatus* status);

@@ -287,7 +287,24 @@ const char* RibbonProblem(const MDLRIBBONEMITTER& r) {
     return nullptr;
 }
 
-bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, CStatus* status) {
+// The three lists one ribbon is initialised from, one entry per texture
+// layer of its material.
+struct RIBBONMATLISTS {
+    TQGrowableArray<HTEXTURE__*> textures;
+    TQGrowableArray<CRibbonMat> materials;
+    TQGrowableArray<uint32_t> replaces;
+};
+
+// The binary path's lists, kept for the program's life and reused by every
+// ribbon, so that a ribbon allocates only when its material has more layers
+// than any before it. Models are built on one thread at a time.
+RIBBONMATLISTS& BinaryRibbonLists() {
+    static RIBBONMATLISTS* lists = new RIBBONMATLISTS;  // never freed: it outlives every model
+    return *lists;
+}
+
+bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, RIBBONMATLISTS& lists,
+                 CStatus* status) {
     uint32_t count = d.m_ribbonEmitters.Count();
     model->m_ribbons.SetCount(count);
     shared->m_ribbonObjects.SetCount(count);
@@ -295,9 +312,9 @@ bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, C
         model->m_ribbons[i] = nullptr;
         shared->m_ribbonObjects[i] = 0;
     }
-    TQGrowableArray<HTEXTURE__*> textures;
-    TQGrowableArray<CRibbonMat> materials;
-    TQGrowableArray<uint32_t> replaces;
+    TQGrowableArray<HTEXTURE__*>& textures = lists.textures;
+    TQGrowableArray<CRibbonMat>& materials = lists.materials;
+    TQGrowableArray<uint32_t>& replaces = lists.replaces;
     for (uint32_t i = 0; i < count; ++i) {
         const MDLRIBBONEMITTER& r = d.m_ribbonEmitters[i];
         CImVector color;
@@ -394,7 +411,8 @@ bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFla
         return true;
     }
     auto* record = new MDLDATA;
-    bool ok = MDLBinReadRecord(image, size, record, status) && LoadRibbons(*record, model, shared, status);
+    bool ok = MDLBinReadRecord(image, size, record, status) &&
+              LoadRibbons(*record, model, shared, BinaryRibbonLists(), status);
     delete record;
     return ok;
 }
@@ -405,8 +423,11 @@ bool MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags, CModelCo
     if (data.m_ribbonEmitters.Count() == 0) {
         return true;
     }
-    return LoadRibbons(data, model, shared, status);
+    RIBBONMATLISTS lists;  // the text path's own, freed with the call
+    return LoadRibbons(data, model, shared, lists, status);
 }
+
+uint32_t MdxRibbonListCapacityForTest() { return BinaryRibbonLists().materials.Capacity(); }
 
 bool CheckRibbonPivots(const CModelShared* shared, CStatus* status) {
     if (shared->m_ribbonObjects.Count() == 0) {

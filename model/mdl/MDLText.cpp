@@ -518,11 +518,30 @@ bool ObjectKey(Parser& p, MDLGENOBJECT& o) {
     return false;
 }
 
+// What a node block makes of an entry that starts with "static".
+enum STATICRULE {
+    STATIC_REFUSED,  // the word is an unexpected token; the entry after it is read as usual
+    STATIC_LIGHT,    // it may stand before the light's fixed values only; before another key it is
+                     // reported and the key is read as usual
+    STATIC_EMITTER,  // the object keys and the keys without a value are read as if it were absent
+};
+
+// The keys a light gives a fixed value after "static".
+bool LightFixedKey(const Parser& p) {
+    for (const char* key : {"AttenuationStart", "AttenuationEnd", "Color", "Intensity", "AmbColor", "AmbIntensity"}) {
+        if (p.Is(key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Runs `entry` for each entry of a node block until its "}"; registers the
 // object afterwards, then reports the missing keys of `keys` (the block's
 // own, to which the object keys are added).
 template <class T, class Entry>
-bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot, TSet keys, Entry entry) {
+bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot, STATICRULE rule, TSet keys,
+               Entry entry) {
     keys.Single({"ObjectId", "Parent", "Position", "Translation", "Rotation", "Scaling", "Billboarded",
                  "BillboardedLockY", "BillboardedLockZ", "Project"});
     T* record = array.New();
@@ -539,15 +558,23 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
     for (p.Next(); p.InBlock(); p.Next()) {
         bool fixed = false;
         if (p.Is("static")) {
+            if (rule == STATIC_REFUSED) {
+                p.Unexpected();
+                continue;
+            }
             fixed = true;
             p.Next();
+            if (rule == STATIC_LIGHT && !LightFixedKey(p)) {
+                p.Unexpected();
+                fixed = false;
+            }
         }
         T& r = array[index];
         keys.Check(p);
         if (p.Is("ObjectId")) {
             given = true;
         }
-        if (!fixed && ObjectKey(p, r)) {
+        if ((!fixed || rule == STATIC_EMITTER) && ObjectKey(p, r)) {
             continue;
         }
         if (pivot && p.data->m_formatVersion < 500 && p.Is("Position")) {
@@ -1291,7 +1318,7 @@ bool ReadGeosetAnim(Parser& p) {
 bool ReadBone(Parser& p) {
     bool animGiven = false;
     uint32_t index = p.data->m_bones.Count();
-    bool ok = NodeBlock(p, p.data->m_bones, MDLKIND_BONE, true, TSet().Required({"GeosetId"}).Single({"GeosetAnimId"}),
+    bool ok = NodeBlock(p, p.data->m_bones, MDLKIND_BONE, true, STATIC_REFUSED, TSet().Required({"GeosetId"}).Single({"GeosetAnimId"}),
                         [&](MDLBONESECTION& b, bool) {
                             if (p.Is("GeosetId") || p.Is("GeosetAnimId")) {
                                 bool anim = p.Is("GeosetAnimId");
@@ -1315,7 +1342,7 @@ bool ReadBone(Parser& p) {
 }
 
 bool ReadHelper(Parser& p) {
-    return NodeBlock(p, p.data->m_helpers, MDLKIND_HELPER, true, TSet(), [](MDLGENOBJECT&, bool) { return false; });
+    return NodeBlock(p, p.data->m_helpers, MDLKIND_HELPER, true, STATIC_REFUSED, TSet(), [](MDLGENOBJECT&, bool) { return false; });
 }
 
 bool ReadLight(Parser& p) {
@@ -1323,7 +1350,7 @@ bool ReadLight(Parser& p) {
     keys.Single({"Omnidirectional", "Directional", "Ambient"})
         .Required({"AttenuationStart", "AttenuationEnd", "Color", "Intensity"})
         .Single({"AmbColor", "AmbIntensity", "Visibility"});
-    return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, keys, [&](MDLLIGHTSECTION& record, bool fixed) {
+    return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, STATIC_LIGHT, keys, [&](MDLLIGHTSECTION& record, bool fixed) {
         if (p.Is("Omnidirectional")) {
             record.m_type = 0;
         } else if (p.Is("Directional")) {
@@ -1350,7 +1377,7 @@ bool ReadAttachment(Parser& p) {
     uint32_t index = p.data->m_attachments.Count();
     bool idGiven = false;
     bool ok =
-        NodeBlock(p, p.data->m_attachments, MDLKIND_ATTACHMENT, true,
+        NodeBlock(p, p.data->m_attachments, MDLKIND_ATTACHMENT, true, STATIC_REFUSED,
                   TSet().Single({"Path", "AttachmentID", "Visibility"}), [&](MDLATTACHMENTSECTION& a, bool fixed) {
                       if (fixed) {
                           return false;
@@ -1376,7 +1403,7 @@ bool ReadAttachment(Parser& p) {
 }
 
 bool ReadEventObject(Parser& p) {
-    return NodeBlock(p, p.data->m_eventObjects, MDLKIND_EVENT, false, TSet(), [&](MDLEVENTSECTION& e, bool fixed) {
+    return NodeBlock(p, p.data->m_eventObjects, MDLKIND_EVENT, false, STATIC_REFUSED, TSet(), [&](MDLEVENTSECTION& e, bool fixed) {
         if (fixed || !p.Is("EventTrack")) {
             return false;
         }
@@ -1390,7 +1417,7 @@ bool ReadHitTest(Parser& p) {
     float radius = 0.0f;
     uint32_t index = p.data->m_hitTestShapes.Count();
     bool ok =
-        NodeBlock(p, p.data->m_hitTestShapes, MDLKIND_HITTEST, false, TSet(), [&](MDLHITTESTSHAPE& h, bool fixed) {
+        NodeBlock(p, p.data->m_hitTestShapes, MDLKIND_HITTEST, false, STATIC_REFUSED, TSet(), [&](MDLHITTESTSHAPE& h, bool fixed) {
             if (fixed) {
                 return false;
             }
@@ -1543,7 +1570,7 @@ bool ReadCollision(Parser& p) {
 bool ReadParticleEmitter(Parser& p) {
     TSet keys;
     keys.Required({"EmissionRate", "Gravity", "Latitude", "Longitude"}).Single({"Visibility"}).Required({"Particle"});
-    return NodeBlock(p, p.data->m_particleEmitters, MDLKIND_EMITTER, false, keys,
+    return NodeBlock(p, p.data->m_particleEmitters, MDLKIND_EMITTER, false, STATIC_EMITTER, keys,
                      [&](MDLPARTICLEEMITTER& e, bool fixed) {
                          if (p.Is("EmissionRate")) {
                              Animated(p, fixed, e.m_emissionRateKeys, e.m_emissionRate);
@@ -1633,7 +1660,7 @@ bool ReadParticleEmitter2(Parser& p) {
                  "ParticleProject",
                  "ParticleFollow",
                  "ParticleFollowParams"});
-    return NodeBlock(p, p.data->m_particleEmitters2, MDLKIND_EMITTER2, false, keys,
+    return NodeBlock(p, p.data->m_particleEmitters2, MDLKIND_EMITTER2, false, STATIC_EMITTER, keys,
                      [&](MDLPARTICLEEMITTER2& e, bool fixed) {
                          for (uint32_t b = 0; b < 15; ++b) {
                              if (p.Is(s_flags[b])) {
@@ -1765,7 +1792,7 @@ bool ReadRibbonEmitter(Parser& p) {
     keys.Required({"HeightAbove", "HeightBelow", "Alpha", "Color", "TextureSlot"})
         .Single({"Visibility"})
         .Required({"EmissionRate", "LifeSpan", "Rows", "Columns", "MaterialID"});
-    return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false, keys, [&](MDLRIBBONEMITTER& r, bool fixed) {
+    return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false, STATIC_EMITTER, keys, [&](MDLRIBBONEMITTER& r, bool fixed) {
         MDLRIBBONEMITTER& record = r;
         MDL_RIBBON_TRACKS(MDL_TEXT_ROW)
         if (p.Is("TextureSlot")) {

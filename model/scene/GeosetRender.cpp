@@ -564,9 +564,13 @@ void RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t 
     const CTexLayerShared& sl = SharedLayer(*ms, layerIndex);
     CImVector color = LayerColor(layer, ColorRecord(*rd, geo));
     uint32_t pushedTex = PushTexTransforms(*rd, layer, sl);
-    (void)newGeoset;  // the device keeps no vertex setup between draws of a pass
-    LockVertices(*rd, geo, layer, sl);
-    IndexSetup(*rd, geo);
+    // The device keeps its vertex and index sources from draw to draw: a
+    // later layer of the geoset just drawn (a rigid one: a skinned geoset is
+    // always new) draws from them again.
+    if (newGeoset) {
+        LockVertices(*rd, geo, layer, sl);
+        IndexSetup(*rd, geo);
+    }
     bool normalize = (rd->model->data->m_flags & MODEL_FLAG_SCALED) && !(rd->flags & 0x4);
     if (normalize) {
         GxRsSet(GxRs_NormalizeNormals, int32_t(1));

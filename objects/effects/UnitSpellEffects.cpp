@@ -121,7 +121,7 @@ void ClearSpecialEffects(HMODEL__* model) {
             ModelClearLink(model, uint32_t(link));
         }
     }
-    ModelSetVertexAlpha(model, 255.0f, 2, 1);
+    ModelSetVertexAlpha(model, 1.0f, 2, 1);
     ModelSetVertexColor(model, 255, 255, 255, 1);
     ModelRemoveObjectLookAt(model, 6);
     ModelRemoveObjectFaceDir(model, 4);

@@ -88,8 +88,9 @@ const char* NonEmpty(const char* text) { return text != nullptr && *text != '\0'
 
 void AreaListSetSoundCalls(const AREASOUNDCALLS* calls) { s_soundCalls = calls != nullptr ? *calls : kSoundInterface; }
 
-/// The rows of a map: the table is grouped by map, so one walk finds the
-/// range; a row out of that order ends the range where it stands.
+/// The rows of a map: the table is ordered by map, so the range runs from
+/// the map's first row to the first row of a larger map; rows of smaller
+/// maps inside it are passed over by the check.
 void AreaTriggersInitialize(uint32_t mapId) {
     s_triggers.current = 0;
     s_triggers.mapId = mapId;
@@ -103,9 +104,6 @@ void AreaTriggersInitialize(uint32_t mapId) {
         }
         const uint32_t map = uint32_t(rec->m_ContinentID);
         if (map < mapId) {
-            if (s_triggers.first != -1) {
-                break;
-            }
             continue;
         }
         if (map > mapId) {

@@ -101,6 +101,7 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
         SetActiveMirrorHandlers();
         // error speech in the voice of the player's race and native sex
         SndInterfaceInitializeVocalUISounds(int32_t(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0)), GetNativeSex());
+        g_itemDBCache.VerifyCache(this, nullptr, nullptr);
         ApplyInitialSpells();
         // A map load cleared the world's override light and sky: a ghost
         // entering the world sets them again.

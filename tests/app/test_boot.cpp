@@ -155,6 +155,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "CommonMain: MacClient::Initialize",
         "CommonMain: InitializeGlobal",
         "InitializeGlobal: QuarnSetOption",
+        "InitializeGlobal: ClientServices_SetAccountName",
         "InitializeGlobal: OpenArchives",
         "InitializeGlobal: ConsoleCommandInitialize",
         "InitializeGlobal: CVar::Initialize",

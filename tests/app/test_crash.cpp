@@ -109,6 +109,20 @@ std::string WaitForReported(const fs::path& folder) {
     return "";
 }
 
+// What the reporter wrote once it has written `lines` lines (each start runs
+// on its own, so they come in any order).
+std::string WaitForReportedLines(const fs::path& folder, size_t lines) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+        text = apptest::ReadText(folder / "reported.txt");
+        if (apptest::CountOf(text, "\n") >= lines && text.back() == '\n') {
+            return text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return text;
+}
+
 // The one report file of the Errors folder.
 std::string OnlyReport(const fs::path& folder, fs::path* path) {
     std::vector<fs::path> reports = apptest::FilesIn(folder / "Errors");
@@ -182,8 +196,10 @@ TEST(CrashReport, FailedAssertionOnTheMainThread) {
     fs::path folder = fs::canonical(temp.Path());
     fs::path reporter = WriteReporter(folder);
     ChildResult child = RunInShellChild(folder, reporter, [] {
-        // A recoverable report first: the process goes on and no reporter starts.
+        // Recoverable reports first: the process goes on, and each starts
+        // the reporter as the fatal one does.
         QErrDisplayError(QERR_INDEX_RANGE, "Array", 7, "index 9 of 4", true, 1);
+        QErrDisplayError(QERR_RESOURCE_LEAK, "CDataAllocator", 108, "leaked 1", true, 0);
         QASSERT(2 + 2 == 5);
     });
     EXPECT_EQ(child.signal, SIGABRT) << child.err;
@@ -204,10 +220,10 @@ TEST(CrashReport, FailedAssertionOnTheMainThread) {
     EXPECT_NE(fatal.find("test_crash.cpp\n"), std::string::npos) << fatal;
     EXPECT_NE(fatal.find(" Assertion:   2 + 2 == 5\n"), std::string::npos) << fatal;
     ExpectThreadStacks(fatal, true, nullptr);
-    // Started once, for the report that ended the process.
-    std::string reported = WaitForReported(folder);
-    EXPECT_EQ(apptest::CountOf(reported, "\n"), 1u) << reported;
-    EXPECT_NE(reported.find(folder.string() + "/Errors/"), std::string::npos) << reported;
+    // Started once for each report: the two recoverable ones and the fatal one.
+    std::string reported = WaitForReportedLines(folder, 3);
+    EXPECT_EQ(apptest::CountOf(reported, "\n"), 3u) << reported;
+    EXPECT_NE(reported.find(newest.string() + "\n"), std::string::npos) << reported;
 }
 
 }  // namespace

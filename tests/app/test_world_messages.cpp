@@ -9,6 +9,9 @@
 #include "../events/EngineFixture.h"
 #include "../gameui/TooltipRoad.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@
 #include "glue/GlueMgr.h"
 #include "map/Map.h"
 #include "objects/Objects.h"
+#include "objects/movement/Movement.h"
+#include "spells/Spells.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "worldframe/WorldFrame.h"
 
@@ -32,6 +37,11 @@ constexpr uint32_t kMessages = 600;  // our server answers with the debug and pl
 constexpr uint32_t kLocked = 602;    // ... with the player's controls taken
 constexpr uint32_t kTransfer = 604;  // ... with a transfer to map 7
 constexpr uint32_t kAborted = 606;   // ... with a transfer announced and aborted
+constexpr uint32_t kShip = 608;      // ... with a transfer announced from a transport, and the new world
+constexpr uint32_t kVerifyHere = 610;  // ... with a world check naming the map the player is on
+constexpr uint32_t kVerifyAway = 612;  // ... with a world check naming another map
+constexpr uint32_t kShortWorld = 614;  // ... with a new world cut short
+constexpr uint32_t kFallLog = 616;     // ... with the fall log switched on, then off
 constexpr uint32_t kTooltipLines = 4;
 
 std::string InterfaceXml() {
@@ -270,6 +280,120 @@ TEST_F(WorldMessages, DebugLinesPlayedTimeAndAWorldTransfer) {
     // The new world's player never came: the game is left from here.
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
+}
+
+// A world message of map, place and facing.
+Bytes WorldPlace(uint32_t map, std::initializer_list<float> values) {
+    Bytes b;
+    PutU32(b, map);
+    for (float v : values) {
+        PutBytes(b, &v, 4);
+    }
+    return b;
+}
+
+// A transfer announced from a transport reads the transport's fields and
+// shows the loading screen of the destination; the spell cooldowns do not
+// cross into the new world. A world check for the map the player is on
+// changes nothing; one for another map rebuilds the world there at once,
+// with no acknowledgement. A new world cut short is refused and its
+// message dropped whole.
+TEST_F(WorldMessages, TransfersFromTransportsAndWorldChecks) {
+    constexpr int32_t kSpell = 5310;
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, RoadPlace(100.0f, 200.0f, 30.0f),
+             objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 50}, {"UNIT_FIELD_MAXHEALTH", 50}}), 1);
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    {
+        Bytes pending;
+        PutU32(pending, 7);
+        PutU32(pending, 33);  // the transport's entry
+        PutU32(pending, 2);   // and its value
+        wc.replies[kShip] = {ServerMsg(63, pending), ServerMsg(62, WorldPlace(7, {10.0f, 20.0f, 40.0f, 1.5f}))};
+        wc.replies[kVerifyHere] = {ServerMsg(564, WorldPlace(7, {1.0f, 2.0f, 3.0f, 0.0f}))};
+        wc.replies[kVerifyAway] = {ServerMsg(564, WorldPlace(9, {-5.0f, 6.0f, 7.0f, 0.5f}))};
+        Bytes cut = WorldPlace(9, {1.0f, 2.0f});  // no z, no facing
+        wc.replies[kShortWorld] = {ServerMsg(62, cut)};
+        wc.replies[kFallLog] = {ServerMsg(200, Bytes{})};
+    }
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ASSERT_TRUE(LogIn(kHero, 1));
+    Reload(g_mapDB, [] {
+        MapRec isle{}, deep{};
+        isle.m_ID = 7;
+        isle.m_Directory = "Isle";
+        deep.m_ID = 9;
+        deep.m_Directory = "Deep";
+        return std::vector<MapRec>{isle, deep};
+    }());
+    SpellRec spell = {};
+    spell.m_ID = kSpell;
+    spell.m_RecoveryTime = 60000;
+    Reload(g_spellDB, {spell});
+    Spell_C_SetCooldownLeft(kSpell, 0, 0, 30000, 0, false, SPELL_HISTORY_PLAYER);
+    ASSERT_TRUE(Spell_C_GetSpellCooldown(kSpell, SPELL_HISTORY_PLAYER, nullptr, nullptr, nullptr));
+
+    // The fall log names the player's target whoever moves: here no one.
+    CGUnit_C::m_activeMover = 0;
+    Ask(kFallLog);
+    char fallName[272];
+    MovementFallLogName(MovementGetGlobals()->logFileName, fallName, sizeof fallName);
+    {
+        auto fallLog = [&fallName] {
+            std::ostringstream text;
+            text << std::ifstream(fallName).rdbuf();
+            return text.str();
+        };
+        EXPECT_TRUE(Pump([&] { return fallLog().find("Local target guid (0x0000000000000000)\n") != std::string::npos; }))
+            << fallLog();
+        EXPECT_EQ(fallLog().find("Local mover guid"), std::string::npos) << fallLog();
+        EXPECT_EQ(MovementToggleFallLogging(), 0);  // closed again
+        std::remove(fallName);
+    }
+
+    Ask(kShip);
+    ASSERT_TRUE(Pump([] { return LoadingScreenDrawing(); }));
+    Settle();
+    ClientServices_PollEventQueue();
+    EXPECT_EQ(LoadingScreenMapId(), 7);
+    EXPECT_FALSE(ConsoleSaid("Message ID 63")) << "the transport's fields are read";
+    IEvtTimerDispatch(m_context);
+    EXPECT_EQ(ClntObjMgrGetMapID(), 7u);
+    EXPECT_FALSE(Spell_C_GetSpellCooldown(kSpell, SPELL_HISTORY_PLAYER, nullptr, nullptr, nullptr));
+    Settle();
+    ASSERT_EQ(Received(220).size(), 1u);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+
+    Ask(kVerifyHere);
+    Settle();
+    ClientServices_PollEventQueue();
+    EXPECT_EQ(ClntObjMgrGetMapID(), 7u);
+    EXPECT_EQ(camera->m_position.x, 10.0f);
+
+    Ask(kVerifyAway);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrGetMapID() == 9u; }));
+    EXPECT_EQ(camera->m_position.x, -5.0f);
+    EXPECT_EQ(camera->m_position.z, 7.0f);
+    Settle();
+    EXPECT_EQ(Received(220).size(), 1u) << "a world check is not acknowledged";
+
+    // Cut short: refused, and the message dropped whole, so the dispatcher
+    // finds nothing of it read.
+    Ask(kShortWorld);
+    ASSERT_TRUE(Pump([] { return ConsoleSaid("Bad SMSG_NEW_WORLD"); }));
+    EXPECT_TRUE(ConsoleSaid("Message ID 62 under read"));
+    EXPECT_FALSE(ConsoleSaid("Message ID 62 over read"));
+    IEvtTimerDispatch(m_context);
+    EXPECT_EQ(ClntObjMgrGetMapID(), 9u);
+
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+    std::remove(fallName);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "base/os/Time.h"
 
@@ -71,6 +76,65 @@ TEST_F(FakeClocks, WallClockIsCachedFor500Ms) {
     g_fakeUs += 1000;  // 500 ms
     EXPECT_EQ(OsGetTime(), 1000000001u);
     EXPECT_EQ(OsGetTime(nullptr), 1000000001u);
+}
+
+namespace {
+
+// Each thread's own reading of the timing source, and a wall clock that
+// holds its caller until released.
+thread_local uint64_t t_threadUs;
+uint64_t ThreadMonotonic() { return t_threadUs; }
+
+std::mutex g_wallLock;
+std::condition_variable g_wallCv;
+bool g_wallEntered = false;
+bool g_wallRelease = true;
+int64_t HeldWall() {
+    std::unique_lock<std::mutex> lock(g_wallLock);
+    g_wallEntered = true;
+    g_wallCv.notify_all();
+    g_wallCv.wait(lock, [] { return g_wallRelease; });
+    return 2000000000ll * 1000000;
+}
+
+}  // namespace
+
+// A reader that finds the cached value fresh takes no lock: it is answered
+// while another thread, its clock 600 ms on, refreshes the value under the
+// lock and is held inside the wall clock.
+TEST(WallClockCache, AFreshValueIsReadWhileARefreshHoldsTheLock) {
+    OsTimeSetMonotonicSource(ThreadMonotonic);
+    OsTimeSetWallSource(HeldWall);
+    t_threadUs = 1000 * 1000;
+    EXPECT_EQ(OsGetTime(), 2000000000u);  // cached at 1000 ms
+    {
+        std::lock_guard<std::mutex> lock(g_wallLock);
+        g_wallEntered = false;
+        g_wallRelease = false;
+    }
+    std::thread refresher([] {
+        t_threadUs = 1600 * 1000;
+        OsGetTime();
+    });
+    {
+        std::unique_lock<std::mutex> lock(g_wallLock);
+        g_wallCv.wait(lock, [] { return g_wallEntered; });
+    }
+    std::future<uint32_t> fresh = std::async(std::launch::async, [] {
+        t_threadUs = 1100 * 1000;  // 100 ms after the cached reading
+        return OsGetTime();
+    });
+    const bool answered = fresh.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> lock(g_wallLock);
+        g_wallRelease = true;
+    }
+    g_wallCv.notify_all();
+    refresher.join();
+    EXPECT_TRUE(answered) << "the fresh reader waited for the refresh's lock";
+    EXPECT_EQ(fresh.get(), 2000000000u);
+    OsTimeSetMonotonicSource(nullptr);
+    OsTimeSetWallSource(nullptr);
 }
 
 TEST_F(FakeClocks, SystemTimeAtTheEpochAndLater) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,86 +20,12 @@
 
 namespace {
 
-SoundEntriesRec Entry(const std::vector<const char*>& files, const std::vector<int32_t>& weights,
-                      const char* folder = "Sound") {
-    SoundEntriesRec e{};
-    for (size_t i = 0; i < files.size(); ++i) {
-        e.m_FileName[i] = files[i];
-    }
-    for (size_t i = 0; i < weights.size(); ++i) {
-        e.m_FileWeight[i] = weights[i];
-    }
-    e.m_FolderName = folder;
-    return e;
-}
-
-TEST(SoundEntry, OneFileEntryPlaysItsFileEveryTime) {
-    for (int32_t weight : {1, 0, -3, 50}) {
-        SoundEntryFiles files;
-        ASSERT_TRUE(files.Prepare(Entry({"Only.wav"}, {weight})));
-        NVeltrax::CRndSeed seed(7);
-        for (int i = 0; i < 20; ++i) {
-            ASSERT_EQ(files.ChooseByWeight(seed), 0) << "weight " << weight << " pick " << i;
-        }
-    }
-}
-
-TEST(SoundEntry, NoFileRepeatsUntilEveryOtherHadItsTurn) {
-    SoundEntryFiles files;
-    ASSERT_TRUE(files.Prepare(Entry({"a.wav", "b.wav", "c.wav", "d.wav"}, {1, 0, 5, -2})));
-    NVeltrax::CRndSeed seed(12345);
-    // The first turn plays all four; every later turn plays the three files
-    // other than the one that ended the turn before.
-    int32_t last = -1;
-    for (int turn = 0; turn < 20; ++turn) {
-        std::set<int32_t> seen;
-        const int length = turn == 0 ? 4 : 3;
-        for (int i = 0; i < length; ++i) {
-            const int32_t pick = files.ChooseByWeight(seed);
-            ASSERT_GE(pick, 0);
-            ASSERT_LT(pick, 4);
-            EXPECT_TRUE(seen.insert(pick).second) << "repeat in turn " << turn;
-            EXPECT_NE(pick, last) << "the file just played came straight back";
-            if (i + 1 < length) {
-                last = -1;
-            }
-            if (i + 1 == length) {
-                last = pick;
-            }
-        }
-    }
-}
-
-TEST(SoundEntry, FilesAndPaths) {
-    SoundEntryFiles files;
-    EXPECT_FALSE(files.Prepare(Entry({"", "Later.wav"}, {})));  // first name empty: nothing
-    EXPECT_EQ(files.NumFiles(), 0u);
-    NVeltrax::CRndSeed seed(1);
-    EXPECT_EQ(files.ChooseByWeight(seed), -1);
-    EXPECT_EQ(files.NextInOrder(), -1);
-
-    ASSERT_TRUE(files.Prepare(Entry({"a.wav", "b.wav", "", "d.wav"}, {}, "Sound\\Spells")));
-    EXPECT_EQ(files.NumFiles(), 2u);
-    EXPECT_STREQ(files.Path(0), "Sound\\Spells\\a.wav");
-    EXPECT_STREQ(files.Path(5), "");
+// A sound file's path: the folder and the name joined by one backslash.
+TEST(SoundEntry, FilePaths) {
+    EXPECT_EQ(SoundFilePath("Sound\\Spells", "a.wav"), "Sound\\Spells\\a.wav");
     EXPECT_EQ(SoundFilePath("Sound\\", "x.wav"), "Sound\\x.wav");
     EXPECT_EQ(SoundFilePath("Sound", "x.wav"), "Sound\\x.wav");
     EXPECT_EQ(SoundFilePath("", "x.wav"), "x.wav");
-    EXPECT_EQ(files.NextInOrder(), 0);
-    EXPECT_EQ(files.NextInOrder(), 1);
-    EXPECT_EQ(files.NextInOrder(), 0);
-}
-
-TEST(SoundEntry, HugeWeightsDoNotOverflowTheDraw) {
-    SoundEntryFiles files;
-    std::vector<const char*> names(10, "x.wav");
-    ASSERT_TRUE(files.Prepare(Entry(names, std::vector<int32_t>(10, 0x7FFFFFFF))));
-    NVeltrax::CRndSeed seed(3);
-    std::set<int32_t> seen;
-    for (int i = 0; i < 10; ++i) {
-        seen.insert(files.ChooseByWeight(seed));
-    }
-    EXPECT_EQ(seen.size(), 10u);
 }
 
 TEST(SoundMusic, SilenceDayNightAndWater) {

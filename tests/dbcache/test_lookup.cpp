@@ -70,10 +70,10 @@ TEST_F(Lookup, ThreeLookupsSendOneQueryAndTheReplyCallsAllThreeInOrder) {
     EXPECT_EQ(s_calls.size(), 3u);
 }
 
-// The duplicate rule holds however many wait: an ask identical in callback,
-// GUID and user data to a waiting one is dropped; a cancelled one may wait
-// again, last.
-TEST_F(Lookup, ManyWaitersKeepTheDuplicateRule) {
+// Every ask waits and is answered once, an ask identical in callback, GUID
+// and user data to a waiting one too, so a caller that counts its answers
+// gets as many as it asked; a cancelled one may wait again, last.
+TEST_F(Lookup, EveryAskIsAnsweredEvenAnIdenticalOne) {
     constexpr uint64_t kWaiters = 40;
     int user = 0, other = 0;
     for (int round = 0; round < 2; ++round) {
@@ -86,25 +86,21 @@ TEST_F(Lookup, ManyWaitersKeepTheDuplicateRule) {
     g_itemDBCache.GetRecord(1207, 5, Record, &other);
     g_itemDBCache.GetRecord(1207, 5, Record, &other);
     ASSERT_EQ(Sends().size(), 1u);
+    EXPECT_EQ(g_itemDBCache.WaiterCount(1207), 2 * kWaiters + 2);
     Body reply;
     reply.U8(1);
     ItemGroup(reply, 1207, "Reed Twine");
     EXPECT_EQ(Deliver(89, reply), Read::Exactly);
     std::vector<Call> expected;
-    for (uint64_t g = 1; g <= kWaiters; ++g) {
-        expected.push_back({1207, g, &user, true});
+    for (int round = 0; round < 2; ++round) {
+        for (uint64_t g = 1; g <= kWaiters; ++g) {
+            expected.push_back({1207, g, &user, true});
+        }
     }
     expected.push_back({1207, 5, &other, true});
+    expected.push_back({1207, 5, &other, true});
     EXPECT_EQ(s_calls, expected);
-    // Answered: the same waiters may ask again for a key asked anew.
-    s_calls.clear();
-    g_itemDBCache.Invalidate(1207);
-    for (uint64_t g = 1; g <= kWaiters; ++g) {
-        g_itemDBCache.GetRecord(1207, g, Record, &user);
-        g_itemDBCache.GetRecord(1207, g, Record, &user);
-    }
-    EXPECT_EQ(Deliver(89, reply), Read::Exactly);
-    EXPECT_EQ(s_calls.size(), kWaiters);
+    EXPECT_EQ(g_itemDBCache.WaiterCount(1207), 0u);
 }
 
 TEST_F(Lookup, KeyZeroAndMissesWithoutCallbackSendNothing) {
@@ -279,16 +275,6 @@ TEST_F(Lookup, CallbacksMayCancelInvalidateOrAskAgainDuringThePass) {
     EXPECT_EQ(s_calls, (std::vector<Call>{{5, 1, &again, false}, {5, 77, nullptr, false}}));
     EXPECT_EQ(Sends().size(), sent);
     EXPECT_FALSE(g_petNameCache.IsPending(5));
-}
-
-TEST_F(Lookup, IdenticalCallbacksAreQueuedOnce) {
-    int user = 0;
-    for (int i = 0; i < 3; ++i) {
-        g_pageTextCache.GetRecord(5, 8, Record, &user);
-    }
-    g_pageTextCache.GetRecord(5, 9, Record, &user);  // another GUID is another request
-    Deliver(91, Body().U32(5).Str("Page").I32(0));
-    EXPECT_EQ(s_calls, (std::vector<Call>{{5, 8, &user, true}, {5, 9, &user, true}}));
 }
 
 TEST_F(Lookup, NotFoundForAHeldRecordKeepsItReadable) {

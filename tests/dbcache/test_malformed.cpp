@@ -163,8 +163,21 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
              return q != nullptr && std::string(q->m_title) == "Title" && q->m_objectiveTargets[0] == 0;
          },
          true},
+        // Once a pet's name is read the pet is kept: a missing timestamp is 0.
         {"pet name: no timestamp", 83, [] { g_petNameCache.GetRecord(7, 1, Count, nullptr); },
-         Body().U32(7).Str("Fang"), [] { return g_petNameCache.GetRecord(7) != nullptr; }, false},
+         Body().U32(7).Str("Fang"),
+         [] {
+             const PetNameCache* p = g_petNameCache.GetRecord(7);
+             return p != nullptr && std::string(p->m_name) == "Fang" && p->m_timestamp == 0;
+         },
+         true},
+        {"pet name: cut inside the timestamp", 83, [] { g_petNameCache.GetRecord(7, 1, Count, nullptr); },
+         Body().U32(7).Str("Fang").U8(9).U8(9),
+         [] {
+             const PetNameCache* p = g_petNameCache.GetRecord(7);
+             return p != nullptr && std::string(p->m_name) == "Fang" && p->m_timestamp == 0;
+         },
+         true},
         {"petition: count 1000 with two strings", 453, petition, Petition(7, 1000, 2), hasPetition, false},
         {"petition: count 12 with twelve strings", 453, petition, Petition(7, 12, 12),
          [] { return g_petitionCache.GetRecord(7) != nullptr && g_petitionCache.GetRecord(7)->m_numStrings == 10; },

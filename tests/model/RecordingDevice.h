@@ -1,7 +1,7 @@
 // A graphics device that draws nothing and records every draw: the batch,
 // the render-state stack depth, the states that decide how it blends and
 // lights, the world transform, and the bytes of the vertex and index
-// sources. Installed as the current device for the life of the object.
+// sources; and how often a vertex buffer was filled. Installed as the current device for the life of the object.
 #pragma once
 
 #include <map>
@@ -52,6 +52,9 @@ public:
 
     void* BufLock(CGxBuf* buf) override {
         CGxDevice::BufLock(buf);
+        if (buf->m_pool != nullptr && buf->m_pool->m_target == GxPoolTarget_Vertex) {
+            ++vertexLocks;
+        }
         std::vector<uint8_t>& m = m_memory[buf];
         uint32_t want =
             buf->m_size > buf->m_itemSize * buf->m_itemCount ? buf->m_size : buf->m_itemSize * buf->m_itemCount;
@@ -94,6 +97,7 @@ public:
     }
 
     std::vector<DrawRecord> draws;
+    uint32_t vertexLocks = 0;  // vertex buffers filled, stream or not
 
 private:
     CGxDevice* m_previous = nullptr;

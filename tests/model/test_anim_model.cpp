@@ -989,6 +989,79 @@ TEST_F(AnimModelTest, LaterBlendedLayersDrawWithBlackFog) {
     ModelHandleClose(model);
 }
 
+// A model whose animation file animates nothing has no animation, yet its
+// own points still carry what is linked to them: a linked model stands where
+// the model is placed, not at the origin.
+TEST_F(AnimModelTest, ModelsLinkedToAStillModelStandAtItsPlace) {
+    const std::string body =
+        "version 800\nmodel Still\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\nlayer texture=0\n"
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\nbone Root geoset=0\npivot 0 0 0\n";
+    testsupport::TempFolder dir("stillanim");
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    std::unique_ptr<MDLDATA> still(modeltest::Parse(body));
+    testsupport::WriteBytes(dir.Path() + "/stillanim.mdx", modeltest::AsString(MdlWriteBinary(*still)));
+    QFile::RebuildHash();
+    CStatus status;
+    HMODEL__* parent = FromDescription(body + "animationfile stillanim.mdx\nattachment Grip parent=Root id=0\n"
+                                              "pivot 0 0 0\n",
+                                       "still.mdl", &status);
+    ASSERT_NE(parent, nullptr) << modeltest::Texts(status);
+    HMODEL__* child = FromDescription(body, "stillchild.mdl", &status);
+    ASSERT_NE(child, nullptr) << modeltest::Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(parent, &data));
+    ASSERT_TRUE(data->IsComplex());
+    ASSERT_EQ(data->m_anim, nullptr) << "its animation file animates nothing";
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    C44Matrix placement;
+    placement.Translate(C3Vector(10.0f, -4.0f, 2.0f));
+    Advance(parent, 10);
+    ModelAnimate(parent, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    CModelBase* childData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(child, &childData));
+    EXPECT_FLOAT_EQ(childData->m_transform.m30, 10.0f);
+    EXPECT_FLOAT_EQ(childData->m_transform.m31, -4.0f);
+    EXPECT_FLOAT_EQ(childData->m_transform.m32, 2.0f);
+    ModelHandleClose(child);
+    ModelHandleClose(parent);
+    ModelCacheFlush();
+    QFile::Destroy();
+}
+
+// The opaque layers of a rigid geoset draw one after another from the one
+// vertex and index setup of the first: later layers fill no vertex buffer
+// and draw the same vertices.
+TEST_F(AnimModelTest, LaterOpaqueLayersOfAGeosetDrawFromItsFirstSetup) {
+    const char kLayers[] =
+        "version 800\nmodel Layers\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\n"
+        "material 0\nlayer filter=0 texture=0\nlayer filter=1 texture=0\nlayer filter=0 texture=0\n"
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    CStatus status;
+    HMODEL__* model = FromDescription(kLayers, "opaque.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    for (int frame = 0; frame < 2; ++frame) {  // the first fills the shared buffers
+        Advance(model, 10);
+        ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        ModelAddToScene(model, 0);
+        ASSERT_EQ(ModelSceneOpaqueCount(), 3u);
+        m_device.draws.clear();
+        m_device.vertexLocks = 0;
+        ModelRenderScene(nullptr);
+    }
+    ASSERT_EQ(m_device.draws.size(), 3u);
+    EXPECT_EQ(m_device.vertexLocks, 1u);
+    ASSERT_FALSE(m_device.draws[0].vertices.empty());
+    for (const modeltest::DrawRecord& d : m_device.draws) {
+        EXPECT_EQ(d.vertices, m_device.draws[0].vertices);
+    }
+    ModelHandleClose(model);
+}
+
 // Taking a complex child off its point switches its lights off; a private
 // copy of a material keeps its layers, its shared half and its emissive
 // colour.

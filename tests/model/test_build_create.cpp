@@ -403,6 +403,22 @@ TEST_F(BuildCreateTest, LayersLightsAndEmittersTakeTheFilesFixedValues) {
     EXPECT_EQ(ribbonMats[0].m_flags, all & ~uint32_t(CRibbonMat::CULL));
     EXPECT_EQ(ribbonMats[1].m_flags, 0u);
     EXPECT_EQ(ribbonMats[2].m_flags, all);
+    // The binary road keeps its ribbon lists from model to model: a later
+    // ribbon of fewer layers gets its own count, and the lists keep their room.
+    EXPECT_GE(MdxRibbonListCapacityForTest(), 3u);
+    Write("onelayer.mdx",
+          "version 800\nmodel W\ntexture 0 - 0\nbone Root\npivot 0 0 0\nmaterial 0\nlayer shading=0x10\n"
+          "ribbon R parent=Root material=0 rate=10 life=1 rows=1 columns=1\npivot 0 0 0\n");
+    HMODEL__* second = LoadBlocking("onelayer.mdx", &status);
+    ASSERT_NE(second, nullptr) << Texts(status);
+    ASSERT_TRUE(IModelDerefHandle(second, &data));
+    ASSERT_TRUE(data->IsComplex());
+    ASSERT_EQ(static_cast<CModelComplex*>(data)->m_ribbons.Count(), 1u);
+    const TQGrowableArray<CRibbonMat>& secondMats = static_cast<CModelComplex*>(data)->m_ribbons[0]->m_materials;
+    ASSERT_EQ(secondMats.Count(), 1u);
+    EXPECT_EQ(secondMats[0].m_flags, all & ~uint32_t(CRibbonMat::CULL));
+    EXPECT_GE(MdxRibbonListCapacityForTest(), 3u);
+    Close(second);
     Close(model);
     FlushWithEmitters();
     for (int i = 0; i < 8; ++i) {

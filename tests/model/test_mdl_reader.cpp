@@ -1059,6 +1059,24 @@ TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
          }},
         {"static visibility", "Version { FormatVersion 800, }\nLight \"L\" { static Visibility 1, " + lightKeys, 0,
          "Unexpected token \"Visibility\"", nullptr},
+        // "static" belongs to the light and the emitters: elsewhere the word
+        // itself is reported and the entry after it is read as usual.
+        {"static in a bone", "Bone \"B\" { static GeosetId 2, }", 0, "Unexpected token \"static\"",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_bones[0].m_geosetId, 2); }},
+        {"static in a helper", "Helper \"H\" { static Billboarded, }", 0, "Unexpected token \"static\"",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_helpers[0].m_flags & 0x8u, 0x8u); }},
+        {"static in an attachment", "Attachment \"A\" { static AttachmentID 5, }", 0, "Unexpected token \"static\"",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_attachments[0].m_attachmentId, 5u); }},
+        {"static in an event object", "EventObject \"E\" { static Parent 0, }", 0, "Unexpected token \"static\"",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_eventObjects[0].m_parentId, 0); }},
+        {"static in a hit-test shape", "HitTestShape \"S\" { static Sphere, }", 0, "Unexpected token \"static\"",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_hitTestShapes[0].m_shapeType, 2u); }},
+        // In a light only the fixed values follow it: another key after it is
+        // reported and then read as usual.
+        {"a light's static object id", "Light \"L\" { static ObjectId 3, " + lightKeys, 0,
+         "Unexpected token \"ObjectId\"", [](const MDLDATA& d) { EXPECT_EQ(d.m_lights[0].m_objectId, 3u); }},
+        {"a light's static type", "Light \"L\" { static Directional, " + lightKeys, 0,
+         "Unexpected token \"Directional\"", [](const MDLDATA& d) { EXPECT_EQ(d.m_lights[0].m_type, 1u); }},
         {"inheritance and a long rotation",
          "Bone \"B\" { GeosetId 2, DontInherit { Rotation, Translation }, Rotation 1 { Linear, 0: { 0, 0, 0, 2 }, } }", 1,
          "",
@@ -1185,6 +1203,16 @@ TEST_F(MdlReaderTest, EmitterBlocksReadTheirKeys) {
              EXPECT_EQ(d.m_ribbonEmitters[0].m_textureSlot, 3u);
              EXPECT_EQ(d.m_ribbonEmitters[0].m_emissionRate, 2u);
          }},
+        // After "static" an emitter reads its object keys and its keys
+        // without a value as if the word were absent.
+        {"a ribbon's static object keys", ribbon + "static TextureSlot 0, static ObjectId 0, static Parent 0, static Billboarded, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_objectId, 0u);
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_parentId, 0);
+             EXPECT_EQ(d.m_ribbonEmitters[0].m_flags & 0x8u, 0x8u);
+         }},
+        {"a second kind's static flag and object key", pe2 + "static Unshaded, static BillboardedLockZ, }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_flags & 0x8040u, 0x8040u); }},
         {"a ribbon's slot track", ribbon + "TextureSlot 1 { 0: 4, } }", 1, "",
          [](const MDLDATA& d) {
              ASSERT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys.Count(), 1u);

@@ -127,6 +127,8 @@ protected:
         ClientServices_SetAccountName("PLAYER");
         ClientServices_GetCharacterList();
         ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+        // The game's start readies the account data before the character's login.
+        AccountDataInitialize();
         ClientServices_CharacterLogin(9, 0, nullptr);
     }
     bool Settled() {

@@ -195,6 +195,53 @@ TEST_F(EntriesTest, FileNamesFollowTheNameRules) {
     EXPECT_STREQ(ISndInterfaceGetSndEntry(5)->m_files[0].name, "Sound\\a.wav");
 }
 
+// An entry's files end at its first empty name; a weight below 1 counts as
+// 1 and a huge one is capped, so that ten of them still add up.
+TEST_F(EntriesTest, AnEntrysFilesEndAtTheFirstEmptyNameAndTakeTheirWeights) {
+    std::vector<const char*> ten(10, "a.wav");
+    Load({Entry(11, "Gap", {"a.wav", "b.wav", "", "n1.wav"}, {5, 0}),
+          Entry(12, "FirstEmpty", {"", "a.wav"}, {3, 3}),
+          Entry(13, "Weights", {"a.wav", "b.wav", "n1.wav", "y1.wav"}, {-3, 0x7FFFFFFF, 7, 100000000}),
+          Entry(14, "Huge", ten, std::vector<int32_t>(10, 0x7FFFFFFF))});
+    const SOUNDDEFINITION* gap = ISndInterfaceGetSndEntry(11);
+    ASSERT_NE(gap, nullptr);
+    ASSERT_EQ(gap->m_numFiles, 2);
+    EXPECT_STREQ(gap->m_files[0].name, "Sound\\a.wav");
+    EXPECT_STREQ(gap->m_files[1].name, "Sound\\b.wav");
+    EXPECT_EQ(gap->m_files[0].frequency, 5);
+    EXPECT_EQ(gap->m_files[1].frequency, 1);
+    EXPECT_EQ(gap->m_totalFrequency, 6);
+
+    EXPECT_EQ(ISndInterfaceGetSndEntry(12), nullptr);
+    EXPECT_EQ(SndInterfaceEntryFileCount(12), 0u);
+    EXPECT_FALSE(SndInterfacePlaySound(12));
+
+    const SOUNDDEFINITION* weights = ISndInterfaceGetSndEntry(13);
+    ASSERT_NE(weights, nullptr);
+    ASSERT_EQ(weights->m_numFiles, 4);
+    const int32_t expected[4] = {1, 100000000, 7, 100000000};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(weights->m_files[i].frequency, expected[i]) << i;
+        EXPECT_EQ(weights->m_files[i].currentWeight, expected[i]) << i;
+    }
+
+    // Ten capped weights: every draw lands on a file, and one cycle plays
+    // all ten.
+    SOUNDDEFINITION* huge = ISndInterfaceGetSndEntry(14);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->m_totalFrequency, 1000000000);
+    g_rndSeed.SetSeed(3);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 10; ++i) {
+        const int32_t pick = Pick(*huge);
+        ASSERT_GE(pick, 0);
+        ASSERT_LT(pick, 10);
+        seen.push_back(pick);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+}
+
 TEST_F(EntriesTest, InterfaceSoundsPlayByNameUnlessSuppressed) {
     Load({Entry(8, "igMainMenuOpen", {"ui.wav"}, {}, 0, 2), Entry(9, "IGMAINMENUOPEN", {"a.wav"}, {}, 0, 2),
           Entry(10, "NotInterface", {"b.wav"}, {}, 0, 1)});

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,77 @@ TEST_F(TextureTest, ParkedDeviceTexturesAreReusedBySizeFilterAndFormatAndExpire)
 
 // The synchronous loader hands palette images over as ARGB 8888 for an
 // ARGB 8888 device texture, whatever their alpha depth.
+namespace {
+
+uint32_t CountEntries(const CStatus& status) {
+    uint32_t n = 0;
+    for (const CStatus::STATUSENTRY* e = status.First(); e != nullptr; e = status.Next(e)) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// A ZTX texture whose decoded chain the device has let go is read again from
+// its file when the device locks it anew; when the file is gone by then it
+// gets the default: a white chain of its size, and one message.
+TEST_F(TextureTest, ALockAfterTheChainWentReloadsTheFileOrGivesTheDefault) {
+    const std::string d = s_dir->Path() + "/";
+    const ZtxImage image = PatternImage(16, 16);
+    WriteFileBytes(d + "again.ztx", ZtxWrite(image, {1, 8, 8, false}));
+    QFile::RebuildHash();
+    CStatus status;
+    HTEXTURE__* t = TextureCreate("again.ztx", Flags(GxTex_Linear), &status, 0);
+    ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr);
+    CTexture* obj = TextureObject(t);
+    ASSERT_EQ(obj->width, 16u);
+    uint32_t stride = 0;
+    const void* pixels = nullptr;
+    if (obj->mipBits != nullptr) {  // the upload's lock is over
+        UpdateZtxTextureAsync(GxTex_Unlock, 16, 16, 0, 0, obj, stride, pixels);
+    }
+    ASSERT_EQ(obj->mipBits, nullptr);
+
+    UpdateZtxTextureAsync(GxTex_Lock, 16, 16, 0, 0, obj, stride, pixels);
+    ASSERT_NE(obj->mipBits, nullptr);
+    UpdateZtxTextureAsync(GxTex_GetLevel, 16, 16, 0, 0, obj, stride, pixels);
+    EXPECT_EQ(stride, 64u);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(std::memcmp(pixels, image.argb.data(), image.argb.size() * 4), 0);
+    UpdateZtxTextureAsync(GxTex_Unlock, 16, 16, 0, 0, obj, stride, pixels);
+    EXPECT_EQ(obj->mipBits, nullptr);
+
+    std::remove((d + "again.ztx").c_str());
+    QFile::RebuildHash();
+    const uint32_t before = CountEntries(*GetGlobalStatusObj());
+    UpdateZtxTextureAsync(GxTex_Lock, 16, 16, 0, 0, obj, stride, pixels);
+    ASSERT_NE(obj->mipBits, nullptr);
+    for (uint32_t level = 0; level < 5; ++level) {
+        const uint32_t side = 16u >> level;
+        UpdateZtxTextureAsync(GxTex_GetLevel, side, side, 0, level, obj, stride, pixels);
+        ASSERT_NE(pixels, nullptr);
+        const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+        uint32_t white = 0;
+        for (uint32_t i = 0; i < side * side * 4; ++i) {
+            white += bytes[i] == 0xFF ? 1u : 0u;
+        }
+        EXPECT_EQ(white, side * side * 4) << "level " << level;
+    }
+    UpdateZtxTextureAsync(GxTex_Unlock, 16, 16, 0, 0, obj, stride, pixels);
+    ASSERT_EQ(CountEntries(*GetGlobalStatusObj()), before + 1);
+    const CStatus::STATUSENTRY* told = nullptr;
+    for (const CStatus::STATUSENTRY* e = GetGlobalStatusObj()->First(); e != nullptr;
+         e = GetGlobalStatusObj()->Next(e)) {
+        if (std::string(e->text).find("again.ztx not loaded -- replaced with default.\n") != std::string::npos) {
+            told = e;
+        }
+    }
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->severity, STATUS_ERROR);
+    Close(t);
+}
+
 TEST_F(TextureTest, SynchronousZtxLoadsGivePaletteImagesAsArgb8888) {
     MipBits* bits = nullptr;
     uint32_t w = 0, h = 0, alpha = 9;

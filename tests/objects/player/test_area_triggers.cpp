@@ -167,9 +167,11 @@ protected:
 
 TEST_F(PlayerPlace, WalkingThroughATriggerReportsItOnceUntilLeftBeyondItsRadius) {
     // Map 0: trigger 7 at x 20 (radius 4), trigger 8 overlapping it at x 25;
-    // then map 1, and a row of map 0 out of order, which the range never reaches.
+    // then map 1, a row of map 0 out of order, which map 0's range never
+    // reaches, and one more row of map 1, which map 1's range still holds:
+    // only a larger map ends a range.
     Reload(g_areaTriggerDB, {Trigger(7, 0, 20.0f, 4.0f), Trigger(8, 0, 25.0f, 4.0f), Trigger(9, 1, 0.0f, 50.0f),
-                             Trigger(10, 0, 0.0f, 50.0f)});
+                             Trigger(10, 0, 0.0f, 50.0f), Trigger(11, 1, 80.0f, 4.0f)});
     Enter();
     AreaTriggersInitialize(0);
     ASSERT_NE(AreaTriggerTimer(), 0u);
@@ -215,11 +217,14 @@ TEST_F(PlayerPlace, WalkingThroughATriggerReportsItOnceUntilLeftBeyondItsRadius)
     std::memcpy(&x, beats[1].data() + 12, 4);
     EXPECT_FLOAT_EQ(x, 17.0f);
 
-    // A map change re-reads the range on the next check; a map without
-    // triggers stops the check.
-    ClntObjMgrSetMapID(5);
-    StepTo(20.0f);
+    // A map change re-reads the range on the next check: map 1's range
+    // goes on past the row of map 0 to its last row. A map without triggers
+    // stops the check.
     m_hero->m_unit[UNIT_FIELD_HEALTH] = 200;
+    ClntObjMgrSetMapID(1);
+    StepTo(80.0f);
+    EXPECT_EQ(AreaTriggerCurrent(), 11);
+    ClntObjMgrSetMapID(5);
     StepTo(20.0f);
     EXPECT_EQ(AreaTriggerTimer(), 0u);
     Leave();

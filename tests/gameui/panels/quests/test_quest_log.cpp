@@ -322,8 +322,9 @@ TEST_F(QuestLogRoad, AListedQuestTheServerNoLongerKnowsIsNamedOnTheConsole) {
 }
 
 // An objective's creature or game object the server does not know is named
-// on the console, each by its kind, and the scripts are not asked to read
-// the log again for it.
+// on the console, each by its kind and once for each of the three reads that
+// asked for it while it waited, and the scripts are not asked to read the
+// log again for it.
 TEST_F(QuestLogRoad, AnObjectiveTheServerDoesNotKnowIsNamedOnTheConsole) {
     CacheReplies replies;
     m_world->State().extra = [this](int fd, const Bytes& p) {
@@ -348,8 +349,8 @@ TEST_F(QuestLogRoad, AnObjectiveTheServerDoesNotKnowIsNamedOnTheConsole) {
     Run("SelectQuestLogEntry(4) Log('lines', GetNumQuestLeaderBoards())"
         "GetQuestLogLeaderBoard(1) GetQuestLogLeaderBoard(2)");
     EXPECT_TRUE(Pump([] {
-        return ConsoleLines::Count("Invalid creature in quest") == 1 &&
-               ConsoleLines::Count("Invalid object in quest") == 1;
+        return ConsoleLines::Count("Invalid creature in quest") == 3 &&
+               ConsoleLines::Count("Invalid object in quest") == 3;
     })) << ConsoleLines::s_lines.size()
         << " console lines";
     EXPECT_EQ(Take(), std::vector<std::string>{"lines 3"});  // with the reputation line
