@@ -195,6 +195,7 @@ struct Projection {
     bool fromEye;    // the point given relative to the eye
     int normalised;  // the overload's flags
     int relative;
+    bool depth;  // through a matrix whose w is z + 1, else the identity
     float x, y;  // fractions of the window; interface units are these times its extent
 };
 
@@ -209,20 +210,30 @@ TEST_F(WorldFrameTest, ScreenProjectionGivesFractionsOrInterfaceUnitsHeldOnTheSc
     const C3Vector eye = camera->m_position;
     const float w = CoordinateGetWidthFactor(), h = CoordinateGetHeightFactor();
 
-    // Through a matrix of the caller's: the identity keeps x and y as they are.
+    // Through a matrix of the caller's: the identity keeps x and y as they
+    // are. The point is (position, 1); taken from the eye it is a difference
+    // of two points, (position - eye, 0), which the matrix's last row (its
+    // translation) does not move.
     const C44Matrix identity;
+    C44Matrix depth;
+    depth.m23 = 1.0f;
     const Projection cases[] = {
-        {"on the screen, fractions", C3Vector(0.2f, -0.6f, 0.0f), false, 1, 0, 0.6f, 0.2f},
-        {"on the screen, interface units", C3Vector(0.2f, -0.6f, 0.0f), false, 0, 0, 0.6f, 0.2f},
-        {"off the screen, fractions as they fall", C3Vector(3.0f, -3.0f, 0.0f), false, 1, 0, 2.0f, -1.0f},
-        {"off the screen, held at its edges", C3Vector(3.0f, -3.0f, 0.0f), false, 0, 0, 1.0f, 0.0f},
-        {"taken from the eye", C3Vector(0.2f, -0.6f, 0.0f), true, 1, 1, 0.6f, 0.2f},
-        {"not taken from the eye: far off", C3Vector(0.2f, -0.6f, 0.0f), true, 0, 0, 1.0f, 1.0f},
+        {"on the screen, fractions", C3Vector(0.2f, -0.6f, 0.0f), false, 1, 0, false, 0.6f, 0.2f},
+        {"on the screen, interface units", C3Vector(0.2f, -0.6f, 0.0f), false, 0, 0, false, 0.6f, 0.2f},
+        {"off the screen, fractions as they fall", C3Vector(3.0f, -3.0f, 0.0f), false, 1, 0, false, 2.0f, -1.0f},
+        {"off the screen, held at its edges", C3Vector(3.0f, -3.0f, 0.0f), false, 0, 0, false, 1.0f, 0.0f},
+        {"w 1 plus z", C3Vector(0.2f, -0.6f, 1.0f), false, 1, 0, true, 0.55f, 0.35f},
+        {"taken from the eye, w z alone", C3Vector(0.2f, -0.6f, 1.0f), true, 1, 1, true, 0.6f, 0.2f},
+        {"taken from the eye, w z alone, interface units", C3Vector(0.2f, -0.6f, 1.0f), true, 0, 1, true, 0.6f,
+         0.2f},
+        {"taken from the eye through the identity: no depth, the corner", C3Vector(0.2f, -0.6f, 0.0f), true, 1, 1,
+         false, 0.0f, 0.0f},
+        {"not taken from the eye: far off", C3Vector(0.2f, -0.6f, 0.0f), true, 0, 0, false, 1.0f, 1.0f},
     };
     for (const Projection& c : cases) {
         SCOPED_TRACE(c.name);
         const C3Vector at = c.fromEye ? eye + c.at : c.at;
-        const C2Vector s = m_frame->GetScreenCoordinates(at, identity, c.normalised, c.relative);
+        const C2Vector s = m_frame->GetScreenCoordinates(at, c.depth ? depth : identity, c.normalised, c.relative);
         const float sx = c.normalised != 0 ? 1.0f : w, sy = c.normalised != 0 ? 1.0f : h;
         EXPECT_NEAR(s.x, c.x * sx, 2e-3f);  // world coordinates near 16000 keep about 0.002
         EXPECT_NEAR(s.y, c.y * sy, 2e-3f);
