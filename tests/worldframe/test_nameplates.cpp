@@ -158,6 +158,23 @@ TEST_F(NamePlateTest, NearUnitsCarryOrderedPlatesWithTheirHealth) {
     ObjectUpdateHandler(nullptr, 169, Now(), &store);
     Step(50);
     EXPECT_EQ(PlateOf(sow), nullptr);
+
+    // One that goes out of sight beside the camera, still within reach,
+    // gives its plate back once a frame has not drawn it.
+    objwrite::UpdateWriter aside;
+    objwrite::Movement beside;
+    beside.x = x0 - 2.0f;
+    beside.y = y - 15.0f;
+    beside.z = Ground(beside.x, beside.y);
+    aside.Move(kBoar, beside);
+    const objwrite::Bytes moved = aside.Update();
+    CDataStore movedStore(moved.data(), uint32_t(moved.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &movedStore);
+    for (int i = 0; i < 3; ++i) {
+        Step(50);
+    }
+    EXPECT_FALSE(boar->m_objectFlags & OBJFLAG_RENDERED) << "out of sight";
+    EXPECT_EQ(PlateOf(boar), nullptr);
 }
 
 TEST_F(NamePlateTest, DamageFlashShowsAVisibleColourAndMouseOverWaitsForItsEnd) {
