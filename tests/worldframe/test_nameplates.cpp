@@ -103,12 +103,12 @@ TEST_F(NamePlateTest, NearUnitsCarryOrderedPlatesWithTheirHealth) {
     auto fromMiddle = [&](const C2Vector& p) {
         return (p.x - 0.5f * fw) * (p.x - 0.5f * fw) + (p.y - 0.5f * fh) * (p.y - 0.5f * fh);
     };
-    auto fromCorner = [&](const C2Vector& p) {
+    auto fromFractionPoint = [&](const C2Vector& p) {
         return (p.x / fw - 0.4f) * (p.x / fw - 0.4f) + (p.y / fh - 0.3f) * (p.y / fh - 0.3f);
     };
     const C2Vector boarHead = AnchorOnScreen(boar), sowHead = AnchorOnScreen(sow);
     ASSERT_LT(fromMiddle(boarHead), fromMiddle(sowHead));
-    ASSERT_GT(fromCorner(boarHead), fromCorner(sowHead));
+    ASSERT_GT(fromFractionPoint(boarHead), fromFractionPoint(sowHead));
     NAMEPLATE* first = NamePlateActiveList().Head();
     ASSERT_NE(first, nullptr);
     NAMEPLATE* second = NamePlateActiveList().Next(first);

@@ -369,4 +369,3 @@ void NamePlateUpdateLevel(uint64_t guid) {
         plate->UpdateLevelDisplay(true, UnitOf(guid));
     }
 }
-
