@@ -382,22 +382,34 @@ C2Vector CGWorldFrame::GetScreenCoordinates(const C3Vector& position) const {
     return FractionsToInterface(ProjectToFractions(x, y, w));
 }
 
+/// The point is (position, 1); taken relative to the eye it is the
+/// difference of two points, (position - eye, 0), which the matrix's
+/// translation does not move.
 C2Vector CGWorldFrame::GetScreenCoordinates(const C3Vector& position, const C44Matrix& matrix, int normalised,
                                             int relative) const {
     C3Vector p = position;
-    if (relative != 0 && m_camera != nullptr) {
-        p = p - m_camera->m_position;
+    float pw = 1.0f;
+    if (relative != 0) {
+        if (m_camera != nullptr) {
+            p = p - m_camera->m_position;
+        }
+        pw = 0.0f;
     }
     const C44Matrix& m = matrix;
-    const float x = p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + m.m30;
-    const float y = p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + m.m31;
-    const float w = p.x * m.m03 + p.y * m.m13 + p.z * m.m23 + m.m33;
+    const float x = p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + pw * m.m30;
+    const float y = p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + pw * m.m31;
+    const float w = p.x * m.m03 + p.y * m.m13 + p.z * m.m23 + pw * m.m33;
     const C2Vector at = ProjectToFractions(x, y, w);
     return normalised != 0 ? at : FractionsToInterface(at);
 }
 
 bool WorldFrameScreenCoordinates(const C3Vector& position, C2Vector& out) {
     return CGWorldFrame::GetScreenCoordinates(position, &out);
+}
+
+C2Vector WorldFramePlateCoordinates(const C3Vector& position) {
+    const CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame;
+    return frame != nullptr ? frame->GetScreenCoordinates(position) : C2Vector(0.0f, 0.0f);
 }
 
 uint64_t WorldFrameCameraTarget() {
@@ -622,7 +634,6 @@ void CGWorldFrame::OnWorldUpdate() {
     m_frameActivePlayer = ClntObjMgrGetActivePlayer();
     CWorld::Update(position, aim, target != nullptr ? target->GetPosition() : position);
     ModelUpdateLooseEmitters(m_elapsed, position, aim);
-    NamePlateReleaseUnplaced();
     C44Matrix viewProj;
     GxXformViewProj(viewProj);
     if (std::memcmp(&viewProj, &m_currentWorldMatrix, sizeof viewProj) != 0) {

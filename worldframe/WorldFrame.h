@@ -353,6 +353,10 @@ bool WorldFramePrepareShadows(const NVeltrax::C3Vector& place);
 // cameraTarget): a world position on the screen through the world frame's
 // camera, and the GUID the camera follows (0 without a camera).
 bool WorldFrameScreenCoordinates(const NVeltrax::C3Vector& position, NVeltrax::C2Vector& out);
+// The name plates' entry (UNITNAMEIMPORTS' plateScreenCoordinates): the
+// current world frame's GetScreenCoordinates of a world position, in
+// interface units held on the screen ((0, 0) without a world frame).
+NVeltrax::C2Vector WorldFramePlateCoordinates(const NVeltrax::C3Vector& position);
 uint64_t WorldFrameCameraTarget();
 // Whether there is an active camera, and the GUID it follows (0: none yet).
 bool WorldFrameActiveCamera(uint64_t* target);

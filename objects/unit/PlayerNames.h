@@ -41,6 +41,10 @@ struct UNITNAMEIMPORTS {
     // Normalised screen coordinates of a world position through the world
     // frame's camera (default: the scene camera's projection).
     bool (*screenCoordinates)(const NVeltrax::C3Vector& position, NVeltrax::C2Vector& out) = nullptr;
+    // Where a name plate's anchor stands: interface units of a world position
+    // through the world frame's camera, held on the screen (default: the
+    // normalised coordinates above times the screen's size, held on it).
+    NVeltrax::C2Vector (*plateScreenCoordinates)(const NVeltrax::C3Vector& position) = nullptr;
     // The name plate frames (the world frame's): made with the world
     // frame as parent, bound to a unit, shown or hidden, their level display
     // refreshed, placed with their top centre at a screen point (screen
@@ -102,7 +106,7 @@ using PLAYERNAMELIST = TQList<PLAYERNAMEDESC>;
 struct NAMEPLATE {
     TQLink<NAMEPLATE> m_link;
     uint64_t unit = 0;
-    NVeltrax::C2Vector screenPos;  // normalised
+    NVeltrax::C2Vector screenPos;  // the anchor, interface (screen) units
     bool bound = false;
     void* frame = nullptr;      // the world frame's plate, when it makes them
     NVeltrax::C2Vector placed;  // top centre laid out, screen units

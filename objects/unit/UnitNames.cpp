@@ -27,7 +27,8 @@ namespace {
 const char kUnknownBeing[] = "Unknown Being";
 // Units within this squared distance of the camera's target have a plate.
 constexpr float kNamePlateReach = 400.0f;
-// The point of the screen plates are sorted around (normalised).
+// The point plates are sorted around, in interface units: the middle of
+// the 0.8 x 0.6 screen.
 const C2Vector kSortPoint(0.4f, 0.3f);
 // A plate's size in screen units when the world frame does not say.
 constexpr float kPlateWidth = 0.12f;
@@ -444,19 +445,26 @@ void CGUnit_C::NamePlateAddOrUpdate() {
     s_plates.layoutPending = true;
 }
 
-/// The screen position of the plate's anchor: the unit's position raised by
-/// its height at its current scale.
+/// The screen position of the plate's anchor, in interface units held on
+/// the screen: the unit's position raised by its height at its current
+/// scale.
 C2Vector CGUnit_C::CalculateScreenSortOrder() const {
     C3Vector p = GetPosition();
     p.z += m_objectHeight * GetCurrentRenderScale();
-    C2Vector out;
     const UNITNAMEIMPORTS& imports = PlayerNameImports();
+    if (imports.plateScreenCoordinates != nullptr) {
+        return imports.plateScreenCoordinates(p);
+    }
+    C2Vector out(0.0f, 0.0f);
     if (imports.screenCoordinates != nullptr) {
         imports.screenCoordinates(p, out);
     } else {
         WorldTextScreenCoordinates(p, out);
     }
-    return out;
+    const C2Vector screen = SmartScreenRectScreenSize();
+    const float x = std::isfinite(out.x) ? out.x * screen.x : 0.0f;
+    const float y = std::isfinite(out.y) ? out.y * screen.y : 0.0f;
+    return C2Vector(std::clamp(x, 0.0f, screen.x), std::clamp(y, 0.0f, screen.y));
 }
 
 void CGUnit_C::NamePlateRelease() {
@@ -484,15 +492,14 @@ void CGUnit_C::UnitNameplatesReposition() {
     s_plates.layoutPending = false;
     SmartScreenRectClearGrid(SRECTGRID_NAMEPLATES);
     const UNITNAMEIMPORTS& imports = PlayerNameImports();
-    const C2Vector screen = SmartScreenRectScreenSize();
     for (NAMEPLATE* p = s_plates.active.Head(); p != nullptr; p = s_plates.active.Next(p)) {
         float width = kPlateWidth;
         float height = kPlateHeight;
         if (p->frame != nullptr && imports.plateSize != nullptr) {
             imports.plateSize(p->frame, width, height);
         }
-        const C2Vector point(p->screenPos.x * screen.x, p->screenPos.y * screen.y);
-        SmartScreenRectGetGridPos(SRECTGRID_NAMEPLATES, width, height, point, p->placed);
+        // The anchor is in interface units, the grid's own.
+        SmartScreenRectGetGridPos(SRECTGRID_NAMEPLATES, width, height, p->screenPos, p->placed);
         if (p->frame != nullptr && imports.platePlace != nullptr) {
             imports.platePlace(p->frame, p->placed.x, p->placed.y);
         }

@@ -188,6 +188,26 @@ TEST_F(ChatWindows, ZoneChannelsFollowThePlayersZone) {
               (std::vector<std::string>{
                   "CHAT_MSG_CHANNEL|Mossbridge is under attack!|||1. Talk - Mossbridge|||1|1|Talk - Mossbridge"}));
 
+    // Out of the town Barter is not offered: it is left and suspended under
+    // its name, and taken up again on the way back.
+    s_zone = "Greyhollow";
+    s_area = 20;
+    CGChat::ZoneUpdate();
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_CHANGED|||1. Talk - Greyhollow"));
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|SUSPENDED|||2. Barter - Mossbridge"));
+    EXPECT_EQ(Names(Sent({CHATMSG_LEAVE_CHANNEL})),
+              (std::vector<std::string>{"Talk - Fernwold", "Talk - Mossbridge", "Barter - Mossbridge"}));
+    Run("Log('chan1', GetChatWindowChannels(1))");
+    EXPECT_EQ(Lines("chan1"), (std::vector<std::string>{"chan1|Talk|1|Barter|2"})) << "kept while suspended";
+    s_zone = "Mossbridge";
+    s_area = 11;
+    CGChat::ZoneUpdate();
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_CHANGED|||1. Talk - Mossbridge"));
+    Settle();
+    EXPECT_EQ(Lines("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED|||2. Barter - Mossbridge").size(), 2u) << "joined again";
+    EXPECT_EQ(Names(Sent({CHATMSG_JOIN_CHANNEL})).back(), "Barter - Mossbridge");
+    Log().clear();
+
     // Leaving by the short name leaves the zone's channel.
     Run("LeaveChannelByName('Talk')");
     ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_LEFT|||1. Talk - Mossbridge"));

@@ -1,6 +1,7 @@
 // Name plates over the fixture map: the units near the player carry plates
-// made under the world frame, kept in order of their distance from the sort
-// point and laid out without overlap; the health bar follows the health
+// made under the world frame, kept in order of their distance from the middle
+// of the screen and laid out over their units without overlap, each unit
+// keeping its plate from frame to frame; the health bar follows the health
 // field; a click reports the unit; the damage flash shows and ends.
 
 #include "WorldFrameFixture.h"
@@ -63,14 +64,23 @@ protected:
     GAMEUIIMPORTS m_gameUI;
 };
 
-float SortDistance(const C2Vector& p) { return (p.x - 0.4f) * (p.x - 0.4f) + (p.y - 0.3f) * (p.y - 0.3f); }
+// Where a unit's plate anchor (its head: its height at its scale above its
+// feet) shows, in interface units, worked out from the picking projection's
+// fractions of the window and the interface's extent.
+C2Vector AnchorOnScreen(const CGUnit_C* unit) {
+    C3Vector head = unit->GetPosition();
+    head.z += unit->m_objectHeight * unit->GetCurrentRenderScale();
+    C2Vector f;
+    EXPECT_TRUE(CGWorldFrame::GetScreenCoordinates(head, &f));
+    return C2Vector(f.x * CoordinateGetWidthFactor(), f.y * CoordinateGetHeightFactor());
+}
 
 TEST_F(NamePlateTest, NearUnitsCarryOrderedPlatesWithTheirHealth) {
     const float y = 16533.333f, x0 = 16440.0f;
     LoadAround(C3Vector(x0, y, Ground(x0, y)));
     CGUnit_C* hero = MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
-    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 8.0f, y - 1.0f, Ground(x0 + 8.0f, y - 1.0f)), 3.0f, false);
-    CGUnit_C* sow = MakeUnit(kSow, C3Vector(x0 + 12.0f, y + 1.0f, Ground(x0 + 12.0f, y + 1.0f)), 3.0f, false);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 10.0f, y - 0.5f, Ground(x0 + 10.0f, y - 0.5f)), 3.0f, false);
+    CGUnit_C* sow = MakeUnit(kSow, C3Vector(x0 + 5.0f, y + 2.5f, Ground(x0 + 5.0f, y + 2.5f)), 3.0f, false);
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(boar, nullptr);
     ASSERT_NE(sow, nullptr);
@@ -86,15 +96,37 @@ TEST_F(NamePlateTest, NearUnitsCarryOrderedPlatesWithTheirHealth) {
     EXPECT_TRUE(boarPlate->IsShown());
     EXPECT_EQ(boarPlate->GetUnit(), kBoar);
 
-    // Ordered from the sort point outward, and laid out apart.
+    // Ordered from the middle of the screen outward: the boar's head stands
+    // nearer it than the sow's (though the sow's is nearer a point 40%
+    // across and 30% up the window).
+    const float fw = CoordinateGetWidthFactor(), fh = CoordinateGetHeightFactor();
+    auto fromMiddle = [&](const C2Vector& p) {
+        return (p.x - 0.5f * fw) * (p.x - 0.5f * fw) + (p.y - 0.5f * fh) * (p.y - 0.5f * fh);
+    };
+    auto fromFractionPoint = [&](const C2Vector& p) {
+        return (p.x / fw - 0.4f) * (p.x / fw - 0.4f) + (p.y / fh - 0.3f) * (p.y / fh - 0.3f);
+    };
+    const C2Vector boarHead = AnchorOnScreen(boar), sowHead = AnchorOnScreen(sow);
+    ASSERT_LT(fromMiddle(boarHead), fromMiddle(sowHead));
+    ASSERT_GT(fromFractionPoint(boarHead), fromFractionPoint(sowHead));
     NAMEPLATE* first = NamePlateActiveList().Head();
     ASSERT_NE(first, nullptr);
     NAMEPLATE* second = NamePlateActiveList().Next(first);
     ASSERT_NE(second, nullptr);
-    EXPECT_LE(SortDistance(first->screenPos), SortDistance(second->screenPos));
+    EXPECT_EQ(first->unit, kBoar);
+    EXPECT_EQ(second->unit, kSow);
+    // Each plate hangs from its own unit's head (the two are far enough
+    // apart to need no moving) and keeps its frame from frame to frame.
     CRect a, b;
     ASSERT_TRUE(boarPlate->GetRect(&a));
     ASSERT_TRUE(sowPlate->GetRect(&b));
+    EXPECT_NEAR(0.5f * (a.minx + a.maxx), boarHead.x, 1e-3f);
+    EXPECT_NEAR(a.maxy, boarHead.y, 1e-3f);
+    EXPECT_NEAR(0.5f * (b.minx + b.maxx), sowHead.x, 1e-3f);
+    EXPECT_NEAR(b.maxy, sowHead.y, 1e-3f);
+    Step(50);
+    EXPECT_EQ(PlateOf(boar), boarPlate);
+    EXPECT_EQ(PlateOf(sow), sowPlate);
     const bool overlap = a.minx < b.maxx && b.minx < a.maxx && a.miny < b.maxy && b.miny < a.maxy;
     EXPECT_FALSE(overlap) << "plates at (" << a.minx << "," << a.miny << ") and (" << b.minx << "," << b.miny << ")";
 
@@ -126,6 +158,23 @@ TEST_F(NamePlateTest, NearUnitsCarryOrderedPlatesWithTheirHealth) {
     ObjectUpdateHandler(nullptr, 169, Now(), &store);
     Step(50);
     EXPECT_EQ(PlateOf(sow), nullptr);
+
+    // One that goes out of sight beside the camera, still within reach,
+    // gives its plate back once a frame has not drawn it.
+    objwrite::UpdateWriter aside;
+    objwrite::Movement beside;
+    beside.x = x0 - 2.0f;
+    beside.y = y - 15.0f;
+    beside.z = Ground(beside.x, beside.y);
+    aside.Move(kBoar, beside);
+    const objwrite::Bytes moved = aside.Update();
+    CDataStore movedStore(moved.data(), uint32_t(moved.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &movedStore);
+    for (int i = 0; i < 3; ++i) {
+        Step(50);
+    }
+    EXPECT_FALSE(boar->m_objectFlags & OBJFLAG_RENDERED) << "out of sight";
+    EXPECT_EQ(PlateOf(boar), nullptr);
 }
 
 TEST_F(NamePlateTest, DamageFlashShowsAVisibleColourAndMouseOverWaitsForItsEnd) {

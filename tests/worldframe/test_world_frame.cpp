@@ -195,6 +195,7 @@ struct Projection {
     bool fromEye;    // the point given relative to the eye
     int normalised;  // the overload's flags
     int relative;
+    bool depth;  // through a matrix whose w is z + 1, else the identity
     float x, y;  // fractions of the window; interface units are these times its extent
 };
 
@@ -209,20 +210,30 @@ TEST_F(WorldFrameTest, ScreenProjectionGivesFractionsOrInterfaceUnitsHeldOnTheSc
     const C3Vector eye = camera->m_position;
     const float w = CoordinateGetWidthFactor(), h = CoordinateGetHeightFactor();
 
-    // Through a matrix of the caller's: the identity keeps x and y as they are.
+    // Through a matrix of the caller's: the identity keeps x and y as they
+    // are. The point is (position, 1); taken from the eye it is a difference
+    // of two points, (position - eye, 0), which the matrix's last row (its
+    // translation) does not move.
     const C44Matrix identity;
+    C44Matrix depth;
+    depth.m23 = 1.0f;
     const Projection cases[] = {
-        {"on the screen, fractions", C3Vector(0.2f, -0.6f, 0.0f), false, 1, 0, 0.6f, 0.2f},
-        {"on the screen, interface units", C3Vector(0.2f, -0.6f, 0.0f), false, 0, 0, 0.6f, 0.2f},
-        {"off the screen, fractions as they fall", C3Vector(3.0f, -3.0f, 0.0f), false, 1, 0, 2.0f, -1.0f},
-        {"off the screen, held at its edges", C3Vector(3.0f, -3.0f, 0.0f), false, 0, 0, 1.0f, 0.0f},
-        {"taken from the eye", C3Vector(0.2f, -0.6f, 0.0f), true, 1, 1, 0.6f, 0.2f},
-        {"not taken from the eye: far off", C3Vector(0.2f, -0.6f, 0.0f), true, 0, 0, 1.0f, 1.0f},
+        {"on the screen, fractions", C3Vector(0.2f, -0.6f, 0.0f), false, 1, 0, false, 0.6f, 0.2f},
+        {"on the screen, interface units", C3Vector(0.2f, -0.6f, 0.0f), false, 0, 0, false, 0.6f, 0.2f},
+        {"off the screen, fractions as they fall", C3Vector(3.0f, -3.0f, 0.0f), false, 1, 0, false, 2.0f, -1.0f},
+        {"off the screen, held at its edges", C3Vector(3.0f, -3.0f, 0.0f), false, 0, 0, false, 1.0f, 0.0f},
+        {"w 1 plus z", C3Vector(0.2f, -0.6f, 1.0f), false, 1, 0, true, 0.55f, 0.35f},
+        {"taken from the eye, w z alone", C3Vector(0.2f, -0.6f, 1.0f), true, 1, 1, true, 0.6f, 0.2f},
+        {"taken from the eye, w z alone, interface units", C3Vector(0.2f, -0.6f, 1.0f), true, 0, 1, true, 0.6f,
+         0.2f},
+        {"taken from the eye through the identity: no depth, the corner", C3Vector(0.2f, -0.6f, 0.0f), true, 1, 1,
+         false, 0.0f, 0.0f},
+        {"not taken from the eye: far off", C3Vector(0.2f, -0.6f, 0.0f), true, 0, 0, false, 1.0f, 1.0f},
     };
     for (const Projection& c : cases) {
         SCOPED_TRACE(c.name);
         const C3Vector at = c.fromEye ? eye + c.at : c.at;
-        const C2Vector s = m_frame->GetScreenCoordinates(at, identity, c.normalised, c.relative);
+        const C2Vector s = m_frame->GetScreenCoordinates(at, c.depth ? depth : identity, c.normalised, c.relative);
         const float sx = c.normalised != 0 ? 1.0f : w, sy = c.normalised != 0 ? 1.0f : h;
         EXPECT_NEAR(s.x, c.x * sx, 2e-3f);  // world coordinates near 16000 keep about 0.002
         EXPECT_NEAR(s.y, c.y * sy, 2e-3f);
@@ -418,6 +429,96 @@ TEST_F(WorldFrameTest, TheCursorOverAnInteractiveUnitShowsItsOffer) {
         ASSERT_FALSE(s_cursors.empty());
         EXPECT_EQ(s_cursors.back(), o.cursor);
     }
+}
+
+// While the player possesses a creature (the far-sight field names a unit it
+// charms that is marked possessed), the cursor over a unit is "Attack" when
+// the possessed creature may attack that living unit, and nothing else:
+// never the unit's offer, never the player's own reach.
+TEST_F(WorldFrameTest, ThePossessedCreatureDecidesTheCursorOverAUnit) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CGUnit_C* other = MakeUnit(kBoar, C3Vector(x0 + 4.0f, y, Ground(x0 + 4.0f, y)), 3.0f, false);
+    constexpr uint64_t kThrall = kBoar + 7;
+    CGUnit_C* thrall = MakeUnit(kThrall, C3Vector(x0 + 2.0f, y + 2.0f, Ground(x0 + 2.0f, y + 2.0f)), 0.0f, false);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(thrall, nullptr);
+    auto apply = [](objwrite::UpdateWriter& w) {
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    };
+    // The server hands the creature to the player.
+    objwrite::UpdateWriter charm;
+    std::vector<objwrite::Field> charmed = objwrite::GuidField("UNIT_FIELD_CHARMEDBY", kHero);
+    charmed.push_back({"UNIT_FIELD_FLAGS", 0x01000008u});  // possessed, player-controlled
+    charm.Values(3, kThrall, charmed);
+    charm.Values(4, kHero, objwrite::GuidField("PLAYER_FARSIGHT", kThrall));
+    apply(charm);
+    auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(hero->GetPossessedUnit(), thrall);
+    static std::vector<uint32_t> s_cursors;
+    m_imports.cursorSetSequence = [](uint32_t animation) { s_cursors.push_back(animation); };
+    m_imports.cursorReset = [](int32_t) { s_cursors.push_back(~0u); };
+    WorldFrameSetImports(&m_imports);
+    struct Row {
+        const char* name;
+        uint32_t npcFlags, health, flags;  // of the unit under the cursor
+        uint32_t thrallMount, thrallHealth;
+        uint32_t cursor;
+    };
+    const Row rows[] = {
+        {"a creature it may attack", 0, 100, 0, 0, 100, CURSOR_ATTACK},
+        {"one that offers gossip: attack, not speak", 0x1, 100, 0, 0, 100, CURSOR_ATTACK},
+        {"a dead creature", 0, 0, 0, 0, 100, ~0u},
+        {"one it may not attack", 0, 100, 0x2, 0, 100, ~0u},
+        {"the possessed creature mounted", 0, 100, 0, 5, 100, ~0u},
+        {"the possessed creature dead", 0, 100, 0, 0, 0, ~0u},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        objwrite::UpdateWriter w;
+        w.Values(3, kBoar, {{"UNIT_NPC_FLAGS", r.npcFlags}, {"UNIT_FIELD_HEALTH", r.health}, {"UNIT_FIELD_FLAGS", r.flags}});
+        w.Values(3, kThrall, {{"UNIT_FIELD_MOUNTDISPLAYID", r.thrallMount}, {"UNIT_FIELD_HEALTH", r.thrallHealth}});
+        apply(w);
+        HitTestResult hit;
+        hit.guid = kBoar;
+        s_cursors.clear();
+        m_frame->OnLayerTrackObject(hit, 0.5f, 0.5f);
+        ASSERT_FALSE(s_cursors.empty());
+        EXPECT_EQ(s_cursors.back(), r.cursor);
+    }
+}
+
+// A key's release runs the binding its press ran, though the binding the
+// keys name has changed in between (a modifier let go first); a release
+// with no press before it runs the binding the release names.
+TEST_F(WorldFrameTest, AKeyUpReleasesTheBindingItsKeyDownPressed) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    Step(20);
+    static const char* s_named = "SHIFT-W";
+    m_imports.keyEventToString = [](const CKeyEvent& event, char* out, uint32_t size) {
+        if (event.data.key != KEY('W')) {
+            return 0;
+        }
+        std::snprintf(out, size, "%s", s_named);
+        return 1;
+    };
+    WorldFrameSetImports(&m_imports);
+    Rec().bindings.clear();
+    s_named = "SHIFT-W";
+    m_frame->OnLayerKeyDown(Key('W'));
+    s_named = "W";  // the shift key is up before the W key
+    m_frame->OnLayerKeyUp(Key('W'));
+    // No press before this release.
+    s_named = "CTRL-W";
+    m_frame->OnLayerKeyUp(Key('W'));
+    const std::vector<std::string> bindings = {"SHIFT-W down", "SHIFT-W up", "CTRL-W up"};
+    EXPECT_EQ(Rec().bindings, bindings);
 }
 
 // Each frame of the world steps the particle emitters their models let go:

@@ -125,7 +125,8 @@ TEST_F(WorldMapTest, PlayerMarkerAtTheWorldPositionAndClicksZoomIn) {
 // Landmarks by the view's flag (4 on a zone, 8 on the continent, 8 and 16
 // on the world), the glen's landmark and overlay only once the player has
 // explored the glen (the explored-zones field arriving from the server
-// rebuilds the shown map), the map's size, and the highlight's 8 values.
+// rebuilds the shown map), the pond's from the start (its area counts as
+// explored without its bit), the map's size, and the highlight's 8 values.
 TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
     AreaTableRec glenArea{}, pond{};
     glenArea.m_ID = 40;
@@ -134,6 +135,8 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
     pond = glenArea;
     pond.m_ID = 41;
     pond.m_ParentAreaID = 40;
+    pond.m_ExploreBit = 38;     // never set
+    pond.m_ExploreValue = -1;  // explored all the same
     pond.m_AreaName.m_text[0] = "Still Pond";
     Reload(g_areaTableDB, {glenArea, pond});
     auto poi = [](int32_t id, uint32_t flags, float x, float y, int32_t area, const char* name) {
@@ -149,7 +152,8 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
         return r;
     };
     Reload(g_areaPOIDB, {poi(1, 0x4, 16300.0f, 16500.0f, 40, "Glen Well"), poi(2, 0x8, 16800.0f, 16800.0f, 0, "Tower"),
-                         poi(3, 0x10, 16700.0f, 16700.0f, 0, "Beacon"), poi(4, 0x18, 16600.0f, 16600.0f, 0, "Gate")});
+                         poi(3, 0x10, 16700.0f, 16700.0f, 0, "Beacon"), poi(4, 0x18, 16600.0f, 16600.0f, 0, "Gate"),
+                         poi(5, 0x4, 16100.0f, 16100.0f, 41, "Pond Stone")});
     WorldMapOverlayRec north{};
     north.m_ID = 70;
     north.m_MapAreaID = 6;
@@ -159,7 +163,12 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
     north.m_TextureInfo[1] = 128;
     north.m_HitRectRight = 1002;
     north.m_HitRectBottom = 334;
-    Reload(g_worldMapOverlayDB, {north});
+    WorldMapOverlayRec still{};
+    still.m_ID = 71;
+    still.m_MapAreaID = 6;
+    still.m_AreaID[1] = 41;
+    still.m_TextureName = "StillPond";
+    Reload(g_worldMapOverlayDB, {north, still});
     const float x = 16440.0f, y = 16520.0f;
     LoadAround(C3Vector(x, y, Ground(x, y)));
     ASSERT_NE(MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), 0.0f, true), nullptr);
@@ -169,8 +178,11 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
         const char* zoom;
         uint32_t landmarks;
         const char* first;
+        double icon;  // 15 for any landmark on a zone
         uint32_t overlays;
-    } unexplored[] = {{"SetMapZoom(0)", 1, "Gate", 0}, {"SetMapZoom(1)", 2, "Tower", 0}, {"SetMapZoom(1, 1)", 0, "", 0}};
+    } unexplored[] = {{"SetMapZoom(0)", 1, "Gate", 3.0, 0},
+                      {"SetMapZoom(1)", 2, "Tower", 3.0, 0},
+                      {"SetMapZoom(1, 1)", 1, "Pond Stone", 15.0, 1}};
     for (const auto& c : unexplored) {
         FrameScript_Execute((std::string(c.zoom) + "; n = GetNumMapLandmarks(); o = GetNumMapOverlays()").c_str(),
                             "test");
@@ -182,7 +194,7 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
             lua_getglobal(L, "name");
             EXPECT_STREQ(lua_tostring(L, -1), c.first) << c.zoom;
             lua_pop(L, 1);
-            EXPECT_EQ(Global("icon"), 3.0) << c.zoom;
+            EXPECT_EQ(Global("icon"), c.icon) << c.zoom;
         }
     }
 
@@ -193,8 +205,8 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
     const objwrite::Bytes body = w.Update();
     CDataStore store(body.data(), uint32_t(body.size()));
     ObjectUpdateHandler(nullptr, 169, Now(), &store);
-    EXPECT_EQ(CGWorldMap::m_numLandmarks, 1u);
-    EXPECT_EQ(CGWorldMap::m_numOverlays, 1u);
+    EXPECT_EQ(CGWorldMap::m_numLandmarks, 2u);
+    EXPECT_EQ(CGWorldMap::m_numOverlays, 2u);
     // Bit n is bit n mod 32 of word n / 32; bits past the 1024 of the field
     // count as explored, negative ones never.
     const std::pair<int32_t, bool> bits[] = {{37, true},   {36, false},        {5, false},  {1023, false},
@@ -202,7 +214,7 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
     for (const auto& [bit, explored] : bits) {
         EXPECT_EQ(CGWorldMap::IsExplored(bit), explored) << bit;
     }
-    FrameScript_Execute("name, icon, lx, ly = GetMapLandmarkInfo(1); missing, zero = GetMapLandmarkInfo(2)", "test");
+    FrameScript_Execute("name, icon, lx, ly = GetMapLandmarkInfo(1); missing, zero = GetMapLandmarkInfo(3)", "test");
     EXPECT_EQ(Global("icon"), 15.0);
     EXPECT_NEAR(Global("lx"), 1.0 - (16500.0 - 16000.0) / 1066.666, 1e-4);
     EXPECT_NEAR(Global("ly"), 1.0 - (16300.0 - 16000.0) / 533.333, 1e-4);

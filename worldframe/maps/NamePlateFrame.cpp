@@ -311,6 +311,7 @@ void NamePlateSetImports(const NAMEPLATEIMPORTS* imports) {
 const NAMEPLATEIMPORTS& NamePlateImports() { return s_imports; }
 
 void NamePlateFillImports(UNITNAMEIMPORTS& imports) {
+    imports.plateScreenCoordinates = WorldFramePlateCoordinates;
     imports.plateCreate = []() -> void* {
         CGWorldFrame* world = CGWorldFrame::s_currentWorldFrame;
         return world != nullptr ? new CGNamePlateFrame(world) : nullptr;
@@ -366,17 +367,5 @@ void NamePlateDamageFeedback(uint64_t guid) {
 void NamePlateUpdateLevel(uint64_t guid) {
     if (CGNamePlateFrame* plate = PlateOf(guid)) {
         plate->UpdateLevelDisplay(true, UnitOf(guid));
-    }
-}
-
-void NamePlateReleaseUnplaced() {
-    NAMEPLATELIST& active = NamePlateActiveList();
-    for (NAMEPLATE* p = active.Head(); p != nullptr;) {
-        NAMEPLATE* next = active.Next(p);
-        CGUnit_C* unit = UnitOf(p->unit);
-        if (unit != nullptr && !(unit->m_objectFlags & OBJFLAG_RENDERED)) {
-            unit->NamePlateRelease();
-        }
-        p = next;
     }
 }

@@ -103,14 +103,12 @@ struct NAMEPLATEIMPORTS {
 void NamePlateSetImports(const NAMEPLATEIMPORTS* imports);
 const NAMEPLATEIMPORTS& NamePlateImports();
 // The plate entries of the units module's imports: plates made under the
-// current world frame (none without one).
+// current world frame (none without one), their anchors placed through its
+// camera.
 void NamePlateFillImports(UNITNAMEIMPORTS& imports);
 // The game interface's entries for a unit's plate: its damage flash, and its
 // level shown again after the level field changed.
 void NamePlateDamageFeedback(uint64_t guid);
 void NamePlateUpdateLevel(uint64_t guid);
-// After the world update: a plate whose unit was not placed in the scene
-// this frame goes back to the units module's free plates.
-void NamePlateReleaseUnplaced();
 
 #endif

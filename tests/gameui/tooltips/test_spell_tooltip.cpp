@@ -98,6 +98,8 @@ SPELL_EFFECT_ADD_EXTRA_ATTACKS = "%s extra attacks"
 SPELL_EFFECT_WEAPON_PERCENT_DAMAGE = "%s%% weapon damage"
 SPELL_EFFECT_SCHOOL_DAMAGE = "%s %s damage"
 SPELL_EFFECT_SCHOOL_DAMAGE_NOSCHOOL = "%s damage"
+SPELL_EFFECT_SCHOOL_DAMAGE_ADD = "Adds %s %s damage"
+SPELL_EFFECT_SCHOOL_DAMAGE_NOSCHOOL_ADD = "Adds %s damage"
 SPELL_EFFECT_SUMMON_WILD = "Summons %s %ss"
 SPELL_EFFECT_SUMMON_WILD_SINGLE = "Summons a %s"
 SPELL_AURA_MOD_DECREASE_SPEED = "Slows to %s%%"
@@ -593,6 +595,15 @@ TEST_F(SpellTooltipRoad, EffectAuraAndEnchantmentDescriptions) {
         {"school damage of a spell without a school", [](SpellRec& s) { s.m_Effect[0] = 2, Points(s, 0, 5, 5); },
          TOOLTIP_DETAIL_NORMAL, "5 damage"},
         {"school damage with its school", [](SpellRec& s) { s.m_Effect[0] = 2, s.m_School = 2, Points(s, 0, 5, 5); },
+         TOOLTIP_DETAIL_NORMAL, "5 Fire damage"},
+        {"school damage added to a swing (attribute 0x2)",
+         [](SpellRec& s) { s.m_Effect[0] = 2, s.m_School = 2, s.m_Attributes = 0x2, Points(s, 0, 5, 5); },
+         TOOLTIP_DETAIL_NORMAL, "Adds 5 Fire damage"},
+        {"school damage added (attribute 0x400) without a school",
+         [](SpellRec& s) { s.m_Effect[0] = 2, s.m_Attributes = 0x400, Points(s, 0, 5, 5); }, TOOLTIP_DETAIL_NORMAL,
+         "Adds 5 damage"},
+        {"attribute 0x4 takes the adding wording away",
+         [](SpellRec& s) { s.m_Effect[0] = 2, s.m_School = 2, s.m_Attributes = 0x6, Points(s, 0, 5, 5); },
          TOOLTIP_DETAIL_NORMAL, "5 Fire damage"},
         {"one wild creature", [](SpellRec& s) { s.m_Effect[0] = 41, s.m_EffectMiscValue[0] = 900, Points(s, 0, 1, 1); },
          TOOLTIP_DETAIL_NORMAL, "Summons a Hound"},

@@ -117,6 +117,7 @@ UNIT_TYPE_PLUS_LEVEL_TEMPLATE = "Level %d+ %s"
 UNIT_TYPE_LETHAL_LEVEL_TEMPLATE = "Level ?? %s"
 UNIT_LETHAL_LEVEL_TEMPLATE = "Level ??"
 UNIT_LEVEL_DEAD_TEMPLATE = "Level %d (dead)"
+UNIT_LETHAL_LEVEL_DEAD_TEMPLATE = "Level ?? (dead)"
 UNIT_SKINNABLE = "Skinnable"
 HP_TEMPLATE = "%d HP"
 RESISTANCE2_NAME = "Fire"
@@ -133,8 +134,8 @@ UNIT_LEVEL_DEAD_TEMPLATE = "Level %d (dead)"
 
 const char* const kScripts = R"lua(
 TooltipSeen = {}
-function TooltipWatch(event, arg1)
-  table.insert(TooltipSeen, event .. (arg1 and (" " .. arg1) or ""))
+function TooltipWatch(event, arg1, arg2)
+  table.insert(TooltipSeen, event .. (arg1 and (" " .. arg1) or "") .. (arg2 and (" " .. arg2) or ""))
 end
 function TooltipSeenText()
   local s = ""
@@ -193,7 +194,7 @@ std::string InterfaceXml() {
            "</Size><Anchors><Anchor point=\"TOPLEFT\" relativePoint=\"BOTTOMLEFT\"/></Anchors></StatusBar></Frames>"
            "<Scripts><OnLoad>this:RegisterEvent(\"CLEAR_TOOLTIP\"); this:RegisterEvent(\"TOOLTIP_ADD_MONEY\");"
            "this:RegisterEvent(\"TOOLTIP_ANCHOR_DEFAULT\")</OnLoad>"
-           "<OnEvent>TooltipWatch(event, arg1); if event == \"TOOLTIP_ANCHOR_DEFAULT\" then "
+           "<OnEvent>TooltipWatch(event, arg1, arg2); if event == \"TOOLTIP_ANCHOR_DEFAULT\" then "
            "TooltipAnchorDefault() end</OnEvent></Scripts></GameTooltip>\n"
            "<GameTooltip name=\"ShoppingTooltip\" parent=\"UIParent\" hidden=\"true\"><Layers>"
            "<Layer level=\"ARTWORK\">" +
@@ -332,6 +333,36 @@ WorldServerConfig World() {
     objwrite::UpdateWriter wound;
     wound.Values(3, kWolf, {{"UNIT_FIELD_HEALTH", 25}});
     wc.replies[601] = {ServerMsg(169, wound.Update())};
+    // Asked with message 602: five in the pouch, two charges of three left
+    // (charges counted below -1 are used up as the item is).
+    objwrite::UpdateWriter stack;
+    stack.Values(1, kPouch, {{"ITEM_FIELD_STACK_COUNT", 5}, {"ITEM_FIELD_SPELL_CHARGES", uint32_t(-2)}});
+    wc.replies[602] = {ServerMsg(169, stack.Update())};
+    // Asked with messages 603 to 606: the wolf turns on the player (faction
+    // template 2 against the player's 1) at level 35, then at 34, shaped as
+    // a beast (form 1) at 35, and dead.
+    const std::vector<std::vector<objwrite::Field>> turns = {
+        {{"UNIT_FIELD_FACTIONTEMPLATE", 2}, {"UNIT_FIELD_LEVEL", 35}},
+        {{"UNIT_FIELD_LEVEL", 34}},
+        {{"UNIT_FIELD_LEVEL", 35}, {"UNIT_FIELD_BYTES_1", 0x00010000}},
+        {{"UNIT_FIELD_HEALTH", 0}}};
+    for (uint32_t i = 0; i < turns.size(); ++i) {
+        objwrite::UpdateWriter turn;
+        if (i == 0) {
+            turn.Values(4, kHero, {{"UNIT_FIELD_FACTIONTEMPLATE", 1}});
+        }
+        turn.Values(3, kWolf, turns[i]);
+        wc.replies[603 + i] = {ServerMsg(169, turn.Update())};
+    }
+    // Asked with message 412: the wolf's wares (one row), as a vendor's list.
+    Bytes wares;
+    PutU32(wares, uint32_t(kWolf));
+    PutU32(wares, uint32_t(kWolf >> 32));
+    wares.push_back(1);
+    for (uint32_t v : {1u, 8200u, 0u, 1u, 20u, 0u, 1u}) {
+        PutU32(wares, v);
+    }
+    wc.replies[412] = {ServerMsg(413, wares)};
     wc.replies[86] = {ItemReply(kKeyItem, "Brass Key", 1), ItemReply(kLateItem, "Late Lantern", 2),
                       ItemReply(kHiddenItem, "Hidden Hat", 3)};
     return wc;
@@ -734,6 +765,56 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
     EXPECT_STREQ(CGTooltip::GetItemHyperlinkString(8000, 7, 0, 0, 0, "Cape"), "|Hitem:8000:0:0:0|h[Cape]|h");
 }
 
+// The price shows only while a vendor's window is open and the caller asks
+// with a query GUID: "No sell price" for an item that sells for nothing,
+// else the interface hears the price of the whole stack, less the charges
+// used up.
+TEST_F(TooltipRoad, ThePriceLineShowsOnlyAtAVendor) {
+    RoadServers road(World());
+    Enter(road);
+    struct Case {
+        const char* name;
+        int32_t sellPrice, charges;  // the record's
+        uint64_t query, item;
+        std::string last;  // the tooltip's last line
+        std::string seen;  // what the interface heard after the fill's clearing
+    };
+    auto fill = [&](const Case& c) {
+        ItemStats_C& rec = Record(8200, "Pouch");
+        rec.m_sellPrice = c.sellPrice;
+        rec.m_spellCharges[0] = c.charges;
+        m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+        m_tip->ResetItemInstance();
+        Seen();
+        m_tip->SetItem(8200, c.query, c.item, 0, 0, 0, 0);
+        EXPECT_EQ(Lines(m_tip).back().left, c.last) << c.name;
+        EXPECT_EQ(Lines(m_tip).back().leftColor, kWhite) << c.name;
+        EXPECT_EQ(Seen(), "CLEAR_TOOLTIP" + (c.seen.empty() ? "" : "|" + c.seen)) << c.name;
+        m_tip->HideTooltip();
+    };
+    const Case closed = {"no vendor", 20, 0, kHero, 0, "Pouch", ""};
+    fill(closed);
+    Ask(412);
+    ASSERT_TRUE(Pump([] { return CGMerchantInfo::Merchant() == kWolf; }));
+    Ask(602);
+    ASSERT_TRUE(Pump([] {
+        auto* pouch = static_cast<CGItem_C*>(OBJECT_PTR(kPouch));
+        return pouch != nullptr && pouch->GetStackCount() == 5;
+    }));
+    const Case cases[] = {
+        {"no query GUID", 20, 0, 0, 0, "Pouch", ""},
+        {"sells for nothing", 0, 0, kHero, 0, "No sell price", ""},
+        {"a link: one", 20, 0, kHero, 0, "Pouch", "TOOLTIP_ADD_MONEY GameTooltip 20"},
+        {"the pouch's five", 20, 0, kHero, kPouch, "Pouch", "TOOLTIP_ADD_MONEY GameTooltip 100"},
+        {"two charges of three left: 66.7 rounded", 20, -3, kHero, kPouch, "Pouch",
+         "TOOLTIP_ADD_MONEY GameTooltip 67"},
+    };
+    for (const Case& c : cases) {
+        fill(c);
+    }
+    CGMerchantInfo::CloseMerchant();
+}
+
 TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     RoadServers road(World());
     Enter(road);
@@ -823,6 +904,49 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     ASSERT_TRUE(Pump([&] { return wolf->GetUnitField(UNIT_FIELD_HEALTH) == 25; }));
     EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetMax(), 60.0f);
     EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetValue(), 25.0f);
+}
+
+// A creature hostile to the player and 15 or more levels above it shows no
+// level: the lethal wording, with its type when the player may see it;
+// 14 levels above shows its level.
+TEST_F(TooltipRoad, ALethalCreatureShowsTheLethalWording) {
+    FactionTemplateRec mine{}, wild{};
+    mine.m_ID = 1;
+    mine.m_FactionGroup = 1;
+    wild.m_ID = 2;
+    wild.m_FactionGroup = 8;
+    wild.m_EnemyGroup = 1;
+    Reload(g_factionTemplateDB, {mine, wild});
+    SpellShapeshiftFormRec beast{};
+    beast.m_ID = 1;
+    beast.m_CreatureType = 1;  // "Beast"
+    Reload(g_spellShapeshiftFormDB, {beast});
+    RoadServers road(World());
+    Enter(road);
+    auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
+    ASSERT_NE(wolf, nullptr);
+    const struct {
+        uint32_t ask;
+        uint32_t level, bytes1, health;  // the wolf's once the answer is in
+        const char* line;
+    } turns[] = {{603, 35, 0, 40, "Level ??"},
+                 {604, 34, 0, 40, "Level 34"},
+                 {605, 35, 0x00010000, 40, "Level ?? Beast"},
+                 {606, 35, 0x00010000, 0, "Level ?? (dead)"}};
+    for (const auto& t : turns) {
+        Ask(t.ask);
+        ASSERT_TRUE(Pump([&] {
+            return wolf->GetUnitField(UNIT_FIELD_LEVEL) == t.level && wolf->GetUnitField(UNIT_FIELD_BYTES_1) == t.bytes1 &&
+                   wolf->GetUnitField(UNIT_FIELD_HEALTH) == t.health;
+        })) << t.ask;
+        m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+        m_tip->SetUnit(kWolf);
+        ASSERT_GE(m_tip->NumLines(), 2u) << t.ask;
+        EXPECT_STREQ(m_tip->LeftString(1)->GetText(), t.line) << t.ask;
+        m_tip->HideTooltip();
+    }
+    Reload(g_factionTemplateDB, {});
+    Reload(g_spellShapeshiftFormDB, {});
 }
 
 TEST_F(TooltipRoad, LayoutFollowsTextOwnerScreenAndCursorAndFades) {

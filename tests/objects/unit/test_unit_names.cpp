@@ -50,12 +50,15 @@ std::vector<Field> With(std::vector<Field> a, const std::vector<Field>& b) {
     return a;
 }
 
-// The screen: a world position's x and y over 100 (the plates' order is
-// then the order of distance from (40, 30) on the ground).
+// The screen: a world position's x and y over 100, as fractions of the
+// screen for the floating texts and as interface units for the plates (the
+// plates' order is then the order of distance from (40, 30) on the ground,
+// the middle (0.4, 0.3) of the 0.8 x 0.6 screen).
 bool Project(const C3Vector& p, C2Vector& out) {
     out = C2Vector(p.x / 100.0f, p.y / 100.0f);
     return true;
 }
+C2Vector PlateAt(const C3Vector& p) { return C2Vector(p.x / 100.0f, p.y / 100.0f); }
 
 uint64_t s_locked = 0;
 uint64_t s_cameraTarget = kHero;
@@ -95,6 +98,7 @@ protected:
         UNITNAMEIMPORTS imports;
         imports.cameraTarget = CameraTarget;
         imports.screenCoordinates = Project;
+        imports.plateScreenCoordinates = PlateAt;
         imports.getText = GetText;
         PlayerNameSetImports(&imports);
         CGUnit_C::ClientInitialize();
@@ -665,8 +669,11 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     for (NAMEPLATE* p = NamePlateActiveList().Head(); p != nullptr; p = NamePlateActiveList().Next(p)) {
         plates.push_back(p);
     }
-    const C2Vector screen = SmartScreenRectScreenSize();
-    EXPECT_NEAR(plates[0]->placed.x, plates[0]->screenPos.x * screen.x, 1e-5f);
+    // The first, the totem's again (nearest the middle), stands where its
+    // anchor is: its (41, 31) at (0.41, 0.31) of the 0.8 x 0.6 screen.
+    ASSERT_EQ(plates[0], Unit(kTotem)->GetNamePlate());
+    EXPECT_NEAR(plates[0]->placed.x, 0.41f, 1e-5f);
+    EXPECT_NEAR(plates[0]->placed.y, 0.31f, 1e-5f);
     for (size_t i = 0; i < plates.size(); ++i) {
         for (size_t j = 0; j < i; ++j) {
             const float dx = std::fabs(plates[i]->placed.x - plates[j]->placed.x);
