@@ -300,8 +300,8 @@ uint32_t QLogFormatTimePrefix(char* buffer, uint32_t size, uint32_t month, uint3
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    int n =
-        std::snprintf(buffer, size, "%u/%u %02u:%02u:%02u.%03u  ", month, day, hour, minute, second, milliseconds % 1000);
+    int n = std::snprintf(buffer, size, "%u/%u %02u:%02u:%02u.%03u  ", month, day, hour, minute, second,
+                          milliseconds % 1000);
     if (n < 0) {
         buffer[0] = '\0';
         return 0;

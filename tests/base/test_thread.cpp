@@ -250,8 +250,8 @@ TEST(ThreadTable, The257thThreadIsRefusedAndTheProgramGoesOn) {
                 sched_yield();
             }
             QThread again;
-            std::exit(QThread::Create(Nothing, nullptr, &again, "again") && again.Wait(kLong) == QWAIT_OBJECT_0 ? 0
-                                                                                                          : 6);
+            const bool started = QThread::Create(Nothing, nullptr, &again, "again");
+            std::exit(started && again.Wait(kLong) == QWAIT_OBJECT_0 ? 0 : 6);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -249,7 +249,7 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
               <Anchors><Anchor point="RIGHT"/></Anchors>
               <Scripts><OnEditFocusLost>Log("wharf lost") this:SetFocus()</OnEditFocusLost></Scripts></EditBox>
             </Ui>)",
-                                                status);
+                                               status);
         ASSERT_EQ(pair.size(), 2u) << Messages(status);
         auto* quay = dynamic_cast<CSimpleEditBox*>(pair[0]);
         auto* wharf = dynamic_cast<CSimpleEditBox*>(pair[1]);
