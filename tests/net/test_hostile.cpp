@@ -162,8 +162,9 @@ TEST_F(Hostile, ASilentLoginServerHoldsOneRealmQueryAtATime) {
     Herald::ClientLink::SetPortForTests(0);
 }
 
-// With the thread table full the query's link has no timer thread: the
-// query fails at once, as a refused connect does, and the client goes on.
+// With the thread table full a login link has no timer thread: a realm-list
+// query fails at once, as a refused connect does, a logon fails, and the
+// client goes on.
 TEST_F(Hostile, ARealmQueryWithNoThreadLeftFailsAndTheClientGoesOn) {
     SilentLoginServer silent;
     ASSERT_TRUE(silent.server.Listening());
@@ -179,10 +180,13 @@ TEST_F(Hostile, ARealmQueryWithNoThreadLeftFailsAndTheClientGoesOn) {
                 }
             }
             ClientServices_GetRealmList();
-            const bool failed =
+            const bool listFailed =
                 Pump([] { return OpDone(COP_GET_REALMS); }, 5000) && ClientServices_GetCurrent()->StatusCode() == 30;
+            // A logon whose link has no timer thread fails too.
+            ClientServices_Logon("player", "secret");
+            const bool logonFailed = Pump([] { return Reported(LOGIN_STATE_FAILED); }, 5000);
             release.Set();
-            std::_Exit(failed ? 0 : 1);  // no exit-time teardown with the held threads about
+            std::_Exit(listFailed && logonFailed ? 0 : 1);  // no exit-time teardown with the held threads about
         },
         testing::ExitedWithCode(0), "");
     Herald::ClientLink::SetPortForTests(0);
