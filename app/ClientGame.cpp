@@ -86,9 +86,7 @@ void CreateObjectManager() {
 
 void StartMovement() {
     char name[260];
-    if (!MovementBuildLogFileName(name, sizeof name)) {
-        QStrCopy(name, "ClientMovement.txt", sizeof name);
-    }
+    MovementBuildLogFileName(name, sizeof name);
     MovementInitialize(name);
 }
 

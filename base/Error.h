@@ -17,6 +17,7 @@ enum : uint32_t {
     QERR_CORRUPT_DATA = 0x85100083u,   // corrupt archive data
     QERR_APP_FATAL = 0x85100084u,      // fatal application error, exception, signal
     QERR_INVALID_PARAM = 87u,          // last-error value of a failed argument check
+    QERR_TOO_MANY_THREADS = 164u,      // last-error value of a thread the full thread table refused
 };
 
 enum : uint32_t {

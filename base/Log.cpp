@@ -106,7 +106,9 @@ void FlushRecord(LOGRECORD* record) {
     record->pending = 0;
 }
 
-// Appends the time prefix to the record's pending text.
+// Appends the time prefix to the record's pending text. The counter says
+// when to rebuild it; the stamp itself is the wall clock's, seconds and
+// milliseconds of one reading, so it never runs back at a second's end.
 void OutputTime(LOGRECORD* record) {
     uint32_t ms = OsGetAsyncTimeMsPrecise();
     TQScopedLock<decltype(s_timeLock)> lock(s_timeLock);
@@ -114,7 +116,7 @@ void OutputTime(LOGRECORD* record) {
         OSSYSTEMTIME local;
         OsGetLocalTime(&local);
         s_timeLength = QLogFormatTimePrefix(s_timeText, sizeof s_timeText, local.wMonth, local.wDay, local.wHour,
-                                            local.wMinute, local.wSecond, ms);
+                                            local.wMinute, local.wSecond, local.wMilliseconds);
         s_timeMs = ms;
         s_timeValid = true;
     }
@@ -292,15 +294,14 @@ void QLogDestroy() {
     s_started = false;
 }
 
-/// Formats "M/D hh:mm:ss.mmm  " (the milliseconds are the counter's modulo
-/// 1000, so they do not roll over with the seconds); returns its length.
+/// Formats "M/D hh:mm:ss.mmm  " (milliseconds modulo 1000); returns its length.
 uint32_t QLogFormatTimePrefix(char* buffer, uint32_t size, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
-                              uint32_t second, uint32_t counterMs) {
+                              uint32_t second, uint32_t milliseconds) {
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    int n =
-        std::snprintf(buffer, size, "%u/%u %02u:%02u:%02u.%03u  ", month, day, hour, minute, second, counterMs % 1000);
+    int n = std::snprintf(buffer, size, "%u/%u %02u:%02u:%02u.%03u  ", month, day, hour, minute, second,
+                          milliseconds % 1000);
     if (n < 0) {
         buffer[0] = '\0';
         return 0;

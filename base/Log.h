@@ -43,9 +43,9 @@ void QLogClose(HQLOG__* log);
 void QLogFlushAll();
 // Flushes and closes every log still open, reporting each as a leak.
 void QLogDestroy();
-// Writes the time prefix for a local time and a millisecond counter;
-// returns its length.
+// Writes the time prefix for a local time with its milliseconds; returns
+// its length.
 uint32_t QLogFormatTimePrefix(char* buffer, uint32_t size, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
-                              uint32_t second, uint32_t counterMs);
+                              uint32_t second, uint32_t milliseconds);
 
 #endif

@@ -182,7 +182,8 @@ void* Q_Thread::s_QLaunchThread(void* param) {
 // Threads
 
 /// Starts `proc(arg)` on a new detached thread with a row in the thread
-/// table; returns its table id, or 0 when the thread could not be started.
+/// table; returns its table id, or 0 when the thread could not be started
+/// (a full table also sets the last error QERR_TOO_MANY_THREADS).
 uint32_t QCreateThread(QTHREADPROC proc, void* arg, uint32_t* /*idOut*/, QThread* thread, const char* name) {
     pthread_mutex_lock(&s_threadCrit);
     if (s_numthreads == 0) {
@@ -194,10 +195,9 @@ uint32_t QCreateThread(QTHREADPROC proc, void* arg, uint32_t* /*idOut*/, QThread
         }
     }
     if (s_numthreads >= QTHREAD_MAX_THREADS) {
-        // Reported outside the table lock: a report takes every thread's call
-        // stack and may read the table.
+        // A full table refuses the thread; its caller goes on without it.
         pthread_mutex_unlock(&s_threadCrit);
-        QErrDisplayError(QERR_ASSERTION, "QThread", 394, "s_numthreads < s_maxthreads", false, 1);
+        QErrSetLastError(QERR_TOO_MANY_THREADS);
         return 0;
     }
     uint32_t id = s_threadID++;

@@ -199,7 +199,8 @@ struct QTHREADINFO {
 //                      interface
 // Starts a thread through the thread table and returns its table id (the
 // first started thread gets 1; "main" is 0). Returns 0 when no thread could
-// be started. idOut is left untouched.
+// be started; a full table sets the last error QERR_TOO_MANY_THREADS. idOut
+// is left untouched.
 uint32_t QCreateThread(QTHREADPROC proc, void* arg, uint32_t* idOut, QThread* thread, const char* name);
 // Copies up to maxCount rows of the thread table; returns the number of rows in it.
 uint32_t QThreadGetTable(QTHREADINFO* rows, uint32_t maxCount);

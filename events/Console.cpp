@@ -503,6 +503,49 @@ CONSOLECOMMAND* ParseCommand(const char* commandLine, const char** command, cons
     return g_consoleCommandHash.Ptr(s_parseBuffer);
 }
 
+namespace {
+
+// Who takes a command line, and what it is handed.
+struct LINETAKER {
+    CONSOLECOMMANDHANDLER handler;  // null: nothing takes the line
+    const char* name;               // the command's name; the first word for the default hook
+    const char* command;
+    const char* arguments;
+};
+
+/// The command of the line's first word; else the default hook; else the
+/// "run" command with the whole line (a script of that name).
+LINETAKER TakerOf(const char* line) {
+    const char* command = nullptr;
+    const char* arguments = nullptr;
+    if (CONSOLECOMMAND* cmd = ParseCommand(line, &command, &arguments)) {
+        return {cmd->handler, command, command, arguments};
+    }
+    if (g_defaultCommand != nullptr) {
+        return {g_defaultCommand, command, command, arguments};
+    }
+    if (CONSOLECOMMAND* run = g_consoleCommandHash.Ptr("run")) {
+        return {run->handler, "run", "", line};
+    }
+    return {nullptr, nullptr, command, arguments};
+}
+
+}  // namespace
+
+/// The name of the command that would run `line` ("run" for a line whose
+/// first word is no command; the first word when the default hook takes
+/// it), or null when nothing does; `arguments` gets what it would be handed.
+const char* ConsoleCommandTakingLine(const char* line, const char** arguments) {
+    if (line == nullptr) {
+        return nullptr;
+    }
+    const LINETAKER taker = TakerOf(line);
+    if (arguments != nullptr) {
+        *arguments = taker.arguments;
+    }
+    return taker.handler != nullptr ? taker.name : nullptr;
+}
+
 /// Runs one command line: recording takes it first; then its command, the
 /// default hook, or else the script of that name.
 int ConsoleCommandExecute(const char* line, int addToHistory) {
@@ -515,16 +558,9 @@ int ConsoleCommandExecute(const char* line, int addToHistory) {
     if (addToHistory && QStrCmp(line, ConsoleCommandHistory(0)) != 0) {
         AddToHistory(line);
     }
-    const char* command = nullptr;
-    const char* arguments = nullptr;
-    if (CONSOLECOMMAND* cmd = ParseCommand(line, &command, &arguments)) {
-        return cmd->handler(command, arguments);
-    }
-    if (g_defaultCommand != nullptr) {
-        return g_defaultCommand(command, arguments);
-    }
-    if (CONSOLECOMMAND* run = g_consoleCommandHash.Ptr("run")) {
-        return run->handler("", line);
+    const LINETAKER taker = TakerOf(line);
+    if (taker.handler != nullptr) {
+        return taker.handler(taker.command, taker.arguments);
     }
     ConsoleWrite("Unknown command", DEFAULT_COLOR);
     return 0;

@@ -388,6 +388,10 @@ void ConsoleCommandInitialize();
 int ConsoleCommandRegister(const char* command, CONSOLECOMMANDHANDLER handler, CATEGORY category, const char* help);
 void ConsoleCommandUnregister(const char* command);
 int ConsoleCommandExecute(const char* line, int addToHistory);
+// The command ConsoleCommandExecute would hand `line` to ("run" for a line
+// whose first word is no command; the first word when the default hook
+// takes it) and, in `arguments`, what it would get; null when nothing does.
+const char* ConsoleCommandTakingLine(const char* line, const char** arguments);
 void ConsoleCommandDestroy();
 const char* ConsoleCommandHistory(uint32_t stepsBack);
 uint32_t ConsoleCommandHistoryDepth();

@@ -92,18 +92,17 @@ bool GameUIIsProtectedSetting(const char* name) {
     return name != nullptr && InList(name, kProtectedSettings, sizeof kProtectedSettings / sizeof *kProtectedSettings);
 }
 
-/// Whether a console line may be run for a script: its command is not one
+/// Whether a console line may be run for a script: the command the console
+/// hands it to (by its first word, or "run" for any other line) is not one
 /// that touches files, and it sets no protected setting (by "set" and its
 /// kin, or by the setting's own name as the command).
 bool GameUIConsoleLineAllowed(const char* line) {
     if (line == nullptr) {
         return false;
     }
-    const char* cursor = line;
-    char command[128];
-    char setting[128];
-    QStrTokenize(&cursor, command, sizeof command, " \t", nullptr);
-    if (command[0] == 0) {
+    const char* arguments = nullptr;
+    const char* command = ConsoleCommandTakingLine(line, &arguments);
+    if (command == nullptr) {
         return true;
     }
     if (InList(command, kProtectedCommands, sizeof kProtectedCommands / sizeof *kProtectedCommands) ||
@@ -111,6 +110,8 @@ bool GameUIConsoleLineAllowed(const char* line) {
         return false;
     }
     if (InList(command, kSettingCommands, sizeof kSettingCommands / sizeof *kSettingCommands)) {
+        char setting[128];
+        const char* cursor = arguments;
         QStrTokenize(&cursor, setting, sizeof setting, " \t", nullptr);
         return !GameUIIsProtectedSetting(setting);
     }

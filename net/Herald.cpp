@@ -140,6 +140,11 @@ void ClientLink::ForceStateForTests(State state, uint32_t expectFlags) {
 
 void ClientLink::Call() {
     QCritSectLock locked(m_lock);
+    if (m_closeRequested.load()) {
+        // Again at every tick: a connection still being made closes once it is up.
+        Disconnect();
+        return;
+    }
     if (m_state == STATE_CONNECTED) {
         m_response->GetLogonMethod();
     } else if (m_state == STATE_AUTHENTICATED) {

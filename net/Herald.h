@@ -104,6 +104,14 @@ public:
     void FileStatus(bool accept, uint64_t offset);
     void FileComplete();
 
+    // Closes the connection from the link's timer thread at its next tick,
+    // whatever the state; safe from any thread, also while a callback of the
+    // link holds its lock.
+    void RequestClose() { m_closeRequested.store(true); }
+    // False when the timer thread could not be started (the thread table was
+    // full): the link never logs on and is to be given up.
+    bool Running() const { return m_timerRunning; }
+
     State GetState();
     uint32_t ProofValue() const { return m_proofValue; }
     const char* AccountName() const { return m_accountName; }
@@ -187,6 +195,7 @@ private:
     QThread m_timerThread;
     QEvent m_timerStop{1, 0};
     bool m_timerRunning;
+    std::atomic<bool> m_closeRequested{false};
 };
 
 }  // namespace Herald

@@ -85,23 +85,42 @@ public:
         explicit_bzero(&m_loginData, sizeof m_loginData);
     }
 
-    // The connection is going: no report reaches it any more, and no logon
-    // is tried again (the link's own lock is not taken here: its callbacks
-    // hold it while they report).
+    // The connection is going, or a new query replaces this one: no report
+    // reaches it any more, no logon is tried again, and the link closes at
+    // its timer's next tick. The caller holds the queries' lock; the link's
+    // own lock is not taken here (its callbacks hold it while they report).
     void Orphan() {
         m_connection = nullptr;
         m_loginResponse = nullptr;
         m_done = true;
+        if (m_link != nullptr) {
+            m_link->RequestClose();
+        }
     }
     ClientConnection* Connection() const { return m_connection; }
 
-    void Start(const char* host) { m_link->Connect(host); }
+    // Connects the link; false when it has no timer thread to log on with.
+    bool Start(const char* host) {
+        if (!m_link->Running()) {
+            return false;
+        }
+        m_link->Connect(host);
+        return true;
+    }
+
+    // A query that could not start ends at once, as a refused connect does.
+    void Abandon() {
+        Report(REALM_LIST_CANTCONNECT, nullptr);
+        Notify(REALMENUM_CLOSED, nullptr);
+        delete TakeLink();
+        delete this;
+    }
 
     bool Connected(const NETADDR& peer) override {
         char text[32];
         OsNetAddrToStr(&peer, text, sizeof text);
         Report(REALM_LIST_CONNECTED, text);
-        return true;
+        return !m_done;  // a query replaced meanwhile closes at once
     }
     bool Disconnected() override {
         Report(REALM_LIST_DISCONNECTED, nullptr);
@@ -109,8 +128,7 @@ public:
             Notify(REALMENUM_CLOSED, nullptr);
         }
         // The link runs this from its own callback and touches nothing after it.
-        Herald::ClientLink* link = m_link;
-        m_link = nullptr;
+        Herald::ClientLink* link = TakeLink();
         delete this;
         delete link;
         return false;
@@ -156,6 +174,13 @@ public:
     }
 
 private:
+    // Detaches the link under the queries' lock, which Orphan reads it under.
+    Herald::ClientLink* TakeLink() {
+        QCritSectLock locked(Queries().lock);
+        Herald::ClientLink* link = m_link;
+        m_link = nullptr;
+        return link;
+    }
     void Notify(int32_t kind, CDataStore* store) {
         QCritSectLock locked(Queries().lock);
         if (m_connection) {
@@ -213,8 +238,13 @@ void RealmListOrphan(ClientConnection* connection) {
 
 void RealmListBegin(ClientConnection* connection, const LoginData& loginData, LoginResponse* response,
                     const char* host) {
+    // A new query replaces the one pending, so a server that never answers
+    // holds one link at most.
+    RealmListOrphan(connection);
     RealmList* query = new (__FILE__, __LINE__) RealmList(connection, loginData, response);
-    query->Start(host);
+    if (!query->Start(host)) {
+        query->Abandon();
+    }
 }
 
 // --- Login ------------------------------------------------------------------
@@ -274,6 +304,11 @@ void Login::Report(LOGIN_STATE state, LOGIN_RESULT result, const char* text) {
 
 void Login::Logon(const char* host) {
     if (m_connected) {
+        return;
+    }
+    if (!m_link->Running()) {
+        // No timer thread (the thread table was full): the link would never log on.
+        Report(LOGIN_STATE_FAILED, LOGIN_FAILED, nullptr);
         return;
     }
     Report(LOGIN_STATE_CONNECTING, LOGIN_OK, nullptr);

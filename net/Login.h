@@ -65,7 +65,9 @@ private:
 };
 
 // Starts a realm-list query for the connection: a self-owned RealmList with
-// its own link, connected to host (the "realmList" address).
+// its own link, connected to host (the "realmList" address). It replaces the
+// connection's pending query, which closes and reports nothing more; a query
+// whose link cannot start ends at once as a refused connect does.
 void RealmListBegin(ClientConnection* connection, const LoginData& loginData, LoginResponse* response,
                     const char* host);
 

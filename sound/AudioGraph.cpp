@@ -15,6 +15,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
+// The largest linear level an input mixes at: 64 inputs of two channels at
+// this level, with samples far past full scale, still sum to a finite float.
+constexpr float kMaxLevel = 1e30f;
+
 const char* const kNewConnection = "new connection";
 const char* const kDisconnected = "disconnected";
 
@@ -281,6 +285,14 @@ void Mixer::ComputeGains(GAINS& g) const {
         level = GainOfDb(g.gainDb) * (d > 1.0f ? 1.0f / d : 1.0f);
     } else {
         level = g.gainDb;
+    }
+    // Volumes past 1 are let through, but a level whose decibels overflowed
+    // (or that is not a number) mixes as silence, and a finite one no louder
+    // than the bound: no sample the mixer writes is ever infinite or NaN.
+    if (!std::isfinite(level)) {
+        level = 0.0f;
+    } else if (std::fabs(level) > kMaxLevel) {
+        level = std::copysign(kMaxLevel, level);
     }
     float(&gain)[2][AUDIO_MAX_CHANNELS] = g.gain;
     for (float(&row)[AUDIO_MAX_CHANNELS] : gain) {

@@ -419,20 +419,18 @@ void CMovement::LogUpdateInfo(const CClientMoveUpdate& u) {
 
 CMovementGlobals* MovementGetGlobals() { return static_cast<CMovementGlobals*>(ClntObjMgrGetMovementGlobals()); }
 
-/// The log file name from the registry, with the process id as its extension.
-bool MovementBuildLogFileName(char* out, uint32_t size) {
+/// The log file name from the registry, with the process id as its
+/// extension; a name without a '.' gets the process id appended, so that two
+/// clients never share one log.
+void MovementBuildLogFileName(char* out, uint32_t size) {
     char name[260] = {};
     if (!QRegLoadString("Vaelmoor\\Client", "MoveLogFile", 0, name, sizeof name) || name[0] == 0) {
         QStrCopy(name, "ClientMovement.txt", sizeof name);
         QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, name);
     }
-    char* exten = std::strrchr(name, '.');
-    if (exten == nullptr) {
-        return false;
-    }
-    std::snprintf(exten, size_t(sizeof name - size_t(exten - name)), "%04d.txt", int(getpid()));
-    QStrCopy(out, name, size);
-    return true;
+    const char* exten = std::strrchr(name, '.');
+    const int stem = exten != nullptr ? int(exten - name) : int(std::strlen(name));
+    std::snprintf(out, size, "%.*s%04d.txt", stem, name, int(getpid()));
 }
 
 /// The fall log's name: "__fall" before the extension.

@@ -527,8 +527,8 @@ struct CMovementGlobals {
 //                      interface: the module
 // The log file name: the registry's "MoveLogFile" (stored as
 // "ClientMovement.txt" when missing), its extension replaced by the process
-// id as "%04d.txt". False when the name has no extension.
-bool MovementBuildLogFileName(char* out, uint32_t size);
+// id as "%04d.txt"; a name without one gets "%04d.txt" appended.
+void MovementBuildLogFileName(char* out, uint32_t size);
 // Starts the module in the current object manager; false when it runs.
 bool MovementInitialize(const char* logFileName);
 void MovementDestroy();

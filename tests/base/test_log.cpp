@@ -52,7 +52,7 @@ protected:
     bool Exists(const std::string& name) const { return testsupport::Exists(Path(name)); }
     // A log not made yet reads as empty: pending lines are not in it either way.
     std::string Read(const std::string& name) const { return testsupport::ReadBytes(Path(name), ""); }
-    // Fixes the clocks: local time 3 March 14:05:09, counter 1,234,567 ms.
+    // Fixes the clocks: local time 3 March 14:05:09.567, counter 1,234,567 ms.
     void FixClocks() {
         struct tm t = {};
         t.tm_year = 2021 - 1900;
@@ -61,7 +61,7 @@ protected:
         t.tm_hour = 14;
         t.tm_min = 5;
         t.tm_sec = 9;
-        s_wallUs = (static_cast<int64_t>(timegm(&t)) - OsGetTimeZone() * 60ll) * 1000000ll;
+        s_wallUs = (static_cast<int64_t>(timegm(&t)) - OsGetTimeZone() * 60ll) * 1000000ll + 567000;
         s_monotonicUs = 1234567ull * 1000ull;
         OsTimeSetWallSource(TestWall);
         OsTimeSetMonotonicSource(TestMonotonic);
@@ -75,7 +75,7 @@ const char kPrefix[] = "3/3 14:05:09.567  ";
 
 }  // namespace
 
-TEST(LogPrefix, FormatsMonthDayTimeAndCounterMilliseconds) {
+TEST(LogPrefix, FormatsMonthDayTimeAndMilliseconds) {
     char buffer[64];
     EXPECT_EQ(QLogFormatTimePrefix(buffer, sizeof buffer, 3, 3, 14, 5, 9, 1234567), 18u);
     EXPECT_STREQ(buffer, "3/3 14:05:09.567  ");
@@ -93,6 +93,7 @@ TEST_F(LogTest, LinesHaveThePrefixAndEndWithALineFeed) {
     QLogWrite(log, "state %d %s", 4, "ok");
     QLogWriteText(log, "100% %s%n literal");
     s_monotonicUs += 1000;  // the next millisecond rebuilds the prefix
+    s_wallUs += 1000;
     QLogWrite(log, "%s", "");
     EXPECT_EQ(Read("Logs/connection.log"), "");  // still pending
     QLogClose(log);
@@ -101,6 +102,36 @@ TEST_F(LogTest, LinesHaveThePrefixAndEndWithALineFeed) {
     QLogWrite(log, "after close");  // a closed handle does nothing
     QLogWriteText(reinterpret_cast<HQLOG__*>(uintptr_t{0x7FFFFFF}), "never made");
     QLogClose(nullptr);
+}
+
+// The stamp's milliseconds are the wall clock's, whatever the counter's
+// phase: 14 ms past a line at .998 is the next second's .012, and a counter
+// about to pass its own thousand moves no stamp back.
+TEST_F(LogTest, StampsCarryIntoTheNextSecond) {
+    struct Case {
+        int64_t wallMs;      // the wall clock's milliseconds at the first line
+        uint64_t counterMs;  // the counter then
+        const char* file;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {998, 1234500, "stamps0.log", "3/3 14:05:09.998  FAILED\n3/3 14:05:10.012  DISCONNECTED\n"},
+        {500, 1234998, "stamps1.log", "3/3 14:05:09.500  FAILED\n3/3 14:05:09.514  DISCONNECTED\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        FixClocks();
+        s_wallUs += (c.wallMs - 567) * 1000;
+        s_monotonicUs = c.counterMs * 1000;
+        HQLOG__* log = nullptr;
+        ASSERT_TRUE(QLogCreate((std::string("Logs\\") + c.file).c_str(), 0, &log));
+        QLogWriteText(log, "FAILED");
+        s_wallUs += 14000;
+        s_monotonicUs += 14000;
+        QLogWriteText(log, "DISCONNECTED");
+        QLogClose(log);
+        EXPECT_EQ(Read(std::string("Logs/") + c.file), c.lines);
+    }
 }
 
 TEST_F(LogTest, FilesAreMadeOnTheFirstLineOrAtCreateWhenAsked) {

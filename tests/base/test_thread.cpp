@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/auxv.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/Error.h"
 #include "base/Thread.h"
 #include "platform/Platform.h"
 
@@ -223,7 +225,10 @@ TEST(ThreadTable, IdsGrowAndTheOsNameIsSet) {
     EXPECT_STREQ(probe.name, "EvtSched#123456");
 }
 
-TEST(ThreadTable, The257thThreadIsFatal) {
+// A full table refuses the 257th thread with an error its caller sees, and
+// the program goes on: the refused object is no thread to wait for, and a
+// row freed takes a thread again.
+TEST(ThreadTable, The257thThreadIsRefusedAndTheProgramGoesOn) {
     EXPECT_EXIT(
         {
             QEvent release(1, 0);
@@ -232,10 +237,23 @@ TEST(ThreadTable, The257thThreadIsFatal) {
                     std::exit(3);  // the machine refused a thread: not the fault tested
                 }
             }
-            QCreateThread(HoldUntilSet, &release, nullptr, nullptr, "one too many");
-            std::exit(0);
+            QErrSetLastError(0);
+            QThread refused;
+            if (QThread::Create(HoldUntilSet, &release, &refused, "one too many")) {
+                std::exit(4);
+            }
+            if (QErrGetLastError() != QERR_TOO_MANY_THREADS || refused.Wait(0) != QWAIT_FAILED) {
+                std::exit(5);
+            }
+            release.Set();
+            while (QThreadGetTable(nullptr, 0) >= QTHREAD_MAX_THREADS) {
+                sched_yield();
+            }
+            QThread again;
+            const bool started = QThread::Create(Nothing, nullptr, &again, "again");
+            std::exit(started && again.Wait(kLong) == QWAIT_OBJECT_0 ? 0 : 6);
         },
-        EndsFatally, "s_numthreads < s_maxthreads");
+        testing::ExitedWithCode(0), "");
 }
 
 // Every started thread reports a fault on an alternate stack of its own, as

@@ -75,8 +75,13 @@ TEST_F(ScriptFunctions, ProtectedCommandsAndSettingsStayOutOfReach) {
     };
     const Case cases[] = {
         {"ConsoleExec('echo harbour')", false},
-        {"ConsoleExec(5)", false},
+        {"ConsoleExec(5)", true},  // "5" is no command: it would run as a script
         {"ConsoleExec('run worldexec.xvr')", true},
+        // A line whose first word is no command goes to "run" as a script name.
+        {"ConsoleExec('realmlistfile')", true},
+        {"ConsoleExec(' echo harbour')", true},
+        {"ConsoleExec('echo\\tharbour')", true},
+        {"ConsoleExec('')", true},
         {"ConsoleExec('set realmList 10.0.0.1')", true},
         {"ConsoleExec('realmList 10.0.0.1')", true},
         {"ConsoleExec('set lanternGlow 0')", false},

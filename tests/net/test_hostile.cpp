@@ -130,6 +130,68 @@ TEST_F(Hostile, RefusedReconnectEndsTheRealmQuery) {
     }
 }
 
+// A login server that accepts and never answers; it counts the connections
+// the client holds open.
+struct SilentLoginServer {
+    std::atomic<int> open{0};
+    TcpServer server{[this](int fd) {
+        ++open;
+        char bytes[256];
+        while (recv(fd, bytes, sizeof bytes, 0) > 0) {
+        }
+        --open;
+    }};
+};
+
+// Each realm-list query replaces the one pending, which closes its link: a
+// server that never answers holds one connection and one timer thread of
+// the client however often the list is asked for.
+TEST_F(Hostile, ASilentLoginServerHoldsOneRealmQueryAtATime) {
+    SilentLoginServer silent;
+    ASSERT_TRUE(silent.server.Listening());
+    Herald::ClientLink::SetPortForTests(silent.server.Port());
+    ClientServices_GetRealmList();
+    ASSERT_TRUE(Pump([&] { return silent.open.load() == 1; }));
+    const uint32_t threads = QThreadGetTable(nullptr, 0);
+    for (int i = 2; i <= 60; ++i) {
+        ClientServices_GetRealmList();
+        ASSERT_TRUE(Pump([&] { return silent.server.Accepted() >= i && silent.open.load() == 1; })) << i;
+    }
+    EXPECT_TRUE(Pump([&] { return QThreadGetTable(nullptr, 0) == threads; })) << QThreadGetTable(nullptr, 0);
+    EXPECT_FALSE(OpDone(COP_GET_REALMS));  // the last query still waits
+    Herald::ClientLink::SetPortForTests(0);
+}
+
+// With the thread table full a login link has no timer thread: a realm-list
+// query fails at once, as a refused connect does, a logon fails, and the
+// client goes on.
+TEST_F(Hostile, ARealmQueryWithNoThreadLeftFailsAndTheClientGoesOn) {
+    SilentLoginServer silent;
+    ASSERT_TRUE(silent.server.Listening());
+    Herald::ClientLink::SetPortForTests(silent.server.Port());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static QEvent release(1, 0);
+            auto hold = [](void*) -> uint32_t { return release.Wait(QINFINITE); };
+            while (QThreadGetTable(nullptr, 0) < QTHREAD_MAX_THREADS) {
+                if (QCreateThread(hold, nullptr, nullptr, nullptr, "held") == 0) {
+                    std::_Exit(3);  // the machine refused a thread: not the fault tested
+                }
+            }
+            ClientServices_GetRealmList();
+            const bool listFailed =
+                Pump([] { return OpDone(COP_GET_REALMS); }, 5000) && ClientServices_GetCurrent()->StatusCode() == 30;
+            // A logon whose link has no timer thread fails too.
+            ClientServices_Logon("player", "secret");
+            const bool logonFailed = Pump([] { return Reported(LOGIN_STATE_FAILED); }, 5000);
+            release.Set();
+            std::_Exit(listFailed && logonFailed ? 0 : 1);  // no exit-time teardown with the held threads about
+        },
+        testing::ExitedWithCode(0), "");
+    Herald::ClientLink::SetPortForTests(0);
+}
+
 Bytes Msg(uint16_t id, const Bytes& fields = {}) { return ServerMsg(id, fields); }
 
 TEST_F(Hostile, WorldMessagesThatLie) {

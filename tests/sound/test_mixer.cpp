@@ -151,6 +151,30 @@ TEST_F(MixerTableTest, VolumesPastOneAreLouderAndAnOverflowIsSilence) {
     // Twice the volume is 10 dB more in the mixer: ten times the energy.
     EXPECT_NEAR(energy(1.0f, 2.0f), 10.0 * plain, 0.05 * plain);
     EXPECT_EQ(energy(1e30f, 1e30f), 0.0);
+    // Each volume alone over the range: none makes a sample that is not
+    // finite, from 1.5e23 (the mixer's gain is still finite) through 2e23
+    // (its decibels overflow) to the largest float.
+    const float huge[] = {1.5e23f, 2e23f, 1e30f, 3.4e38f};
+    for (float v : huge) {
+        SCOPED_TRACE(v);
+        EXPECT_GE(energy(v, 1.0f), 0.0);
+        EXPECT_GE(energy(1.0f, v), 0.0);
+    }
+    // Eight loud sources at once, each finite alone, still sum to finite samples.
+    Sound::SetMasterVolume(1.5e23f);
+    Sound::SetSoundVolume(1.0f);
+    std::vector<Sound*> choir;
+    for (int i = 0; i < 8; ++i) {
+        choir.push_back(Sound::Play2D(SOUNDCATEGORY_0, file.c_str(), 0, true));
+        ASSERT_NE(choir.back(), nullptr);
+        EXPECT_TRUE(choir.back()->SetPaused(false));
+    }
+    Advance(51);
+    const std::vector<float> loud = Render(4410);
+    for (Sound* sound : choir) {
+        Sound::KillSound(sound);
+    }
+    EXPECT_TRUE(std::all_of(loud.begin(), loud.end(), [](float v) { return std::isfinite(v); }));
     Sound::SetMasterVolume(1.0f);
     Sound::SetSoundVolume(1.0f);
 }

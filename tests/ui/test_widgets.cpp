@@ -239,6 +239,29 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
         const std::vector<std::string> refocused = {"lost", "gained"};
         EXPECT_EQ(Log(), refocused);
         CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        // A box that goes while it has the focus hands it on through its
+        // OnEditFocusLost; one that takes it back as it goes keeps nothing.
+        std::vector<CSimpleFrame*> pair = Load(R"(<Ui>
+            <EditBox name="Quay" autoFocus="false"><Size><AbsDimension x="50" y="20"/></Size>
+              <Anchors><Anchor point="LEFT"/></Anchors>
+              <Scripts><OnEditFocusLost>Log("quay lost") Wharf:SetFocus()</OnEditFocusLost></Scripts></EditBox>
+            <EditBox name="Wharf" autoFocus="false"><Size><AbsDimension x="50" y="20"/></Size>
+              <Anchors><Anchor point="RIGHT"/></Anchors>
+              <Scripts><OnEditFocusLost>Log("wharf lost") this:SetFocus()</OnEditFocusLost></Scripts></EditBox>
+            </Ui>)",
+                                               status);
+        ASSERT_EQ(pair.size(), 2u) << Messages(status);
+        auto* quay = dynamic_cast<CSimpleEditBox*>(pair[0]);
+        auto* wharf = dynamic_cast<CSimpleEditBox*>(pair[1]);
+        ASSERT_NE(quay, nullptr);
+        ASSERT_NE(wharf, nullptr);
+        CSimpleEditBox::SetKeyboardFocus(quay);
+        Log().clear();
+        delete quay;
+        EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), wharf);
+        delete wharf;
+        EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), nullptr);
+        EXPECT_EQ(Log(), (std::vector<std::string>{"quay lost", "wharf lost"}));
         // The font string's byte count less its terminator limits the text.
         std::vector<CSimpleFrame*> purses = Load(R"(<Ui><EditBox name="Purse" autoFocus="false">
             <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOP"/></Anchors>

@@ -362,6 +362,18 @@ TEST_F(WorldMapTest, MapHeightFollowsTheShownMapsSides) {
     EXPECT_EQ(CGWorldMap::GetMapHeight(), 0) << "no continent shown";
 }
 
+// A zone record whose top and bottom are swapped gives its highlight no
+// width on the continent (a texture extent of 0), not a wrapped one.
+TEST_F(WorldMapTest, AZoneWithSwappedEdgesHighlightsWithNoWidth) {
+    ASSERT_NE(g_worldMapAreaDB.GetRecord(6), nullptr);
+    WorldMapAreaRec continent = *g_worldMapAreaDB.GetRecord(5), glen = *g_worldMapAreaDB.GetRecord(6);
+    std::swap(glen.m_LocTop, glen.m_LocBottom);
+    Reload(g_worldMapAreaDB, {continent, glen});
+    FrameScript_Execute("SetMapZoom(1); a, file, tx, ty = UpdateMapHighlight(0.5, 0.8)", "test");
+    EXPECT_EQ(Global("tx"), 1.0);
+    EXPECT_EQ(Global("ty"), 0.0);
+}
+
 // On the world view a continent's point moves by its offsets (62.625 and
 // 41.75 per picture) and by its scale over 33400 and 22266.666 yards.
 TEST_F(WorldMapTest, WorldViewPositionByOffsetsAndScale) {

@@ -91,9 +91,15 @@ CSimpleEditBox::CSimpleEditBox(CSimpleFrame* parent) : CSimpleFrame(parent) {
 }
 
 CSimpleEditBox::~CSimpleEditBox() {
+    // The focus is none before OnEditFocusLost runs, so a handler that
+    // focuses another box keeps that focus; one that focuses this box again
+    // is undone, since the box is going.
     if (s_currentFocus == this) {
-        LoseFocus();
         s_currentFocus = nullptr;
+        LoseFocus();
+        if (s_currentFocus == this) {
+            s_currentFocus = nullptr;
+        }
     }
     SetHistoryLines(0);
     // The candidates frame is a child: it goes with the box's frame.

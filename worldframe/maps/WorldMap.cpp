@@ -268,7 +268,10 @@ int Script_UpdateMapHighlight(lua_State* L) {
     float values[6] = {};
     if (h->m_AreaID != 0) {
         const float hw = h->m_LocLeft - h->m_LocRight, hh = h->m_LocTop - h->m_LocBottom;
-        const uint32_t w = hw != 0.0f ? uint32_t(128.0f * hh / hw) : 0u;
+        // A record with swapped edges gives a negative ratio: no width.
+        int64_t ratio = 0;
+        const uint32_t w =
+            hw != 0.0f && FrameScript_ToInteger(double(128.0f * hh / hw), 0, INT32_MAX, &ratio) ? uint32_t(ratio) : 0u;
         const uint32_t b = w & 255u, p = PowerOfTwo(b);
         const uint32_t e = b == 0 ? w : (w > 256 ? p + ((w >> 8) + 1) * 256 : p);
         values[0] = 1.0f;

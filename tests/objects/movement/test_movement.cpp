@@ -333,26 +333,24 @@ TEST(MovementLogs, FileNames) {
     MovementFallLogName("ClientMovement1234.txt", name, sizeof name);
     EXPECT_STREQ(name, "ClientMovement1234__fall.txt");
     // The movement log's name: the stored name with the process id, in at
-    // least four digits, written over its extension; without one, no name.
+    // least four digits, written over its extension or, without one, after it.
     char kept[260] = "";
     QRegLoadString("Vaelmoor\\Client", "MoveLogFile", 0, kept, sizeof kept);
     char pid[32];
     std::snprintf(pid, sizeof pid, "%04d", int(getpid()));
     const struct {
         const char* stored;
-        bool built;
         std::string want;
-    } cases[] = {{"Trail.log", true, std::string("Trail") + pid + ".txt"},
-                 {"a.b.dat", true, std::string("a.b") + pid + ".txt"},
-                 {"NoDot", false, ""}};
+    } cases[] = {{"Trail.log", std::string("Trail") + pid + ".txt"},
+                 {"a.b.dat", std::string("a.b") + pid + ".txt"},
+                 {"NoDot", std::string("NoDot") + pid + ".txt"},
+                 {"", std::string("ClientMovement") + pid + ".txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         ASSERT_TRUE(QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, c.stored));
         char built[272] = "";
-        EXPECT_EQ(MovementBuildLogFileName(built, sizeof built), c.built);
-        if (c.built) {
-            EXPECT_EQ(std::string(built), c.want);
-        }
+        MovementBuildLogFileName(built, sizeof built);
+        EXPECT_EQ(std::string(built), c.want);
     }
     QRegSaveString("Vaelmoor\\Client", "MoveLogFile", 0, kept);
     QRegDestroy();
