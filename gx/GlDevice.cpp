@@ -440,7 +440,10 @@ void CGxDeviceOpenGl::HandleModeChanges() {
         m_viewportDirty = 1;
         m_modeChanged = 0;
     }
-    m_boundsChanged = 0;
+    if (m_boundsChanged) {
+        PlatformGLWindowUpdateContext(m_glWindow);
+        m_boundsChanged = 0;
+    }
 }
 
 /// Everything a draw needs, in order: render states, lights, polygon mode,

@@ -18,9 +18,18 @@ struct PlatformGLWindow {
     PLATFORMGLRESIZEFILTER filter = nullptr;
     void* filterParam = nullptr;
     bool inFilter = false;
+    // The drawable that replaced the headless driver's first one after a
+    // size change (see PlatformGLWindowUpdateContext); none before.
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLSurface surface = EGL_NO_SURFACE;
 };
 
 namespace {
+
+// The headless driver's replacement drawable (defined with the EGL look-ups
+// below): made current with the context, and given up.
+void BindResizedSurface(PlatformGLWindow* gl);
+void DropResizedSurface(PlatformGLWindow* gl);
 
 // Sets the pixel-format attributes SDL uses for the next window and context.
 void SetAttributes(int32_t colorBits, int32_t depthBits) {
@@ -150,6 +159,7 @@ void PlatformGLWindowDeleteContext(PlatformGLWindow* gl) {
         return;
     }
     SDL_GL_MakeCurrent(gl->window, nullptr);
+    DropResizedSurface(gl);
     SDL_GL_DeleteContext(gl->context);
     gl->context = nullptr;
 }
@@ -175,7 +185,11 @@ SDL_Window* PlatformGLWindowSdl(PlatformGLWindow* gl) { return gl != nullptr ? g
 
 /// Makes the window's context current on the calling thread.
 bool PlatformGLMakeCurrent(PlatformGLWindow* gl) {
-    return gl != nullptr && SDL_GL_MakeCurrent(gl->window, gl->context) == 0;
+    if (gl == nullptr || SDL_GL_MakeCurrent(gl->window, gl->context) != 0) {
+        return false;
+    }
+    BindResizedSurface(gl);
+    return true;
 }
 
 /// Shows the back buffer.
@@ -275,7 +289,9 @@ namespace {
 #define PLATFORM_EGL_PROCS(X)                       \
     X(eglGetCurrentDisplay, getCurrentDisplay)      \
     X(eglGetCurrentContext, getCurrentContext)      \
+    X(eglGetCurrentSurface, getCurrentSurface)      \
     X(eglQueryContext, queryContext)                \
+    X(eglQuerySurface, querySurface)                \
     X(eglQueryString, queryString)                  \
     X(eglChooseConfig, chooseConfig)                \
     X(eglBindAPI, bindApi)                          \
@@ -328,7 +344,67 @@ bool HasExtension(const char* list, const char* name) {
     return false;
 }
 
+void BindResizedSurface(PlatformGLWindow* gl) {
+    const EglProcs* egl = Egl();
+    if (gl->surface != EGL_NO_SURFACE && egl != nullptr) {
+        egl->makeCurrent(gl->display, gl->surface, gl->surface, egl->getCurrentContext());
+    }
+}
+
+void DropResizedSurface(PlatformGLWindow* gl) {
+    const EglProcs* egl = Egl();
+    if (gl->surface != EGL_NO_SURFACE && egl != nullptr) {
+        egl->destroySurface(gl->display, gl->surface);
+    }
+    gl->surface = EGL_NO_SURFACE;
+    gl->display = EGL_NO_DISPLAY;
+}
+
 }  // namespace
+
+/// After a change of the window's size, gives the context a drawable of the
+/// new size where the driver does not. The desktop drivers' drawables follow
+/// their windows; the headless driver draws into a buffer made once at the
+/// window's first size, which would keep drawing (and reading back) only
+/// that first part of the window, so it gets a buffer of the new size in the
+/// same configuration. Does nothing unless the window's context is current.
+void PlatformGLWindowUpdateContext(PlatformGLWindow* gl) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const EglProcs* egl = Egl();
+    if (gl == nullptr || driver == nullptr || std::strcmp(driver, "offscreen") != 0 || egl == nullptr ||
+        SDL_GL_GetCurrentContext() != gl->context) {
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(gl->window, &w, &h);
+    EGLDisplay display = egl->getCurrentDisplay();
+    EGLContext context = egl->getCurrentContext();
+    EGLSurface current = egl->getCurrentSurface(EGL_DRAW);
+    EGLint sw = 0, sh = 0, id = 0, count = 0;
+    if (w <= 0 || h <= 0 || display == EGL_NO_DISPLAY || context == EGL_NO_CONTEXT || current == EGL_NO_SURFACE ||
+        !egl->querySurface(display, current, EGL_WIDTH, &sw) || !egl->querySurface(display, current, EGL_HEIGHT, &sh) ||
+        (sw == w && sh == h) || !egl->queryContext(display, context, EGL_CONFIG_ID, &id)) {
+        return;
+    }
+    const EGLint wanted[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    EGLConfig config = nullptr;
+    if (!egl->chooseConfig(display, wanted, &config, 1, &count) || count != 1) {
+        return;
+    }
+    const EGLint size[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
+    EGLSurface surface = egl->createPbuffer(display, config, size);
+    if (surface == EGL_NO_SURFACE) {
+        return;
+    }
+    if (!egl->makeCurrent(display, surface, surface, context)) {
+        // The old drawable stays current: the window keeps its first size.
+        egl->destroySurface(display, surface);
+        return;
+    }
+    DropResizedSurface(gl);
+    gl->display = display;
+    gl->surface = surface;
+}
 
 struct PlatformGLSharedContext {
     EglProcs egl;

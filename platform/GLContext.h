@@ -52,6 +52,10 @@ int32_t PlatformGLDepthBits(PlatformGLWindow* window);
 bool PlatformGLDoubleBuffered(PlatformGLWindow* window);
 // Content rectangle in screen pixels (x, y of the top-left corner, size).
 void PlatformGLWindowRect(PlatformGLWindow* window, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+// After a change of the window's size (on the thread where its context is
+// current): makes the context draw into the whole window at its new size
+// where the driver's drawable does not follow the window by itself.
+void PlatformGLWindowUpdateContext(PlatformGLWindow* window);
 void PlatformGLWindowSetTitle(PlatformGLWindow* window, const char* title);
 void PlatformGLWindowSetMinimumSize(PlatformGLWindow* window, int32_t width, int32_t height);
 // Called for every size change the user makes; a filter that changes the

@@ -1559,10 +1559,15 @@ std::pair<double, double> TextColumns(const Frame& f, const Area& a) {
 // realm's name at the bottom left and the log-in button's words.
 constexpr Area kRealmLabel = {0.0, 0.955, 0.35, 0.99};
 constexpr Area kLogInWords = {0.43, 0.58, 0.57, 0.605};
+// The quit button's words at the lower right, beyond x = 800 of 1000.
+constexpr Area kQuitWords = {0.83, 0.94, 0.98, 0.98};
 
 // The log-in screen, its window dragged from 800 x 600 to 1000 x 750: its
 // labels are laid out again at the new size with their frames, so each
-// spans the same share of the window as before, its last letters shown.
+// spans the same share of the window as before, its last letters shown;
+// and the whole window is drawn, not only its first 800 x 600 pixels at
+// the lower left: the backdrop reaches the top and right edges, and the
+// title at the top and the quit button at the lower right show.
 TEST_F(NewcomerLooks, TheLogInScreensLabelsFollowTheWindowsNewSize) {
     StartClient();
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
@@ -1589,9 +1594,32 @@ TEST_F(NewcomerLooks, TheLogInScreensLabelsFollowTheWindowsNewSize) {
         }
         return true;
     };
-    const Frame after = ShotWhen(followed, 60);
-    EXPECT_FALSE(after.Empty()) << "the labels at 1000 x 750, each as wide a share of the window as before";
-    WritePicture(after.Empty() ? Shot() : after, "login-resized");
+    // Beyond the first 800 x 600 pixels: the bands above and right of them.
+    struct Band {
+        const char* what;
+        Area area;
+    };
+    static const Band kBeyond[] = {
+        {"the backdrop along the top edge", {0.0, 0.0, 1.0, 0.08}},
+        {"the backdrop along the right edge", {0.81, 0.2, 1.0, 0.9}},
+    };
+    auto whole = [&](const Frame& f) {
+        bool filled = true;
+        for (const Band& band : kBeyond) {
+            filled = filled && ColourShare(f, band.area, {0.08, 0.12, 0.18}) > 0.95;
+        }
+        return filled && Yellowish(f, samplescreens::kLoginTitle) && Yellowish(f, kQuitWords);
+    };
+    const Frame after = ShotWhen([&](const Frame& f) { return followed(f) && whole(f); }, 60);
+    const Frame seen = after.Empty() ? Shot() : after;
+    ASSERT_FALSE(seen.Empty());
+    EXPECT_TRUE(followed(seen)) << "the labels at 1000 x 750, each as wide a share of the window as before";
+    for (const Band& band : kBeyond) {
+        EXPECT_GT(ColourShare(seen, band.area, {0.08, 0.12, 0.18}), 0.95) << band.what;
+    }
+    EXPECT_TRUE(Yellowish(seen, samplescreens::kLoginTitle)) << "the title at the top";
+    EXPECT_TRUE(Yellowish(seen, kQuitWords)) << "the quit button at the lower right";
+    WritePicture(seen, "login-resized");
 }
 
 // The cudgel in a fight and the boar's face: on the character screen's

@@ -1,10 +1,12 @@
 // Device creation and destruction, overrides, the device log, window size
-// constraints, extension switches and the adapter queries.
+// constraints, a dragged window drawn whole at its new size, extension
+// switches and the adapter queries.
 
 #include "GxLeaks.h"
 #include <cstdlib>
 #include <string>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "events/Events.h"
@@ -104,6 +106,41 @@ TEST(GxDeviceLifeTest, WindowSizesKeepTheAspectAndMinimum) {
         EXPECT_EQ(w, c.expectW) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.expectH) << c.w << "x" << c.h;
     }
+}
+
+// A window dragged larger is drawn whole at its new size from the frame
+// after the drag: the present that sees the new size gives the context a
+// drawable of that size, so its clear for the next frame reaches the new
+// top and right edges, not only the first 800 x 600 pixels at the lower left.
+TEST(GxDeviceLifeTest, ADraggedWindowIsDrawnWholeAtItsNewSize) {
+    CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, Windowed(CGxFormat::Fmt_ArgbX888));
+    ASSERT_NE(device, nullptr);
+    struct Drag {
+        int32_t w, h;
+        uint32_t clear;
+    };
+    // Back to the first size last: the next device opens at the size the
+    // window had when this one went.
+    const Drag drags[] = {{1000, 750, 0xFF20A040u}, {1200, 900, 0xFF4060C0u}, {800, 600, 0xFFC04020u}};
+    for (const Drag& d : drags) {
+        SDL_SetWindowSize(static_cast<SDL_Window*>(GxDevWindow()), d.w, d.h);
+        GxSceneSetClearColor(CImVector(d.clear));
+        GxScenePresent(1);
+        CRect window;
+        GxCapsWindowSize(window);
+        EXPECT_EQ(window.maxx, float(d.w));
+        EXPECT_EQ(window.maxy, float(d.h));
+        // The corners, y from the top: the top ones lie beyond the old size.
+        const int32_t corners[][2] = {{d.w - 1, 0}, {0, 0}, {d.w - 1, d.h - 1}, {d.w / 2, d.h / 2}};
+        for (const auto& c : corners) {
+            CiRect rect(c[1], c[0], c[1] + 1, c[0] + 1);
+            TQGrowableArray<CImVector> pixels;
+            GxDevReadPixels(rect, pixels);
+            ASSERT_EQ(pixels.Count(), 1u);
+            EXPECT_EQ(pixels[0].value, d.clear) << d.w << "x" << d.h << " at " << c[0] << ", " << c[1];
+        }
+    }
+    GxDevDestroy(device);
 }
 
 TEST(GxDeviceLifeTest, ExtensionsCanBeSwitchedOffByName) {
