@@ -344,16 +344,40 @@ bool HasExtension(const char* list, const char* name) {
     return false;
 }
 
+// The EGL procedures for one call, held for as long as it runs.
+struct EglNow {
+    EglProcs procs;
+    void* library = nullptr;
+    bool loaded = false;
+    EglNow() { loaded = LoadEgl(&procs, &library); }
+    ~EglNow() {
+        if (library != nullptr) {
+            dlclose(library);
+        }
+    }
+    EglNow(const EglNow&) = delete;
+    EglNow& operator=(const EglNow&) = delete;
+    const EglProcs* get() const { return loaded ? &procs : nullptr; }
+};
+
 void BindResizedSurface(PlatformGLWindow* gl) {
-    const EglProcs* egl = Egl();
-    if (gl->surface != EGL_NO_SURFACE && egl != nullptr) {
+    if (gl->surface == EGL_NO_SURFACE) {
+        return;
+    }
+    EglNow now;
+    const EglProcs* egl = now.get();
+    if (egl != nullptr) {
         egl->makeCurrent(gl->display, gl->surface, gl->surface, egl->getCurrentContext());
     }
 }
 
 void DropResizedSurface(PlatformGLWindow* gl) {
-    const EglProcs* egl = Egl();
-    if (gl->surface != EGL_NO_SURFACE && egl != nullptr) {
+    if (gl->surface == EGL_NO_SURFACE) {
+        return;
+    }
+    EglNow now;
+    const EglProcs* egl = now.get();
+    if (egl != nullptr) {
         egl->destroySurface(gl->display, gl->surface);
     }
     gl->surface = EGL_NO_SURFACE;
@@ -370,7 +394,8 @@ void DropResizedSurface(PlatformGLWindow* gl) {
 /// same configuration. Does nothing unless the window's context is current.
 void PlatformGLWindowUpdateContext(PlatformGLWindow* gl) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    const EglProcs* egl = Egl();
+    EglNow now;
+    const EglProcs* egl = now.get();
     if (gl == nullptr || driver == nullptr || std::strcmp(driver, "offscreen") != 0 || egl == nullptr ||
         SDL_GL_GetCurrentContext() != gl->context) {
         return;
