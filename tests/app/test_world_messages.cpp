@@ -41,7 +41,7 @@ constexpr uint32_t kShip = 608;      // ... with a transfer announced from a tra
 constexpr uint32_t kVerifyHere = 610;  // ... with a world check naming the map the player is on
 constexpr uint32_t kVerifyAway = 612;  // ... with a world check naming another map
 constexpr uint32_t kShortWorld = 614;  // ... with a new world cut short
-constexpr uint32_t kFallLog = 616;     // ... with the fall log switched on, then off
+constexpr uint32_t kFallLog = 618;     // ... with the fall log switched on, then off (not 616, the client's own)
 constexpr uint32_t kTooltipLines = 4;
 
 std::string InterfaceXml() {
