@@ -384,11 +384,12 @@ inline bool NetClient::BindObjMgr() {
     return true;
 }
 
-// A handler that left the game freed the bound manager: it is not made
-// current again.
+// A handler that replaced the bound manager freed it: it is not made current
+// again. The connection's manager is current instead: the one a new world
+// made, or none when the game was left.
 inline void NetClient::UnbindObjMgr() {
-    bool gone = m_objMgr != m_boundObjMgr && m_saveObjMgr == m_boundObjMgr;
-    s_imports.objMgrSetCurrent(gone ? nullptr : m_saveObjMgr);
+    bool replaced = m_objMgr != m_boundObjMgr && m_saveObjMgr == m_boundObjMgr;
+    s_imports.objMgrSetCurrent(replaced ? m_objMgr : m_saveObjMgr);
     m_saveObjMgr = nullptr;
     m_boundObjMgr = nullptr;
 }

@@ -376,7 +376,9 @@ TEST_F(WorldMessages, TransfersFromTransportsAndWorldChecks) {
     EXPECT_EQ(camera->m_position.x, 10.0f);
 
     Ask(kVerifyAway);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrGetMapID() == 9u; }));
+    // The world is rebuilt inside the message's dispatch: the new world's
+    // manager is current after it.
+    ASSERT_TRUE(Pump([] { return ClntObjMgrGetCurrent() != nullptr && ClntObjMgrGetMapID() == 9u; }));
     EXPECT_EQ(camera->m_position.x, -5.0f);
     EXPECT_EQ(camera->m_position.z, 7.0f);
     Settle();

@@ -3,6 +3,8 @@
 // back reach the window's new edges, and making the context current again
 // keeps the drawable of the new size.
 
+#include "gx/GxLeaks.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 

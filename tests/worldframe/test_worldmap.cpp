@@ -368,6 +368,9 @@ TEST_F(WorldMapTest, AZoneWithSwappedEdgesHighlightsWithNoWidth) {
     ASSERT_NE(g_worldMapAreaDB.GetRecord(6), nullptr);
     WorldMapAreaRec continent = *g_worldMapAreaDB.GetRecord(5), glen = *g_worldMapAreaDB.GetRecord(6);
     std::swap(glen.m_LocTop, glen.m_LocBottom);
+    // The copies' names point into the table the reload replaces.
+    continent.m_AreaName = "Fixture";
+    glen.m_AreaName = "MossyGlen";
     Reload(g_worldMapAreaDB, {continent, glen});
     FrameScript_Execute("SetMapZoom(1); a, file, tx, ty = UpdateMapHighlight(0.5, 0.8)", "test");
     EXPECT_EQ(Global("tx"), 1.0);

@@ -449,6 +449,7 @@ protected:
     void TearDown() override {
         GameObjWorld::TearDown();
         ModelDestroy();
+        CVar::Destroy();  // the weapon trails' switch the model start registers
         QFile::Destroy();
     }
     modeltest::RecordingDevice m_device;
