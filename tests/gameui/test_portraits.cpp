@@ -594,7 +594,9 @@ TEST_F(Portraits, TheLightCommandsSetAndPrintThePortraitLights) {
     ConsoleCommandInitialize();
     PortraitInitialize();
     for (const char* line : {"PLightEnable 1 0", "PLightEnable 2 1", "PLightAmbIntens 0", "PLightDirPos 1 0 0 2",
-                             "PLightInfo 1", "PLightInfo 2", "PLightInfo x"}) {
+                             "PLightInfo 1", "PLightInfo 2", "PLightInfo x", "PLightOmni 0 0", "PLightEnable 0 0",
+                             "PLightAmbColor 0 0.1 0.2 0.3", "PLightDirColor 0 0.4 0.5 0.6", "PLightAmbIntens 0 1.25",
+                             "PLightDirIntens 0 2.5", "PLightDirIntens 0", "PLightInfo 0"}) {
         ConsoleCommandExecute(line, 0);
     }
     PortraitShutdown();
@@ -609,6 +611,11 @@ TEST_F(Portraits, TheLightCommandsSetAndPrintThePortraitLights) {
         "0 Directional intensity: 0.50, RGB: (0.02, 0.53, 0.68)",
         "3 Invalid index",
         "3 Invalid index",
+        "3 Invalid syntax",
+        "0 Portrait light 0(directional) is off",
+        "0 Direction: (1.00, 0.50, 1.00)",
+        "0 Ambient intensity: 1.25, RGB: (0.10, 0.20, 0.30)",
+        "0 Directional intensity: 2.50, RGB: (0.40, 0.50, 0.60)",
     };
     EXPECT_EQ(s_lines, expected);
 }
