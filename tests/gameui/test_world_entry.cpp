@@ -1142,6 +1142,26 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     EXPECT_EQ(CGGameUI::HandleMouseDown(right), 0);
     EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
 
+    // Destroying the held gem asks the server with the bag, the slot and
+    // the split, and keeps the gem locked until it answers; the scripts
+    // see the unlock of the emptying, the emptying and the new lock. An
+    // empty cursor emptied again still tells them.
+    FrameScript_Execute("LighthouseWatcher:RegisterEvent('CURSOR_UPDATE') "
+                        "LighthouseWatcher:RegisterEvent('ITEM_LOCK_CHANGED')",
+                        "test");
+    CursorSetItem(kGem, kBag, 2, 1, 3);
+    Forget();
+    FrameScript_Execute("DeleteCursorItem()", "test");
+    EXPECT_EQ(Seen(), "ITEM_LOCK_CHANGED|CURSOR_UPDATE|ITEM_LOCK_CHANGED");
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kGem));
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    ASSERT_TRUE(Pump([this] { return !Received(0x10F).empty(); }));
+    EXPECT_EQ(Received(0x10F).back(), Bytes({0x0F, 0x01, 0, 0, 19, 2, 3, 0, 0, 0}));
+    CGGameUI::UnlockItem(kGem);
+    Forget();
+    CursorClear(1);
+    EXPECT_EQ(Seen(), "CURSOR_UPDATE");
+
     // The camera hides the cursor model while the mouse turns the view.
     ASSERT_NE(WorldFrameImports().hideCursor, nullptr);
     ASSERT_NE(CSimpleTop::s_instance, nullptr);
