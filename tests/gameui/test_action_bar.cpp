@@ -116,11 +116,19 @@ void LoadTables() {
     SpellRec shield = Spell(kShield, "Shield");
     shield.m_ActiveIconID = 299;
     shield.m_DurationIndex = 1;
+    shield.m_Effect[2] = 35;  // counts for nothing on a slot the player may cancel
     SpellRec glimmer = Spell(kGlimmer, "Glimmer");
     SpellRec veiled = Spell(kVeiled, "Veiled");
     veiled.m_Attributes = 0x80;
     SpellRec ember2 = Spell(kEmber2, "Ember Bolt", "Rank 2");
     ember2.m_ManaCost = 40;
+    // Bleed lasts until cancelled by its negative duration, Footing by its
+    // effect 35 on a slot the player cannot cancel, whatever its duration.
+    SpellRec bleed = Spell(kBleed, "Bleed");
+    bleed.m_DurationIndex = 2;
+    SpellRec footing = Spell(kFooting, "Footing");
+    footing.m_DurationIndex = 1;
+    footing.m_Effect[1] = 35;
     SpellRec riddle = Spell(kRiddle, "Riddle");
     riddle.m_Targets = 0x2000;
     spells = {ember,
@@ -131,9 +139,9 @@ void LoadTables() {
               shield,
               glimmer,
               veiled,
-              Spell(kBleed, "Bleed"),
+              bleed,
               Spell(kWarmth, "Warmth"),
-              Spell(kFooting, "Footing"),
+              footing,
               ember2,
               Spell(kBlessing, "Blessing"),
               Spell(kBreadSpell, "Eat"),
@@ -162,7 +170,10 @@ void LoadTables() {
     SpellDurationRec minute{};
     minute.m_ID = 1;
     minute.m_Duration = 60000;
-    ASSERT_TRUE(DBCReloadTable(g_spellDurationDB, {minute}, &error)) << error;
+    SpellDurationRec endless{};
+    endless.m_ID = 2;
+    endless.m_Duration = -1;
+    ASSERT_TRUE(DBCReloadTable(g_spellDurationDB, {minute, endless}, &error)) << error;
     SpellShapeshiftFormRec none{}, bearForm{};
     none.m_ID = 0;
     bearForm.m_ID = 1;
