@@ -559,8 +559,12 @@ TEST_F(WorldEntry, BindingsRunSaveAndComeBack) {
                         "test");
     EXPECT_EQ(Global("LighthouseLong"), "nil");
     EXPECT_EQ(Global("LighthouseShort"), "1");
-    // Saved, changed and reset: the file's bindings come back.
-    FrameScript_Execute("SaveBindings() SetBinding('L') SetBinding('M') ResetBindings()", "test");
+    // Saved (the scripts are told), changed and reset: the file's bindings
+    // come back.
+    Forget();
+    FrameScript_Execute("SaveBindings()", "test");
+    EXPECT_EQ(Seen(), "UPDATE_BINDINGS");
+    FrameScript_Execute("SetBinding('L') SetBinding('M') ResetBindings()", "test");
     EXPECT_EQ(keys("LIGHTHOUSE_SIGNAL"), "L,K,M");
     EXPECT_EQ(keys("LIGHTHOUSE_FIRST_ACTION"), std::string(31, 'Y'));
     EXPECT_TRUE(Saw("UPDATE_BINDINGS")) << Seen();
