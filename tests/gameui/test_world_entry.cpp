@@ -586,6 +586,12 @@ TEST_F(WorldEntry, BindingsRunSaveAndComeBack) {
     const uint32_t waveAction = ACTION_MACRO_BIT | uint32_t(wave->id);
     CGActionBar::SetAction(30, waveAction, 0);
     CGActionBar::SetAction(40, waveAction, 0);
+    // An edit redraws the lowest slot holding it.
+    FrameScript_Execute("LighthouseWatcher:RegisterEvent('ACTIONBAR_SLOT_CHANGED')", "test");
+    Forget();
+    FrameScript_Execute("EditMacro(GetMacroIndexByName('Lighthouse Wave'), nil, nil, '/bow')", "test");
+    EXPECT_TRUE(Saw("ACTIONBAR_SLOT_CHANGED 31")) << Seen();
+    EXPECT_FALSE(Saw("ACTIONBAR_SLOT_CHANGED 41")) << Seen();
     FrameScript_Execute("DeleteMacro(GetMacroIndexByName('Lighthouse Wave'))", "test");
     EXPECT_EQ(CGUIMacros::FindMacro("Lighthouse Wave"), nullptr);
     EXPECT_EQ(CGActionBar::GetAction(30), 0u);
