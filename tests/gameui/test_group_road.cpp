@@ -472,6 +472,22 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     ASSERT_TRUE(Pump([] { return CGPartyInfo::NumMembers() == 1; }));
     EXPECT_EQ(CGGameUI::GetPartyMember(0), kWren);
     EXPECT_EQ(Global("GetPartyLeaderIndex()"), "0");
+    // A new loot method is told once; the same method and master again
+    // only fire the event.
+    Forget();
+    FrameScript_Execute("ERR_SET_LOOT_ROUNDROBIN = 'Round robin'", "test");
+    CGGameUI::SetLootMethod(LOOT_ROUND_ROBIN, 0);
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "Round robin");
+    FrameScript_Execute("ERR_SET_LOOT_ROUNDROBIN = 'Round robin again'", "test");
+    CGGameUI::SetLootMethod(LOOT_ROUND_ROBIN, 0);
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "Round robin");
+    EXPECT_EQ(Seen(), "PARTY_LOOT_METHOD_CHANGED|PARTY_LOOT_METHOD_CHANGED");
+    // The whole list emptied leaves no leader's slot behind.
+    CGGameUI::SetPartyLeader(kWren);
+    EXPECT_EQ(Global("GetPartyLeaderIndex()"), "1");
+    CGGameUI::RemoveAllPartyMembers();
+    CGGameUI::SetPartyLeader(0);
+    EXPECT_EQ(Global("GetPartyLeaderIndex()"), "0");
 
     ClientDestroyGame(0, 0, 0);
     EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(0x1FD));
