@@ -405,6 +405,8 @@ TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
     auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     hero->m_unit[UNIT_FIELD_CHARM] = uint32_t(kWolf);
     hero->m_unit[UNIT_FIELD_CHARM + 1] = uint32_t(kWolf >> 32);
+    // The list takes a GUID twice; only its first slot names it.
+    CGPartyInfo::AddMember(kWolf, 1);
     CGPartyInfo::AddMember(kWolf, 1);
     CGGameUI::Target(kWolf, 0);
     CGGameUI::SetCurrentObjectTrack(kWolf);
