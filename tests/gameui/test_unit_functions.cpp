@@ -268,6 +268,15 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
             EXPECT_TRUE(log.empty()) << c.call << ": " << (log.empty() ? "" : log[0]);
         }
     }
+    // The drink's share of five levels is rounded to the nearest: 10 of 100
+    // takes one level off the level-20 wolf, 9 none.
+    uint32_t& drink = static_cast<CGPlayer_C*>(hero)->m_playerData[PLAYER_BYTES_3];
+    const uint32_t full = drink;
+    for (auto [share, level] : {std::pair<uint32_t, const char*>{10, "19"}, {9, "20"}, {250, "15"}}) {
+        drink = (full & ~0xFF00u) | (share << 8);
+        EXPECT_EQ(Answer("UnitLevel('npc')"), level) << share;
+    }
+    drink = full;
 }
 
 // The combat values, control, combo points and guild rank a script reads
