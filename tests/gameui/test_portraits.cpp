@@ -500,6 +500,17 @@ TEST_F(Portraits, FilePicturesAreCutToTheCircleAndOtherSizesRefused) {
 TEST_F(Portraits, TheModelFrameShowsTheUnitThroughItsCamera) {
     auto* frame = static_cast<CGCharacterModelBase*>(CGCharacterModelBase::Create(nullptr));
     frame->RegisterScriptObject("Paperdoll");
+    // The frame's own warm light, straight down at 45 degrees.
+    const CGxLight& light = frame->GetLight();
+    EXPECT_TRUE(light.m_isEnabled);
+    EXPECT_FALSE(light.m_positional);
+    EXPECT_EQ(light.m_position.x, 0.0f);
+    EXPECT_FLOAT_EQ(light.m_position.y, -0.707106f);
+    EXPECT_FLOAT_EQ(light.m_position.z, -0.707106f);
+    EXPECT_EQ(light.m_ambColor.value, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(light.m_ambIntensity, 0.7f);
+    EXPECT_EQ(light.m_dirColor.value, 0xFFFFFFCCu);
+    EXPECT_FLOAT_EQ(light.m_dirIntensity, 0.8f);
     struct Case {
         uint64_t unit;
         C3Vector position;
@@ -528,6 +539,11 @@ TEST_F(Portraits, TheModelFrameShowsTheUnitThroughItsCamera) {
         EXPECT_NEAR(target.x, c.target.x, 1e-3f);
         EXPECT_NEAR(target.y, c.target.y, 1e-3f);
         EXPECT_NEAR(target.z, c.target.z, 1e-3f);
+        if (c.unit == kMoth) {
+            // The default camera's own values.
+            EXPECT_FLOAT_EQ(DataMgrGetFloat(frame->GetCamera(), 3), 1.0f / 36.0f);
+            EXPECT_FLOAT_EQ(DataMgrGetFloat(frame->GetCamera(), 4), 0.5f);
+        }
     }
     // Drawn in its rectangle through the sage's camera 1, the face fills it.
     CGGameUI::SetInteractTarget(kSage, 100.0f);
