@@ -634,7 +634,31 @@ TEST_F(UnitFunctions, CursorUpdateFiresOnEmptyingAndAfterStoringItems) {
                                 [](const std::string& line) { return line.rfind("CURSOR_UPDATE", 0) == 0; }),
                   c.updates);
     }
+    // A pet action leaves the pet bar's grid when emptied, not the action
+    // bar's.
+    m_watcher.RegisterScriptEvent("PET_BAR_HIDEGRID");
+    m_watcher.RegisterScriptEvent("ACTIONBAR_HIDEGRID");
+    CursorSetPetAction(0x07000001u, "Interface\\Icons\\Spell_Fire");
+    Take();
+    CursorClear(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_HIDEGRID", "CURSOR_UPDATE"}));
     CursorContentsReset();
+}
+
+// The player picks up at most the coins it has (98765 here), and neither
+// none nor less than none.
+TEST_F(UnitFunctions, PickupPlayerMoneyTakesNoMoreThanThePlayerHas) {
+    CGGameUI::OnClientControlChanged(1);
+    GameUIRegisterScriptFunctions();
+    for (auto [amount, held] : {std::pair<const char*, uint32_t>{"98766", 0}, {"0", 0}, {"-5", 0}, {"98765", 98765},
+                                {"12.9", 12}}) {
+        CursorContentsReset();
+        Run((std::string("PickupPlayerMoney(") + amount + ")").c_str());
+        EXPECT_EQ(CursorContents().money, held) << amount;
+        EXPECT_EQ(CursorContents().type, held != 0 ? UICURSOR_MONEY : UICURSOR_NONE) << amount;
+    }
+    CursorContentsReset();
+    GameUIUnregisterScriptFunctions();
 }
 
 // The interface's watch of a unit outlives the unit leaving range: back in
