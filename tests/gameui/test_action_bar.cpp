@@ -179,6 +179,7 @@ void LoadTables() {
     bearForm.m_ID = 1;
     bearForm.m_BonusActionBar = 3;
     bearForm.m_Flags = 0x1;
+    bearForm.m_AttackIconID = 205;  // the bear's paw
     ASSERT_TRUE(DBCReloadTable(g_spellShapeshiftFormDB, {none, bearForm}, &error)) << error;
     ASSERT_TRUE(DBCReloadTable(g_stringLookupsDB,
                                {StringLookupsRec{0, ""}, StringLookupsRec{1, ""}, StringLookupsRec{2, ""},
@@ -648,7 +649,10 @@ TEST_F(ActionRoad, SlotsShowTheirContentsAndThePlayersState) {
     Ask(kToBear);
     ASSERT_TRUE(Pump([] { return CGActionBar::GetBonusPage() == 3; }));
     EXPECT_NE(Seen().find("UPDATE_BONUS_ACTIONBAR"), std::string::npos) << Seen();
-    Expect({{"GetBonusBarOffset()", "3"}, {"IsCurrentAction(10)", "1"}, {"IsUsableAction(4)", "1,nil"}});
+    Expect({{"GetBonusBarOffset()", "3"},
+            {"IsCurrentAction(10)", "1"},
+            {"IsUsableAction(4)", "1,nil"},
+            {"GetActionTexture(3)", "Interface\\Icons\\Spell_205"}});  // the attack shows the form's own icon
     Forget();
     Run("ChangeActionBarPage()");
     EXPECT_EQ(Seen(), "ACTIONBAR_PAGE_CHANGED");
