@@ -40,6 +40,8 @@ constexpr uint64_t kHero = 0x0000000000002E01ull;
 constexpr uint64_t kBread = 0x4000000000002E20ull;  // in backpack slot 23
 constexpr uint32_t kBreadId = 7201;
 constexpr uint32_t kMissingItem = 7999;
+constexpr uint64_t kFlask = 0x4000000000002E21ull;  // in backpack slot 24, three charges left
+constexpr uint32_t kFlaskId = 7202;
 constexpr uint32_t kBreadSpell = 220;
 constexpr uint32_t CMSG_USE_ITEM = 0xAB;
 constexpr uint32_t CMSG_SET_ACTION_BUTTON = 0x126;
@@ -208,6 +210,17 @@ void CacheBread() {
     record.m_spellTrigger[0] = 0;
     record.m_spellCharges[0] = 0;
     g_itemDBCache.AddItem(std::move(record), int32_t(kBreadId));
+    // The flask's spell has charges: its slot counts them, not flasks.
+    ItemStats_C flask{};
+    flask.m_name[0] = DBCacheDupString("Marsh Flask");
+    flask.m_quality = 1;
+    flask.m_stackable = 1;
+    flask.m_allowableClass = -1;
+    flask.m_allowableRace = -1;
+    flask.m_spellID[0] = int32_t(kBreadSpell);
+    flask.m_spellTrigger[0] = 0;
+    flask.m_spellCharges[0] = -3;
+    g_itemDBCache.AddItem(std::move(flask), int32_t(kFlaskId));
 }
 
 Bytes Le(std::initializer_list<std::pair<uint64_t, int>> values) {
@@ -233,6 +246,7 @@ Bytes ActionButtons() {
     slots[8] = 0x20000000u;  // no kind at all
     slots[9] = kBear;
     slots[10] = kNoRecord;  // a login spell without a spell record: skipped
+    slots[40] = ACTION_ITEM_BIT | kFlaskId;
     Bytes b;
     for (uint32_t v : slots) {
         Bytes one = Le({{v, 4}});
@@ -281,7 +295,9 @@ WorldServerConfig World() {
                              {"UNIT_FIELD_AURAFLAGS", 0x02, 4},
                              {"UNIT_FIELD_AURAFLAGS", 0x02, 5},
                              {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread), 46},
-                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread >> 32), 47}}),
+                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread >> 32), 47},
+                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kFlask), 48},
+                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kFlask >> 32), 49}}),
              1);
     std::vector<objwrite::Field> bread =
         objwrite::Base(kBread, 3, {{"OBJECT_FIELD_ENTRY", kBreadId}, {"ITEM_FIELD_STACK_COUNT", 5}});
@@ -290,6 +306,13 @@ WorldServerConfig World() {
         bread.insert(bread.end(), guid.begin(), guid.end());
     }
     w.Create(1, kBread, here, bread);
+    std::vector<objwrite::Field> flask = objwrite::Base(
+        kFlask, 3, {{"OBJECT_FIELD_ENTRY", kFlaskId}, {"ITEM_FIELD_STACK_COUNT", 1}, {"ITEM_FIELD_SPELL_CHARGES", uint32_t(-3)}});
+    for (const char* holder : {"ITEM_FIELD_CONTAINED", "ITEM_FIELD_OWNER"}) {
+        auto guid = objwrite::GuidField(holder, kHero);
+        flask.insert(flask.end(), guid.begin(), guid.end());
+    }
+    w.Create(1, kFlask, here, flask);
     wc.replies[61] = {ServerMsg(295, ActionButtons()), ServerMsg(296, InitialSpells()), ServerMsg(169, w.Update())};
     objwrite::UpdateWriter bear;
     bear.Values(4, kHero, {{"UNIT_FIELD_BYTES_1", 0x00010000}});
@@ -594,6 +617,7 @@ TEST_F(ActionRoad, SlotsShowTheirContentsAndThePlayersState) {
         {"GetActionText(6)", "Hail"},
         {"GetActionText(1)", "nil"},
         {"GetActionCount(4)", "5"},
+        {"GetActionCount(41)", "3"},  // the flask's charges
         {"GetActionCount(1)", "0"},
         {"GetActionCooldown(1)", "0,0,1"},
         {"GetActionCooldown(12)", "0,0,0"},
