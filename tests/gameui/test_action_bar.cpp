@@ -884,6 +884,25 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
     std::vector<Bytes> cancels = Messages(CMSG_CANCEL_AURA);
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(SpellOf(cancels[0]), kBear);
+    // A script outside a press takes or leaves no form; a form that keeps
+    // the player in it is not left by its button.
+    Run("CastShapeshiftForm(1)");
+    EXPECT_EQ(Messages(CMSG_CANCEL_AURA).size(), 1u);
+    EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 4u);
+    {
+        SpellShapeshiftFormRec none{}, kept{};
+        kept.m_ID = 1;
+        kept.m_BonusActionBar = 3;
+        kept.m_Flags = 0x3;
+        std::string error;
+        ASSERT_TRUE(DBCReloadTable(g_spellShapeshiftFormDB, {none, kept}, &error)) << error;
+        Press("FormButton1");
+        EXPECT_EQ(Messages(CMSG_CANCEL_AURA).size(), 1u);
+        EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 4u);
+        kept.m_Flags = 0x1;
+        kept.m_AttackIconID = 205;
+        ASSERT_TRUE(DBCReloadTable(g_spellShapeshiftFormDB, {none, kept}, &error)) << error;
+    }
 
     // A new rank takes the old one's book slot and action slot; the server
     // hears both.
