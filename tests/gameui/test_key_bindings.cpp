@@ -135,6 +135,8 @@ TEST_F(KeyBindings, EventsBecomeKeyStrings) {
         {UIEVENT_MOUSEDOWN, 16, 0, 0, "BUTTON5"},
         {UIEVENT_MOUSEWHEEL, 0, -1, 0, "MOUSEWHEELDOWN"},
         {UIEVENT_MOUSEWHEEL, 0, 1, 2, "CTRL-MOUSEWHEELUP"},
+        {UIEVENT_MOUSEWHEEL, 0, 0, 0, "MOUSEWHEELUP"},  // only a negative delta is down
+        {UIEVENT_MOUSEDOWN, 1u << 6, 0, 0, "BUTTON7"},
         {UIEVENT_MOUSEDOWN, 3, 0, 0, "(null)"},
         {UIEVENT_MOUSEMOVE, 1, 0, 0, "(null)"},
     };
