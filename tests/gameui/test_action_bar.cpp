@@ -40,6 +40,8 @@ constexpr uint64_t kHero = 0x0000000000002E01ull;
 constexpr uint64_t kBread = 0x4000000000002E20ull;  // in backpack slot 23
 constexpr uint32_t kBreadId = 7201;
 constexpr uint32_t kMissingItem = 7999;
+constexpr uint64_t kFlask = 0x4000000000002E21ull;  // in backpack slot 24, three charges left
+constexpr uint32_t kFlaskId = 7202;
 constexpr uint32_t kBreadSpell = 220;
 constexpr uint32_t CMSG_USE_ITEM = 0xAB;
 constexpr uint32_t CMSG_SET_ACTION_BUTTON = 0x126;
@@ -116,11 +118,19 @@ void LoadTables() {
     SpellRec shield = Spell(kShield, "Shield");
     shield.m_ActiveIconID = 299;
     shield.m_DurationIndex = 1;
+    shield.m_Effect[2] = 35;  // counts for nothing on a slot the player may cancel
     SpellRec glimmer = Spell(kGlimmer, "Glimmer");
     SpellRec veiled = Spell(kVeiled, "Veiled");
     veiled.m_Attributes = 0x80;
     SpellRec ember2 = Spell(kEmber2, "Ember Bolt", "Rank 2");
     ember2.m_ManaCost = 40;
+    // Bleed lasts until cancelled by its negative duration, Footing by its
+    // effect 35 on a slot the player cannot cancel, whatever its duration.
+    SpellRec bleed = Spell(kBleed, "Bleed");
+    bleed.m_DurationIndex = 2;
+    SpellRec footing = Spell(kFooting, "Footing");
+    footing.m_DurationIndex = 1;
+    footing.m_Effect[1] = 35;
     SpellRec riddle = Spell(kRiddle, "Riddle");
     riddle.m_Targets = 0x2000;
     spells = {ember,
@@ -131,9 +141,9 @@ void LoadTables() {
               shield,
               glimmer,
               veiled,
-              Spell(kBleed, "Bleed"),
+              bleed,
               Spell(kWarmth, "Warmth"),
-              Spell(kFooting, "Footing"),
+              footing,
               ember2,
               Spell(kBlessing, "Blessing"),
               Spell(kBreadSpell, "Eat"),
@@ -162,12 +172,16 @@ void LoadTables() {
     SpellDurationRec minute{};
     minute.m_ID = 1;
     minute.m_Duration = 60000;
-    ASSERT_TRUE(DBCReloadTable(g_spellDurationDB, {minute}, &error)) << error;
+    SpellDurationRec endless{};
+    endless.m_ID = 2;
+    endless.m_Duration = -1;
+    ASSERT_TRUE(DBCReloadTable(g_spellDurationDB, {minute, endless}, &error)) << error;
     SpellShapeshiftFormRec none{}, bearForm{};
     none.m_ID = 0;
     bearForm.m_ID = 1;
     bearForm.m_BonusActionBar = 3;
     bearForm.m_Flags = 0x1;
+    bearForm.m_AttackIconID = 205;  // the bear's paw
     ASSERT_TRUE(DBCReloadTable(g_spellShapeshiftFormDB, {none, bearForm}, &error)) << error;
     ASSERT_TRUE(DBCReloadTable(g_stringLookupsDB,
                                {StringLookupsRec{0, ""}, StringLookupsRec{1, ""}, StringLookupsRec{2, ""},
@@ -196,6 +210,17 @@ void CacheBread() {
     record.m_spellTrigger[0] = 0;
     record.m_spellCharges[0] = 0;
     g_itemDBCache.AddItem(std::move(record), int32_t(kBreadId));
+    // The flask's spell has charges: its slot counts them, not flasks.
+    ItemStats_C flask{};
+    flask.m_name[0] = DBCacheDupString("Marsh Flask");
+    flask.m_quality = 1;
+    flask.m_stackable = 1;
+    flask.m_allowableClass = -1;
+    flask.m_allowableRace = -1;
+    flask.m_spellID[0] = int32_t(kBreadSpell);
+    flask.m_spellTrigger[0] = 0;
+    flask.m_spellCharges[0] = -3;
+    g_itemDBCache.AddItem(std::move(flask), int32_t(kFlaskId));
 }
 
 Bytes Le(std::initializer_list<std::pair<uint64_t, int>> values) {
@@ -221,6 +246,7 @@ Bytes ActionButtons() {
     slots[8] = 0x20000000u;  // no kind at all
     slots[9] = kBear;
     slots[10] = kNoRecord;  // a login spell without a spell record: skipped
+    slots[40] = ACTION_ITEM_BIT | kFlaskId;
     Bytes b;
     for (uint32_t v : slots) {
         Bytes one = Le({{v, 4}});
@@ -269,7 +295,9 @@ WorldServerConfig World() {
                              {"UNIT_FIELD_AURAFLAGS", 0x02, 4},
                              {"UNIT_FIELD_AURAFLAGS", 0x02, 5},
                              {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread), 46},
-                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread >> 32), 47}}),
+                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread >> 32), 47},
+                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kFlask), 48},
+                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kFlask >> 32), 49}}),
              1);
     std::vector<objwrite::Field> bread =
         objwrite::Base(kBread, 3, {{"OBJECT_FIELD_ENTRY", kBreadId}, {"ITEM_FIELD_STACK_COUNT", 5}});
@@ -278,6 +306,13 @@ WorldServerConfig World() {
         bread.insert(bread.end(), guid.begin(), guid.end());
     }
     w.Create(1, kBread, here, bread);
+    std::vector<objwrite::Field> flask = objwrite::Base(
+        kFlask, 3, {{"OBJECT_FIELD_ENTRY", kFlaskId}, {"ITEM_FIELD_STACK_COUNT", 1}, {"ITEM_FIELD_SPELL_CHARGES", uint32_t(-3)}});
+    for (const char* holder : {"ITEM_FIELD_CONTAINED", "ITEM_FIELD_OWNER"}) {
+        auto guid = objwrite::GuidField(holder, kHero);
+        flask.insert(flask.end(), guid.begin(), guid.end());
+    }
+    w.Create(1, kFlask, here, flask);
     wc.replies[61] = {ServerMsg(295, ActionButtons()), ServerMsg(296, InitialSpells()), ServerMsg(169, w.Update())};
     objwrite::UpdateWriter bear;
     bear.Values(4, kHero, {{"UNIT_FIELD_BYTES_1", 0x00010000}});
@@ -582,6 +617,7 @@ TEST_F(ActionRoad, SlotsShowTheirContentsAndThePlayersState) {
         {"GetActionText(6)", "Hail"},
         {"GetActionText(1)", "nil"},
         {"GetActionCount(4)", "5"},
+        {"GetActionCount(41)", "3"},  // the flask's charges
         {"GetActionCount(1)", "0"},
         {"GetActionCooldown(1)", "0,0,1"},
         {"GetActionCooldown(12)", "0,0,0"},
@@ -637,7 +673,10 @@ TEST_F(ActionRoad, SlotsShowTheirContentsAndThePlayersState) {
     Ask(kToBear);
     ASSERT_TRUE(Pump([] { return CGActionBar::GetBonusPage() == 3; }));
     EXPECT_NE(Seen().find("UPDATE_BONUS_ACTIONBAR"), std::string::npos) << Seen();
-    Expect({{"GetBonusBarOffset()", "3"}, {"IsCurrentAction(10)", "1"}, {"IsUsableAction(4)", "1,nil"}});
+    Expect({{"GetBonusBarOffset()", "3"},
+            {"IsCurrentAction(10)", "1"},
+            {"IsUsableAction(4)", "1,nil"},
+            {"GetActionTexture(3)", "Interface\\Icons\\Spell_205"}});  // the attack shows the form's own icon
     Forget();
     Run("ChangeActionBarPage()");
     EXPECT_EQ(Seen(), "ACTIONBAR_PAGE_CHANGED");
@@ -845,6 +884,25 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
     std::vector<Bytes> cancels = Messages(CMSG_CANCEL_AURA);
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(SpellOf(cancels[0]), kBear);
+    // A script outside a press takes or leaves no form; a form that keeps
+    // the player in it is not left by its button.
+    Run("CastShapeshiftForm(1)");
+    EXPECT_EQ(Messages(CMSG_CANCEL_AURA).size(), 1u);
+    EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 4u);
+    {
+        SpellShapeshiftFormRec none{}, kept{};
+        kept.m_ID = 1;
+        kept.m_BonusActionBar = 3;
+        kept.m_Flags = 0x3;
+        std::string error;
+        ASSERT_TRUE(DBCReloadTable(g_spellShapeshiftFormDB, {none, kept}, &error)) << error;
+        Press("FormButton1");
+        EXPECT_EQ(Messages(CMSG_CANCEL_AURA).size(), 1u);
+        EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 4u);
+        kept.m_Flags = 0x1;
+        kept.m_AttackIconID = 205;
+        ASSERT_TRUE(DBCReloadTable(g_spellShapeshiftFormDB, {none, kept}, &error)) << error;
+    }
 
     // A new rank takes the old one's book slot and action slot; the server
     // hears both.

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "../ui/UIFixture.h"
+#include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "tools/dbc/DBCImage.h"
 
 namespace {
 
@@ -73,6 +75,13 @@ TEST_F(Cursor, NamesAndCoinIcons) {
         std::string text = icon;
         EXPECT_EQ(text.substr(text.size() - 16), c.icon) << c.copper;
     }
+    // The coins lie in the icon folder of the client's tables.
+    std::string error;
+    ASSERT_TRUE(DBCReloadTable(g_stringLookupsDB, {StringLookupsRec{3, "Interface\\Icons"}}, &error)) << error;
+    char icon[260];
+    GetCurrencyIcon(50, icon, sizeof icon);
+    DBCReloadTable(g_stringLookupsDB, {});
+    EXPECT_STREQ(icon, "Interface\\Icons\\INV_Misc_Coin_06");
 }
 
 // The scripts' rows: SetCursor by its eight names in any case (anything else
@@ -133,7 +142,13 @@ TEST_F(Cursor, TheScriptsAskForAnimationsAndCoinIcons) {
     uitest::StopScripts();
 }
 
+// Only a spell icon's coming and going makes a sound here.
 TEST_F(Cursor, HeldIconsDoNotMix) {
+    static std::vector<std::string> s_sounds;
+    s_sounds.clear();
+    static const GAMEUISOUNDS sounds = {[](const char* name) { s_sounds.push_back(name); }, nullptr, nullptr,
+                                        nullptr};
+    CGGameUI::SetSounds(&sounds);
     EXPECT_EQ(CursorGrabMoney(50), 1);
     EXPECT_EQ(CursorGetHeld(), CURSOR_HELD_MONEY);
     EXPECT_EQ(CursorGrabSpell("Interface\\Icons\\Spell_Fire"), 0);
@@ -142,7 +157,12 @@ TEST_F(Cursor, HeldIconsDoNotMix) {
     CursorDropMoney();
     EXPECT_EQ(CursorGetHeld(), CURSOR_HELD_NONE);
     EXPECT_EQ(CursorGrabSpell(nullptr), 0);
+    EXPECT_TRUE(s_sounds.empty());
     EXPECT_EQ(CursorGrabSpell("Interface\\Icons\\Spell_Fire"), 1);
+    CursorDropSpell();
+    CGGameUI::SetSounds(nullptr);
+    const std::vector<std::string> expected = {"INTERFACESOUND_CURSORGRABOBJECT", "INTERFACESOUND_CURSORDROPOBJECT"};
+    EXPECT_EQ(s_sounds, expected);
 }
 
 TEST_F(Cursor, VirtualItemsFromTheActionBarNeedNoControl) {

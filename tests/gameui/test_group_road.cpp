@@ -333,6 +333,13 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     EXPECT_EQ(Received(0x1FD).size(), 1u);
     EXPECT_EQ(Global("GetNumPartyMembers()"), "0");
     EXPECT_EQ(Global("GetLootMethod()"), "freeforall");
+    // The loot method's refusals are told in their own words; alone, the
+    // player is in no group.
+    FrameScript_Execute("ERR_NOT_IN_GROUP = 'Not in a group' ERR_SPECIFY_MASTER_LOOTER = 'Name a looter' "
+                        "ERR_TARGET_NOT_IN_GROUP_S = '%s is not in your group'",
+                        "test");
+    Run("SetLootMethod('roundrobin')");
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "Not in a group");
 
     Forget();
     Ask(kParty);
@@ -405,6 +412,11 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     EXPECT_EQ(Global("UnitExists('Party2')"), "1");
     EXPECT_NE(ErrorOf("UnitHealth('xparty2')").find("Unknown unit name: xparty2"), std::string::npos);
 
+    Run("SetLootMethod('master')");
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "Name a looter");
+    Run("SetLootMethod('master', 'Nobody')");
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "Nobody is not in your group");
+
     // The party's requests go to the server as they stand.
     Run("InviteByName('Corwin') InviteByName(4242) UninviteByName('Osric') PromoteByName('Wren') UninviteFromParty('party2') "
         "SetLootMethod('roundrobin') SetLootMethod('master') SetLootMethod('master', 'Nobody') "
@@ -471,6 +483,22 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     Ask(kFaulty);
     ASSERT_TRUE(Pump([] { return CGPartyInfo::NumMembers() == 1; }));
     EXPECT_EQ(CGGameUI::GetPartyMember(0), kWren);
+    EXPECT_EQ(Global("GetPartyLeaderIndex()"), "0");
+    // A new loot method is told once; the same method and master again
+    // only fire the event.
+    Forget();
+    FrameScript_Execute("ERR_SET_LOOT_ROUNDROBIN = 'Round robin'", "test");
+    CGGameUI::SetLootMethod(LOOT_ROUND_ROBIN, 0);
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "Round robin");
+    FrameScript_Execute("ERR_SET_LOOT_ROUNDROBIN = 'Round robin again'", "test");
+    CGGameUI::SetLootMethod(LOOT_ROUND_ROBIN, 0);
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "Round robin");
+    EXPECT_EQ(Seen(), "PARTY_LOOT_METHOD_CHANGED|PARTY_LOOT_METHOD_CHANGED");
+    // The whole list emptied leaves no leader's slot behind.
+    CGGameUI::SetPartyLeader(kWren);
+    EXPECT_EQ(Global("GetPartyLeaderIndex()"), "1");
+    CGGameUI::RemoveAllPartyMembers();
+    CGGameUI::SetPartyLeader(0);
     EXPECT_EQ(Global("GetPartyLeaderIndex()"), "0");
 
     ClientDestroyGame(0, 0, 0);

@@ -33,6 +33,7 @@ protected:
                 std::string(80, 'N') +
                 "\">Log('long')</Binding>"
                 "<Binding name=\"EMPTY\"/>"
+                "<Binding>Log('nameless')</Binding>"
                 "</Bindings>");
         m_bindings = CGUIBindings::Initialize("Interface\\FrameXML\\Bindings.xml", &m_status);
         ASSERT_NE(m_bindings, nullptr);
@@ -70,10 +71,23 @@ TEST_F(KeyBindings, TheFileDefinesCommandsInOrderAndRefusesTheRest) {
     QFREE(text);
     for (const char* want : {"Skipping debug binding TRACE", "Binding jump is defined more than once",
                              "Binding header MOVEMENT is defined more than once", "Unknown node type Script",
-                             "Found binding EMPTY with no script", "Binding name too long"}) {
+                             "Found binding EMPTY with no script", "Binding name too long",
+                             "Found binding with no name in Interface\\FrameXML\\Bindings.xml"}) {
         EXPECT_NE(messages.find(want), std::string::npos) << want << "\n" << messages;
     }
-    EXPECT_EQ(m_bindings->Load("Interface\\FrameXML\\Missing.xml", &m_status), 0);
+    // A file that is not there or not XML adds nothing and says so.
+    m_files.Write("Interface\\AddOns\\Broken\\Bindings.xml", "<Bindings><Binding name=\"X\">");
+    CStatus failures;
+    EXPECT_EQ(m_bindings->Load("Interface\\FrameXML\\Missing.xml", &failures), 0);
+    EXPECT_EQ(m_bindings->Load("Interface\\AddOns\\Broken\\Bindings.xml", &failures), 0);
+    EXPECT_EQ(m_bindings->FindCommand("X"), nullptr);
+    text = failures.GetErrorStrAlloc(STATUS_ERROR);
+    messages = text != nullptr ? text : "";
+    QFREE(text);
+    for (const char* want : {"Couldn't open Interface\\FrameXML\\Missing.xml",
+                             "Couldn't parse XML in Interface\\AddOns\\Broken\\Bindings.xml"}) {
+        EXPECT_NE(messages.find(want), std::string::npos) << want << "\n" << messages;
+    }
 }
 
 TEST_F(KeyBindings, EventsBecomeKeyStrings) {
@@ -121,6 +135,8 @@ TEST_F(KeyBindings, EventsBecomeKeyStrings) {
         {UIEVENT_MOUSEDOWN, 16, 0, 0, "BUTTON5"},
         {UIEVENT_MOUSEWHEEL, 0, -1, 0, "MOUSEWHEELDOWN"},
         {UIEVENT_MOUSEWHEEL, 0, 1, 2, "CTRL-MOUSEWHEELUP"},
+        {UIEVENT_MOUSEWHEEL, 0, 0, 0, "MOUSEWHEELUP"},  // only a negative delta is down
+        {UIEVENT_MOUSEDOWN, 1u << 6, 0, 0, "BUTTON7"},
         {UIEVENT_MOUSEDOWN, 3, 0, 0, "(null)"},
         {UIEVENT_MOUSEMOVE, 1, 0, 0, "(null)"},
     };

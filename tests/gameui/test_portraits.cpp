@@ -500,6 +500,17 @@ TEST_F(Portraits, FilePicturesAreCutToTheCircleAndOtherSizesRefused) {
 TEST_F(Portraits, TheModelFrameShowsTheUnitThroughItsCamera) {
     auto* frame = static_cast<CGCharacterModelBase*>(CGCharacterModelBase::Create(nullptr));
     frame->RegisterScriptObject("Paperdoll");
+    // The frame's own warm light, straight down at 45 degrees.
+    const CGxLight& light = frame->GetLight();
+    EXPECT_TRUE(light.m_isEnabled);
+    EXPECT_FALSE(light.m_positional);
+    EXPECT_EQ(light.m_position.x, 0.0f);
+    EXPECT_FLOAT_EQ(light.m_position.y, -0.707106f);
+    EXPECT_FLOAT_EQ(light.m_position.z, -0.707106f);
+    EXPECT_EQ(light.m_ambColor.value, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(light.m_ambIntensity, 0.7f);
+    EXPECT_EQ(light.m_dirColor.value, 0xFFFFFFCCu);
+    EXPECT_FLOAT_EQ(light.m_dirIntensity, 0.8f);
     struct Case {
         uint64_t unit;
         C3Vector position;
@@ -528,6 +539,11 @@ TEST_F(Portraits, TheModelFrameShowsTheUnitThroughItsCamera) {
         EXPECT_NEAR(target.x, c.target.x, 1e-3f);
         EXPECT_NEAR(target.y, c.target.y, 1e-3f);
         EXPECT_NEAR(target.z, c.target.z, 1e-3f);
+        if (c.unit == kMoth) {
+            // The default camera's own values.
+            EXPECT_FLOAT_EQ(DataMgrGetFloat(frame->GetCamera(), 3), 1.0f / 36.0f);
+            EXPECT_FLOAT_EQ(DataMgrGetFloat(frame->GetCamera(), 4), 0.5f);
+        }
     }
     // Drawn in its rectangle through the sage's camera 1, the face fills it.
     CGGameUI::SetInteractTarget(kSage, 100.0f);
@@ -594,7 +610,9 @@ TEST_F(Portraits, TheLightCommandsSetAndPrintThePortraitLights) {
     ConsoleCommandInitialize();
     PortraitInitialize();
     for (const char* line : {"PLightEnable 1 0", "PLightEnable 2 1", "PLightAmbIntens 0", "PLightDirPos 1 0 0 2",
-                             "PLightInfo 1", "PLightInfo 2", "PLightInfo x"}) {
+                             "PLightInfo 1", "PLightInfo 2", "PLightInfo x", "PLightOmni 0 0", "PLightEnable 0 0",
+                             "PLightAmbColor 0 0.1 0.2 0.3", "PLightDirColor 0 0.4 0.5 0.6", "PLightAmbIntens 0 1.25",
+                             "PLightDirIntens 0 2.5", "PLightDirIntens 0", "PLightInfo 0"}) {
         ConsoleCommandExecute(line, 0);
     }
     PortraitShutdown();
@@ -609,6 +627,11 @@ TEST_F(Portraits, TheLightCommandsSetAndPrintThePortraitLights) {
         "0 Directional intensity: 0.50, RGB: (0.02, 0.53, 0.68)",
         "3 Invalid index",
         "3 Invalid index",
+        "3 Invalid syntax",
+        "0 Portrait light 0(directional) is off",
+        "0 Direction: (1.00, 0.50, 1.00)",
+        "0 Ambient intensity: 1.25, RGB: (0.10, 0.20, 0.30)",
+        "0 Directional intensity: 2.50, RGB: (0.40, 0.50, 0.60)",
     };
     EXPECT_EQ(s_lines, expected);
 }

@@ -23,6 +23,7 @@ SpellRec Spell(int32_t id, uint32_t attributes = 0, int32_t effect = 0, int32_t 
     s.m_Effect[0] = effect;
     s.m_EffectMiscValue[0] = misc;
     s.m_EquippedItemClass = -1;
+    s.m_SpellIconID = 1;  // shown once a test loads the icon table
     static const char* const kName = "Tide";
     for (const char*& text : s.m_Name.m_text) {
         text = kName;
@@ -35,8 +36,14 @@ SpellRec Spell(int32_t id, uint32_t attributes = 0, int32_t effect = 0, int32_t 
 
 class SpellBook : public testing::Test {
 protected:
+    static std::vector<std::string>& Sounds() {
+        static std::vector<std::string> s_sounds;
+        return s_sounds;
+    }
     void SetUp() override {
-        static const GAMEUISOUNDS sounds = {[](const char*) {}, [](int32_t, int32_t) {}, [](int32_t) {}, nullptr};
+        Sounds().clear();
+        static const GAMEUISOUNDS sounds = {[](const char* name) { Sounds().push_back(name); },
+                                            [](int32_t, int32_t) {}, [](int32_t) {}, nullptr};
         CGGameUI::SetSounds(&sounds);
         std::vector<SpellRec> spells;
         for (int32_t id = 1; id <= 40; ++id) {
@@ -115,6 +122,34 @@ TEST_F(SpellBook, LearnedSpellsTakeTheirPositionOrTheFirstFreeSlot) {
     EXPECT_EQ(CGSpellBook::GetSpell(0, UI_SPELL_TYPE(7)), 0);
     EXPECT_EQ(CGSpellBook::FindSpellByName("", ""), 0);
     EXPECT_EQ(CGSpellBook::FindSpellByName("TI", ""), 2);  // slot 0 of the spell list first
+}
+
+// A spell taken from the book and dropped back on its own slot: the ability
+// list has its own sounds, after the cursor's grab and drop sounds (no
+// cursor model here, so no icon sounds).
+TEST_F(SpellBook, TheAbilityListHasItsOwnPickupAndDropSounds) {
+    std::string error;
+    SpellIconRec icon{};
+    icon.m_ID = 1;
+    icon.m_TextureFilename = "Interface\\Icons\\Tide";
+    ASSERT_TRUE(DBCReloadTable(g_spellIconDB, {icon}, &error)) << error;
+    CGSpellBook::AddKnownSpell(1, 1, 0, 0);
+    CGSpellBook::AddKnownSpell(50, -2, 0, 0);
+    ASSERT_EQ(CGSpellBook::GetSpell(1, UI_SPELL_TYPE_ABILITY), 50);
+    Sounds().clear();
+    CGSpellBook::PickupSpell(1, UI_SPELL_TYPE_ABILITY);
+    CGSpellBook::PickupSpell(1, UI_SPELL_TYPE_ABILITY);
+    CGSpellBook::PickupSpell(0, UI_SPELL_TYPE_SPELL);
+    CGSpellBook::PickupSpell(0, UI_SPELL_TYPE_SPELL);
+    DBCReloadTable(g_spellIconDB, {});
+    const std::vector<std::string> expected = {
+        "INTERFACESOUND_CURSORGRABOBJECT", "igAbilityIconPickup",
+        "INTERFACESOUND_CURSORDROPOBJECT", "igAbilityIconDrop",
+        "INTERFACESOUND_CURSORGRABOBJECT", "igSpellBookSpellIconPickup",
+        "INTERFACESOUND_CURSORDROPOBJECT", "igSpellBookSpellIconDrop",
+    };
+    EXPECT_EQ(Sounds(), expected);
+    EXPECT_EQ(CGSpellBook::GetSpell(1, UI_SPELL_TYPE_ABILITY), 50);
 }
 
 TEST_F(SpellBook, SpecialRolesLanguagesUnlocksAndForms) {

@@ -268,6 +268,15 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
             EXPECT_TRUE(log.empty()) << c.call << ": " << (log.empty() ? "" : log[0]);
         }
     }
+    // The drink's share of five levels is rounded to the nearest: 10 of 100
+    // takes one level off the level-20 wolf, 9 none.
+    uint32_t& drink = static_cast<CGPlayer_C*>(hero)->m_playerData[PLAYER_BYTES_3];
+    const uint32_t full = drink;
+    for (auto [share, level] : {std::pair<uint32_t, const char*>{10, "19"}, {9, "20"}, {250, "15"}}) {
+        drink = (full & ~0xFF00u) | (share << 8);
+        EXPECT_EQ(Answer("UnitLevel('npc')"), level) << share;
+    }
+    drink = full;
 }
 
 // The combat values, control, combo points and guild rank a script reads
@@ -405,6 +414,8 @@ TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
     auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     hero->m_unit[UNIT_FIELD_CHARM] = uint32_t(kWolf);
     hero->m_unit[UNIT_FIELD_CHARM + 1] = uint32_t(kWolf >> 32);
+    // The list takes a GUID twice; only its first slot names it.
+    CGPartyInfo::AddMember(kWolf, 1);
     CGPartyInfo::AddMember(kWolf, 1);
     CGGameUI::Target(kWolf, 0);
     CGGameUI::SetCurrentObjectTrack(kWolf);
@@ -623,7 +634,31 @@ TEST_F(UnitFunctions, CursorUpdateFiresOnEmptyingAndAfterStoringItems) {
                                 [](const std::string& line) { return line.rfind("CURSOR_UPDATE", 0) == 0; }),
                   c.updates);
     }
+    // A pet action leaves the pet bar's grid when emptied, not the action
+    // bar's.
+    m_watcher.RegisterScriptEvent("PET_BAR_HIDEGRID");
+    m_watcher.RegisterScriptEvent("ACTIONBAR_HIDEGRID");
+    CursorSetPetAction(0x07000001u, "Interface\\Icons\\Spell_Fire");
+    Take();
+    CursorClear(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_HIDEGRID", "CURSOR_UPDATE"}));
     CursorContentsReset();
+}
+
+// The player picks up at most the coins it has (98765 here), and neither
+// none nor less than none.
+TEST_F(UnitFunctions, PickupPlayerMoneyTakesNoMoreThanThePlayerHas) {
+    CGGameUI::OnClientControlChanged(1);
+    GameUIRegisterScriptFunctions();
+    for (auto [amount, held] : {std::pair<const char*, uint32_t>{"98766", 0}, {"0", 0}, {"-5", 0}, {"98765", 98765},
+                                {"12.9", 12}}) {
+        CursorContentsReset();
+        Run((std::string("PickupPlayerMoney(") + amount + ")").c_str());
+        EXPECT_EQ(CursorContents().money, held) << amount;
+        EXPECT_EQ(CursorContents().type, held != 0 ? UICURSOR_MONEY : UICURSOR_NONE) << amount;
+    }
+    CursorContentsReset();
+    GameUIUnregisterScriptFunctions();
 }
 
 // The interface's watch of a unit outlives the unit leaving range: back in

@@ -559,8 +559,12 @@ TEST_F(WorldEntry, BindingsRunSaveAndComeBack) {
                         "test");
     EXPECT_EQ(Global("LighthouseLong"), "nil");
     EXPECT_EQ(Global("LighthouseShort"), "1");
-    // Saved, changed and reset: the file's bindings come back.
-    FrameScript_Execute("SaveBindings() SetBinding('L') SetBinding('M') ResetBindings()", "test");
+    // Saved (the scripts are told), changed and reset: the file's bindings
+    // come back.
+    Forget();
+    FrameScript_Execute("SaveBindings()", "test");
+    EXPECT_EQ(Seen(), "UPDATE_BINDINGS");
+    FrameScript_Execute("SetBinding('L') SetBinding('M') ResetBindings()", "test");
     EXPECT_EQ(keys("LIGHTHOUSE_SIGNAL"), "L,K,M");
     EXPECT_EQ(keys("LIGHTHOUSE_FIRST_ACTION"), std::string(31, 'Y'));
     EXPECT_TRUE(Saw("UPDATE_BINDINGS")) << Seen();
@@ -582,6 +586,12 @@ TEST_F(WorldEntry, BindingsRunSaveAndComeBack) {
     const uint32_t waveAction = ACTION_MACRO_BIT | uint32_t(wave->id);
     CGActionBar::SetAction(30, waveAction, 0);
     CGActionBar::SetAction(40, waveAction, 0);
+    // An edit redraws the lowest slot holding it.
+    FrameScript_Execute("LighthouseWatcher:RegisterEvent('ACTIONBAR_SLOT_CHANGED')", "test");
+    Forget();
+    FrameScript_Execute("EditMacro(GetMacroIndexByName('Lighthouse Wave'), nil, nil, '/bow')", "test");
+    EXPECT_TRUE(Saw("ACTIONBAR_SLOT_CHANGED 31")) << Seen();
+    EXPECT_FALSE(Saw("ACTIONBAR_SLOT_CHANGED 41")) << Seen();
     FrameScript_Execute("DeleteMacro(GetMacroIndexByName('Lighthouse Wave'))", "test");
     EXPECT_EQ(CGUIMacros::FindMacro("Lighthouse Wave"), nullptr);
     EXPECT_EQ(CGActionBar::GetAction(30), 0u);
@@ -1141,6 +1151,26 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     hero->StartGiftWrap(kPaper);
     EXPECT_EQ(CGGameUI::HandleMouseDown(right), 0);
     EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
+
+    // Destroying the held gem asks the server with the bag, the slot and
+    // the split, and keeps the gem locked until it answers; the scripts
+    // see the unlock of the emptying, the emptying and the new lock. An
+    // empty cursor emptied again still tells them.
+    FrameScript_Execute("LighthouseWatcher:RegisterEvent('CURSOR_UPDATE') "
+                        "LighthouseWatcher:RegisterEvent('ITEM_LOCK_CHANGED')",
+                        "test");
+    CursorSetItem(kGem, kBag, 2, 1, 3);
+    Forget();
+    FrameScript_Execute("DeleteCursorItem()", "test");
+    EXPECT_EQ(Seen(), "ITEM_LOCK_CHANGED|CURSOR_UPDATE|ITEM_LOCK_CHANGED");
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kGem));
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    ASSERT_TRUE(Pump([this] { return !Received(0x10F).empty(); }));
+    EXPECT_EQ(Received(0x10F).back(), Bytes({0x0F, 0x01, 0, 0, 19, 2, 3, 0, 0, 0}));
+    CGGameUI::UnlockItem(kGem);
+    Forget();
+    CursorClear(1);
+    EXPECT_EQ(Seen(), "CURSOR_UPDATE");
 
     // The camera hides the cursor model while the mouse turns the view.
     ASSERT_NE(WorldFrameImports().hideCursor, nullptr);

@@ -142,6 +142,7 @@ TEST_F(TabardFrame, CyclesTheDesignAndSavesItAtTheVendor) {
         {"Designer:CycleVariation(1, -1)", "Textures\\GuildEmblems\\Emblem_169_03_TU_U"},
         {"Designer:CycleVariation(1, 2)", "Textures\\GuildEmblems\\Emblem_01_03_TU_U"},
         {"Designer:CycleVariation(1, 170)", "Textures\\GuildEmblems\\Emblem_01_03_TU_U"},
+        {"Designer:CycleVariation(1, -171)", "Textures\\GuildEmblems\\Emblem_01_03_TU_U"},
         {"Designer:CycleVariation(2, -4.7)", "Textures\\GuildEmblems\\Emblem_01_16_TU_U"},
         {"Designer:CycleVariation(3, 6)", "Textures\\GuildEmblems\\Emblem_01_16_TU_U"},
         {"Designer:CycleVariation(1, 1e300)", "Textures\\GuildEmblems\\Emblem_01_16_TU_U"},
