@@ -14,7 +14,10 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "gameui/GameUI.h"
+#include "gameui/GameUIInternal.h"
 #include "gameui/requests/Requests.h"
+#include "ui/CSimpleTexture.h"
+#include "ui/Coordinate.h"
 
 namespace {
 
@@ -244,6 +247,102 @@ TEST_F(InterfaceReset, EveryTableIsRegisteredAgainAfterAReset) {
     FrameScript_Execute("frameName = UIParent:GetName() tooltipName = GameTooltip:GetName()", "test");
     EXPECT_EQ(uitest::Global("frameName"), "UIParent");
     EXPECT_EQ(uitest::Global("tooltipName"), "GameTooltip");
+}
+
+// A display size sets the interface textures' filtering, the aspect and the
+// interface's scale; only an aspect that moves by 0.001 or more reloads the
+// interface, and the size already applied changes nothing.
+TEST_F(InterfaceReset, TheDisplaySizeScalesTheInterfaceAndAnAspectChangeReloads) {
+    CSimpleFrame* parent = CGGameUI::GetUIParent();
+    ASSERT_NE(parent, nullptr);
+    CVar* widescreen = CVar::Register("widescreen", nullptr, 0, "0", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+    CVar* resolution = CVar::Register("gxResolution", nullptr, 0, "1024x768", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+    struct Case {
+        int32_t w, h;
+        const char* widescreen;
+        const char* resolution;
+        EGxTexFilter filter;
+        float aspect;
+        float scale;
+        bool reload;
+    };
+    const Case cases[] = {
+        {1024, 768, "0", "1680x1050", GxTex_Nearest, 4.0f / 3.0f, 1.0f, false},
+        {1600, 1200, "0", "1024x768", GxTex_Nearest, 4.0f / 3.0f, 0.64f, false},
+        {1280, 1024, "0", "1280x1024", GxTex_Linear, 4.0f / 3.0f, 0.75f, false},  // 320 != 341
+        {800, 600, "0", "800x600", GxTex_Linear, 4.0f / 3.0f, 1.0f, false},
+        {1680, 1050, "1", "1680x1050", GxTex_Linear, 1.6f, 768.0f / 1050.0f, true},
+        // 3 x 1.25 < 4: the narrow screen's own scale, 768 x 1.25 / 1024.
+        {1024, 768, "1", "1280x1024", GxTex_Nearest, 1.25f, 0.9375f, true},
+        {1600, 1200, "1", "1280x1024", GxTex_Nearest, 1.25f, 0.64f, true},
+        {1024, 768, "1", "1024x768", GxTex_Nearest, 4.0f / 3.0f, 1.0f, false},
+    };
+    gameui::GAMEUISTATE& s = gameui::State();
+    for (const Case& c : cases) {
+        widescreen->Set(c.widescreen, true, false, false);
+        resolution->Set(c.resolution, true, false, false);
+        s.m_aspect = 4.0f / 3.0f;
+        s.m_reloadUI = false;
+        s.m_screenWidth = 0;
+        s.m_screenHeight = 0;
+        parent->SetLayoutScale(0.5f, true);
+        CSimpleTexture::s_textureFilterMode = c.filter == GxTex_Linear ? GxTex_Nearest : GxTex_Linear;
+        CSizeEvent size;
+        size.w = c.w;
+        size.h = c.h;
+        EXPECT_EQ(CGGameUI::HandleDisplaySizeChanged(size), 1);
+        const std::string row = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.resolution;
+        EXPECT_EQ(CSimpleTexture::s_textureFilterMode, c.filter) << row;
+        EXPECT_FLOAT_EQ(CoordinateGetAspectRatio(), c.aspect) << row;
+        EXPECT_FLOAT_EQ(parent->GetLayoutScale(), c.scale) << row;
+        EXPECT_EQ(CGGameUI::ReloadPending(), c.reload) << row;
+        EXPECT_FLOAT_EQ(s.m_aspect, c.aspect) << row;
+    }
+    // The size already applied returns at once, whatever the settings say.
+    widescreen->Set("1", true, false, false);
+    resolution->Set("1680x1050", true, false, false);
+    parent->SetLayoutScale(0.5f, true);
+    CSizeEvent same;
+    same.w = 1024;
+    same.h = 768;
+    CGGameUI::HandleDisplaySizeChanged(same);
+    EXPECT_FLOAT_EQ(parent->GetLayoutScale(), 0.5f);
+    EXPECT_FALSE(CGGameUI::ReloadPending());
+    widescreen->Set("0", true, false, false);
+    s.m_screenWidth = 0;
+    CGGameUI::HandleDisplaySizeChanged(same);
+    s.m_reloadUI = false;
+}
+
+uint32_t s_now = 0;
+
+// Script memory above 32768 KB after a full collection warns the scripts
+// once, and closes the client when it is still that high 15 seconds later;
+// memory freed in time forgets the warning.
+TEST_F(InterfaceReset, ScriptMemoryAboveTheLimitWarnsThenCloses) {
+    m_watcher.RegisterScriptEvent("MEMORY_EXHAUSTED");
+    CGGameUI::SetClock([] { return s_now; });
+    s_now = 0xFFFFF001u;  // the deadline falls past the clock's wrap
+    gameui::GAMEUISTATE& s = gameui::State();
+    CGGameUI::Idle(nullptr, nullptr);
+    EXPECT_EQ(s.s_memoryWarningDeadline, 0u);
+    FrameScript_Execute("ballast = {} for i = 1, 36 do ballast[i] = string.rep(string.char(64 + i), 1024 * 1024) end",
+                        "test");
+    // Garbage alone is collected and warns of nothing.
+    FrameScript_Execute("for i = 1, 36 do local junk = string.rep(string.char(100 + i), 1024 * 1024) end", "test");
+    panelroad::Log().clear();
+    CGGameUI::Idle(nullptr, nullptr);
+    EXPECT_EQ(panelroad::Log(), std::vector<std::string>{"MEMORY_EXHAUSTED"});
+    EXPECT_EQ(s.s_memoryWarningDeadline, s_now + 15000u);
+    s_now += 14999;
+    CGGameUI::Idle(nullptr, nullptr);
+    EXPECT_EQ(panelroad::Log().size(), 1u);
+    EXPECT_EQ(s.s_memoryWarningDeadline, s_now + 1u);
+    // Freed in time: the warning is forgotten and comes again next time.
+    FrameScript_Execute("ballast = nil", "test");
+    CGGameUI::Idle(nullptr, nullptr);
+    EXPECT_EQ(s.s_memoryWarningDeadline, 0u);
+    CGGameUI::SetClock(nullptr);
 }
 
 }  // namespace
