@@ -15,6 +15,7 @@
 #include "events/Events.h"
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/feedback/FeedbackInternal.h"
 #include "gameui/requests/Requests.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/Coordinate.h"
@@ -343,6 +344,51 @@ TEST_F(InterfaceReset, ScriptMemoryAboveTheLimitWarnsThenCloses) {
     CGGameUI::Idle(nullptr, nullptr);
     EXPECT_EQ(s.s_memoryWarningDeadline, 0u);
     CGGameUI::SetClock(nullptr);
+}
+
+std::vector<int32_t> s_soundIds;
+
+// The interface's own world messages: a sound by id, a sound at an object
+// only while the object is known, the corpse's reclaim delay that never
+// reads as none; and the nearest-target distance held within 1 to 50.
+TEST_F(InterfaceReset, SoundAndReclaimMessagesAndTheNearestTargetDistance) {
+    s_soundIds.clear();
+    static const GAMEUISOUNDS sounds = {nullptr, nullptr, [](int32_t id) { s_soundIds.push_back(id); }, nullptr};
+    CGGameUI::SetSounds(&sounds);
+    auto deliver = [](uint32_t msgId, const std::vector<uint8_t>& fields) {
+        std::vector<uint8_t> bytes = {uint8_t(msgId), uint8_t(msgId >> 8), 0, 0};
+        bytes.insert(bytes.end(), fields.begin(), fields.end());
+        CDataStore store(bytes.data(), uint32_t(bytes.size()));
+        uint32_t id = 0;
+        store.Get(id);
+        EXPECT_EQ(CGGameUI::OnGameUIEvent(nullptr, msgId, 0, &store), 1);
+    };
+    deliver(0x275, {0x39, 0x05, 0, 0});
+    // No object of that GUID: nothing plays.
+    deliver(0x276, {0x3A, 0x05, 0, 0, 0xAD, 0xDE, 0, 0, 0, 0, 0x30, 0xF1});
+    deliver(0x22D, {});
+    EXPECT_EQ(s_soundIds, std::vector<int32_t>{1337});
+    CGGameUI::SetSounds(nullptr);
+
+    CGGameUI::SetClock([] { return 0xFFFFFC18u; });  // 1000 ms before the wrap
+    deliver(0x267, {0xE8, 0x03, 0, 0});
+    EXPECT_EQ(gameui::FeedbackState().m_corpseReclaimDelay, 1u);
+    deliver(0x267, {0xE9, 0x03, 0, 0});
+    EXPECT_EQ(gameui::FeedbackState().m_corpseReclaimDelay, 1u);
+    CGGameUI::SetClock(nullptr);
+    gameui::FeedbackState().m_corpseReclaimDelay = 0;
+
+    CVar* distance = CVar::Lookup("targetNearestDistance");
+    ASSERT_NE(distance, nullptr);
+    EXPECT_STREQ(distance->GetString(), "20.000000");
+    for (const char* refused : {"0.5", "50.5", "tide"}) {
+        distance->Set(refused, true, false, false);
+        EXPECT_STREQ(distance->GetString(), "20.000000") << refused;
+    }
+    for (const char* taken : {"1", "50"}) {
+        distance->Set(taken, true, false, false);
+        EXPECT_STREQ(distance->GetString(), taken);
+    }
 }
 
 }  // namespace
