@@ -128,6 +128,13 @@ TEST_F(ScriptFunctions, DebugLevelAndGameTime) {
     EXPECT_EQ(Run("h, m = GetGameTime()"), "");
     EXPECT_EQ(uitest::Global("h"), "13");
     EXPECT_EQ(uitest::Global("m"), "5");
+    // GetTime: the millisecond clock in seconds.
+    const double before = double(OsGetAsyncTimeMsPrecise()) / 1000.0;
+    EXPECT_EQ(Run("t = GetTime()"), "");
+    const double after = double(OsGetAsyncTimeMsPrecise()) / 1000.0;
+    const double t = std::stod(uitest::Global("t"));
+    EXPECT_GE(t, before - 0.01);
+    EXPECT_LE(t, after + 0.01);
 }
 
 TEST_F(ScriptFunctions, ClientQueriesAndRefusedFiles) {
