@@ -132,7 +132,7 @@ WorldServerConfig World() {
     // The player is hurt, then an item is refused for its level (result 1,
     // level 30, no items, no bag).
     objwrite::UpdateWriter hurt;
-    hurt.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 240}});
+    hurt.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 240}, {"PLAYER_XP", 90}});
     Bytes refused;
     PutU8(refused, 1);
     PutU32(refused, 30);
@@ -239,6 +239,10 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     };
     EXPECT_EQ(count("UNIT_AURA player"), 45u);
     EXPECT_EQ(count("UNIT_RESISTANCES player"), 6u);
+    // The player's equipment and experience are watched too, each told once
+    // (the character panel's own world entry tells the equipment first).
+    EXPECT_EQ(count("UNIT_INVENTORY_CHANGED player"), 2u) << Seen();
+    EXPECT_EQ(count("PLAYER_XP_UPDATE"), 1u);
     EXPECT_EQ(CGUnitScriptReferences(kHero), 1u);
 
     // A field change fires the unit event; the refused item shows its text
@@ -248,6 +252,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     ASSERT_TRUE(Pump([] { return Saw("UI_ERROR_MESSAGE You must reach level 30 to wear that."); })) << Seen();
     // (the unit module's own health handler signals the player's tokens too)
     EXPECT_EQ(Seen().rfind("UNIT_HEALTH player|", 0), 0u) << Seen();
+    EXPECT_TRUE(Saw("PLAYER_XP_UPDATE"));
     ASSERT_FALSE(s_sounds.empty());
     EXPECT_EQ(s_sounds.back().rfind("vocal ", 0), 0u);
     EXPECT_EQ(s_sounds.back().substr(s_sounds.back().size() - 2), " 2");
