@@ -398,6 +398,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(StepsOf("LeaveWorld").front(), "SoundInterfaceAddSuppressUISoundCount");
     std::string saved = SavedFile();
     EXPECT_NE(saved.find("LighthouseEntries = 2\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("LighthouseEntries", saved.find("LighthouseEntries") + 1), std::string::npos) << saved;
     EXPECT_NE(saved.find("[\"lit\"] = true,"), std::string::npos) << saved;
 
     // The next entry reads them back.
