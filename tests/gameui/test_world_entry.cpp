@@ -685,6 +685,11 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     }
     EXPECT_EQ(Global("ClearTarget()"), "1");
     EXPECT_EQ(Global("ClearTarget()"), "nil");
+    // A target not in sight is acknowledged by a sound of its own.
+    s_sounds.clear();
+    CGGameUI::Target(0xF13000000000BEEFull, 0);
+    EXPECT_EQ(s_sounds, std::vector<std::string>{"sound igCharacterSelect"});
+    EXPECT_EQ(Global("ClearTarget()"), "1");
 
     // A right click on the nearest gull targets it and takes the player into
     // combat against it, as the player's own combat mode does.
