@@ -202,9 +202,14 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
     // Another target closes the window; an item is never measured, and a
     // vanished object closes its interaction.
     OpenVendor();
-    PanelsSetInteractTarget(kPack, 0.0001f);
+    PanelsSetInteractTarget(kPack, 4.0f);
     EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
+    auto* self = static_cast<CGUnit_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer()));
+    ASSERT_NE(self, nullptr);
+    const float selfX = self->m_move.m_position.x;
+    self->m_move.m_position.x += 100.0f;  // far from anywhere the item could be reckoned
     PanelsUpdateInteractTarget();
+    self->m_move.m_position.x = selfX;
     EXPECT_EQ(PanelsInteractTarget(), kPack);
     PanelsSetInteractTarget(0xF130000000009999ull, 100.0f);
     PanelsUpdateInteractTarget();
@@ -219,6 +224,21 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
     EXPECT_EQ(kind->m_animState, 2u);
     PanelsCloseInteraction();
     EXPECT_EQ(kind->m_animState, 4u);
+    // The scripts' distance question: smaller than the index's reach, not
+    // equal to it; an index outside 1 to 4 is no answer.
+    CGGameUI::Target(kVendor, 0);
+    auto* vendorUnit = static_cast<CGUnit_C*>(OBJECT_PTR(kVendor));
+    const C3Vector vendorAt = vendorUnit->m_move.m_position;
+    vendorUnit->m_move.m_position = self->m_move.m_position;
+    vendorUnit->m_move.m_position.x += 10.0f;  // squared distance 100, the reach of index 3
+    Log().clear();
+    Run("for _, i in ipairs({1, 2, 3, 4, 5, 0, 4.5}) do Log(i, CheckInteractDistance('target', i)) end");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1", "2 1", "3", "4 1", "5", "0", "4.5 1"}));
+    vendorUnit->m_move.m_position = vendorAt;
+    Log().clear();
+    Run("Log(CheckInteractDistance('target', 1), CheckInteractDistance('mouseover', 1))");
+    EXPECT_EQ(Log(), std::vector<std::string>{"1"});
+    CGGameUI::Target(0, 0);
     // A flight map open on the target closes with the interaction.
     PanelsSetInteractTarget(kVendor, 4.0f);
     CGTaxiMap::m_unit = kVendor;
