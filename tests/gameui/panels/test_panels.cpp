@@ -840,4 +840,49 @@ TEST_F(Panels, AProgressPageIsCompletableOnlyWithEveryFlagTheServerSet) {
     }
 }
 
+// The combat feedback of every kind, with its arguments, once for each token
+// naming the unit; kinds past the tables fire nothing.
+TEST_F(Panels, CombatFeedbackOfEveryKindReachesTheUnitsTokens) {
+    m_watcher.UnregisterAllScriptEvents();
+    FrameScript_Object::SetEventScript(m_watcher.m_onEvent, "Log(event, arg1, arg2, arg3, arg4, arg5)", "watcher");
+    m_watcher.RegisterScriptEvent("UNIT_COMBAT");
+    m_watcher.RegisterScriptEvent("UNIT_SPELLMISS");
+    CGGameUI::Target(kVendor, 0);
+    ASSERT_EQ(CGGameUI::GetLockedTarget(), kVendor);
+    Log().clear();
+    ATTACKROUNDINFO round;
+    round.victim = kVendor;
+    round.totalDamage = 17;
+    round.school[0] = 4;
+    const struct {
+        uint32_t state;
+        uint32_t flags;
+    } rounds[] = {{1, 0x10008}, {2, 0x8}, {8, 0x180000}, {0, 0x100000}, {5, 0}, {9, 0}};
+    for (const auto& r : rounds) {
+        round.newVictimState = r.state;
+        round.hitInfo = r.flags;
+        CGGameUI::ShowCombatFeedbackAttackRoundInfo(round);
+    }
+    CGGameUI::ShowCombatFeedback(kVendor, 9, 2, 0x40008);
+    CGGameUI::ShowCombatFeedback(kVendor, 9, 2, 0x40000);
+    CGGameUI::ShowHealingFeedback(kVendor, 30);
+    for (uint32_t reason : {2u, 9u, 10u}) {
+        CGGameUI::ShowSpellMissFeedback(kVendor, reason);
+    }
+    CGGameUI::ShowSpellMissFeedback(0xF130000000004C02ull, 2);  // no token names it
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                                    "UNIT_COMBAT target WOUND ABSORB 17 4",
+                                    "UNIT_COMBAT target DODGE CRITICAL 17 4",
+                                    "UNIT_COMBAT target DEFLECT GLANCING 17 4",
+                                    "UNIT_COMBAT target MISS CRUSHING 17 4",
+                                    "UNIT_COMBAT target WOUND  17 4",
+                                    "UNIT_COMBAT target WOUND CRITICAL 9 2",
+                                    "UNIT_COMBAT target WOUND BLOCK 9 2",
+                                    "UNIT_COMBAT target HEAL  30",
+                                    "UNIT_SPELLMISS target RESIST",
+                                    "UNIT_SPELLMISS target DEFLECTED",
+                                }));
+    CGGameUI::Target(0, 0);
+}
+
 }  // namespace
