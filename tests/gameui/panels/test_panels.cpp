@@ -863,6 +863,10 @@ TEST_F(Panels, CombatFeedbackOfEveryKindReachesTheUnitsTokens) {
         round.hitInfo = r.flags;
         CGGameUI::ShowCombatFeedbackAttackRoundInfo(round);
     }
+    // The world's own harm falls on the player, by its kind's school.
+    for (auto [kind, amount] : {std::pair{3u, 0}, std::pair{4u, 12}, std::pair{6u, 5}}) {
+        CGGameUI::ShowCombatFeedbackEnvDmg(kind, amount);
+    }
     CGGameUI::ShowCombatFeedback(kVendor, 9, 2, 0x40008);
     CGGameUI::ShowCombatFeedback(kVendor, 9, 2, 0x40000);
     CGGameUI::ShowHealingFeedback(kVendor, 30);
@@ -876,6 +880,8 @@ TEST_F(Panels, CombatFeedbackOfEveryKindReachesTheUnitsTokens) {
                                     "UNIT_COMBAT target DEFLECT GLANCING 17 4",
                                     "UNIT_COMBAT target MISS CRUSHING 17 4",
                                     "UNIT_COMBAT target WOUND  17 4",
+                                    "UNIT_COMBAT player WOUND ABSORB 0 2",
+                                    "UNIT_COMBAT player WOUND  12 3",
                                     "UNIT_COMBAT target WOUND CRITICAL 9 2",
                                     "UNIT_COMBAT target WOUND BLOCK 9 2",
                                     "UNIT_COMBAT target HEAL  30",
