@@ -751,9 +751,55 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     std::vector<Bytes> reclaims = Received(0x1D0);
     ASSERT_EQ(reclaims.size(), 1u);
     EXPECT_EQ(reclaims[0], Bytes({0xD0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // A reclaim delay that comes while the player stands near the corpse is
+    // told again.
+    Forget();
+    {
+        Bytes again = {0x67, 0x02, 0, 0, 0x10, 0x27, 0, 0};
+        CDataStore store(again.data(), uint32_t(again.size()));
+        uint32_t id = 0;
+        store.Get(id);
+        CGGameUI::OnGameUIEvent(nullptr, 0x267, 0, &store);
+    }
+    EXPECT_EQ(Seen(), "CORPSE_IN_RANGE");
+    EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "10");
     CGGameUI::UpdateCorpseLocation();
     EXPECT_TRUE(Saw("CORPSE_OUT_OF_RANGE"));
     EXPECT_FALSE(marked()) << "the marker goes with the corpse";
+
+    // Alive, the release is not asked for; dead, it is. A ghost's flags
+    // changing ask for the corpse again; another player's resurrection is
+    // offered to the scripts.
+    auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(hero, nullptr);
+    FrameScript_Execute("RepopMe()", "test");
+    const uint32_t health = hero->m_unit[UNIT_FIELD_HEALTH];
+    hero->m_unit[UNIT_FIELD_HEALTH] = 0;
+    FrameScript_Execute("RepopMe()", "test");
+    hero->m_unit[UNIT_FIELD_HEALTH] = health;
+    const size_t queries = Received(0x214).size();
+    hero->m_playerData[PLAYER_BYTES_2] |= 0x10u;
+    CGGameUI::UpdateCorpseLocation();
+    hero->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+    CGGameUI::UpdateCorpseLocation();
+    Settle();
+    EXPECT_EQ(Received(0x158), std::vector<Bytes>{Bytes({0x58, 0x01, 0, 0})});
+    EXPECT_EQ(Received(0x214).size(), queries + 1);
+    Forget();
+    CGGameUI::OpenResurrectRequest("Wren");
+    EXPECT_EQ(Seen(), "RESURRECT_REQUEST Wren");
+    // A dead ghost entering the world (here by a reload) asks for its corpse
+    // and is offered the release.
+    hero->m_playerData[PLAYER_BYTES_2] |= 0x10u;
+    hero->m_unit[UNIT_FIELD_HEALTH] = 0;
+    FrameScript_Execute("ReloadUI()", "test");
+    CGGameUI::Idle(nullptr, nullptr);
+    ASSERT_TRUE(CGGameUI::IsInWorld());
+    hero->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+    hero->m_unit[UNIT_FIELD_HEALTH] = health;
+    Settle();
+    EXPECT_EQ(Received(0x214).size(), queries + 2);
+    EXPECT_EQ(Received(0x158).size(), 2u);
 
     ClientDestroyGame(0, 0, 0);
     CGGameUI::SetClock(nullptr);
