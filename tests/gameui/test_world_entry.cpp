@@ -1436,9 +1436,13 @@ TEST_F(WorldEntry, ACinematicWithoutCamerasFadesOutAndEnds) {
     EXPECT_EQ(Received(0xFA).size(), 1u);
     EXPECT_TRUE(Received(0xF9).empty());
 
-    // Stopping while nothing plays does nothing.
+    // Stopping while nothing plays does nothing; the opening cinematic is
+    // the server's to start.
     FrameScript_Execute("StopCinematic()", "test");
     EXPECT_FALSE(FadingScreenActive());
+    FrameScript_Execute("OpeningCinematic()", "test");
+    Settle();
+    EXPECT_EQ(Received(0xF7), std::vector<Bytes>{Bytes({0xF7, 0, 0, 0})});
 
     ClientDestroyGame(0, 0, 0);
     CGGameUI::SetClock(nullptr);
