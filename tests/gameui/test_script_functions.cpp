@@ -159,6 +159,14 @@ TEST_F(ScriptFunctions, VideoOptionsAndResolutions) {
     EXPECT_EQ(uitest::Global("d"), "2");
     EXPECT_STREQ(CVar::Lookup("frillDensity")->GetString(), "48");
     EXPECT_NE(Run("SetWorldDetail(3)").find("value must be in the range 0, 2"), std::string::npos);
+    // The level read back from "smallCull" by its thresholds.
+    for (auto [cull, level] : {std::pair{"0.005", "2"}, std::pair{"0.01", "2"}, std::pair{"0.035", "1"},
+                               std::pair{"0.04", "1"}, std::pair{"0.05", "0"}, std::pair{"0.07", "0"},
+                               std::pair{"0.5", "2"}}) {
+        CVar::Lookup("smallCull")->Set(cull, true, false, false);
+        EXPECT_EQ(Run("d = GetWorldDetail()"), "");
+        EXPECT_EQ(uitest::Global("d"), level) << cull;
+    }
     EXPECT_EQ(Run("SetGamma(0.25) g = GetGamma()"), "");
     EXPECT_EQ(uitest::Global("g"), "0.25");
     EXPECT_FLOAT_EQ(CVar::Lookup("gamma")->GetFloat(), 0.75f);
@@ -396,6 +404,18 @@ TEST_F(InterfaceReset, SoundAndReclaimMessagesAndTheNearestTargetDistance) {
         distance->Set(taken, true, false, false);
         EXPECT_STREQ(distance->GetString(), taken);
     }
+}
+
+// A setting changed with a script's own name for it tells the scripts.
+TEST_F(InterfaceReset, ASettingChangedUnderAScriptNameIsAnnounced) {
+    m_watcher.UnregisterAllScriptEvents();
+    FrameScript_Object::SetEventScript(m_watcher.m_onEvent, "Log(event, arg1, arg2)", "watcher");
+    m_watcher.RegisterScriptEvent("CVAR_UPDATE");
+    panelroad::Log().clear();
+    FrameScript_Execute("RegisterCVar('tideLevel', '1') SetCVar('tideLevel', 4) SetCVar('tideLevel', 5, 'TIDE')",
+                        "test");
+    EXPECT_EQ(panelroad::Log(), std::vector<std::string>{"CVAR_UPDATE TIDE 5"});
+    EXPECT_STREQ(CVar::Lookup("tideLevel")->GetString(), "5");
 }
 
 }  // namespace
