@@ -1319,6 +1319,10 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     rune.m_Targets = 0x10;  // an item
     rune.m_Effect[0] = 53;
     rune.m_EffectMiscValue[0] = 32;
+    constexpr int32_t kOil = 7302;  // a temporary enchantment of the same kind
+    SpellRec oil = rune;
+    oil.m_ID = kOil;
+    oil.m_Effect[0] = 54;
     SpellItemEnchantmentRec keen{};
     keen.m_ID = 31;
     keen.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Keen Edge";
@@ -1326,7 +1330,7 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     quiet.m_ID = 32;
     quiet.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Quiet Edge";
     std::string error;
-    ASSERT_TRUE(DBCReloadTable(g_spellDB, {rune}, &error)) << error;
+    ASSERT_TRUE(DBCReloadTable(g_spellDB, {rune, oil}, &error)) << error;
     ASSERT_TRUE(DBCReloadTable(g_spellItemEnchantmentDB, {keen, quiet}, &error)) << error;
     FrameScript_Execute(
         "LighthouseWatcher:RegisterEvent('TRADE_REPLACE_ENCHANT')"
@@ -1368,6 +1372,14 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     EXPECT_TRUE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
     EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
     EXPECT_EQ(CursorContents().item, 0u);
+    // An item that refuses enchanting by a click takes nothing and asks
+    // nothing: the spell keeps waiting.
+    gem->m_block[ITEM_FIELD_FLAGS] |= 0x20000000u;
+    Forget();
+    FrameScript_Execute("PickupContainerItem(1, 3)", "test");
+    EXPECT_FALSE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
+    EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
+    gem->m_block[ITEM_FIELD_FLAGS] &= ~0x20000000u;
 
     // So does a click on it in the character window, once it is worn.
     Ask(kNext);
@@ -1379,6 +1391,14 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     EXPECT_TRUE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
     EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
     EXPECT_EQ(CursorContents().item, 0u);
+    // A temporary enchantment over only a permanent one asks nothing: the
+    // item goes to the spell.
+    Spell_C_StopTargeting();
+    Spell_C_CastSpell(kOil, nullptr, 0);
+    ASSERT_EQ(Spell_C_GetModalSpell(), kOil);
+    Forget();
+    FrameScript_Execute("PickupInventoryItem(1)", "test");
+    EXPECT_FALSE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
 
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
