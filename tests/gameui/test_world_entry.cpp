@@ -374,6 +374,24 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(Received(0x90), (std::vector<Bytes>{{0x90, 0, 0, 0}, {0x90, 0, 0, 0, 'W', 'r', 'e', 'n', 0}}));
     EXPECT_EQ(Received(0x91), (std::vector<Bytes>{{0x91, 0, 0, 0}}));
     EXPECT_EQ(Received(0x8E), (std::vector<Bytes>{{0x8E, 0, 0, 0, 0}}));
+    // The other guild commands and the answers to invitations, each its own
+    // message; an invitation without a name is refused before it is sent.
+    FrameScript_Execute(
+        "GuildInviteByName('') GuildInviteByName('Wren') GuildPromoteByName('Wren') GuildDemoteByName('Wren') "
+        "GuildLeave() GuildDisband() GuildInfo() GuildRoster() AcceptGroup() DeclineGroup() AcceptGuild() "
+        "DeclineGuild() NotifyInspect('target')",
+        "test");
+    Settle();
+    const Bytes wren = {'W', 'r', 'e', 'n', 0};
+    for (uint32_t id : {0x82u, 0x8Bu, 0x8Cu}) {
+        Bytes expected = {uint8_t(id), 0, 0, 0};
+        expected.insert(expected.end(), wren.begin(), wren.end());
+        EXPECT_EQ(Received(id), std::vector<Bytes>{expected}) << id;
+    }
+    for (uint32_t id : {0x8Du, 0x8Fu, 0x87u, 0x89u, 0x72u, 0x73u, 0x84u, 0x85u}) {
+        EXPECT_EQ(Received(id), (std::vector<Bytes>{{uint8_t(id), 0, 0, 0}})) << id;
+    }
+    EXPECT_EQ(Received(0x112), (std::vector<Bytes>{{0x12, 0x01, 0, 0, 0x22, 0x3B, 0, 0, 0, 0, 0x30, 0xF1}}));
 
     // Losing control (twice) clears the target and tells the scripts once;
     // regaining it gives the player its movement back.
