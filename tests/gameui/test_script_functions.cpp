@@ -17,6 +17,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/feedback/FeedbackInternal.h"
 #include "gameui/requests/Requests.h"
+#include "screen/Screen.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/Coordinate.h"
 
@@ -152,6 +153,15 @@ TEST_F(ScriptFunctions, ClientQueriesAndRefusedFiles) {
     EXPECT_EQ(Run("l = GetLocale()"), "");
     CURRENT_LANGUAGE = language;
     EXPECT_EQ(uitest::Global("l"), "xxYY");
+    EXPECT_EQ(Run("d = GetDate() m = IsMacClient()"), "");
+    EXPECT_EQ(uitest::Global("d"), "Aug 23 2004");
+    EXPECT_EQ(uitest::Global("m"), "1");
+    // The performance display switches on and off again.
+    const bool shown = ScrnPerfIsEnabled() != 0;
+    EXPECT_EQ(Run("TogglePerformanceDisplay()"), "");
+    EXPECT_EQ(ScrnPerfIsEnabled() != 0, !shown);
+    EXPECT_EQ(Run("TogglePerformanceDisplay()"), "");
+    EXPECT_EQ(ScrnPerfIsEnabled() != 0, shown);
 }
 
 TEST_F(ScriptFunctions, VideoOptionsAndResolutions) {
