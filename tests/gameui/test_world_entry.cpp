@@ -392,6 +392,19 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
         EXPECT_EQ(Received(id), (std::vector<Bytes>{{uint8_t(id), 0, 0, 0}})) << id;
     }
     EXPECT_EQ(Received(0x112), (std::vector<Bytes>{{0x12, 0x01, 0, 0, 0x22, 0x3B, 0, 0, 0, 0, 0x30, 0xF1}}));
+    // The player's small requests: a roll only within its bounds, the money
+    // split in copper, and the queries without fields.
+    FrameScript_Execute(
+        "RandomRoll('1', '100') RandomRoll('10', '5') RandomRoll(0, 0) RandomRoll(-1, 5) RandomRoll(0, 7) "
+        "SplitMoney('1 2 3') EnablePVP() GetGMStatus() RequestTimePlayed()",
+        "test");
+    Settle();
+    EXPECT_EQ(Received(0x1F9), (std::vector<Bytes>{{0xF9, 0x01, 0, 0, 1, 0, 0, 0, 100, 0, 0, 0},
+                                                   {0xF9, 0x01, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}}));
+    EXPECT_EQ(Received(0x1CF), (std::vector<Bytes>{{0xCF, 0x01, 0, 0, 0xDB, 0x27, 0, 0}}));
+    for (uint32_t id : {0x251u, 0x218u, 0x1CAu}) {
+        EXPECT_EQ(Received(id), (std::vector<Bytes>{{uint8_t(id), uint8_t(id >> 8), 0, 0}})) << id;
+    }
 
     // Losing control (twice) clears the target and tells the scripts once;
     // regaining it gives the player its movement back.
