@@ -416,6 +416,30 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     CGGameUI::OnClientControlChanged(1);
     EXPECT_EQ(CGUnit_C::m_activeMover, kHero);
     EXPECT_EQ(Seen(), "PLAYER_TARGET_CHANGED|PLAYER_CONTROL_LOST|PLAYER_CONTROL_GAINED");
+    // Control regained while another unit is moved (a charmed one) leaves
+    // that unit the mover.
+    CGGameUI::OnClientControlChanged(0);
+    CGUnit_C::m_activeMover = kGull;
+    CGGameUI::OnClientControlChanged(1);
+    EXPECT_EQ(CGUnit_C::m_activeMover, kGull);
+    CGUnit_C::m_activeMover = kHero;
+
+    // Life and death of the player, and a unit's new name, reach the scripts.
+    FrameScript_Execute(
+        "LighthouseWatcher:RegisterEvent('PLAYER_ALIVE') LighthouseWatcher:RegisterEvent('PLAYER_DEAD') "
+        "LighthouseWatcher:RegisterEvent('UNIT_NAME_UPDATE')",
+        "test");
+    CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    Forget();
+    auto* self = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(self, nullptr);
+    CGGameUI::UpdateActivePlayer();
+    const uint32_t alive = self->m_unit[UNIT_FIELD_HEALTH];
+    self->m_unit[UNIT_FIELD_HEALTH] = 0;
+    CGGameUI::UpdateActivePlayer();
+    self->m_unit[UNIT_FIELD_HEALTH] = alive;
+    CGGameUI::UnitNameUpdate(kGull);
+    EXPECT_EQ(Seen(), "PLAYER_ALIVE|PLAYER_DEAD|UNIT_NAME_UPDATE target|UNIT_NAME_UPDATE mouseover");
 
     // The game ends: the old interface leaves the world and writes its
     // variables; nothing of the interface stays.
