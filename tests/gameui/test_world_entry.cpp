@@ -1446,9 +1446,17 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     EXPECT_TRUE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
     EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
     EXPECT_EQ(CursorContents().item, 0u);
+    // A left press on the world leaves the spell waiting; a right press
+    // lets it go.
+    CMouseEvent press;
+    press.data.button = MOUSE_BUTTON_LEFT;
+    EXPECT_EQ(CGGameUI::HandleMouseDown(press), 0);
+    EXPECT_TRUE(Spell_C_IsTargeting());
+    press.data.button = MOUSE_BUTTON_RIGHT;
+    EXPECT_EQ(CGGameUI::HandleMouseDown(press), 0);
+    EXPECT_FALSE(Spell_C_IsTargeting());
     // A temporary enchantment over only a permanent one asks nothing: the
     // item goes to the spell.
-    Spell_C_StopTargeting();
     Spell_C_CastSpell(kOil, nullptr, 0);
     ASSERT_EQ(Spell_C_GetModalSpell(), kOil);
     Forget();
