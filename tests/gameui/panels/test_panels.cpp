@@ -14,6 +14,7 @@
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/ChatInternal.h"
+#include "gameui/cursor/Cursor.h"
 #include "gameui/panels/character/LootButton.h"
 #include "gameui/panels/groups/PanelPetition.h"
 #include "gameui/panels/framework/Framework.h"
@@ -307,6 +308,20 @@ TEST_F(Panels, ClosingLootDeselectsOnlyAUnitWithoutHealth) {
         EXPECT_EQ(gameui::State().m_lockedTarget, kept ? looted : 0u);
     }
     hero->m_playerData[PLAYER_BYTES_2] = bytes2;
+    gameui::State().m_lockedTarget = 0;
+    // An item's loot asked to stay open when the player leaves it (the
+    // keep flag) stays, but the player's pending loot is forgotten; closed
+    // for good, it also takes a loot slot off the cursor.
+    CGLootInfo::SetObject(kPack, 5, 1);
+    hero->m_lootSource = kPack;
+    CGLootInfo::CloseLoot(1, 1);
+    EXPECT_EQ(CGLootInfo::Object(), kPack);
+    EXPECT_EQ(hero->m_lootSource, 0u);
+    CursorSetVirtualItem(8001, 0, 1, UICURSOR_LOOTITEM);
+    ASSERT_EQ(CursorContents().type, UICURSOR_LOOTITEM);
+    CGLootInfo::CloseLoot(1, 0);
+    EXPECT_EQ(CGLootInfo::Object(), 0u);
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
 }
 
 TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
