@@ -405,6 +405,21 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     for (uint32_t id : {0x251u, 0x218u, 0x1CAu}) {
         EXPECT_EQ(Received(id), (std::vector<Bytes>{{uint8_t(id), uint8_t(id >> 8), 0, 0}})) << id;
     }
+    // A report tells the player in a system line whether it went.
+    {
+        static std::vector<std::string> s_lines;
+        s_lines.clear();
+        const GAMEUIPEERS saved = CGGameUI::Peers();
+        GAMEUIPEERS peers = saved;
+        peers.addChatMessage = [](const char* text, uint32_t type) {
+            s_lines.push_back(std::to_string(type) + " " + text);
+        };
+        CGGameUI::SetPeers(&peers);
+        FrameScript_Execute("ReportBug('') ReportSuggestion('The lamp flickers', 'at dusk') ReportNote()", "test");
+        CGGameUI::SetPeers(&saved);
+        EXPECT_EQ(s_lines, (std::vector<std::string>{"9 Bug submission failed", "9 Suggestion submitted",
+                                                     "9 Note submission failed"}));
+    }
 
     // Losing control (twice) clears the target and tells the scripts once;
     // regaining it gives the player its movement back.
