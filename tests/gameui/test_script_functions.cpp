@@ -15,6 +15,7 @@
 #include "events/Events.h"
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/feedback/Feedback.h"
 #include "gameui/feedback/FeedbackInternal.h"
 #include "gameui/requests/Requests.h"
 #include "screen/Screen.h"
@@ -426,6 +427,36 @@ TEST_F(InterfaceReset, ASettingChangedUnderAScriptNameIsAnnounced) {
                         "test");
     EXPECT_EQ(panelroad::Log(), std::vector<std::string>{"CVAR_UPDATE TIDE 5"});
     EXPECT_STREQ(CVar::Lookup("tideLevel")->GetString(), "5");
+}
+
+// While the fading layer stands it takes every key and mouse press before
+// anything else hears of it; once it is gone they are heard again.
+TEST(FadingScreen, InputIsSwallowedWhileTheLayerStands) {
+    static std::vector<std::string> s_heard;
+    for (bool fading : {false, true}) {
+        s_heard.clear();
+        static bool s_fading = false;
+        s_fading = fading;
+        uitest::UISession session;
+        session.start = [] {
+            auto hear = [](const void*, void* what) {
+                s_heard.push_back(static_cast<const char*>(what));
+                return 1;
+            };
+            EventRegisterEx(EVENT_ID_KEYDOWN, hear, const_cast<char*>("key"), 2.0f);
+            EventRegisterEx(EVENT_ID_MOUSEDOWN, hear, const_cast<char*>("press"), 2.0f);
+            EventRegisterEx(EVENT_ID_MOUSEMOVE, hear, const_cast<char*>("move"), 2.0f);
+            if (s_fading) {
+                EnableFadingScreen(0.25f, nullptr, nullptr);
+            }
+            uitest::Post(OS_INPUT_MOUSE_MOVE, 0, 300, 300, 1);
+            uitest::Post(OS_INPUT_KEY_DOWN, 65, 0, 0, 2);
+            uitest::Post(OS_INPUT_MOUSE_DOWN, 1, 300, 300, 3);
+        };
+        session.finish = [] { FadingScreenReset(); };
+        uitest::RunUISession(session);
+        EXPECT_EQ(s_heard.empty(), fading) << testing::PrintToString(s_heard);
+    }
 }
 
 }  // namespace
