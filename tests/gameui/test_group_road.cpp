@@ -311,6 +311,13 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     CGTutorial::TriggerTutorial(6);
     CGTutorial::TriggerTutorial(3);
     EXPECT_EQ(Seen(), "TUTORIAL_TRIGGER 7|TUTORIAL_TRIGGER 4");
+    // A player as the target shows the player tutorial, once.
+    Forget();
+    for (int i = 0; i < 2; ++i) {
+        CGGameUI::Target(kHero, 0);
+        CGGameUI::Target(0, 0);
+    }
+    EXPECT_EQ(Count("TUTORIAL_TRIGGER 19"), 1u) << Seen();
     Settle();
     EXPECT_EQ(Received(0xFD).size(), 1u);
     EXPECT_EQ(Received(0xFE).size(), 1u);
