@@ -392,6 +392,16 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
         EXPECT_EQ(Received(id), (std::vector<Bytes>{{uint8_t(id), 0, 0, 0}})) << id;
     }
     EXPECT_EQ(Received(0x112), (std::vector<Bytes>{{0x12, 0x01, 0, 0, 0x22, 0x3B, 0, 0, 0, 0, 0x30, 0xF1}}));
+    // The server's invitations reach the scripts.
+    FrameScript_Execute(
+        "LighthouseWatcher:RegisterEvent('PARTY_INVITE_REQUEST') LighthouseWatcher:RegisterEvent('PARTY_INVITE_CANCEL') "
+        "LighthouseWatcher:RegisterEvent('GUILD_INVITE_REQUEST')",
+        "test");
+    Forget();
+    CGGameUI::OpenPartyInvite("Wren");
+    CGGameUI::CancelPartyInvite();
+    CGGameUI::OpenGuildInvite("Wren", "Harbour Guild");
+    EXPECT_EQ(Seen(), "PARTY_INVITE_REQUEST Wren|PARTY_INVITE_CANCEL|GUILD_INVITE_REQUEST Wren");
     // The player's small requests: a roll only within its bounds, the money
     // split in copper, and the queries without fields.
     FrameScript_Execute(
