@@ -276,13 +276,30 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     fine.m_quality = 4;
     g_itemDBCache.AddItem(std::move(fine), 7003);
     Run("LOOT_ITEM_SELF = 'You get %s%d:%d:%d:%d[%s]%s.'");
+    Run("LOOT_ITEM_PUSHED_SELF = 'You receive %s%d:%d:%d:%d[%s]%s.'");
+    Run("LOOT_ITEM = '%s gets %s%d:%d:%d:%d[%s]%s.'");
     CGGameUI::OnItemPush(kHero, 255, 7003, 5, 0, 0, 1);
     CGGameUI::OnItemPush(kHero, 255, 7002, 5, 0, 0, 1);
+    CGGameUI::OnItemPush(kHero, 255, 7002, 6, 0, 1, 1);
+    // Another's loot is told when it was looted and is to be shown, and
+    // only then; nothing else of it reaches the scripts.
+    Run("LighthouseWatcher:RegisterEvent('ITEM_PUSH')");
+    Forget();
+    CGGameUI::OnItemPush(kGull, 255, 7002, 7, 0, 0, 1);
+    CGGameUI::OnItemPush(kGull, 255, 7002, 8, 0, 1, 1);
+    CGGameUI::OnItemPush(kGull, 255, 7002, 9, 0, 0, 0);
+    EXPECT_EQ(Seen(), "");
+    // The push names its bag: the backpack 0, bag slot n bag n + 1.
+    CGGameUI::OnItemPush(kHero, 255, 7002, 1, 0, 1, 0);
+    CGGameUI::OnItemPush(kHero, 2, 7002, 1, 0, 1, 0);
+    EXPECT_EQ(Seen(), "ITEM_PUSH 0|ITEM_PUSH 3");
     CGGameUI::SetPeers(nullptr);
+    const char* gull = GetObjectName(kGull);
     EXPECT_EQ(s_lines, (std::vector<std::string>{
                            std::string("23 You get ") + CGTooltip::GetItemQualityColorString(4) +
                                "7003:0:0:5[Gleaming Lens]|r.",
-                           "23 You get 7002:0:0:5[Pebble]."}));
+                           "23 You get 7002:0:0:5[Pebble].", "23 You receive 7002:0:0:6[Pebble].",
+                           std::string("23 ") + (gull != nullptr ? gull : "") + " gets 7002:0:0:7[Pebble]."}));
     g_itemDBCache.Clear();
 
     // Every tutorial done, then none.
@@ -294,6 +311,13 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     CGTutorial::TriggerTutorial(6);
     CGTutorial::TriggerTutorial(3);
     EXPECT_EQ(Seen(), "TUTORIAL_TRIGGER 7|TUTORIAL_TRIGGER 4");
+    // A player as the target shows the player tutorial, once.
+    Forget();
+    for (int i = 0; i < 2; ++i) {
+        CGGameUI::Target(kHero, 0);
+        CGGameUI::Target(0, 0);
+    }
+    EXPECT_EQ(Count("TUTORIAL_TRIGGER 19"), 1u) << Seen();
     Settle();
     EXPECT_EQ(Received(0xFD).size(), 1u);
     EXPECT_EQ(Received(0xFE).size(), 1u);

@@ -132,7 +132,7 @@ WorldServerConfig World() {
     // The player is hurt, then an item is refused for its level (result 1,
     // level 30, no items, no bag).
     objwrite::UpdateWriter hurt;
-    hurt.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 240}});
+    hurt.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 240}, {"PLAYER_XP", 90}});
     Bytes refused;
     PutU8(refused, 1);
     PutU32(refused, 30);
@@ -239,6 +239,10 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     };
     EXPECT_EQ(count("UNIT_AURA player"), 45u);
     EXPECT_EQ(count("UNIT_RESISTANCES player"), 6u);
+    // The player's equipment and experience are watched too, each told once
+    // (the character panel's own world entry tells the equipment first).
+    EXPECT_EQ(count("UNIT_INVENTORY_CHANGED player"), 2u) << Seen();
+    EXPECT_EQ(count("PLAYER_XP_UPDATE"), 1u);
     EXPECT_EQ(CGUnitScriptReferences(kHero), 1u);
 
     // A field change fires the unit event; the refused item shows its text
@@ -248,6 +252,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     ASSERT_TRUE(Pump([] { return Saw("UI_ERROR_MESSAGE You must reach level 30 to wear that."); })) << Seen();
     // (the unit module's own health handler signals the player's tokens too)
     EXPECT_EQ(Seen().rfind("UNIT_HEALTH player|", 0), 0u) << Seen();
+    EXPECT_TRUE(Saw("PLAYER_XP_UPDATE"));
     ASSERT_FALSE(s_sounds.empty());
     EXPECT_EQ(s_sounds.back().rfind("vocal ", 0), 0u);
     EXPECT_EQ(s_sounds.back().substr(s_sounds.back().size() - 2), " 2");
@@ -369,6 +374,62 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(Received(0x90), (std::vector<Bytes>{{0x90, 0, 0, 0}, {0x90, 0, 0, 0, 'W', 'r', 'e', 'n', 0}}));
     EXPECT_EQ(Received(0x91), (std::vector<Bytes>{{0x91, 0, 0, 0}}));
     EXPECT_EQ(Received(0x8E), (std::vector<Bytes>{{0x8E, 0, 0, 0, 0}}));
+    // The other guild commands and the answers to invitations, each its own
+    // message; an invitation without a name is refused before it is sent.
+    FrameScript_Execute(
+        "GuildInviteByName('') GuildInviteByName('Wren') GuildPromoteByName('Wren') GuildDemoteByName('Wren') "
+        "GuildLeave() GuildDisband() GuildInfo() GuildRoster() AcceptGroup() DeclineGroup() AcceptGuild() "
+        "DeclineGuild() NotifyInspect('target')",
+        "test");
+    Settle();
+    const Bytes wren = {'W', 'r', 'e', 'n', 0};
+    for (uint32_t id : {0x82u, 0x8Bu, 0x8Cu}) {
+        Bytes expected = {uint8_t(id), 0, 0, 0};
+        expected.insert(expected.end(), wren.begin(), wren.end());
+        EXPECT_EQ(Received(id), std::vector<Bytes>{expected}) << id;
+    }
+    for (uint32_t id : {0x8Du, 0x8Fu, 0x87u, 0x89u, 0x72u, 0x73u, 0x84u, 0x85u}) {
+        EXPECT_EQ(Received(id), (std::vector<Bytes>{{uint8_t(id), 0, 0, 0}})) << id;
+    }
+    EXPECT_EQ(Received(0x112), (std::vector<Bytes>{{0x12, 0x01, 0, 0, 0x22, 0x3B, 0, 0, 0, 0, 0x30, 0xF1}}));
+    // The server's invitations reach the scripts.
+    FrameScript_Execute(
+        "LighthouseWatcher:RegisterEvent('PARTY_INVITE_REQUEST') LighthouseWatcher:RegisterEvent('PARTY_INVITE_CANCEL') "
+        "LighthouseWatcher:RegisterEvent('GUILD_INVITE_REQUEST')",
+        "test");
+    Forget();
+    CGGameUI::OpenPartyInvite("Wren");
+    CGGameUI::CancelPartyInvite();
+    CGGameUI::OpenGuildInvite("Wren", "Harbour Guild");
+    EXPECT_EQ(Seen(), "PARTY_INVITE_REQUEST Wren|PARTY_INVITE_CANCEL|GUILD_INVITE_REQUEST Wren");
+    // The player's small requests: a roll only within its bounds, the money
+    // split in copper, and the queries without fields.
+    FrameScript_Execute(
+        "RandomRoll('1', '100') RandomRoll('10', '5') RandomRoll(0, 0) RandomRoll(-1, 5) RandomRoll(0, 7) "
+        "SplitMoney('1 2 3') EnablePVP() GetGMStatus() RequestTimePlayed()",
+        "test");
+    Settle();
+    EXPECT_EQ(Received(0x1F9), (std::vector<Bytes>{{0xF9, 0x01, 0, 0, 1, 0, 0, 0, 100, 0, 0, 0},
+                                                   {0xF9, 0x01, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}}));
+    EXPECT_EQ(Received(0x1CF), (std::vector<Bytes>{{0xCF, 0x01, 0, 0, 0xDB, 0x27, 0, 0}}));
+    for (uint32_t id : {0x251u, 0x218u, 0x1CAu}) {
+        EXPECT_EQ(Received(id), (std::vector<Bytes>{{uint8_t(id), uint8_t(id >> 8), 0, 0}})) << id;
+    }
+    // A report tells the player in a system line whether it went.
+    {
+        static std::vector<std::string> s_lines;
+        s_lines.clear();
+        const GAMEUIPEERS saved = CGGameUI::Peers();
+        GAMEUIPEERS peers = saved;
+        peers.addChatMessage = [](const char* text, uint32_t type) {
+            s_lines.push_back(std::to_string(type) + " " + text);
+        };
+        CGGameUI::SetPeers(&peers);
+        FrameScript_Execute("ReportBug('') ReportSuggestion('The lamp flickers', 'at dusk') ReportNote()", "test");
+        CGGameUI::SetPeers(&saved);
+        EXPECT_EQ(s_lines, (std::vector<std::string>{"9 Bug submission failed", "9 Suggestion submitted",
+                                                     "9 Note submission failed"}));
+    }
 
     // Losing control (twice) clears the target and tells the scripts once;
     // regaining it gives the player its movement back.
@@ -380,6 +441,30 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     CGGameUI::OnClientControlChanged(1);
     EXPECT_EQ(CGUnit_C::m_activeMover, kHero);
     EXPECT_EQ(Seen(), "PLAYER_TARGET_CHANGED|PLAYER_CONTROL_LOST|PLAYER_CONTROL_GAINED");
+    // Control regained while another unit is moved (a charmed one) leaves
+    // that unit the mover.
+    CGGameUI::OnClientControlChanged(0);
+    CGUnit_C::m_activeMover = kGull;
+    CGGameUI::OnClientControlChanged(1);
+    EXPECT_EQ(CGUnit_C::m_activeMover, kGull);
+    CGUnit_C::m_activeMover = kHero;
+
+    // Life and death of the player, and a unit's new name, reach the scripts.
+    FrameScript_Execute(
+        "LighthouseWatcher:RegisterEvent('PLAYER_ALIVE') LighthouseWatcher:RegisterEvent('PLAYER_DEAD') "
+        "LighthouseWatcher:RegisterEvent('UNIT_NAME_UPDATE')",
+        "test");
+    CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    Forget();
+    auto* self = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(self, nullptr);
+    CGGameUI::UpdateActivePlayer();
+    const uint32_t alive = self->m_unit[UNIT_FIELD_HEALTH];
+    self->m_unit[UNIT_FIELD_HEALTH] = 0;
+    CGGameUI::UpdateActivePlayer();
+    self->m_unit[UNIT_FIELD_HEALTH] = alive;
+    CGGameUI::UnitNameUpdate(kGull);
+    EXPECT_EQ(Seen(), "PLAYER_ALIVE|PLAYER_DEAD|UNIT_NAME_UPDATE target|UNIT_NAME_UPDATE mouseover");
 
     // The game ends: the old interface leaves the world and writes its
     // variables; nothing of the interface stays.
@@ -393,6 +478,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(StepsOf("LeaveWorld").front(), "SoundInterfaceAddSuppressUISoundCount");
     std::string saved = SavedFile();
     EXPECT_NE(saved.find("LighthouseEntries = 2\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("LighthouseEntries", saved.find("LighthouseEntries") + 1), std::string::npos) << saved;
     EXPECT_NE(saved.find("[\"lit\"] = true,"), std::string::npos) << saved;
 
     // The next entry reads them back.
@@ -689,6 +775,11 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     }
     EXPECT_EQ(Global("ClearTarget()"), "1");
     EXPECT_EQ(Global("ClearTarget()"), "nil");
+    // A target not in sight is acknowledged by a sound of its own.
+    s_sounds.clear();
+    CGGameUI::Target(0xF13000000000BEEFull, 0);
+    EXPECT_EQ(s_sounds, std::vector<std::string>{"sound igCharacterSelect"});
+    EXPECT_EQ(Global("ClearTarget()"), "1");
 
     // A right click on the nearest gull targets it and takes the player into
     // combat against it, as the player's own combat mode does.
@@ -750,9 +841,55 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     std::vector<Bytes> reclaims = Received(0x1D0);
     ASSERT_EQ(reclaims.size(), 1u);
     EXPECT_EQ(reclaims[0], Bytes({0xD0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // A reclaim delay that comes while the player stands near the corpse is
+    // told again.
+    Forget();
+    {
+        Bytes again = {0x67, 0x02, 0, 0, 0x10, 0x27, 0, 0};
+        CDataStore store(again.data(), uint32_t(again.size()));
+        uint32_t id = 0;
+        store.Get(id);
+        CGGameUI::OnGameUIEvent(nullptr, 0x267, 0, &store);
+    }
+    EXPECT_EQ(Seen(), "CORPSE_IN_RANGE");
+    EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "10");
     CGGameUI::UpdateCorpseLocation();
     EXPECT_TRUE(Saw("CORPSE_OUT_OF_RANGE"));
     EXPECT_FALSE(marked()) << "the marker goes with the corpse";
+
+    // Alive, the release is not asked for; dead, it is. A ghost's flags
+    // changing ask for the corpse again; another player's resurrection is
+    // offered to the scripts.
+    auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(hero, nullptr);
+    FrameScript_Execute("RepopMe()", "test");
+    const uint32_t health = hero->m_unit[UNIT_FIELD_HEALTH];
+    hero->m_unit[UNIT_FIELD_HEALTH] = 0;
+    FrameScript_Execute("RepopMe()", "test");
+    hero->m_unit[UNIT_FIELD_HEALTH] = health;
+    const size_t queries = Received(0x214).size();
+    hero->m_playerData[PLAYER_BYTES_2] |= 0x10u;
+    CGGameUI::UpdateCorpseLocation();
+    hero->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+    CGGameUI::UpdateCorpseLocation();
+    Settle();
+    EXPECT_EQ(Received(0x158), std::vector<Bytes>{Bytes({0x58, 0x01, 0, 0})});
+    EXPECT_EQ(Received(0x214).size(), queries + 1);
+    Forget();
+    CGGameUI::OpenResurrectRequest("Wren");
+    EXPECT_EQ(Seen(), "RESURRECT_REQUEST Wren");
+    // A dead ghost entering the world (here by a reload) asks for its corpse
+    // and is offered the release.
+    hero->m_playerData[PLAYER_BYTES_2] |= 0x10u;
+    hero->m_unit[UNIT_FIELD_HEALTH] = 0;
+    FrameScript_Execute("ReloadUI()", "test");
+    CGGameUI::Idle(nullptr, nullptr);
+    ASSERT_TRUE(CGGameUI::IsInWorld());
+    hero->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+    hero->m_unit[UNIT_FIELD_HEALTH] = health;
+    Settle();
+    EXPECT_EQ(Received(0x214).size(), queries + 2);
+    EXPECT_EQ(Received(0x158).size(), 2u);
 
     ClientDestroyGame(0, 0, 0);
     CGGameUI::SetClock(nullptr);
@@ -1292,6 +1429,10 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     rune.m_Targets = 0x10;  // an item
     rune.m_Effect[0] = 53;
     rune.m_EffectMiscValue[0] = 32;
+    constexpr int32_t kOil = 7302;  // a temporary enchantment of the same kind
+    SpellRec oil = rune;
+    oil.m_ID = kOil;
+    oil.m_Effect[0] = 54;
     SpellItemEnchantmentRec keen{};
     keen.m_ID = 31;
     keen.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Keen Edge";
@@ -1299,7 +1440,7 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     quiet.m_ID = 32;
     quiet.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Quiet Edge";
     std::string error;
-    ASSERT_TRUE(DBCReloadTable(g_spellDB, {rune}, &error)) << error;
+    ASSERT_TRUE(DBCReloadTable(g_spellDB, {rune, oil}, &error)) << error;
     ASSERT_TRUE(DBCReloadTable(g_spellItemEnchantmentDB, {keen, quiet}, &error)) << error;
     FrameScript_Execute(
         "LighthouseWatcher:RegisterEvent('TRADE_REPLACE_ENCHANT')"
@@ -1341,6 +1482,14 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     EXPECT_TRUE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
     EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
     EXPECT_EQ(CursorContents().item, 0u);
+    // An item that refuses enchanting by a click takes nothing and asks
+    // nothing: the spell keeps waiting.
+    gem->m_block[ITEM_FIELD_FLAGS] |= 0x20000000u;
+    Forget();
+    FrameScript_Execute("PickupContainerItem(1, 3)", "test");
+    EXPECT_FALSE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
+    EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
+    gem->m_block[ITEM_FIELD_FLAGS] &= ~0x20000000u;
 
     // So does a click on it in the character window, once it is worn.
     Ask(kNext);
@@ -1352,6 +1501,22 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     EXPECT_TRUE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
     EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
     EXPECT_EQ(CursorContents().item, 0u);
+    // A left press on the world leaves the spell waiting; a right press
+    // lets it go.
+    CMouseEvent press;
+    press.data.button = MOUSE_BUTTON_LEFT;
+    EXPECT_EQ(CGGameUI::HandleMouseDown(press), 0);
+    EXPECT_TRUE(Spell_C_IsTargeting());
+    press.data.button = MOUSE_BUTTON_RIGHT;
+    EXPECT_EQ(CGGameUI::HandleMouseDown(press), 0);
+    EXPECT_FALSE(Spell_C_IsTargeting());
+    // A temporary enchantment over only a permanent one asks nothing: the
+    // item goes to the spell.
+    Spell_C_CastSpell(kOil, nullptr, 0);
+    ASSERT_EQ(Spell_C_GetModalSpell(), kOil);
+    Forget();
+    FrameScript_Execute("PickupInventoryItem(1)", "test");
+    EXPECT_FALSE(Saw("REPLACE_ENCHANT Keen Edge")) << Seen();
 
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
@@ -1409,9 +1574,13 @@ TEST_F(WorldEntry, ACinematicWithoutCamerasFadesOutAndEnds) {
     EXPECT_EQ(Received(0xFA).size(), 1u);
     EXPECT_TRUE(Received(0xF9).empty());
 
-    // Stopping while nothing plays does nothing.
+    // Stopping while nothing plays does nothing; the opening cinematic is
+    // the server's to start.
     FrameScript_Execute("StopCinematic()", "test");
     EXPECT_FALSE(FadingScreenActive());
+    FrameScript_Execute("OpeningCinematic()", "test");
+    Settle();
+    EXPECT_EQ(Received(0xF7), std::vector<Bytes>{Bytes({0xF7, 0, 0, 0})});
 
     ClientDestroyGame(0, 0, 0);
     CGGameUI::SetClock(nullptr);

@@ -94,6 +94,8 @@ TEST(FrameLayout, TheReaderPlacesTheFramesItNames) {
         bool placed = false;
         int32_t level = -1;
         std::string names;
+        CRect buoy;
+        bool buoyPlaced = true;
     };
     static Seen seen;
     seen = Seen();
@@ -101,8 +103,11 @@ TEST(FrameLayout, TheReaderPlacesTheFramesItNames) {
     session.start = [] {
         CSimpleFrame* frame = Named("Compass", FRAME_FLAG_MOVABLE | FRAME_FLAG_RESIZABLE, 0.1f, 0.1f, 0.1f, 0.1f);
         Named("Locked", 0, 0.1f, 0.1f, 0.1f, 0.1f);
+        CSimpleFrame* buoy = Named("Buoy", FRAME_FLAG_MOVABLE | FRAME_FLAG_RESIZABLE, 0.1f, 0.1f, 0.1f, 0.1f);
         const char file[] =
             "Frame: Compass\nFrameLevel: 3\nX: 512\nY: -192\nW: 320\nH: 160\n"
+            // every record starts empty: none of the Compass's values apply
+            "Frame: Buoy\nY: -40\n"
             "Frame: Locked\nFrameLevel: 2\nX: 1\nY: 1\n"
             "Frame: Missing\nX: 5\n"
             "garbage without a colon\nX: 7\n"
@@ -119,10 +124,15 @@ TEST(FrameLayout, TheReaderPlacesTheFramesItNames) {
         frame->GetRect(&seen.rect);
         seen.placed = (frame->GetFrameFlags() & FRAME_FLAG_USER_PLACED) != 0;
         seen.level = frame->GetFrameLevel();
+        buoy->GetRect(&seen.buoy);
+        seen.buoyPlaced = (buoy->GetFrameFlags() & FRAME_FLAG_USER_PLACED) != 0;
     };
     uitest::RunUISession(session);
-    EXPECT_EQ(seen.blocks, 4u);
-    EXPECT_EQ(seen.names, "Compass;Locked;Missing;Far;");
+    EXPECT_EQ(seen.blocks, 5u);
+    EXPECT_EQ(seen.names, "Compass;Buoy;Locked;Missing;Far;");
+    EXPECT_FALSE(seen.buoyPlaced);
+    EXPECT_NEAR(seen.buoy.maxx - seen.buoy.minx, 0.1f, 1e-5f);
+    EXPECT_NEAR(seen.buoy.maxy - seen.buoy.miny, 0.1f, 1e-5f);
     EXPECT_TRUE(seen.placed);
     EXPECT_EQ(seen.level, 3);
     EXPECT_NEAR(seen.rect.minx, 0.4f, 1e-5f);

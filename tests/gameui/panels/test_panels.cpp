@@ -14,6 +14,7 @@
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/ChatInternal.h"
+#include "gameui/cursor/Cursor.h"
 #include "gameui/panels/character/LootButton.h"
 #include "gameui/panels/groups/PanelPetition.h"
 #include "gameui/panels/framework/Framework.h"
@@ -202,9 +203,14 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
     // Another target closes the window; an item is never measured, and a
     // vanished object closes its interaction.
     OpenVendor();
-    PanelsSetInteractTarget(kPack, 0.0001f);
+    PanelsSetInteractTarget(kPack, 4.0f);
     EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
+    auto* self = static_cast<CGUnit_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer()));
+    ASSERT_NE(self, nullptr);
+    const float selfX = self->m_move.m_position.x;
+    self->m_move.m_position.x += 100.0f;  // far from anywhere the item could be reckoned
     PanelsUpdateInteractTarget();
+    self->m_move.m_position.x = selfX;
     EXPECT_EQ(PanelsInteractTarget(), kPack);
     PanelsSetInteractTarget(0xF130000000009999ull, 100.0f);
     PanelsUpdateInteractTarget();
@@ -219,6 +225,21 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
     EXPECT_EQ(kind->m_animState, 2u);
     PanelsCloseInteraction();
     EXPECT_EQ(kind->m_animState, 4u);
+    // The scripts' distance question: smaller than the index's reach, not
+    // equal to it; an index outside 1 to 4 is no answer.
+    CGGameUI::Target(kVendor, 0);
+    auto* vendorUnit = static_cast<CGUnit_C*>(OBJECT_PTR(kVendor));
+    const C3Vector vendorAt = vendorUnit->m_move.m_position;
+    vendorUnit->m_move.m_position = self->m_move.m_position;
+    vendorUnit->m_move.m_position.x += 10.0f;  // squared distance 100, the reach of index 3
+    Log().clear();
+    Run("for _, i in ipairs({1, 2, 3, 4, 5, 0, 4.5}) do Log(i, CheckInteractDistance('target', i)) end");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1", "2 1", "3", "4 1", "5", "0", "4.5 1"}));
+    vendorUnit->m_move.m_position = vendorAt;
+    Log().clear();
+    Run("Log(CheckInteractDistance('target', 1), CheckInteractDistance('mouseover', 1))");
+    EXPECT_EQ(Log(), std::vector<std::string>{"1"});
+    CGGameUI::Target(0, 0);
     // A flight map open on the target closes with the interaction.
     PanelsSetInteractTarget(kVendor, 4.0f);
     CGTaxiMap::m_unit = kVendor;
@@ -287,6 +308,20 @@ TEST_F(Panels, ClosingLootDeselectsOnlyAUnitWithoutHealth) {
         EXPECT_EQ(gameui::State().m_lockedTarget, kept ? looted : 0u);
     }
     hero->m_playerData[PLAYER_BYTES_2] = bytes2;
+    gameui::State().m_lockedTarget = 0;
+    // An item's loot asked to stay open when the player leaves it (the
+    // keep flag) stays, but the player's pending loot is forgotten; closed
+    // for good, it also takes a loot slot off the cursor.
+    CGLootInfo::SetObject(kPack, 5, 1);
+    hero->m_lootSource = kPack;
+    CGLootInfo::CloseLoot(1, 1);
+    EXPECT_EQ(CGLootInfo::Object(), kPack);
+    EXPECT_EQ(hero->m_lootSource, 0u);
+    CursorSetVirtualItem(8001, 0, 1, UICURSOR_LOOTITEM);
+    ASSERT_EQ(CursorContents().type, UICURSOR_LOOTITEM);
+    CGLootInfo::CloseLoot(1, 0);
+    EXPECT_EQ(CGLootInfo::Object(), 0u);
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
 }
 
 TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
@@ -818,6 +853,57 @@ TEST_F(Panels, AProgressPageIsCompletableOnlyWithEveryFlagTheServerSet) {
         EXPECT_EQ(seen.back(), row.completable) << row.flags[0] << row.flags[1] << row.flags[2] << row.flags[3] << " "
                                                 << row.item << " x" << row.count;
     }
+}
+
+// The combat feedback of every kind, with its arguments, once for each token
+// naming the unit; kinds past the tables fire nothing.
+TEST_F(Panels, CombatFeedbackOfEveryKindReachesTheUnitsTokens) {
+    m_watcher.UnregisterAllScriptEvents();
+    FrameScript_Object::SetEventScript(m_watcher.m_onEvent, "Log(event, arg1, arg2, arg3, arg4, arg5)", "watcher");
+    m_watcher.RegisterScriptEvent("UNIT_COMBAT");
+    m_watcher.RegisterScriptEvent("UNIT_SPELLMISS");
+    CGGameUI::Target(kVendor, 0);
+    ASSERT_EQ(CGGameUI::GetLockedTarget(), kVendor);
+    Log().clear();
+    ATTACKROUNDINFO round;
+    round.victim = kVendor;
+    round.totalDamage = 17;
+    round.school[0] = 4;
+    const struct {
+        uint32_t state;
+        uint32_t flags;
+    } rounds[] = {{1, 0x10008}, {2, 0x8}, {8, 0x180000}, {0, 0x100000}, {5, 0}, {9, 0}};
+    for (const auto& r : rounds) {
+        round.newVictimState = r.state;
+        round.hitInfo = r.flags;
+        CGGameUI::ShowCombatFeedbackAttackRoundInfo(round);
+    }
+    // The world's own harm falls on the player, by its kind's school.
+    for (auto [kind, amount] : {std::pair{3u, 0}, std::pair{4u, 12}, std::pair{6u, 5}}) {
+        CGGameUI::ShowCombatFeedbackEnvDmg(kind, amount);
+    }
+    CGGameUI::ShowCombatFeedback(kVendor, 9, 2, 0x40008);
+    CGGameUI::ShowCombatFeedback(kVendor, 9, 2, 0x40000);
+    CGGameUI::ShowHealingFeedback(kVendor, 30);
+    for (uint32_t reason : {2u, 9u, 10u}) {
+        CGGameUI::ShowSpellMissFeedback(kVendor, reason);
+    }
+    CGGameUI::ShowSpellMissFeedback(0xF130000000004C02ull, 2);  // no token names it
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                                    "UNIT_COMBAT target WOUND ABSORB 17 4",
+                                    "UNIT_COMBAT target DODGE CRITICAL 17 4",
+                                    "UNIT_COMBAT target DEFLECT GLANCING 17 4",
+                                    "UNIT_COMBAT target MISS CRUSHING 17 4",
+                                    "UNIT_COMBAT target WOUND  17 4",
+                                    "UNIT_COMBAT player WOUND ABSORB 0 2",
+                                    "UNIT_COMBAT player WOUND  12 3",
+                                    "UNIT_COMBAT target WOUND CRITICAL 9 2",
+                                    "UNIT_COMBAT target WOUND BLOCK 9 2",
+                                    "UNIT_COMBAT target HEAL  30",
+                                    "UNIT_SPELLMISS target RESIST",
+                                    "UNIT_SPELLMISS target DEFLECTED",
+                                }));
+    CGGameUI::Target(0, 0);
 }
 
 }  // namespace

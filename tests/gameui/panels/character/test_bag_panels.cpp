@@ -339,4 +339,45 @@ TEST_F(BagRoad, LocksAreForItemsThereAndEveryCallIsHeard) {
     EXPECT_EQ(Take(), std::vector<std::string>(5, "ITEM_LOCK_CHANGED"));
 }
 
+// A click on nothing: an item from a bag on the cursor asks to be destroyed
+// and keeps the cursor and the target, or is refused when it cannot be;
+// a right click empties the cursor; with nothing on the cursor the target
+// goes.
+TEST_F(BagRoad, AClickOnNothingAsksToDestroyTheItemOrClearsTheTarget) {
+    m_watcher.RegisterScriptEvent("DELETE_ITEM_CONFIRM");
+    m_watcher.RegisterScriptEvent("UI_ERROR_MESSAGE");
+    Run("ERR_ITEM_CANT_BE_DESTROYED = 'That cannot be destroyed.'");
+    CGGameUI::Target(kVendor, 0);
+    ASSERT_EQ(CGGameUI::GetLockedTarget(), kVendor);
+    Run("PickupContainerItem(0, 1)");
+    ASSERT_EQ(CursorContents().item, kHerbs);
+    Take();
+    CGGameUI::HandleWorldClick(MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(Take(), std::vector<std::string>{"DELETE_ITEM_CONFIRM Marsh Herb"});
+    EXPECT_EQ(CursorContents().item, kHerbs);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kVendor);
+    auto* herbs = static_cast<CGItem_C*>(OBJECT_PTR(kHerbs));
+    ASSERT_NE(herbs, nullptr);
+    uint32_t& flags = herbs->GetFields()[uint32_t(OBJECT_BLOCK_WORDS) + uint32_t(ITEM_FIELD_FLAGS)];
+    flags |= 0x00200000u;
+    CGGameUI::HandleWorldClick(MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(Take(), std::vector<std::string>{"UI_ERROR_MESSAGE That cannot be destroyed."});
+    flags &= ~0x00200000u;
+    EXPECT_EQ(CursorContents().item, kHerbs);
+    CGGameUI::HandleWorldClick(MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kVendor);
+    // Anything else on the cursor is emptied by the click, the target kept.
+    VendorItem row{1, kBread, 0, 5, 10, 0, 1};
+    CGMerchantInfo::SetMerchant(kVendor, &row, 1);
+    Run("PickupMerchantItem(1)");
+    ASSERT_EQ(CursorContents().type, UICURSOR_MERCHANTITEM);
+    CGGameUI::HandleWorldClick(MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kVendor);
+    CGMerchantInfo::CloseMerchant();
+    CGGameUI::HandleWorldClick(MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+}
+
 }  // namespace
