@@ -204,8 +204,12 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
     OpenVendor();
     PanelsSetInteractTarget(kPack, 0.0001f);
     EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
+    // The player walks off with the book in the bag: it stays open.
+    CGUnit_C* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    hero->m_move.m_position.x += 40.0f;
     PanelsUpdateInteractTarget();
     EXPECT_EQ(PanelsInteractTarget(), kPack);
+    hero->m_move.m_position.x -= 40.0f;
     PanelsSetInteractTarget(0xF130000000009999ull, 100.0f);
     PanelsUpdateInteractTarget();
     EXPECT_EQ(PanelsInteractTarget(), 0u);
