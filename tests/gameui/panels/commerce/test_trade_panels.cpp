@@ -109,7 +109,7 @@ void CacheRecords() {
         record.m_classID = id == kArrow ? 6 : (id == kBag ? 1 : 2);
         record.m_name[0] = DBCacheDupString(name);
         record.m_quality = 2;
-        record.m_inventoryType = 1;
+        record.m_inventoryType = id == kArrow ? 0 : 1;  // no inventory type: no quality to show
         record.m_bonding = id == kLantern ? 1 : 0;
         g_itemDBCache.AddItem(std::move(record), int32_t(id));
     }
@@ -354,7 +354,7 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     points.Values(4, kHero, {{"PLAYER_CHARACTER_POINTS1", 4}});
     wc.replies[614] = {ServerMsg(169, points.Update())};
     Enter(std::move(wc));
-    const std::set<uint32_t> moves = {265, 266, 267, 614};
+    const std::set<uint32_t> moves = {265, 266, 267, 268, 614};
 
     // Two stacks of arrows make the ammunition count; picking the slot up
     // clears the ammunition at the server, dropping it back sets it again.
@@ -364,6 +364,11 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     Run("PickupInventoryItem(0)");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
     ASSERT_TRUE(Until("CHARACTER_POINTS_CHANGED -1 0"));
+    // A stack of arrows dropped on the ammunition slot becomes the
+    // ammunition; the quality of an item without inventory type is -1.
+    CursorSetItem(kArrowsA, kHero, 25, 1, 0);
+    Run("PickupInventoryItem(0) Log(GetInventoryItemQuality('player', 21), GetInventoryItemQuality('player', 0))");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
 
     // A bag taken from its slot and dropped on the next one swaps them; a
     // knife dropped on a bag slot goes into that bag; one dropped on the
@@ -375,18 +380,21 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     CursorSetItem(kKnifeItem, kHero, 23, 1, 0);
     Run("Log(PutItemInBackpack())");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    // Thirty arrows split off a stack and dropped on a bag go into it.
+    CursorSetItem(kArrowsB, kHero, 26, 1, 30);
+    Run("Log(PutItemInBag(21))");
     // Bag functions take only bag slots, the others only inventory slots.
     Run("PutItemInBag(40)");
     Run("PickupBagFromSlot(5)");
     Run("PickupInventoryItem(30)");
     Run("SetInventoryPortaitTexture(nil, 'player', 1)");
-    ASSERT_GE(WaitSent(moves, 4).size(), 4u);
+    ASSERT_GE(WaitSent(moves, 6).size(), 6u);
     std::vector<std::string> log = Take();
-    std::vector<std::string> shown(log.begin(), log.begin() + std::min<long>(long(log.size()), 7));
+    std::vector<std::string> shown(log.begin(), log.begin() + std::min<long>(long(log.size()), 10));
     // A plain bag counts 0 (only a quiver counts its contents); the swap
     // itself clears the cursor.
-    EXPECT_EQ(shown, (std::vector<std::string>{"200 0", "1", "CHARACTER_POINTS_CHANGED -1 0", "1", "clearCursor 0",
-                                               "1", "1"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"200 0", "1", "CHARACTER_POINTS_CHANGED -1 0", "2 -1", "1",
+                                               "clearCursor 0", "1", "1", "1", "1"}));
     const std::vector<std::string> errors = {"Invalid bag slot in PutItemInBag", "Invalid bag slot in PickupBagFromSlot",
                                              "Invalid inventory slot in PickupInventoryItem",
                                              "Attempt to find 'this' in non-table object"};
@@ -396,8 +404,9 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
         })) << error;
     }
     EXPECT_EQ(Sent(moves), (std::vector<Bytes>{Request(614, Le({{0, 4}})), Request(614, Le({{kArrow, 4}})),
-                                               Request(267, Le({{19, 1}, {20, 1}})),
-                                               Request(265, Le({{255, 1}, {23, 1}, {20, 1}}))}));
+                                               Request(614, Le({{kArrow, 4}})), Request(267, Le({{19, 1}, {20, 1}})),
+                                               Request(265, Le({{255, 1}, {23, 1}, {20, 1}})),
+                                               Request(268, Le({{255, 1}, {26, 1}, {20, 1}, {255, 1}, {30, 1}}))}));
     Leave();
 }
 
