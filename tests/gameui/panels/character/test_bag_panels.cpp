@@ -221,8 +221,11 @@ TEST_F(BagRoad, ContainersAnswerTheirSlotsAndFollowTheBagsTheServerMoves) {
     Ask(kSwapBagRequest);
     ASSERT_TRUE(Until("BAG_CLOSED 1"));
     Run("Log(GetContainerNumSlots(1), GetBagName(1))");
+    // The coin the server moves into the pouch is let go there.
+    CGGameUI::LockItem(kCoin);
     Ask(kFillPouchRequest);
     ASSERT_TRUE(Until("BAG_UPDATE 1"));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kCoin));
     Run("Log(GetContainerItemInfo(1, 2))");
     Ask(kOpenRequest);
     ASSERT_TRUE(Until("BAG_OPEN 1"));
@@ -274,6 +277,11 @@ TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
     EXPECT_EQ(CursorContents().item, kHerbs);
     CursorClear(1);
     Run("PickupInventoryItem(40)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    // The ammunition held as a virtual item and dropped on a bag slot
+    // leaves the cursor.
+    CursorSetVirtualItem(kHerb, 0, 0, UICURSOR_AMMO);
+    Run("PickupContainerItem(0, 2)");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
 
     // A vendor's window: using the pearl sells it, and a row taken on the
