@@ -411,7 +411,7 @@ TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
 TEST_F(Panels, VendorListHoldsItsCapacityAndPurchasesOneMessageCount) {
     OpenVendor(200);
     Run("Log(GetMerchantNumItems(), GetMerchantItemInfo(129))");
-    CGMerchantInfo::UpdateItemQuantity(kVendor, 77, 1);  // no such row: still an update
+    CGMerchantInfo::UpdateItemQuantity(kVendor, 777, 1);  // no such row: still an update
     CGMerchantInfo::UpdateItemQuantity(0x1234, 1, 1);    // another vendor: nothing
     Run("BuyMerchantItem(3, 300) BuyMerchantItem(3, 0) BuyMerchantItem(3, -4) BuyMerchantItem(500)");
     Run("BuyMerchantItem()");
