@@ -284,6 +284,8 @@ TEST_F(TradeRoad, TradeStatusesReachThePanelAndTheClientsOwnAnswers) {
         bool cinematic = false;
     };
     const std::vector<Row> rows = {
+        {"a busy answer forgets who was asked, so the next request is agreed to", true, 0,
+         {{286, Le({{0, 4}})}, {286, Le({{1, 4}, {kWren, 8}})}}, {"error 54 Wren"}, {Request(277)}},
         {"a request from a player agrees by itself", false, 0, {{286, Le({{1, 4}, {kWren, 8}})}, {286, Le({{2, 4}})}},
          {"TRADE_SHOW"}, {Request(277)}},
         {"a request from an ignored player is refused", false, kWren, {{286, Le({{1, 4}, {kWren, 8}})}}, {}, {Request(279)}},
