@@ -787,6 +787,18 @@ TEST_F(Panels, AGreetingsQuestsAreCompletedOrAskedForAndADeclineGreetsAgain) {
     const std::vector<std::string> seen = Take();
     ASSERT_FALSE(seen.empty());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "2 Dusty Map Reed Count"), seen.end());
+    // A page the server launched by itself closes on decline, asking nothing.
+    {
+        Bytes b = Le({{kVendor, 8}, {812, 4}});
+        AppendText(b, "Letters by the Reeds");
+        AppendText(b, "Have you the letter?");
+        Append(b, Le({{0, 4}, {0, 4}, {1, 4}, {0, 4}, {0, 4}, {1, 4}, {1, 4}, {1, 4}, {1, 4}}));
+        CDataStore msg(b.data(), uint32_t(b.size()));
+        OnQuestGiverEvent(nullptr, 393, 0, &msg);
+    }
+    ASSERT_EQ(CGQuestInfo::Npc(), kVendor);
+    Run("DeclineQuest()");
+    EXPECT_EQ(CGQuestInfo::Npc(), 0u);
     ASSERT_GE(WaitSent({386, 388, 392}, 3).size(), 3u);
     EXPECT_EQ(Sent({386, 388, 392}), (std::vector<Bytes>{Request(392, Le({{kVendor, 8}, {811, 4}})),
                                                          Request(388, Le({{kVendor, 8}, {812, 4}})),
