@@ -683,6 +683,41 @@ TEST_F(Panels, GossipDrawsItsTextByWeight) {
     g_npcTextDBCache.Clear();
 }
 
+// A speaker says only the words written for its gender: a female NPC's
+// alternative without her words is never drawn, and a record without any
+// closes the page.
+TEST_F(Panels, GossipSpeaksInTheSpeakersGenderOrNotAtAll) {
+    CGUnit_C* vendor = static_cast<CGUnit_C*>(OBJECT_PTR(kVendor));
+    const uint32_t bytes0 = vendor->m_unit[UNIT_FIELD_BYTES_0];
+    vendor->m_unit[UNIT_FIELD_BYTES_0] = bytes0 | (1u << 16);
+    auto talk = [] {
+        CDataStore hello;
+        hello.Put(uint32_t(377)).Put(kVendor);
+        hello.Finalize();
+        ClientServices_Send(&hello);
+    };
+    NPCText text;
+    text.m_probability[0] = 1.0f;
+    text.m_text[0][0] = DBCacheDupString("He speaks.");
+    text.m_probability[1] = 1.0f;
+    text.m_text[1][1] = DBCacheDupString("She speaks.");
+    g_npcTextDBCache.AddItem(std::move(text), 31);
+    talk();
+    ASSERT_TRUE(Until("GOSSIP_SHOW"));
+    Run("Log(GetGossipText()) CloseGossip()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"GOSSIP_SHOW", "She speaks.", "GOSSIP_CLOSED"}));
+    g_npcTextDBCache.Clear();
+    NPCText mute;
+    mute.m_probability[0] = 1.0f;
+    mute.m_text[0][0] = DBCacheDupString("He speaks.");
+    g_npcTextDBCache.AddItem(std::move(mute), 31);
+    talk();
+    ASSERT_TRUE(Until("GOSSIP_CLOSED"));
+    EXPECT_EQ(CGGossipInfo::m_gossip, 0u);
+    vendor->m_unit[UNIT_FIELD_BYTES_0] = bytes0;
+    g_npcTextDBCache.Clear();
+}
+
 }  // namespace
 
 namespace {
