@@ -450,6 +450,9 @@ TEST_F(TradeRoad, TheRegistrarSellsACharterAndAPetitionIsShownSignedAndDeclined)
     s_ignored = 0;
     deliver(445, signatures);
     Run("SignPetition() ClosePetition()");
+    // A charter that has its two signatures takes no more.
+    deliver(445, Le({{kCharter, 8}, {kWren, 8}, {77, 4}, {2, 1}, {kAnsel, 8}, {0, 4}, {kWren, 8}, {0, 4}}));
+    Run("Log(tostring(CanSignPetition())) ClosePetition()");
 
     // The tabard designer opens on its vendor and tells its price.
     GameUIOpenTabardFrame(kRegistrar);
@@ -458,9 +461,10 @@ TEST_F(TradeRoad, TheRegistrarSellsACharterAndAPetitionIsShownSignedAndDeclined)
                                                 "GUILD_REGISTRAR_CLOSED", "PETITION_SHOW",
                                                 "charter Reed Wardens Keepers of the marsh. 2 Wren",
                                                 "1 Ansel", "1", "PETITION_CLOSED", "0", "PETITION_SHOW",
-                                                "PETITION_CLOSED", "OPEN_TABARD_FRAME", "100000",
+                                                "PETITION_CLOSED", "PETITION_SHOW", "nil", "PETITION_CLOSED",
+                                                "OPEN_TABARD_FRAME", "100000",
                                                 "CLOSE_TABARD_FRAME"}));
-    ASSERT_GE(WaitSent(ids, 3).size(), 3u);
+    ASSERT_GE(WaitSent(ids, 4).size(), 4u);
     Bytes bought = Le({{kRegistrar, 8}, {0, 4}, {0, 8}});
     AppendText(bought, "Reed Wardens");
     AppendText(bought, "");
@@ -469,7 +473,8 @@ TEST_F(TradeRoad, TheRegistrarSellsACharterAndAPetitionIsShownSignedAndDeclined)
     }
     Append(bought, Le({{0, 2}, {0, 4}, {0, 4}, {0, 4}, {5, 4}}));
     EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(443, bought), Request(448, Le({{kCharter, 8}})),
-                                             Request(446, Le({{kCharter, 8}, {1, 1}}))}));
+                                             Request(446, Le({{kCharter, 8}, {1, 1}})),
+                                             Request(448, Le({{kCharter, 8}}))}));
     Leave();
 }
 
