@@ -456,7 +456,9 @@ TEST_F(TradeRoad, TheRegistrarSellsACharterAndAPetitionIsShownSignedAndDeclined)
 
     // The tabard designer opens on its vendor and tells its price.
     GameUIOpenTabardFrame(kRegistrar);
+    EXPECT_EQ(PanelsInteractTarget(), kRegistrar);
     Run("Log(GetTabardCreationCost()) CloseTabardCreation()");
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
     EXPECT_EQ(Take(), (std::vector<std::string>{"GUILD_REGISTRAR_SHOW", "1000", "error 107", "", "1",
                                                 "GUILD_REGISTRAR_CLOSED", "PETITION_SHOW",
                                                 "charter Reed Wardens Keepers of the marsh. 2 Wren",
