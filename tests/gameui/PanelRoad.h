@@ -77,6 +77,7 @@ inline const std::vector<std::pair<uint32_t, const char*>>& QuietEventSlots() {
         {403, "PET_STABLE_UPDATE"},     {404, "PET_STABLE_UPDATE_PAPERDOLL"}, {405, "PET_STABLE_CLOSED"},
         {165, "ITEM_LOCK_CHANGED"},     {297, "BAG_OPEN"},                    {298, "BAG_UPDATE"},
         {299, "BAG_CLOSED"},            {300, "BAG_UPDATE_COOLDOWN"},         {322, "PLAYERBANKBAGSLOTS_CHANGED"},
+        {319, "PLAYERBANKSLOTS_CHANGED"},
         {192, "ACTIONBAR_UPDATE_USABLE"}, {276, "TAXIMAP_OPENED"},              {277, "TAXIMAP_CLOSED"},
         {346, "OPEN_TABARD_FRAME"},     {347, "CLOSE_TABARD_FRAME"},          {350, "GUILD_REGISTRAR_SHOW"},
         {351, "GUILD_REGISTRAR_CLOSED"}, {362, "PETITION_SHOW"},              {363, "PETITION_CLOSED"},

@@ -53,7 +53,7 @@ public:
 
 private:
     static void CloseCheck();
-    static void ItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void LootButtonItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
     static void Pick(uint32_t entry);
     static int Script_SetLootPortrait(lua_State* L);
     static int Script_GetNumLootItems(lua_State* L);

@@ -368,6 +368,11 @@ void CGContainerInfo::PickupItem(int32_t id, uint32_t k) {
         CursorClear(1);
         return;
     }
+    // Any other virtual item dropped on a bag slot leaves the cursor.
+    if (cursor.type == UICURSOR_ACTIONITEM || cursor.type == UICURSOR_AMMO) {
+        CursorClear(1);
+        return;
+    }
     if (cursor.type == UICURSOR_ITEM && cursor.item != 0 && cursor.item != slot.item) {
         if (cursor.stackSplit != 0) {
             const uint32_t count = cursor.stackSplit < 255 ? cursor.stackSplit : 255;

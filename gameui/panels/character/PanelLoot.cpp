@@ -50,7 +50,7 @@ void CGLootInfo::SetObject(uint64_t object, uint32_t copper, uint32_t lootType) 
     if (m_object != 0) {
         for (uint32_t i = 0; i < MAX_LOOT; ++i) {
             if (m_loot[i].pending != 0) {
-                g_itemDBCache.CancelCallback(int32_t(m_loot[i].itemId), ItemStatsCallback, EntryParam(i));
+                g_itemDBCache.CancelCallback(int32_t(m_loot[i].itemId), LootButtonItemStatsCallback, EntryParam(i));
             }
         }
         m_object = 0;
@@ -85,7 +85,7 @@ void CGLootInfo::SetObject(uint64_t object, uint32_t copper, uint32_t lootType) 
         // find the count at zero.
         m_loot[i].pending = 1;
         ++m_itemsPending;
-        if (ItemRecord(m_loot[i].itemId, ItemStatsCallback, EntryParam(i)) != nullptr) {
+        if (ItemRecord(m_loot[i].itemId, LootButtonItemStatsCallback, EntryParam(i)) != nullptr) {
             m_loot[i].pending = 0;
             --m_itemsPending;
         }
@@ -96,7 +96,7 @@ void CGLootInfo::SetObject(uint64_t object, uint32_t copper, uint32_t lootType) 
 }
 
 /// One arrival per pending entry, so two entries of one item count twice.
-void CGLootInfo::ItemStatsCallback(int32_t, const uint64_t&, void* param, bool) {
+void CGLootInfo::LootButtonItemStatsCallback(int32_t, const uint64_t&, void* param, bool) {
     const uint32_t entry = uint32_t(reinterpret_cast<uintptr_t>(param) - 1);
     if (m_object == 0 || entry >= MAX_LOOT || m_loot[entry].pending == 0) {
         return;
@@ -117,7 +117,7 @@ void CGLootInfo::ClearSlot(uint32_t serverSlot) {
             continue;
         }
         if (e.pending != 0) {
-            g_itemDBCache.CancelCallback(int32_t(e.itemId), ItemStatsCallback, EntryParam(i));
+            g_itemDBCache.CancelCallback(int32_t(e.itemId), LootButtonItemStatsCallback, EntryParam(i));
             --m_itemsPending;
         }
         e = Entry{};

@@ -30,7 +30,7 @@ public:
     static void UnregisterScriptFunctions();
 
 private:
-    static void ItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void MerchantItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
     static const VendorItem* Row(lua_State* L, const char* usage);
     static int Script_CloseMerchant(lua_State* L);
     static int Script_GetMerchantNumItems(lua_State* L);

@@ -38,7 +38,7 @@ void CGMerchantInfo::SetMerchant(uint64_t vendor, const VendorItem* rows, uint32
     if (m_callbackCount > 0) {
         for (int32_t i = 0; i < m_itemCount; ++i) {
             if (s_items[i].itemId != 0) {
-                g_itemDBCache.CancelCallback(int32_t(s_items[i].itemId), ItemStatsCallback, nullptr);
+                g_itemDBCache.CancelCallback(int32_t(s_items[i].itemId), MerchantItemStatsCallback, nullptr);
             }
         }
     }
@@ -91,7 +91,7 @@ void CGMerchantInfo::CloseMerchant() {
     }
 }
 
-void CGMerchantInfo::ItemStatsCallback(int32_t, const uint64_t&, void*, bool) {
+void CGMerchantInfo::MerchantItemStatsCallback(int32_t, const uint64_t&, void*, bool) {
     if (m_callbackCount > 0 && --m_callbackCount == 0 && m_merchant != 0) {
         Signal(EVENT_MERCHANT_UPDATE);
     }
@@ -134,7 +134,7 @@ int CGMerchantInfo::Script_GetMerchantItemInfo(lua_State* L) {
     const ItemStats_C* record = ItemRecord(row->itemId);
     if (record == nullptr && row->itemId != 0) {
         ++m_callbackCount;
-        ItemRecord(row->itemId, ItemStatsCallback, nullptr);
+        ItemRecord(row->itemId, MerchantItemStatsCallback, nullptr);
     }
     if (record != nullptr && record->m_name[0] != nullptr) {
         lua_pushstring(L, record->m_name[0]);

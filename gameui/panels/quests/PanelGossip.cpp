@@ -143,7 +143,7 @@ int CGGossipInfo::OnGossipPOI(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
-void CGGossipInfo::TextCallback(int32_t id, const uint64_t&, void*, bool found) {
+void CGGossipInfo::GossipTextCallback(int32_t id, const uint64_t&, void*, bool found) {
     if (m_gossip == 0) {
         return;
     }
@@ -157,7 +157,7 @@ void CGGossipInfo::TextCallback(int32_t id, const uint64_t&, void*, bool found) 
 /// One alternative of the record by weight, among those with a text for
 /// the NPC's gender; none closes the page.
 void CGGossipInfo::SetGossipText(int32_t textId) {
-    const NPCText* record = g_npcTextDBCache.GetRecord(textId, m_gossip, TextCallback);
+    const NPCText* record = g_npcTextDBCache.GetRecord(textId, m_gossip, GossipTextCallback);
     if (record == nullptr) {
         return;
     }

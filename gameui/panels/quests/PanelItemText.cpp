@@ -54,13 +54,13 @@ void CGItemText::LeaveWorld() { SetItem(0, 0); }
 
 void CGItemText::ShutdownGame() { Pages().assign(2, 0); }
 
-void CGItemText::TextCallback(int32_t, const uint64_t& guid, void*, bool found) {
+void CGItemText::ItemTextCallback(int32_t, const uint64_t& guid, void*, bool found) {
     if (found && guid != 0 && guid == m_itemGUID) {
         SetItem(guid, 1);
     }
 }
 
-void CGItemText::CreatorCallback(int32_t, const uint64_t& guid, void*, bool found) {
+void CGItemText::ItemTextCreatorCallback(int32_t, const uint64_t& guid, void*, bool found) {
     if (found && guid != 0 && guid == m_itemGUID) {
         SetItem(guid, 1);
     }
@@ -100,7 +100,7 @@ void CGItemText::SetItem(uint64_t guid, int32_t refresh) {
     CGItem_C* item = ItemOf(object);
     int32_t page = 0, itemText = 0;
     if (item != nullptr) {
-        page = item->GetPageTextID(TextCallback);
+        page = item->GetPageTextID(ItemTextCallback);
         itemText = int32_t(item->m_block[ITEM_FIELD_ITEM_TEXT_ID]);
     } else if (object->IsA(TYPE_GAMEOBJECT)) {
         page = static_cast<CGGameObject_C*>(object)->GetPageTextID();
@@ -114,8 +114,8 @@ void CGItemText::SetItem(uint64_t guid, int32_t refresh) {
     m_itemTextID = itemText;
     const bool cached =
         m_itemTextID != 0 && Pages()[0] == 0
-            ? g_itemTextDBCache.GetRecord(m_itemTextID, guid, TextCallback) != nullptr
-            : g_pageTextCache.GetRecord(int32_t(Pages()[size_t(m_currentPage)]), guid, TextCallback) != nullptr;
+            ? g_itemTextDBCache.GetRecord(m_itemTextID, guid, ItemTextCallback) != nullptr
+            : g_pageTextCache.GetRecord(int32_t(Pages()[size_t(m_currentPage)]), guid, ItemTextCallback) != nullptr;
     if (!cached) {
         return;
     }
@@ -219,7 +219,7 @@ int CGItemText::Script_ItemTextGetItem(lua_State* L) {
 int CGItemText::Script_ItemTextGetCreator(lua_State* L) {
     CGItem_C* item = ItemOf(m_itemGUID != 0 ? OBJECT_PTR(m_itemGUID) : nullptr);
     const uint64_t creator = item != nullptr ? FieldGUID(item->m_block, ITEM_FIELD_CREATOR) : 0;
-    const NameCache* name = creator != 0 ? g_nameDBCache.GetRecord(creator, m_itemGUID, CreatorCallback) : nullptr;
+    const NameCache* name = creator != 0 ? g_nameDBCache.GetRecord(creator, m_itemGUID, ItemTextCreatorCallback) : nullptr;
     if (name == nullptr) {
         lua_pushnil(L);
         return 1;
@@ -260,7 +260,7 @@ int CGItemText::Script_ItemTextNextPage(lua_State*) {
         return 0;
     }
     ++m_currentPage;
-    if (g_pageTextCache.GetRecord(int32_t(Pages()[size_t(m_currentPage)]), m_itemGUID, TextCallback) != nullptr) {
+    if (g_pageTextCache.GetRecord(int32_t(Pages()[size_t(m_currentPage)]), m_itemGUID, ItemTextCallback) != nullptr) {
         DisplayText(m_itemGUID, 1);
     }
     return 0;

@@ -37,8 +37,8 @@ public:
     static char m_text[TEXT_SIZE];
 
 private:
-    static void TextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
-    static void CreatorCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void ItemTextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void ItemTextCreatorCallback(int32_t id, const uint64_t& guid, void* param, bool found);
     static void ShowPage(CGObject_C* object, const char* text, int translate);
     static void WalkScriptFunctions(bool registering);
     static int Script_ItemTextGetItem(lua_State* L);
@@ -141,7 +141,7 @@ public:
     static Quest m_gossipQuests[MAX_QUESTS + 1];  // ends at the first quest id 0
 
 private:
-    static void TextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void GossipTextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
     static void WalkScriptFunctions(bool registering);
     static int Script_GetGossipText(lua_State* L);
     static int Script_GetGossipOptions(lua_State* L);

@@ -248,7 +248,7 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
         "Log(GetQuestLogLeaderBoard(1))");
     CGLootInfo::LootSlot(0, false);
     CGLootInfo::LootSlot(1, false);
-    Run("LootSlot(2) LootSlot(1)");
+    Run("LootSlot(2) LootSlot(1) LootSlot(1)");  // a confirmation picks once
     ASSERT_TRUE(Until("LOOT_SLOT_CLEARED 2"));
     CGLootInfo::LootSlot(2, false);
     ASSERT_TRUE(Until("LOOT_CLOSED"));

@@ -442,7 +442,7 @@ TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
 TEST_F(Panels, VendorListHoldsItsCapacityAndPurchasesOneMessageCount) {
     OpenVendor(200);
     Run("Log(GetMerchantNumItems(), GetMerchantItemInfo(129))");
-    CGMerchantInfo::UpdateItemQuantity(kVendor, 77, 1);  // no such row: still an update
+    CGMerchantInfo::UpdateItemQuantity(kVendor, 777, 1);  // no such row: still an update
     CGMerchantInfo::UpdateItemQuantity(0x1234, 1, 1);    // another vendor: nothing
     Run("BuyMerchantItem(3, 300) BuyMerchantItem(3, 0) BuyMerchantItem(3, -4) BuyMerchantItem(500)");
     Run("BuyMerchantItem()");
@@ -714,6 +714,41 @@ TEST_F(Panels, GossipDrawsItsTextByWeight) {
     g_npcTextDBCache.Clear();
 }
 
+// A speaker says only the words written for its gender: a female NPC's
+// alternative without her words is never drawn, and a record without any
+// closes the page.
+TEST_F(Panels, GossipSpeaksInTheSpeakersGenderOrNotAtAll) {
+    CGUnit_C* vendor = static_cast<CGUnit_C*>(OBJECT_PTR(kVendor));
+    const uint32_t bytes0 = vendor->m_unit[UNIT_FIELD_BYTES_0];
+    vendor->m_unit[UNIT_FIELD_BYTES_0] = bytes0 | (1u << 16);
+    auto talk = [] {
+        CDataStore hello;
+        hello.Put(uint32_t(377)).Put(kVendor);
+        hello.Finalize();
+        ClientServices_Send(&hello);
+    };
+    NPCText text;
+    text.m_probability[0] = 1.0f;
+    text.m_text[0][0] = DBCacheDupString("He speaks.");
+    text.m_probability[1] = 1.0f;
+    text.m_text[1][1] = DBCacheDupString("She speaks.");
+    g_npcTextDBCache.AddItem(std::move(text), 31);
+    talk();
+    ASSERT_TRUE(Until("GOSSIP_SHOW"));
+    Run("Log(GetGossipText()) CloseGossip()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"GOSSIP_SHOW", "She speaks.", "GOSSIP_CLOSED"}));
+    g_npcTextDBCache.Clear();
+    NPCText mute;
+    mute.m_probability[0] = 1.0f;
+    mute.m_text[0][0] = DBCacheDupString("He speaks.");
+    g_npcTextDBCache.AddItem(std::move(mute), 31);
+    talk();
+    ASSERT_TRUE(Until("GOSSIP_CLOSED"));
+    EXPECT_EQ(CGGossipInfo::m_gossip, 0u);
+    vendor->m_unit[UNIT_FIELD_BYTES_0] = bytes0;
+    g_npcTextDBCache.Clear();
+}
+
 }  // namespace
 
 namespace {
@@ -818,6 +853,18 @@ TEST_F(Panels, AGreetingsQuestsAreCompletedOrAskedForAndADeclineGreetsAgain) {
     const std::vector<std::string> seen = Take();
     ASSERT_FALSE(seen.empty());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "2 Dusty Map Reed Count"), seen.end());
+    // A page the server launched by itself closes on decline, asking nothing.
+    {
+        Bytes b = Le({{kVendor, 8}, {812, 4}});
+        AppendText(b, "Letters by the Reeds");
+        AppendText(b, "Have you the letter?");
+        Append(b, Le({{0, 4}, {0, 4}, {1, 4}, {0, 4}, {0, 4}, {1, 4}, {1, 4}, {1, 4}, {1, 4}}));
+        CDataStore msg(b.data(), uint32_t(b.size()));
+        OnQuestGiverEvent(nullptr, 393, 0, &msg);
+    }
+    ASSERT_EQ(CGQuestInfo::Npc(), kVendor);
+    Run("DeclineQuest()");
+    EXPECT_EQ(CGQuestInfo::Npc(), 0u);
     ASSERT_GE(WaitSent({386, 388, 392}, 3).size(), 3u);
     EXPECT_EQ(Sent({386, 388, 392}), (std::vector<Bytes>{Request(392, Le({{kVendor, 8}, {811, 4}})),
                                                          Request(388, Le({{kVendor, 8}, {812, 4}})),

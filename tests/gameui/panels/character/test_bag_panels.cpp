@@ -37,6 +37,7 @@ constexpr uint32_t kSwapBagRequest = 1001;
 constexpr uint32_t kFillPouchRequest = 1002;
 constexpr uint32_t kOpenRequest = 1003;
 constexpr uint32_t kLateBagRequest = 1004;
+constexpr uint32_t kBankStackRequest = 1005;
 constexpr uint64_t kLateBag = 0x4000000000003425ull;  // put into the empty bag slot 20
 
 using objwrite::Field;
@@ -143,10 +144,18 @@ protected:
         wc.replies[kFillPouchRequest] = {FillPouch()};
         wc.replies[kOpenRequest] = {ServerMsg(273, Le({{kHero, 8}})), ServerMsg(273, Le({{kPouch, 8}}))};
         wc.replies[kLateBagRequest] = {LateBag(), FillLateBag()};
+        {
+            // The bank's item grows to a stack of two.
+            objwrite::UpdateWriter w;
+            w.Values(1, kBanked, {{"ITEM_FIELD_STACK_COUNT", 2}});
+            wc.replies[kBankStackRequest] = {ServerMsg(169, w.Update())};
+        }
         Connect(std::move(wc));
         StartInterface();
         CacheRecords();
         StartGame();
+        // The items' own field handlers, as the game's start installs them.
+        CGItem_C::Initialize();
         // The bag events alone reach the watcher, with their arguments.
         m_watcher.UnregisterAllScriptEvents();
         FrameScript_Object::SetEventScript(m_watcher.m_onEvent, "Log(event, arg1)", "watcher");
@@ -178,6 +187,7 @@ protected:
     void TearDown() override {
         LeaveWorld();
         CursorContentsReset();
+        CGItem_C::Shutdown();
         StopGame();
         StopInterface();
         gameui::State().m_hasControl = 0;
@@ -211,8 +221,11 @@ TEST_F(BagRoad, ContainersAnswerTheirSlotsAndFollowTheBagsTheServerMoves) {
     Ask(kSwapBagRequest);
     ASSERT_TRUE(Until("BAG_CLOSED 1"));
     Run("Log(GetContainerNumSlots(1), GetBagName(1))");
+    // The coin the server moves into the pouch is let go there.
+    CGGameUI::LockItem(kCoin);
     Ask(kFillPouchRequest);
     ASSERT_TRUE(Until("BAG_UPDATE 1"));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kCoin));
     Run("Log(GetContainerItemInfo(1, 2))");
     Ask(kOpenRequest);
     ASSERT_TRUE(Until("BAG_OPEN 1"));
@@ -223,6 +236,11 @@ TEST_F(BagRoad, ContainersAnswerTheirSlotsAndFollowTheBagsTheServerMoves) {
     ASSERT_TRUE(Until("BAG_UPDATE 2"));
     Run("Log(GetContainerNumSlots(2), GetContainerItemInfo(2, 1))");
     EXPECT_EQ(Take().back(), "2 INV_Misc_QuestionMark 1 3 1");
+    // A change of an item in a bank slot tells the bank's window.
+    m_watcher.RegisterScriptEvent("PLAYERBANKSLOTS_CHANGED");
+    Ask(kBankStackRequest);
+    ASSERT_TRUE(Until("PLAYERBANKSLOTS_CHANGED player"));
+    Take();
     LeaveWorld();
     EXPECT_EQ(Take(), (std::vector<std::string>{"BAG_CLOSED 1", "BAG_CLOSED 2"}));
 }
@@ -259,6 +277,11 @@ TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
     EXPECT_EQ(CursorContents().item, kHerbs);
     CursorClear(1);
     Run("PickupInventoryItem(40)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    // The ammunition held as a virtual item and dropped on a bag slot
+    // leaves the cursor.
+    CursorSetVirtualItem(kHerb, 0, 0, UICURSOR_AMMO);
+    Run("PickupContainerItem(0, 2)");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
 
     // A vendor's window: using the pearl sells it, and a row taken on the

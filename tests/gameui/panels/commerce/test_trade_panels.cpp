@@ -109,7 +109,7 @@ void CacheRecords() {
         record.m_classID = id == kArrow ? 6 : (id == kBag ? 1 : 2);
         record.m_name[0] = DBCacheDupString(name);
         record.m_quality = 2;
-        record.m_inventoryType = 1;
+        record.m_inventoryType = id == kArrow ? 0 : 1;  // no inventory type: no quality to show
         record.m_bonding = id == kLantern ? 1 : 0;
         g_itemDBCache.AddItem(std::move(record), int32_t(id));
     }
@@ -284,6 +284,8 @@ TEST_F(TradeRoad, TradeStatusesReachThePanelAndTheClientsOwnAnswers) {
         bool cinematic = false;
     };
     const std::vector<Row> rows = {
+        {"a busy answer forgets who was asked, so the next request is agreed to", true, 0,
+         {{286, Le({{0, 4}})}, {286, Le({{1, 4}, {kWren, 8}})}}, {"error 54 Wren"}, {Request(277)}},
         {"a request from a player agrees by itself", false, 0, {{286, Le({{1, 4}, {kWren, 8}})}, {286, Le({{2, 4}})}},
          {"TRADE_SHOW"}, {Request(277)}},
         {"a request from an ignored player is refused", false, kWren, {{286, Le({{1, 4}, {kWren, 8}})}}, {}, {Request(279)}},
@@ -354,7 +356,7 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     points.Values(4, kHero, {{"PLAYER_CHARACTER_POINTS1", 4}});
     wc.replies[614] = {ServerMsg(169, points.Update())};
     Enter(std::move(wc));
-    const std::set<uint32_t> moves = {265, 266, 267, 614};
+    const std::set<uint32_t> moves = {265, 266, 267, 268, 614};
 
     // Two stacks of arrows make the ammunition count; picking the slot up
     // clears the ammunition at the server, dropping it back sets it again.
@@ -364,6 +366,11 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     Run("PickupInventoryItem(0)");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
     ASSERT_TRUE(Until("CHARACTER_POINTS_CHANGED -1 0"));
+    // A stack of arrows dropped on the ammunition slot becomes the
+    // ammunition; the quality of an item without inventory type is -1.
+    CursorSetItem(kArrowsA, kHero, 25, 1, 0);
+    Run("PickupInventoryItem(0) Log(GetInventoryItemQuality('player', 21), GetInventoryItemQuality('player', 0))");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
 
     // A bag taken from its slot and dropped on the next one swaps them; a
     // knife dropped on a bag slot goes into that bag; one dropped on the
@@ -375,18 +382,21 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     CursorSetItem(kKnifeItem, kHero, 23, 1, 0);
     Run("Log(PutItemInBackpack())");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    // Thirty arrows split off a stack and dropped on a bag go into it.
+    CursorSetItem(kArrowsB, kHero, 26, 1, 30);
+    Run("Log(PutItemInBag(21))");
     // Bag functions take only bag slots, the others only inventory slots.
     Run("PutItemInBag(40)");
     Run("PickupBagFromSlot(5)");
     Run("PickupInventoryItem(30)");
     Run("SetInventoryPortaitTexture(nil, 'player', 1)");
-    ASSERT_GE(WaitSent(moves, 4).size(), 4u);
+    ASSERT_GE(WaitSent(moves, 6).size(), 6u);
     std::vector<std::string> log = Take();
-    std::vector<std::string> shown(log.begin(), log.begin() + std::min<long>(long(log.size()), 7));
+    std::vector<std::string> shown(log.begin(), log.begin() + std::min<long>(long(log.size()), 10));
     // A plain bag counts 0 (only a quiver counts its contents); the swap
     // itself clears the cursor.
-    EXPECT_EQ(shown, (std::vector<std::string>{"200 0", "1", "CHARACTER_POINTS_CHANGED -1 0", "1", "clearCursor 0",
-                                               "1", "1"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"200 0", "1", "CHARACTER_POINTS_CHANGED -1 0", "2 -1", "1",
+                                               "clearCursor 0", "1", "1", "1", "1"}));
     const std::vector<std::string> errors = {"Invalid bag slot in PutItemInBag", "Invalid bag slot in PickupBagFromSlot",
                                              "Invalid inventory slot in PickupInventoryItem",
                                              "Attempt to find 'this' in non-table object"};
@@ -396,8 +406,9 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
         })) << error;
     }
     EXPECT_EQ(Sent(moves), (std::vector<Bytes>{Request(614, Le({{0, 4}})), Request(614, Le({{kArrow, 4}})),
-                                               Request(267, Le({{19, 1}, {20, 1}})),
-                                               Request(265, Le({{255, 1}, {23, 1}, {20, 1}}))}));
+                                               Request(614, Le({{kArrow, 4}})), Request(267, Le({{19, 1}, {20, 1}})),
+                                               Request(265, Le({{255, 1}, {23, 1}, {20, 1}})),
+                                               Request(268, Le({{255, 1}, {26, 1}, {20, 1}, {255, 1}, {30, 1}}))}));
     Leave();
 }
 
@@ -439,17 +450,23 @@ TEST_F(TradeRoad, TheRegistrarSellsACharterAndAPetitionIsShownSignedAndDeclined)
     s_ignored = 0;
     deliver(445, signatures);
     Run("SignPetition() ClosePetition()");
+    // A charter that has its two signatures takes no more.
+    deliver(445, Le({{kCharter, 8}, {kWren, 8}, {77, 4}, {2, 1}, {kAnsel, 8}, {0, 4}, {kWren, 8}, {0, 4}}));
+    Run("Log(tostring(CanSignPetition())) ClosePetition()");
 
     // The tabard designer opens on its vendor and tells its price.
     GameUIOpenTabardFrame(kRegistrar);
+    EXPECT_EQ(PanelsInteractTarget(), kRegistrar);
     Run("Log(GetTabardCreationCost()) CloseTabardCreation()");
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
     EXPECT_EQ(Take(), (std::vector<std::string>{"GUILD_REGISTRAR_SHOW", "1000", "error 107", "", "1",
                                                 "GUILD_REGISTRAR_CLOSED", "PETITION_SHOW",
                                                 "charter Reed Wardens Keepers of the marsh. 2 Wren",
                                                 "1 Ansel", "1", "PETITION_CLOSED", "0", "PETITION_SHOW",
-                                                "PETITION_CLOSED", "OPEN_TABARD_FRAME", "100000",
+                                                "PETITION_CLOSED", "PETITION_SHOW", "nil", "PETITION_CLOSED",
+                                                "OPEN_TABARD_FRAME", "100000",
                                                 "CLOSE_TABARD_FRAME"}));
-    ASSERT_GE(WaitSent(ids, 3).size(), 3u);
+    ASSERT_GE(WaitSent(ids, 4).size(), 4u);
     Bytes bought = Le({{kRegistrar, 8}, {0, 4}, {0, 8}});
     AppendText(bought, "Reed Wardens");
     AppendText(bought, "");
@@ -458,7 +475,8 @@ TEST_F(TradeRoad, TheRegistrarSellsACharterAndAPetitionIsShownSignedAndDeclined)
     }
     Append(bought, Le({{0, 2}, {0, 4}, {0, 4}, {0, 4}, {5, 4}}));
     EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(443, bought), Request(448, Le({{kCharter, 8}})),
-                                             Request(446, Le({{kCharter, 8}, {1, 1}}))}));
+                                             Request(446, Le({{kCharter, 8}, {1, 1}})),
+                                             Request(448, Le({{kCharter, 8}}))}));
     Leave();
 }
 
