@@ -166,6 +166,68 @@ TEST_F(EntriesTest, APlayTakesTheEntrysFileVolumePitchAndDistances) {
     EXPECT_EQ(SoundIDPickSound(99), -1);
 }
 
+// Each way of playing an entry hands the engine its options: one-at-a-time
+// entries, the ambience and ignore-master loops, the fade-in and the
+// object a following sound moves with; the volume spread, the volume scale
+// and the minimum distance reach the sound.
+TEST_F(EntriesTest, EachPlayCarriesTheEntrysOptions) {
+    SoundEntriesRec spread = Entry(6, "Spread", {"n1.wav"}, {}, SOUNDENTRY_FLAG_RANDOM_VOLUME);
+    spread.m_Volume = 0.5f;
+    Load({Entry(4, "Plain", {"b.wav"}), Entry(5, "Unique", {"a.wav"}, {}, SOUNDENTRY_FLAG_UNIQUE), spread});
+    Sound* ambience = SndInterfacePlayLoopedAmbienceSound(4);
+    ASSERT_NE(ambience, nullptr);
+    EXPECT_EQ(ambience->GetFlags() & (SOUNDFLAG_AMBIENCE | SOUNDFLAG_NOMASTER), SOUNDFLAG_AMBIENCE);
+    Sound* nomaster = SndInterfacePlayLoopedSound(4, true);
+    ASSERT_NE(nomaster, nullptr);
+    EXPECT_EQ(nomaster->GetFlags() & (SOUNDFLAG_AMBIENCE | SOUNDFLAG_NOMASTER), SOUNDFLAG_NOMASTER);
+    Sound::KillSound(ambience);
+    Sound::KillSound(nomaster);
+
+    SOUNDIMPORTS imports{};
+    imports.objectPosition = [](uint64_t guid, C3Vector* p) {
+        *p = C3Vector(9.0f, 0.0f, 0.0f);
+        return guid == 77;
+    };
+    SoundSetImports(&imports);
+    SndInterfaceSetPositionCallback();
+    Sound* follow = SndInterfaceCreateSound(77, C3Vector(1.0f, 0.0f, 0.0f), 4, 2.0f, -1);
+    ASSERT_NE(follow, nullptr);
+    EXPECT_NE(follow->GetFlags() & SOUNDFLAG_FADING, 0u);
+    Advance(51);
+    EXPECT_LT(follow->GetVolume(), 0.1f);  // fading in over two seconds
+    EXPECT_FLOAT_EQ(follow->GetPosition().x, 9.0f);
+    SndInterfaceClearPositionCallback();
+    SoundSetImports(nullptr);
+    Sound::KillSound(follow);
+
+    ASSERT_TRUE(SndInterfacePlaySound(5));
+    Render(16);
+    EXPECT_FALSE(SndInterfacePlaySound(5));  // its file already plays
+    EXPECT_TRUE(SndInterfacePlaySound(4));
+
+    float lowest = 1.0f;
+    float highest = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(SndInterfacePlaySound(6));
+        Sound* s = Sound::Newest();
+        lowest = std::min(lowest, s->GetVolume());
+        highest = std::max(highest, s->GetVolume());
+        Sound::KillSound(s);
+    }
+    EXPECT_GE(lowest, 0.35f - 1e-5f);
+    EXPECT_LE(highest, 0.65f + 1e-5f);
+    EXPECT_LT(lowest, highest);
+
+    ASSERT_TRUE(SndInterfacePlaySound(4, C3Vector(1.0f, 0.0f, 0.0f), -1, 0.5f));
+    Sound* near = Sound::Newest();
+    EXPECT_FLOAT_EQ(near->GetVolume(), 0.4f);
+    Render(16);
+    Mixer& mixer = GlobalAUGraph::GetMixer();
+    const int32_t input = mixer.FindInput(static_cast<WAVPlayer*>(near->GetPlayer())->Node());
+    ASSERT_GE(input, 0);
+    EXPECT_NEAR(mixer.Parameter(static_cast<uint32_t>(input), 2), 0.9144f * 3.0f * 0.25f, 1e-4f);
+}
+
 // Names from the table go through the file layer's rules; entries that
 // share a file (in any letter case) share its stored name.
 // A cinematic's sound belongs to its caller: it stays after it has ended
