@@ -228,6 +228,17 @@ TEST_F(EntriesTest, EachPlayCarriesTheEntrysOptions) {
     EXPECT_NEAR(mixer.Parameter(static_cast<uint32_t>(input), 2), 0.9144f * 3.0f * 0.25f, 1e-4f);
 }
 
+// The four entries found by name match it in its letter case; of two rows
+// with one name the later wins.
+TEST_F(EntriesTest, SpecialEntriesAreFoundByTheirExactName) {
+    Load({Entry(7, "(donotrename)absorbgethit", {"a.wav"}), Entry(8, "(DONOTRENAME)AbsorbGetHit", {"a.wav"}),
+          Entry(9, "(DONOTRENAME)AbsorbGetHit", {"b.wav"}), Entry(10, "(DONOTRENAME)WRAPPEDITEMDROP", {"b.wav"})});
+    SoundIDInitialize();
+    EXPECT_EQ(SoundSpecialId(SOUNDSPECIAL_ABSORB_GET_HIT), 9);
+    EXPECT_EQ(SoundSpecialId(SOUNDSPECIAL_WRAPPED_ITEM_DROP), 0);
+    EXPECT_EQ(SoundSpecialId(SOUNDSPECIAL_SHIELD_WOOD_IMPACT), 0);
+}
+
 // Names from the table go through the file layer's rules; entries that
 // share a file (in any letter case) share its stored name.
 // A cinematic's sound belongs to its caller: it stays after it has ended
