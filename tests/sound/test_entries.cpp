@@ -351,7 +351,10 @@ TEST_F(EntriesTest, ErrorSpeechTurnsAnnoyedOnTheFifthTime) {
     other.m_ID = 2;
     other.m_RaceID = 5;
     other.m_SoundID[0] = 21;
-    Reload(g_vocalUISoundsDB, {row, other});
+    VocalUISoundsRec later = row;  // the first row of a race and type wins
+    later.m_ID = 4;
+    later.m_SoundID[0] = 21;
+    Reload(g_vocalUISoundsDB, {row, other, later});
     SndInterfaceInitializeVocalUISounds(4, 0);
     std::vector<std::string> heard;
     for (int i = 0; i < 6; ++i) {
@@ -388,6 +391,30 @@ TEST_F(EntriesTest, ErrorSpeechTurnsAnnoyedOnTheFifthTime) {
         ASSERT_EQ(Sound::ActiveCount(), before + 1) << "call " << i;
         Finish();
     }
+
+    // Error A three times, then error B: B's count starts afresh. A type
+    // without a normal line says nothing the first time, then its annoyed
+    // line every time.
+    VocalUISoundsRec b = row;
+    b.m_ID = 5;
+    b.m_VocalUISound = 14;
+    VocalUISoundsRec annoyedOnly = row;
+    annoyedOnly.m_ID = 6;
+    annoyedOnly.m_VocalUISound = 15;
+    annoyedOnly.m_SoundID[0] = 0;
+    Reload(g_vocalUISoundsDB, {row, b, annoyedOnly});
+    SndInterfaceInitializeVocalUISounds(4, 0);
+    heard.clear();
+    for (int32_t type : {12, 12, 12, 14, 14, 14, 14, 14, 15, 15, 15}) {
+        SndInterfacePlayVocalUISound(0, type);
+        SoundRunLoaderPass();
+        heard.push_back(Sound::Newest() != nullptr ? Sound::Newest()->GetFileName() : "");
+        Finish();
+    }
+    const std::vector<std::string> fresh = {"Sound\\n1.wav", "Sound\\n1.wav", "Sound\\n1.wav", "Sound\\n1.wav",
+                                            "Sound\\n1.wav", "Sound\\n1.wav", "Sound\\n1.wav", "Sound\\y1.wav",
+                                            "",               "Sound\\y1.wav", "Sound\\y1.wav"};
+    EXPECT_EQ(heard, fresh);
 }
 
 // The active player's macro line: the file it sends goes round the
@@ -450,6 +477,12 @@ TEST_F(EntriesTest, VocalMacrosSendTheFileTheyChooseAndPlayTheFileReceived) {
         EXPECT_STREQ(Sound::Newest()->GetFileName(), c.heard);
         Finish();
     }
+    // Macro lines take turns: one received while another sounds is refused.
+    ASSERT_TRUE(SoundInterfaceVocalMacroPlay(3, 1, C3Vector(5.0f, 0.0f, 0.0f), 9, 0));
+    const uint32_t speaking = Sound::ActiveCount();
+    EXPECT_FALSE(SoundInterfaceVocalMacroPlay(3, 1, C3Vector(5.0f, 0.0f, 0.0f), 9, 1));
+    EXPECT_EQ(Sound::ActiveCount(), speaking);
+    Finish();
     SoundSetImports(nullptr);
     SndInterfaceUnregisterVocalScriptFunctions();
     g_soundCharacterMacroLinesDB.Free();
