@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "SoundTestUtil.h"
+#include "db/DbTestUtil.h"
 #include "sound/SoundInternal.h"
 
 using soundtest::SoundTest;
@@ -74,6 +75,28 @@ TEST_F(ScriptTest, PlaySoundFileAnswersWhetherASoundStarted) {
               "");
     EXPECT_EQ(Run("assert(a == 1 and b == 1 and c == nil and d == nil and e == nil)"), "");
     EXPECT_EQ(Sound::ActiveInCategory(3), 2);
+}
+
+// PlaySound plays the interface sound of its name, in any letter case.
+TEST_F(ScriptTest, PlaySoundPlaysTheInterfaceSoundOfItsName) {
+    SoundEntriesRec click{};
+    click.m_ID = 5;
+    click.m_SoundType = 2;
+    click.m_Name = "igClick";
+    click.m_FileName[0] = "file.wav";
+    click.m_FolderName = "Sound";
+    click.m_Volume = 1.0f;
+    click.m_SamplePreferencesID = -1;
+    Reload(g_soundEntriesDB, {click});
+    ISndInterfaceInitialize();
+    EXPECT_EQ(Run("PlaySound('IGCLICK')"), "");
+    ASSERT_EQ(Sound::ActiveCount(), 1u);
+    SoundRunLoaderPass();
+    EXPECT_STREQ(Sound::Newest()->GetFileName(), "Sound\\file.wav");
+    EXPECT_EQ(Run("PlaySound('igNothing')"), "");
+    EXPECT_EQ(Sound::ActiveCount(), 1u);
+    ISndInterfaceShutdown();
+    g_soundEntriesDB.Free();
 }
 
 TEST_F(ScriptTest, PlayMusicAndStopMusic) {
