@@ -10,6 +10,7 @@ extern "C" {
 
 #include "SoundTestUtil.h"
 #include "db/DbTestUtil.h"
+#include "sound/Players.h"
 #include "sound/SoundInternal.h"
 
 using soundtest::SoundTest;
@@ -111,6 +112,26 @@ TEST_F(ScriptTest, PlayMusicAndStopMusic) {
     EXPECT_EQ(SndInterfaceScriptMusicSound(), nullptr);
     EXPECT_EQ(Run("PlayMusic('Sound\\\\file.wav') StopMusic()"), "");
     EXPECT_EQ(SndInterfaceScriptMusicSound(), nullptr);
+
+    // Pausing the zone music pauses the script music; music started while
+    // paused waits for the resume.
+    EXPECT_EQ(Run("PlayMusic('Sound\\\\file.wav')"), "");
+    Render(256);
+    ASSERT_NE(SndInterfaceScriptMusicSound(), nullptr);
+    EXPECT_TRUE(SndInterfaceScriptMusicSound()->IsPlaying());
+    SndInterfaceZoneMusicPause(true);
+    Render(256);
+    ASSERT_NE(SndInterfaceScriptMusicSound(), nullptr);
+    EXPECT_FALSE(SndInterfaceScriptMusicSound()->IsPlaying());
+    EXPECT_EQ(Run("PlayMusic('Sound\\\\file.wav')"), "");
+    Render(256);
+    ASSERT_NE(SndInterfaceScriptMusicSound(), nullptr);
+    auto started = [] { return static_cast<WAVPlayer*>(SndInterfaceScriptMusicSound()->GetPlayer())->Playing(); };
+    EXPECT_FALSE(started());
+    SndInterfaceZoneMusicPause(false);
+    Render(256);
+    ASSERT_NE(SndInterfaceScriptMusicSound(), nullptr);
+    EXPECT_TRUE(started());
 }
 
 }  // namespace
