@@ -393,6 +393,24 @@ TEST_F(ParticleTest, ChildAgesOncePerFrame) {
     mgr->DeleteEmitter2(parent);
 }
 
+// An emitter its model did not update this frame is caught up by the
+// manager: its particles still age.
+TEST_F(ParticleTest, TheManagerAgesEmittersTheirModelSkipped) {
+    CParticleEmitter2* e = Plane(10.0f, 4.0f);
+    Step(e, 0.1f, 1);
+    ASSERT_GT(e->LiveCount(), 0u);
+    const float age = e->LiveParticle(0).age;
+    for (int i = 0; i < 3; ++i) {
+        mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    }
+    bool aged = false;
+    for (uint32_t i = 0; i < e->LiveCount(); ++i) {
+        aged = aged || std::fabs(e->LiveParticle(i).age - (age + 0.3f)) < 1e-4f;
+    }
+    EXPECT_TRUE(aged);
+    mgr->DeleteEmitter2(e);
+}
+
 TEST_F(ParticleTest, ReleasedEmitterLivesUntilItsLastParticle) {
     CParticleEmitter2* e = Plane(10.0f, 1.0f);
     Step(e, 0.1f, 3);
