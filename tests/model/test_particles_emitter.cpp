@@ -411,6 +411,48 @@ TEST_F(ParticleTest, TheManagerAgesEmittersTheirModelSkipped) {
     mgr->DeleteEmitter2(e);
 }
 
+// Four children at most; a clone's children are new copies without the
+// source children's particles.
+TEST_F(ParticleTest, ChildrenAreFourAtMostAndClonesStartEmpty) {
+    CParticleEmitter2* parent = Plane(10.0f, 1.0f);
+    for (int i = 0; i < 5; ++i) {
+        parent->AddChildEmitter(Plane(10.0f, 1.0f));
+    }
+    EXPECT_NE(parent->Child(3), nullptr);
+    EXPECT_EQ(parent->Child(4), nullptr);
+    Step(parent, 0.1f, 2);
+    ASSERT_GT(parent->Child(0)->LiveCount(), 0u);
+    CParticleEmitter2* clone = mgr->DuplicateEmitter(parent, 0);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone->Child(0), nullptr);
+    EXPECT_NE(clone->Child(0), parent->Child(0));
+    EXPECT_EQ(clone->Child(0)->LiveCount(), 0u);
+    EXPECT_EQ(clone->LiveCount(), 0u);
+    mgr->DeleteEmitter2(clone);
+    mgr->DeleteEmitter2(parent);
+}
+
+// The speed of a new particle spreads both ways around the emitter's speed.
+TEST_F(ParticleTest, SpeedVariationSpreadsBothWays) {
+    CParticleEmitter2* e = Plane(200.0f, 4.0f, 10.0f);
+    e->SetVelocityVariation(0.5f);
+    Step(e, 0.1f, 1);
+    ASSERT_GT(e->LiveCount(), 10u);
+    float lowest = 1e9f;
+    float highest = 0.0f;
+    for (uint32_t i = 0; i < e->LiveCount(); ++i) {
+        const C3Vector& v = e->LiveParticle(i).velocity;
+        const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        lowest = std::min(lowest, speed);
+        highest = std::max(highest, speed);
+    }
+    EXPECT_LT(lowest, 10.0f);
+    EXPECT_GT(highest, 10.0f);
+    EXPECT_GE(lowest, 5.0f - 1e-3f);
+    EXPECT_LE(highest, 15.0f + 1e-3f);
+    mgr->DeleteEmitter2(e);
+}
+
 TEST_F(ParticleTest, ReleasedEmitterLivesUntilItsLastParticle) {
     CParticleEmitter2* e = Plane(10.0f, 1.0f);
     Step(e, 0.1f, 3);
@@ -476,6 +518,12 @@ TEST_F(ParticleTest, SettingsStoreTheirRules) {
     EXPECT_EQ(e->m_columnShift, 3);
     EXPECT_FLOAT_EQ(e->m_cellWidth, 0.125f);
     EXPECT_FLOAT_EQ(e->m_cellHeight, 0.25f);
+    e->MaterialDisableLight(1);
+    e->MaterialDisableFog(0);
+    EXPECT_EQ(e->m_material.m_flags & (CParticleMat::LIT | CParticleMat::FOGGED), uint32_t(CParticleMat::FOGGED));
+    e->MaterialDisableLight(0);
+    e->MaterialDisableFog(1);
+    EXPECT_EQ(e->m_material.m_flags & (CParticleMat::LIT | CParticleMat::FOGGED), uint32_t(CParticleMat::LIT));
     ParticleSystemManager::SetScaler(1.7f);
     EXPECT_EQ(ParticleSystemManager::GetScaler(), 1.0f);
     ParticleSystemManager::SetScaler(-2.0f);
