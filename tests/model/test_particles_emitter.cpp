@@ -647,6 +647,15 @@ TEST(ParticleKey, InterpolationOverTheSegment) {
         EXPECT_EQ(head, heads[share]) << share;
         EXPECT_EQ(tail, tails[share]) << share;
     }
+    // A segment starting before birth and a repeat below 1 are refused: the
+    // key keeps what it had. Another life span moves the absolute times.
+    key.SetSegment(-0.1f, 0.5f);
+    key.SetRepeat(0.5f);
+    EXPECT_FLOAT_EQ(key.m_normStart, 0.3f);
+    EXPECT_FLOAT_EQ(key.m_repeat, 2.0f);
+    key.SetLifeSpan(4.0f);
+    EXPECT_FLOAT_EQ(key.m_segStart, 1.2f);
+    EXPECT_FLOAT_EQ(key.m_segEnd, 4.0f);
 }
 
 // A particle whose age equals the first segment's end is still in the first
