@@ -558,6 +558,34 @@ TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
         EXPECT_NEAR(p.velocity.y, 0.0f, 1e-5f);
         EXPECT_NEAR(p.velocity.z, 5.0f, 1e-5f);
     }
+    // Within the cone of a latitude every particle keeps its speed.
+    CParticleEmitter2* cone = mgr->CreateQuadEmitter();
+    cone->SetLatitude(1.0f);
+    cone->SetLongitude(3.0f);
+    emit(cone, 5.0f);
+    bool tilted = false;
+    for (uint32_t i = 0; i < cone->LiveCount(); ++i) {
+        const C3Vector& v = cone->LiveParticle(i).velocity;
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 5.0f, 1e-4f);
+        EXPECT_GE(v.z, 5.0f * std::cos(1.0f) - 1e-4f);
+        tilted = tilted || v.z < 4.9f;
+    }
+    EXPECT_TRUE(tilted);
+    mgr->DeleteEmitter2(cone);
+    // A shell whose outer radius is set before its inner one.
+    CParticleEmitter2* shell = mgr->CreateSphereEmitter();
+    shell->SetHeight(2.0f);
+    shell->SetWidth(1.0f);
+    shell->SetLatitude(0.0f);
+    shell->SetLongitude(3.14159265f);
+    emit(shell, 0.0f);
+    for (uint32_t i = 0; i < shell->LiveCount(); ++i) {
+        const C3Vector& at = shell->LiveParticle(i).position;
+        const float r = std::sqrt(at.x * at.x + at.y * at.y);
+        EXPECT_GE(r, 1.0f - 1e-4f);
+        EXPECT_LE(r, 2.0f + 1e-4f);
+    }
+    mgr->DeleteEmitter2(shell);
     // A unit shell with latitude 0: on the unit circle, flying outwards
     // horizontally; with "ParticleZVelOnly" straight up instead.
     for (bool up : {false, true}) {
@@ -595,6 +623,9 @@ TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
     spline->SetEmissionRate(10.0f);
     spline->SetHeight(0.25f);
     EXPECT_FLOAT_EQ(spline->EmissionRate(), 2.5f);
+    spline->SetEmissionRate(20.0f);
+    EXPECT_FLOAT_EQ(spline->EmissionRate(), 5.0f);
+    spline->SetWidth(-0.5f);  // the start is held to 0..1
     spline->SetEmissionRate(200.0f);
     spline->SetHeight(0.5f);
     emit(spline, 0.0f);
@@ -606,6 +637,23 @@ TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
         atEnd += std::fabs(p.position.x - 5.0f) < 1e-4f ? 1 : 0;
     }
     EXPECT_EQ(atEnd, 1u);
+    // A twist with an offset moves particles off the curve by up to the
+    // offset, about the tangent.
+    auto* twisted = static_cast<CSplineParticleEmitter*>(mgr->CreateSplineEmitter());
+    twisted->SetSpline(line, 4);
+    twisted->SetHeight(1.0f);
+    twisted->SetLatitude(1.0f);
+    twisted->SetLongitude(2.0f);
+    emit(twisted, 0.0f);
+    float nearest = 1e9f;
+    for (uint32_t i = 0; i < twisted->LiveCount(); ++i) {
+        const C3Vector& at = twisted->LiveParticle(i).position;
+        const float off = std::sqrt(at.y * at.y + at.z * at.z);
+        EXPECT_LE(off, 2.0f + 1e-3f);
+        nearest = std::min(nearest, off);
+    }
+    EXPECT_LT(nearest, 1.5f);
+    mgr->DeleteEmitter2(twisted);
     for (CParticleEmitter2* e : {plane, static_cast<CParticleEmitter2*>(spline)}) {
         mgr->DeleteEmitter2(e);
     }
