@@ -453,6 +453,104 @@ TEST_F(ParticleTest, SpeedVariationSpreadsBothWays) {
     mgr->DeleteEmitter2(e);
 }
 
+// A model update with no elapsed time (a paused animation) emits nothing;
+// the manager then ages the particles by the frame time without emitting.
+TEST_F(ParticleTest, AZeroTimeUpdateLeavesTheAgeingToTheManager) {
+    CParticleEmitter2* e = Plane(100.0f, 4.0f);
+    Step(e, 0.1f, 1);
+    const uint32_t live = e->LiveCount();
+    ASSERT_GT(live, 0u);
+    float oldest = 0.0f;
+    for (uint32_t i = 0; i < live; ++i) {
+        oldest = std::max(oldest, e->LiveParticle(i).age);
+    }
+    e->Update(0.0f, C44Matrix(), C3Vector());
+    mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    EXPECT_EQ(e->LiveCount(), live);
+    float now = 0.0f;
+    for (uint32_t i = 0; i < e->LiveCount(); ++i) {
+        now = std::max(now, e->LiveParticle(i).age);
+    }
+    EXPECT_NEAR(now, oldest + 0.1f, 1e-4f);
+    mgr->DeleteEmitter2(e);
+}
+
+// "ParticleFollow": particles move with the emitter by the follow factor,
+// spread evenly over the steps of a long frame; a particle does not follow
+// in the step it was born in.
+TEST_F(ParticleTest, FollowingParticlesMoveWithTheirEmitter) {
+    CParticleEmitter2* e = Plane(1.0f, 4.0f);
+    e->SetEnabled(0, 0);
+    e->SetOption(CParticleEmitter2::OPT_FOLLOW, true);
+    e->SetFollowParams(0.0f, 1.0f, 10.0f, 1.0f);  // the factor is 1 at any speed
+    e->Squirt();
+    Step(e, 0.1f, 1);
+    ASSERT_EQ(e->LiveCount(), 1u);
+    EXPECT_NEAR(e->LiveParticle(0).position.x, 0.0f, 1e-5f);
+    C44Matrix moved;
+    moved.m30 = 3.0f;
+    e->Squirt();
+    e->Update(0.25f, moved, C3Vector());  // three steps: 0.1, 0.1, 0.05
+    mgr->UpdateEmitters(0.25f, C3Vector(), C3Vector());
+    ASSERT_EQ(e->LiveCount(), 2u);
+    float first = 0.0f;
+    float born = 0.0f;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const float x = e->LiveParticle(i).position.x;
+        (x < 4.0f ? first : born) = x;
+    }
+    EXPECT_NEAR(first, 3.0f, 1e-4f);       // the whole move, a third per step
+    EXPECT_NEAR(born, 3.0f + 2.0f, 1e-4f);  // born at the new place, following in two steps
+    mgr->DeleteEmitter2(e);
+}
+
+// A rate below one a step keeps its fraction: 0.5 a second is one particle
+// every 2 seconds.
+TEST_F(ParticleTest, AFractionOfAParticleIsOwedToTheNextStep) {
+    CParticleEmitter2* e = Plane(0.5f, 10.0f);
+    Step(e, 0.1f, 41);
+    EXPECT_EQ(e->LiveCount(), 2u);
+    mgr->DeleteEmitter2(e);
+}
+
+// "ParticleExtrude": a step's particles are spread along the path the
+// emitter travelled in it.
+TEST_F(ParticleTest, ExtrudedParticlesLieAlongTheEmittersPath) {
+    CParticleEmitter2* e = Plane(100.0f, 4.0f);
+    e->SetOption(CParticleEmitter2::OPT_EXTRUDE, true);
+    Step(e, 0.1f, 1);
+    const uint32_t before = e->LiveCount();
+    C44Matrix moved;
+    moved.m30 = 10.0f;
+    e->Update(0.1f, moved, C3Vector());
+    mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    ASSERT_GT(e->LiveCount(), before + 5);
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    for (uint32_t i = 0; i < e->LiveCount(); ++i) {
+        const float x = e->LiveParticle(i).position.x;
+        if (x > 0.0f) {
+            lowest = std::min(lowest, x);
+            highest = std::max(highest, x);
+        }
+    }
+    EXPECT_LT(lowest, 5.0f);
+    EXPECT_GT(highest, 5.0f);
+    EXPECT_LE(highest, 10.0f + 1e-4f);
+    mgr->DeleteEmitter2(e);
+}
+
+// A child's pool is capped at 4096 slots whatever its parent's size.
+TEST_F(ParticleTest, AChildPoolIsCappedAt4096) {
+    CParticleEmitter2* parent = Plane(100.0f, 10.0f);
+    CParticleEmitter2* child = Plane(10.0f, 1.0f);
+    parent->AddChildEmitter(child);
+    Step(parent, 0.1f, 1);
+    EXPECT_EQ(parent->PoolCount(), 1150u);
+    EXPECT_EQ(child->PoolCount(), 4096u);
+    mgr->DeleteEmitter2(parent);
+}
+
 TEST_F(ParticleTest, ReleasedEmitterLivesUntilItsLastParticle) {
     CParticleEmitter2* e = Plane(10.0f, 1.0f);
     Step(e, 0.1f, 3);
