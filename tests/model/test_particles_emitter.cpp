@@ -827,6 +827,107 @@ TEST_F(ParticleTest, AParticleAtTheFirstSegmentsEndKeepsTheFirstKey) {
 
 // A tail whose on-screen length is at most 1/36 is drawn as a square of the
 // tail cell; a longer one as a streak from the particle back along its path.
+// What one draw writes: the twinkle scale and the inherited scale size the
+// quads, the rotation turns them (every other slot the other way with
+// "ParticleTumbleR"), a growing tail is as long as the particle's age of
+// travel, and emitter-space particles are drawn at the emitter.
+TEST_F(ParticleTest, QuadsFollowTheirScaleRotationTailAndSpace) {
+    auto drawn = [&](CParticleEmitter2* e, const C44Matrix& xf) {
+        e->Squirt();
+        e->Update(0.1f, xf, C3Vector());
+        mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+        device.draws.clear();
+        e->Render();
+        std::vector<C3Vector> out;
+        if (device.draws.size() != 1u) {
+            ADD_FAILURE() << "draws: " << device.draws.size();
+            return out;
+        }
+        const std::vector<uint8_t>& v = device.draws[0].vertices;
+        const size_t stride = device.draws[0].vertexSize;
+        for (size_t i = 0; stride != 0 && i + stride <= v.size(); i += stride) {
+            float at[3];
+            std::memcpy(at, &v[i], 12);
+            out.push_back(C3Vector(at[0], at[1], at[2]));
+        }
+        return out;
+    };
+    auto make = [&](float count) {
+        CParticleEmitter2* e = Plane(count, 4.0f);
+        e->SetEnabled(0, 0);
+        CParticleMat mat;
+        mat.m_flags = 0;
+        e->SetMaterial(mat, Solid());
+        CParticleKey key;
+        key.SetScales(0.5f, 0.5f);
+        key.SetLifeSpan(4.0f);
+        e->SetKey(0, key);
+        e->SetKey(1, key);
+        return e;
+    };
+    auto halfWidth = [](const std::vector<C3Vector>& v) { return v.size() >= 4 ? (v[2].x - v[0].x) / 2.0f : 0.0f; };
+
+    CParticleEmitter2* twinkling = make(1.0f);
+    twinkling->m_twinkleScaleMin = 2.0f;
+    twinkling->m_twinkleScaleRange = 1.0f;
+    const float twinkled = halfWidth(drawn(twinkling, C44Matrix()));
+    EXPECT_GT(twinkled, 1.0f + 1e-6f);  // 0.5 x (2 + a table value)
+    EXPECT_LT(twinkled, 1.5f);
+    mgr->DeleteEmitter2(twinkling);
+
+    CParticleEmitter2* inheriting = make(1.0f);
+    inheriting->SetOption(CParticleEmitter2::OPT_INHERITSCALE, true);
+    C44Matrix doubled;
+    doubled.m00 = doubled.m11 = doubled.m22 = 2.0f;
+    EXPECT_NEAR(halfWidth(drawn(inheriting, doubled)), 1.0f, 1e-5f);
+    mgr->DeleteEmitter2(inheriting);
+
+    const float a = 0.1f * 1.5707963f;
+    CParticleEmitter2* spinning = make(1.0f);
+    spinning->m_rotation = 1.5707963f;
+    const std::vector<C3Vector> turned = drawn(spinning, C44Matrix());
+    ASSERT_EQ(turned.size(), 4u);
+    EXPECT_NEAR(turned[0].x, 0.5f * (-std::cos(a) - std::sin(a)), 1e-5f);
+    EXPECT_NEAR(turned[0].y, 0.5f * (-std::sin(a) + std::cos(a)), 1e-5f);
+    mgr->DeleteEmitter2(spinning);
+
+    CParticleEmitter2* tumbling = make(2.0f);
+    tumbling->m_rotation = 1.5707963f;
+    tumbling->SetOption(CParticleEmitter2::OPT_TUMBLER, true);
+    const std::vector<C3Vector> both = drawn(tumbling, C44Matrix());
+    ASSERT_EQ(both.size(), 8u);
+    EXPECT_NEAR(std::fabs(both[0].x - both[4].x), std::sin(a), 1e-4f);  // +a and -a
+    mgr->DeleteEmitter2(tumbling);
+
+    CParticleEmitter2* placed = make(1.0f);
+    placed->SetOption(CParticleEmitter2::OPT_MODELSPACE, true);
+    C44Matrix there;
+    there.m30 = 5.0f;
+    const std::vector<C3Vector> at = drawn(placed, there);
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_NEAR((at[0].x + at[2].x) / 2.0f, 5.0f, 1e-4f);
+    mgr->DeleteEmitter2(placed);
+
+    CParticleEmitter2* flying = mgr->CreateSphereEmitter();  // a point flying along +x
+    flying->SetEmissionRate(1.0f);
+    flying->SetVelocity(1.0f);
+    flying->SetVelocityVariation(0.0f);
+    flying->SetParticleStyle(0, 1, 1.0f, true);
+    CParticleMat mat;
+    mat.m_flags = 0;
+    flying->SetMaterial(mat, Solid());
+    CParticleKey key;
+    key.SetScales(0.5f, 0.5f);
+    flying->SetKey(0, key);
+    flying->SetKey(1, key);
+    flying->SetLifeSpan(4.0f);
+    const std::vector<C3Vector> tail = drawn(flying, C44Matrix());
+    ASSERT_EQ(tail.size(), 4u);
+    const C3Vector p = flying->LiveParticle(0).position;
+    EXPECT_NEAR(tail[3].x, p.x - 0.1f, 1e-4f);  // 0.1 s old: 0.1 s of travel
+    mgr->DeleteEmitter2(flying);
+}
+
 TEST_F(ParticleTest, ShortTailsAreSquaresAndLongerOnesStreaks) {
     for (float speed : {0.02f, 0.05f}) {
         CParticleEmitter2* e = mgr->CreateSphereEmitter();  // a point flying along +x
