@@ -15,7 +15,9 @@
 #include "RecordingDevice.h"
 #include "base/Quarn.h"
 #include "gx/Gx.h"
+#include "model/IModel.h"
 #include "model/build/Model.h"
+#include "model/scene/ModelScene.h"
 #include "model/particles/ParticleSystem2.h"
 #include "textures/Textures.h"
 
@@ -562,6 +564,12 @@ TEST_F(ParticleTest, ReleasedEmitterLivesUntilItsLastParticle) {
         mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     }
     EXPECT_EQ(mgr->DyingCount(), 1u);  // still fading out, no new particles
+    // Its remaining particles are drawn with the scene's transparent objects.
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0.0f, 1.0f, 0.0f));
+    const uint32_t queued = ModelSceneTransparentCount();
+    mgr->RenderEmitters();
+    EXPECT_EQ(ModelSceneTransparentCount(), queued + 1);
+    ModelRenderScene(nullptr);
     for (int i = 0; i < 8; ++i) {
         mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "RecordingDevice.h"
+#include "model/IModel.h"
 #include "model/particles/RibbonEmitter.h"
+#include "model/scene/ModelScene.h"
 
 using namespace NVeltrax;
 
@@ -154,6 +156,12 @@ TEST_F(RibbonTest, ReleasedRibbonFadesOutThenGoes) {
     EXPECT_EQ(mgr->OrphanCount(), 1u);
     mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     EXPECT_EQ(mgr->OrphanCount(), 1u);
+    // The orphan is drawn with the scene's transparent objects.
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0.0f, 1.0f, 0.0f));
+    const uint32_t queued = ModelSceneTransparentCount();
+    mgr->RenderEmitters();
+    EXPECT_EQ(ModelSceneTransparentCount(), queued + 1);
+    ModelRenderScene(nullptr);
     for (int i = 0; i < 6; ++i) {
         mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     }
