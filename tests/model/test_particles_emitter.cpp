@@ -15,7 +15,9 @@
 #include "RecordingDevice.h"
 #include "base/Quarn.h"
 #include "gx/Gx.h"
+#include "model/IModel.h"
 #include "model/build/Model.h"
+#include "model/scene/ModelScene.h"
 #include "model/particles/ParticleSystem2.h"
 #include "textures/Textures.h"
 
@@ -393,6 +395,164 @@ TEST_F(ParticleTest, ChildAgesOncePerFrame) {
     mgr->DeleteEmitter2(parent);
 }
 
+// An emitter its model did not update this frame is caught up by the
+// manager: its particles still age.
+TEST_F(ParticleTest, TheManagerAgesEmittersTheirModelSkipped) {
+    CParticleEmitter2* e = Plane(10.0f, 4.0f);
+    Step(e, 0.1f, 1);
+    ASSERT_GT(e->LiveCount(), 0u);
+    const float age = e->LiveParticle(0).age;
+    for (int i = 0; i < 3; ++i) {
+        mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    }
+    bool aged = false;
+    for (uint32_t i = 0; i < e->LiveCount(); ++i) {
+        aged = aged || std::fabs(e->LiveParticle(i).age - (age + 0.3f)) < 1e-4f;
+    }
+    EXPECT_TRUE(aged);
+    mgr->DeleteEmitter2(e);
+}
+
+// Four children at most; a clone's children are new copies without the
+// source children's particles.
+TEST_F(ParticleTest, ChildrenAreFourAtMostAndClonesStartEmpty) {
+    CParticleEmitter2* parent = Plane(10.0f, 1.0f);
+    for (int i = 0; i < 5; ++i) {
+        parent->AddChildEmitter(Plane(10.0f, 1.0f));
+    }
+    EXPECT_NE(parent->Child(3), nullptr);
+    EXPECT_EQ(parent->Child(4), nullptr);
+    Step(parent, 0.1f, 2);
+    ASSERT_GT(parent->Child(0)->LiveCount(), 0u);
+    CParticleEmitter2* clone = mgr->DuplicateEmitter(parent, 0);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone->Child(0), nullptr);
+    EXPECT_NE(clone->Child(0), parent->Child(0));
+    EXPECT_EQ(clone->Child(0)->LiveCount(), 0u);
+    EXPECT_EQ(clone->LiveCount(), 0u);
+    mgr->DeleteEmitter2(clone);
+    mgr->DeleteEmitter2(parent);
+}
+
+// The speed of a new particle spreads both ways around the emitter's speed.
+TEST_F(ParticleTest, SpeedVariationSpreadsBothWays) {
+    CParticleEmitter2* e = Plane(200.0f, 4.0f, 10.0f);
+    e->SetVelocityVariation(0.5f);
+    Step(e, 0.1f, 1);
+    ASSERT_GT(e->LiveCount(), 10u);
+    float lowest = 1e9f;
+    float highest = 0.0f;
+    for (uint32_t i = 0; i < e->LiveCount(); ++i) {
+        const C3Vector& v = e->LiveParticle(i).velocity;
+        const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        lowest = std::min(lowest, speed);
+        highest = std::max(highest, speed);
+    }
+    EXPECT_LT(lowest, 10.0f);
+    EXPECT_GT(highest, 10.0f);
+    EXPECT_GE(lowest, 5.0f - 1e-3f);
+    EXPECT_LE(highest, 15.0f + 1e-3f);
+    mgr->DeleteEmitter2(e);
+}
+
+// A model update with no elapsed time (a paused animation) emits nothing;
+// the manager then ages the particles by the frame time without emitting.
+TEST_F(ParticleTest, AZeroTimeUpdateLeavesTheAgeingToTheManager) {
+    CParticleEmitter2* e = Plane(100.0f, 4.0f);
+    Step(e, 0.1f, 1);
+    const uint32_t live = e->LiveCount();
+    ASSERT_GT(live, 0u);
+    float oldest = 0.0f;
+    for (uint32_t i = 0; i < live; ++i) {
+        oldest = std::max(oldest, e->LiveParticle(i).age);
+    }
+    e->Update(0.0f, C44Matrix(), C3Vector());
+    mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    EXPECT_EQ(e->LiveCount(), live);
+    float now = 0.0f;
+    for (uint32_t i = 0; i < e->LiveCount(); ++i) {
+        now = std::max(now, e->LiveParticle(i).age);
+    }
+    EXPECT_NEAR(now, oldest + 0.1f, 1e-4f);
+    mgr->DeleteEmitter2(e);
+}
+
+// "ParticleFollow": particles move with the emitter by the follow factor,
+// spread evenly over the steps of a long frame; a particle does not follow
+// in the step it was born in.
+TEST_F(ParticleTest, FollowingParticlesMoveWithTheirEmitter) {
+    CParticleEmitter2* e = Plane(1.0f, 4.0f);
+    e->SetEnabled(0, 0);
+    e->SetOption(CParticleEmitter2::OPT_FOLLOW, true);
+    e->SetFollowParams(0.0f, 1.0f, 10.0f, 1.0f);  // the factor is 1 at any speed
+    e->Squirt();
+    Step(e, 0.1f, 1);
+    ASSERT_EQ(e->LiveCount(), 1u);
+    EXPECT_NEAR(e->LiveParticle(0).position.x, 0.0f, 1e-5f);
+    C44Matrix moved;
+    moved.m30 = 3.0f;
+    e->Squirt();
+    e->Update(0.25f, moved, C3Vector());  // three steps: 0.1, 0.1, 0.05
+    mgr->UpdateEmitters(0.25f, C3Vector(), C3Vector());
+    ASSERT_EQ(e->LiveCount(), 2u);
+    float first = 0.0f;
+    float born = 0.0f;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const float x = e->LiveParticle(i).position.x;
+        (x < 4.0f ? first : born) = x;
+    }
+    EXPECT_NEAR(first, 3.0f, 1e-4f);       // the whole move, a third per step
+    EXPECT_NEAR(born, 3.0f + 2.0f, 1e-4f);  // born at the new place, following in two steps
+    mgr->DeleteEmitter2(e);
+}
+
+// A rate below one a step keeps its fraction: 0.5 a second is one particle
+// every 2 seconds.
+TEST_F(ParticleTest, AFractionOfAParticleIsOwedToTheNextStep) {
+    CParticleEmitter2* e = Plane(0.5f, 10.0f);
+    Step(e, 0.1f, 41);
+    EXPECT_EQ(e->LiveCount(), 2u);
+    mgr->DeleteEmitter2(e);
+}
+
+// "ParticleExtrude": a step's particles are spread along the path the
+// emitter travelled in it.
+TEST_F(ParticleTest, ExtrudedParticlesLieAlongTheEmittersPath) {
+    CParticleEmitter2* e = Plane(100.0f, 4.0f);
+    e->SetOption(CParticleEmitter2::OPT_EXTRUDE, true);
+    Step(e, 0.1f, 1);
+    const uint32_t before = e->LiveCount();
+    C44Matrix moved;
+    moved.m30 = 10.0f;
+    e->Update(0.1f, moved, C3Vector());
+    mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    ASSERT_GT(e->LiveCount(), before + 5);
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    for (uint32_t i = 0; i < e->LiveCount(); ++i) {
+        const float x = e->LiveParticle(i).position.x;
+        if (x > 0.0f) {
+            lowest = std::min(lowest, x);
+            highest = std::max(highest, x);
+        }
+    }
+    EXPECT_LT(lowest, 5.0f);
+    EXPECT_GT(highest, 5.0f);
+    EXPECT_LE(highest, 10.0f + 1e-4f);
+    mgr->DeleteEmitter2(e);
+}
+
+// A child's pool is capped at 4096 slots whatever its parent's size.
+TEST_F(ParticleTest, AChildPoolIsCappedAt4096) {
+    CParticleEmitter2* parent = Plane(100.0f, 10.0f);
+    CParticleEmitter2* child = Plane(10.0f, 1.0f);
+    parent->AddChildEmitter(child);
+    Step(parent, 0.1f, 1);
+    EXPECT_EQ(parent->PoolCount(), 1150u);
+    EXPECT_EQ(child->PoolCount(), 4096u);
+    mgr->DeleteEmitter2(parent);
+}
+
 TEST_F(ParticleTest, ReleasedEmitterLivesUntilItsLastParticle) {
     CParticleEmitter2* e = Plane(10.0f, 1.0f);
     Step(e, 0.1f, 3);
@@ -404,6 +564,12 @@ TEST_F(ParticleTest, ReleasedEmitterLivesUntilItsLastParticle) {
         mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     }
     EXPECT_EQ(mgr->DyingCount(), 1u);  // still fading out, no new particles
+    // Its remaining particles are drawn with the scene's transparent objects.
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0.0f, 1.0f, 0.0f));
+    const uint32_t queued = ModelSceneTransparentCount();
+    mgr->RenderEmitters();
+    EXPECT_EQ(ModelSceneTransparentCount(), queued + 1);
+    ModelRenderScene(nullptr);
     for (int i = 0; i < 8; ++i) {
         mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     }
@@ -458,6 +624,12 @@ TEST_F(ParticleTest, SettingsStoreTheirRules) {
     EXPECT_EQ(e->m_columnShift, 3);
     EXPECT_FLOAT_EQ(e->m_cellWidth, 0.125f);
     EXPECT_FLOAT_EQ(e->m_cellHeight, 0.25f);
+    e->MaterialDisableLight(1);
+    e->MaterialDisableFog(0);
+    EXPECT_EQ(e->m_material.m_flags & (CParticleMat::LIT | CParticleMat::FOGGED), uint32_t(CParticleMat::FOGGED));
+    e->MaterialDisableLight(0);
+    e->MaterialDisableFog(1);
+    EXPECT_EQ(e->m_material.m_flags & (CParticleMat::LIT | CParticleMat::FOGGED), uint32_t(CParticleMat::LIT));
     ParticleSystemManager::SetScaler(1.7f);
     EXPECT_EQ(ParticleSystemManager::GetScaler(), 1.0f);
     ParticleSystemManager::SetScaler(-2.0f);
@@ -492,6 +664,34 @@ TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
         EXPECT_NEAR(p.velocity.y, 0.0f, 1e-5f);
         EXPECT_NEAR(p.velocity.z, 5.0f, 1e-5f);
     }
+    // Within the cone of a latitude every particle keeps its speed.
+    CParticleEmitter2* cone = mgr->CreateQuadEmitter();
+    cone->SetLatitude(1.0f);
+    cone->SetLongitude(3.0f);
+    emit(cone, 5.0f);
+    bool tilted = false;
+    for (uint32_t i = 0; i < cone->LiveCount(); ++i) {
+        const C3Vector& v = cone->LiveParticle(i).velocity;
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 5.0f, 1e-4f);
+        EXPECT_GE(v.z, 5.0f * std::cos(1.0f) - 1e-4f);
+        tilted = tilted || v.z < 4.9f;
+    }
+    EXPECT_TRUE(tilted);
+    mgr->DeleteEmitter2(cone);
+    // A shell whose outer radius is set before its inner one.
+    CParticleEmitter2* shell = mgr->CreateSphereEmitter();
+    shell->SetHeight(2.0f);
+    shell->SetWidth(1.0f);
+    shell->SetLatitude(0.0f);
+    shell->SetLongitude(3.14159265f);
+    emit(shell, 0.0f);
+    for (uint32_t i = 0; i < shell->LiveCount(); ++i) {
+        const C3Vector& at = shell->LiveParticle(i).position;
+        const float r = std::sqrt(at.x * at.x + at.y * at.y);
+        EXPECT_GE(r, 1.0f - 1e-4f);
+        EXPECT_LE(r, 2.0f + 1e-4f);
+    }
+    mgr->DeleteEmitter2(shell);
     // A unit shell with latitude 0: on the unit circle, flying outwards
     // horizontally; with "ParticleZVelOnly" straight up instead.
     for (bool up : {false, true}) {
@@ -529,6 +729,9 @@ TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
     spline->SetEmissionRate(10.0f);
     spline->SetHeight(0.25f);
     EXPECT_FLOAT_EQ(spline->EmissionRate(), 2.5f);
+    spline->SetEmissionRate(20.0f);
+    EXPECT_FLOAT_EQ(spline->EmissionRate(), 5.0f);
+    spline->SetWidth(-0.5f);  // the start is held to 0..1
     spline->SetEmissionRate(200.0f);
     spline->SetHeight(0.5f);
     emit(spline, 0.0f);
@@ -540,6 +743,23 @@ TEST_F(ParticleTest, ShapesPlaceAndLaunchTheirParticles) {
         atEnd += std::fabs(p.position.x - 5.0f) < 1e-4f ? 1 : 0;
     }
     EXPECT_EQ(atEnd, 1u);
+    // A twist with an offset moves particles off the curve by up to the
+    // offset, about the tangent.
+    auto* twisted = static_cast<CSplineParticleEmitter*>(mgr->CreateSplineEmitter());
+    twisted->SetSpline(line, 4);
+    twisted->SetHeight(1.0f);
+    twisted->SetLatitude(1.0f);
+    twisted->SetLongitude(2.0f);
+    emit(twisted, 0.0f);
+    float nearest = 1e9f;
+    for (uint32_t i = 0; i < twisted->LiveCount(); ++i) {
+        const C3Vector& at = twisted->LiveParticle(i).position;
+        const float off = std::sqrt(at.y * at.y + at.z * at.z);
+        EXPECT_LE(off, 2.0f + 1e-3f);
+        nearest = std::min(nearest, off);
+    }
+    EXPECT_LT(nearest, 1.5f);
+    mgr->DeleteEmitter2(twisted);
     for (CParticleEmitter2* e : {plane, static_cast<CParticleEmitter2*>(spline)}) {
         mgr->DeleteEmitter2(e);
     }
@@ -581,6 +801,15 @@ TEST(ParticleKey, InterpolationOverTheSegment) {
         EXPECT_EQ(head, heads[share]) << share;
         EXPECT_EQ(tail, tails[share]) << share;
     }
+    // A segment starting before birth and a repeat below 1 are refused: the
+    // key keeps what it had. Another life span moves the absolute times.
+    key.SetSegment(-0.1f, 0.5f);
+    key.SetRepeat(0.5f);
+    EXPECT_FLOAT_EQ(key.m_normStart, 0.3f);
+    EXPECT_FLOAT_EQ(key.m_repeat, 2.0f);
+    key.SetLifeSpan(4.0f);
+    EXPECT_FLOAT_EQ(key.m_segStart, 1.2f);
+    EXPECT_FLOAT_EQ(key.m_segEnd, 4.0f);
 }
 
 // A particle whose age equals the first segment's end is still in the first
@@ -606,6 +835,107 @@ TEST_F(ParticleTest, AParticleAtTheFirstSegmentsEndKeepsTheFirstKey) {
 
 // A tail whose on-screen length is at most 1/36 is drawn as a square of the
 // tail cell; a longer one as a streak from the particle back along its path.
+// What one draw writes: the twinkle scale and the inherited scale size the
+// quads, the rotation turns them (every other slot the other way with
+// "ParticleTumbleR"), a growing tail is as long as the particle's age of
+// travel, and emitter-space particles are drawn at the emitter.
+TEST_F(ParticleTest, QuadsFollowTheirScaleRotationTailAndSpace) {
+    auto drawn = [&](CParticleEmitter2* e, const C44Matrix& xf) {
+        e->Squirt();
+        e->Update(0.1f, xf, C3Vector());
+        mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+        device.draws.clear();
+        e->Render();
+        std::vector<C3Vector> out;
+        if (device.draws.size() != 1u) {
+            ADD_FAILURE() << "draws: " << device.draws.size();
+            return out;
+        }
+        const std::vector<uint8_t>& v = device.draws[0].vertices;
+        const size_t stride = device.draws[0].vertexSize;
+        for (size_t i = 0; stride != 0 && i + stride <= v.size(); i += stride) {
+            float at[3];
+            std::memcpy(at, &v[i], 12);
+            out.push_back(C3Vector(at[0], at[1], at[2]));
+        }
+        return out;
+    };
+    auto make = [&](float count) {
+        CParticleEmitter2* e = Plane(count, 4.0f);
+        e->SetEnabled(0, 0);
+        CParticleMat mat;
+        mat.m_flags = 0;
+        e->SetMaterial(mat, Solid());
+        CParticleKey key;
+        key.SetScales(0.5f, 0.5f);
+        key.SetLifeSpan(4.0f);
+        e->SetKey(0, key);
+        e->SetKey(1, key);
+        return e;
+    };
+    auto halfWidth = [](const std::vector<C3Vector>& v) { return v.size() >= 4 ? (v[2].x - v[0].x) / 2.0f : 0.0f; };
+
+    CParticleEmitter2* twinkling = make(1.0f);
+    twinkling->m_twinkleScaleMin = 2.0f;
+    twinkling->m_twinkleScaleRange = 1.0f;
+    const float twinkled = halfWidth(drawn(twinkling, C44Matrix()));
+    EXPECT_GT(twinkled, 1.0f + 1e-6f);  // 0.5 x (2 + a table value)
+    EXPECT_LT(twinkled, 1.5f);
+    mgr->DeleteEmitter2(twinkling);
+
+    CParticleEmitter2* inheriting = make(1.0f);
+    inheriting->SetOption(CParticleEmitter2::OPT_INHERITSCALE, true);
+    C44Matrix doubled;
+    doubled.m00 = doubled.m11 = doubled.m22 = 2.0f;
+    EXPECT_NEAR(halfWidth(drawn(inheriting, doubled)), 1.0f, 1e-5f);
+    mgr->DeleteEmitter2(inheriting);
+
+    const float a = 0.1f * 1.5707963f;
+    CParticleEmitter2* spinning = make(1.0f);
+    spinning->m_rotation = 1.5707963f;
+    const std::vector<C3Vector> turned = drawn(spinning, C44Matrix());
+    ASSERT_EQ(turned.size(), 4u);
+    EXPECT_NEAR(turned[0].x, 0.5f * (-std::cos(a) - std::sin(a)), 1e-5f);
+    EXPECT_NEAR(turned[0].y, 0.5f * (-std::sin(a) + std::cos(a)), 1e-5f);
+    mgr->DeleteEmitter2(spinning);
+
+    CParticleEmitter2* tumbling = make(2.0f);
+    tumbling->m_rotation = 1.5707963f;
+    tumbling->SetOption(CParticleEmitter2::OPT_TUMBLER, true);
+    const std::vector<C3Vector> both = drawn(tumbling, C44Matrix());
+    ASSERT_EQ(both.size(), 8u);
+    EXPECT_NEAR(std::fabs(both[0].x - both[4].x), std::sin(a), 1e-4f);  // +a and -a
+    mgr->DeleteEmitter2(tumbling);
+
+    CParticleEmitter2* placed = make(1.0f);
+    placed->SetOption(CParticleEmitter2::OPT_MODELSPACE, true);
+    C44Matrix there;
+    there.m30 = 5.0f;
+    const std::vector<C3Vector> at = drawn(placed, there);
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_NEAR((at[0].x + at[2].x) / 2.0f, 5.0f, 1e-4f);
+    mgr->DeleteEmitter2(placed);
+
+    CParticleEmitter2* flying = mgr->CreateSphereEmitter();  // a point flying along +x
+    flying->SetEmissionRate(1.0f);
+    flying->SetVelocity(1.0f);
+    flying->SetVelocityVariation(0.0f);
+    flying->SetParticleStyle(0, 1, 1.0f, true);
+    CParticleMat mat;
+    mat.m_flags = 0;
+    flying->SetMaterial(mat, Solid());
+    CParticleKey key;
+    key.SetScales(0.5f, 0.5f);
+    flying->SetKey(0, key);
+    flying->SetKey(1, key);
+    flying->SetLifeSpan(4.0f);
+    const std::vector<C3Vector> tail = drawn(flying, C44Matrix());
+    ASSERT_EQ(tail.size(), 4u);
+    const C3Vector p = flying->LiveParticle(0).position;
+    EXPECT_NEAR(tail[3].x, p.x - 0.1f, 1e-4f);  // 0.1 s old: 0.1 s of travel
+    mgr->DeleteEmitter2(flying);
+}
+
 TEST_F(ParticleTest, ShortTailsAreSquaresAndLongerOnesStreaks) {
     for (float speed : {0.02f, 0.05f}) {
         CParticleEmitter2* e = mgr->CreateSphereEmitter();  // a point flying along +x

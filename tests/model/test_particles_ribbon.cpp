@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "RecordingDevice.h"
+#include "model/IModel.h"
 #include "model/particles/RibbonEmitter.h"
+#include "model/scene/ModelScene.h"
 
 using namespace NVeltrax;
 
@@ -84,6 +86,64 @@ TEST_F(RibbonTest, EdgesLaidAgedAndDrawnAfterTheRingWraps) {
     RibbonManager::GetInstance()->DeleteEmitter(r);
 }
 
+// A frame of 0.1 s at 16 edges a second with 0.5 owed: two edges, laid at
+// 0.5 / 1.6 and 1.5 / 1.6 of the way, leave the frame aged 0.1 x (1 - g);
+// the band spans 10 below and 10 above; u runs over the cell with age and
+// the head edge shows the cell's first column.
+TEST_F(RibbonTest, OwedEdgesAreSpreadOverTheFrame) {
+    CRibbonEmitter* r = Make(16.0f, 0.5f);  // cells of 0.25 x 0.5
+    r->SetPos(At(0), C3Vector());
+    r->Update(0.0f, 0);
+    r->m_edgeFraction = 0.5f;
+    r->SetPos(At(1), C3Vector());
+    r->Update(0.1f, 0);
+    ASSERT_EQ(r->CommittedEdges(), 2u);
+    EXPECT_NEAR(r->m_edgeFraction, 0.1f, 1e-5f);
+    const float ages[2] = {0.1f * (1.0f - 0.5f / 1.6f), 0.1f * (1.0f - 1.5f / 1.6f)};
+    for (uint32_t k = 0; k < 2; ++k) {
+        const uint32_t slot = (r->m_readPos + k) % r->RingSize();
+        EXPECT_NEAR(r->m_edges[slot], ages[k], 1e-5f) << k;
+        EXPECT_NEAR(r->m_vertices[2 * slot].texCoord.x, 0.25f / 0.5f * ages[k], 1e-5f) << k;
+        EXPECT_NEAR(r->m_vertices[2 * slot].position.y, -10.0f, 1e-4f);
+        EXPECT_NEAR(r->m_vertices[2 * slot + 1].position.y, 10.0f, 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(r->m_vertices[2 * r->m_writePos + 1].texCoord.y, r->m_vmax);
+    // Re-enabled, the emitter starts afresh: nothing is owed.
+    r->SetEnabled(0);
+    r->SetEnabled(1);
+    r->SetPos(At(5), C3Vector());
+    EXPECT_EQ(r->m_edgeFraction, 0.0f);
+    // A frame longer than the life span counts as the life span.
+    CRibbonEmitter* fresh = Make(16.0f, 0.5f);
+    fresh->SetPos(At(0), C3Vector());
+    fresh->Update(0.0f, 0);
+    fresh->SetPos(At(1), C3Vector());
+    fresh->Update(2.0f, 0);
+    EXPECT_EQ(fresh->CommittedEdges(), 8u);
+    // Colours are the nearest byte.
+    fresh->SetColor(0.5f, 0.0f, 1.0f);
+    EXPECT_EQ(fresh->m_color.r(), 128);
+    RibbonManager::GetInstance()->DeleteEmitter(fresh);
+    RibbonManager::GetInstance()->DeleteEmitter(r);
+}
+
+// A ribbon its model did not update still ages under the manager and dies.
+TEST_F(RibbonTest, TheManagerAgesRibbonsTheirModelSkipped) {
+    RibbonManager* mgr = RibbonManager::GetInstance();
+    CRibbonEmitter* r = Make(10.0f, 0.5f);
+    for (int i = 0; i < 3; ++i) {
+        r->SetPos(At(float(i)), C3Vector());
+        r->Update(0.1f, 0);
+    }
+    mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());  // this frame's, already updated
+    ASSERT_FALSE(r->IsDead());
+    for (int i = 0; i < 6; ++i) {
+        mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    }
+    EXPECT_TRUE(r->IsDead());
+    mgr->DeleteEmitter(r);
+}
+
 TEST_F(RibbonTest, ReleasedRibbonFadesOutThenGoes) {
     RibbonManager* mgr = RibbonManager::GetInstance();
     CRibbonEmitter* r = Make(10.0f, 0.5f);
@@ -96,6 +156,12 @@ TEST_F(RibbonTest, ReleasedRibbonFadesOutThenGoes) {
     EXPECT_EQ(mgr->OrphanCount(), 1u);
     mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     EXPECT_EQ(mgr->OrphanCount(), 1u);
+    // The orphan is drawn with the scene's transparent objects.
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0.0f, 1.0f, 0.0f));
+    const uint32_t queued = ModelSceneTransparentCount();
+    mgr->RenderEmitters();
+    EXPECT_EQ(ModelSceneTransparentCount(), queued + 1);
+    ModelRenderScene(nullptr);
     for (int i = 0; i < 6; ++i) {
         mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     }

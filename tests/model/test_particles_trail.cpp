@@ -9,6 +9,7 @@
 #include "RecordingDevice.h"
 #include "TestSupport.h"
 #include "base/Quarn.h"
+#include "events/Events.h"
 #include "model/particles/WeaponTrails.h"
 
 using namespace NVeltrax;
@@ -76,6 +77,68 @@ TEST(WeaponTrail, DiscontinuingLowersNewSegmentsBy24ThenStops) {
     // Every swing fades away at 5 a frame.
     Frames(trail, 60, angle);
     EXPECT_EQ(trail.swings.Head(), nullptr);
+    WeaponTrailSetTimerFunctions(nullptr, nullptr);
+}
+
+// A weapon moving without turning lays one pair a frame, in world space,
+// from its previous pose; a swing draws from three vertices on, in the
+// camera's frame. A duration of 0 starts nothing; switched off, no new
+// segments are laid; a new drawing starts afresh, not discontinuing.
+TEST(WeaponTrail, EachFrameLaysThePairOfThePreviousPose) {
+    modeltest::RecordingDevice device;
+    WeaponTrailSetTimerFunctions(FakeSet, FakeKill);
+    WeaponTrailSetCameraFunction([](C3Vector* at) { *at = C3Vector(10.0f, 0.0f, 0.0f); });
+    WTOBJECT trail;
+    trail.model = reinterpret_cast<HMODEL__*>(&trail);  // never dereferenced here
+    trail.base = C3Vector(0, 0, 0);
+    trail.tip = C3Vector(0, 0, 1);
+    WeaponTrailSetDrawing(&trail, CImVector(0xC8FFFFFFu), 5, 0);
+    EXPECT_EQ(trail.swings.Head(), nullptr);
+    WeaponTrailSetDrawing(&trail, CImVector(0xC8FFFFFFu), 5, 1000);
+    ASSERT_NE(trail.swings.Head(), nullptr);
+    std::vector<size_t> draws;
+    for (int frame = 0; frame < 4; ++frame) {
+        C44Matrix m;
+        m.m30 = float(frame);
+        device.draws.clear();
+        trail.Render(m);
+        draws.push_back(device.draws.size());
+    }
+    SWING* s = trail.swings.Head();
+    ASSERT_EQ(s->vertices.Count(), 6u);  // none for the first frame, then a pair each
+    for (uint32_t pair = 0; pair < 3; ++pair) {
+        EXPECT_FLOAT_EQ(s->vertices[2 * pair].position.x, 10.0f + float(pair)) << pair;
+        EXPECT_FLOAT_EQ(s->vertices[2 * pair + 1].position.z, 1.0f) << pair;
+    }
+    EXPECT_EQ(draws, (std::vector<size_t>{0, 0, 1, 1}));
+    ASSERT_FALSE(device.draws.empty());
+    EXPECT_FLOAT_EQ(device.draws[0].world.m30, -10.0f);
+
+    WeaponTrailsInitialize();
+    CVar::Lookup("weapontrails")->Set("0", true, false, false);
+    C44Matrix later;
+    later.m30 = 4.0f;
+    trail.Render(later);
+    EXPECT_EQ(s->vertices.Count(), 6u);
+    CVar::Lookup("weapontrails")->Set("1", true, false, false);
+    WeaponTrailDisableDrawing(&trail);
+    trail.Render(later);
+    EXPECT_EQ(s->vertices.Count(), 6u);
+    trail.flags |= WTOBJECT::DISCONTINUING;
+    WeaponTrailSetDrawing(&trail, CImVector(0xC8FFFFFFu), 5, 1000);
+    EXPECT_EQ(trail.flags & WTOBJECT::DISCONTINUING, 0u);
+    for (int frame = 5; frame < 7; ++frame) {
+        C44Matrix m;
+        m.m30 = float(frame);
+        trail.Render(m);
+    }
+    WeaponTrailDisableDrawing(&trail);
+    for (int frame = 0; frame < 60; ++frame) {
+        trail.Render(later);
+    }
+    EXPECT_EQ(trail.swings.Head(), nullptr);  // every swing faded away
+    CVar::Destroy();
+    WeaponTrailSetCameraFunction(nullptr);
     WeaponTrailSetTimerFunctions(nullptr, nullptr);
 }
 

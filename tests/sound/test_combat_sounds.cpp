@@ -102,9 +102,11 @@ protected:
             bad.m_ImpactSoundID[k] = 2;
         }
         Reload(g_weaponImpactSoundsDB, {axe, axeLater, axeMetal, fists, bad});
-        // Swings: kind 1 normal 70, critical 71; kind 3 and critical 2 ignored.
+        // Swings: kind 1 normal 70 (the later row loses), critical 71; kind 3
+        // and critical 2 ignored.
         Reload(g_weaponSwingSounds2DB, {WeaponSwingSounds2Rec{1, 1, 0, 70}, WeaponSwingSounds2Rec{2, 1, 1, 71},
-                                        WeaponSwingSounds2Rec{3, 3, 0, 3}, WeaponSwingSounds2Rec{4, 0, 2, 3}});
+                                        WeaponSwingSounds2Rec{3, 3, 0, 3}, WeaponSwingSounds2Rec{4, 0, 2, 3},
+                                        WeaponSwingSounds2Rec{5, 1, 0, 3}});
         // Sheaths of weapons: every material 72/73 from the first row, then
         // the later leather-only row loses to it; armour: leather only 74/75.
         Reload(g_sheatheSoundLookupsDB,
@@ -208,6 +210,8 @@ TEST_F(CombatSoundsTest, EachPlayStartsItsTableCellWhereAndHowItShould) {
         {"swing", [&] { SndInterfacePlayWeaponSwooshSound(1, false, at, false); }, 70, 6, at, 1.0f},
         {"soft critical swing", [&] { SndInterfacePlayWeaponSwooshSound(1, true, at, true); }, 71, 6, at, 0.5f},
         {"swing kind 3", [&] { SndInterfacePlayWeaponSwooshSound(3, false, at, false); }, 0, -1, at, 0.0f},
+        {"critical swing of kind 0: its row's critical 2 is ignored",
+         [&] { SndInterfacePlayWeaponSwooshSound(0, true, at, false); }, 0, -1, at, 0.0f},
         {"footstep on grass, earlier row wins", [&] { SndInterfacePlayFootstepSound(7, at, 0, false, false); }, 80, 9,
          at, 1.0f},
         {"splashing footstep", [&] { SndInterfacePlayFootstepSound(7, at, 0, true, false); }, 81, 9, at, 1.0f},

@@ -166,6 +166,79 @@ TEST_F(EntriesTest, APlayTakesTheEntrysFileVolumePitchAndDistances) {
     EXPECT_EQ(SoundIDPickSound(99), -1);
 }
 
+// Each way of playing an entry hands the engine its options: one-at-a-time
+// entries, the ambience and ignore-master loops, the fade-in and the
+// object a following sound moves with; the volume spread, the volume scale
+// and the minimum distance reach the sound.
+TEST_F(EntriesTest, EachPlayCarriesTheEntrysOptions) {
+    SoundEntriesRec spread = Entry(6, "Spread", {"n1.wav"}, {}, SOUNDENTRY_FLAG_RANDOM_VOLUME);
+    spread.m_Volume = 0.5f;
+    Load({Entry(4, "Plain", {"b.wav"}), Entry(5, "Unique", {"a.wav"}, {}, SOUNDENTRY_FLAG_UNIQUE), spread});
+    Sound* ambience = SndInterfacePlayLoopedAmbienceSound(4);
+    ASSERT_NE(ambience, nullptr);
+    EXPECT_EQ(ambience->GetFlags() & (SOUNDFLAG_AMBIENCE | SOUNDFLAG_NOMASTER), SOUNDFLAG_AMBIENCE);
+    Sound* nomaster = SndInterfacePlayLoopedSound(4, true);
+    ASSERT_NE(nomaster, nullptr);
+    EXPECT_EQ(nomaster->GetFlags() & (SOUNDFLAG_AMBIENCE | SOUNDFLAG_NOMASTER), SOUNDFLAG_NOMASTER);
+    Sound::KillSound(ambience);
+    Sound::KillSound(nomaster);
+
+    SOUNDIMPORTS imports{};
+    imports.objectPosition = [](uint64_t guid, C3Vector* p) {
+        *p = C3Vector(9.0f, 0.0f, 0.0f);
+        return guid == 77;
+    };
+    SoundSetImports(&imports);
+    SndInterfaceSetPositionCallback();
+    Sound* follow = SndInterfaceCreateSound(77, C3Vector(1.0f, 0.0f, 0.0f), 4, 2.0f, -1);
+    ASSERT_NE(follow, nullptr);
+    EXPECT_NE(follow->GetFlags() & SOUNDFLAG_FADING, 0u);
+    Advance(51);
+    EXPECT_LT(follow->GetVolume(), 0.1f);  // fading in over two seconds
+    EXPECT_FLOAT_EQ(follow->GetPosition().x, 9.0f);
+    SndInterfaceClearPositionCallback();
+    SoundSetImports(nullptr);
+    Sound::KillSound(follow);
+
+    ASSERT_TRUE(SndInterfacePlaySound(5));
+    Render(16);
+    EXPECT_FALSE(SndInterfacePlaySound(5));  // its file already plays
+    EXPECT_TRUE(SndInterfacePlaySound(4));
+
+    float lowest = 1.0f;
+    float highest = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(SndInterfacePlaySound(6));
+        Sound* s = Sound::Newest();
+        lowest = std::min(lowest, s->GetVolume());
+        highest = std::max(highest, s->GetVolume());
+        Sound::KillSound(s);
+    }
+    EXPECT_GE(lowest, 0.35f - 1e-5f);
+    EXPECT_LE(highest, 0.65f + 1e-5f);
+    EXPECT_LT(lowest, highest);
+
+    ASSERT_TRUE(SndInterfacePlaySound(4, C3Vector(1.0f, 0.0f, 0.0f), -1, 0.5f));
+    Sound* near = Sound::Newest();
+    EXPECT_FLOAT_EQ(near->GetVolume(), 0.4f);
+    Render(16);
+    Mixer& mixer = GlobalAUGraph::GetMixer();
+    const int32_t input = mixer.FindInput(static_cast<WAVPlayer*>(near->GetPlayer())->Node());
+    ASSERT_GE(input, 0);
+    EXPECT_NEAR(mixer.Parameter(static_cast<uint32_t>(input), 2), 0.9144f * 3.0f * 0.25f, 1e-4f);
+}
+
+// The four entries found by name match it in its letter case; of two rows
+// with one name the later wins.
+TEST_F(EntriesTest, SpecialEntriesAreFoundByTheirExactName) {
+    Load({Entry(7, "(donotrename)absorbgethit", {"a.wav"}), Entry(8, "(DONOTRENAME)AbsorbGetHit", {"a.wav"}),
+          Entry(9, "(DONOTRENAME)AbsorbGetHit", {"b.wav"}), Entry(10, "(DONOTRENAME)WRAPPEDITEMDROP", {"b.wav"})});
+    SoundIDInitialize();
+    EXPECT_EQ(SoundSpecialId(SOUNDSPECIAL_ABSORB_GET_HIT), 9);
+    EXPECT_EQ(SoundSpecialId(SOUNDSPECIAL_WRAPPED_ITEM_DROP), 0);
+    EXPECT_EQ(SoundSpecialId(SOUNDSPECIAL_SHIELD_WOOD_IMPACT), 0);
+}
+
 // Names from the table go through the file layer's rules; entries that
 // share a file (in any letter case) share its stored name.
 // A cinematic's sound belongs to its caller: it stays after it has ended
@@ -278,7 +351,10 @@ TEST_F(EntriesTest, ErrorSpeechTurnsAnnoyedOnTheFifthTime) {
     other.m_ID = 2;
     other.m_RaceID = 5;
     other.m_SoundID[0] = 21;
-    Reload(g_vocalUISoundsDB, {row, other});
+    VocalUISoundsRec later = row;  // the first row of a race and type wins
+    later.m_ID = 4;
+    later.m_SoundID[0] = 21;
+    Reload(g_vocalUISoundsDB, {row, other, later});
     SndInterfaceInitializeVocalUISounds(4, 0);
     std::vector<std::string> heard;
     for (int i = 0; i < 6; ++i) {
@@ -315,6 +391,30 @@ TEST_F(EntriesTest, ErrorSpeechTurnsAnnoyedOnTheFifthTime) {
         ASSERT_EQ(Sound::ActiveCount(), before + 1) << "call " << i;
         Finish();
     }
+
+    // Error A three times, then error B: B's count starts afresh. A type
+    // without a normal line says nothing the first time, then its annoyed
+    // line every time.
+    VocalUISoundsRec b = row;
+    b.m_ID = 5;
+    b.m_VocalUISound = 14;
+    VocalUISoundsRec annoyedOnly = row;
+    annoyedOnly.m_ID = 6;
+    annoyedOnly.m_VocalUISound = 15;
+    annoyedOnly.m_SoundID[0] = 0;
+    Reload(g_vocalUISoundsDB, {row, b, annoyedOnly});
+    SndInterfaceInitializeVocalUISounds(4, 0);
+    heard.clear();
+    for (int32_t type : {12, 12, 12, 14, 14, 14, 14, 14, 15, 15, 15}) {
+        SndInterfacePlayVocalUISound(0, type);
+        SoundRunLoaderPass();
+        heard.push_back(Sound::Newest() != nullptr ? Sound::Newest()->GetFileName() : "");
+        Finish();
+    }
+    const std::vector<std::string> fresh = {"Sound\\n1.wav", "Sound\\n1.wav", "Sound\\n1.wav", "Sound\\n1.wav",
+                                            "Sound\\n1.wav", "Sound\\n1.wav", "Sound\\n1.wav", "Sound\\y1.wav",
+                                            "",               "Sound\\y1.wav", "Sound\\y1.wav"};
+    EXPECT_EQ(heard, fresh);
 }
 
 // The active player's macro line: the file it sends goes round the
@@ -377,6 +477,12 @@ TEST_F(EntriesTest, VocalMacrosSendTheFileTheyChooseAndPlayTheFileReceived) {
         EXPECT_STREQ(Sound::Newest()->GetFileName(), c.heard);
         Finish();
     }
+    // Macro lines take turns: one received while another sounds is refused.
+    ASSERT_TRUE(SoundInterfaceVocalMacroPlay(3, 1, C3Vector(5.0f, 0.0f, 0.0f), 9, 0));
+    const uint32_t speaking = Sound::ActiveCount();
+    EXPECT_FALSE(SoundInterfaceVocalMacroPlay(3, 1, C3Vector(5.0f, 0.0f, 0.0f), 9, 1));
+    EXPECT_EQ(Sound::ActiveCount(), speaking);
+    Finish();
     SoundSetImports(nullptr);
     SndInterfaceUnregisterVocalScriptFunctions();
     g_soundCharacterMacroLinesDB.Free();

@@ -5,6 +5,7 @@
 
 #include "SoundTestUtil.h"
 #include "db/DbTestUtil.h"
+#include "sound/Players.h"
 #include "sound/SoundInternal.h"
 
 using NVeltrax::C3Vector;
@@ -120,6 +121,14 @@ TEST_F(LoopsTest, OneSoundPerIdSitsAtTheNearestEmitter) {
     SndInterfaceSharedUnregister(near);
     EXPECT_EQ(SndInterfaceSharedSoundID(near), 0);
     EXPECT_TRUE((sound->GetFlags() & SOUNDFLAG_STOPAFTERFADE) != 0);  // a 3-second fade
+
+    // Two emitters equally near: the sound sits at the lower index.
+    const int32_t first = SndInterfaceSharedRegister(3, C3Vector(0.0f, 4.0f, 0.0f));
+    SndInterfaceSharedRegister(3, C3Vector(0.0f, -4.0f, 0.0f));
+    Pass();
+    Sound* tie = SndInterfaceSharedLoopSound(first);
+    ASSERT_NE(tie, nullptr);
+    EXPECT_FLOAT_EQ(tie->GetPosition().y, 4.0f);
 }
 
 // The 257th emitter takes the first one farther away than itself, or is
@@ -129,6 +138,7 @@ TEST_F(LoopsTest, AFullLoopPreemptsFartherEmitters) {
         ASSERT_NE(SndInterfaceSharedRegister(2, C3Vector(10.0f + static_cast<float>(i), 0.0f, 0.0f)), 0);
     }
     EXPECT_EQ(SndInterfaceSharedRegister(2, C3Vector(1000.0f, 0.0f, 0.0f)), 0);
+    EXPECT_EQ(SndInterfaceSharedRegister(2, C3Vector(265.0f, 0.0f, 0.0f)), 0);  // as far as the farthest
     const int32_t handle = SndInterfaceSharedRegister(2, C3Vector(12.5f, 0.0f, 0.0f));
     EXPECT_EQ(handle & 0xFFFF, 3);  // the first farther than 12.5 is emitter 3 at 13
     EXPECT_EQ(SndInterfaceSharedRegister(0, C3Vector()), 0);
@@ -174,9 +184,20 @@ TEST_F(LoopsTest, WaterSoundsFollowTheNearestWaterOfTwoKinds) {
     EXPECT_EQ(SndInterfaceWaterSound(2), nullptr);
     Sound* water = SndInterfaceWaterSound(0);
     EXPECT_LT(water->GetVolume(), 0.1f);  // fading in over 5 seconds
+    EXPECT_NE(water->GetFlags() & SOUNDFLAG_AMBIENCE, 0u);
+    // Silent from its start: the mixer never had the entry's full volume.
+    Mixer& mixer = GlobalAUGraph::GetMixer();
+    const int32_t input =
+        mixer.FindInput(static_cast<WAVPlayer*>(SndInterfaceWaterSound(1)->GetPlayer())->Node());  // made last
+    ASSERT_GE(input, 0);
+    EXPECT_LT(mixer.Parameter(static_cast<uint32_t>(input), 3), -40.0f);
     const float x0 = water->GetPosition().x;
     Pass();
     EXPECT_NEAR(water->GetPosition().x - x0, 1.0f / 6.0f, 1e-4f);
+    for (int i = 0; i < 10; ++i) {
+        Pass();
+    }
+    EXPECT_GT(water->GetVolume(), 0.1f);
     SndInterfaceSetUnderwater(true);
     EXPECT_EQ(SndInterfaceWaterSound(0), nullptr);
     Pass();
@@ -185,8 +206,45 @@ TEST_F(LoopsTest, WaterSoundsFollowTheNearestWaterOfTwoKinds) {
     Pass();
     ASSERT_NE(SndInterfaceWaterSound(0), nullptr);
     EXPECT_FLOAT_EQ(SndInterfaceWaterSound(0)->GetVolume(), 1.0f);
+    // Full volume only for the pass after surfacing: water found later
+    // fades in again.
     CVar::Lookup("MapWaterSounds")->Set("0", true, false, false);
     EXPECT_EQ(SndInterfaceWaterSound(0), nullptr);
+    CVar::Lookup("MapWaterSounds")->Set("1", true, false, false);
+    Pass();
+    ASSERT_NE(SndInterfaceWaterSound(0), nullptr);
+    EXPECT_LT(SndInterfaceWaterSound(0)->GetVolume(), 0.1f);
+
+    // Water that goes away fades out over 5 seconds.
+    Sound* second = SndInterfaceWaterSound(1);
+    ASSERT_NE(second, nullptr);
+    g_flags[1] = false;
+    Pass();
+    EXPECT_EQ(SndInterfaceWaterSound(1), nullptr);
+    EXPECT_TRUE(Sound::IsActive(second));
+    EXPECT_NE(second->GetFlags() & SOUNDFLAG_STOPAFTERFADE, 0u);
+}
+
+// Water nearer than half a diagonal is heard straight above the player;
+// a playing sound glides there.
+TEST_F(LoopsTest, NearWaterSitsAboveThePlayer) {
+    g_flags[0] = true;
+    g_offsets[0] = C3Vector(8.0f, 0.0f, 0.0f);
+    Pass();
+    Sound* water = SndInterfaceWaterSound(0);
+    ASSERT_NE(water, nullptr);
+    g_offsets[0] = C3Vector(5.8f, 0.0f, 0.0f);
+    Pass();
+    EXPECT_LT(water->GetPosition().z, 1.0f);  // gliding, not there yet
+    g_offsets[0] = C3Vector(0.0f, 3.0f, 0.0f);
+    Pass();
+    EXPECT_LT(water->GetPosition().z, 1.0f);  // the same spot above: still gliding
+    for (int i = 0; i < 60; ++i) {
+        Pass();
+    }
+    EXPECT_FLOAT_EQ(water->GetPosition().x, 100.0f);
+    EXPECT_FLOAT_EQ(water->GetPosition().y, 0.0f);
+    EXPECT_NEAR(water->GetPosition().z, 5.8925567f, 1e-4f);
 }
 
 // Reports of liquid kind 1 are left out while the player stands inside a

@@ -77,6 +77,22 @@ TEST_F(Mp3Test, AFileInsideAnArchivePlaysFromItsByteRange) {
     QFile::CloseArchive(archive);
 }
 
+// Un-pausing starts the file again from its beginning.
+TEST_F(Mp3Test, AStartBeginsAtTheBeginning) {
+    const std::string name = Put("again.mp3", Fixture());
+    Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), SOUNDFLAG_KEEP, false);
+    ASSERT_NE(sound, nullptr);
+    const std::vector<float> first = Render(4410);
+    Render(4410);
+    Render(4410);
+    ASSERT_TRUE(sound->SetPaused(true));
+    ASSERT_TRUE(sound->SetPaused(false));
+    const std::vector<float> again = Render(4410);
+    EXPECT_GT(soundtest::Energy(first, 0, 4410, 2, 0), 1.0);
+    EXPECT_LT(soundtest::MaxDifference(first, again), 1e-6);
+    sound->Stop(0.0f);
+}
+
 TEST_F(Mp3Test, WhatIsNotAnMp3IsRefused) {
     EXPECT_EQ(Sound::Play2D(SOUNDCATEGORY_0, "Sound\\absent.mp3", 0, false), nullptr);
     std::vector<uint8_t> junk(5000, 0x20);

@@ -58,7 +58,7 @@ protected:
         track.frames = 44100;
         WAVFORM loop;
         loop.frames = 44100;
-        for (const char* f : {"day1.wav", "day2.wav", "night1.wav", "ghost1.wav", "other1.wav", "intro1.wav",
+        for (const char* f : {"day1.wav", "day2.wav", "day3.wav", "night1.wav", "ghost1.wav", "other1.wav", "intro1.wav",
                               "intro2.wav", "intro3.wav"}) {
             PutWav(std::string("Music/") + f, track);
         }
@@ -67,7 +67,7 @@ protected:
             PutWav(std::string("Music/") + f, loop);
         }
         Reload(g_soundEntriesDB,
-               {Entry(1, "DayMusic", {"day1.wav", "day2.wav"}), Entry(2, "NightMusic", {"night1.wav"}),
+               {Entry(1, "DayMusic", {"day1.wav", "day2.wav", "day3.wav"}), Entry(2, "NightMusic", {"night1.wav"}),
                 Entry(3, "GhostSet", {"ghost1.wav"}), Entry(4, "Other", {"other1.wav"}),
                 Entry(10, "DayLoop", {"dayloop.wav"}), Entry(11, "NightLoop", {"nightloop.wav"}),
                 Entry(12, "Ghost (DONOTRENAME)", {"ghostloop.wav"}),
@@ -149,8 +149,11 @@ TEST_F(MusicTest, AScriptedDaySwitchesAtHalfPastFiveAndNine) {
     EXPECT_EQ(FileOf(SndInterfaceAmbienceSound()), "Sound\\Music\\nightloop.wav");
 
     // 05:30: day. The night loop fades out over 5 s while the day loop fades in.
+    Sound* night = SndInterfaceAmbienceSound();
     g_minute = 30;
     Second();
+    EXPECT_TRUE(Sound::IsActive(night));
+    EXPECT_TRUE((night->GetFlags() & SOUNDFLAG_STOPAFTERFADE) != 0);
     EXPECT_EQ(SndInterfaceCurrentAmbience(), 0);
     Sound* day = SndInterfaceAmbienceSound();
     EXPECT_EQ(FileOf(day), "Sound\\Music\\dayloop.wav");
@@ -186,9 +189,11 @@ TEST_F(MusicTest, AScriptedDaySwitchesAtHalfPastFiveAndNine) {
         Render(4410);
     }
     ASSERT_GE(tracks.size(), 8u);
-    // A set of two files in order: they alternate.
+    // A set's files in order, round and round.
     for (size_t i = 1; i < tracks.size(); ++i) {
-        EXPECT_NE(tracks[i], tracks[i - 1]);
+        const char last = tracks[i - 1][tracks[i - 1].size() - 5];
+        const std::string next = std::string("Sound\\Music\\day") + (last == '3' ? '1' : static_cast<char>(last + 1)) + ".wav";
+        EXPECT_EQ(tracks[i], next);
     }
     for (uint32_t passes : silences) {
         EXPECT_GE(passes, 19u);  // 2 s, less the pass that saw the end
@@ -230,6 +235,7 @@ TEST_F(MusicTest, ZoneChangesKeepOrReplaceTheSet) {
     SndInterfaceWorldIdlePass(0.1f);
     Sound* track = SndInterfaceZoneMusicSound();
     ASSERT_NE(track, nullptr);
+    EXPECT_FLOAT_EQ(track->GetVolume(), 0.9f);  // the entry's volume
     SndInterfaceRegisterNewZoneIntro(1, 0);
     EXPECT_EQ(SndInterfaceZoneMusicSound(), track);
     SndInterfaceRegisterNewZoneIntro(3, 0);
@@ -270,6 +276,9 @@ TEST_F(MusicTest, ZoneIntrosHoldTheMusicAndKeepTheirPriorityAndDelay) {
     EXPECT_EQ(SndInterfaceZoneMusicSound(), nullptr);
     SndInterfaceRegisterNewZoneIntro(1, 2);
     EXPECT_EQ(SndInterfaceIntroSound(), first);
+    SndInterfaceRegisterNewZoneIntro(1, 1);  // the same intro goes on
+    EXPECT_EQ(SndInterfaceIntroSound(), first);
+    EXPECT_EQ(first->GetFlags() & SOUNDFLAG_STOPAFTERFADE, 0u);
     SndInterfaceRegisterNewZoneIntro(1, 3);
     EXPECT_EQ(FileOf(SndInterfaceIntroSound()), "Sound\\Music\\intro3.wav");
     EXPECT_TRUE(Sound::IsActive(first));
@@ -279,6 +288,12 @@ TEST_F(MusicTest, ZoneIntrosHoldTheMusicAndKeepTheirPriorityAndDelay) {
     EXPECT_EQ(SndInterfaceIntroSound(), nullptr);
     SndInterfaceRegisterNewZoneIntro(1, 3);
     EXPECT_EQ(SndInterfaceIntroSound(), nullptr);
+    soundtest::g_now += 60000;  // a minute on: still within its ten
+    SndInterfaceRegisterNewZoneIntro(1, 3);
+    EXPECT_EQ(SndInterfaceIntroSound(), nullptr);
+    soundtest::g_now += 9 * 60000;
+    SndInterfaceRegisterNewZoneIntro(1, 3);
+    EXPECT_EQ(FileOf(SndInterfaceIntroSound()), "Sound\\Music\\intro3.wav");
     SndInterfaceSetGhost(true);
     SndInterfaceRegisterNewZoneIntro(1, 2);
     EXPECT_EQ(SndInterfaceIntroSound(), nullptr);
@@ -289,6 +304,7 @@ TEST_F(MusicTest, GlueMusicFollowsEnableMusic) {
     Sound* glue = SndInterfaceGlueMusicSound();
     ASSERT_NE(glue, nullptr);
     EXPECT_FLOAT_EQ(glue->GetVolume(), 0.7f);
+    EXPECT_NE(glue->GetFlags() & SOUNDFLAG_NOMASTER, 0u);
     SndInterfaceSetGlueMusic("Sound\\Music\\glue.wav");
     EXPECT_EQ(SndInterfaceGlueMusicSound(), glue);  // the same name keeps it
     SndInterfaceStopGlueMusic(0.0f);
@@ -304,6 +320,47 @@ TEST_F(MusicTest, GlueMusicFollowsEnableMusic) {
     EXPECT_EQ(FileOf(SndInterfaceGlueMusicSound()), "Sound\\Music\\script.wav");
     SndInterfaceSetGlueMusic("..\\..\\outside.wav");
     EXPECT_EQ(SndInterfaceGlueMusicSound(), nullptr);  // refused by the name rules
+
+    // The remembered name given again restarts music that was stopped; a
+    // new name and no name fade the old music out over 3 seconds.
+    SndInterfaceSetGlueMusic("Sound\\Music\\glue.wav");
+    SndInterfaceStopGlueMusic(0.0f);
+    SndInterfaceSetGlueMusic("Sound\\Music\\glue.wav");
+    Sound* again = SndInterfaceGlueMusicSound();
+    ASSERT_NE(again, nullptr);
+    SndInterfaceSetGlueMusic("Sound\\Music\\script.wav");
+    EXPECT_TRUE(Sound::IsActive(again));
+    EXPECT_NE(again->GetFlags() & SOUNDFLAG_STOPAFTERFADE, 0u);
+    Sound* other = SndInterfaceGlueMusicSound();
+    ASSERT_NE(other, nullptr);
+    SndInterfaceSetGlueMusic(nullptr);
+    EXPECT_EQ(SndInterfaceGlueMusicSound(), nullptr);
+    EXPECT_TRUE(Sound::IsActive(other));
+    EXPECT_NE(other->GetFlags() & SOUNDFLAG_STOPAFTERFADE, 0u);
+}
+
+// The world tick runs at the first pass after the world's set-up, then
+// once a second; pausing the ambience ends it, resuming brings it back at
+// once.
+TEST_F(MusicTest, TheWorldTickRunsAtOnceThenEverySecond) {
+    SndInterfaceAmbienceRegisterNewZone(1);
+    g_minute = 30;
+    Pass();
+    EXPECT_EQ(SndInterfaceCurrentAmbience(), 0);
+    g_hour = 21;
+    g_minute = 0;
+    int passes = 0;
+    while (SndInterfaceCurrentAmbience() == 0 && passes < 30) {
+        Pass();
+        ++passes;
+    }
+    EXPECT_EQ(passes, 9);
+    SndInterfaceAmbiencePause(true);
+    EXPECT_EQ(SndInterfaceAmbienceSound(), nullptr);
+    SndInterfaceAmbiencePause(false);
+    ASSERT_NE(SndInterfaceAmbienceSound(), nullptr);
+    EXPECT_EQ(FileOf(SndInterfaceAmbienceSound()), "Sound\\Music\\nightloop.wav");
+    EXPECT_FLOAT_EQ(SndInterfaceAmbienceSound()->GetVolume(), 1.0f);
 }
 
 }  // namespace

@@ -121,6 +121,15 @@ TEST_F(ObjectsTest, ReapingSparesEndlessSoundsAndFreesFinishedOnes) {
     EXPECT_FALSE(Sound::IsActive(shortOne));
     EXPECT_TRUE(Sound::IsActive(endless));
 
+    // A kept sound stays after its end until it is stopped.
+    Sound* kept = Sound::Play2D(SOUNDCATEGORY_0, file.c_str(), SOUNDFLAG_KEEP, false);
+    Render(4096);
+    Render(16);
+    Advance(51);
+    ASSERT_TRUE(Sound::IsActive(kept));
+    EXPECT_FALSE(kept->IsPlaying());
+    kept->Stop(0.0f);
+
     // A stop with a fade makes the endless sound one the heartbeat may reap:
     // its player plays nothing, so it goes long before its fade ends.
     endless->Stop(10.0f);
@@ -142,6 +151,20 @@ TEST_F(ObjectsTest, StopsFadeOrEndAtOnce) {
     EXPECT_NEAR(fading->GetVolume(), 0.5f, 0.01f);
     Advance(101);
     EXPECT_FALSE(Sound::IsActive(fading));
+
+    // A fade-out starts at the sound's own volume; anything above 0.01 s
+    // is a fade that ends at the first heartbeat after it.
+    Sound* half = Sound::Play2DLooped(SOUNDCATEGORY_0, file.c_str(), SOUNDFLAG_KEEP, 0, false);
+    half->SetVolume(0.5f);
+    half->Stop(0.2f);
+    Advance(100);
+    EXPECT_NEAR(half->GetVolume(), 0.25f, 0.01f);
+    Sound* brief = Sound::Play2DLooped(SOUNDCATEGORY_0, file.c_str(), SOUNDFLAG_KEEP, 0, false);
+    brief->Stop(0.02f);
+    EXPECT_TRUE(Sound::IsActive(brief));
+    Advance(51);
+    EXPECT_FALSE(Sound::IsActive(brief));
+    half->Stop(0.0f);
 }
 
 // The heartbeat does its work at most once per 50 ms: a beat 50 ms after
@@ -184,6 +207,21 @@ TEST_F(ObjectsTest, SetPausedAfterAnEndedFadeTouchesNoFreedSound) {
     EXPECT_EQ(Sound::ActiveCount(), 0u);
 }
 
+// Pausing stops the player; un-pausing starts it again.
+TEST_F(ObjectsTest, PausingStopsThePlayerAndResumingStartsIt) {
+    const std::string file = Tone("pause.wav", 44100 * 2);
+    Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, file.c_str(), SOUNDFLAG_KEEP, 0, false);
+    Render(256);
+    ASSERT_TRUE(sound->IsPlaying());
+    EXPECT_TRUE(sound->SetPaused(true));
+    Render(256);
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_TRUE(sound->SetPaused(false));
+    Render(256);
+    EXPECT_TRUE(sound->IsPlaying());
+    sound->Stop(0.0f);
+}
+
 TEST_F(ObjectsTest, AFadeInToZeroStopsThePlayerButKeepsTheSound) {
     const std::string file = Tone("fade0.wav", 44100 * 4);
     Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, file.c_str(), 0, 0, false);
@@ -192,6 +230,7 @@ TEST_F(ObjectsTest, AFadeInToZeroStopsThePlayerButKeepsTheSound) {
     Advance(120);
     Render(256);
     EXPECT_TRUE(Sound::IsActive(sound));
+    EXPECT_FALSE(sound->IsPlaying());
     const std::vector<float> out = Render(2048);
     EXPECT_EQ(soundtest::Energy(out, 0, 2048, 2, 0), 0.0);
 }
@@ -223,6 +262,22 @@ TEST_F(ObjectsTest, VolumeFactorsReachThePlayers) {
     EXPECT_NEAR(gainOf(effect), -10.0f, 1e-3f);
     Sound::SetAmbienceVolume(1.5f);
     EXPECT_FLOAT_EQ(Sound::AmbienceVolume(), 1.0f);
+
+    // A new sound gets its level when it starts, before any heartbeat.
+    Sound* late = Sound::Play2D(SOUNDCATEGORY_0, file.c_str(), 0, false);
+    Render(16);
+    EXPECT_NEAR(gainOf(late), -10.0f, 1e-3f);
+
+    // Each group's volume reaches the sounds of its group.
+    Sound::SetAmbienceVolume(0.5f);
+    Advance(51);
+    EXPECT_NEAR(gainOf(ambience), -20.0f, 1e-3f);
+    Sound::SetMusicVolume(0.5f);
+    Sound::SetSoundVolume(0.5f);
+    Advance(51);
+    EXPECT_NEAR(gainOf(music), -20.0f, 1e-3f);
+    EXPECT_NEAR(gainOf(effect), -20.0f, 1e-3f);
+    EXPECT_NEAR(gainOf(ambience), -20.0f, 1e-3f);
 }
 
 // A sound at the listener is placed at its minimum distance, straight
@@ -248,6 +303,10 @@ TEST_F(ObjectsTest, ThreeDPlacementFollowsTheListener) {
     EXPECT_NEAR(mixer.Parameter(input(at), 0), 90.0f, 1e-3f);  // minus the yaw of 90 degrees, turned clockwise
     EXPECT_NEAR(mixer.Parameter(input(far), 2), 0.9144f * 20.0f * 0.25f, 1e-4f);
     EXPECT_NEAR(mixer.Parameter(input(far), 0), 0.0f, 1e-3f);  // straight ahead
+    // Half a yard further is a move the mixer hears.
+    far->SetPosition(C3Vector(10.0f, 20.5f, 0.0f));
+    Advance(51);
+    EXPECT_NEAR(mixer.Parameter(input(far), 2), 0.9144f * 20.5f * 0.25f, 1e-4f);
     // 2D sounds refuse positions.
     Sound* flat = Sound::Play2D(SOUNDCATEGORY_0, file.c_str(), 0, true);
     flat->SetPosition(C3Vector(1.0f, 2.0f, 3.0f));

@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include "SoundTestUtil.h"
+#include "db/DbTestUtil.h"
+#include "sound/Players.h"
 #include "sound/SoundInternal.h"
 
 using soundtest::SoundTest;
@@ -76,6 +78,28 @@ TEST_F(ScriptTest, PlaySoundFileAnswersWhetherASoundStarted) {
     EXPECT_EQ(Sound::ActiveInCategory(3), 2);
 }
 
+// PlaySound plays the interface sound of its name, in any letter case.
+TEST_F(ScriptTest, PlaySoundPlaysTheInterfaceSoundOfItsName) {
+    SoundEntriesRec click{};
+    click.m_ID = 5;
+    click.m_SoundType = 2;
+    click.m_Name = "igClick";
+    click.m_FileName[0] = "file.wav";
+    click.m_FolderName = "Sound";
+    click.m_Volume = 1.0f;
+    click.m_SamplePreferencesID = -1;
+    Reload(g_soundEntriesDB, {click});
+    ISndInterfaceInitialize();
+    EXPECT_EQ(Run("PlaySound('IGCLICK')"), "");
+    ASSERT_EQ(Sound::ActiveCount(), 1u);
+    SoundRunLoaderPass();
+    EXPECT_STREQ(Sound::Newest()->GetFileName(), "Sound\\file.wav");
+    EXPECT_EQ(Run("PlaySound('igNothing')"), "");
+    EXPECT_EQ(Sound::ActiveCount(), 1u);
+    ISndInterfaceShutdown();
+    g_soundEntriesDB.Free();
+}
+
 TEST_F(ScriptTest, PlayMusicAndStopMusic) {
     EXPECT_EQ(Run("PlayMusic('Sound\\\\file.wav')"), "");
     Sound* first = SndInterfaceScriptMusicSound();
@@ -88,6 +112,26 @@ TEST_F(ScriptTest, PlayMusicAndStopMusic) {
     EXPECT_EQ(SndInterfaceScriptMusicSound(), nullptr);
     EXPECT_EQ(Run("PlayMusic('Sound\\\\file.wav') StopMusic()"), "");
     EXPECT_EQ(SndInterfaceScriptMusicSound(), nullptr);
+
+    // Pausing the zone music pauses the script music; music started while
+    // paused waits for the resume.
+    EXPECT_EQ(Run("PlayMusic('Sound\\\\file.wav')"), "");
+    Render(256);
+    ASSERT_NE(SndInterfaceScriptMusicSound(), nullptr);
+    EXPECT_TRUE(SndInterfaceScriptMusicSound()->IsPlaying());
+    SndInterfaceZoneMusicPause(true);
+    Render(256);
+    ASSERT_NE(SndInterfaceScriptMusicSound(), nullptr);
+    EXPECT_FALSE(SndInterfaceScriptMusicSound()->IsPlaying());
+    EXPECT_EQ(Run("PlayMusic('Sound\\\\file.wav')"), "");
+    Render(256);
+    ASSERT_NE(SndInterfaceScriptMusicSound(), nullptr);
+    auto started = [] { return static_cast<WAVPlayer*>(SndInterfaceScriptMusicSound()->GetPlayer())->Playing(); };
+    EXPECT_FALSE(started());
+    SndInterfaceZoneMusicPause(false);
+    Render(256);
+    ASSERT_NE(SndInterfaceScriptMusicSound(), nullptr);
+    EXPECT_TRUE(started());
 }
 
 }  // namespace

@@ -154,16 +154,27 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
     CVar::Lookup("EnableMusic")->Set("1", true, false, false);
     EXPECT_NE(SndInterfaceGlueMusicSound(), nullptr);
     SndInterfaceStopGlueMusic(0.0f);
+    // It pauses the zone music and resumes it.
+    CVar::Lookup("EnableMusic")->Set("0", true, false, false);
+    EXPECT_TRUE(SndInterfaceZoneMusicIsPaused());
+    CVar::Lookup("EnableMusic")->Set("1", true, false, false);
+    EXPECT_FALSE(SndInterfaceZoneMusicIsPaused());
+    SndInterfaceStopGlueMusic(0.0f);
 
     // Speaker modes: surround has six channels, stereo two again.
     CVar::Lookup("SoundSpeakerMode")->Set("2", true, false, false);
     EXPECT_TRUE(SoundOutputChannels() == 6u || GlobalAUGraph::SpeakerMode() == 0);
+    CVar::Lookup("SoundSpeakerMode")->Set("1", true, false, false);
+    EXPECT_EQ(GlobalAUGraph::SpeakerMode(), 1);
+    EXPECT_EQ(GlobalAUGraph::GetMixer().Spatialization(), 2u);
     CVar::Lookup("SoundSpeakerMode")->Set("0", true, false, false);
     EXPECT_EQ(SoundOutputChannels(), 2u);
     EXPECT_TRUE(GlobalAUGraph::DeviceOpen());
 
+    SndInterfaceSetUnderwater(true);
     SndInterfaceDestroy();
     EXPECT_FALSE(Sound::Initialized());
+    EXPECT_EQ(g_underWater, -1);  // the first switch after a new start counts as a change
     EXPECT_FALSE(LoaderThread::Running());
     QFile::Destroy();
     soundtest::ForgetSettings();

@@ -138,6 +138,19 @@ TEST_F(CacheTest, TheRecyclerKeepsFourWavPlayers) {
     EXPECT_EQ(Recycler::New(Player::PLAYER_WAV), players[2]);
     Recycler::Delete(players[2]);
     Recycler::Delete(players[3]);
+
+    // One MP3 player is kept; the second dies, and the pass deletes it
+    // though it is not the head of the list.
+    Player* older = Recycler::New(Player::PLAYER_MP3);
+    Player* newer = Recycler::New(Player::PLAYER_MP3);
+    const uint32_t withBoth = LoaderThread::ListLength();
+    Recycler::Delete(newer);
+    Recycler::Delete(older);
+    EXPECT_EQ(Recycler::Kept(Player::PLAYER_MP3), 1u);
+    SoundRunLoaderPass();
+    EXPECT_EQ(LoaderThread::ListLength(), withBoth - 1);
+    EXPECT_EQ(Recycler::New(Player::PLAYER_MP3), newer);
+    Recycler::Delete(newer);
 }
 
 class LoaderThreadTest : public SoundTest {

@@ -78,6 +78,7 @@ TEST_F(WavPlayerTest, DamagedFilesAreRefusedWithAMessage) {
         {WAVDAMAGE_ZERO_RATE, "Hz, which we don't support."},
         {WAVDAMAGE_EMPTY_DATA, "could not be parsed"},
         {WAVDAMAGE_TRUNCATED, "Failed to open"},  // shorter than the header
+        {WAVDAMAGE_NOT_WAVE, "could not be parsed"},
     };
     for (const EXPECTATION& c : kCases) {
         SCOPED_TRACE(WavDamageName(c.damage));

@@ -171,6 +171,11 @@ std::vector<uint8_t> WavDamaged(WAVDAMAGE damage) {
             out.resize(30);
             return out;
         }
+        case WAVDAMAGE_NOT_WAVE: {
+            std::vector<uint8_t> out = Build(fmt, samples, 0, true, true);
+            out[11] = 'X';
+            return out;
+        }
         case NUM_WAVDAMAGES: break;
     }
     return {};
@@ -179,7 +184,8 @@ std::vector<uint8_t> WavDamaged(WAVDAMAGE damage) {
 const char* WavDamageName(WAVDAMAGE damage) {
     static const char* const kNames[NUM_WAVDAMAGES] = {"notriff",     "nofmt",     "shortfmt",    "nodata",
                                                        "datatoolong", "hugechunk", "fmtbeyond1k", "24bit",
-                                                       "3channel",    "zerorate",  "emptydata",   "truncated"};
+                                                       "3channel",    "zerorate",  "emptydata",   "truncated",
+                                                       "notwave"};
     return damage < NUM_WAVDAMAGES ? kNames[damage] : "";
 }
 

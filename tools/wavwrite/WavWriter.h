@@ -36,6 +36,7 @@ enum WAVDAMAGE {
     WAVDAMAGE_ZERO_RATE,      // 0 Hz
     WAVDAMAGE_EMPTY_DATA,     // a data chunk of 0 bytes
     WAVDAMAGE_TRUNCATED,      // cut in the middle of the header
+    WAVDAMAGE_NOT_WAVE,       // "WAVX" in place of "WAVE"
     NUM_WAVDAMAGES
 };
 
