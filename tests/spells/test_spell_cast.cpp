@@ -30,7 +30,23 @@ enum : int32_t {
     kWhileDead = 113,
     kFriend = 114,
     kReagent = 115,
+    kNextSwing = 116,
+    kImplicitFirst = 120,
     kUnknown = 999,
+};
+
+// The needed-targets mask a spell starts with, from its target mask and the
+// implicit target A of its first effect.
+struct ImplicitRow {
+    uint32_t column9;
+    int32_t targetA;
+    uint16_t needed;
+};
+// (Target A 5 is the pet, which the unit checks ask for before this.)
+const ImplicitRow kImplicitRows[] = {
+    {0x0402, 1, 0x0002},  {0x0400, 1, 0x0000},  {0x0000, 23, 0x0800},
+    {0x0000, 25, 0x0002}, {0x0000, 26, 0x4000}, {0x0000, 35, 0x0008}, {0x0000, 45, 0x0100},
+    {0x0002, 16, 0x0002}, {0x0002, 99, 0x0002}, {0x10008, 0, 0x0008},
 };
 
 void LoadSpells() {
@@ -60,10 +76,17 @@ void LoadSpells() {
         kTooClose, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 6; }, kRangeMinimum);
     add(kWhileDead, [](SpellRec& s) { s.m_Attributes = 0x00800000; });
     add(kFriend, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 21; });
+    add(kNextSwing, [](SpellRec& s) { s.m_Attributes = 0x4; });
     add(kReagent, [](SpellRec& s) {
         s.m_Reagent[0] = 4501;
         s.m_ReagentCount[0] = 1;
     });
+    for (const ImplicitRow& row : kImplicitRows) {
+        add(kImplicitFirst + int32_t(&row - kImplicitRows), [&row](SpellRec& s) {
+            s.m_Targets = row.column9;
+            s.m_ImplicitTargetA[0] = row.targetA;
+        });
+    }
     std::string error;
     DBCReloadTable(g_spellDB, spells, &error);
 }
@@ -237,6 +260,17 @@ TEST_F(SpellCastRequests, EachStepSendsOrRefusesWithItsReason) {
          0,
          {},
          {"sequence 16", "event 359", "error 38 SPELL_FAILED_SPELL_IN_PROGRESS"}},
+        // Last: the swing leaves the hero in combat.
+        {"an on-next-swing spell lets another spell go, starting the attack",
+         [] {
+             SpellUI::s_current->locked = kBoar;
+             Spell_C_CastSpell(kNextSwing, nullptr, 0);
+         },
+         kInstant,
+         0,
+         1,
+         {Cast(kNextSwing, 0), Cast(kInstant, 0)},
+         {"event 170"}},
     };
 
     std::vector<int> results;
@@ -267,6 +301,30 @@ TEST_F(SpellCastRequests, EachStepSendsOrRefusesWithItsReason) {
         EXPECT_EQ(groups[i + 1], cases[i].sent) << cases[i].what;
         EXPECT_EQ(lines[i], cases[i].lines) << cases[i].what;
     }
+    Leave();
+}
+
+// Each row is asked with the boar given as its target: target A 16 never
+// tries it, every other unit row takes it and sends at once.
+TEST_F(SpellCastRequests, ImplicitTargetShapesTheNeededTargets) {
+    LoadSpells();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    for (const ImplicitRow& row : kImplicitRows) {
+        const int32_t spell = kImplicitFirst + int32_t(&row - kImplicitRows);
+        Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+        Spell_C_StopTargeting();
+        const int result = Spell_C_CastSpell(spell, nullptr, 0);
+        EXPECT_EQ(result, 1) << "target A " << row.targetA;
+        EXPECT_EQ(Spell_C_GetTargetingFlags(), row.needed) << "target A " << row.targetA;
+    }
+    Spell_C_StopTargeting();
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    const int32_t never = kImplicitFirst + 7;
+    ASSERT_EQ(Spell_C_CastSpell(never, nullptr, kBoar), 1);
+    EXPECT_EQ(Spell_C_GetTargetingFlags(), 0x0002u);
+    Spell_C_StopTargeting();
     Leave();
 }
 
