@@ -17,7 +17,7 @@ using namespace spelltest;
 
 namespace {
 
-enum : int32_t { kBolt = 201, kFollow = 202, kChannel = 203, kMissing = 999 };
+enum : int32_t { kBolt = 201, kFollow = 202, kChannel = 203, kShot = 204, kMissing = 999 };
 constexpr uint32_t kCastMs = 1500, kRecoveryMs = 6000;
 
 void LoadSpells() {
@@ -31,8 +31,10 @@ void LoadSpells() {
     follow.m_ModalNextSpell = kBolt;
     SpellRec channel = Spell(kChannel);
     channel.m_AttributesEx = 0x20000000;
+    SpellRec shot = Spell(kShot);
+    shot.m_Attributes = 0x2;  // a ranged attack: no casting bar
     std::string error;
-    DBCReloadTable(g_spellDB, {bolt, follow, channel}, &error);
+    DBCReloadTable(g_spellDB, {bolt, follow, channel, shot}, &error);
     SpellVisualRec visual{};
     visual.m_ID = 1;
     visual.m_HasMissile = 1;
@@ -131,6 +133,18 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
          SMSG_CAST_RESULT,
          Fields({{kBolt, 4}, {2, 1}, {SPELL_FAILED_ERROR, 1}, {1, 4}, {2, 4}, {3, 1}}),
          {}},
+        {"a failure with both parameters",
+         SMSG_CAST_RESULT,
+         Fields({{kMissing, 4}, {2, 1}, {SPELL_FAILED_ERROR, 1}, {1, 4}, {2, 4}}),
+         {"event 359", "error 38 SPELL_FAILED_ERROR", "event 309"}},
+        {"the hero's cast starts the casting bar",
+         SMSG_SPELL_START,
+         Fields({{kHero, 8}, {kHero, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0, 2}}),
+         {"event 307 Ember Bolt,1500"}},
+        {"the hero's ranged attack starts no casting bar",
+         SMSG_SPELL_START,
+         Fields({{kHero, 8}, {kHero, 8}, {kShot, 4}, {0, 2}, {kCastMs, 4}, {0, 2}}),
+         {}},
         {"a failure of a spell without a record",
          SMSG_CAST_RESULT,
          Fields({{kMissing, 4}, {2, 1}, {SPELL_FAILED_ERROR, 1}}),
@@ -180,6 +194,15 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
     ui.locked = 0;
     run(SMSG_SPELL_START, Fields({{kBoar, 8}, {kBoar, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0x2, 2}, {kHero, 8}}));
     EXPECT_EQ(ui.locked, kBoar);
+    // Not when the hero has a target already, nor from a friend.
+    ui.locked = kWarden;
+    run(SMSG_SPELL_START, Fields({{kBoar, 8}, {kBoar, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0x2, 2}, {kHero, 8}}));
+    EXPECT_EQ(ui.locked, kWarden);
+    ui.locked = 0;
+    run(SMSG_SPELL_START,
+        Fields({{kWarden, 8}, {kWarden, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0x2, 2}, {kHero, 8}}));
+    EXPECT_EQ(ui.locked, 0u);
+    ui.locked = kBoar;
     // A hit's missile flies to each unit target; a cast that also has a
     // point, without the visual's unit flag, sends one missile to the point.
     CGPlayer_C* hero = Hero();
@@ -200,6 +223,13 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
     EXPECT_EQ(hero->m_missiles[1].target, 0u);
     EXPECT_EQ(hero->m_missiles[1].destination.x, 4.0f);
     hero->m_missiles.Clear();
+
+    // Another spell's success while one is modal leaves the casting bar.
+    ASSERT_EQ(Spell_C_CastSpell(kBolt, nullptr, kBoar), 1);
+    ui.Take();
+    run(SMSG_CAST_RESULT, Fields({{kChannel, 4}, {0, 1}}));
+    EXPECT_EQ(ui.Take(), std::vector<std::string>{});
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
 
     // A follow-up spell is asked for at once after its first spell's result.
     ASSERT_EQ(Spell_C_CastSpell(kFollow, nullptr, 0), 1);
