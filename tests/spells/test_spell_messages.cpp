@@ -31,6 +31,7 @@ void LoadSpells() {
     follow.m_ModalNextSpell = kBolt;
     SpellRec channel = Spell(kChannel);
     channel.m_AttributesEx = 0x20000000;
+    channel.m_Attributes = 0x10;  // an ability
     SpellRec shot = Spell(kShot);
     shot.m_Attributes = 0x2;  // a ranged attack: no casting bar
     std::string error;
@@ -179,6 +180,23 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
          SMSG_PET_CAST_FAILED,
          Fields({{kBolt, 4}, {0, 1}, {SPELL_FAILED_OUT_OF_RANGE, 1}}),
          {"error 319"}},
+        {"a pet failure when dead",
+         SMSG_PET_CAST_FAILED,
+         Fields({{kBolt, 4}, {0, 1}, {SPELL_FAILED_CASTER_DEAD, 1}}),
+         {"error 321"}},
+        {"a pet failure not behind", SMSG_PET_CAST_FAILED, Fields({{kBolt, 4}, {0, 1}, {40, 1}}), {"error 320"}},
+        {"a pet spell not ready",
+         SMSG_PET_CAST_FAILED,
+         Fields({{kBolt, 4}, {0, 1}, {SPELL_FAILED_NOT_READY, 1}}),
+         {"error 42"}},
+        {"a pet ability not ready",
+         SMSG_PET_CAST_FAILED,
+         Fields({{kChannel, 4}, {0, 1}, {SPELL_FAILED_NOT_READY, 1}}),
+         {"error 43"}},
+        {"a pet failure of another reason",
+         SMSG_PET_CAST_FAILED,
+         Fields({{kBolt, 4}, {0, 1}, {60, 1}}),
+         {"error 38 SPELL_FAILED_NO_PET"}},
         {"a pet failure of an unknown spell",
          SMSG_PET_CAST_FAILED,
          Fields({{kMissing, 4}, {0, 1}, {SPELL_FAILED_OUT_OF_RANGE, 1}}),
