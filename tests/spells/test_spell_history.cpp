@@ -17,7 +17,7 @@
 namespace {
 
 enum : int32_t { kHeld = 1, kGrouped = 2, kSameGroup = 3, kCategory = 4, kOther = 5 };
-constexpr int32_t kGroup = 133, kSharedCategory = 9;
+constexpr int32_t kGroup = 133, kSharedCategory = 9, kHeldCategory = 21;
 
 uint64_t s_micros = 0;
 uint64_t Clock() { return s_micros; }
@@ -29,6 +29,7 @@ protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
         std::vector<SpellRec> spells = SpellRows(5);
+        spells[0].m_Category = kHeldCategory;
         spells[1].m_StartRecoveryCategory = kGroup;
         spells[2].m_StartRecoveryCategory = kGroup;
         spells[3].m_Category = kSharedCategory;
@@ -89,6 +90,23 @@ TEST_F(SpellHistoryTest, AHeldCooldownRunsFromTheServersEvent) {
     EXPECT_FALSE(History().IsOnHold(kHeld, 0));
     Advance(500000 + 10001);
     EXPECT_FALSE(Query(kHeld).running);
+
+    // Held, its end counts from a moment past now: it outranks a cooldown
+    // of the same length that starts now, even one added after it.
+    Spell_C_ClearCooldowns();
+    const uint32_t now = OsGetAsyncTimeMsPrecise();
+    History().AddHistory(kHeld, 0, now, 10000, 0, now, 0, true, 0, 0);
+    History().AddHistory(kHeld, 0, now, 10000, 0, now, 0, false, 0, 0);
+    EXPECT_EQ(Query(kHeld).duration, 1u);
+    // A held category cooldown runs from the event too.
+    Spell_C_ClearCooldowns();
+    History().AddHistory(kHeld, 0, now, 0, kHeldCategory, now, 5000, true, 0, 0);
+    Advance(500000 + 10001 + 300);
+    const uint32_t later = OsGetAsyncTimeMsPrecise();
+    History().RemoveHold(kHeld, later, false);
+    s = Query(kHeld);
+    EXPECT_EQ(s.duration, 5000u);
+    EXPECT_EQ(s.start, later);
 }
 
 TEST_F(SpellHistoryTest, TheSharedCastCooldownRunsAcrossTheWrap) {
