@@ -17,7 +17,7 @@ using namespace spelltest;
 
 namespace {
 
-enum : int32_t { kBolt = 201, kFollow = 202, kChannel = 203, kShot = 204, kMissing = 999 };
+enum : int32_t { kBolt = 201, kFollow = 202, kChannel = 203, kShot = 204, kSeeker = 205, kMissing = 999 };
 constexpr uint32_t kCastMs = 1500, kRecoveryMs = 6000;
 
 void LoadSpells() {
@@ -34,13 +34,19 @@ void LoadSpells() {
     channel.m_Attributes = 0x10;  // an ability
     SpellRec shot = Spell(kShot);
     shot.m_Attributes = 0x2;  // a ranged attack: no casting bar
+    SpellRec seeker = bolt;  // its missiles seek the units even with a point
+    seeker.m_ID = kSeeker;
+    seeker.m_SpellVisualID = 2;
     std::string error;
-    DBCReloadTable(g_spellDB, {bolt, follow, channel, shot}, &error);
+    DBCReloadTable(g_spellDB, {bolt, follow, channel, shot, seeker}, &error);
     SpellVisualRec visual{};
     visual.m_ID = 1;
     visual.m_HasMissile = 1;
     visual.m_ImpactKit = 1;
-    DBCReloadTable(g_spellVisualDB, {visual}, &error);
+    SpellVisualRec seeking = visual;
+    seeking.m_ID = 2;
+    seeking.m_Flags = 0x1;
+    DBCReloadTable(g_spellVisualDB, {visual, seeking}, &error);
     SpellVisualKitRec kit{};
     kit.m_ID = 1;
     DBCReloadTable(g_spellVisualKitDB, {kit}, &error);
@@ -240,6 +246,28 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
     ASSERT_EQ(hero->m_missiles.Count(), 2u);
     EXPECT_EQ(hero->m_missiles[1].target, 0u);
     EXPECT_EQ(hero->m_missiles[1].destination.x, 4.0f);
+    hero->m_missiles.Clear();
+    // With visual flag 0x1 the missile seeks the unit all the same; a source
+    // point alone takes one; a game-object kind of target takes the unit's.
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kSeeker), both, hero, hits, 1, 0, 0, 0x10);
+    SpellCast atSource;
+    atSource.targetFlags = 0x20;
+    atSource.source = {-3.0f, 1.0f, 0.0f};
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kBolt), atSource, hero, hits, 1, 0, 0, 0x10);
+    SpellCast atObject;
+    atObject.targetFlags = 0x800;
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kBolt), atObject, hero, hits, 1, 0, 0, 0x10);
+    // A miss flies as a miss, with its reason.
+    MISS_REASON reasons[] = {MISS_REASON(2)};
+    SpellVisualsHandleSpellStartMisses(g_spellDB.GetRecord(kBolt), atBoar, hero, hits, reasons, 1, 0, 0, 0x10);
+    ASSERT_EQ(hero->m_missiles.Count(), 4u);
+    EXPECT_EQ(hero->m_missiles[0].target, kBoar);
+    EXPECT_EQ(hero->m_missiles[1].target, 0u);
+    EXPECT_EQ(hero->m_missiles[1].destination.x, -3.0f);
+    EXPECT_EQ(hero->m_missiles[2].target, kBoar);
+    EXPECT_EQ(hero->m_missiles[3].target, kBoar);
+    EXPECT_EQ(hero->m_missiles[3].hit, 0);
+    EXPECT_EQ(int(hero->m_missiles[3].missReason), int(reasons[0]));
     hero->m_missiles.Clear();
 
     // Another spell's success while one is modal leaves the casting bar.
