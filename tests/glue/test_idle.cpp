@@ -206,6 +206,37 @@ TEST_F(GlueIdle, EachStateOnWhatTheServicesReport) {
     });
 }
 
+// The world server's welcome remembers the account; another account than
+// the one that last entered the world forgets the last character, the
+// same account (in any case) keeps it.
+TEST_F(GlueIdle, TheWelcomeRemembersTheAccountAndForgetsAnotherAccountsCharacter) {
+    RunGlueSession([] {
+        GlueSetServices(&kFake);
+        FrameScript_Execute("GlueAskForList = nil", "test");
+        struct Case {
+            const char* lastAccount;
+            uint32_t lastCharacter;
+        };
+        for (const Case& c : {Case{"DECKHAND", 0}, Case{"sailor", 3}}) {
+            SCOPED_TRACE(c.lastAccount);
+            QRegSaveString("Vaelmoor\\Client", "AccountName", 0, "");
+            QRegSaveString("Vaelmoor\\Client", "LastAccount", 0, c.lastAccount);
+            QRegSaveValue("Vaelmoor\\Client", "LastCharacter", 0, 3);
+            QStrCopy(CGlueMgr::m_accountName, "SAILOR", sizeof CGlueMgr::m_accountName);
+            s_reported = {COP_AUTHENTICATE, "Welcome", 1, 12, true, false};
+            CGlueMgr::m_idleState = 2;
+            CGlueMgr::Idle(nullptr, nullptr);
+            EXPECT_EQ(CGlueMgr::m_idleState, 0u);
+            char account[65] = {};
+            EXPECT_TRUE(QRegLoadString("Vaelmoor\\Client", "AccountName", 0, account, sizeof account));
+            EXPECT_STREQ(account, "SAILOR");
+            uint32_t last = 99;
+            EXPECT_TRUE(QRegLoadValue("Vaelmoor\\Client", "LastCharacter", 0, &last));
+            EXPECT_EQ(last, c.lastCharacter);
+        }
+    });
+}
+
 // A refused connect names its cause (the server down), then the end of the
 // link adds the generic failure: the dialog shows the cause, and the next
 // attempt that fails for no named cause shows the generic text again.
