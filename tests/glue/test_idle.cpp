@@ -4,6 +4,7 @@
 // and the status dialog's button in each state.
 
 #include "GlueFixture.h"
+#include "base/os/Time.h"
 #include "net/NetClient.h"
 
 using namespace gluetest;
@@ -234,6 +235,39 @@ TEST_F(GlueIdle, TheWelcomeRemembersTheAccountAndForgetsAnotherAccountsCharacter
             EXPECT_TRUE(QRegLoadValue("Vaelmoor\\Client", "LastCharacter", 0, &last));
             EXPECT_EQ(last, c.lastCharacter);
         }
+    });
+}
+
+// In the queue the dialog counts whole minutes from one minute left; less
+// than a minute is the seconds text. The clock stands still meanwhile.
+TEST_F(GlueIdle, TheQueueLineCountsWholeMinutesFromOneMinuteLeft) {
+    RunGlueSession([] {
+        GlueSetServices(&kFake);
+        struct Case {
+            int32_t remaining;
+            const char* seen;
+        };
+        const Case cases[] = {
+            {60000, "UPDATE_STATUS_DIALOG At the quay\nAbout 1 minutes at the quay nil\n"},
+            {59999, "UPDATE_STATUS_DIALOG At the quay\nUnder a minute at the quay nil\n"},
+            {179999, "UPDATE_STATUS_DIALOG At the quay\nAbout 2 minutes at the quay nil\n"},
+        };
+        static uint64_t s_frozen = 0;
+        s_frozen = uint64_t(OsGetAsyncTimeMsPrecise()) * 1000;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.remaining);
+            OsTimeSetMonotonicSource([] { return s_frozen; });
+            CGlueMgr::m_queueTime[0] = OsGetAsyncTimeMsPrecise();
+            CGlueMgr::m_estimatedWaitTime = c.remaining;
+            s_reported = {COP_WAIT_QUEUE, "At the quay", 1, 27, false, false};
+            CGlueMgr::m_idleState = 2;
+            ClearGlueLog();
+            CGlueMgr::Idle(nullptr, nullptr);
+            OsTimeSetMonotonicSource(nullptr);
+            EXPECT_EQ(GlueLog(), c.seen);
+        }
+        CGlueMgr::ClearQueueStats();
+        CGlueMgr::m_idleState = 0;
     });
 }
 
