@@ -202,6 +202,10 @@ TEST_F(GlueIdle, EachStateOnWhatTheServicesReport) {
             EXPECT_EQ(CGlueMgr::m_idleState, c.next);
             EXPECT_EQ(GlueLog(), c.seen);
             EXPECT_EQ(s_calls, c.calls);
+            // Only the cancelled connect asks for the disconnect it causes,
+            // so that no DISCONNECTED_FROM_SERVER follows it.
+            EXPECT_EQ(CGlueMgr::m_disconnectPending, std::string(c.name) == "cancelled" ? 1 : 0);
+            CGlueMgr::m_disconnectPending = 0;
             CGlueMgr::m_authenticated.store(0);
         }
     });
