@@ -563,7 +563,13 @@ TEST_F(GlueIdle, TheGlueScriptFunctions) {
             {"local a, b, version, build = GetBuildInfo() GlueNote(version, build)", false, "0.3.0 3810\n", ""},
             {"GetRealmInfo()", false, "", ""},  // a usage error: nothing more
             {"DefaultServerLogin('player')", false, "", ""},
+            {"GlueNote(GetLastAccountName())", false, "SAILOR\n", ""},
+            {"GlueNote(ShowTOSNotice(), TOSRead())", false, "1 nil\n", ""},
+            {"AcceptTOS() GlueNote(ShowTOSNotice(), TOSRead(), TOSAccepted())", false, "nil 1 1\n", ""},
         };
+        QRegSaveString("Vaelmoor\\Client", "AccountName", 0, "SAILOR");
+        CGlueMgr::m_rereadTOS = 1;
+        CGlueMgr::m_readTOS = 0;
         CGlueMgr::m_acceptedTOS = 1;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.script);
@@ -576,6 +582,8 @@ TEST_F(GlueIdle, TheGlueScriptFunctions) {
             EXPECT_EQ(s_calls, c.calls);
         }
         EXPECT_EQ(CGlueMgr::m_reconnect, 1);
+        // The accepted terms are kept in the setting for the next start.
+        EXPECT_STREQ(CVar::LookupRegistered("readTOS")->GetString(), "1");
         CGlueMgr::m_reconnect = 0;
         CGlueMgr::m_disconnectPending = 0;
         CGlueMgr::m_idleState = 0;
