@@ -214,6 +214,43 @@ TEST_F(GlueStand, TheCharactersPoseShowsItsRestState) {
     LoadTables();
 }
 
+// The weapon in the main hand hangs at the hand only while the character
+// stands: a sleeper (animation 14) and a tired one (97) carry none.
+TEST_F(GlueStand, AStandingCharacterCarriesItsWeaponAndARestingOneNone) {
+    struct Case {
+        uint8_t state;  // no exhaustion rows: state 0 is the most exhausted
+        uint32_t flags;
+        uint32_t inHand;
+    };
+    const Case cases[] = {{5, 0, 1}, {5, 2, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        CHARACTER_INFO info{};
+        info.guid = 0x70 + CCharacterSelection::Count();
+        QStrCopy(info.name, "Reedling", sizeof info.name);
+        info.race = uint8_t(chartest::kRace);
+        info.level = 3;
+        info.state = c.state;
+        info.flags = c.flags;
+        info.itemDisplay[INVSLOT_MAINHAND] = uint32_t(chartest::kCap);
+        info.inventoryType[INVSLOT_MAINHAND] = 21;
+        CCharacterSelection::EnumerateCharactersCallback(&info, nullptr);
+    }
+    for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(testing::Message() << "rest state " << int(cases[i].state) << ", flags " << cases[i].flags);
+        CCharacterSelection::SelectCharacter(int32_t(i));
+        CharacterSelectionDisplay* entry = CCharacterSelection::Entry(int32_t(i));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->component, nullptr);
+        HMODEL__* model = entry->component->Model();
+        ModelWaitForLoad(model, 1);
+        uint32_t inHand = 0;
+        ModelGetNumLinkedAtPoint(model, 1, &inHand);
+        EXPECT_EQ(inHand, cases[i].inHand);
+    }
+    CCharacterSelection::ClearList();
+    CCharacterSelection::ClearCharacterModel();
+}
+
 // The creation screen dresses its character in the start outfit of race,
 // class and sex by the inventory types of the outfit's items, and stands
 // it on its scene.
