@@ -425,6 +425,10 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
         // The current race again is no change: the class stays.
         {"SetSelectedRace(2) return GetSelectedRace(), GetSelectedClass()", "2 5 TRACKER"},
         {"return tostring(HasCharCustomization(6))", "nil"},
+        // The facing is kept in radians and read back in degrees.
+        {"return SetCharacterFacing(90)", "90"},
+        {"local d = GetCharacterFacing() return tostring(d > 89.999 and d < 90.001)", "true"},
+        {"SetSelectedClass(2) ResetCharCustomize() return GetSelectedClass()", "2 WARDEN"},
     };
     for (const auto& [script, expected] : steps) {
         const std::string chunk = std::string(std::strstr(script, "return") != nullptr ? "" : "return ") + script;
@@ -433,6 +437,7 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
         ASSERT_TRUE(FrameScript_GetVariable("Seen", &seen)) << script;
         EXPECT_STREQ(seen, expected) << script;
     }
+    EXPECT_NEAR(CCharacterCreation::m_charFacing, 1.5707963f, 1e-6f);
     CCharacterCreation::Shutdown();
     CharacterCreateUnregisterScriptFunctions();
     g_charStartOutfitDB.Free();
