@@ -260,6 +260,18 @@ TEST_F(SpellCastRequests, EachStepSendsOrRefusesWithItsReason) {
          0,
          {},
          {"sequence 16", "event 359", "error 38 SPELL_FAILED_SPELL_IN_PROGRESS"}},
+        // An auto-repeating spell takes the hero out of the melee it was in
+        // (the next row's reset stops the repeat).
+        {"an auto-repeating spell leaves combat",
+         [hero] {
+             SpellUI::s_current->locked = kBoar;
+             hero->OnAttackIconPressed();
+         },
+         kRepeat,
+         0,
+         1,
+         {Cast(kRepeat, 0), Le(CMSG_CANCEL_AUTO_REPEAT_SPELL, {})},
+         {"event 170", "event 400", "event 171"}},
         // Last: the swing leaves the hero in combat.
         {"an on-next-swing spell lets another spell go, starting the attack",
          [] {
