@@ -59,8 +59,11 @@ void LoadTables() {
 void PlaceGear() {
     objwrite::UpdateWriter w;
     std::vector<Field> slots;
-    auto item = [&w](uint64_t guid, uint32_t entry, uint64_t holder, std::vector<Field> more) {
+    auto item = [&w](uint64_t guid, uint32_t entry, uint64_t holder, std::vector<Field> more, uint32_t flags = 0) {
         std::vector<Field> f = objwrite::Base(guid, more.empty() ? 3 : 7, {{"OBJECT_FIELD_ENTRY", entry}});
+        if (flags != 0) {
+            f.push_back({"ITEM_FIELD_FLAGS", flags});
+        }
         for (auto [name, who] : {std::pair{"ITEM_FIELD_CONTAINED", holder}, std::pair{"ITEM_FIELD_OWNER", kHero}}) {
             for (const Field& c : objwrite::GuidField(name, who)) {
                 f.push_back(c);
@@ -81,7 +84,7 @@ void PlaceGear() {
          {{"CONTAINER_FIELD_NUM_SLOTS", 4},
           {"CONTAINER_FIELD_SLOT_1", uint32_t(kStone), 4},
           {"CONTAINER_FIELD_SLOT_1", uint32_t(kStone >> 32), 5}});
-    item(kStone, kStoneEntry, kSack, {});
+    item(kStone, kStoneEntry, kSack, {}, 0x00400000);  // its use shows as in progress
     w.Values(4, kHero, slots);
     std::vector<Field> pet = UnitFields(kPet, 9, kTplSettler);
     for (const Field& c : objwrite::GuidField("UNIT_FIELD_SUMMONEDBY", kHero)) {
@@ -211,6 +214,9 @@ TEST_F(SpellCooldowns, ItemUseNamesWhereTheItemSits) {
         Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
         Mark(n++);
         EXPECT_EQ(Spell_C_CastSpell(spell, static_cast<CGItem_C*>(OBJECT_PTR(guid)), 0), 1) << spell;
+        // Only an item of the in-progress flag makes its spell modal.
+        EXPECT_EQ(Spell_C_GetModalSpell(), guid == kStone ? spell : 0) << spell;
+        EXPECT_EQ(Spell_C_GetModalItem(), guid == kStone ? guid : 0u) << spell;
     }
     Mark(n++);
     const std::vector<std::vector<Bytes>> groups = Groups(n);
