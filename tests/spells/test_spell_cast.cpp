@@ -31,6 +31,7 @@ enum : int32_t {
     kFriend = 114,
     kReagent = 115,
     kNextSwing = 116,
+    kAnyObject = 117,
     kImplicitFirst = 120,
     kUnknown = 999,
 };
@@ -77,6 +78,7 @@ void LoadSpells() {
     add(kWhileDead, [](SpellRec& s) { s.m_Attributes = 0x00800000; });
     add(kFriend, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 21; });
     add(kNextSwing, [](SpellRec& s) { s.m_Attributes = 0x4; });
+    add(kAnyObject, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 25; });
     add(kReagent, [](SpellRec& s) {
         s.m_Reagent[0] = 4501;
         s.m_ReagentCount[0] = 1;
@@ -246,6 +248,13 @@ TEST_F(SpellCastRequests, EachStepSendsOrRefusesWithItsReason) {
         {"an enemy spell at an enemy out of reach",
          [] { SpellUI::s_current->locked = kFarBoar; },
          kEnemy,
+         0,
+         0,
+         {},
+         {"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE", "event 309"}},
+        {"a spell at any object, the selected one out of reach",
+         [] { SpellUI::s_current->locked = kFarBoar; },
+         kAnyObject,
          0,
          0,
          {},

@@ -79,6 +79,13 @@ void LoadTables() {
         s.m_AttributesExB = row.attrExB;
         spells.push_back(s);
     }
+    SpellRec others = Spell(kUnitClickFirst + 21);  // never on its own caster
+    others.m_Targets = 0x0002;
+    others.m_AttributesEx = 0x00080000;
+    spells.push_back(others);
+    SpellRec anyone = Spell(kUnitClickFirst + 22);
+    anyone.m_Targets = 0x0002;
+    spells.push_back(anyone);
     SpellRec beasts = Spell(kUnitClickFirst + 20);
     beasts.m_Targets = 0x0002;
     beasts.m_TargetCreatureType = 0x1;
@@ -271,6 +278,19 @@ TEST_F(SpellTargeting, UnitClicksFollowLifeFlagsAndKind) {
         unit->m_unit[UNIT_FIELD_FLAGS] = 0;
         unit->m_unit[UNIT_FIELD_PETNUMBER] = 0;
     }
+    // A spell that may not go on its caster offers and takes the hero
+    // neither by ray nor by click; another takes the hero.
+    ASSERT_EQ(Spell_C_CastSpell(kUnitClickFirst + 21, nullptr, 0), 1);
+    EXPECT_FALSE(Spell_C_CanTargetMe());
+    EXPECT_FALSE(Spell_C_HandleSpriteRay(kHero, false));
+    EXPECT_FALSE(Spell_C_HandleSpriteClick(Hero()));
+    EXPECT_TRUE(Spell_C_HandleSpriteRay(kWarden, false));
+    Spell_C_StopTargeting();
+    ASSERT_EQ(Spell_C_CastSpell(kUnitClickFirst + 22, nullptr, 0), 1);
+    EXPECT_TRUE(Spell_C_CanTargetMe());
+    EXPECT_TRUE(Spell_C_HandleSpriteRay(kHero, false));
+    EXPECT_TRUE(Spell_C_HandleSpriteClick(Hero()));
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
     // A spell for beasts only is offered no unit without a creature type.
     ASSERT_EQ(Spell_C_CastSpell(kUnitClickFirst + 20, nullptr, 0), 1);
     EXPECT_FALSE(Spell_C_HandleSpriteRay(kBoar, false));
