@@ -9,6 +9,7 @@
 
 #include "SpellWorld.h"
 #include "dbcache/DBCache.h"
+#include "events/Events.h"
 
 using namespace spelltest;
 
@@ -255,6 +256,47 @@ TEST_F(SpellTargeting, EachKindTakesOnlyWhatFitsAndSendsItsBlock) {
     EXPECT_EQ(groups[2], (std::vector<Bytes>{Le(CMSG_CAST_SPELL, {{kRaise, 4}, {0x8000, 2}, {kBody, 8}})}));
     EXPECT_EQ(groups[3], (std::vector<Bytes>{Le(CMSG_CAST_SPELL, {{kEnchant, 4}, {0x10, 2}, {kRing, 8}}),
                                              Le(CMSG_CAST_SPELL, {{kEnchant, 4}, {0x1000, 2}, {6, 8}})}));
+    Leave();
+}
+
+// Only a spell that wants a destination alone walks the hero toward a
+// point beyond its reach; a spell with a source point too goes at once.
+TEST_F(SpellTargeting, OnlyADestinationAloneWalksIntoRange) {
+    LoadTables();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    CVar* walk = CVar::Lookup("AutoInteract");
+    if (walk == nullptr) {
+        walk = CVar::Register("AutoInteract", nullptr, 0, "0", nullptr, CATEGORY_GAME, false, nullptr);
+    }
+    ASSERT_NE(walk, nullptr);
+    walk->Set("1", true, false, false);
+    ASSERT_EQ(Spell_C_CastSpell(kPoints, nullptr, 0), 1);
+    EXPECT_TRUE(Spell_C_HandleTerrainClick({1, 0, 0}));
+    EXPECT_TRUE(Spell_C_HandleTerrainClick({60, 0, 0}));
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    Mark(0);
+    ASSERT_EQ(Spell_C_CastSpell(kHousing, nullptr, 0), 1);
+    EXPECT_TRUE(Spell_C_HandleTerrainClick({60, 0, 0}));
+    Mark(1);
+    // On arrival the walk hands the spell back: another spell sends nothing.
+    Spell_C_AutoTrackComplete(kPoints);
+    Spell_C_AutoTrackComplete(kHousing);
+    Mark(2);
+    const std::vector<std::vector<Bytes>> groups = Groups(3);
+    ASSERT_EQ(groups.size(), 4u);
+    Bytes points = Le(CMSG_CAST_SPELL, {{kPoints, 4}, {0x60, 2}});
+    const Bytes where = Floats({1, 0, 0, 60, 0, 0});
+    points.insert(points.end(), where.begin(), where.end());
+    EXPECT_EQ(groups[0], (std::vector<Bytes>{points}));
+    EXPECT_EQ(groups[1], std::vector<Bytes>{});  // walking: sent on arrival
+    Bytes housing = Le(CMSG_CAST_SPELL, {{kHousing, 4}, {0x40, 2}});
+    const Bytes far = Floats({60, 0, 0});
+    housing.insert(housing.end(), far.begin(), far.end());
+    EXPECT_EQ(groups[2], (std::vector<Bytes>{housing}));
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    walk->Set("0", true, false, false);
     Leave();
 }
 
