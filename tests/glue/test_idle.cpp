@@ -4,7 +4,10 @@
 // and the status dialog's button in each state.
 
 #include "GlueFixture.h"
+
+#include <filesystem>
 #include "base/os/Time.h"
+#include "db/ClientDB.h"
 #include "net/NetClient.h"
 
 using namespace gluetest;
@@ -273,6 +276,39 @@ TEST_F(GlueIdle, TheQueueLineCountsWholeMinutesFromOneMinuteLeft) {
         CGlueMgr::ClearQueueStats();
         CGlueMgr::m_idleState = 0;
     });
+}
+
+// The profile beside the install names the region, and the language and
+// country whose joined first four letters pick the locale, ignoring case;
+// a join that matches no locale keeps the first.
+TEST_F(GlueIdle, TheProfileNamesTheRegionAndTheLocale) {
+    std::filesystem::path root = m_root.Path();
+    std::filesystem::copy(std::filesystem::path(GLUE_TEST_INSTALL), root,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    QFile::SetBasePath(m_root.Path().c_str());
+    struct Case {
+        const char* language;
+        const char* country;
+        int32_t region;
+        int32_t locale;
+    };
+    const Case cases[] = {{"de", "de", 2, 3}, {"English", "US", 1, 0}, {"ko", "KR", 3, 1}, {"fr", "FRA", 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        testsupport::WriteBytes((root / "Zyn.ini").string(), std::string("[Zyn Config]\nRegion=") +
+                                                                 std::to_string(c.region) + "\nLanguage=" + c.language +
+                                                                 "\nCountry=" + c.country + "\n");
+        QFile::RebuildHash();
+        CGlueMgr::m_locale = 0;
+        CGlueMgr::m_region = 0;
+        RunGlueSession([&c] {
+            EXPECT_EQ(CGlueMgr::m_region, c.region);
+            EXPECT_EQ(CGlueMgr::m_locale, c.locale);
+            EXPECT_EQ(int32_t(CURRENT_LANGUAGE), c.locale);
+        });
+    }
+    CGlueMgr::m_locale = 0;
+    CURRENT_LANGUAGE = 0;
 }
 
 // A refused connect names its cause (the server down), then the end of the
