@@ -311,6 +311,22 @@ TEST_F(GlueIdle, TheProfileNamesTheRegionAndTheLocale) {
     CURRENT_LANGUAGE = 0;
 }
 
+// The login link's reports go to the connection log by name, an unknown
+// state or result by its number.
+TEST_F(GlueIdle, TheLoginReportsAreLoggedByName) {
+    RunGlueSession([] {
+        CGlueMgr::LoginServerResult(LOGIN_STATE_FAILED, LOGIN_UNKNOWN_ACCOUNT, "no such sailor");
+        CGlueMgr::LoginServerResult(77, 16, nullptr);
+        CGlueMgr::m_idleState = 0;
+    });
+    const std::string log =
+        testsupport::ReadBytes((std::filesystem::path(m_root.Path()) / "Logs/connection.log").string());
+    EXPECT_NE(log.find("HERALD: state: LOGIN_STATE_FAILED result: LOGIN_UNKNOWN_ACCOUNT no such sailor\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("HERALD: state: 77 result: 16 \n"), std::string::npos) << log;
+}
+
 // A refused connect names its cause (the server down), then the end of the
 // link adds the generic failure: the dialog shows the cause, and the next
 // attempt that fails for no named cause shows the generic text again.
