@@ -275,6 +275,15 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
     ui.Take();
     run(SMSG_CAST_RESULT, Fields({{kChannel, 4}, {0, 1}}));
     EXPECT_EQ(ui.Take(), std::vector<std::string>{});
+    // A walk cut short ends the modal spell but leaves its cast visuals
+    // running; any other cancel ends them.
+    EXPECT_EQ(hero->m_castingSpell, kBolt);
+    Spell_C_CancelSpell(true, false, 5);  // the walk into range was cut short
+    EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+    EXPECT_EQ(hero->m_castingSpell, kBolt);
+    ASSERT_EQ(Spell_C_CastSpell(kBolt, nullptr, kBoar), 1);
+    Spell_C_CancelSpell(true, false, SPELL_FAILED_ERROR);
+    EXPECT_EQ(hero->m_castingSpell, 0);
     Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
 
     // A follow-up spell is asked for at once after its first spell's result.
