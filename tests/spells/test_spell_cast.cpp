@@ -32,6 +32,8 @@ enum : int32_t {
     kReagent = 115,
     kNextSwing = 116,
     kAnyObject = 117,
+    kFarSight = 118,
+    kFarSightAura = 119,
     kImplicitFirst = 120,
     kUnknown = 999,
 };
@@ -79,6 +81,8 @@ void LoadSpells() {
     add(kFriend, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 21; });
     add(kNextSwing, [](SpellRec& s) { s.m_Attributes = 0x4; });
     add(kAnyObject, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 25; });
+    add(kFarSight, [](SpellRec& s) { s.m_AttributesEx = 0x2000; });
+    add(kFarSightAura, [](SpellRec& s) { s.m_AttributesEx = 0x2004; });
     add(kReagent, [](SpellRec& s) {
         s.m_Reagent[0] = 4501;
         s.m_ReagentCount[0] = 1;
@@ -410,6 +414,40 @@ TEST_F(SpellCastRequests, TargetingTakesClicksAndTextThenSends) {
     text.insert(text.end(), harbour.begin(), harbour.end());
     text.resize(text.size() + SPELL_STRING_TARGET_SIZE - harbour.size(), 0);
     EXPECT_EQ(groups[3][0], text);
+    Leave();
+}
+
+// Cancelling far sight turns the view back on the client alone; any other
+// aura, a far sight one of second attribute 0x4 among them, is the server's.
+// Leaving combat cancels the on-next-swing spell.
+TEST_F(SpellCastRequests, CancelsOfAnAuraAndOfTheNextSwing) {
+    LoadSpells();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    Spell_C_CancelAura(kFarSight);
+    Spell_C_CancelAura(kFarSightAura);
+    Spell_C_CancelAura(kInstant);
+    Mark(0);
+    // Leaving combat cancels an on-next-swing spell, whether it is modal or
+    // waits behind another spell (which stays modal).
+    ui.locked = kBoar;
+    ASSERT_EQ(Spell_C_CastSpell(kNextSwing, nullptr, 0), 1);
+    Spell_C_CancelCombatSpell();
+    EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+    ASSERT_EQ(Spell_C_CastSpell(kNextSwing, nullptr, 0), 1);
+    ASSERT_EQ(Spell_C_CastSpell(kInstant, nullptr, 0), 1);
+    Spell_C_CancelCombatSpell();
+    EXPECT_EQ(Spell_C_GetModalSpell(), kInstant);
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+    Mark(1);
+    const std::vector<std::vector<Bytes>> groups = Groups(2);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[1], (std::vector<Bytes>{Cast(kNextSwing, 0), Cancel(kNextSwing), Cast(kNextSwing, 0),
+                                             Cast(kInstant, 0), Cancel(kNextSwing)}));
+    EXPECT_EQ(groups[0], (std::vector<Bytes>{Le(CMSG_CANCEL_AURA, {{uint32_t(kFarSightAura), 4}}),
+                                             Le(CMSG_CANCEL_AURA, {{uint32_t(kInstant), 4}})}));
     Leave();
 }
 
