@@ -26,7 +26,7 @@ constexpr int32_t kMissile = 301, kSlowCast = 302, kInstant = 303, kChain = 7;
 // A cast that faces its target, and two instants whose visuals differ only
 // in flag 0x2; their precast and cast kits shake the camera with shakes of
 // their own, so the camera hears which kit played.
-constexpr int32_t kFacingCast = 304, kFlaggedInstant = 305, kPlainInstant = 306, kScrollingChain = 8;
+constexpr int32_t kFacingCast = 304, kFlaggedInstant = 305, kPlainInstant = 306, kPlainCast = 307, kScrollingChain = 8;
 constexpr int32_t kPrecastShake = 121, kCastShake = 122;
 constexpr int32_t kAttachment = 1;  // the unit code's kind: any but 0
 
@@ -52,7 +52,10 @@ protected:
         flagged.m_SpellVisualID = 2;
         plain.m_ID = kPlainInstant;
         plain.m_SpellVisualID = 3;
-        DBCReloadTable(g_spellDB, {missile, slow, instant, facing, flagged, plain}, &error);
+        SpellRec unturned = facing;  // a cast time, but no turn to the target
+        unturned.m_ID = kPlainCast;
+        unturned.m_Attributes = 0;
+        DBCReloadTable(g_spellDB, {missile, slow, instant, facing, flagged, plain, unturned}, &error);
         SpellCastTimesRec twoSeconds{};
         twoSeconds.m_ID = 1;
         twoSeconds.m_Base = 2000;
@@ -334,6 +337,8 @@ TEST_F(CastKitsTest, CastStartPlaysThePrecastOrTheInstantKit) {
     } cases[] = {
         {"the player's facing cast", kHero, kFacingCast, AtTheFirstTarget(), {kPrecastShake}, CGUnit_C::TRACK_CAST},
         {"no unit target", kHero, kFacingCast, none, {kPrecastShake}, CGUnit_C::TRACK_NONE},
+        {"the player's cast that does not face", kHero, kPlainCast, AtTheFirstTarget(), {kPrecastShake},
+         CGUnit_C::TRACK_NONE},
         {"another caster", kTargets[1], kFacingCast, AtTheFirstTarget(), {kPrecastShake}, CGUnit_C::TRACK_NONE},
         {"the player's flagged instant",
          kHero,
