@@ -17,7 +17,7 @@ using namespace spelltest;
 
 namespace {
 
-enum : int32_t { kBolt = 201, kFollow = 202, kChannel = 203, kShot = 204, kSeeker = 205, kMissing = 999 };
+enum : int32_t { kBolt = 201, kFollow = 202, kChannel = 203, kShot = 204, kSeeker = 205, kFacer = 206, kMissing = 999 };
 constexpr uint32_t kCastMs = 1500, kRecoveryMs = 6000;
 
 void LoadSpells() {
@@ -38,7 +38,9 @@ void LoadSpells() {
     seeker.m_ID = kSeeker;
     seeker.m_SpellVisualID = 2;
     std::string error;
-    DBCReloadTable(g_spellDB, {bolt, follow, channel, shot, seeker}, &error);
+    SpellRec facer = Spell(kFacer);  // turns its caster to the target
+    facer.m_Attributes = 0x00400000;
+    DBCReloadTable(g_spellDB, {bolt, follow, channel, shot, seeker, facer}, &error);
     SpellVisualRec visual{};
     visual.m_ID = 1;
     visual.m_HasMissile = 1;
@@ -214,6 +216,15 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
         EXPECT_EQ(ui.Take(), c.lines) << c.what;
     }
 
+    // The hero's own start of a facing spell at the boar turns the hero to
+    // it; a spell that does not face turns nothing.
+    ui.locked = kBoar;
+    for (int32_t spell : {kBolt, kFacer}) {
+        CGUnit_C::ResetTracker();
+        run(SMSG_SPELL_START, Fields({{kHero, 8}, {kHero, 8}, {uint32_t(spell), 4}, {0, 2}, {0, 4}, {0x2, 2}, {kBoar, 8}}));
+        EXPECT_EQ(CGUnit_C::TrackType(), spell == kFacer ? CGUnit_C::TRACK_CAST : CGUnit_C::TRACK_NONE) << spell;
+    }
+    CGUnit_C::ResetTracker();
     // A hostile boar starting a cast at the hero becomes the hero's target.
     ui.locked = 0;
     run(SMSG_SPELL_START, Fields({{kBoar, 8}, {kBoar, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0x2, 2}, {kHero, 8}}));
