@@ -21,6 +21,7 @@ enum : int32_t {
     kRaise = 203,    // a corpse
     kEnchant = 204,  // an item
     kHousing = 205,  // places a house piece
+    kPick = 206,     // opens by its second effect, of kind 59
     kUnitClickFirst = 210,
 };
 
@@ -73,7 +74,10 @@ void LoadTables() {
     housing.m_Targets = 0x40;
     housing.m_Effect[1] = 81;
     housing.m_EffectMiscValue[1] = 7199;
-    std::vector<SpellRec> spells = {open, points, raise, enchant, housing};
+    SpellRec pick = Spell(kPick);
+    pick.m_Targets = 0x800;
+    pick.m_Effect[1] = 59;
+    std::vector<SpellRec> spells = {open, points, raise, enchant, housing, pick};
     for (const UnitClick& row : kUnitClicks) {
         SpellRec s = Spell(kUnitClickFirst + int32_t(&row - kUnitClicks));
         s.m_Targets = row.targets;
@@ -244,6 +248,9 @@ TEST_F(SpellTargeting, EachKindTakesOnlyWhatFitsAndSendsItsBlock) {
     go(kPoints);
     EXPECT_EQ(Hero()->m_lootSource, 0u);
     go(kOpen);
+    EXPECT_EQ(Hero()->m_lootSource, kChest);
+    Hero()->m_lootSource = 0;
+    go(kPick);
     EXPECT_EQ(Hero()->m_lootSource, kChest);
 
     const std::vector<std::vector<Bytes>> groups = Groups(4);
