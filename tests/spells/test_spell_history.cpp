@@ -9,6 +9,7 @@
 #include "base/ObjectHeap.h"
 #include "base/os/Time.h"
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -182,6 +183,27 @@ TEST_F(SpellHistoryTest, CategoriesLaterEntriesAndTheClearEvent) {
     EXPECT_EQ(s.start, m_t0);
     Spell_C_SetCooldownLeft(999, 0, 0, 8000, 0, false, SPELL_HISTORY_PLAYER);
     EXPECT_EQ(History().ActiveCount(), 1u);
+}
+
+// An item's own positive category for a spell replaces the spell's when
+// the spell is asked as cast from that item (the later slot winning).
+TEST_F(SpellHistoryTest, AnItemsCategoryForItsSpellCounts) {
+    constexpr int32_t kFlask = 8801, kFlaskCategory = 31;
+    ItemStats_C flask{};
+    flask.m_spellID[0] = kOther;
+    flask.m_spellCategory[0] = 5;
+    flask.m_spellID[2] = kOther;
+    flask.m_spellCategory[2] = kFlaskCategory;
+    flask.m_spellID[3] = kOther;
+    flask.m_spellCategory[3] = -1;  // not positive: no say
+    g_itemDBCache.AddItem(std::move(flask), kFlask);
+    History().AddHistory(kHeld, 0, m_t0, 0, kFlaskCategory, m_t0, 4000, false, 0, 0);
+    uint32_t duration = 0, start = 0;
+    int enabled = 0;
+    EXPECT_TRUE(History().GetCooldown(kOther, kFlask, &duration, &start, &enabled));
+    EXPECT_EQ(duration, 4000u);
+    EXPECT_FALSE(History().GetCooldown(kOther, 0, &duration, &start, &enabled));
+    g_itemDBCache.Clear();
 }
 
 }  // namespace
