@@ -35,6 +35,7 @@ protected:
         spells[2].m_StartRecoveryCategory = kGroup;
         spells[3].m_Category = kSharedCategory;
         spells[4].m_RecoveryTime = 10000;
+        spells[4].m_ModifierMask = 1u << 2;
         std::string error;
         DBCReloadTable(g_spellDB, spells, &error);
         SpellCategoryRec shared{};
@@ -183,6 +184,23 @@ TEST_F(SpellHistoryTest, CategoriesLaterEntriesAndTheClearEvent) {
     EXPECT_EQ(s.start, m_t0);
     Spell_C_SetCooldownLeft(999, 0, 0, 8000, 0, false, SPELL_HISTORY_PLAYER);
     EXPECT_EQ(History().ActiveCount(), 1u);
+}
+
+// The login list's cooldowns of the player take the cooldown modifier; the
+// pet's do not.
+TEST_F(SpellHistoryTest, TheLoginListModifiesThePlayersCooldownsOnly) {
+    Spell_C_SetSpellModifier(false, 2, SPELLMOD_COOLDOWN, 1000);
+    Spell_C_SetCooldownLeft(kOther, 0, 0, 8000, 0, false, SPELL_HISTORY_PLAYER);
+    Spell_C_SetCooldownLeft(kOther, 0, 0, 8000, 0, false, SPELL_HISTORY_PET);
+    Spell_C_ClearSpellModifiers();
+    uint32_t duration = 0, start = 0;
+    int enabled = 0;
+    ASSERT_TRUE(Spell_C_GetSpellCooldown(kOther, SPELL_HISTORY_PLAYER, &duration, &start, &enabled));
+    EXPECT_EQ(duration, 11000u);
+    EXPECT_EQ(start, m_t0 - 3000);
+    ASSERT_TRUE(Spell_C_GetSpellCooldown(kOther, SPELL_HISTORY_PET, &duration, &start, &enabled));
+    EXPECT_EQ(duration, 10000u);
+    Spell_C_ClearCooldowns(SPELL_HISTORY_PET);
 }
 
 // An item's own positive category for a spell replaces the spell's when
