@@ -291,9 +291,8 @@ void Spell_C_SpellFailed(int32_t spellId, uint8_t reason, int32_t a, int32_t b) 
     if (text[0] == '\0') {
         QStrCopy(text, Text(GetStringReason(reason)), sizeof text);
     }
-    if (reason != SPELL_FAILED_NOT_READY) {
-        SpellHistoryCastFailed(spellId, reason);
-    }
+    // The history keeps the shared cooldown of a spell that is not ready.
+    SpellHistoryCastFailed(spellId, reason);
 
     const char* name = nullptr;
     char names[512];

@@ -73,6 +73,13 @@ TEST_F(GlueAddOns, TheListIsSortedAndShowsEachAddOnsState) {
         ClearGlueLog();
         FrameScript_Execute("GlueNote(GetAddOnInfo(9)) DeleteAddOn(0) GlueNote(GetNumAddOns())", "test");
         EXPECT_EQ(GlueLog(), "\n3\n");
+
+        // A reset switches every add-on on again.
+        ClearGlueLog();
+        FrameScript_Execute("DisableAddOn(1) DisableAddOn(2) ResetAddOns() GlueNote(GetAddOnInfo(1)) "
+                            "GlueNote(GetAddOnInfo(2))",
+                            "test");
+        EXPECT_EQ(GlueLog(), "beta beta nil 1 1 nil\nNeedy Needy nil 1 nil DEP_MISSING\n");
     });
 }
 

@@ -4,6 +4,10 @@
 // and the status dialog's button in each state.
 
 #include "GlueFixture.h"
+
+#include <filesystem>
+#include "base/os/Time.h"
+#include "db/ClientDB.h"
 #include "net/NetClient.h"
 
 using namespace gluetest;
@@ -201,9 +205,126 @@ TEST_F(GlueIdle, EachStateOnWhatTheServicesReport) {
             EXPECT_EQ(CGlueMgr::m_idleState, c.next);
             EXPECT_EQ(GlueLog(), c.seen);
             EXPECT_EQ(s_calls, c.calls);
+            // Only the cancelled connect asks for the disconnect it causes,
+            // so that no DISCONNECTED_FROM_SERVER follows it.
+            EXPECT_EQ(CGlueMgr::m_disconnectPending, std::string(c.name) == "cancelled" ? 1 : 0);
+            CGlueMgr::m_disconnectPending = 0;
             CGlueMgr::m_authenticated.store(0);
         }
     });
+}
+
+// The world server's welcome remembers the account; another account than
+// the one that last entered the world forgets the last character, the
+// same account (in any case) keeps it.
+TEST_F(GlueIdle, TheWelcomeRemembersTheAccountAndForgetsAnotherAccountsCharacter) {
+    RunGlueSession([] {
+        GlueSetServices(&kFake);
+        FrameScript_Execute("GlueAskForList = nil", "test");
+        struct Case {
+            const char* lastAccount;
+            uint32_t lastCharacter;
+        };
+        for (const Case& c : {Case{"DECKHAND", 0}, Case{"sailor", 3}}) {
+            SCOPED_TRACE(c.lastAccount);
+            QRegSaveString("Vaelmoor\\Client", "AccountName", 0, "");
+            QRegSaveString("Vaelmoor\\Client", "LastAccount", 0, c.lastAccount);
+            QRegSaveValue("Vaelmoor\\Client", "LastCharacter", 0, 3);
+            QStrCopy(CGlueMgr::m_accountName, "SAILOR", sizeof CGlueMgr::m_accountName);
+            s_reported = {COP_AUTHENTICATE, "Welcome", 1, 12, true, false};
+            CGlueMgr::m_idleState = 2;
+            CGlueMgr::Idle(nullptr, nullptr);
+            EXPECT_EQ(CGlueMgr::m_idleState, 0u);
+            char account[65] = {};
+            EXPECT_TRUE(QRegLoadString("Vaelmoor\\Client", "AccountName", 0, account, sizeof account));
+            EXPECT_STREQ(account, "SAILOR");
+            uint32_t last = 99;
+            EXPECT_TRUE(QRegLoadValue("Vaelmoor\\Client", "LastCharacter", 0, &last));
+            EXPECT_EQ(last, c.lastCharacter);
+        }
+    });
+}
+
+// In the queue the dialog counts whole minutes from one minute left; less
+// than a minute is the seconds text. The clock stands still meanwhile.
+TEST_F(GlueIdle, TheQueueLineCountsWholeMinutesFromOneMinuteLeft) {
+    RunGlueSession([] {
+        GlueSetServices(&kFake);
+        struct Case {
+            int32_t remaining;
+            const char* seen;
+        };
+        const Case cases[] = {
+            {60000, "UPDATE_STATUS_DIALOG At the quay\nAbout 1 minutes at the quay nil\n"},
+            {59999, "UPDATE_STATUS_DIALOG At the quay\nUnder a minute at the quay nil\n"},
+            {179999, "UPDATE_STATUS_DIALOG At the quay\nAbout 2 minutes at the quay nil\n"},
+        };
+        static uint64_t s_frozen = 0;
+        s_frozen = uint64_t(OsGetAsyncTimeMsPrecise()) * 1000;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.remaining);
+            OsTimeSetMonotonicSource([] { return s_frozen; });
+            CGlueMgr::m_queueTime[0] = OsGetAsyncTimeMsPrecise();
+            CGlueMgr::m_estimatedWaitTime = c.remaining;
+            s_reported = {COP_WAIT_QUEUE, "At the quay", 1, 27, false, false};
+            CGlueMgr::m_idleState = 2;
+            ClearGlueLog();
+            CGlueMgr::Idle(nullptr, nullptr);
+            OsTimeSetMonotonicSource(nullptr);
+            EXPECT_EQ(GlueLog(), c.seen);
+        }
+        CGlueMgr::ClearQueueStats();
+        CGlueMgr::m_idleState = 0;
+    });
+}
+
+// The profile beside the install names the region, and the language and
+// country whose joined first four letters pick the locale, ignoring case;
+// a join that matches no locale keeps the first.
+TEST_F(GlueIdle, TheProfileNamesTheRegionAndTheLocale) {
+    std::filesystem::path root = m_root.Path();
+    std::filesystem::copy(std::filesystem::path(GLUE_TEST_INSTALL), root,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    QFile::SetBasePath(m_root.Path().c_str());
+    struct Case {
+        const char* language;
+        const char* country;
+        int32_t region;
+        int32_t locale;
+    };
+    const Case cases[] = {{"de", "de", 2, 3}, {"English", "US", 1, 0}, {"ko", "KR", 3, 1}, {"fr", "FRA", 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        testsupport::WriteBytes((root / "Zyn.ini").string(), std::string("[Zyn Config]\nRegion=") +
+                                                                 std::to_string(c.region) + "\nLanguage=" + c.language +
+                                                                 "\nCountry=" + c.country + "\n");
+        QFile::RebuildHash();
+        CGlueMgr::m_locale = 0;
+        CGlueMgr::m_region = 0;
+        RunGlueSession([&c] {
+            EXPECT_EQ(CGlueMgr::m_region, c.region);
+            EXPECT_EQ(CGlueMgr::m_locale, c.locale);
+            EXPECT_EQ(int32_t(CURRENT_LANGUAGE), c.locale);
+        });
+    }
+    CGlueMgr::m_locale = 0;
+    CURRENT_LANGUAGE = 0;
+}
+
+// The login link's reports go to the connection log by name, an unknown
+// state or result by its number.
+TEST_F(GlueIdle, TheLoginReportsAreLoggedByName) {
+    RunGlueSession([] {
+        CGlueMgr::LoginServerResult(LOGIN_STATE_FAILED, LOGIN_UNKNOWN_ACCOUNT, "no such sailor");
+        CGlueMgr::LoginServerResult(77, 16, nullptr);
+        CGlueMgr::m_idleState = 0;
+    });
+    const std::string log =
+        testsupport::ReadBytes((std::filesystem::path(m_root.Path()) / "Logs/connection.log").string());
+    EXPECT_NE(log.find("HERALD: state: LOGIN_STATE_FAILED result: LOGIN_UNKNOWN_ACCOUNT no such sailor\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("HERALD: state: 77 result: 16 \n"), std::string::npos) << log;
 }
 
 // A refused connect names its cause (the server down), then the end of the
@@ -494,7 +615,13 @@ TEST_F(GlueIdle, TheGlueScriptFunctions) {
             {"local a, b, version, build = GetBuildInfo() GlueNote(version, build)", false, "0.3.0 3810\n", ""},
             {"GetRealmInfo()", false, "", ""},  // a usage error: nothing more
             {"DefaultServerLogin('player')", false, "", ""},
+            {"GlueNote(GetLastAccountName())", false, "SAILOR\n", ""},
+            {"GlueNote(ShowTOSNotice(), TOSRead())", false, "1 nil\n", ""},
+            {"AcceptTOS() GlueNote(ShowTOSNotice(), TOSRead(), TOSAccepted())", false, "nil 1 1\n", ""},
         };
+        QRegSaveString("Vaelmoor\\Client", "AccountName", 0, "SAILOR");
+        CGlueMgr::m_rereadTOS = 1;
+        CGlueMgr::m_readTOS = 0;
         CGlueMgr::m_acceptedTOS = 1;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.script);
@@ -507,6 +634,8 @@ TEST_F(GlueIdle, TheGlueScriptFunctions) {
             EXPECT_EQ(s_calls, c.calls);
         }
         EXPECT_EQ(CGlueMgr::m_reconnect, 1);
+        // The accepted terms are kept in the setting for the next start.
+        EXPECT_STREQ(CVar::LookupRegistered("readTOS")->GetString(), "1");
         CGlueMgr::m_reconnect = 0;
         CGlueMgr::m_disconnectPending = 0;
         CGlueMgr::m_idleState = 0;

@@ -215,6 +215,7 @@ TEST_F(GlueLoading, AShipLegShowsItsRouteOnTheWorldMap) {
         // The first dot is on the start, the last on the end.
         ASSERT_TRUE(LoadingScreenRouteVertex(8, &p, &t));
         EXPECT_NEAR(p.x, start[0] - 0.01f, 1e-4f);
+        EXPECT_NEAR(p.y, start[1] - 0.015f, 1e-4f);
         ASSERT_TRUE(LoadingScreenRouteVertex(8 + 4 * dots + 3, &p, &t));
         EXPECT_NEAR(p.x, end[0] + 0.01f, 1e-3f);
         EXPECT_NEAR(p.y, end[1] + 0.015f, 1e-3f);

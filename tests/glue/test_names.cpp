@@ -59,6 +59,15 @@ TEST_F(GlueNames, EachRuleShowsItsTextAndOnlyAcceptedNamesAreSent) {
         {0, "Darnabcdefghijklm", "Mind your tongue"},  // profane before too long
         {0, "HARBOURMASTER", "That name is taken"},
         {0, "Ab\xC3", "Unreadable name"},
+        // The letter ranges end short of the thorns and the sharp s, and
+        // take in the multiplication and division signs.
+        {0, "\xC3\x80rne", ""},
+        {0, "Ab\xC3\x97", ""},
+        {0, "Ab\xC3\xB7", ""},
+        {0, "Ab\xC3\xBF", ""},
+        {0, "Ab\xC3\x9E", "Letters only"},
+        {0, "Ab\xC3\x9F", "Letters only"},
+        {0, "O'Hara", "Letters only"},
     };
     RunGlueSession([&] {
         std::vector<std::string> sent;

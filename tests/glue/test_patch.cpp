@@ -208,6 +208,31 @@ TEST_F(GluePatch, LosingTheLoginServerMidDownloadGoesBackToTheLoginScreen) {
     Herald::ClientLink::SetPortForTests(0);
 }
 
+// Every failure ends on the log-in screen with its text; a full disk says
+// how many MiB the patch needs, never fewer than 2.
+TEST_F(GluePatch, AFailureShowsItsTextOnTheLoginScreen) {
+    RunGlueSession([] {
+        struct Case {
+            int32_t code;
+            uint32_t detail;
+            const char* text;
+        };
+        const Case cases[] = {
+            {2, 4, "The patch needs 4 MB more"},
+            {2, 1, "The patch needs 2 MB more"},
+            {5, 0, "The patch could not be applied"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            CGlueMgr::m_idleState = 9;
+            ClearGlueLog();
+            CGlueMgr::PatchFailed(c.code, c.detail);
+            EXPECT_EQ(CGlueMgr::m_idleState, 0u);
+            EXPECT_EQ(GlueLog(), std::string("SET_GLUE_SCREEN login nil\nOPEN_STATUS_DIALOG OKAY ") + c.text + "\n");
+        }
+    });
+}
+
 TEST(GluePatchList, CommandsAndTheirArguments) {
     std::vector<GLUEPATCHCOMMAND> commands;
     const char list[] = "extract A\\b.txt\r\n\r\nexecute Tools\\go one  two\nexecuted nothing\nextract C";

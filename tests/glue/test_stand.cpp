@@ -214,6 +214,43 @@ TEST_F(GlueStand, TheCharactersPoseShowsItsRestState) {
     LoadTables();
 }
 
+// The weapon in the main hand hangs at the hand only while the character
+// stands: a sleeper (animation 14) and a tired one (97) carry none.
+TEST_F(GlueStand, AStandingCharacterCarriesItsWeaponAndARestingOneNone) {
+    struct Case {
+        uint8_t state;  // no exhaustion rows: state 0 is the most exhausted
+        uint32_t flags;
+        uint32_t inHand;
+    };
+    const Case cases[] = {{5, 0, 1}, {5, 2, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        CHARACTER_INFO info{};
+        info.guid = 0x70 + CCharacterSelection::Count();
+        QStrCopy(info.name, "Reedling", sizeof info.name);
+        info.race = uint8_t(chartest::kRace);
+        info.level = 3;
+        info.state = c.state;
+        info.flags = c.flags;
+        info.itemDisplay[INVSLOT_MAINHAND] = uint32_t(chartest::kCap);
+        info.inventoryType[INVSLOT_MAINHAND] = 21;
+        CCharacterSelection::EnumerateCharactersCallback(&info, nullptr);
+    }
+    for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(testing::Message() << "rest state " << int(cases[i].state) << ", flags " << cases[i].flags);
+        CCharacterSelection::SelectCharacter(int32_t(i));
+        CharacterSelectionDisplay* entry = CCharacterSelection::Entry(int32_t(i));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->component, nullptr);
+        HMODEL__* model = entry->component->Model();
+        ModelWaitForLoad(model, 1);
+        uint32_t inHand = 0;
+        ModelGetNumLinkedAtPoint(model, 1, &inHand);
+        EXPECT_EQ(inHand, cases[i].inHand);
+    }
+    CCharacterSelection::ClearList();
+    CCharacterSelection::ClearCharacterModel();
+}
+
 // The creation screen dresses its character in the start outfit of race,
 // class and sex by the inventory types of the outfit's items, and stands
 // it on its scene.
@@ -388,6 +425,10 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
         // The current race again is no change: the class stays.
         {"SetSelectedRace(2) return GetSelectedRace(), GetSelectedClass()", "2 5 TRACKER"},
         {"return tostring(HasCharCustomization(6))", "nil"},
+        // The facing is kept in radians and read back in degrees.
+        {"return SetCharacterFacing(90)", "90"},
+        {"local d = GetCharacterFacing() return tostring(d > 89.999 and d < 90.001)", "true"},
+        {"SetSelectedClass(2) ResetCharCustomize() return GetSelectedClass()", "2 WARDEN"},
     };
     for (const auto& [script, expected] : steps) {
         const std::string chunk = std::string(std::strstr(script, "return") != nullptr ? "" : "return ") + script;
@@ -396,6 +437,7 @@ TEST_F(GlueStand, TheCreationScreenChoosesRaceSexAndClass) {
         ASSERT_TRUE(FrameScript_GetVariable("Seen", &seen)) << script;
         EXPECT_STREQ(seen, expected) << script;
     }
+    EXPECT_NEAR(CCharacterCreation::m_charFacing, 1.5707963f, 1e-6f);
     CCharacterCreation::Shutdown();
     CharacterCreateUnregisterScriptFunctions();
     g_charStartOutfitDB.Free();

@@ -30,7 +30,26 @@ enum : int32_t {
     kWhileDead = 113,
     kFriend = 114,
     kReagent = 115,
+    kNextSwing = 116,
+    kAnyObject = 117,
+    kFarSight = 118,
+    kFarSightAura = 119,
+    kImplicitFirst = 120,
     kUnknown = 999,
+};
+
+// The needed-targets mask a spell starts with, from its target mask and the
+// implicit target A of its first effect.
+struct ImplicitRow {
+    uint32_t column9;
+    int32_t targetA;
+    uint16_t needed;
+};
+// (Target A 5 is the pet, which the unit checks ask for before this.)
+const ImplicitRow kImplicitRows[] = {
+    {0x0402, 1, 0x0002},  {0x0400, 1, 0x0000},  {0x0000, 23, 0x0800},
+    {0x0000, 25, 0x0002}, {0x0000, 26, 0x4000}, {0x0000, 35, 0x0008}, {0x0000, 45, 0x0100},
+    {0x0002, 16, 0x0002}, {0x0002, 99, 0x0002}, {0x10008, 0, 0x0008},
 };
 
 void LoadSpells() {
@@ -60,10 +79,20 @@ void LoadSpells() {
         kTooClose, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 6; }, kRangeMinimum);
     add(kWhileDead, [](SpellRec& s) { s.m_Attributes = 0x00800000; });
     add(kFriend, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 21; });
+    add(kNextSwing, [](SpellRec& s) { s.m_Attributes = 0x4; });
+    add(kAnyObject, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 25; });
+    add(kFarSight, [](SpellRec& s) { s.m_AttributesEx = 0x2000; });
+    add(kFarSightAura, [](SpellRec& s) { s.m_AttributesEx = 0x2004; });
     add(kReagent, [](SpellRec& s) {
         s.m_Reagent[0] = 4501;
         s.m_ReagentCount[0] = 1;
     });
+    for (const ImplicitRow& row : kImplicitRows) {
+        add(kImplicitFirst + int32_t(&row - kImplicitRows), [&row](SpellRec& s) {
+            s.m_Targets = row.column9;
+            s.m_ImplicitTargetA[0] = row.targetA;
+        });
+    }
     std::string error;
     DBCReloadTable(g_spellDB, spells, &error);
 }
@@ -227,6 +256,13 @@ TEST_F(SpellCastRequests, EachStepSendsOrRefusesWithItsReason) {
          0,
          {},
          {"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE", "event 309"}},
+        {"a spell at any object, the selected one out of reach",
+         [] { SpellUI::s_current->locked = kFarBoar; },
+         kAnyObject,
+         0,
+         0,
+         {},
+         {"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE", "event 309"}},
         {"a friendly spell at a friend given", none, kFriend, kWarden, 1, {Cast(kFriend, 0x2, kWarden)}, {}},
         {"a unit spell with a target given", none, kUnitTarget, kBoar, 1, {Cast(kUnitTarget, 0x2, kBoar)}, {}},
         {"a unit spell without one waits for a click", none, kUnitTarget, 0, 1, {}, {"sequence 16"}},
@@ -237,6 +273,29 @@ TEST_F(SpellCastRequests, EachStepSendsOrRefusesWithItsReason) {
          0,
          {},
          {"sequence 16", "event 359", "error 38 SPELL_FAILED_SPELL_IN_PROGRESS"}},
+        // An auto-repeating spell takes the hero out of the melee it was in
+        // (the next row's reset stops the repeat).
+        {"an auto-repeating spell leaves combat",
+         [hero] {
+             SpellUI::s_current->locked = kBoar;
+             hero->OnAttackIconPressed();
+         },
+         kRepeat,
+         0,
+         1,
+         {Cast(kRepeat, 0), Le(CMSG_CANCEL_AUTO_REPEAT_SPELL, {})},
+         {"event 170", "event 400", "event 171"}},
+        // Last: the swing leaves the hero in combat.
+        {"an on-next-swing spell lets another spell go, starting the attack",
+         [] {
+             SpellUI::s_current->locked = kBoar;
+             Spell_C_CastSpell(kNextSwing, nullptr, 0);
+         },
+         kInstant,
+         0,
+         1,
+         {Cast(kNextSwing, 0), Cast(kInstant, 0)},
+         {"event 170"}},
     };
 
     std::vector<int> results;
@@ -267,6 +326,30 @@ TEST_F(SpellCastRequests, EachStepSendsOrRefusesWithItsReason) {
         EXPECT_EQ(groups[i + 1], cases[i].sent) << cases[i].what;
         EXPECT_EQ(lines[i], cases[i].lines) << cases[i].what;
     }
+    Leave();
+}
+
+// Each row is asked with the boar given as its target: target A 16 never
+// tries it, every other unit row takes it and sends at once.
+TEST_F(SpellCastRequests, ImplicitTargetShapesTheNeededTargets) {
+    LoadSpells();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    for (const ImplicitRow& row : kImplicitRows) {
+        const int32_t spell = kImplicitFirst + int32_t(&row - kImplicitRows);
+        Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+        Spell_C_StopTargeting();
+        const int result = Spell_C_CastSpell(spell, nullptr, 0);
+        EXPECT_EQ(result, 1) << "target A " << row.targetA;
+        EXPECT_EQ(Spell_C_GetTargetingFlags(), row.needed) << "target A " << row.targetA;
+    }
+    Spell_C_StopTargeting();
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    const int32_t never = kImplicitFirst + 7;
+    ASSERT_EQ(Spell_C_CastSpell(never, nullptr, kBoar), 1);
+    EXPECT_EQ(Spell_C_GetTargetingFlags(), 0x0002u);
+    Spell_C_StopTargeting();
     Leave();
 }
 
@@ -331,6 +414,40 @@ TEST_F(SpellCastRequests, TargetingTakesClicksAndTextThenSends) {
     text.insert(text.end(), harbour.begin(), harbour.end());
     text.resize(text.size() + SPELL_STRING_TARGET_SIZE - harbour.size(), 0);
     EXPECT_EQ(groups[3][0], text);
+    Leave();
+}
+
+// Cancelling far sight turns the view back on the client alone; any other
+// aura, a far sight one of second attribute 0x4 among them, is the server's.
+// Leaving combat cancels the on-next-swing spell.
+TEST_F(SpellCastRequests, CancelsOfAnAuraAndOfTheNextSwing) {
+    LoadSpells();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    Spell_C_CancelAura(kFarSight);
+    Spell_C_CancelAura(kFarSightAura);
+    Spell_C_CancelAura(kInstant);
+    Mark(0);
+    // Leaving combat cancels an on-next-swing spell, whether it is modal or
+    // waits behind another spell (which stays modal).
+    ui.locked = kBoar;
+    ASSERT_EQ(Spell_C_CastSpell(kNextSwing, nullptr, 0), 1);
+    Spell_C_CancelCombatSpell();
+    EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+    ASSERT_EQ(Spell_C_CastSpell(kNextSwing, nullptr, 0), 1);
+    ASSERT_EQ(Spell_C_CastSpell(kInstant, nullptr, 0), 1);
+    Spell_C_CancelCombatSpell();
+    EXPECT_EQ(Spell_C_GetModalSpell(), kInstant);
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+    Mark(1);
+    const std::vector<std::vector<Bytes>> groups = Groups(2);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[1], (std::vector<Bytes>{Cast(kNextSwing, 0), Cancel(kNextSwing), Cast(kNextSwing, 0),
+                                             Cast(kInstant, 0), Cancel(kNextSwing)}));
+    EXPECT_EQ(groups[0], (std::vector<Bytes>{Le(CMSG_CANCEL_AURA, {{uint32_t(kFarSightAura), 4}}),
+                                             Le(CMSG_CANCEL_AURA, {{uint32_t(kInstant), 4}})}));
     Leave();
 }
 

@@ -59,8 +59,11 @@ void LoadTables() {
 void PlaceGear() {
     objwrite::UpdateWriter w;
     std::vector<Field> slots;
-    auto item = [&w](uint64_t guid, uint32_t entry, uint64_t holder, std::vector<Field> more) {
+    auto item = [&w](uint64_t guid, uint32_t entry, uint64_t holder, std::vector<Field> more, uint32_t flags = 0) {
         std::vector<Field> f = objwrite::Base(guid, more.empty() ? 3 : 7, {{"OBJECT_FIELD_ENTRY", entry}});
+        if (flags != 0) {
+            f.push_back({"ITEM_FIELD_FLAGS", flags});
+        }
         for (auto [name, who] : {std::pair{"ITEM_FIELD_CONTAINED", holder}, std::pair{"ITEM_FIELD_OWNER", kHero}}) {
             for (const Field& c : objwrite::GuidField(name, who)) {
                 f.push_back(c);
@@ -81,7 +84,7 @@ void PlaceGear() {
          {{"CONTAINER_FIELD_NUM_SLOTS", 4},
           {"CONTAINER_FIELD_SLOT_1", uint32_t(kStone), 4},
           {"CONTAINER_FIELD_SLOT_1", uint32_t(kStone >> 32), 5}});
-    item(kStone, kStoneEntry, kSack, {});
+    item(kStone, kStoneEntry, kSack, {}, 0x00400000);  // its use shows as in progress
     w.Values(4, kHero, slots);
     std::vector<Field> pet = UnitFields(kPet, 9, kTplSettler);
     for (const Field& c : objwrite::GuidField("UNIT_FIELD_SUMMONEDBY", kHero)) {
@@ -146,6 +149,20 @@ TEST_F(SpellCooldowns, EachMessageFillsItsHistoryAndRefreshesItsWindows) {
          SPELLREFRESH_COOLDOWNS},
         {"the pet's", SMSG_SPELL_COOLDOWN, {{kSwing, 4}, {kPet, 8}, {0, 2}}, kSwing, 0, 7500, SPELLREFRESH_PET},
         {"a stranger's changes nothing", SMSG_SPELL_COOLDOWN, {{kSwing, 4}, {kBoar, 8}, {0, 2}}, kSwing, 0, 0, 0},
+        {"the hero's confirmed cast: the category waits the blade's 2.5 s per second too",
+         SMSG_SPELL_GO,
+         {{kHero, 8}, {kHero, 8}, {kSwing, 4}, {0, 2}, {0, 1}, {0, 1}, {0, 2}},
+         kSwing,
+         7500,
+         0,
+         SPELLREFRESH_COOLDOWNS},
+        {"the server's start of a held cooldown tells the bags too",
+         SMSG_COOLDOWN_EVENT,
+         {{kSwing, 4}, {kHero, 8}},
+         kSwing,
+         0,
+         0,
+         SPELLREFRESH_COOLDOWNS | SPELLREFRESH_BAGS},
         {"the pet's confirmed cast, on the table's own times",
          SMSG_SPELL_GO,
          {{kPet, 8}, {kPet, 8}, {kSwing, 4}, {0, 2}, {0, 1}, {0, 1}, {0, 2}},
@@ -211,6 +228,9 @@ TEST_F(SpellCooldowns, ItemUseNamesWhereTheItemSits) {
         Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
         Mark(n++);
         EXPECT_EQ(Spell_C_CastSpell(spell, static_cast<CGItem_C*>(OBJECT_PTR(guid)), 0), 1) << spell;
+        // Only an item of the in-progress flag makes its spell modal.
+        EXPECT_EQ(Spell_C_GetModalSpell(), guid == kStone ? spell : 0) << spell;
+        EXPECT_EQ(Spell_C_GetModalItem(), guid == kStone ? guid : 0u) << spell;
     }
     Mark(n++);
     const std::vector<std::vector<Bytes>> groups = Groups(n);

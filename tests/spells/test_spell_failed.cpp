@@ -21,7 +21,18 @@
 
 namespace {
 
-enum : int32_t { kPlain = 1, kFood = 2, kPotion = 3, kAbility = 4, kPet = 5, kItemTarget = 6, kFar = 7 };
+enum : int32_t {
+    kPlain = 1,
+    kFood = 2,
+    kPotion = 3,
+    kAbility = 4,
+    kPet = 5,
+    kItemTarget = 6,
+    kFar = 7,
+    kPotion9 = 8,
+    kFood10 = 9,
+    kPetSummon = 10,
+};
 
 std::vector<std::string> s_lines;
 std::map<std::string, std::string> s_texts;
@@ -30,7 +41,11 @@ class SpellFailures : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
-        std::vector<SpellRec> spells = SpellRows(7);
+        std::vector<SpellRec> spells = SpellRows(10);
+        spells[7].m_Category = 9;
+        spells[8].m_Category = 10;
+        spells[9].m_Effect[0] = 36;
+        spells[9].m_ImplicitTargetA[0] = 5;
         spells[1].m_Category = 11;
         spells[2].m_Category = 4;
         spells[3].m_Attributes = 0x10;
@@ -83,6 +98,18 @@ TEST_F(SpellFailures, EachReasonShowsItsError) {
         {"not ready: food", kFood, 46, {"event 359", "error 41 SPELL_FAILED_NOT_READY", "event 309"}},
         {"not ready: a potion", kPotion, 46, {"event 359", "error 40 SPELL_FAILED_NOT_READY", "event 309"}},
         {"not ready: an ability", kAbility, 46, {"event 359", "error 43 SPELL_FAILED_NOT_READY", "event 309"}},
+        {"not ready: a potion of category 9",
+         kPotion9,
+         46,
+         {"event 359", "error 40 SPELL_FAILED_NOT_READY", "event 309"}},
+        {"not ready: food of category 10", kFood10, 46, {"event 359", "error 41 SPELL_FAILED_NOT_READY", "event 309"}},
+        {"an item not ready", kPlain, 29, {"event 359", "error 39 SPELL_FAILED_ITEM_NOT_READY", "event 309"}},
+        {"not hungry", kPlain, 23, {"event 359", "error 159 SPELL_FAILED_HUNGER_SATIATED", "event 309"}},
+        {"not thirsty", kPlain, 97, {"event 359", "error 164 SPELL_FAILED_THIRST_SATIATED", "event 309"}},
+        {"no ammunition", kPlain, 36, {"event 359", "error 296 SPELL_FAILED_NEED_AMMO", "event 309"}},
+        {"a sheathed weapon", kPlain, 51, {"event 359", "error 309 SPELL_FAILED_NOT_UNSHEATHED", "event 309"}},
+        {"a bad target of another spell", kPlain, 7, {"event 359", "error 38 SPELL_FAILED_BAD_TARGETS", "event 309"}},
+        {"interrupted in combat", kPlain, 25, {"event 359", "error 38 SPELL_FAILED_INTERRUPTED_COMBAT", "event 310"}},
         {"interrupted", kPlain, 24, {"event 359", "error 38 SPELL_FAILED_INTERRUPTED", "event 310"}},
         {"a bad target of an item spell",
          kItemTarget,
@@ -102,6 +129,9 @@ TEST_F(SpellFailures, EachReasonShowsItsError) {
     EXPECT_EQ(Report(kPet, 71), (Lines{"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE_PET", "event 309"}));
     s_texts["SPELL_FAILED_OUT_OF_RANGE_PET"] = "";
     EXPECT_EQ(Report(kPet, 71), (Lines{"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE", "event 309"}));
+    // A summoning at the pet is a pet spell too.
+    s_texts.erase("SPELL_FAILED_OUT_OF_RANGE_PET");
+    EXPECT_EQ(Report(kPetSummon, 71), (Lines{"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE_PET", "event 309"}));
 }
 
 TEST_F(SpellFailures, ScriptTextsAreNeverFormats) {

@@ -9,6 +9,7 @@
 #include "base/ObjectHeap.h"
 #include "base/os/Time.h"
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -17,7 +18,7 @@
 namespace {
 
 enum : int32_t { kHeld = 1, kGrouped = 2, kSameGroup = 3, kCategory = 4, kOther = 5 };
-constexpr int32_t kGroup = 133, kSharedCategory = 9;
+constexpr int32_t kGroup = 133, kSharedCategory = 9, kHeldCategory = 21;
 
 uint64_t s_micros = 0;
 uint64_t Clock() { return s_micros; }
@@ -29,10 +30,12 @@ protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
         std::vector<SpellRec> spells = SpellRows(5);
+        spells[0].m_Category = kHeldCategory;
         spells[1].m_StartRecoveryCategory = kGroup;
         spells[2].m_StartRecoveryCategory = kGroup;
         spells[3].m_Category = kSharedCategory;
         spells[4].m_RecoveryTime = 10000;
+        spells[4].m_ModifierMask = 1u << 2;
         std::string error;
         DBCReloadTable(g_spellDB, spells, &error);
         SpellCategoryRec shared{};
@@ -89,6 +92,23 @@ TEST_F(SpellHistoryTest, AHeldCooldownRunsFromTheServersEvent) {
     EXPECT_FALSE(History().IsOnHold(kHeld, 0));
     Advance(500000 + 10001);
     EXPECT_FALSE(Query(kHeld).running);
+
+    // Held, its end counts from a moment past now: it outranks a cooldown
+    // of the same length that starts now, even one added after it.
+    Spell_C_ClearCooldowns();
+    const uint32_t now = OsGetAsyncTimeMsPrecise();
+    History().AddHistory(kHeld, 0, now, 10000, 0, now, 0, true, 0, 0);
+    History().AddHistory(kHeld, 0, now, 10000, 0, now, 0, false, 0, 0);
+    EXPECT_EQ(Query(kHeld).duration, 1u);
+    // A held category cooldown runs from the event too.
+    Spell_C_ClearCooldowns();
+    History().AddHistory(kHeld, 0, now, 0, kHeldCategory, now, 5000, true, 0, 0);
+    Advance(500000 + 10001 + 300);
+    const uint32_t later = OsGetAsyncTimeMsPrecise();
+    History().RemoveHold(kHeld, later, false);
+    s = Query(kHeld);
+    EXPECT_EQ(s.duration, 5000u);
+    EXPECT_EQ(s.start, later);
 }
 
 TEST_F(SpellHistoryTest, TheSharedCastCooldownRunsAcrossTheWrap) {
@@ -164,6 +184,44 @@ TEST_F(SpellHistoryTest, CategoriesLaterEntriesAndTheClearEvent) {
     EXPECT_EQ(s.start, m_t0);
     Spell_C_SetCooldownLeft(999, 0, 0, 8000, 0, false, SPELL_HISTORY_PLAYER);
     EXPECT_EQ(History().ActiveCount(), 1u);
+}
+
+// The login list's cooldowns of the player take the cooldown modifier; the
+// pet's do not.
+TEST_F(SpellHistoryTest, TheLoginListModifiesThePlayersCooldownsOnly) {
+    Spell_C_SetSpellModifier(false, 2, SPELLMOD_COOLDOWN, 1000);
+    Spell_C_SetCooldownLeft(kOther, 0, 0, 8000, 0, false, SPELL_HISTORY_PLAYER);
+    Spell_C_SetCooldownLeft(kOther, 0, 0, 8000, 0, false, SPELL_HISTORY_PET);
+    Spell_C_ClearSpellModifiers();
+    uint32_t duration = 0, start = 0;
+    int enabled = 0;
+    ASSERT_TRUE(Spell_C_GetSpellCooldown(kOther, SPELL_HISTORY_PLAYER, &duration, &start, &enabled));
+    EXPECT_EQ(duration, 11000u);
+    EXPECT_EQ(start, m_t0 - 3000);
+    ASSERT_TRUE(Spell_C_GetSpellCooldown(kOther, SPELL_HISTORY_PET, &duration, &start, &enabled));
+    EXPECT_EQ(duration, 10000u);
+    Spell_C_ClearCooldowns(SPELL_HISTORY_PET);
+}
+
+// An item's own positive category for a spell replaces the spell's when
+// the spell is asked as cast from that item (the later slot winning).
+TEST_F(SpellHistoryTest, AnItemsCategoryForItsSpellCounts) {
+    constexpr int32_t kFlask = 8801, kFlaskCategory = 31;
+    ItemStats_C flask{};
+    flask.m_spellID[0] = kOther;
+    flask.m_spellCategory[0] = 5;
+    flask.m_spellID[2] = kOther;
+    flask.m_spellCategory[2] = kFlaskCategory;
+    flask.m_spellID[3] = kOther;
+    flask.m_spellCategory[3] = -1;  // not positive: no say
+    g_itemDBCache.AddItem(std::move(flask), kFlask);
+    History().AddHistory(kHeld, 0, m_t0, 0, kFlaskCategory, m_t0, 4000, false, 0, 0);
+    uint32_t duration = 0, start = 0;
+    int enabled = 0;
+    EXPECT_TRUE(History().GetCooldown(kOther, kFlask, &duration, &start, &enabled));
+    EXPECT_EQ(duration, 4000u);
+    EXPECT_FALSE(History().GetCooldown(kOther, 0, &duration, &start, &enabled));
+    g_itemDBCache.Clear();
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ TEST_F(SpellItems, ToolsThenReagentsThenTheWornItem) {
         int32_t itemClass, mask, targets;
         bool report, ok;
         std::vector<std::string> lines;
+        uint32_t bowSubclassFlags = 0;  // of the bows' subclass row
     };
     const Case cases[] = {
         {"five of a reagent over two stacks", 0, kDust, 5, -1, 0, 0, true, true, {}},
@@ -158,6 +159,8 @@ TEST_F(SpellItems, ToolsThenReagentsThenTheWornItem) {
          false,
          {"event 359", "error 296 SPELL_FAILED_NEED_AMMO", "event 309"}},
         {"an item-target spell needs nothing worn", 0, 0, 0, 2, 1 << 4, 0x10, true, true, {}},
+        {"a bow of a subclass that fires no ammunition", 0, 0, 0, 2, 1 << 2, 0, true, true, {}, 0x10},
+        {"a bow of a subclass with other flags", 0, 0, 0, 2, 1 << 2, 0, false, false, {}, 0x8},
     };
     for (const Case& c : cases) {
         SpellRec spell{};
@@ -170,6 +173,11 @@ TEST_F(SpellItems, ToolsThenReagentsThenTheWornItem) {
         spell.m_Targets = uint32_t(c.targets);
         std::string error;
         DBCReloadTable(g_spellDB, {spell}, &error);
+        ItemSubClassRec bows{};
+        bows.m_classID = 2;
+        bows.m_subClassID = 2;
+        bows.m_Flags = c.bowSubclassFlags;
+        DBCReloadTable(g_itemSubClassDB, {bows}, &error);
         const SpellRec* rec = g_spellDB.GetRecord(1);
         s_lines.clear();
         const bool ok =

@@ -17,7 +17,7 @@ using namespace spelltest;
 
 namespace {
 
-enum : int32_t { kBolt = 201, kFollow = 202, kChannel = 203, kMissing = 999 };
+enum : int32_t { kBolt = 201, kFollow = 202, kChannel = 203, kShot = 204, kSeeker = 205, kFacer = 206, kMissing = 999 };
 constexpr uint32_t kCastMs = 1500, kRecoveryMs = 6000;
 
 void LoadSpells() {
@@ -31,13 +31,24 @@ void LoadSpells() {
     follow.m_ModalNextSpell = kBolt;
     SpellRec channel = Spell(kChannel);
     channel.m_AttributesEx = 0x20000000;
+    channel.m_Attributes = 0x10;  // an ability
+    SpellRec shot = Spell(kShot);
+    shot.m_Attributes = 0x2;  // a ranged attack: no casting bar
+    SpellRec seeker = bolt;  // its missiles seek the units even with a point
+    seeker.m_ID = kSeeker;
+    seeker.m_SpellVisualID = 2;
     std::string error;
-    DBCReloadTable(g_spellDB, {bolt, follow, channel}, &error);
+    SpellRec facer = Spell(kFacer);  // turns its caster to the target
+    facer.m_Attributes = 0x00400000;
+    DBCReloadTable(g_spellDB, {bolt, follow, channel, shot, seeker, facer}, &error);
     SpellVisualRec visual{};
     visual.m_ID = 1;
     visual.m_HasMissile = 1;
     visual.m_ImpactKit = 1;
-    DBCReloadTable(g_spellVisualDB, {visual}, &error);
+    SpellVisualRec seeking = visual;
+    seeking.m_ID = 2;
+    seeking.m_Flags = 0x1;
+    DBCReloadTable(g_spellVisualDB, {visual, seeking}, &error);
     SpellVisualKitRec kit{};
     kit.m_ID = 1;
     DBCReloadTable(g_spellVisualKitDB, {kit}, &error);
@@ -131,6 +142,18 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
          SMSG_CAST_RESULT,
          Fields({{kBolt, 4}, {2, 1}, {SPELL_FAILED_ERROR, 1}, {1, 4}, {2, 4}, {3, 1}}),
          {}},
+        {"a failure with both parameters",
+         SMSG_CAST_RESULT,
+         Fields({{kMissing, 4}, {2, 1}, {SPELL_FAILED_ERROR, 1}, {1, 4}, {2, 4}}),
+         {"event 359", "error 38 SPELL_FAILED_ERROR", "event 309"}},
+        {"the hero's cast starts the casting bar",
+         SMSG_SPELL_START,
+         Fields({{kHero, 8}, {kHero, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0, 2}}),
+         {"event 307 Ember Bolt,1500"}},
+        {"the hero's ranged attack starts no casting bar",
+         SMSG_SPELL_START,
+         Fields({{kHero, 8}, {kHero, 8}, {kShot, 4}, {0, 2}, {kCastMs, 4}, {0, 2}}),
+         {}},
         {"a failure of a spell without a record",
          SMSG_CAST_RESULT,
          Fields({{kMissing, 4}, {2, 1}, {SPELL_FAILED_ERROR, 1}}),
@@ -165,6 +188,23 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
          SMSG_PET_CAST_FAILED,
          Fields({{kBolt, 4}, {0, 1}, {SPELL_FAILED_OUT_OF_RANGE, 1}}),
          {"error 319"}},
+        {"a pet failure when dead",
+         SMSG_PET_CAST_FAILED,
+         Fields({{kBolt, 4}, {0, 1}, {SPELL_FAILED_CASTER_DEAD, 1}}),
+         {"error 321"}},
+        {"a pet failure not behind", SMSG_PET_CAST_FAILED, Fields({{kBolt, 4}, {0, 1}, {40, 1}}), {"error 320"}},
+        {"a pet spell not ready",
+         SMSG_PET_CAST_FAILED,
+         Fields({{kBolt, 4}, {0, 1}, {SPELL_FAILED_NOT_READY, 1}}),
+         {"error 42"}},
+        {"a pet ability not ready",
+         SMSG_PET_CAST_FAILED,
+         Fields({{kChannel, 4}, {0, 1}, {SPELL_FAILED_NOT_READY, 1}}),
+         {"error 43"}},
+        {"a pet failure of another reason",
+         SMSG_PET_CAST_FAILED,
+         Fields({{kBolt, 4}, {0, 1}, {60, 1}}),
+         {"error 38 SPELL_FAILED_NO_PET"}},
         {"a pet failure of an unknown spell",
          SMSG_PET_CAST_FAILED,
          Fields({{kMissing, 4}, {0, 1}, {SPELL_FAILED_OUT_OF_RANGE, 1}}),
@@ -176,10 +216,28 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
         EXPECT_EQ(ui.Take(), c.lines) << c.what;
     }
 
+    // The hero's own start of a facing spell at the boar turns the hero to
+    // it; a spell that does not face turns nothing.
+    ui.locked = kBoar;
+    for (int32_t spell : {kBolt, kFacer}) {
+        CGUnit_C::ResetTracker();
+        run(SMSG_SPELL_START, Fields({{kHero, 8}, {kHero, 8}, {uint32_t(spell), 4}, {0, 2}, {0, 4}, {0x2, 2}, {kBoar, 8}}));
+        EXPECT_EQ(CGUnit_C::TrackType(), spell == kFacer ? CGUnit_C::TRACK_CAST : CGUnit_C::TRACK_NONE) << spell;
+    }
+    CGUnit_C::ResetTracker();
     // A hostile boar starting a cast at the hero becomes the hero's target.
     ui.locked = 0;
     run(SMSG_SPELL_START, Fields({{kBoar, 8}, {kBoar, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0x2, 2}, {kHero, 8}}));
     EXPECT_EQ(ui.locked, kBoar);
+    // Not when the hero has a target already, nor from a friend.
+    ui.locked = kWarden;
+    run(SMSG_SPELL_START, Fields({{kBoar, 8}, {kBoar, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0x2, 2}, {kHero, 8}}));
+    EXPECT_EQ(ui.locked, kWarden);
+    ui.locked = 0;
+    run(SMSG_SPELL_START,
+        Fields({{kWarden, 8}, {kWarden, 8}, {kBolt, 4}, {0, 2}, {kCastMs, 4}, {0x2, 2}, {kHero, 8}}));
+    EXPECT_EQ(ui.locked, 0u);
+    ui.locked = kBoar;
     // A hit's missile flies to each unit target; a cast that also has a
     // point, without the visual's unit flag, sends one missile to the point.
     CGPlayer_C* hero = Hero();
@@ -200,6 +258,44 @@ TEST_F(SpellMessages, EachAnswerOnItsOwn) {
     EXPECT_EQ(hero->m_missiles[1].target, 0u);
     EXPECT_EQ(hero->m_missiles[1].destination.x, 4.0f);
     hero->m_missiles.Clear();
+    // With visual flag 0x1 the missile seeks the unit all the same; a source
+    // point alone takes one; a game-object kind of target takes the unit's.
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kSeeker), both, hero, hits, 1, 0, 0, 0x10);
+    SpellCast atSource;
+    atSource.targetFlags = 0x20;
+    atSource.source = {-3.0f, 1.0f, 0.0f};
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kBolt), atSource, hero, hits, 1, 0, 0, 0x10);
+    SpellCast atObject;
+    atObject.targetFlags = 0x800;
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kBolt), atObject, hero, hits, 1, 0, 0, 0x10);
+    // A miss flies as a miss, with its reason.
+    MISS_REASON reasons[] = {MISS_REASON(2)};
+    SpellVisualsHandleSpellStartMisses(g_spellDB.GetRecord(kBolt), atBoar, hero, hits, reasons, 1, 0, 0, 0x10);
+    ASSERT_EQ(hero->m_missiles.Count(), 4u);
+    EXPECT_EQ(hero->m_missiles[0].target, kBoar);
+    EXPECT_EQ(hero->m_missiles[1].target, 0u);
+    EXPECT_EQ(hero->m_missiles[1].destination.x, -3.0f);
+    EXPECT_EQ(hero->m_missiles[2].target, kBoar);
+    EXPECT_EQ(hero->m_missiles[3].target, kBoar);
+    EXPECT_EQ(hero->m_missiles[3].hit, 0);
+    EXPECT_EQ(int(hero->m_missiles[3].missReason), int(reasons[0]));
+    hero->m_missiles.Clear();
+
+    // Another spell's success while one is modal leaves the casting bar.
+    ASSERT_EQ(Spell_C_CastSpell(kBolt, nullptr, kBoar), 1);
+    ui.Take();
+    run(SMSG_CAST_RESULT, Fields({{kChannel, 4}, {0, 1}}));
+    EXPECT_EQ(ui.Take(), std::vector<std::string>{});
+    // A walk cut short ends the modal spell but leaves its cast visuals
+    // running; any other cancel ends them.
+    EXPECT_EQ(hero->m_castingSpell, kBolt);
+    Spell_C_CancelSpell(true, false, 5);  // the walk into range was cut short
+    EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+    EXPECT_EQ(hero->m_castingSpell, kBolt);
+    ASSERT_EQ(Spell_C_CastSpell(kBolt, nullptr, kBoar), 1);
+    Spell_C_CancelSpell(true, false, SPELL_FAILED_ERROR);
+    EXPECT_EQ(hero->m_castingSpell, 0);
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
 
     // A follow-up spell is asked for at once after its first spell's result.
     ASSERT_EQ(Spell_C_CastSpell(kFollow, nullptr, 0), 1);

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int32_t kLine = 40, kOtherLine = 41, kSplitLine = 42;
-enum : uint32_t { kHuman = 1, kDwarf = 2, kWarrior = 1, kMage = 2 };
+enum : uint32_t { kHuman = 1, kDwarf = 2, kNoRace = 3, kGnome = 4, kWarrior = 1, kMage = 2 };
 
 SkillLineAbilityRec Ability(int32_t id, int32_t line, int32_t spell, uint32_t races, uint32_t classes,
                             int32_t excludeRace = 0) {
@@ -52,27 +52,30 @@ protected:
             spells.push_back(s);
         }
         DBCReloadTable(g_spellDB, spells, &error);
-        ChrRacesRec human{}, dwarf{};
+        ChrRacesRec human{}, dwarf{}, gnome{};
         human.m_ID = kHuman;
         dwarf.m_ID = kDwarf;
-        DBCReloadTable(g_chrRacesDB, {human, dwarf}, &error);
+        gnome.m_ID = kGnome;  // race 3 between them has no record
+        DBCReloadTable(g_chrRacesDB, {human, dwarf, gnome}, &error);
         ChrClassesRec warrior{}, mage{};
         warrior.m_ID = kWarrior;
         mage.m_ID = kMage;
         DBCReloadTable(g_chrClassesDB, {warrior, mage}, &error);
-        CharBaseInfoRec hw{}, hm{}, dw{};
+        CharBaseInfoRec hw{}, hm{}, dw{}, nw{};
+        nw.m_RaceID = kNoRace;
+        nw.m_ClassID = kWarrior;
         hw.m_RaceID = kHuman;
         hw.m_ClassID = kWarrior;
         hm.m_RaceID = kHuman;
         hm.m_ClassID = kMage;
         dw.m_RaceID = kDwarf;
         dw.m_ClassID = kWarrior;  // no dwarf mage
-        DBCReloadTable(g_charBaseInfoDB, {hw, hm, dw}, &error);
+        DBCReloadTable(g_charBaseInfoDB, {hw, hm, dw, nw}, &error);
         // kLine for everyone; kOtherLine for mages; kSplitLine in two runs.
         DBCReloadTable(g_skillRaceClassInfoDB,
                        {Info(1, kLine, 0, 0, 7, 1), Info(2, kOtherLine, 0, 1u << (kMage - 1)),
                         Info(3, kSplitLine, 1u << (kDwarf - 1), 0), Info(4, kLine, 0, 0),
-                        Info(5, kSplitLine, 1u << (kHuman - 1), 0)},
+                        Info(5, kSplitLine, 1u << (kHuman - 1), 0), Info(6, kSplitLine, 1u << (kHuman - 1), 0)},
                        &error);
         DBCReloadTable(
             g_skillLineAbilityDB,
@@ -85,14 +88,17 @@ protected:
         line.m_ID = kLine;
         line.m_SkillCostsID = 3;
         DBCReloadTable(g_skillLineDB, {line}, &error);
-        SkillCostsDataRec rank1{}, rank2{};
+        SkillCostsDataRec rank1{}, rank2{}, otherGroup{};
+        otherGroup.m_ID = 3;
+        otherGroup.m_SkillCostsID = 5;
+        otherGroup.m_Cost[1] = 30;
         rank1.m_ID = 1;
         rank1.m_SkillCostsID = 3;
         rank1.m_Cost[1] = 10;
         rank2.m_ID = 2;
         rank2.m_SkillCostsID = 3;
         rank2.m_Cost[1] = 20;
-        DBCReloadTable(g_skillCostsDataDB, {rank1, rank2}, &error);
+        DBCReloadTable(g_skillCostsDataDB, {rank1, rank2, otherGroup}, &error);
         SkillTiersRec tier{};
         tier.m_ID = 7;
         tier.m_Cost[15] = 99;
@@ -120,6 +126,7 @@ TEST_F(SpellTableTest, AbilitiesByRaceClassAndSpell) {
         {"a line the class has", kHuman, kMage, 3, 3},
         {"the later of two rows", kHuman, kWarrior, 4, 5},
         {"a combination that does not exist", kDwarf, kMage, 1, 0},
+        {"a combination whose race has no record", kNoRace, kWarrior, 1, 0},
         {"a line whose rows for the race come in a later run", kHuman, kWarrior, 5, 0},
         {"a race past the table", 200, kWarrior, 1, 0},
         {"a class past the table", kHuman, 0xFFFFFFFFu, 1, 0},

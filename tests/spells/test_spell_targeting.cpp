@@ -9,6 +9,7 @@
 
 #include "SpellWorld.h"
 #include "dbcache/DBCache.h"
+#include "events/Events.h"
 
 using namespace spelltest;
 
@@ -20,6 +21,35 @@ enum : int32_t {
     kRaise = 203,    // a corpse
     kEnchant = 204,  // an item
     kHousing = 205,  // places a house piece
+    kPick = 206,     // opens by its second effect, of kind 59
+    kUnitClickFirst = 210,
+};
+
+// A unit clicked while a spell waits for one: its life and flags against
+// the kinds the spell takes.
+struct UnitClick {
+    const char* what;
+    uint32_t targets;     // column 9
+    uint32_t attrExB;     // third attributes
+    uint64_t unit;
+    bool dead;
+    uint32_t unitFlags;
+    uint32_t petNumber;
+    bool taken;
+    uint16_t left;        // the kinds still wanted afterwards
+};
+const UnitClick kUnitClicks[] = {
+    {"a living unit, any unit", 0x0002, 0, kWarden, false, 0, 0, true, 0},
+    {"a dead unit, any unit", 0x0002, 0, kWarden, true, 0, 0, false, 0x0002},
+    {"a dead unit, any unit, dead allowed", 0x0002, 0x1, kWarden, true, 0, 0, true, 0},
+    {"a unit of flag 0x100, any unit", 0x0002, 0, kWarden, false, 0x100, 0, false, 0x0002},
+    {"a unit of flag 0x100, a friend", 0x0100, 0, kWarden, false, 0x100, 0, true, 0},
+    {"a living unit, a dead friend", 0x0500, 0, kWarden, false, 0, 0, false, 0x0500},
+    {"a dead unit, a dead friend", 0x0500, 0, kWarden, true, 0, 0, true, 0},
+    {"a living unit, any unit or corpse", 0x8002, 0, kWarden, false, 0, 0, true, 0x8000},
+    {"a dead unit, any unit or corpse", 0x8002, 0, kWarden, true, 0, 0, true, 0},
+    {"a dead creature, a corpse", 0x8000, 0, kWarden, true, 0, 0, false, 0x8000},
+    {"a dead pet, a corpse", 0x8000, 0, kWarden, true, 0, 7, true, 0},
 };
 constexpr uint64_t kChest = 0xF110000000004A20ull;  // lock row 34, 3 yards west
 constexpr uint64_t kStone = 0xF110000000004A21ull;  // no lock, 3 yards south
@@ -44,7 +74,28 @@ void LoadTables() {
     housing.m_Targets = 0x40;
     housing.m_Effect[1] = 81;
     housing.m_EffectMiscValue[1] = 7199;
-    DBCReloadTable(g_spellDB, {open, points, raise, enchant, housing}, &error);
+    SpellRec pick = Spell(kPick);
+    pick.m_Targets = 0x800;
+    pick.m_Effect[1] = 59;
+    std::vector<SpellRec> spells = {open, points, raise, enchant, housing, pick};
+    for (const UnitClick& row : kUnitClicks) {
+        SpellRec s = Spell(kUnitClickFirst + int32_t(&row - kUnitClicks));
+        s.m_Targets = row.targets;
+        s.m_AttributesExB = row.attrExB;
+        spells.push_back(s);
+    }
+    SpellRec others = Spell(kUnitClickFirst + 21);  // never on its own caster
+    others.m_Targets = 0x0002;
+    others.m_AttributesEx = 0x00080000;
+    spells.push_back(others);
+    SpellRec anyone = Spell(kUnitClickFirst + 22);
+    anyone.m_Targets = 0x0002;
+    spells.push_back(anyone);
+    SpellRec beasts = Spell(kUnitClickFirst + 20);
+    beasts.m_Targets = 0x0002;
+    beasts.m_TargetCreatureType = 0x1;
+    spells.push_back(beasts);
+    DBCReloadTable(g_spellDB, spells, &error);
     LockRec lock{};
     lock.m_ID = 34;
     lock.m_Type[0] = 2;
@@ -198,6 +249,9 @@ TEST_F(SpellTargeting, EachKindTakesOnlyWhatFitsAndSendsItsBlock) {
     EXPECT_EQ(Hero()->m_lootSource, 0u);
     go(kOpen);
     EXPECT_EQ(Hero()->m_lootSource, kChest);
+    Hero()->m_lootSource = 0;
+    go(kPick);
+    EXPECT_EQ(Hero()->m_lootSource, kChest);
 
     const std::vector<std::vector<Bytes>> groups = Groups(4);
     ASSERT_EQ(groups.size(), 5u);
@@ -209,6 +263,87 @@ TEST_F(SpellTargeting, EachKindTakesOnlyWhatFitsAndSendsItsBlock) {
     EXPECT_EQ(groups[2], (std::vector<Bytes>{Le(CMSG_CAST_SPELL, {{kRaise, 4}, {0x8000, 2}, {kBody, 8}})}));
     EXPECT_EQ(groups[3], (std::vector<Bytes>{Le(CMSG_CAST_SPELL, {{kEnchant, 4}, {0x10, 2}, {kRing, 8}}),
                                              Le(CMSG_CAST_SPELL, {{kEnchant, 4}, {0x1000, 2}, {6, 8}})}));
+    Leave();
+}
+
+// Only a spell that wants a destination alone walks the hero toward a
+// point beyond its reach; a spell with a source point too goes at once.
+TEST_F(SpellTargeting, OnlyADestinationAloneWalksIntoRange) {
+    LoadTables();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    CVar* walk = CVar::Lookup("AutoInteract");
+    if (walk == nullptr) {
+        walk = CVar::Register("AutoInteract", nullptr, 0, "0", nullptr, CATEGORY_GAME, false, nullptr);
+    }
+    ASSERT_NE(walk, nullptr);
+    walk->Set("1", true, false, false);
+    ASSERT_EQ(Spell_C_CastSpell(kPoints, nullptr, 0), 1);
+    EXPECT_TRUE(Spell_C_HandleTerrainClick({1, 0, 0}));
+    EXPECT_TRUE(Spell_C_HandleTerrainClick({60, 0, 0}));
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    Mark(0);
+    ASSERT_EQ(Spell_C_CastSpell(kHousing, nullptr, 0), 1);
+    EXPECT_TRUE(Spell_C_HandleTerrainClick({60, 0, 0}));
+    Mark(1);
+    // On arrival the walk hands the spell back: another spell sends nothing.
+    Spell_C_AutoTrackComplete(kPoints);
+    Spell_C_AutoTrackComplete(kHousing);
+    Mark(2);
+    const std::vector<std::vector<Bytes>> groups = Groups(3);
+    ASSERT_EQ(groups.size(), 4u);
+    Bytes points = Le(CMSG_CAST_SPELL, {{kPoints, 4}, {0x60, 2}});
+    const Bytes where = Floats({1, 0, 0, 60, 0, 0});
+    points.insert(points.end(), where.begin(), where.end());
+    EXPECT_EQ(groups[0], (std::vector<Bytes>{points}));
+    EXPECT_EQ(groups[1], std::vector<Bytes>{});  // walking: sent on arrival
+    Bytes housing = Le(CMSG_CAST_SPELL, {{kHousing, 4}, {0x40, 2}});
+    const Bytes far = Floats({60, 0, 0});
+    housing.insert(housing.end(), far.begin(), far.end());
+    EXPECT_EQ(groups[2], (std::vector<Bytes>{housing}));
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    walk->Set("0", true, false, false);
+    Leave();
+}
+
+TEST_F(SpellTargeting, UnitClicksFollowLifeFlagsAndKind) {
+    LoadTables();
+    Enter();
+    ASSERT_FALSE(HasFatalFailure());
+    SpellUI ui;
+    for (const UnitClick& row : kUnitClicks) {
+        CGUnit_C* unit = Unit(row.unit);
+        unit->m_unit[UNIT_FIELD_HEALTH] = row.dead ? 0 : 100;
+        unit->m_unit[UNIT_FIELD_FLAGS] = row.unitFlags;
+        unit->m_unit[UNIT_FIELD_PETNUMBER] = row.petNumber;
+        ASSERT_EQ(Spell_C_CastSpell(kUnitClickFirst + int32_t(&row - kUnitClicks), nullptr, 0), 1) << row.what;
+        EXPECT_EQ(Spell_C_HandleSpriteClick(unit), row.taken) << row.what;
+        EXPECT_EQ(Spell_C_GetTargetingFlags(), row.left) << row.what;
+        EXPECT_EQ(Spell_C_GetCurrentTarget(), row.taken ? row.unit : 0u) << row.what;
+        Spell_C_StopTargeting();
+        Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+        unit->m_unit[UNIT_FIELD_HEALTH] = 100;
+        unit->m_unit[UNIT_FIELD_FLAGS] = 0;
+        unit->m_unit[UNIT_FIELD_PETNUMBER] = 0;
+    }
+    // A spell that may not go on its caster offers and takes the hero
+    // neither by ray nor by click; another takes the hero.
+    ASSERT_EQ(Spell_C_CastSpell(kUnitClickFirst + 21, nullptr, 0), 1);
+    EXPECT_FALSE(Spell_C_CanTargetMe());
+    EXPECT_FALSE(Spell_C_HandleSpriteRay(kHero, false));
+    EXPECT_FALSE(Spell_C_HandleSpriteClick(Hero()));
+    EXPECT_TRUE(Spell_C_HandleSpriteRay(kWarden, false));
+    Spell_C_StopTargeting();
+    ASSERT_EQ(Spell_C_CastSpell(kUnitClickFirst + 22, nullptr, 0), 1);
+    EXPECT_TRUE(Spell_C_CanTargetMe());
+    EXPECT_TRUE(Spell_C_HandleSpriteRay(kHero, false));
+    EXPECT_TRUE(Spell_C_HandleSpriteClick(Hero()));
+    Spell_C_CancelSpell(false, false, SPELL_FAILED_DONT_REPORT);
+    // A spell for beasts only is offered no unit without a creature type.
+    ASSERT_EQ(Spell_C_CastSpell(kUnitClickFirst + 20, nullptr, 0), 1);
+    EXPECT_FALSE(Spell_C_HandleSpriteRay(kBoar, false));
+    Spell_C_StopTargeting();
     Leave();
 }
 

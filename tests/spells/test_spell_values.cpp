@@ -16,13 +16,59 @@
 
 namespace {
 
-enum : int32_t { kBit3 = 1, kBits3And4 = 2, kNoBits = 3, kDamage = 4, kHeal = 5, kSwing = 6, kStun = 7 };
+enum : int32_t {
+    kBit3 = 1,
+    kBits3And4 = 2,
+    kNoBits = 3,
+    kDamage = 4,
+    kHeal = 5,
+    kSwing = 6,
+    kStun = 7,
+    kDamageAura = 8,    // aura 43: a damage effect
+    kPeriodicAura = 9,  // aura 58: periodic
+    kAboveBase = 10,    // base level 2
+    kBelowZeroBase = 11,
+    kSilence = 12,
+    kPacify = 13,
+    kAnyControl = 14,  // aura 39
+    kForm = 15,        // aura 56
+    kCombat = 16,      // second attribute 0x200
+};
 
 class SpellValues : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
-        std::vector<SpellRec> spells = SpellRows(7);
+        std::vector<SpellRec> spells = SpellRows(16);
+        for (int32_t id : {kDamageAura, kPeriodicAura}) {
+            SpellRec& s = spells[id - 1];
+            s.m_ModifierMask = 1u << 3;
+            s.m_Effect[0] = 6;
+            s.m_EffectBasePoints[0] = 10;
+        }
+        spells[kDamageAura - 1].m_EffectAura[0] = 43;
+        spells[kPeriodicAura - 1].m_EffectAura[0] = 58;
+        for (int32_t id : {kAboveBase, kBelowZeroBase}) {
+            SpellRec& s = spells[id - 1];
+            s.m_Effect[0] = 10;
+            s.m_EffectDicePerLevel[0] = 1;
+            s.m_EffectDieSides[0] = 1;
+            s.m_DurationIndex = 1;
+        }
+        spells[kAboveBase - 1].m_BaseLevel = 2;
+        spells[kBelowZeroBase - 1].m_BaseLevel = -10;
+        for (int32_t id : {kSilence, kPacify, kAnyControl, kForm}) {
+            SpellRec& s = spells[id - 1];
+            s.m_Effect[2] = 6;
+            s.m_AttributesEx = 0x8000;
+        }
+        spells[kSilence - 1].m_EffectAura[2] = 38;
+        spells[kSilence - 1].m_EffectMiscValue[2] = 60;
+        spells[kPacify - 1].m_EffectAura[2] = 38;
+        spells[kPacify - 1].m_EffectMiscValue[2] = 60;
+        spells[kAnyControl - 1].m_EffectAura[2] = 39;
+        spells[kForm - 1].m_EffectAura[2] = 56;
+        spells[kCombat - 1].m_AttributesEx = 0x200;
         spells[0].m_ModifierMask = 1u << 3;
         spells[1].m_ModifierMask = (1u << 3) | (1u << 4);
         spells[3].m_Effect[0] = 2;  // school damage
@@ -46,6 +92,12 @@ protected:
         range.m_RangeMin = 5.0f;
         range.m_RangeMax = 8.0f;
         DBCReloadTable(g_spellRangeDB, {range}, &error);
+        SpellDurationRec duration{};
+        duration.m_ID = 1;
+        duration.m_Duration = 1000;
+        duration.m_DurationPerLevel = 100;
+        duration.m_MaxDuration = 1500;
+        DBCReloadTable(g_spellDurationDB, {duration}, &error);
     }
     void SetUp() override { Spell_C_ClearSpellModifiers(); }
     void TearDown() override { Spell_C_ClearSpellModifiers(); }
@@ -146,6 +198,27 @@ TEST_F(SpellValues, EffectPointsGrowWithTheLevel) {
         EXPECT_EQ(minimum, c.min) << c.spell << " at " << c.level;
         EXPECT_EQ(maximum, c.max) << c.spell << " at " << c.level;
     }
+    // Kind 0 reaches damage effects (an aura 43 among them), kind 12 the
+    // periodic auras (58 among them), kind 8 every effect.
+    Spell_C_SetSpellModifier(false, 3, 0, 5);
+    Spell_C_SetSpellModifier(false, 3, 12, 7);
+    const Case modified[] = {
+        {kDamageAura, 1, 15, 15},
+        {kPeriodicAura, 1, 17, 17},
+        // The level counts from a positive base level only.
+        {kAboveBase, 3, 1, 1},
+        {kAboveBase, 1, 0, 0},
+        {kBelowZeroBase, 3, 3, 3},
+    };
+    for (const Case& c : modified) {
+        int32_t minimum = -1, maximum = -1;
+        Spell_C_GetMinMaxPoints(S(c.spell), 0, minimum, maximum, c.level, 0, 0);
+        EXPECT_EQ(minimum, c.min) << c.spell << " at " << c.level;
+        EXPECT_EQ(maximum, c.max) << c.spell << " at " << c.level;
+    }
+    // Without a caster the level is 0: 10 levels above a base of -10 grow
+    // the duration past its cap.
+    EXPECT_EQ(Spell_C_GetDuration(S(kBelowZeroBase), false, false), 1500);
     int32_t minimum = 5, maximum = 5;
     Spell_C_GetMinMaxPoints(nullptr, 0, minimum, maximum, 3, 0, 0);
     EXPECT_EQ(minimum, 0);
@@ -165,6 +238,13 @@ TEST_F(SpellValues, RangesAndPredicates) {
     EXPECT_TRUE(Spell_C_CancelsStun(S(kStun)));
     EXPECT_FALSE(Spell_C_CancelsFear(S(kStun)));
     EXPECT_FALSE(IsShapeshiftSpell(S(kStun)));
+    EXPECT_TRUE(Spell_C_CancelsSilence(S(kSilence)));
+    EXPECT_TRUE(Spell_C_CancelsPacify(S(kPacify)));
+    EXPECT_FALSE(Spell_C_CancelsStun(S(kSilence)));
+    EXPECT_TRUE(Spell_C_CancelsFear(S(kAnyControl)));
+    EXPECT_TRUE(IsShapeshiftSpell(S(kForm)));
+    EXPECT_TRUE(SpellInitiatesCombat(S(kCombat)));
+    EXPECT_FALSE(SpellInitiatesCombat(S(kForm)));
 }
 
 }  // namespace

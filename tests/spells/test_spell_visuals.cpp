@@ -26,7 +26,8 @@ constexpr int32_t kMissile = 301, kSlowCast = 302, kInstant = 303, kChain = 7;
 // A cast that faces its target, and two instants whose visuals differ only
 // in flag 0x2; their precast and cast kits shake the camera with shakes of
 // their own, so the camera hears which kit played.
-constexpr int32_t kFacingCast = 304, kFlaggedInstant = 305, kPlainInstant = 306, kScrollingChain = 8;
+constexpr int32_t kFacingCast = 304, kFlaggedInstant = 305, kPlainInstant = 306, kPlainCast = 307, kScrollingChain = 8;
+constexpr int32_t kStrike = 308, kForm = 309;  // instant hits with an impact kit
 constexpr int32_t kPrecastShake = 121, kCastShake = 122;
 constexpr int32_t kAttachment = 1;  // the unit code's kind: any but 0
 
@@ -52,7 +53,19 @@ protected:
         flagged.m_SpellVisualID = 2;
         plain.m_ID = kPlainInstant;
         plain.m_SpellVisualID = 3;
-        DBCReloadTable(g_spellDB, {missile, slow, instant, facing, flagged, plain}, &error);
+        SpellRec unturned = facing;  // a cast time, but no turn to the target
+        unturned.m_ID = kPlainCast;
+        unturned.m_Attributes = 0;
+        SpellRec strike{}, form{};
+        strike.m_ID = kStrike;
+        strike.m_Effect[0] = 2;
+        strike.m_SpellVisualID = 4;
+        form.m_ID = kForm;  // each effect an aura kind: its kit waits for the cast animation
+        form.m_Effect[0] = 6;
+        form.m_Effect[1] = 27;
+        form.m_Effect[2] = 35;
+        form.m_SpellVisualID = 4;
+        DBCReloadTable(g_spellDB, {missile, slow, instant, facing, flagged, plain, unturned, strike, form}, &error);
         SpellCastTimesRec twoSeconds{};
         twoSeconds.m_ID = 1;
         twoSeconds.m_Base = 2000;
@@ -68,7 +81,10 @@ protected:
         SpellVisualRec unflagged = kits;
         unflagged.m_ID = 3;
         unflagged.m_Flags = 0;
-        DBCReloadTable(g_spellVisualDB, {visual, kits, unflagged}, &error);
+        SpellVisualRec impact{};
+        impact.m_ID = 4;
+        impact.m_ImpactKit = 3;
+        DBCReloadTable(g_spellVisualDB, {visual, kits, unflagged, impact}, &error);
         SpellVisualKitRec kit{}, precastKit{}, castKit{};
         kit.m_ID = 1;
         precastKit.m_ID = 2;
@@ -334,6 +350,8 @@ TEST_F(CastKitsTest, CastStartPlaysThePrecastOrTheInstantKit) {
     } cases[] = {
         {"the player's facing cast", kHero, kFacingCast, AtTheFirstTarget(), {kPrecastShake}, CGUnit_C::TRACK_CAST},
         {"no unit target", kHero, kFacingCast, none, {kPrecastShake}, CGUnit_C::TRACK_NONE},
+        {"the player's cast that does not face", kHero, kPlainCast, AtTheFirstTarget(), {kPrecastShake},
+         CGUnit_C::TRACK_NONE},
         {"another caster", kTargets[1], kFacingCast, AtTheFirstTarget(), {kPrecastShake}, CGUnit_C::TRACK_NONE},
         {"the player's flagged instant",
          kHero,
@@ -352,6 +370,25 @@ TEST_F(CastKitsTest, CastStartPlaysThePrecastOrTheInstantKit) {
         EXPECT_EQ(s_shakes, c.shakes);
         EXPECT_EQ(CGUnit_C::TrackType(), c.track);
         SpellVisualsHandleCastStop(c.spell, Unit(c.caster), 1, SPELL_FAILED_ERROR);
+    }
+}
+
+// An instant hit (cast flag 0x01) plays its impact kit on the target at
+// once, unless every effect of the spell is an aura kind; then, as for any
+// other hit, the kit waits for the caster's cast animation.
+TEST_F(CastKitsTest, AnInstantHitPlaysItsImpactAtOnceUnlessAllItsEffectsAreAuras) {
+    SpellCast cast = AtTheFirstTarget();
+    const uint64_t hits[] = {kTargets[0]};
+    struct Case {
+        int32_t spell;
+        uint16_t castFlags;
+        std::vector<int32_t> shakes;
+    } cases[] = {{kStrike, 0x01, {kCastShake}}, {kForm, 0x01, {}}, {kStrike, 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.spell << " flags " << c.castFlags);
+        s_shakes.clear();
+        SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(c.spell), cast, Unit(kHero), hits, 1, 0, 0, c.castFlags);
+        EXPECT_EQ(s_shakes, c.shakes);
     }
 }
 
