@@ -293,7 +293,12 @@ void StageTables() {
         f.m_Name.m_text[0] = name;
         return f;
     };
-    Reload(g_factionDB, {faction(70, 3, "Marsh Wardens"), faction(71, 5, "Bog Lords"), faction(72, 8, "Amber Court")});
+    // The court starts the hero's race at 100; its name sorts first only
+    // when names compare without case.
+    FactionRec court = faction(72, 8, "amber Court");
+    court.m_ReputationRaceMask[1] = 1;
+    court.m_ReputationBase[1] = 100;
+    Reload(g_factionDB, {faction(70, 3, "Marsh Wardens"), faction(71, 5, "Bog Lords"), court});
     SpellTableInitialize();
     // The aura names, as the client's start-up builds them from the rows.
     ASSERT_TRUE(ZynClientRunStep("SpellVisualsInitialize", true));
@@ -536,6 +541,90 @@ TEST_F(SkillPanels, TalentAndTradeSkillTrainersGroupTheirOwnWay) {
     ASSERT_GE(WaitSent({432}, 2).size(), 2u);
     EXPECT_EQ(Sent({432}), (std::vector<Bytes>{Request(432, Le({{kTrainer, 8}, {kApprentice, 4}})),
                                                Request(432, Le({{kTrainer, 8}, {kBeltRecipe, 4}}))}));
+    Leave();
+}
+
+// One service of a list as the list message gives it.
+struct ListedService {
+    int32_t spell;
+    uint8_t status;
+    int32_t pointCost1;
+    uint32_t skillLine, skillRank;
+};
+
+// A trainer list (and, when asked, the statuses worked out again with the
+// spells the player knows), the script run over it and the log it leaves.
+struct TrainerCase {
+    const char* name;
+    uint64_t trainer;
+    int32_t type;
+    std::vector<ListedService> services;
+    std::vector<int32_t> known;  // learned before the statuses are worked out again
+    bool refresh;
+    const char* script;
+    std::vector<std::string> log;
+};
+
+TEST_F(SkillPanels, ServiceStatusesGroupsAndFiltersFollowTheTrainersKind) {
+    Enter(WorldServerConfig());
+    const std::vector<TrainerCase> cases = {
+        {"a group whose every service costs points sorts after the others",
+         kTrainer, 0, {{kGuardService, 0, 1, 0, 0}, {kBeltRecipe, 0, 0, 0, 0}}, {}, false,
+         "for i = 1, 4 do Log(GetTrainerServiceInfo(i)) end Log(GetTrainerSkillLines())",
+         {"TRAINER_SHOW", "Stitchery  header 1", "Stitched Belt  available 1", "Fieldcraft  header 1",
+          "Tempered Guard Rank 1 available 1", "Stitchery Fieldcraft"}},
+        {"the talent trainer shows available and used talents, the known ones first, and never the hidden",
+         kHero, 1, {{kGuardService, 2, 0, 0, 0}, {kVolleyService, 0, 0, 0, 0}, {kBeltRecipe, 3, 0, 0, 0}}, {}, false,
+         "Log(GetNumTrainerServices()) for i = 1, 4 do Log(GetTrainerServiceInfo(i)) end "
+         "SetTrainerServiceTypeFilter('all') Log(GetNumTrainerServices())",
+         {"TRAINER_SHOW", "4", "KNOWN_TALENTS_HEADER  header 1", "Tempered Guard Rank 1 used 1", "Fieldcraft  header 1",
+          "Reed Volley Rank 2 available 1", "TRAINER_UPDATE", "4"}},
+        {"a talent learned since the list moves under the known talents",
+         kHero, 1, {{kVolleyService, 0, 0, 0, 0}}, {kVolley}, true,
+         "Log(GetNumTrainerServices()) for i = 1, 2 do Log(GetTrainerServiceInfo(i)) end",
+         {"TRAINER_SHOW", "TRAINER_UPDATE", "2", "KNOWN_TALENTS_HEADER  header 1", "Reed Volley Rank 2 used 1"}},
+        {"a skill rank above the player's makes a service unavailable",
+         kTrainer, 0, {{kVolleyService, 0, 0, kStitchery, 51}, {kGuardService, 0, 0, kStitchery, 50}}, {}, true,
+         "for i = 1, 3 do Log(GetTrainerServiceInfo(i)) end Log(GetTrainerServiceSkillReq(2)) "
+         "Log(GetTrainerServiceSkillReq(3))",
+         {"TRAINER_SHOW", "TRAINER_UPDATE", "Fieldcraft  header 1", "Tempered Guard Rank 1 available 1",
+          "Reed Volley Rank 2 unavailable 1", "Stitchery 50 1", "Stitchery 51"}},
+        {"a pet spell with no pet summoned is unavailable",
+         kTrainer, 2, {{kDash, 0, 0, 0, 0}}, {}, true,
+         "Log(GetTrainerServiceInfo(2)) Log(IsTrainerServiceLearnSpell(2))",
+         {"TRAINER_SHOW", "TRAINER_UPDATE", "Dash Rank 2 unavailable 1", "1 1"}},
+    };
+    for (const TrainerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t n = uint32_t(c.services.size());
+        std::vector<int32_t> spells, costs1, zeros(n, 0);
+        std::vector<uint32_t> money(n, 10), lines, ranks, none(n, 0);
+        std::vector<uint8_t> levels(n, 1), statuses;
+        for (const ListedService& s : c.services) {
+            spells.push_back(s.spell);
+            statuses.push_back(s.status);
+            costs1.push_back(s.pointCost1);
+            lines.push_back(s.skillLine);
+            ranks.push_back(s.skillRank);
+        }
+        CGClassTrainer::SetTrainer(c.trainer, c.type);
+        CGClassTrainer::AddServices(n, spells.data(), money.data(), costs1.data(), zeros.data(), levels.data(),
+                                    lines.data(), ranks.data(), none.data(), zeros.data(), zeros.data(), zeros.data(),
+                                    statuses.data(), "");
+        for (int32_t spell : c.known) {
+            s_known[spell >> 3] |= uint8_t(1u << (spell & 7));
+        }
+        if (c.refresh) {
+            CGClassTrainer::RefreshList();
+        }
+        Run(c.script);
+        for (int32_t spell : c.known) {
+            s_known[spell >> 3] &= uint8_t(~(1u << (spell & 7)));
+        }
+        EXPECT_EQ(Take(), c.log);
+        CGClassTrainer::SetTrainer(0, 0);
+        Take();
+    }
     Leave();
 }
 
@@ -861,7 +950,7 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"a faction shown joins the list by name",
          ServerMsg(289, Le({{8, 4}})),
          "Log(GetNumFactions(), GetFactionInfo(1))",
-         {"UPDATE_FACTION", "3 Amber Court 3 0 1"},
+         {"UPDATE_FACTION", "3 amber Court 3 0.33333333333333 1"},
          {}},
         {"slots above 63 are dropped", ServerMsg(289, Le({{64, 4}})), "Log(GetNumFactions())", {"3"}, {}},
         {"a standing for a slot above 63 changes nothing but the event",
@@ -873,8 +962,10 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
          ServerMsg(290, Le({{1000000, 4}, {8, 4}, {20, 4}})),
          "Log(GetFactionInfo(1))",
          {"chat 27 FACTION_STANDING_INCREASED", "UPDATE_FACTION",
-          "Amber Court 3 0.066666666666667 1"},
+          "amber Court 3 0.4 1"},
          {}},
+        {"a new faction table replaces the list", Factions(), "Log(GetNumFactions(), GetFactionInfo(1))",
+         {"1 Marsh Wardens 3 0.99666666666667 1"}, {}},
         {"a duel request is answered by the script",
          ServerMsg(357, Le({{kArbiter, 8}, {kRival, 8}})),
          "AcceptDuel()",
@@ -891,11 +982,12 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"a battle master's list opens the window",
          ServerMsg(571, Le({{kMaster, 8}, {2, 4}, {30, 4}, {7, 4}, {1, 1}, {31, 4}, {8, 4}, {0, 1}})),
          "Log(GetNumBattlefields()) SetSelectedBattlefield(2) Log(GetSelectedBattlefield()) JoinBattlefield(2) "
-         "JoinBattlefield(3) Log(GetBattlefieldInfo(1)) Log(GetBattlefieldInfo(2)) Log(Count(GetBattlefieldInfo(3)))",
+         "JoinBattlefield(3) Log(GetBattlefieldInfo(1)) Log(GetBattlefieldInfo(2)) Log(Count(GetBattlefieldInfo(3))) "
+         "SetSelectedBattlefield(3) Log(GetSelectedBattlefield()) SetSelectedBattlefield(2)",
          // Each entry reads its map's record with the player's side's
          // description; the eighth answer is the entry's flag.
          {"BATTLEFIELDS_SHOW", "2", "2", "Sedge Flats Hold the flats. 10 11 12 0.5 1.25 1",
-          "Ember Gulch Guard the gulch. 20 21 22 0.5 1.25", "0"},
+          "Ember Gulch Guard the gulch. 20 21 22 0.5 1.25", "0", "0"},
          {Request(572, Le({{kMaster, 8}, {8, 4}}))}},
         {"a new list keeps the selected map where it now stands",
          ServerMsg(571, Le({{kMaster, 8}, {1, 4}, {31, 4}, {9, 4}, {0, 1}})),
@@ -912,6 +1004,8 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
          "Log(GetNumBattlefields())",
          {"0"},
          {}},
+        {"a battlefield won is announced", ServerMsg(573), "", {"message PvP Won!"}, {}},
+        {"a battlefield lost is announced", ServerMsg(574), "", {"message PvP Lost!"}, {}},
     };
     WorldServerConfig wc;
     for (uint32_t i = 0; i < cases.size(); ++i) {
@@ -930,6 +1024,7 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
     };
     imports.isIgnored = [](uint64_t guid) { return guid == kShunned; };
     GameUISetImports(&imports);
+    Run("function message(text) Log('message ' .. text) end");
     static int s_markers = 0;
     s_markers = 0;
     // The marker borrows the id of a log message our server never sends.
@@ -959,6 +1054,8 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         EXPECT_EQ(std::vector<Bytes>(got.end() - std::min(got.size(), c.sent.size()), got.end()), c.sent) << c.name;
     }
     EXPECT_EQ(Sent(requests).size(), sent);
+    // The battle master's window closed with the list for no master.
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
     ClientServices_ClearMessageHandler(kMarker);
     ClientServices_SetMessageHandler(kMarker, OnSpellDispelLog, nullptr);
     Leave();
