@@ -815,6 +815,80 @@ TEST_F(SkillPanels, AcceptingSendsOnlyTheSkillUpsOfShownCategories) {
     Leave();
 }
 
+// The skill list by each skill's race and class record: one listed at rank
+// 0 by its flag sorts after the learned ones, one at rank 0 waits for its
+// minimum level, one is never listed; the next step costs what its tier
+// says and only when the record lets it be bought; a plan stops at the
+// maximum, gives back the cost of its last rank and is dropped when the
+// skills change.
+TEST_F(SkillPanels, ListsAndPlansSkillsByTheirRaceAndClassRecords) {
+    constexpr int32_t kAngling = 170, kBeekeeping = 171, kCartography = 172, kDowsing = 173;
+    auto line = [](int32_t id, const char* name, const char* description) {
+        SkillLineRec r{};
+        r.m_ID = id;
+        r.m_CategoryID = 9;
+        r.m_SkillCostsID = 5;
+        r.m_DisplayName.m_text[0] = name;
+        r.m_Description.m_text[0] = description;
+        return r;
+    };
+    Reload(g_skillLineDB, {line(kStitchery, "Stitchery", "Needle and thread."), line(kFieldcraft, "Fieldcraft", ""),
+                           line(kAngling, "Angling", ""), line(kBeekeeping, "Beekeeping", ""),
+                           line(kCartography, "Cartography", ""), line(kDowsing, "Dowsing", "")});
+    // Fields: id, skill, race mask, class mask, flags, minimum level, tier, cost index.
+    Reload(g_skillRaceClassInfoDB, {SkillRaceClassInfoRec{1, kStitchery, 0, 0, 0x4, 0, 1, 0},
+                                    SkillRaceClassInfoRec{2, kFieldcraft, 0, 0, 0, 0, 0, 0},
+                                    SkillRaceClassInfoRec{3, kAngling, 0, 0, 0x1 | 0x8, 0, 2, 0},
+                                    SkillRaceClassInfoRec{4, kBeekeeping, 0, 0, 0x4, 12, 1, 0},
+                                    SkillRaceClassInfoRec{5, kCartography, 0, 0, 0x2, 0, 0, 0},
+                                    SkillRaceClassInfoRec{6, kDowsing, 0, 0, 0x4, 10, 1, 0}});
+    SkillTiersRec tier1{}, tier2{};
+    tier1.m_ID = 1;
+    tier1.m_Cost[0] = 3;
+    tier1.m_Cost[2] = 4;
+    tier2.m_ID = 2;
+    tier2.m_Cost[0] = 9;
+    Reload(g_skillTiersDB, {tier1, tier2});
+    // Every rank costs 2 points but rank 52, which costs 3.
+    std::vector<SkillCostsDataRec> costs;
+    for (int32_t r = 1; r <= 80; ++r) {
+        costs.push_back(SkillCostsDataRec{r, 5, {r == 52 ? 3 : 2, 2, 2}});
+    }
+    Reload(g_skillCostsDataDB, costs);
+    SpellTableDestroy();
+    SpellTableInitialize();
+    // The hero (level 10) gets four more skills once in the world.
+    objwrite::UpdateWriter learn;
+    learn.Values(4, kHero, {{"PLAYER_SKILL_INFO_1_1", uint32_t(kAngling), 3},
+                            {"PLAYER_SKILL_INFO_1_1", uint32_t(kBeekeeping), 6},
+                            {"PLAYER_SKILL_INFO_1_1", uint32_t(kCartography), 9},
+                            {"PLAYER_SKILL_INFO_1_1", 5u | (10u << 16), 10},
+                            {"PLAYER_SKILL_INFO_1_1", uint32_t(kDowsing), 12}});
+    WorldServerConfig wc;
+    wc.replies[9100] = {ServerMsg(169, learn.Update())};
+    Enter(std::move(wc));
+    Run("AddSkillUp(2) Log(GetAdjustedSkillPoints())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"SKILL_LINES_CHANGED", "3"}));
+    CDataStore ask;
+    ask.Put(uint32_t(9100));
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Until("SKILL_LINES_CHANGED"));
+    Take();
+    Run("Log(GetNumSkillLines(), GetAdjustedSkillPoints()) for i = 1, 4 do Log(GetSkillLineInfo(i)) end "
+        "AddSkillUp(4) Log(GetAdjustedSkillPoints()) AddSkillUp(2) AddSkillUp(2) AddSkillUp(2) RemoveSkillUp(2) "
+        "Log(GetAdjustedSkillPoints()) BuySkillTier(3) BuySkillTier(4) CancelSkillUps()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"4 5", "Professions 1 1 0 0 0 0 0 0",
+                                                "Stitchery 50 0 0 75 2 0 1 Needle and thread.",
+                                                "Angling 0 0 0 0 9 2 0 1 ", "Dowsing 0 0 0 0 3 2 10 1 ", "5",
+                                                "SKILL_LINES_CHANGED", "SKILL_LINES_CHANGED", "SKILL_LINES_CHANGED",
+                                                "3", "SKILL_LINES_CHANGED"}));
+    ASSERT_GE(WaitSent({541}, 1).size(), 1u);
+    EXPECT_EQ(Sent({541}), (std::vector<Bytes>{Request(541, Le({{kDowsing, 4}}))}));
+    Leave();
+    Reload(g_skillTiersDB, {});
+}
+
 // A craft whose spells all fall in one skill line lists them without a
 // header row.
 TEST_F(SkillPanels, ACraftOfOneSkillLineHasNoHeader) {
