@@ -654,6 +654,26 @@ TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     Leave();
 }
 
+// An item a recipe makes or needs that the cache lacks is asked for as the
+// recipe's spell (its id under the high word 0xB0000000), from the trainer's
+// item lines and from the trade skill's reagents alike.
+TEST_F(SkillPanels, ItemsARecipeNeedsAreAskedForAsTheRecipesSpell) {
+    Enter(WorldServerConfig());
+    g_itemDBCache.Clear();
+    const uint64_t query = 0xB000000000000000ull | uint32_t(kBelt);
+    OpenTrainer(kTrainer, 2, {kBeltRecipe});
+    Run("Log(Count(GetTrainerServiceItemStats(2)))");
+    CGClassTrainer::SetTrainer(0, 0);
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+    ASSERT_TRUE(Until("TRADE_SKILL_SHOW"));
+    Run("Log(GetTradeSkillReagentInfo(1, 1))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_SHOW", "0", "TRAINER_CLOSED", "TRADE_SKILL_SHOW", "3 7"}));
+    ASSERT_GE(WaitSent({86}, 2).size(), 2u);
+    EXPECT_EQ(Sent({86}), (std::vector<Bytes>{Request(86, Le({{kBeltItem, 4}, {query, 8}})),
+                                              Request(86, Le({{kScrap, 4}, {query, 8}}))}));
+    Leave();
+}
+
 // A ring, a trinket and a bag each offer one slot to the filter (the first
 // finger, the first trinket, the first bag), and an item worn nowhere
 // offers the slot of things not worn; the slots offered gather while the
