@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <set>
 
 #include "../../AuraRows.h"
@@ -671,6 +672,126 @@ TEST_F(SkillPanels, ItemsARecipeNeedsAreAskedForAsTheRecipesSpell) {
     ASSERT_GE(WaitSent({86}, 2).size(), 2u);
     EXPECT_EQ(Sent({86}), (std::vector<Bytes>{Request(86, Le({{kBeltItem, 4}, {query, 8}})),
                                               Request(86, Le({{kScrap, 4}, {query, 8}}))}));
+    // The awaited item's arrival rebuilds the list with its group; the
+    // reagent's refreshes it again.
+    CacheItems();
+    Run("Log(GetNumTradeSkills(), GetTradeSkillInfo(1))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_UPDATE", "TRADE_SKILL_UPDATE", "2 Leather header 0 1"}));
+    Leave();
+}
+
+// Four recipes of three sub-classes: the groups by item class, then by
+// name; within one the easier recipe first, then the higher item level; a
+// slot filter hides the headers of groups left empty; a group filtered out
+// stays out when the list is rebuilt; a line without recipes shows nothing;
+// the selection survives opening the same line again, not another.
+TEST_F(SkillPanels, TradeSkillRowsOrderAndFilterByGroupDifficultyAndLevel) {
+    constexpr int32_t kCloak = 3002, kGloves = 3003, kBag = 3004, kVest = 3005;
+    constexpr uint32_t kOddment = 7312;  // a reagent the hero does not carry
+    struct Recipe {
+        int32_t spell;
+        const char* name;
+        uint32_t item;
+        int32_t itemClass, subClass, inventoryType, level, high, low;
+        std::vector<std::pair<uint32_t, int32_t>> reagents;
+    };
+    const std::vector<Recipe> recipes = {
+        {kCloak, "Reed Cloak", 7302, 4, 1, 16, 10, 100, 0, {{kScrap, 2}}},
+        {kGloves, "Marsh Gloves", 7303, 4, 2, 10, 20, 60, 40, {{kScrap, 1}, {kOddment, 1}}},
+        {kBag, "Sedge Bag", 7304, 1, 0, 18, 5, 100, 0, {}},
+        {kVest, "Bog Vest", 7305, 4, 2, 5, 15, 100, 0, {{kScrap, 3}}},
+    };
+    // The staged spells again, their texts held here: the table's own go
+    // with its reload.
+    static std::deque<std::string> s_texts;
+    s_texts.clear();
+    std::vector<SpellRec> spells;
+    for (int32_t i = 0; i < g_spellDB.GetNumRecords(); ++i) {
+        SpellRec spell = *g_spellDB.GetRecordByIndex(i);
+        for (DBLocString* text : {&spell.m_Name, &spell.m_NameSubtext, &spell.m_Description}) {
+            text->m_text[0] = s_texts.emplace_back(text->m_text[0] != nullptr ? text->m_text[0] : "").c_str();
+        }
+        spells.push_back(spell);
+    }
+    std::vector<SkillLineAbilityRec> abilities;
+    for (int32_t i = 0; i < g_skillLineAbilityDB.GetNumRecords(); ++i) {
+        abilities.push_back(*g_skillLineAbilityDB.GetRecordByIndex(i));
+    }
+    for (const Recipe& r : recipes) {
+        SpellRec spell = Spell(r.spell, r.name);
+        spell.m_Attributes = 0x20;
+        spell.m_Effect[0] = 24;
+        spell.m_EffectItemType[0] = int32_t(r.item);
+        for (size_t k = 0; k < r.reagents.size(); ++k) {
+            spell.m_Reagent[k] = int32_t(r.reagents[k].first);
+            spell.m_ReagentCount[k] = r.reagents[k].second;
+        }
+        spells.push_back(spell);
+        SkillLineAbilityRec ability{};
+        ability.m_ID = 100 + r.spell;
+        ability.m_SkillLine = kStitchery;
+        ability.m_Spell = r.spell;
+        ability.m_TrivialSkillLineRankHigh = r.high;
+        ability.m_TrivialSkillLineRankLow = r.low;
+        ability.m_RaceMask = 1;
+        ability.m_ClassMask = 1;
+        abilities.push_back(ability);
+    }
+    auto subClass = [](int32_t itemClass, int32_t sub, const char* name) {
+        ItemSubClassRec r{};
+        r.m_classID = itemClass;
+        r.m_subClassID = sub;
+        r.m_DisplayName.m_text[0] = name;
+        r.m_ListName.m_text[0] = "";
+        return r;
+    };
+    SpellTableDestroy();
+    Reload(g_spellDB, spells);
+    Reload(g_skillLineAbilityDB, abilities);
+    Reload(g_itemSubClassDB, {subClass(4, 2, "Leather"), subClass(4, 1, "Cloth"), subClass(1, 0, "Bag")});
+    SpellTableInitialize();
+    Enter(WorldServerConfig());
+    for (const Recipe& r : recipes) {
+        ItemStats_C item{};
+        item.m_name[0] = DBCacheDupString(r.name);
+        item.m_classID = r.itemClass;
+        item.m_subClassID = r.subClass;
+        item.m_inventoryType = r.inventoryType;
+        item.m_itemLevel = r.level;
+        g_itemDBCache.AddItem(std::move(item), int32_t(r.item));
+    }
+    CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    for (const Recipe& r : recipes) {
+        hero->AddKnownSpell(r.spell, 0, 1, 0);
+    }
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+    ASSERT_TRUE(Until("TRADE_SKILL_SHOW"));
+    Take();
+    // The hero's stitchery is 50: the gloves (40 to 60, middle 50) are easy,
+    // the others (75 to 100) optimal; seven scraps make three cloaks, two
+    // vests and no gloves, whose other reagent he lacks.
+    Run("Log(GetNumTradeSkills()) for i = 1, 8 do Log(GetTradeSkillInfo(i)) end Log(GetTradeSkillInvSlots())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"8", "Bag header 0 1", "Sedge Bag optimal 0", "Cloth header 0 1",
+                                                "Reed Cloak optimal 3", "Leather header 0 1", "Bog Vest optimal 2",
+                                                "Stitched Belt optimal 2", "Marsh Gloves easy 0",
+                                                "CHESTSLOT WAISTSLOT HANDSSLOT BACKSLOT BAGSLOT"}));
+    Run("SetTradeSkillInvSlotFilter(4, 1, 1) Log(GetNumTradeSkills(), GetTradeSkillInfo(1)) "
+        "SetTradeSkillInvSlotFilter(0) SetTradeSkillSubClassFilter(2, 0) SelectTradeSkill(2)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_UPDATE", "2 Cloth header 0 1", "TRADE_SKILL_UPDATE",
+                                                "TRADE_SKILL_UPDATE"}));
+    CGTradeSkillInfo::RefreshList(1);
+    Run("Log(GetNumTradeSkills(), GetTradeSkillSubClassFilter(2), GetTradeSkillSelectionIndex())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_UPDATE", "6 2"}));
+    // Closed and opened again, the line keeps its selection; another line,
+    // one without recipes, shows nothing and drops it.
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+    Run("Log(GetTradeSkillSelectionIndex())");
+    CGTradeSkillInfo::SetSkillLine(kFieldcraft);
+    CGTradeSkillInfo::SetSkillLine(kStitchery);
+    Run("Log(GetTradeSkillSelectionIndex())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_CLOSE", "TRADE_SKILL_UPDATE", "TRADE_SKILL_SHOW", "2",
+                                                "TRADE_SKILL_UPDATE", "TRADE_SKILL_SHOW", "0"}));
     Leave();
 }
 
