@@ -655,6 +655,22 @@ TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     Leave();
 }
 
+// The staged spells, for a test to change and load again; their texts are
+// held here, as the table's own go with its reload.
+std::vector<SpellRec> StagedSpells() {
+    static std::deque<std::string> s_texts;
+    s_texts.clear();
+    std::vector<SpellRec> spells;
+    for (int32_t i = 0; i < g_spellDB.GetNumRecords(); ++i) {
+        SpellRec spell = *g_spellDB.GetRecordByIndex(i);
+        for (DBLocString* text : {&spell.m_Name, &spell.m_NameSubtext, &spell.m_Description}) {
+            text->m_text[0] = s_texts.emplace_back(text->m_text[0] != nullptr ? text->m_text[0] : "").c_str();
+        }
+        spells.push_back(spell);
+    }
+    return spells;
+}
+
 // An item a recipe makes or needs that the cache lacks is asked for as the
 // recipe's spell (its id under the high word 0xB0000000), from the trainer's
 // item lines and from the trade skill's reagents alike.
@@ -701,18 +717,7 @@ TEST_F(SkillPanels, TradeSkillRowsOrderAndFilterByGroupDifficultyAndLevel) {
         {kBag, "Sedge Bag", 7304, 1, 0, 18, 5, 100, 0, {}},
         {kVest, "Bog Vest", 7305, 4, 2, 5, 15, 100, 0, {{kScrap, 3}}},
     };
-    // The staged spells again, their texts held here: the table's own go
-    // with its reload.
-    static std::deque<std::string> s_texts;
-    s_texts.clear();
-    std::vector<SpellRec> spells;
-    for (int32_t i = 0; i < g_spellDB.GetNumRecords(); ++i) {
-        SpellRec spell = *g_spellDB.GetRecordByIndex(i);
-        for (DBLocString* text : {&spell.m_Name, &spell.m_NameSubtext, &spell.m_Description}) {
-            text->m_text[0] = s_texts.emplace_back(text->m_text[0] != nullptr ? text->m_text[0] : "").c_str();
-        }
-        spells.push_back(spell);
-    }
+    std::vector<SpellRec> spells = StagedSpells();
     std::vector<SkillLineAbilityRec> abilities;
     for (int32_t i = 0; i < g_skillLineAbilityDB.GetNumRecords(); ++i) {
         abilities.push_back(*g_skillLineAbilityDB.GetRecordByIndex(i));
@@ -1055,6 +1060,41 @@ TEST_F(SkillPanels, ACraftOfOneSkillLineHasNoHeader) {
                                                 "Dash Rank 2 none 0", "4",
                                                 "script error Bad skill line in CollapseCraftSkillLine",
                                                 "CRAFT_UPDATE", "2"}));
+    Spell_C_CastSpell(kBeastTraining, nullptr, 0);
+    Leave();
+}
+
+// A craft spell whose first teaching effect teaches what its target knows
+// is "used", and sorts after the others; one aimed at the pet asks the pet,
+// and with no pet summoned it is not used, whatever the player knows.
+TEST_F(SkillPanels, ACraftAlreadyTaughtIsUsedAndSortsLast) {
+    std::vector<SpellRec> spells = StagedSpells();
+    for (SpellRec& spell : spells) {
+        if (spell.m_ID == kGrowl || spell.m_ID == kDash) {
+            const uint32_t e = spell.m_ID == kGrowl ? 1 : 2;
+            spell.m_Effect[e] = 36;
+            spell.m_EffectTriggerSpell[e] = kBelt;
+            spell.m_ImplicitTargetA[e] = spell.m_ID == kGrowl ? 5 : 1;
+        }
+    }
+    std::vector<SkillLineAbilityRec> abilities;
+    for (int32_t i = 0; i < g_skillLineAbilityDB.GetNumRecords(); ++i) {
+        SkillLineAbilityRec row = *g_skillLineAbilityDB.GetRecordByIndex(i);
+        if (row.m_Spell == kDash) {
+            row.m_SkillLine = kFieldcraft;
+        }
+        abilities.push_back(row);
+    }
+    SpellTableDestroy();
+    Reload(g_spellDB, spells);
+    Reload(g_skillLineAbilityDB, abilities);
+    SpellTableInitialize();
+    Enter(WorldServerConfig());
+    Spell_C_CastSpell(kBeastTraining, nullptr, 0);
+    ASSERT_TRUE(Until("CRAFT_SHOW"));
+    Run("Log(GetNumCrafts()) Log(GetCraftInfo(1)) Log(GetCraftInfo(2))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"CRAFT_UPDATE", "CRAFT_SHOW", "2", "Growl Rank 1 none 0",
+                                                "Dash Rank 2 used 0"}));
     Spell_C_CastSpell(kBeastTraining, nullptr, 0);
     Leave();
 }
