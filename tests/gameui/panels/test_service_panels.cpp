@@ -135,6 +135,12 @@ void LoadTables() {
         s.m_NameSubtext = Loc("Rank");
         spells.push_back(s);
     }
+    SpellRec hide{};  // a passive pet spell
+    hide.m_ID = 808;
+    hide.m_Attributes = 0x40;
+    hide.m_Name = Loc("Thick Hide");
+    hide.m_NameSubtext = Loc("Passive");
+    spells.push_back(hide);
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells));
     // Tab 41 for every race and class, tab 42 for class 1 only; a row of
     // tab 42 splits tab 41's rows, and only tab 41's last run counts.
@@ -778,6 +784,29 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         CGPetInfo::SetAction(slot, 0x010003E7u, 1);
         EXPECT_EQ(CGPetInfo::Action(slot), held) << slot;
     }
+    // A mode chosen is the current one at once; a passive spell takes no
+    // slot; a spell dropped on the bar where another slot holds it moves
+    // there with that slot's autocast bits; a new name is cut to 47
+    // characters.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID",
+                                                "PET_BAR_UPDATE"}));
+    Run("PetPassiveMode() Log(GetPetActionInfo(1))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_MODE_DEFENSIVE PET_DEFENSIVE_TEXTURE 1"}));
+    CGPetInfo::SetAction(6, 0x01000000u | 808, 1);
+    EXPECT_EQ(CGPetInfo::Action(6), 0u);
+    CursorSetSpell(806, 1);
+    Run("PickupPetAction(8) PetRename(string.rep('a', 60))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID", "PET_BAR_UPDATE"}));
+    EXPECT_EQ(CGPetInfo::Action(4), 0u);
+    EXPECT_EQ(CGPetInfo::Action(7), 0x81000326u);
+    Bytes longName = Le({{kPet, 8}});
+    AppendText(longName, std::string(47, 'a').c_str());
+    ASSERT_GE(WaitSent(petIds, 10).size(), 10u);
+    const std::vector<Bytes> petSent = Sent(petIds);
+    EXPECT_EQ(std::vector<Bytes>(petSent.begin() + 7, petSent.end()),
+              (std::vector<Bytes>{Request(371, Le({{kPet, 8}, {0x06000000u, 4}, {0, 8}})),
+                                  Request(370, Le({{kPet, 8}, {4, 4}, {0, 4}, {7, 4}, {0x81000326u, 4}})),
+                                  Request(373, longName)}));
     // The pet out goes on the cursor once it can gain experience and its
     // creature names a family with a record; before that, asking for it
     // only empties the cursor.
@@ -821,8 +850,7 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     Run("ClosePetStables()");
     EXPECT_EQ(CGStableInfo::CurrentPet().petNumber, 9u);
     // A fresh list re-opens the window: the old one closes first.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID",
-                                                "PET_BAR_UPDATE", "PET_STABLE_SHOW", "2 1 900", "2",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_STABLE_SHOW", "2 1 900", "2",
                                                 "PET_STABLE_CLOSED", "PET_STABLE_SHOW", "2", "PET_STABLE_CLOSED"}));
     const std::set<uint32_t> stableIds = {621, 622, 623, 624, 627};
     ASSERT_GE(WaitSent(stableIds, 5).size(), 5u);
