@@ -170,7 +170,7 @@ void LoadTables() {
     split.m_ID = 500;
     split.m_TabID = 42;
     ASSERT_TRUE(DBCReloadTable(g_talentDB, {early, split, claws, bite}));
-    ASSERT_TRUE(DBCReloadTable(g_stableSlotPricesDB, {StableSlotPricesRec{1, 500}, StableSlotPricesRec{2, 900}}));
+    ASSERT_TRUE(DBCReloadTable(g_stableSlotPricesDB, {StableSlotPricesRec{1, 500}, StableSlotPricesRec{2, 900}, StableSlotPricesRec{3, 1300}}));
 }
 
 void FreeTables() {
@@ -929,6 +929,9 @@ TEST_F(ServiceRoad, StablingNeedsAPetOutAndUnstablingNone) {
     objwrite::UpdateWriter dismissed;
     dismissed.Values(4, kHero, {{"UNIT_FIELD_SUMMON", 0, 0}, {"UNIT_FIELD_SUMMON", 0, 1}});
     wc.replies[9100] = {ServerMsg(169, dismissed.Update())};
+    // Asked for by the test once the window is closed: a slot bought, and
+    // a refusal for want of money.
+    wc.replies[9101] = {ServerMsg(625, Bytes{10}), ServerMsg(625, Bytes{1})};
     Enter(std::move(wc));
     Run("StablePet()");  // no window yet
     Send(621, kStableMaster);
@@ -954,6 +957,17 @@ TEST_F(ServiceRoad, StablingNeedsAPetOutAndUnstablingNone) {
     EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(621, Le({{kStableMaster, 8}})), Request(622, Le({{kStableMaster, 8}})),
                                              Request(623, Le({{kStableMaster, 8}, {8, 4}})),
                                              Request(621, Le({{kStableMaster, 8}}))}));
+    // Both slots are bought: there is a price for a third, but no purchase.
+    ASSERT_TRUE(Until("PET_STABLE_SHOW"));
+    Take();
+    Run("Log(GetNumStableSlots(), GetNextStableSlotCost()) BuyStableSlot() ClosePetStables()");
+    // A slot bought counts at once; with the window closed nothing is asked
+    // for again.
+    Send(9101, 0);
+    ASSERT_TRUE(Until("error 31"));
+    Run("Log(GetNumStableSlots())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"2 1300", "PET_STABLE_CLOSED", "error 31", "3"}));
+    EXPECT_EQ(Sent({621, 622, 623, 624}).size(), 4u);
 }
 
 // Counts the server sends are held to the message and to the panels' room.
