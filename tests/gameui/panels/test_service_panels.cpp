@@ -131,7 +131,9 @@ void LoadTables() {
         SpellRec s{};
         s.m_ID = id;
         s.m_SpellIconID = 1;
-        s.m_Name = Loc(id <= 805 ? "Keen Claws" : "Bite");
+        // Rank 4 of the claws is named apart: a talent shows the name of
+        // the rank the player knows.
+        s.m_Name = Loc(id == 804 ? "Keener Claws" : id <= 805 ? "Keen Claws" : "Bite");
         s.m_NameSubtext = Loc("Rank");
         spells.push_back(s);
     }
