@@ -488,7 +488,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
     Run("Log(GetNumAuctionItems('list')) Log(GetAuctionItemInfo('list', 1)) Log(GetAuctionItemTimeLeft('list', 1),"
         "GetAuctionItemTimeLeft('LIST', 2)) SetSelectedAuctionItem('list', 2) Log(GetSelectedAuctionItem('list'))"
         "PlaceAuctionBid('list', 2, 299) PlaceAuctionBid('list', 2, 1000) PlaceAuctionBid('list', 2, 1049)"
-        "PlaceAuctionBid('list', 2, 1050)");
+        "PlaceAuctionBid('list', 2, 4000000000) PlaceAuctionBid('list', 2, 1050)");
     ASSERT_TRUE(Until("AUCTION_BIDDER_LIST_UPDATE"));
     ASSERT_TRUE(Until("error 361 Marsh Lantern"));
     Run("Log(GetNumAuctionItems('list'), GetNumAuctionItems('bidder'))");
@@ -513,6 +513,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
                                                 "error 358",
                                                 "error 357",
                                                 "error 356",
+                                                "error 31",  // a bid beyond the hero's money
                                                 "error 364",
                                                 "AUCTION_ITEM_LIST_UPDATE",
                                                 "AUCTION_BIDDER_LIST_UPDATE",
