@@ -374,6 +374,13 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     AppendText(sent, "");
     Append(sent, Le({{1, 4}, {1, 4}, {kKnifeItem, 8}, {250, 4}, {0, 4}}));
     EXPECT_EQ(Sent({566}), (std::vector<Bytes>{Request(566, sent)}));
+    // Money and cash on delivery together are no mail.
+    s_cursor = kKnifeItem;
+    Run("SelectStationery(1) ClickSendMailItemButton() SetSendMailMoney(50) SetSendMailCOD(10) "
+        "Log(GetSendMailMoney(), GetSendMailCOD()) SendMail('Ansel', 'Reed Knife') ClearSendMail()");
+    const std::vector<std::string> both = Take();
+    EXPECT_NE(std::find(both.begin(), both.end(), "50 10"), both.end());
+    EXPECT_EQ(Sent({566}).size(), 1u);
 
     // The recipient's inbox: the ignored player's mails never show, the one
     // with an item goes back at once and the one with nothing is deleted; the auction house's subject is formatted through the
