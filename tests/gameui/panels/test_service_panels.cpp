@@ -804,6 +804,10 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_MODE_DEFENSIVE PET_DEFENSIVE_TEXTURE 1"}));
     CGPetInfo::SetAction(6, 0x01000000u | 808, 1);
     EXPECT_EQ(CGPetInfo::Action(6), 0u);
+    // A spell the tables lack shows no name or icon, but its autocast bits.
+    CGPetInfo::SetAction(9, 0xC10003E7u, 0);
+    Run("Log(Count(GetPetActionInfo(10)), GetPetActionInfo(10))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"7 1 1"}));
     CursorSetSpell(806, 1);
     Run("PickupPetAction(8) PetRename(string.rep('a', 60))");
     EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID", "PET_BAR_UPDATE"}));
