@@ -352,15 +352,19 @@ struct PetScript {
         const char* token =
             type == PETACTION_MODE ? P::GetModeToken(id) : (type == PETACTION_ORDER ? P::GetOrdersToken(id) : nullptr);
         const SpellRec* spell = IsSpellAction(action) ? g_spellDB.GetRecord(int32_t(id)) : nullptr;
-        if (action == 0 || (IsSpellAction(action) && spell == nullptr) ||
-            (!IsSpellAction(action) && token == nullptr)) {
-            // empty slots, and values no token or spell names
+        if (action == 0 || (!IsSpellAction(action) && token == nullptr)) {
+            // empty slots, and values no token names
             for (int i = 0; i < 7; ++i) {
                 lua_pushnil(L);
             }
             return 7;
         }
-        if (spell != nullptr) {
+        if (IsSpellAction(action) && spell == nullptr) {
+            // a spell the tables lack still shows its autocast bits
+            for (int i = 0; i < 5; ++i) {
+                lua_pushnil(L);
+            }
+        } else if (spell != nullptr) {
             lua_pushstring(L, spell->m_Name.Get());
             lua_pushstring(L, spell->m_NameSubtext.Get());
             const char* icon =

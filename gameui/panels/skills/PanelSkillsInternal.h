@@ -62,14 +62,18 @@ const char* SubClassName(const ItemSubClassRec* rec);
 int PushItemStatLines(lua_State* L, const ItemStats_C& item);
 
 // The reagent and tool answers shared by the trade-skill and craft windows.
-// The item-record request of an item created or used by a recipe's spell.
-const ItemStats_C* RecipeItem(int32_t itemId, void (*callback)(int32_t, const uint64_t&, void*, bool));
+// The requester the item cache hears for an item a recipe's spell creates
+// or uses: the spell id under the high word 0xB0000000.
+uint64_t RecipeQuery(int32_t spell);
+// The item-record request of an item created or used by a recipe's spell,
+// asked as the given requester.
+const ItemStats_C* RecipeItem(int32_t itemId, uint64_t query, void (*callback)(int32_t, const uint64_t&, void*, bool));
 // The icon path of an item record, nil without one; one result.
 int PushItemIcon(lua_State* L, const ItemStats_C* item);
 // How often the player can cast the spell from the reagents carried.
 int32_t NumAvailable(const SpellRec& spell);
 // Four results for the reagent of the 1-based position among the spell's
-// non-empty reagent slots.
+// non-empty reagent slots; its record is asked as the spell's requester.
 int PushReagentInfo(lua_State* L, const SpellRec* spell, uint32_t reagent,
                     void (*callback)(int32_t, const uint64_t&, void*, bool));
 // The spell focus pair, then a pair for each tool.

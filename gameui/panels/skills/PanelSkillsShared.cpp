@@ -292,11 +292,13 @@ int PushItemStatLines(lua_State* L, const ItemStats_C& item) {
 // ---------------------------------------------------------------------------
 // Reagents, tools and difficulty
 
-const ItemStats_C* RecipeItem(int32_t itemId, void (*callback)(int32_t, const uint64_t&, void*, bool)) {
+uint64_t RecipeQuery(int32_t spell) { return (uint64_t(0xB0000000u) << 32) | uint32_t(spell); }
+
+const ItemStats_C* RecipeItem(int32_t itemId, uint64_t query, void (*callback)(int32_t, const uint64_t&, void*, bool)) {
     if (itemId == 0) {
         return nullptr;
     }
-    return g_itemDBCache.GetRecord(itemId, 0, callback, nullptr);
+    return g_itemDBCache.GetRecord(itemId, query, callback, nullptr);
 }
 
 int32_t NumAvailable(const SpellRec& spell) {
@@ -328,7 +330,7 @@ int PushReagentInfo(lua_State* L, const SpellRec* spell, uint32_t reagent,
         if (spell->m_Reagent[i] == 0 || ++seen != reagent) {
             continue;
         }
-        const ItemStats_C* item = RecipeItem(spell->m_Reagent[i], callback);
+        const ItemStats_C* item = RecipeItem(spell->m_Reagent[i], RecipeQuery(spell->m_ID), callback);
         if (item != nullptr) {
             PushStringOrNil(L, item->m_name[0]);
             char icon[260];
@@ -364,7 +366,7 @@ int PushTools(lua_State* L, const SpellRec* spell, void (*callback)(int32_t, con
         }
     }
     for (int32_t tool : spell->m_Totem) {
-        const ItemStats_C* item = tool != 0 ? RecipeItem(tool, callback) : nullptr;
+        const ItemStats_C* item = tool != 0 ? RecipeItem(tool, 0, callback) : nullptr;
         if (item == nullptr) {
             continue;
         }

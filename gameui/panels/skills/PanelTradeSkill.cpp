@@ -68,8 +68,6 @@ const char* const kSlotKeys[kSlotBits] = {
     "TABARDSLOT",   "BAGSLOT",      "BAGSLOT",      "BAGSLOT",      "BAGSLOT",           "NONEQUIPSLOT",
 };
 
-uint64_t RecipeKey(int32_t spell) { return (uint64_t(0xB0000000u) << 32) | uint32_t(spell); }
-
 const char* GroupName(const TradeSkillSubClassInfo& g) { return SubClassName(FindSubClass(g.itemClass, g.itemSubClass)); }
 
 int32_t GroupPosition(int32_t itemClass, int32_t subClass) {
@@ -270,8 +268,8 @@ void CGTradeSkillInfo::RefreshList(int32_t rebuild) {
             continue;
         }
         row.numAvailable = NumAvailable(*spell);
-        const ItemStats_C* item =
-            g_itemDBCache.GetRecord(spell->m_EffectItemType[0], RecipeKey(row.spell), TradeSkillListItemCallback, nullptr);
+        const ItemStats_C* item = g_itemDBCache.GetRecord(spell->m_EffectItemType[0], RecipeQuery(row.spell),
+                                                          TradeSkillListItemCallback, nullptr);
         if (item == nullptr) {
             ++s_ts.m_itemsPending;
             continue;
@@ -435,7 +433,9 @@ int Script_GetTradeSkillCooldown(lua_State* L) {
 
 int Script_GetTradeSkillIcon(lua_State* L) {
     const SpellRec* spell = RecipeAt(L, "Usage: GetTradeSkillIcon(index)");
-    return PushItemIcon(L, spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], TradeSkillItemCallback) : nullptr);
+    const int32_t made = spell != nullptr ? spell->m_EffectItemType[0] : 0;
+    const int32_t query = spell != nullptr ? spell->m_ID : 0;
+    return PushItemIcon(L, spell != nullptr ? RecipeItem(made, RecipeQuery(query), TradeSkillItemCallback) : nullptr);
 }
 
 int Script_GetTradeSkillNumMade(lua_State* L) {
@@ -457,13 +457,16 @@ int Script_GetTradeSkillLine(lua_State* L) {
 
 int Script_GetTradeSkillItemStats(lua_State* L) {
     const SpellRec* spell = RecipeAt(L, "Usage: GetTradeSkillItemStats(index)");
-    const ItemStats_C* item = spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], TradeSkillItemCallback) : nullptr;
+    const int32_t made = spell != nullptr ? spell->m_EffectItemType[0] : 0;
+    const ItemStats_C* item =
+        spell != nullptr ? RecipeItem(made, RecipeQuery(spell->m_ID), TradeSkillItemCallback) : nullptr;
     return item != nullptr ? PushItemStatLines(L, *item) : 0;
 }
 
 int Script_GetTradeSkillItemLink(lua_State* L) {
     const SpellRec* spell = RecipeAt(L, "Usage: GetTradeSkillItemLink(index)");
-    const ItemStats_C* item = spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], nullptr) : nullptr;
+    const int32_t made = spell != nullptr ? spell->m_EffectItemType[0] : 0;
+    const ItemStats_C* item = spell != nullptr ? RecipeItem(made, RecipeQuery(spell->m_ID), nullptr) : nullptr;
     if (item == nullptr) {
         return 0;
     }

@@ -62,7 +62,7 @@ const ItemStats_C* CreatedItem(const SpellRec* learned) {
     if (learned == nullptr || (learned->m_Attributes & kTradeSpell) == 0 || learned->m_Effect[0] != EFFECT_CREATE_ITEM) {
         return nullptr;
     }
-    return RecipeItem(learned->m_EffectItemType[0], CGClassTrainer::TrainerItemCallback);
+    return RecipeItem(learned->m_EffectItemType[0], RecipeQuery(learned->m_ID), CGClassTrainer::TrainerItemCallback);
 }
 
 bool Describe(const SpellRec& spell, bool pet, char* out, uint32_t size) {
@@ -100,7 +100,8 @@ int TrainerScript_GetTrainerServiceIcon(lua_State* L) {
     }
     const SpellRec* learned = LearnedSpell(spell);
     if (CGClassTrainer::TrainerType() == 2 && learned != nullptr && learned->m_EffectItemType[0] != 0) {
-        return PushItemIcon(L, RecipeItem(learned->m_EffectItemType[0], CGClassTrainer::TradeSkillItemCallback));
+        return PushItemIcon(L, RecipeItem(learned->m_EffectItemType[0], RecipeQuery(learned->m_ID),
+                                               CGClassTrainer::TradeSkillItemCallback));
     }
     const SpellIconRec* icon = g_spellIconDB.GetRecord(spell->m_SpellIconID);
     PushStringOrNil(L, icon != nullptr ? icon->m_TextureFilename : nullptr);

@@ -131,10 +131,18 @@ void LoadTables() {
         SpellRec s{};
         s.m_ID = id;
         s.m_SpellIconID = 1;
-        s.m_Name = Loc(id <= 805 ? "Keen Claws" : "Bite");
+        // Rank 4 of the claws is named apart: a talent shows the name of
+        // the rank the player knows.
+        s.m_Name = Loc(id == 804 ? "Keener Claws" : id <= 805 ? "Keen Claws" : "Bite");
         s.m_NameSubtext = Loc("Rank");
         spells.push_back(s);
     }
+    SpellRec hide{};  // a passive pet spell
+    hide.m_ID = 808;
+    hide.m_Attributes = 0x40;
+    hide.m_Name = Loc("Thick Hide");
+    hide.m_NameSubtext = Loc("Passive");
+    spells.push_back(hide);
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells));
     // Tab 41 for every race and class, tab 42 for class 1 only; a row of
     // tab 42 splits tab 41's rows, and only tab 41's last run counts.
@@ -164,7 +172,7 @@ void LoadTables() {
     split.m_ID = 500;
     split.m_TabID = 42;
     ASSERT_TRUE(DBCReloadTable(g_talentDB, {early, split, claws, bite}));
-    ASSERT_TRUE(DBCReloadTable(g_stableSlotPricesDB, {StableSlotPricesRec{1, 500}, StableSlotPricesRec{2, 900}}));
+    ASSERT_TRUE(DBCReloadTable(g_stableSlotPricesDB, {StableSlotPricesRec{1, 500}, StableSlotPricesRec{2, 900}, StableSlotPricesRec{3, 1300}}));
 }
 
 void FreeTables() {
@@ -366,6 +374,13 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     AppendText(sent, "");
     Append(sent, Le({{1, 4}, {1, 4}, {kKnifeItem, 8}, {250, 4}, {0, 4}}));
     EXPECT_EQ(Sent({566}), (std::vector<Bytes>{Request(566, sent)}));
+    // Money and cash on delivery together are no mail.
+    s_cursor = kKnifeItem;
+    Run("SelectStationery(1) ClickSendMailItemButton() SetSendMailMoney(50) SetSendMailCOD(10) "
+        "Log(GetSendMailMoney(), GetSendMailCOD()) SendMail('Ansel', 'Reed Knife') ClearSendMail()");
+    const std::vector<std::string> both = Take();
+    EXPECT_NE(std::find(both.begin(), both.end(), "50 10"), both.end());
+    EXPECT_EQ(Sent({566}).size(), 1u);
 
     // The recipient's inbox: the ignored player's mails never show, the one
     // with an item goes back at once and the one with nothing is deleted; the auction house's subject is formatted through the
@@ -480,7 +495,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
     Run("Log(GetNumAuctionItems('list')) Log(GetAuctionItemInfo('list', 1)) Log(GetAuctionItemTimeLeft('list', 1),"
         "GetAuctionItemTimeLeft('LIST', 2)) SetSelectedAuctionItem('list', 2) Log(GetSelectedAuctionItem('list'))"
         "PlaceAuctionBid('list', 2, 299) PlaceAuctionBid('list', 2, 1000) PlaceAuctionBid('list', 2, 1049)"
-        "PlaceAuctionBid('list', 2, 1050)");
+        "PlaceAuctionBid('list', 2, 4000000000) PlaceAuctionBid('list', 2, 1050)");
     ASSERT_TRUE(Until("AUCTION_BIDDER_LIST_UPDATE"));
     ASSERT_TRUE(Until("error 361 Marsh Lantern"));
     Run("Log(GetNumAuctionItems('list'), GetNumAuctionItems('bidder'))");
@@ -505,6 +520,7 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
                                                 "error 358",
                                                 "error 357",
                                                 "error 356",
+                                                "error 31",  // a bid beyond the hero's money
                                                 "error 364",
                                                 "AUCTION_ITEM_LIST_UPDATE",
                                                 "AUCTION_BIDDER_LIST_UPDATE",
@@ -778,6 +794,33 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         CGPetInfo::SetAction(slot, 0x010003E7u, 1);
         EXPECT_EQ(CGPetInfo::Action(slot), held) << slot;
     }
+    // A mode chosen is the current one at once; a passive spell takes no
+    // slot; a spell dropped on the bar where another slot holds it moves
+    // there with that slot's autocast bits; a new name is cut to 47
+    // characters.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID",
+                                                "PET_BAR_UPDATE"}));
+    Run("PetPassiveMode() Log(GetPetActionInfo(1))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_MODE_DEFENSIVE PET_DEFENSIVE_TEXTURE 1"}));
+    CGPetInfo::SetAction(6, 0x01000000u | 808, 1);
+    EXPECT_EQ(CGPetInfo::Action(6), 0u);
+    // A spell the tables lack shows no name or icon, but its autocast bits.
+    CGPetInfo::SetAction(9, 0xC10003E7u, 0);
+    Run("Log(Count(GetPetActionInfo(10)), GetPetActionInfo(10))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"7 1 1"}));
+    CursorSetSpell(806, 1);
+    Run("PickupPetAction(8) PetRename(string.rep('a', 60))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID", "PET_BAR_UPDATE"}));
+    EXPECT_EQ(CGPetInfo::Action(4), 0u);
+    EXPECT_EQ(CGPetInfo::Action(7), 0x81000326u);
+    Bytes longName = Le({{kPet, 8}});
+    AppendText(longName, std::string(47, 'a').c_str());
+    ASSERT_GE(WaitSent(petIds, 10).size(), 10u);
+    const std::vector<Bytes> petSent = Sent(petIds);
+    EXPECT_EQ(std::vector<Bytes>(petSent.begin() + 7, petSent.end()),
+              (std::vector<Bytes>{Request(371, Le({{kPet, 8}, {0x06000000u, 4}, {0, 8}})),
+                                  Request(370, Le({{kPet, 8}, {4, 4}, {0, 4}, {7, 4}, {0x81000326u, 4}})),
+                                  Request(373, longName)}));
     // The pet out goes on the cursor once it can gain experience and its
     // creature names a family with a record; before that, asking for it
     // only empties the cursor.
@@ -821,8 +864,7 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     Run("ClosePetStables()");
     EXPECT_EQ(CGStableInfo::CurrentPet().petNumber, 9u);
     // A fresh list re-opens the window: the old one closes first.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID",
-                                                "PET_BAR_UPDATE", "PET_STABLE_SHOW", "2 1 900", "2",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_STABLE_SHOW", "2 1 900", "2",
                                                 "PET_STABLE_CLOSED", "PET_STABLE_SHOW", "2", "PET_STABLE_CLOSED"}));
     const std::set<uint32_t> stableIds = {621, 622, 623, 624, 627};
     ASSERT_GE(WaitSent(stableIds, 5).size(), 5u);
@@ -901,6 +943,9 @@ TEST_F(ServiceRoad, StablingNeedsAPetOutAndUnstablingNone) {
     objwrite::UpdateWriter dismissed;
     dismissed.Values(4, kHero, {{"UNIT_FIELD_SUMMON", 0, 0}, {"UNIT_FIELD_SUMMON", 0, 1}});
     wc.replies[9100] = {ServerMsg(169, dismissed.Update())};
+    // Asked for by the test once the window is closed: a slot bought, and
+    // a refusal for want of money.
+    wc.replies[9101] = {ServerMsg(625, Bytes{10}), ServerMsg(625, Bytes{1})};
     Enter(std::move(wc));
     Run("StablePet()");  // no window yet
     Send(621, kStableMaster);
@@ -926,6 +971,17 @@ TEST_F(ServiceRoad, StablingNeedsAPetOutAndUnstablingNone) {
     EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(621, Le({{kStableMaster, 8}})), Request(622, Le({{kStableMaster, 8}})),
                                              Request(623, Le({{kStableMaster, 8}, {8, 4}})),
                                              Request(621, Le({{kStableMaster, 8}}))}));
+    // Both slots are bought: there is a price for a third, but no purchase.
+    ASSERT_TRUE(Until("PET_STABLE_SHOW"));
+    Take();
+    Run("Log(GetNumStableSlots(), GetNextStableSlotCost()) BuyStableSlot() ClosePetStables()");
+    // A slot bought counts at once; with the window closed nothing is asked
+    // for again.
+    Send(9101, 0);
+    ASSERT_TRUE(Until("error 31"));
+    Run("Log(GetNumStableSlots())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"2 1300", "PET_STABLE_CLOSED", "error 31", "3"}));
+    EXPECT_EQ(Sent({621, 622, 623, 624}).size(), 4u);
 }
 
 // Counts the server sends are held to the message and to the panels' room.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <set>
 
 #include "../../AuraRows.h"
@@ -293,7 +294,12 @@ void StageTables() {
         f.m_Name.m_text[0] = name;
         return f;
     };
-    Reload(g_factionDB, {faction(70, 3, "Marsh Wardens"), faction(71, 5, "Bog Lords"), faction(72, 8, "Amber Court")});
+    // The court starts the hero's race at 100; its name sorts first only
+    // when names compare without case.
+    FactionRec court = faction(72, 8, "amber Court");
+    court.m_ReputationRaceMask[1] = 1;
+    court.m_ReputationBase[1] = 100;
+    Reload(g_factionDB, {faction(70, 3, "Marsh Wardens"), faction(71, 5, "Bog Lords"), court});
     SpellTableInitialize();
     // The aura names, as the client's start-up builds them from the rows.
     ASSERT_TRUE(ZynClientRunStep("SpellVisualsInitialize", true));
@@ -539,6 +545,90 @@ TEST_F(SkillPanels, TalentAndTradeSkillTrainersGroupTheirOwnWay) {
     Leave();
 }
 
+// One service of a list as the list message gives it.
+struct ListedService {
+    int32_t spell;
+    uint8_t status;
+    int32_t pointCost1;
+    uint32_t skillLine, skillRank;
+};
+
+// A trainer list (and, when asked, the statuses worked out again with the
+// spells the player knows), the script run over it and the log it leaves.
+struct TrainerCase {
+    const char* name;
+    uint64_t trainer;
+    int32_t type;
+    std::vector<ListedService> services;
+    std::vector<int32_t> known;  // learned before the statuses are worked out again
+    bool refresh;
+    const char* script;
+    std::vector<std::string> log;
+};
+
+TEST_F(SkillPanels, ServiceStatusesGroupsAndFiltersFollowTheTrainersKind) {
+    Enter(WorldServerConfig());
+    const std::vector<TrainerCase> cases = {
+        {"a group whose every service costs points sorts after the others",
+         kTrainer, 0, {{kGuardService, 0, 1, 0, 0}, {kBeltRecipe, 0, 0, 0, 0}}, {}, false,
+         "for i = 1, 4 do Log(GetTrainerServiceInfo(i)) end Log(GetTrainerSkillLines())",
+         {"TRAINER_SHOW", "Stitchery  header 1", "Stitched Belt  available 1", "Fieldcraft  header 1",
+          "Tempered Guard Rank 1 available 1", "Stitchery Fieldcraft"}},
+        {"the talent trainer shows available and used talents, the known ones first, and never the hidden",
+         kHero, 1, {{kGuardService, 2, 0, 0, 0}, {kVolleyService, 0, 0, 0, 0}, {kBeltRecipe, 3, 0, 0, 0}}, {}, false,
+         "Log(GetNumTrainerServices()) for i = 1, 4 do Log(GetTrainerServiceInfo(i)) end "
+         "SetTrainerServiceTypeFilter('all') Log(GetNumTrainerServices())",
+         {"TRAINER_SHOW", "4", "KNOWN_TALENTS_HEADER  header 1", "Tempered Guard Rank 1 used 1", "Fieldcraft  header 1",
+          "Reed Volley Rank 2 available 1", "TRAINER_UPDATE", "4"}},
+        {"a talent learned since the list moves under the known talents",
+         kHero, 1, {{kVolleyService, 0, 0, 0, 0}}, {kVolley}, true,
+         "Log(GetNumTrainerServices()) for i = 1, 2 do Log(GetTrainerServiceInfo(i)) end",
+         {"TRAINER_SHOW", "TRAINER_UPDATE", "2", "KNOWN_TALENTS_HEADER  header 1", "Reed Volley Rank 2 used 1"}},
+        {"a skill rank above the player's makes a service unavailable",
+         kTrainer, 0, {{kVolleyService, 0, 0, kStitchery, 51}, {kGuardService, 0, 0, kStitchery, 50}}, {}, true,
+         "for i = 1, 3 do Log(GetTrainerServiceInfo(i)) end Log(GetTrainerServiceSkillReq(2)) "
+         "Log(GetTrainerServiceSkillReq(3))",
+         {"TRAINER_SHOW", "TRAINER_UPDATE", "Fieldcraft  header 1", "Tempered Guard Rank 1 available 1",
+          "Reed Volley Rank 2 unavailable 1", "Stitchery 50 1", "Stitchery 51"}},
+        {"a pet spell with no pet summoned is unavailable",
+         kTrainer, 2, {{kDash, 0, 0, 0, 0}}, {}, true,
+         "Log(GetTrainerServiceInfo(2)) Log(IsTrainerServiceLearnSpell(2))",
+         {"TRAINER_SHOW", "TRAINER_UPDATE", "Dash Rank 2 unavailable 1", "1 1"}},
+    };
+    for (const TrainerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t n = uint32_t(c.services.size());
+        std::vector<int32_t> spells, costs1, zeros(n, 0);
+        std::vector<uint32_t> money(n, 10), lines, ranks, none(n, 0);
+        std::vector<uint8_t> levels(n, 1), statuses;
+        for (const ListedService& s : c.services) {
+            spells.push_back(s.spell);
+            statuses.push_back(s.status);
+            costs1.push_back(s.pointCost1);
+            lines.push_back(s.skillLine);
+            ranks.push_back(s.skillRank);
+        }
+        CGClassTrainer::SetTrainer(c.trainer, c.type);
+        CGClassTrainer::AddServices(n, spells.data(), money.data(), costs1.data(), zeros.data(), levels.data(),
+                                    lines.data(), ranks.data(), none.data(), zeros.data(), zeros.data(), zeros.data(),
+                                    statuses.data(), "");
+        for (int32_t spell : c.known) {
+            s_known[spell >> 3] |= uint8_t(1u << (spell & 7));
+        }
+        if (c.refresh) {
+            CGClassTrainer::RefreshList();
+        }
+        Run(c.script);
+        for (int32_t spell : c.known) {
+            s_known[spell >> 3] &= uint8_t(~(1u << (spell & 7)));
+        }
+        EXPECT_EQ(Take(), c.log);
+        CGClassTrainer::SetTrainer(0, 0);
+        Take();
+    }
+    Leave();
+}
+
 TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     Enter(WorldServerConfig());
     // Casting the line's spell opens the window; its recipe makes a belt
@@ -562,6 +652,151 @@ TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     // The open line's spell again closes the window.
     Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
     EXPECT_EQ(Take(), std::vector<std::string>{"TRADE_SKILL_CLOSE"});
+    Leave();
+}
+
+// The staged spells, for a test to change and load again; their texts are
+// held here, as the table's own go with its reload.
+std::vector<SpellRec> StagedSpells() {
+    static std::deque<std::string> s_texts;
+    s_texts.clear();
+    std::vector<SpellRec> spells;
+    for (int32_t i = 0; i < g_spellDB.GetNumRecords(); ++i) {
+        SpellRec spell = *g_spellDB.GetRecordByIndex(i);
+        for (DBLocString* text : {&spell.m_Name, &spell.m_NameSubtext, &spell.m_Description}) {
+            text->m_text[0] = s_texts.emplace_back(text->m_text[0] != nullptr ? text->m_text[0] : "").c_str();
+        }
+        spells.push_back(spell);
+    }
+    return spells;
+}
+
+// An item a recipe makes or needs that the cache lacks is asked for as the
+// recipe's spell (its id under the high word 0xB0000000), from the trainer's
+// item lines and from the trade skill's reagents alike.
+TEST_F(SkillPanels, ItemsARecipeNeedsAreAskedForAsTheRecipesSpell) {
+    Enter(WorldServerConfig());
+    g_itemDBCache.Clear();
+    const uint64_t query = 0xB000000000000000ull | uint32_t(kBelt);
+    OpenTrainer(kTrainer, 2, {kBeltRecipe});
+    Run("Log(Count(GetTrainerServiceItemStats(2)))");
+    CGClassTrainer::SetTrainer(0, 0);
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+    ASSERT_TRUE(Until("TRADE_SKILL_SHOW"));
+    Run("Log(GetTradeSkillReagentInfo(1, 1))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_SHOW", "0", "TRAINER_CLOSED", "TRADE_SKILL_SHOW", "3 7"}));
+    ASSERT_GE(WaitSent({86}, 2).size(), 2u);
+    EXPECT_EQ(Sent({86}), (std::vector<Bytes>{Request(86, Le({{kBeltItem, 4}, {query, 8}})),
+                                              Request(86, Le({{kScrap, 4}, {query, 8}}))}));
+    // The awaited item's arrival rebuilds the list with its group; the
+    // reagent's refreshes it again.
+    CacheItems();
+    Run("Log(GetNumTradeSkills(), GetTradeSkillInfo(1))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_UPDATE", "TRADE_SKILL_UPDATE", "2 Leather header 0 1"}));
+    Leave();
+}
+
+// Four recipes of three sub-classes: the groups by item class, then by
+// name; within one the easier recipe first, then the higher item level; a
+// slot filter hides the headers of groups left empty; a group filtered out
+// stays out when the list is rebuilt; a line without recipes shows nothing;
+// the selection survives opening the same line again, not another.
+TEST_F(SkillPanels, TradeSkillRowsOrderAndFilterByGroupDifficultyAndLevel) {
+    constexpr int32_t kCloak = 3002, kGloves = 3003, kBag = 3004, kVest = 3005;
+    constexpr uint32_t kOddment = 7312;  // a reagent the hero does not carry
+    struct Recipe {
+        int32_t spell;
+        const char* name;
+        uint32_t item;
+        int32_t itemClass, subClass, inventoryType, level, high, low;
+        std::vector<std::pair<uint32_t, int32_t>> reagents;
+    };
+    const std::vector<Recipe> recipes = {
+        {kCloak, "Reed Cloak", 7302, 4, 1, 16, 10, 100, 0, {{kScrap, 2}}},
+        {kGloves, "Marsh Gloves", 7303, 4, 2, 10, 20, 60, 40, {{kScrap, 1}, {kOddment, 1}}},
+        {kBag, "Sedge Bag", 7304, 1, 0, 18, 5, 100, 0, {}},
+        {kVest, "Bog Vest", 7305, 4, 2, 5, 15, 100, 0, {{kScrap, 3}}},
+    };
+    std::vector<SpellRec> spells = StagedSpells();
+    std::vector<SkillLineAbilityRec> abilities;
+    for (int32_t i = 0; i < g_skillLineAbilityDB.GetNumRecords(); ++i) {
+        abilities.push_back(*g_skillLineAbilityDB.GetRecordByIndex(i));
+    }
+    for (const Recipe& r : recipes) {
+        SpellRec spell = Spell(r.spell, r.name);
+        spell.m_Attributes = 0x20;
+        spell.m_Effect[0] = 24;
+        spell.m_EffectItemType[0] = int32_t(r.item);
+        for (size_t k = 0; k < r.reagents.size(); ++k) {
+            spell.m_Reagent[k] = int32_t(r.reagents[k].first);
+            spell.m_ReagentCount[k] = r.reagents[k].second;
+        }
+        spells.push_back(spell);
+        SkillLineAbilityRec ability{};
+        ability.m_ID = 100 + r.spell;
+        ability.m_SkillLine = kStitchery;
+        ability.m_Spell = r.spell;
+        ability.m_TrivialSkillLineRankHigh = r.high;
+        ability.m_TrivialSkillLineRankLow = r.low;
+        ability.m_RaceMask = 1;
+        ability.m_ClassMask = 1;
+        abilities.push_back(ability);
+    }
+    auto subClass = [](int32_t itemClass, int32_t sub, const char* name) {
+        ItemSubClassRec r{};
+        r.m_classID = itemClass;
+        r.m_subClassID = sub;
+        r.m_DisplayName.m_text[0] = name;
+        r.m_ListName.m_text[0] = "";
+        return r;
+    };
+    SpellTableDestroy();
+    Reload(g_spellDB, spells);
+    Reload(g_skillLineAbilityDB, abilities);
+    Reload(g_itemSubClassDB, {subClass(4, 2, "Leather"), subClass(4, 1, "Cloth"), subClass(1, 0, "Bag")});
+    SpellTableInitialize();
+    Enter(WorldServerConfig());
+    for (const Recipe& r : recipes) {
+        ItemStats_C item{};
+        item.m_name[0] = DBCacheDupString(r.name);
+        item.m_classID = r.itemClass;
+        item.m_subClassID = r.subClass;
+        item.m_inventoryType = r.inventoryType;
+        item.m_itemLevel = r.level;
+        g_itemDBCache.AddItem(std::move(item), int32_t(r.item));
+    }
+    CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    for (const Recipe& r : recipes) {
+        hero->AddKnownSpell(r.spell, 0, 1, 0);
+    }
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+    ASSERT_TRUE(Until("TRADE_SKILL_SHOW"));
+    Take();
+    // The hero's stitchery is 50: the gloves (40 to 60, middle 50) are easy,
+    // the others (75 to 100) optimal; seven scraps make three cloaks, two
+    // vests and no gloves, whose other reagent he lacks.
+    Run("Log(GetNumTradeSkills()) for i = 1, 8 do Log(GetTradeSkillInfo(i)) end Log(GetTradeSkillInvSlots())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"8", "Bag header 0 1", "Sedge Bag optimal 0", "Cloth header 0 1",
+                                                "Reed Cloak optimal 3", "Leather header 0 1", "Bog Vest optimal 2",
+                                                "Stitched Belt optimal 2", "Marsh Gloves easy 0",
+                                                "CHESTSLOT WAISTSLOT HANDSSLOT BACKSLOT BAGSLOT"}));
+    Run("SetTradeSkillInvSlotFilter(4, 1, 1) Log(GetNumTradeSkills(), GetTradeSkillInfo(1)) "
+        "SetTradeSkillInvSlotFilter(0) SetTradeSkillSubClassFilter(2, 0) SelectTradeSkill(2)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_UPDATE", "2 Cloth header 0 1", "TRADE_SKILL_UPDATE",
+                                                "TRADE_SKILL_UPDATE"}));
+    CGTradeSkillInfo::RefreshList(1);
+    Run("Log(GetNumTradeSkills(), GetTradeSkillSubClassFilter(2), GetTradeSkillSelectionIndex())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_UPDATE", "6 2"}));
+    // Closed and opened again, the line keeps its selection; another line,
+    // one without recipes, shows nothing and drops it.
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
+    Run("Log(GetTradeSkillSelectionIndex())");
+    CGTradeSkillInfo::SetSkillLine(kFieldcraft);
+    CGTradeSkillInfo::SetSkillLine(kStitchery);
+    Run("Log(GetTradeSkillSelectionIndex())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_CLOSE", "TRADE_SKILL_UPDATE", "TRADE_SKILL_SHOW", "2",
+                                                "TRADE_SKILL_UPDATE", "TRADE_SKILL_SHOW", "0"}));
     Leave();
 }
 
@@ -726,6 +961,80 @@ TEST_F(SkillPanels, AcceptingSendsOnlyTheSkillUpsOfShownCategories) {
     Leave();
 }
 
+// The skill list by each skill's race and class record: one listed at rank
+// 0 by its flag sorts after the learned ones, one at rank 0 waits for its
+// minimum level, one is never listed; the next step costs what its tier
+// says and only when the record lets it be bought; a plan stops at the
+// maximum, gives back the cost of its last rank and is dropped when the
+// skills change.
+TEST_F(SkillPanels, ListsAndPlansSkillsByTheirRaceAndClassRecords) {
+    constexpr int32_t kAngling = 170, kBeekeeping = 171, kCartography = 172, kDowsing = 173;
+    auto line = [](int32_t id, const char* name, const char* description) {
+        SkillLineRec r{};
+        r.m_ID = id;
+        r.m_CategoryID = 9;
+        r.m_SkillCostsID = 5;
+        r.m_DisplayName.m_text[0] = name;
+        r.m_Description.m_text[0] = description;
+        return r;
+    };
+    Reload(g_skillLineDB, {line(kStitchery, "Stitchery", "Needle and thread."), line(kFieldcraft, "Fieldcraft", ""),
+                           line(kAngling, "Angling", ""), line(kBeekeeping, "Beekeeping", ""),
+                           line(kCartography, "Cartography", ""), line(kDowsing, "Dowsing", "")});
+    // Fields: id, skill, race mask, class mask, flags, minimum level, tier, cost index.
+    Reload(g_skillRaceClassInfoDB, {SkillRaceClassInfoRec{1, kStitchery, 0, 0, 0x4, 0, 1, 0},
+                                    SkillRaceClassInfoRec{2, kFieldcraft, 0, 0, 0, 0, 0, 0},
+                                    SkillRaceClassInfoRec{3, kAngling, 0, 0, 0x1 | 0x8, 0, 2, 0},
+                                    SkillRaceClassInfoRec{4, kBeekeeping, 0, 0, 0x4, 12, 1, 0},
+                                    SkillRaceClassInfoRec{5, kCartography, 0, 0, 0x2, 0, 0, 0},
+                                    SkillRaceClassInfoRec{6, kDowsing, 0, 0, 0x4, 10, 1, 0}});
+    SkillTiersRec tier1{}, tier2{};
+    tier1.m_ID = 1;
+    tier1.m_Cost[0] = 3;
+    tier1.m_Cost[2] = 4;
+    tier2.m_ID = 2;
+    tier2.m_Cost[0] = 9;
+    Reload(g_skillTiersDB, {tier1, tier2});
+    // Every rank costs 2 points but rank 52, which costs 3.
+    std::vector<SkillCostsDataRec> costs;
+    for (int32_t r = 1; r <= 80; ++r) {
+        costs.push_back(SkillCostsDataRec{r, 5, {r == 52 ? 3 : 2, 2, 2}});
+    }
+    Reload(g_skillCostsDataDB, costs);
+    SpellTableDestroy();
+    SpellTableInitialize();
+    // The hero (level 10) gets four more skills once in the world.
+    objwrite::UpdateWriter learn;
+    learn.Values(4, kHero, {{"PLAYER_SKILL_INFO_1_1", uint32_t(kAngling), 3},
+                            {"PLAYER_SKILL_INFO_1_1", uint32_t(kBeekeeping), 6},
+                            {"PLAYER_SKILL_INFO_1_1", uint32_t(kCartography), 9},
+                            {"PLAYER_SKILL_INFO_1_1", 5u | (10u << 16), 10},
+                            {"PLAYER_SKILL_INFO_1_1", uint32_t(kDowsing), 12}});
+    WorldServerConfig wc;
+    wc.replies[9100] = {ServerMsg(169, learn.Update())};
+    Enter(std::move(wc));
+    Run("AddSkillUp(2) Log(GetAdjustedSkillPoints())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"SKILL_LINES_CHANGED", "3"}));
+    CDataStore ask;
+    ask.Put(uint32_t(9100));
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Until("SKILL_LINES_CHANGED"));
+    Take();
+    Run("Log(GetNumSkillLines(), GetAdjustedSkillPoints()) for i = 1, 4 do Log(GetSkillLineInfo(i)) end "
+        "AddSkillUp(4) Log(GetAdjustedSkillPoints()) AddSkillUp(2) AddSkillUp(2) AddSkillUp(2) RemoveSkillUp(2) "
+        "Log(GetAdjustedSkillPoints()) BuySkillTier(3) BuySkillTier(4) CancelSkillUps()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"4 5", "Professions 1 1 0 0 0 0 0 0",
+                                                "Stitchery 50 0 0 75 2 0 1 Needle and thread.",
+                                                "Angling 0 0 0 0 9 2 0 1 ", "Dowsing 0 0 0 0 3 2 10 1 ", "5",
+                                                "SKILL_LINES_CHANGED", "SKILL_LINES_CHANGED", "SKILL_LINES_CHANGED",
+                                                "3", "SKILL_LINES_CHANGED"}));
+    ASSERT_GE(WaitSent({541}, 1).size(), 1u);
+    EXPECT_EQ(Sent({541}), (std::vector<Bytes>{Request(541, Le({{kDowsing, 4}}))}));
+    Leave();
+    Reload(g_skillTiersDB, {});
+}
+
 // A craft whose spells all fall in one skill line lists them without a
 // header row.
 TEST_F(SkillPanels, ACraftOfOneSkillLineHasNoHeader) {
@@ -751,6 +1060,41 @@ TEST_F(SkillPanels, ACraftOfOneSkillLineHasNoHeader) {
                                                 "Dash Rank 2 none 0", "4",
                                                 "script error Bad skill line in CollapseCraftSkillLine",
                                                 "CRAFT_UPDATE", "2"}));
+    Spell_C_CastSpell(kBeastTraining, nullptr, 0);
+    Leave();
+}
+
+// A craft spell whose first teaching effect teaches what its target knows
+// is "used", and sorts after the others; one aimed at the pet asks the pet,
+// and with no pet summoned it is not used, whatever the player knows.
+TEST_F(SkillPanels, ACraftAlreadyTaughtIsUsedAndSortsLast) {
+    std::vector<SpellRec> spells = StagedSpells();
+    for (SpellRec& spell : spells) {
+        if (spell.m_ID == kGrowl || spell.m_ID == kDash) {
+            const uint32_t e = spell.m_ID == kGrowl ? 1 : 2;
+            spell.m_Effect[e] = 36;
+            spell.m_EffectTriggerSpell[e] = kBelt;
+            spell.m_ImplicitTargetA[e] = spell.m_ID == kGrowl ? 5 : 1;
+        }
+    }
+    std::vector<SkillLineAbilityRec> abilities;
+    for (int32_t i = 0; i < g_skillLineAbilityDB.GetNumRecords(); ++i) {
+        SkillLineAbilityRec row = *g_skillLineAbilityDB.GetRecordByIndex(i);
+        if (row.m_Spell == kDash) {
+            row.m_SkillLine = kFieldcraft;
+        }
+        abilities.push_back(row);
+    }
+    SpellTableDestroy();
+    Reload(g_spellDB, spells);
+    Reload(g_skillLineAbilityDB, abilities);
+    SpellTableInitialize();
+    Enter(WorldServerConfig());
+    Spell_C_CastSpell(kBeastTraining, nullptr, 0);
+    ASSERT_TRUE(Until("CRAFT_SHOW"));
+    Run("Log(GetNumCrafts()) Log(GetCraftInfo(1)) Log(GetCraftInfo(2))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"CRAFT_UPDATE", "CRAFT_SHOW", "2", "Growl Rank 1 none 0",
+                                                "Dash Rank 2 used 0"}));
     Spell_C_CastSpell(kBeastTraining, nullptr, 0);
     Leave();
 }
@@ -861,7 +1205,7 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"a faction shown joins the list by name",
          ServerMsg(289, Le({{8, 4}})),
          "Log(GetNumFactions(), GetFactionInfo(1))",
-         {"UPDATE_FACTION", "3 Amber Court 3 0 1"},
+         {"UPDATE_FACTION", "3 amber Court 3 0.33333333333333 1"},
          {}},
         {"slots above 63 are dropped", ServerMsg(289, Le({{64, 4}})), "Log(GetNumFactions())", {"3"}, {}},
         {"a standing for a slot above 63 changes nothing but the event",
@@ -873,8 +1217,10 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
          ServerMsg(290, Le({{1000000, 4}, {8, 4}, {20, 4}})),
          "Log(GetFactionInfo(1))",
          {"chat 27 FACTION_STANDING_INCREASED", "UPDATE_FACTION",
-          "Amber Court 3 0.066666666666667 1"},
+          "amber Court 3 0.4 1"},
          {}},
+        {"a new faction table replaces the list", Factions(), "Log(GetNumFactions(), GetFactionInfo(1))",
+         {"1 Marsh Wardens 3 0.99666666666667 1"}, {}},
         {"a duel request is answered by the script",
          ServerMsg(357, Le({{kArbiter, 8}, {kRival, 8}})),
          "AcceptDuel()",
@@ -894,11 +1240,12 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         {"a battle master's list opens the window",
          ServerMsg(571, Le({{kMaster, 8}, {2, 4}, {30, 4}, {7, 4}, {1, 1}, {31, 4}, {8, 4}, {0, 1}})),
          "Log(GetNumBattlefields()) SetSelectedBattlefield(2) Log(GetSelectedBattlefield()) JoinBattlefield(2) "
-         "JoinBattlefield(3) Log(GetBattlefieldInfo(1)) Log(GetBattlefieldInfo(2)) Log(Count(GetBattlefieldInfo(3)))",
+         "JoinBattlefield(3) Log(GetBattlefieldInfo(1)) Log(GetBattlefieldInfo(2)) Log(Count(GetBattlefieldInfo(3))) "
+         "SetSelectedBattlefield(3) Log(GetSelectedBattlefield()) SetSelectedBattlefield(2)",
          // Each entry reads its map's record with the player's side's
          // description; the eighth answer is the entry's flag.
          {"BATTLEFIELDS_SHOW", "2", "2", "Sedge Flats Hold the flats. 10 11 12 0.5 1.25 1",
-          "Ember Gulch Guard the gulch. 20 21 22 0.5 1.25", "0"},
+          "Ember Gulch Guard the gulch. 20 21 22 0.5 1.25", "0", "0"},
          {Request(572, Le({{kMaster, 8}, {8, 4}}))}},
         {"a new list keeps the selected map where it now stands",
          ServerMsg(571, Le({{kMaster, 8}, {1, 4}, {31, 4}, {9, 4}, {0, 1}})),
@@ -915,6 +1262,8 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
          "Log(GetNumBattlefields())",
          {"0"},
          {}},
+        {"a battlefield won is announced", ServerMsg(573), "", {"message PvP Won!"}, {}},
+        {"a battlefield lost is announced", ServerMsg(574), "", {"message PvP Lost!"}, {}},
     };
     WorldServerConfig wc;
     for (uint32_t i = 0; i < cases.size(); ++i) {
@@ -933,6 +1282,7 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
     };
     imports.isIgnored = [](uint64_t guid) { return guid == kShunned; };
     GameUISetImports(&imports);
+    Run("function message(text) Log('message ' .. text) end");
     static int s_markers = 0;
     s_markers = 0;
     // The marker borrows the id of a log message our server never sends.
@@ -962,6 +1312,8 @@ TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
         EXPECT_EQ(std::vector<Bytes>(got.end() - std::min(got.size(), c.sent.size()), got.end()), c.sent) << c.name;
     }
     EXPECT_EQ(Sent(requests).size(), sent);
+    // The battle master's window closed with the list for no master.
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
     ClientServices_ClearMessageHandler(kMarker);
     ClientServices_SetMessageHandler(kMarker, OnSpellDispelLog, nullptr);
     Leave();
