@@ -463,10 +463,12 @@ TEST_F(Chat, AwayAndBusyLinesFollowThePlayersMarks) {
 TEST_F(Chat, TheChatLogWritesPrefixedLinesLiterallyAndEndsWithTheGame) {
     QLogInitialize();  // as the client's start-up does
     CGChat::EnterWorld();
-    Run("Log('on', ChatFrameLog(1))");
+    // A system line's prefix is written as the interface gives it, unfilled.
+    Run("CHAT_SYSTEM_GET = '[%s] ' Log('on', ChatFrameLog(1))");
     CGChat::AddChatMessage("100% sure", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
     CGChat::AddChatMessage("Mind the %s gap", CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
     CGChat::AddChatMessage("Quietly", CHAT_MSG_WHISPER, "Brindle", 1, nullptr, nullptr, nullptr);
+    CGChat::AddChatMessage("Well met", CHAT_MSG_SAY, "Corvel", 7, nullptr, nullptr, nullptr);  // our own tongue
     Run("Log('off', ChatFrameLog(0)) Log('query', ChatFrameLog())");
     EXPECT_TRUE(ConsoleSaid("Chat logging enabled"));
     EXPECT_TRUE(ConsoleSaid("Chat logging disabled"));
@@ -476,8 +478,9 @@ TEST_F(Chat, TheChatLogWritesPrefixedLinesLiterallyAndEndsWithTheGame) {
     text << file.rdbuf();
     const std::string log = text.str();
     EXPECT_NE(log.find("Corvel says: 100% sure"), std::string::npos) << log;
-    EXPECT_NE(log.find("  Mind the %s gap"), std::string::npos) << log;
+    EXPECT_NE(log.find("[%s] Mind the %s gap"), std::string::npos) << log;
     EXPECT_NE(log.find("Brindle whispers: [Sylvan] "), std::string::npos) << log;
+    EXPECT_NE(log.find("Corvel says: Well met"), std::string::npos) << log;
     EXPECT_EQ(Lines("on"), (std::vector<std::string>{"on|1"}));
     EXPECT_EQ(Lines("off"), (std::vector<std::string>{"off|nil"}));
     EXPECT_EQ(Lines("query"), (std::vector<std::string>{"query|nil"}));
