@@ -65,6 +65,12 @@ TEST_F(Chat, SayAndWhisperComeBackWithTheSpeakersNamesFromTheNameCache) {
                                       "CHAT_MSG_SAY|Well met, traveller|Tamsin|Common||||0|0|",
                                       "CHAT_MSG_WHISPER|Meet me at the mill|Brindle|Common||||0|0|",
                                   }));
+    // Each line sent marks the chat tutorial; a whisper that arrives shows the whisper tutorial.
+    EXPECT_EQ(Lines("tutorial"), (std::vector<std::string>{
+                                     "tutorial|flag|22",
+                                     "tutorial|flag|22",
+                                     "tutorial|trigger|16",
+                                 }));
     const std::vector<Bytes> sent = Sent({CHATMSG_SEND});
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(nettest::GetU32(sent[1].data() + 4), uint32_t(CHAT_MSG_WHISPER));
@@ -222,9 +228,9 @@ TEST_F(Chat, SpokenLinesMoveTheirSpeakersOnceWhenShown) {
         int animation;  // -1: none
     };
     const Case cases[] = {
-        {CHAT_MSG_SAY, "Well met", 0},      {CHAT_MSG_SAY, "Really?", 1},      {CHAT_MSG_SAY, "Hold!", 2},
-        {CHAT_MSG_SAY, "haha indeed", 0},   {CHAT_MSG_YELL, "Over here?", 3},  {CHAT_MSG_YELL, "LOL", 4},
-        {CHAT_MSG_PARTY, "Haha", 4},        {CHAT_MSG_PARTY, "Really?", -1},   {CHAT_MSG_GUILD, "haha", -1},
+        {CHAT_MSG_SAY, "Well met", 0},    {CHAT_MSG_SAY, "Really?", 1},     {CHAT_MSG_SAY, "Hold!", 2},
+        {CHAT_MSG_SAY, "haha indeed", 0}, {CHAT_MSG_YELL, "Over here?", 3}, {CHAT_MSG_YELL, "LOL", 4},
+        {CHAT_MSG_PARTY, "Haha", 4},      {CHAT_MSG_PARTY, "Really?", -1},  {CHAT_MSG_GUILD, "haha", -1},
         {CHAT_MSG_WHISPER, "Psst!", -1},
     };
     std::vector<std::pair<uint64_t, uint32_t>> expected;

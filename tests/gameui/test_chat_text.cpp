@@ -111,6 +111,8 @@ TEST_F(ChatText, DrunkenSpeechSlursOnlyWordEdgesOutsideColours) {
     EXPECT_STREQ(out, "so this is us |cff00ff00sss|r");
     EXPECT_TRUE(InebriatedParseText("so this is us |cff00ff00sss|r", out, sizeof out, 1.0f));
     EXPECT_EQ(std::string(out).substr(0, 34), "sho thish ish ush |cff00ff00sss|r");
+    EXPECT_TRUE(InebriatedParseText("|cff00ff00yes sir|r", out, sizeof out, 1.0f));
+    EXPECT_EQ(std::string(out).substr(0, 19), "|cff00ff00yes sir|r") << "a coloured text is never slurred";
     char tiny[4];
     EXPECT_TRUE(InebriatedParseText("sssss", tiny, sizeof tiny, 1.0f));
     EXPECT_STREQ(tiny, "sss");
@@ -166,11 +168,16 @@ TEST_F(ChatText, TranslationKeepsCaseLengthAndEverythingButWords) {
             }
             return upper;
         }() + "!");
+    // A thorn (222) parts two words; a multiplication sign (215) is a letter of its word.
+    CGChat::TranslateMessage(1, 0, "Hello\xC3\x9EHello", out, sizeof out, false);
+    EXPECT_EQ(std::string(out), first + "\xC3\x9E" + first);
+    CGChat::TranslateMessage(1, 0, "He\xC3\x97lo", out, sizeof out, false);
+    EXPECT_EQ(std::string(out).find("\xC3\x97"), std::string::npos) << out;
     CGChat::TranslateMessage(1, 0, "Abcdefghijklmnopqrstuvwxy", out, sizeof out, false);
     EXPECT_STREQ(out, "Mirelanthoskavirun");
-    CGChat::TranslateMessage(1, 0, "<b>word</b> word", out, sizeof out, true);
-    EXPECT_EQ(std::string(out).substr(0, 3), "<b>");
-    EXPECT_NE(std::string(out).find("</b> "), std::string::npos);
+    CGChat::TranslateMessage(1, 0, "<font>word</font> word", out, sizeof out, true);
+    EXPECT_EQ(std::string(out).substr(0, 6), "<font>") << out;
+    EXPECT_NE(std::string(out).find("</font> "), std::string::npos) << out;
     CGChat::TranslateMessage(1, 300, "Hello there", out, sizeof out, false);
     EXPECT_STREQ(out, "Hello there");
     CGChat::TranslateMessage(0, 0, "Hello there", out, sizeof out, false);

@@ -214,6 +214,12 @@ TEST_F(ChatWindows, ZoneChannelsFollowThePlayersZone) {
     EXPECT_EQ(Names(Sent({CHATMSG_LEAVE_CHANNEL})).back(), "Talk - Mossbridge");
     Run("Log('chan1', GetChatWindowChannels(1))");
     EXPECT_EQ(Lines("chan1"), (std::vector<std::string>{"chan1|Barter|2"}));
+    // The channel left is no longer wanted: the file's zone-channel mask keeps Barter's bit alone.
+    std::string saved;
+    ChatWriteSettings(&saved);
+    const size_t mask = saved.find("ZONECHANNELS ");
+    ASSERT_NE(mask, std::string::npos) << saved;
+    EXPECT_EQ(saved.substr(mask, 15), "ZONECHANNELS 2\n") << saved;
     AccountDataDestroy();
 }
 
