@@ -907,6 +907,17 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     m_tip->SetUnit(kWolf);
     ASSERT_EQ(Lines(m_tip).back().left, "Skinnable");
     EXPECT_EQ(Lines(m_tip).back().leftColor, 0xFFFF8040u);
+    // The colours of a skill step at the requirement and 25, 50 and 100 points above it.
+    for (auto [skill, colour] : std::vector<std::pair<int32_t, uint32_t>>{{99, 0xFFFF2020u},
+                                                                          {100, 0xFFFF8040u},
+                                                                          {124, 0xFFFF8040u},
+                                                                          {125, 0xFFFFFF00u},
+                                                                          {149, 0xFFFFFF00u},
+                                                                          {150, 0xFF40C040u},
+                                                                          {199, 0xFF40C040u},
+                                                                          {200, 0xFF808080u}}) {
+        EXPECT_EQ(GetDifficultyColor(skill, 100).value, colour) << skill;
+    }
 
     // The wolf is wounded while it is shown: the bar follows.
     EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetValue(), 40.0f);
@@ -967,7 +978,8 @@ TEST_F(TooltipRoad, LayoutFollowsTextOwnerScreenAndCursorAndFades) {
     // common right edge; heights stacked with the spacing.
     m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
     m_tip->AddLine("A rather long first line", nullptr, 0);
-    m_tip->AddLine("Short", "and a much longer right text", 0);
+    m_tip->AddLine("Short", "and a much longer right text", 1);  // a line with a right text never wraps
+    EXPECT_EQ(m_tip->LineWraps(1), 0);
     m_tip->ShowTooltip();
     CLayoutFrame::ResizeAllPending();
     CSimpleFontString* l0 = m_tip->LeftString(0);
