@@ -128,6 +128,10 @@ TEST_F(Social, TheFriendListWaitsForItsNamesThenSortsOnlineFirst) {
                                   "after|Corvel|30|Warrior|Fernwold|nil",
                               }));
     EXPECT_EQ(s_errors, (std::vector<std::string>{"251 Brindle", "253 Corvel", "250"}));
+    // Added again as offline: the friend is listed offline.
+    Push(Status(7, kBrindle));
+    Run("Log('again', GetFriendInfo(1))");
+    EXPECT_EQ(Lines("again"), (std::vector<std::string>{"again|Brindle|42|Warrior|Greyhollow|nil"}));
 }
 
 TEST_F(Social, FriendAndIgnoreRequestsOnlySendMessages) {
