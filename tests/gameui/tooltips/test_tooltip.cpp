@@ -80,6 +80,7 @@ INVTYPE_CHEST = "Chest"
 INVTYPE_WEAPON = "One-Hand"
 INVTYPE_2HWEAPON = "Two-Hand"
 INVTYPE_AMMO = "Projectile"
+INVTYPE_WEAPONOFFHAND = "Off Hand"
 DAMAGE_TEMPLATE = "%d - %d Damage"
 SINGLE_DAMAGE_TEMPLATE = "%d Damage"
 DAMAGE_TEMPLATE_WITH_SCHOOL = "%d - %d %s Damage"
@@ -669,6 +670,10 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
          },
          nullptr,
          {{"Cape", kWhite}, {"3 - 4 Fire Damage", kWhite}, {"+5 All Resistances", kWhite}}},
+        {"an off-hand weapon, for a player who cannot wield two",
+         [](ItemStats_C& r) { r.m_inventoryType = 22; },
+         nullptr,
+         {{"Cape", kWhite}, {"Off Hand", kRed}}},
         {"ammunition: the average damage",
          [](ItemStats_C& r) { r.m_classID = 6, r.m_damageMin[0] = 3, r.m_damageMax[0] = 4; },
          nullptr,
