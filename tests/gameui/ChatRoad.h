@@ -200,6 +200,11 @@ protected:
         hooks.areaID = [] { return s_area; };
         hooks.playerName = [] { return "Tamsin"; };
         hooks.talkEmote = [](uint64_t, uint32_t) {};
+        // The tutorials a chat step marks, as the player's tutorial flags would see them.
+        hooks.triggerTutorial = [](uint32_t tutorial) {
+            Log().push_back("tutorial|trigger|" + std::to_string(tutorial));
+        };
+        hooks.flagTutorial = [](uint32_t tutorial) { Log().push_back("tutorial|flag|" + std::to_string(tutorial)); };
         ChatSetHooks(&hooks);
         s_skill = 0;
         s_zone = "Fernwold";
@@ -230,14 +235,16 @@ protected:
         QRegDestroy();
     }
 
-    // Our table rows: two languages with their words, two zone channels
+    // Our table rows: three languages (two with words), two zone channels
     // (the second only in towns), the areas and two text emotes.
     static void LoadTables() {
-        std::vector<LanguagesRec> languages(2);
+        std::vector<LanguagesRec> languages(3);
         languages[0].m_ID = 1;
         languages[0].m_Name.m_text[0] = "Sylvan";
         languages[1].m_ID = 7;
         languages[1].m_Name.m_text[0] = "Common";
+        languages[2].m_ID = 9;  // a tongue the player does not speak
+        languages[2].m_Name.m_text[0] = "Stonetongue";
         ASSERT_TRUE(DBCReloadTable(g_languagesDB, languages));
         const char* words[] = {"ash", "ke", "lor", "thun", "vesh", "quarnelith", "or", "mirelanthoskavirun"};
         std::vector<LanguageWordsRec> wordRows;

@@ -65,6 +65,12 @@ TEST_F(Chat, SayAndWhisperComeBackWithTheSpeakersNamesFromTheNameCache) {
                                       "CHAT_MSG_SAY|Well met, traveller|Tamsin|Common||||0|0|",
                                       "CHAT_MSG_WHISPER|Meet me at the mill|Brindle|Common||||0|0|",
                                   }));
+    // Each line sent marks the chat tutorial; a whisper that arrives shows the whisper tutorial.
+    EXPECT_EQ(Lines("tutorial"), (std::vector<std::string>{
+                                     "tutorial|flag|22",
+                                     "tutorial|flag|22",
+                                     "tutorial|trigger|16",
+                                 }));
     const std::vector<Bytes> sent = Sent({CHATMSG_SEND});
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(nettest::GetU32(sent[1].data() + 4), uint32_t(CHAT_MSG_WHISPER));
@@ -222,9 +228,9 @@ TEST_F(Chat, SpokenLinesMoveTheirSpeakersOnceWhenShown) {
         int animation;  // -1: none
     };
     const Case cases[] = {
-        {CHAT_MSG_SAY, "Well met", 0},      {CHAT_MSG_SAY, "Really?", 1},      {CHAT_MSG_SAY, "Hold!", 2},
-        {CHAT_MSG_SAY, "haha indeed", 0},   {CHAT_MSG_YELL, "Over here?", 3},  {CHAT_MSG_YELL, "LOL", 4},
-        {CHAT_MSG_PARTY, "Haha", 4},        {CHAT_MSG_PARTY, "Really?", -1},   {CHAT_MSG_GUILD, "haha", -1},
+        {CHAT_MSG_SAY, "Well met", 0},    {CHAT_MSG_SAY, "Really?", 1},     {CHAT_MSG_SAY, "Hold!", 2},
+        {CHAT_MSG_SAY, "haha indeed", 0}, {CHAT_MSG_YELL, "Over here?", 3}, {CHAT_MSG_YELL, "LOL", 4},
+        {CHAT_MSG_PARTY, "Haha", 4},      {CHAT_MSG_PARTY, "Really?", -1},  {CHAT_MSG_GUILD, "haha", -1},
         {CHAT_MSG_WHISPER, "Psst!", -1},
     };
     std::vector<std::pair<uint64_t, uint32_t>> expected;
@@ -463,10 +469,12 @@ TEST_F(Chat, AwayAndBusyLinesFollowThePlayersMarks) {
 TEST_F(Chat, TheChatLogWritesPrefixedLinesLiterallyAndEndsWithTheGame) {
     QLogInitialize();  // as the client's start-up does
     CGChat::EnterWorld();
-    Run("Log('on', ChatFrameLog(1))");
+    // A system line's prefix is written as the interface gives it, unfilled.
+    Run("CHAT_SYSTEM_GET = '[%s] ' Log('on', ChatFrameLog(1))");
     CGChat::AddChatMessage("100% sure", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
     CGChat::AddChatMessage("Mind the %s gap", CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
     CGChat::AddChatMessage("Quietly", CHAT_MSG_WHISPER, "Brindle", 1, nullptr, nullptr, nullptr);
+    CGChat::AddChatMessage("Well met", CHAT_MSG_SAY, "Corvel", 7, nullptr, nullptr, nullptr);  // our own tongue
     Run("Log('off', ChatFrameLog(0)) Log('query', ChatFrameLog())");
     EXPECT_TRUE(ConsoleSaid("Chat logging enabled"));
     EXPECT_TRUE(ConsoleSaid("Chat logging disabled"));
@@ -476,8 +484,9 @@ TEST_F(Chat, TheChatLogWritesPrefixedLinesLiterallyAndEndsWithTheGame) {
     text << file.rdbuf();
     const std::string log = text.str();
     EXPECT_NE(log.find("Corvel says: 100% sure"), std::string::npos) << log;
-    EXPECT_NE(log.find("  Mind the %s gap"), std::string::npos) << log;
+    EXPECT_NE(log.find("[%s] Mind the %s gap"), std::string::npos) << log;
     EXPECT_NE(log.find("Brindle whispers: [Sylvan] "), std::string::npos) << log;
+    EXPECT_NE(log.find("Corvel says: Well met"), std::string::npos) << log;
     EXPECT_EQ(Lines("on"), (std::vector<std::string>{"on|1"}));
     EXPECT_EQ(Lines("off"), (std::vector<std::string>{"off|nil"}));
     EXPECT_EQ(Lines("query"), (std::vector<std::string>{"query|nil"}));

@@ -111,6 +111,8 @@ TEST_F(ChatText, DrunkenSpeechSlursOnlyWordEdgesOutsideColours) {
     EXPECT_STREQ(out, "so this is us |cff00ff00sss|r");
     EXPECT_TRUE(InebriatedParseText("so this is us |cff00ff00sss|r", out, sizeof out, 1.0f));
     EXPECT_EQ(std::string(out).substr(0, 34), "sho thish ish ush |cff00ff00sss|r");
+    EXPECT_TRUE(InebriatedParseText("|cff00ff00yes sir|r", out, sizeof out, 1.0f));
+    EXPECT_EQ(std::string(out).substr(0, 19), "|cff00ff00yes sir|r") << "a coloured text is never slurred";
     char tiny[4];
     EXPECT_TRUE(InebriatedParseText("sssss", tiny, sizeof tiny, 1.0f));
     EXPECT_STREQ(tiny, "sss");
@@ -166,11 +168,16 @@ TEST_F(ChatText, TranslationKeepsCaseLengthAndEverythingButWords) {
             }
             return upper;
         }() + "!");
+    // A thorn (222) parts two words; a multiplication sign (215) is a letter of its word.
+    CGChat::TranslateMessage(1, 0, "Hello\xC3\x9EHello", out, sizeof out, false);
+    EXPECT_EQ(std::string(out), first + "\xC3\x9E" + first);
+    CGChat::TranslateMessage(1, 0, "He\xC3\x97lo", out, sizeof out, false);
+    EXPECT_EQ(std::string(out).find("\xC3\x97"), std::string::npos) << out;
     CGChat::TranslateMessage(1, 0, "Abcdefghijklmnopqrstuvwxy", out, sizeof out, false);
     EXPECT_STREQ(out, "Mirelanthoskavirun");
-    CGChat::TranslateMessage(1, 0, "<b>word</b> word", out, sizeof out, true);
-    EXPECT_EQ(std::string(out).substr(0, 3), "<b>");
-    EXPECT_NE(std::string(out).find("</b> "), std::string::npos);
+    CGChat::TranslateMessage(1, 0, "<font>word</font> word", out, sizeof out, true);
+    EXPECT_EQ(std::string(out).substr(0, 6), "<font>") << out;
+    EXPECT_NE(std::string(out).find("</font> "), std::string::npos) << out;
     CGChat::TranslateMessage(1, 300, "Hello there", out, sizeof out, false);
     EXPECT_STREQ(out, "Hello there");
     CGChat::TranslateMessage(0, 0, "Hello there", out, sizeof out, false);
@@ -200,21 +207,25 @@ TEST_F(ChatText, TheLanguagesThePlayerKnows) {
 }
 
 TEST_F(ChatText, TextEmotesUseTheWordingOfWhoSentThemAtWhom) {
-    std::vector<EmotesTextDataRec> data(4);
-    const char* wordings[] = {"%s waves at %s.", "%s waves at you.", "%s waves at you, smiling.", "You wave."};
-    const int32_t ids[] = {10, 11, 12, 13};
-    for (int i = 0; i < 4; ++i) {
+    std::vector<EmotesTextDataRec> data(5);
+    const char* wordings[] = {"%s waves at %s.", "%s waves at you.", "%s waves at you, smiling.", "You wave.",
+                              "%s bows."};
+    const int32_t ids[] = {10, 11, 12, 13, 14};
+    for (int i = 0; i < 5; ++i) {
         data[size_t(i)].m_ID = ids[i];
         data[size_t(i)].m_Text.m_text[0] = wordings[i];
     }
     ASSERT_TRUE(DBCReloadTable(g_emotesTextDataDB, data));
-    std::vector<EmotesTextRec> emotes(1);
+    std::vector<EmotesTextRec> emotes(2);
     emotes[0].m_ID = 3;
     emotes[0].m_Name = "WAVE";
     emotes[0].m_EmoteText[0] = 10;  // someone at someone
     emotes[0].m_EmoteText[1] = 11;  // at the player
     emotes[0].m_EmoteText[9] = 12;  // a woman at the player
     emotes[0].m_EmoteText[6] = 13;  // the player at nobody
+    emotes[1].m_ID = 4;
+    emotes[1].m_Name = "BOW";
+    emotes[1].m_EmoteText[4] = 14;  // someone at nobody: also the wording of one aimed at the player
     ASSERT_TRUE(DBCReloadTable(g_emotesTextDB, emotes));
     static std::vector<std::pair<int32_t, uint64_t>> s_sent;
     s_sent.clear();
@@ -236,11 +247,13 @@ TEST_F(ChatText, TextEmotesUseTheWordingOfWhoSentThemAtWhom) {
     ASSERT_TRUE(WaitLog("CHAT_MSG_TEXT_EMOTE"));
     CGChat::AddTextEmoteMessage(kCorvel, 3, "Orlen");
     CGChat::AddTextEmoteMessage(kHero, 3, "");
+    CGChat::AddTextEmoteMessage(kCorvel, 4, "Tamsin");
     CGChat::AddTextEmoteMessage(kCorvel, 99, "");
     EXPECT_EQ(Lines("CHAT_MSG_TEXT_EMOTE"), (std::vector<std::string>{
                                                 "CHAT_MSG_TEXT_EMOTE|Brindle waves at you, smiling.|Brindle|||||0|0|",
                                                 "CHAT_MSG_TEXT_EMOTE|Corvel waves at Orlen.|Corvel|||||0|0|",
                                                 "CHAT_MSG_TEXT_EMOTE|You wave.|Tamsin|||||0|0|",
+                                                "CHAT_MSG_TEXT_EMOTE|Corvel bows.|Corvel|||||0|0|",
                                             }));
     Run("DoEmote('wave') DoEmote('nosuch')");
     EXPECT_EQ(s_sent, (std::vector<std::pair<int32_t, uint64_t>>{{3, kCorvel}}));

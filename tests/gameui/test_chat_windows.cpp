@@ -214,6 +214,17 @@ TEST_F(ChatWindows, ZoneChannelsFollowThePlayersZone) {
     EXPECT_EQ(Names(Sent({CHATMSG_LEAVE_CHANNEL})).back(), "Talk - Mossbridge");
     Run("Log('chan1', GetChatWindowChannels(1))");
     EXPECT_EQ(Lines("chan1"), (std::vector<std::string>{"chan1|Barter|2"}));
+    // The channel left is no longer wanted: the file's zone-channel mask keeps Barter's bit alone.
+    // A window that still lists it writes only the wanted zone channels of its own.
+    Run("AddChatWindowChannel(3, 'Talk')");
+    std::string saved;
+    ChatWriteSettings(&saved);
+    const size_t mask = saved.find("ZONECHANNELS ");
+    ASSERT_NE(mask, std::string::npos) << saved;
+    EXPECT_EQ(saved.substr(mask, 15), "ZONECHANNELS 2\n") << saved;
+    const size_t window3 = saved.find("ZONECHANNELS ", saved.find("WINDOW 3\n"));
+    ASSERT_NE(window3, std::string::npos) << saved;
+    EXPECT_EQ(saved.substr(window3, 15), "ZONECHANNELS 0\n") << saved;
     AccountDataDestroy();
 }
 

@@ -72,6 +72,7 @@ protected:
         hooks.displayError = [](uint32_t error, const char* name) {
             s_errors.push_back(std::to_string(error) + (name != nullptr ? std::string(" ") + name : ""));
         };
+        hooks.flagTutorial = [](uint32_t tutorial) { Log().push_back("tutorial|flag|" + std::to_string(tutorial)); };
         ChatSetHooks(&hooks);
         std::vector<ChrClassesRec> classes(1);
         classes[0].m_ID = 1;
@@ -127,6 +128,10 @@ TEST_F(Social, TheFriendListWaitsForItsNamesThenSortsOnlineFirst) {
                                   "after|Corvel|30|Warrior|Fernwold|nil",
                               }));
     EXPECT_EQ(s_errors, (std::vector<std::string>{"251 Brindle", "253 Corvel", "250"}));
+    // Added again as offline: the friend is listed offline.
+    Push(Status(7, kBrindle));
+    Run("Log('again', GetFriendInfo(1))");
+    EXPECT_EQ(Lines("again"), (std::vector<std::string>{"again|Brindle|42|Warrior|Greyhollow|nil"}));
 }
 
 TEST_F(Social, FriendAndIgnoreRequestsOnlySendMessages) {
@@ -151,12 +156,23 @@ TEST_F(Social, FriendAndIgnoreRequestsOnlySendMessages) {
     nettest::PutStr(addIgnore, "Dusk");
     EXPECT_EQ(sent, (std::vector<Bytes>{addFriend, showFriends, removeIgnore, addIgnore}));
     EXPECT_EQ(s_errors, (std::vector<std::string>{"263 Brindle", "262", "254"}));
+    EXPECT_EQ(Lines("tutorial"), (std::vector<std::string>{"tutorial|flag|21"}))
+        << "adding a friend marks its tutorial";
     // The lists change only when the server answers.
     Run("Log('ignores', GetNumIgnores())");
     EXPECT_EQ(Lines("ignores"), (std::vector<std::string>{"ignores|1"}));
     Push(Status(16, kBrindle));
     Run("Log('ignores', GetNumIgnores())");
     EXPECT_EQ(Lines("ignores"), (std::vector<std::string>{"ignores|1", "ignores|0"}));
+    // An ignored player whose name cannot be found is dropped from the server's list.
+    Bytes unknown = {1};
+    nettest::PutU64(unknown, kNoName);
+    Push(nettest::ServerMsg(CHATMSG_IGNORE_LIST, unknown));
+    ASSERT_TRUE(Pump([this] { return Sent({CHATMSG_REMOVE_IGNORE}).size() == 2; }));
+    Bytes dropUnknown;
+    nettest::PutU32(dropUnknown, CHATMSG_REMOVE_IGNORE);
+    nettest::PutU64(dropUnknown, kNoName);
+    EXPECT_EQ(Sent({CHATMSG_REMOVE_IGNORE}).back(), dropUnknown);
 }
 
 TEST_F(Social, WhoFiltersBecomeTheQuery) {
@@ -211,10 +227,9 @@ TEST_F(Social, SetWhoToUISendsEvenAFewWhoResultsToTheInterface) {
         bool toInterface;
     };
     const Case cases[] = {
-        {"SetWhoToUI(1)", true},    {"SetWhoToUI(0)", false},   {"SetWhoToUI(2.7)", true},
-        {"SetWhoToUI(0.5)", false}, {"SetWhoToUI('1')", true},  {"SetWhoToUI('0')", false},
-        {"SetWhoToUI(-3)", true},   {"SetWhoToUI()", false},    {"SetWhoToUI(0/0)", false},
-        {"SetWhoToUI(1e300)", false},
+        {"SetWhoToUI(1)", true},    {"SetWhoToUI(0)", false},     {"SetWhoToUI(2.7)", true}, {"SetWhoToUI(0.5)", false},
+        {"SetWhoToUI('1')", true},  {"SetWhoToUI('0')", false},   {"SetWhoToUI(-3)", true},  {"SetWhoToUI()", false},
+        {"SetWhoToUI(0/0)", false}, {"SetWhoToUI(1e300)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -365,6 +380,14 @@ TEST_F(Guild, TheRosterMirrorsTheServerOnlineMembersFirst) {
     Push(Roster(1, {0x80, 0}, {{kBrindle, "Brindle", true, 1, 41, 0, ""}}));
     Run("Log('after', GetNumGuildMembers(), GetGuildRosterInfo(2))");
     EXPECT_EQ(Lines("after"), (std::vector<std::string>{"after|1|nil|nil|0|0|nil|nil|nil|nil|nil|nil"}));
+
+    // Sorted by being online, of two offline members the one seen last comes first.
+    Push(Roster(3, {0x80},
+                {{kBrindle, "Brindle", false, 3, 20, 400.5f, ""},
+                 {kCorvel, "Corvel", false, 3, 20, 2.0f, ""},
+                 {kHero, "Tamsin", true, 0, 30, 0, ""}}));
+    Run("SortGuildRoster('online') for i = 1, 3 do Log('seen', (GetGuildRosterInfo(i))) end");
+    EXPECT_EQ(Lines("seen"), (std::vector<std::string>{"seen|Tamsin", "seen|Corvel", "seen|Brindle"}));
 }
 
 TEST_F(Guild, EditsAreRequestsAndTheRankEditorSendsItsWord) {
@@ -388,6 +411,11 @@ TEST_F(Guild, EditsAreRequestsAndTheRankEditorSendsItsWord) {
     nettest::PutU32(add, 0x230);
     nettest::PutStr(add, "Recruit");
     EXPECT_EQ(Sent({0x22F, 0x230, 0x231, 0x232, 0x233}), (std::vector<Bytes>{note, save, add}));
+    // Ten ranks in use leave no room for another.
+    Push(Roster(1, std::vector<uint32_t>(10, 0), {{kBrindle, "Brindle", true, 1, 40, 0, ""}}));
+    Run("GuildControlAddRank('Spare')");
+    Settle();
+    EXPECT_EQ(Sent({0x230}).size(), 1u);
     // A new game forgets the last guild's message and permissions.
     CGGuildInfo::ShutdownGame();
     CGGuildInfo::InitializeGame();

@@ -52,6 +52,7 @@ enum : int32_t {
     kSlam = 101,    // on the next swing, rage, a recast of minutes
     kRitual = 103,  // reagents, one of them not cached
     kStrike = 104,  // the attack: a chance line
+    kShot = 105,    // a ranged spell without a cast time: on the next shot
     kWard = 300,    // an aura with an aura description
     kHidden = 301,  // an aura never shown
     kFlame = 302,   // an aura described by its effect
@@ -74,6 +75,7 @@ SPELL_CAST_TIME_SEC = "%.1f sec cast"
 SPELL_CAST_TIME_MIN = "%.1f min cast"
 SPELL_CAST_TIME_INSTANT = "Instant"
 SPELL_ON_NEXT_SWING = "Next melee"
+SPELL_ON_NEXT_RANGED = "Next ranged"
 SPELL_RECAST_TIME_SEC = "%.1f sec cooldown"
 SPELL_RECAST_TIME_MIN = "%.1f min cooldown"
 SPELL_RANGE = "%s yd range"
@@ -194,6 +196,10 @@ std::vector<SpellRec> Spells() {
     strike.m_Attributes = 0x10;  // an ability: the book's other list
     strike.m_Effect[0] = 78;
     rows.push_back(strike);
+    SpellRec shot = Spell(kShot, "Aimed Shot");
+    shot.m_Attributes = 0x2;
+    shot.m_RangeIndex = 2;
+    rows.push_back(shot);
     SpellRec ward = Spell(kWard, "Ward");
     ward.m_AuraDescription = Loc("Absorbs $s1 damage.");
     ward.m_DispelType = 1;
@@ -318,13 +324,15 @@ protected:
         cast.m_ID = 1;
         cast.m_Base = 2500;
         Reload(g_spellCastTimesDB, {cast});
-        SpellRangeRec self{}, near{}, close{};
+        SpellRangeRec self{}, near{}, close{}, touch{};
         self.m_ID = 1;
         near.m_ID = 2;
         near.m_RangeMax = 30.0f;
         close.m_ID = 3;
         close.m_RangeMax = 5.5f;
-        Reload(g_spellRangeDB, {self, near, close});
+        touch.m_ID = 4;
+        touch.m_RangeMax = 0.5f;
+        Reload(g_spellRangeDB, {self, near, close, touch});
         SpellRadiusRec radius{};
         radius.m_ID = 1;
         radius.m_Radius = 8.9f;
@@ -440,6 +448,12 @@ TEST_F(SpellTooltipRoad, SpellRecordsGiveCostRangeCastTimeCooldownAndDescription
          0,
          false,
          {{"Slam", kWhite}, {"15 Rage", kWhite}, {"Next melee", kWhite, "1.5 min cooldown", kWhite}}},
+        {"next shot: a ranged spell keeps its range line",
+         kShot,
+         0,
+         0,
+         false,
+         {{"Aimed Shot", kWhite}, {"Next ranged", kWhite}, {"30 yd range", kWhite}}},
         {"compact: rank, no cost and no cast line; no cooldown line below a minute's recast",
          kBolt,
          1,
@@ -519,6 +533,11 @@ TEST_F(SpellTooltipRoad, SpellTextsExpandTheirValues) {
         {"every $t2 sec", [](SpellRec& s) { s.m_EffectAuraPeriod[1] = 2500; }, "every 2 sec", true},
         {"$r $lyard:yards; and $u $lpoint:points;", [](SpellRec& s) { s.m_RangeIndex = 3, s.m_TextValueU = 1; },
          "5.5 yards and 1 point", true},
+        // The range counts for a plural by its ceiling; the points by the value shown.
+        {"$r $lyard:yards;", [](SpellRec& s) { s.m_RangeIndex = 4; }, "0.5 yard", true},
+        {"$m1 $lpoint:points; to $M1 $lpoint:points;", [](SpellRec& s) { Points(s, 0, 1, 3); }, "1 point to 3 points",
+         true},
+        {"$s5", [](SpellRec& s) { Points(s, 0, 15, 15); }, "15", true},  // digits past 3 mean the first effect
         {"$a1 yd", [](SpellRec& s) { s.m_EffectRadiusIndex[0] = 1; }, "8 yd", true},
         {"$500s2 from another spell", nullptr, "7 from another spell", true},
         {"$12345s1", nullptr, "$s1", false},

@@ -49,12 +49,12 @@ constexpr uint64_t kMaker = 0x0000000000002D03ull;  // an item's creator nobody 
 constexpr uint64_t kWolf = 0xF130000000002D10ull;
 constexpr uint64_t kChest = 0xF110000000002D20ull;
 constexpr uint64_t kCorpse = 0xF101000000002D30ull;
-constexpr uint64_t kPet = 0xF140000000002D11ull;    // summoned by the player's spell 900
+constexpr uint64_t kPet = 0xF140000000002D11ull;       // summoned by the player's spell 900
 constexpr uint64_t kGuardian = 0xF130000000002D12ull;  // the player's spell 903 calls it to guard
-constexpr uint64_t kHelm = 0x4000000000002D40ull;   // worn in the head slot
-constexpr uint64_t kPouch = 0x4000000000002D41ull;  // the backpack's first slot
-constexpr uint64_t kSatchel = 0x4000000000002D42ull;  // the first worn bag, of 4 slots
-constexpr uint64_t kFlask = 0x4000000000002D43ull;    // in the satchel's second slot
+constexpr uint64_t kHelm = 0x4000000000002D40ull;      // worn in the head slot
+constexpr uint64_t kPouch = 0x4000000000002D41ull;     // the backpack's first slot
+constexpr uint64_t kSatchel = 0x4000000000002D42ull;   // the first worn bag, of 4 slots
+constexpr uint64_t kFlask = 0x4000000000002D43ull;     // in the satchel's second slot
 constexpr int32_t kChestEntry = 7100;
 constexpr int32_t kKeyItem = 7300;     // the chest's key, sent by the server when asked
 constexpr int32_t kLateItem = 7400;    // an item the server sends when asked
@@ -80,6 +80,7 @@ INVTYPE_CHEST = "Chest"
 INVTYPE_WEAPON = "One-Hand"
 INVTYPE_2HWEAPON = "Two-Hand"
 INVTYPE_AMMO = "Projectile"
+INVTYPE_WEAPONOFFHAND = "Off Hand"
 DAMAGE_TEMPLATE = "%d - %d Damage"
 SINGLE_DAMAGE_TEMPLATE = "%d Damage"
 DAMAGE_TEMPLATE_WITH_SCHOOL = "%d - %d %s Damage"
@@ -403,9 +404,9 @@ class TooltipRoad : public tooltiptest::SmallInterfaceRoad {
 protected:
     void SetUp() override {
         WorldRoad::SetUp();
-        StartInterface("Tooltip.xml", {{"Tooltip.xml", InterfaceXml()},
-                                       {"Tooltip.lua", kScripts},
-                                       {"GlobalStrings.lua", kGlobalStrings}});
+        StartInterface(
+            "Tooltip.xml",
+            {{"Tooltip.xml", InterfaceXml()}, {"Tooltip.lua", kScripts}, {"GlobalStrings.lua", kGlobalStrings}});
         if (HasFatalFailure()) {
             return;
         }
@@ -669,6 +670,14 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
          },
          nullptr,
          {{"Cape", kWhite}, {"3 - 4 Fire Damage", kWhite}, {"+5 All Resistances", kWhite}}},
+        {"an off-hand weapon, for a player who cannot wield two",
+         [](ItemStats_C& r) { r.m_inventoryType = 22; },
+         nullptr,
+         {{"Cape", kWhite}, {"Off Hand", kRed}}},
+        {"ammunition: the average damage",
+         [](ItemStats_C& r) { r.m_classID = 6, r.m_damageMin[0] = 3, r.m_damageMax[0] = 4; },
+         nullptr,
+         {{"Cape", kWhite}, {"Adds 3.5 damage per second", kWhite}}},
         {"two different resistances",
          [](ItemStats_C& r) {
              r.m_resistance[2] = 5;
@@ -748,6 +757,13 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
         m_tip->HideTooltip();
     }
     PlayerSetProficiency(2, 0);
+    // The short form names the item in white whatever its quality.
+    Record(8000, "Cape").m_quality = 3;
+    m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+    m_tip->SetItem(8000, 0, 0, 1, 0, 0, 0);
+    ASSERT_FALSE(Lines(m_tip).empty());
+    EXPECT_EQ(Lines(m_tip)[0], Line("Cape", kWhite));
+    m_tip->HideTooltip();
     // A template of the interface data is never a printf format: conversions
     // the values do not fit write nothing.
     FrameScript_Execute("ARMOR_TEMPLATE = '%n%s%s%x %d Armor'", "test");
@@ -806,8 +822,7 @@ TEST_F(TooltipRoad, ThePriceLineShowsOnlyAtAVendor) {
         {"sells for nothing", 0, 0, kHero, 0, "No sell price", ""},
         {"a link: one", 20, 0, kHero, 0, "Pouch", "TOOLTIP_ADD_MONEY GameTooltip 20"},
         {"the pouch's five", 20, 0, kHero, kPouch, "Pouch", "TOOLTIP_ADD_MONEY GameTooltip 100"},
-        {"two charges of three left: 66.7 rounded", 20, -3, kHero, kPouch, "Pouch",
-         "TOOLTIP_ADD_MONEY GameTooltip 67"},
+        {"two charges of three left: 66.7 rounded", 20, -3, kHero, kPouch, "Pouch", "TOOLTIP_ADD_MONEY GameTooltip 67"},
     };
     for (const Case& c : cases) {
         fill(c);
@@ -897,6 +912,17 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     m_tip->SetUnit(kWolf);
     ASSERT_EQ(Lines(m_tip).back().left, "Skinnable");
     EXPECT_EQ(Lines(m_tip).back().leftColor, 0xFFFF8040u);
+    // The colours of a skill step at the requirement and 25, 50 and 100 points above it.
+    for (auto [skill, colour] : std::vector<std::pair<int32_t, uint32_t>>{{99, 0xFFFF2020u},
+                                                                          {100, 0xFFFF8040u},
+                                                                          {124, 0xFFFF8040u},
+                                                                          {125, 0xFFFFFF00u},
+                                                                          {149, 0xFFFFFF00u},
+                                                                          {150, 0xFF40C040u},
+                                                                          {199, 0xFF40C040u},
+                                                                          {200, 0xFF808080u}}) {
+        EXPECT_EQ(GetDifficultyColor(skill, 100).value, colour) << skill;
+    }
 
     // The wolf is wounded while it is shown: the bar follows.
     EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetValue(), 40.0f);
@@ -936,7 +962,8 @@ TEST_F(TooltipRoad, ALethalCreatureShowsTheLethalWording) {
     for (const auto& t : turns) {
         Ask(t.ask);
         ASSERT_TRUE(Pump([&] {
-            return wolf->GetUnitField(UNIT_FIELD_LEVEL) == t.level && wolf->GetUnitField(UNIT_FIELD_BYTES_1) == t.bytes1 &&
+            return wolf->GetUnitField(UNIT_FIELD_LEVEL) == t.level &&
+                   wolf->GetUnitField(UNIT_FIELD_BYTES_1) == t.bytes1 &&
                    wolf->GetUnitField(UNIT_FIELD_HEALTH) == t.health;
         })) << t.ask;
         m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
@@ -956,12 +983,15 @@ TEST_F(TooltipRoad, LayoutFollowsTextOwnerScreenAndCursorAndFades) {
     // common right edge; heights stacked with the spacing.
     m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
     m_tip->AddLine("A rather long first line", nullptr, 0);
-    m_tip->AddLine("Short", "Right", 0);
+    m_tip->AddLine("Short", "and a much longer right text", 1);  // a line with a right text never wraps
+    EXPECT_EQ(m_tip->LineWraps(1), 0);
     m_tip->ShowTooltip();
     CLayoutFrame::ResizeAllPending();
     CSimpleFontString* l0 = m_tip->LeftString(0);
     CSimpleFontString* l1 = m_tip->LeftString(1);
     CSimpleFontString* r1 = m_tip->RightString(1);
+    // The line with two texts, their gap included, is the widest.
+    ASSERT_GT(l1->GetWidth() + r1->GetWidth() + 0.03f, l0->GetWidth());
     const float inner = std::fmax(l0->GetWidth(), l1->GetWidth() + r1->GetWidth() + 0.03f);
     EXPECT_NEAR(m_tip->GetWidth(), inner + 0.016f, 1e-4f);
     EXPECT_NEAR(m_tip->GetHeight(), l0->GetHeight() + 0.002f + l1->GetHeight() + 0.016f, 1e-4f);
@@ -1228,11 +1258,10 @@ TEST_F(TooltipRoad, WindowMethodsShowTheItemsTheirListsHold) {
     Enter(road);
     Record(8200, "Pouch");
     Record(8201, "Helm", false);
-    const std::pair<int32_t, const char*> named[] = {{8300, "Mailed Ring"},  {8301, "Auctioned Axe"},
-                                                     {8302, "Reward Cloak"}, {8303, "Choice Boots"},
-                                                     {8310, "Linen Shirt"},  {8311, "Linen Thread"},
-                                                     {8312, "Indigo Dye"},   {8313, "Bait Collar"},
-                                                     {8314, "Fish Bait"}};
+    const std::pair<int32_t, const char*> named[] = {
+        {8300, "Mailed Ring"},  {8301, "Auctioned Axe"}, {8302, "Reward Cloak"},
+        {8303, "Choice Boots"}, {8310, "Linen Shirt"},   {8311, "Linen Thread"},
+        {8312, "Indigo Dye"},   {8313, "Bait Collar"},   {8314, "Fish Bait"}};
     for (auto [id, name] : named) {
         Record(id, name, false);
     }
@@ -1278,9 +1307,19 @@ TEST_F(TooltipRoad, WindowMethodsShowTheItemsTheirListsHold) {
         inbox.push_back(uint8_t(c));
     }
     inbox.push_back(0);
-    for (auto [v, w] : std::initializer_list<std::pair<uint64_t, int>>{
-             {0, 4}, {0, 4}, {1, 4}, {8300, 4}, {55, 4}, {0, 4}, {0, 4}, {1, 1}, {3, 4}, {0, 4}, {0, 4}, {0, 4},
-             {objwrite::FloatBits(3.0f), 4}}) {
+    for (auto [v, w] : std::initializer_list<std::pair<uint64_t, int>>{{0, 4},
+                                                                       {0, 4},
+                                                                       {1, 4},
+                                                                       {8300, 4},
+                                                                       {55, 4},
+                                                                       {0, 4},
+                                                                       {0, 4},
+                                                                       {1, 1},
+                                                                       {3, 4},
+                                                                       {0, 4},
+                                                                       {0, 4},
+                                                                       {0, 4},
+                                                                       {objwrite::FloatBits(3.0f), 4}}) {
         le(inbox, v, w);
     }
     CDataStore mail(inbox.data(), uint32_t(inbox.size()));
@@ -1340,8 +1379,7 @@ TEST_F(TooltipRoad, WindowMethodsShowTheItemsTheirListsHold) {
         {"A = GameTooltip:SetInboxItem(1)", "nil,nil", {{"Mailed Ring", kWhite}, {"Sharpened +2", kGreen}}},
         {"A = GameTooltip:SetInboxItem(2)", "nil,nil", none},
         {"A = GameTooltip:SetInboxItem('first')", "Usage: SetInboxItem(index)", none},
-        {"A = GameTooltip:SetTradeTargetItem(2)", "nil,nil",
-         {{"Mailed Ring", kWhite}, {"Sharpened +2", kGreen}}},
+        {"A = GameTooltip:SetTradeTargetItem(2)", "nil,nil", {{"Mailed Ring", kWhite}, {"Sharpened +2", kGreen}}},
         {"A = GameTooltip:SetTradeTargetItem(1)", "nil,nil", none},
         {"A = GameTooltip:SetTradeTargetItem(8)", "nil,nil", none},
         {"A = GameTooltip:SetAuctionSellItem()", "nil,nil", {{"Helm", kWhite}}},
