@@ -800,6 +800,15 @@ TEST_F(WorldFrameTest, TheWorldUpdateRetargetsTheCameraPlacesTheListenerAndSitsT
         uint64_t mover;
         uint64_t at;  // whose head the listener is at (0: the camera)
     };
+    {
+        // The boar stands twice its size: its head is twice as high.
+        objwrite::UpdateWriter w;
+        w.Values(3, kBoar, {{"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(2.0f)}});
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+        ASSERT_FLOAT_EQ(boar->GetScale(), 2.0f);
+    }
     const Listen listens[] = {
         {"1", kHero, kHero},
         {"1", kBoar, kBoar},                  // the active mover, not the player
@@ -828,10 +837,20 @@ TEST_F(WorldFrameTest, TheWorldUpdateRetargetsTheCameraPlacesTheListenerAndSitsT
     atCharacter->Set("0", true, false, false);
     CGUnit_C::m_activeMover = kHero;
 
-    // Five minutes without a key or the mouse: the standing player sits.
+    // Five minutes without a key or the mouse: the standing player sits,
+    // unless it walks to a place on its own.
     top->m_lastInputTime = Now() - 299999u;
     Step(0);
     EXPECT_EQ(hero->GetStandState(), 0u);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    ASSERT_NE(autoInteract, nullptr);
+    autoInteract->Set("1", true, false, false);
+    ASSERT_TRUE(hero->SetTrackingPosition(hero->GetPosition() + C3Vector(20.0f, 0.0f, 0.0f)));
+    top->m_lastInputTime = Now() - 300000u;
+    Step(0);
+    EXPECT_EQ(hero->GetStandState(), 0u) << "auto-tracking: left standing";
+    hero->ClearTrackingTarget(false, true);
+    ASSERT_FALSE(hero->IsAutoTracking());
     top->m_lastInputTime = Now() - 300000u;
     Step(0);
     EXPECT_EQ(hero->GetStandState(), 1u);
