@@ -144,6 +144,9 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
     const uint64_t kHidden = kBoar + 1;
     const C3Vector hiddenAt(16600.0f, y, Ground(16600.0f, y));
     ASSERT_NE(MakeUnit(kHidden, hiddenAt, 0.0f, false), nullptr);
+    // A third one buried under the ground before the player.
+    const C3Vector buriedAt(x0 + 8.0f, y - 1.0f, Ground(x0 + 8.0f, y - 1.0f) - 2.5f);
+    ASSERT_NE(MakeUnit(kBoar + 3, buriedAt, 0.0f, false), nullptr);
     const C3Vector kSky(x0 + 40.0f, y, Ground(x0, y) + 200.0f);
     const C3Vector ground(x0 + 9.0f, y - 2.5f, Ground(x0 + 9.0f, y - 2.5f));
     const Pick cases[] = {
@@ -152,6 +155,9 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         {"the sky", kSky, false, true, 0, 0},
         {"the player itself: the ground behind", C3Vector(x0, y, Ground(x0, y) + 1.0f), false, true, 1, 0},
         {"a creature behind the hill", hiddenAt + C3Vector(0.0f, 0.0f, 0.9f), false, true, 1, 0},
+        // The line of sight meets buildings and things, not the ground.
+        {"a creature under the ground, the ground not picked", buriedAt + C3Vector(0.0f, 0.0f, 0.9f), false, false, 2,
+         kBoar + 3},
         {"the creature while a ground spell waits", boarAt + C3Vector(0.0f, 0.0f, 0.9f), true, false, 1, 0},
         {"the ground without auto-interaction", ground, false, false, 0, 0},
         {"the creature without auto-interaction", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, false, 2, kBoar},
@@ -178,6 +184,9 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         EXPECT_EQ(m_frame->HitTestPoint(x, yy, &result), c.result);
         EXPECT_EQ(m_frame->SceneModels().data(), records);
         EXPECT_EQ(result.guid, c.guid);
+        if (c.result < 2) {
+            EXPECT_TRUE(m_frame->RejectedModels().empty()) << "no object picked: the rejected records are let go";
+        }
         if (c.result == 1) {
             EXPECT_NEAR(result.point.z, Ground(result.point.x, result.point.y), 0.1f) << "on the ground";
         }
@@ -186,6 +195,27 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         }
     }
     s_groundOnly = false;
+
+    // A dead creature in front of the living one: the living one is picked.
+    const uint64_t kDead = kBoar + 2;
+    CGUnit_C* dead = MakeUnit(kDead, C3Vector(x0 + 5.0f, y + 1.2f, Ground(x0 + 5.0f, y + 1.2f)), 3.0f, false);
+    ASSERT_NE(dead, nullptr);
+    {
+        objwrite::UpdateWriter w;
+        w.Values(3, kDead, {{"UNIT_FIELD_HEALTH", 0}});
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    }
+    Step(0);
+    Step(0);
+    C2Vector screen;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(boarAt + C3Vector(0.0f, 0.0f, 0.9f), &screen));
+    float x = 0.0f, yy = 0.0f;
+    NDCToDDC(screen.x, screen.y, &x, &yy);
+    HitTestResult result;
+    ASSERT_EQ(m_frame->HitTestPoint(x, yy, &result), 2u);
+    EXPECT_EQ(result.guid, kBoar) << "the living creature over the nearer dead one";
     autoInteract->Set("0", true, false, false);
 }
 
