@@ -108,6 +108,17 @@ TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
     ASSERT_FALSE(Rec().tracks.empty()) << "the cursor tracks the creature";
     EXPECT_EQ(Rec().tracks.back().guid, kBoar);
     EXPECT_EQ(m_frame->TrackedObject(), kBoar);
+    // Free look lets the creature go, and keeps it gone while it lasts.
+    CGWorldFrame::OnMouseModeRelative();
+    EXPECT_EQ(m_frame->TrackedObject(), 0u);
+    EXPECT_EQ(Rec().tracks.back().guid, 0u);
+    EXPECT_EQ(Rec().tracks.back().previous, kBoar);
+    const size_t reported = Rec().tracks.size();
+    Step(20);
+    EXPECT_EQ(Rec().tracks.size(), reported) << "no tracking in free look";
+    CGWorldFrame::OnMouseModeNormal();
+    Step(20);
+    EXPECT_EQ(m_frame->TrackedObject(), kBoar);
 
     // A short press and release of the left button is a click.
     EXPECT_EQ(m_frame->OnLayerMouseDown(Button(MOUSE_BUTTON_LEFT)), 1);
@@ -411,6 +422,10 @@ TEST_F(WorldFrameTest, TheGroundTargetCircleLiesUnderTheCursor) {
     EXPECT_GT(Differing(aimed, plain, at.x - 0.03f, at.y - 0.03f, at.x + 0.03f, at.y + 0.03f), 20u)
         << "the circle at the cursor";
     EXPECT_EQ(Differing(aimed, plain, 0.0f, 0.0f, 0.2f, 0.2f), 0u) << "and not elsewhere";
+    // The cursor leaving the world takes the circle with it.
+    m_frame->OnLayerCursorExit(0);
+    EXPECT_GE(CGWorldFrame::s_spellShadowIndex, 2) << "no circle once the cursor has left";
+    Step(0);
     s_groundOnly = false;
     Step(0);
     Step(0);
@@ -421,36 +436,47 @@ TEST_F(WorldFrameTest, TheGroundTargetCircleLiesUnderTheCursor) {
 // Over a unit the player can interact with, the cursor says what a click
 // would do, in its "unable" form beyond reach: a gossip flag and a unit
 // with quests for the player both speak; a unit without offers shows none.
+// Past its offers a unit shows skinning, then attack, each with its reach.
 TEST_F(WorldFrameTest, TheCursorOverAnInteractiveUnitShowsItsOffer) {
     const float y = 16533.333f, x0 = 16440.0f;
-    LoadAround(C3Vector(x0, y, Ground(x0, y)));
-    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
-    CGUnit_C* nearby = MakeUnit(kBoar, C3Vector(x0 + 4.0f, y, Ground(x0 + 4.0f, y)), 3.0f, false);
-    CGUnit_C* distant = MakeUnit(kBoar + 1, C3Vector(x0 + 6.0f, y, Ground(x0 + 6.0f, y)), 3.0f, false);
-    ASSERT_NE(nearby, nullptr);
-    ASSERT_NE(distant, nullptr);
+    const float z = Ground(x0, y);
+    LoadAround(C3Vector(x0, y, z));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, z), 0.0f, true), nullptr);
     static std::vector<uint32_t> s_cursors;
     m_imports.cursorSetSequence = [](uint32_t animation) { s_cursors.push_back(animation); };
     m_imports.cursorReset = [](int32_t) { s_cursors.push_back(~0u); };
+    m_imports.skinningSpell = [] { return int32_t(8613); };
     WorldFrameSetImports(&m_imports);
     struct Offer {
         const char* name;
         uint32_t npcFlags;
         int32_t questStatus;
-        bool far;  // 6 units from the player, else 4
+        float distance;  // from the player, level with it
+        uint32_t health, unitFlags;
         uint32_t cursor;
     };
     const Offer offers[] = {
-        {"gossip, near", 0x1, 0, false, CURSOR_SPEAK},
-        {"quests for the player, near", 0x2, 2, false, CURSOR_SPEAK},
-        {"quests for the player, far", 0x2, 2, true, CURSOR_SPEAK + CURSOR_UNABLE},
-        {"a flight master, far", 0x8, 0, true, CURSOR_TAXI + CURSOR_UNABLE},
-        {"nothing on offer", 0x2, 1, false, ~0u},
+        {"gossip, near", 0x1, 0, 4.0f, 100, 0, CURSOR_SPEAK},
+        {"gossip, at the edge of reach", 0x1, 0, 5.55f, 100, 0, CURSOR_SPEAK},
+        {"gossip, just beyond reach", 0x1, 0, 5.56f, 100, 0, CURSOR_SPEAK + CURSOR_UNABLE},
+        {"quests for the player, near", 0x2, 2, 4.0f, 100, 0, CURSOR_SPEAK},
+        {"quests for the player, far", 0x2, 2, 6.0f, 100, 0, CURSOR_SPEAK + CURSOR_UNABLE},
+        {"a flight master, far", 0x8, 0, 6.0f, 100, 0, CURSOR_TAXI + CURSOR_UNABLE},
+        {"a flight master who also sells: the first row", 0xC, 0, 4.0f, 100, 0, CURSOR_PICKUP},
+        {"nothing on offer", 0x2, 1, 4.0f, 100, 0, ~0u},
+        {"a skinnable body within 5", 0, 0, 4.99f, 0, 0x04000000u, CURSOR_SKIN},
+        {"a skinnable body beyond 5", 0, 0, 5.01f, 0, 0x04000000u, CURSOR_SKIN + CURSOR_UNABLE},
+        {"a creature within 10.45", 0, 0, 10.44f, 100, 0, CURSOR_ATTACK},
+        {"a creature beyond 10.45", 0, 0, 10.46f, 100, 0, CURSOR_ATTACK + CURSOR_UNABLE},
     };
+    uint64_t next = kBoar;
     for (const Offer& o : offers) {
         SCOPED_TRACE(o.name);
-        CGUnit_C* npc = o.far ? distant : nearby;
+        CGUnit_C* npc = MakeUnit(next++, C3Vector(x0 + o.distance, y, z), 3.0f, false);
+        ASSERT_NE(npc, nullptr);
         npc->m_unit[UNIT_NPC_FLAGS] = o.npcFlags;
+        npc->m_unit[UNIT_FIELD_HEALTH] = o.health;
+        npc->m_unit[UNIT_FIELD_FLAGS] = o.unitFlags;
         npc->m_questGiverStatus = o.questStatus;
         HitTestResult hit;
         hit.guid = npc->GetGUID();
