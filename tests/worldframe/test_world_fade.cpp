@@ -181,12 +181,23 @@ TEST_F(WorldFadeTest, AnObjectThatLeavesTheWorldFadesOutOverTwoSeconds) {
     Step(0);
     const std::vector<uint32_t> live = Capture();
 
+    // A second creature already half faded when it leaves starts from there.
+    CGUnit_C* pale = MakeUnit(kBoar + 1, Ahead(7.0f, -3.0f), 3.0f, false);
+    ASSERT_NE(pale, nullptr);
+    FadedIn(pale);
+    HMODEL__* boarModel = boar->m_model;
+    HMODEL__* paleModel = pale->m_model;
+    CGWorldFrame::RegisterObjectFadeoutModel(pale, 128);
     boar->Disable();
     boar->Disable();  // a second leave keeps the first fade
     Step(0);
     const std::vector<uint32_t> leaving = Capture();
+    EXPECT_EQ(ModelGetVertexAlpha(boarModel), 255u);
+    EXPECT_EQ(ModelGetVertexAlpha(paleModel), 128u);
     Step(1000);
     const std::vector<uint32_t> half = Capture();
+    EXPECT_NEAR(double(ModelGetVertexAlpha(boarModel)), 127.0, 1.0);
+    EXPECT_NEAR(double(ModelGetVertexAlpha(paleModel)), 64.0, 1.0) << "half of its own start";
     Step(1001);
     EXPECT_EQ(CGWorldFrame::s_fadeOutModels.Head(), nullptr) << "gone on the first frame after two seconds";
     Step(0);
@@ -230,6 +241,20 @@ TEST_F(WorldFadeTest, ThePlayerFadesUnderTheCursorRayAndComesBackWhenItLeaves) {
     PointAt(0.5f, 0.95f);  // the sky
     Step(20);
     EXPECT_EQ(m_frame->PlayerFadeMode(), 2) << "fading in";
+    for (int i = 0; i < 10; ++i) {
+        Step(20);
+    }
+    EXPECT_EQ(hero->m_maxAlpha, 255);
+
+    // A floor of 0 still leaves the player to be seen.
+    CVar::Lookup("PlayerFadeOutAlpha")->Set("0", true, false, false);
+    PointAtWorld(behind);
+    for (int i = 0; i < 10; ++i) {
+        Step(20);
+    }
+    EXPECT_EQ(hero->m_maxAlpha, 1) << "no lower than 1";
+    CVar::Lookup("PlayerFadeOutAlpha")->Set("128", true, false, false);
+    PointAt(0.5f, 0.95f);
     for (int i = 0; i < 10; ++i) {
         Step(20);
     }
