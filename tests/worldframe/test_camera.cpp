@@ -71,6 +71,9 @@ TEST_F(CameraTest, PlacementFromTheTargetAndTheViewGivesTheViewMatrix) {
         const C3Vector want = eye - forward * c.distance;
         EXPECT_NEAR(camera->m_eyeHeight, 0.99f * 2.0277779f, 1e-3f) << "0.99 of the mover's collision height";
         EXPECT_EQ(Player_C_GetPlayerRender() != 0, c.view != 0) << "in first person the player is not drawn";
+        if (c.view == 0) {
+            EXPECT_EQ(camera->m_distance, 0.0f) << "zoomed all the way in";
+        }
         EXPECT_NEAR(camera->m_position.x, want.x, 0.02f);
         EXPECT_NEAR(camera->m_position.y, want.y, 0.02f);
         EXPECT_NEAR(camera->m_position.z, want.z, 0.02f);
@@ -105,14 +108,19 @@ TEST_F(CameraTest, TheHillBehindThePlayerPullsTheCameraInAndItGlidesBackOut) {
     EXPECT_GT(pulled, 0.2f);
     EXPECT_GT(camera->m_position.z, Ground(camera->m_position.x, camera->m_position.y)) << "above the ground";
     EXPECT_LT(camera->m_distance, 5.4f);
+    EXPECT_NEAR(camera->m_distance, pulled + 1.0f / 9.0f, 1e-3f) << "a ninth beyond the wall's distance";
 
     // Without the world in the way the camera eases back out to its view's
     // distance over two seconds.
     CGCamera::s_clipCamera = 0;
+    const float from = camera->m_distance;
     Step(20);
     const float early = camera->m_distance;
     EXPECT_LT(early, 5.0f) << "not at once";
-    Now() += 2100;
+    Now() += 980;
+    Step(0);
+    EXPECT_NEAR(camera->m_distance, 0.5f * (from + 5.55f), 0.02f) << "halfway after one second";
+    Now() += 1100;
     Step(0);
     Step(0);
     EXPECT_NEAR(camera->m_distance, 5.55f, 1e-3f);
@@ -372,6 +380,14 @@ TEST_F(CameraTest, AViewChangeEasesTheYawOffsetToTheViewFromEitherSide) {
     EXPECT_GT(early, 0.2f);
     Settle();
     EXPECT_NEAR(camera->m_yawOffset, 0.2f, 1e-4f);
+
+    // More than half a turn from the stored yaw of 0: the long way is
+    // avoided by easing to a full turn.
+    camera->m_views[3].yaw = 0.0f;
+    camera->m_yawOffset = 4.0f;
+    camera->SetView(3);
+    Settle();
+    EXPECT_NEAR(camera->m_yawOffset, 2.0f * kPi, 1e-4f) << "a stored yaw of 0 becomes a full turn";
 }
 
 // The units ask whether the mouse is being dragged in mouse look: not at

@@ -283,6 +283,17 @@ TEST_F(WorldFadeTest, TheCameraCloseToThePlayerFadesItInTheFrame) {
     EXPECT_GT(alpha, 0) << alpha;
     EXPECT_LT(alpha, 200) << alpha;
     EXPECT_EQ(int32_t(hero->m_maxAlpha), alpha) << "the player shows the camera's alpha";
+    {
+        // The fade begins at a third of view A's distance from the near
+        // plane and follows the organic curve to nothing.
+        CGCamera* camera = CGWorldFrame::GetActiveCamera();
+        const C3Vector eye = hero->GetPosition() + C3Vector(0.0f, 0.0f, camera->m_eyeHeight);
+        const float gap = (camera->m_position - eye).Mag() - camera->m_nearZ;
+        const float start = 0.33f * 5.55f;
+        ASSERT_LT(gap, start);
+        const double want = 255.0 * 0.5 * (1.0 - std::cos(3.14159265 * double(gap / start)));
+        EXPECT_NEAR(double(alpha), want, 1.0);
+    }
     Step(0);
     const std::vector<uint32_t> faded = Capture();
     // The same view with the player opaque, and without it.
