@@ -136,26 +136,41 @@ TEST_F(CameraMotion, MotionsHoldTheirGoalOnlyAtTheLimitTheyMoveTowards) {
         float pitchGoal;
         float wantDistance;
         float wantPitch;
+        bool easing;     // a view change is easing every value
+        float wantYaw;   // the yaw offset's goal, from 1
     };
     const float pitchStep = 180.0f * 0.25f * 0.1f * 0.017453292f;  // 100 ms at a quarter of the angular speed
+    const float yawStep = 180.0f * 0.1f * 0.017453292f;
     const Case cases[] = {
-        {"up from below -20 degrees", CAMERA_MOTION_UP, 5.0f, -0.6f, 5.0f, -0.6f + pitchStep},
-        {"down from below -20 degrees stays", CAMERA_MOTION_DOWN, 5.0f, -0.6f, 5.0f, -0.3490658f},
-        {"in from beyond 15", CAMERA_MOTION_IN, 20.0f, 0.0f, 20.0f - 0.833f, 0.0f},
-        {"out from beyond 15 stops at 15", CAMERA_MOTION_OUT, 20.0f, 0.0f, 15.0f, 0.0f},
+        {"up from below -20 degrees", CAMERA_MOTION_UP, 5.0f, -0.6f, 5.0f, -0.6f + pitchStep, false, 1.0f},
+        {"down from below -20 degrees stays", CAMERA_MOTION_DOWN, 5.0f, -0.6f, 5.0f, -0.3490658f, false, 1.0f},
+        {"in from beyond 15", CAMERA_MOTION_IN, 20.0f, 0.0f, 20.0f - 0.833f, 0.0f, false, 1.0f},
+        {"out from beyond 15 stops at 15", CAMERA_MOTION_OUT, 20.0f, 0.0f, 15.0f, 0.0f, false, 1.0f},
+        {"right", CAMERA_MOTION_RIGHT, 5.0f, 0.0f, 5.0f, 0.0f, false, 1.0f + yawStep},
+        // While a view change eases, the motions leave its goals alone.
+        {"in while the distance eases", CAMERA_MOTION_IN, 5.0f, 0.0f, 5.0f, 0.0f, true, 1.0f},
+        {"up while the pitch eases", CAMERA_MOTION_UP, 5.0f, 0.0f, 5.0f, 0.0f, true, 1.0f},
+        {"right while the yaw eases", CAMERA_MOTION_RIGHT, 5.0f, 0.0f, 5.0f, 0.0f, true, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_camera->m_motionBits = 0;
-        m_camera->m_distanceEase = CGCamera::EASE{0, 0.0f, c.distanceGoal, c.distanceGoal};
-        m_camera->m_pitchEase = CGCamera::EASE{0, 0.0f, c.pitchGoal, c.pitchGoal};
+        const uint32_t easeStart = c.easing ? s_now : 0;
+        m_camera->m_distanceEase = CGCamera::EASE{easeStart, 1.0f, c.distanceGoal, c.distanceGoal};
+        m_camera->m_pitchEase = CGCamera::EASE{easeStart, 1.0f, c.pitchGoal, c.pitchGoal};
+        m_camera->m_yawOffsetEase = CGCamera::EASE{easeStart, 1.0f, 1.0f, 1.0f};
         m_camera->m_distance = c.distanceGoal;
         m_camera->m_pitch = c.pitchGoal;
+        m_camera->m_yawOffset = 1.0f;
         m_camera->StartMotion(c.motion, s_now, 0);
         m_camera->UpdateMotion(s_now + 100);
         EXPECT_NEAR(m_camera->m_distanceEase.goal, c.wantDistance, 1e-3f);
         EXPECT_NEAR(m_camera->m_pitchEase.goal, c.wantPitch, 1e-4f);
+        EXPECT_NEAR(m_camera->m_yawOffsetEase.goal, c.wantYaw, 1e-4f);
     }
+    m_camera->m_distanceEase.start = 0;
+    m_camera->m_pitchEase.start = 0;
+    m_camera->m_yawOffsetEase.start = 0;
 }
 
 // A spell's telescope reaches the game camera: first person at the spell's
