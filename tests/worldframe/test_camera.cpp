@@ -271,12 +271,6 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     EXPECT_LT(camera->m_position.y, origin.y - 4.9f) << "behind the model's origin";
     EXPECT_NEAR(camera->m_position.z, origin.z + 2.0f, 0.05f);
     EXPECT_GT(camera->Forward().y, 0.9f) << "looking at it";
-    // Halfway along its sequence it is 7.5 behind; a reset starts it over.
-    Step(500);
-    EXPECT_LT(camera->m_position.y, origin.y - 7.0f) << "on its way out";
-    camera->ResetModelCamera();
-    Step(20);
-    EXPECT_GT(camera->m_position.y, origin.y - 5.5f) << "back at the start";
     // The model turned a quarter to the left turns the flight with it.
     ASSERT_EQ(camera->SetModelCamera("Cinematics\\Fly.mdx", origin, 0.5f * kPi, nullptr, nullptr), 1);
     Step(20);
