@@ -87,6 +87,7 @@ TEST_F(CameraMotion, ViewScriptsStayInsideTheFiveViews) {
     const Case cases[] = {
         {"SetView(6)", 1}, {"SetView(0/0)", 1}, {"SetView(1)", 0},  {"PrevView()", 0},   {"SetView(5)", 4},
         {"NextView()", 4}, {"PrevView()", 3},   {"SetView(-2)", 3}, {"SetView(2.9)", 1},
+        {"PrevView()", 0}, {"SetView(2)", 1},
     };
     for (const Case& c : cases) {
         Run(c.script);
@@ -98,6 +99,13 @@ TEST_F(CameraMotion, ViewScriptsStayInsideTheFiveViews) {
     Run("SaveView(3)");
     EXPECT_NEAR(m_camera->m_views[0].distance, 0.0f, 1e-6f);
     EXPECT_NEAR(m_camera->m_views[2].distance, 9.0f, 1e-6f);
+    // Mouse look toggled off lets the orbit go back to the view's own yaw.
+    Run("ToggleMouseMove()");
+    ASSERT_TRUE(m_camera->IsFreeLook());
+    m_camera->m_yaw = std::fmod(m_camera->m_yaw + 1.0f, 6.2831853f);
+    Run("ToggleMouseMove()");
+    EXPECT_FALSE(m_camera->IsFreeLook());
+    EXPECT_NEAR(m_camera->m_yawOffsetEase.goal, m_camera->m_views[1].yaw, 1e-5f) << "the orbit eases back";
 }
 
 TEST_F(CameraMotion, ZoomsRunTheirDistanceAndStopAtTheLimits) {
