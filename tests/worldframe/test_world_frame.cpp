@@ -134,6 +134,42 @@ TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
     Now() += 900;
     EXPECT_EQ(m_frame->OnLayerMouseUp(Button(MOUSE_BUTTON_LEFT)), 1);
     EXPECT_EQ(Rec().spriteClicks.size(), 1u);
+
+    // A press is a click when short, or when held a while without moving
+    // the mouse much; a second button joining it is no click.
+    struct Press {
+        const char* name;
+        uint32_t held;   // ms
+        float travel;    // the mouse's travel across, while held
+        bool second;     // the other mouse-look button pressed and let go meanwhile
+        bool click;
+    };
+    const Press presses[] = {
+        {"quick, the mouse thrown", 199, 50.0f, false, true},
+        {"a fifth of a second, the mouse thrown", 200, 50.0f, false, false},
+        {"a while, the mouse still", 500, 7.9f, false, true},
+        {"a while, the mouse moved", 500, 8.0f, false, false},
+        {"just under 0.8 s, still", 799, 0.0f, false, true},
+        {"0.8 s, still", 800, 0.0f, false, false},
+        {"quick, with the other button", 60, 0.0f, true, false},
+    };
+    CGInputControl* control = CGInputControl::GetActive();
+    ASSERT_NE(control, nullptr);
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        Step(20);
+        const size_t before = Rec().spriteClicks.size();
+        EXPECT_EQ(m_frame->OnLayerMouseDown(Button(MOUSE_BUTTON_LEFT)), 1);
+        control->m_mouseTravelX = p.travel;
+        if (p.second) {
+            FrameScript_Execute("TurnOrActionStart()", "test");
+            FrameScript_Execute("TurnOrActionStop()", "test");
+            EXPECT_TRUE(CGWorldFrame::GetActiveCamera()->IsFreeLook()) << "one button still holds mouse look";
+        }
+        Now() += p.held;
+        EXPECT_EQ(m_frame->OnLayerMouseUp(Button(MOUSE_BUTTON_LEFT)), 1);
+        EXPECT_EQ(Rec().spriteClicks.size() - before, p.click ? 1u : 0u);
+    }
 }
 
 struct Pick {
