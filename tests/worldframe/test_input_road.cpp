@@ -157,6 +157,12 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
         {"MoveBackwardStop()", 0x0, {PMOVE_EVT_STOP}},
         {"StrafeRightStart()", 0x2040, {PMOVE_EVT_START_STRAFE_RIGHT}},
         {"StrafeRightStop()", 0x0, {PMOVE_EVT_STOP_STRAFE}},
+        // Auto-run ends when both buttons take over the running.
+        {"ToggleAutoRun()", 0x1800, {PMOVE_EVT_START_FORWARD}},
+        {"TurnOrActionStart()", 0x1801, {}},
+        {"CameraOrSelectOrMoveStart()", 0x1005, {}},
+        {"CameraOrSelectOrMoveStop()", 0x1, {PMOVE_EVT_STOP}},
+        {"TurnOrActionStop()", 0x0, {}},
     };
     std::vector<int32_t> queued;
     for (const Row& row : rows) {
@@ -182,7 +188,8 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
                                         MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP,
                                         MSG_MOVE_STOP_STRAFE,        MSG_MOVE_STOP_TURN,
                                         MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP,
-                                        MSG_MOVE_START_STRAFE_RIGHT, MSG_MOVE_STOP_STRAFE};
+                                        MSG_MOVE_START_STRAFE_RIGHT, MSG_MOVE_STOP_STRAFE,
+                                        MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP};
     EXPECT_EQ(MoveMessages(), sent);
     EXPECT_FALSE(GameUICameraCanTurnPlayer()) << "not without mouse look";
 
