@@ -296,8 +296,17 @@ TEST_F(MinimapTest, TilesAroundThePlayerAndAPointOfInterestAtItsPlace) {
     EXPECT_EQ(MinimapPixel(marked, fx, fy) & 0xFFFFFF, 0xFF00FFu) << std::hex << MinimapPixel(marked, fx, fy);
     EXPECT_EQ(Hue(MinimapPixel(marked, fx + 0.15f, fy)), 'g') << "the icon is small";
 
-    // Crossing into the next tile row keeps the pictures it already has.
+    // The tile pictures take the texture layer's global filter.
     QUADDATA* quads = MinimapQuads();
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(quads[i].texture, nullptr);
+        const CTexture* tile = TextureObject(quads[i].texture);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->gxTexFlags.Filter(), GxTex_LinearMipNearest) << "the global mode, not the call's own";
+    }
+
+    // Crossing into the next tile row keeps the pictures it already has.
     HTEXTURE__* green = quads[2].texture;
     ASSERT_NE(green, nullptr);
     MINIMAPAREA next{1, 1};
@@ -373,6 +382,16 @@ TEST_F(MinimapTest, InsideTheHallItsRoomsAroundThePlayer) {
         << std::hex << MinimapPixel(image, 0.5f, 0.5f - away) << " the porch has no picture";
     EXPECT_TRUE(Near(MinimapPixel(image, 0.5f + away, 0.5f), 0xFF000000u))
         << std::hex << MinimapPixel(image, 0.5f + away, 0.5f) << " outside the building's east wall";
+    // The rooms' pictures take the texture layer's global filter.
+    uint32_t pictures = 0;
+    for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
+        const QUADDATA& quad = MinimapQuads()[i];
+        if ((quad.flags & QUADDATA::IN_USE) && quad.texture != nullptr) {
+            EXPECT_EQ(TextureObject(quad.texture)->gxTexFlags.Filter(), GxTex_LinearMipNearest) << i;
+            ++pictures;
+        }
+    }
+    EXPECT_GT(pictures, 0u);
 }
 
 TEST_F(MinimapTest, BlipsOfStagedUnitsAtTheirPlaces) {
