@@ -749,6 +749,7 @@ TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {
     MinimapClearMD5Names();
     const char text[] =
         "dir: Somewhere\n"
+        "dir: Elsewhere\tnine.ztx\n"
         "Alpha\\map1_2.ztx\tone.ztx\n"
         "no tab here\n"
         "ALPHA\\MAP1_2.ZTX\ttwo.ztx\r\n"
@@ -765,6 +766,7 @@ TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {
     EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map5_5.ztx"), nullptr);
     EXPECT_STREQ(MinimapLookupMD5Name("Alpha\\map6_6.ztx"), "sub\\six.ztx");
     EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map7_7.ztx"), nullptr) << "the last line needs its break";
+    EXPECT_EQ(MinimapLookupMD5Name("dir: Elsewhere"), nullptr) << "a folder line, though it holds a tab";
     MinimapClearMD5Names();
     // With its break the last line counts, ended by a line feed alone or by
     // a carriage return and a line feed.
