@@ -509,6 +509,44 @@ TEST_F(MinimapTest, DistantPointsAndPartyMembersGetArrowsOrBlips) {
     EXPECT_EQ(m_minimap->PartyMember(2).blip + m_minimap->PartyMember(2).arrow, 0) << "an empty slot";
     ASSERT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER).size(), 1u);
     EXPECT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER)[0].guid, kWolf);
+
+    // The gossip marker: an arrow of its own kind for eight minutes, gone
+    // indoors once the player is within 10 units of it.
+    const uint32_t setAt = OsGetTime();
+    MinimapSetDynamicPOI(DYNAMIC_POI_GOSSIP, 0, x + 600.0f, y, 4, -5, "Marker");
+    EXPECT_NEAR(double(MinimapGossipExpiry()), double(setAt + 480u), 1.0);
+    Step(20);
+    bool marked = false;
+    for (const POIDIRECTIONDATA& d : m_minimap->DistantPOI()) {
+        if (std::string(d.name) == "Marker") {
+            marked = true;
+            EXPECT_EQ(d.kind, int32_t(DYNAMIC_POI_GOSSIP));
+            EXPECT_EQ(d.dynamic, 1);
+        }
+    }
+    EXPECT_TRUE(marked) << "the most important far point";
+    MinimapSetDynamicPOI(DYNAMIC_POI_GOSSIP, 0, x + 9.9f, y, 4, -5, "Marker");
+    MinimapGossipProximity();
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_GOSSIP).x, 0.0f) << "within 10 units";
+    EXPECT_EQ(MinimapGossipExpiry(), 0u);
+    MinimapSetDynamicPOI(DYNAMIC_POI_GOSSIP, 0, x + 10.1f, y, 4, -5, "Marker");
+    MinimapGossipProximity();
+    EXPECT_NE(MinimapDynamicPOI(DYNAMIC_POI_GOSSIP).x, 0.0f) << "beyond 10 units";
+
+    // Points drawn as icons are those within 0.8 of the minimap's radius.
+    const float r = MinimapGetViewRadius();
+    for (auto [fraction, icon] : {std::pair{0.79f, true}, std::pair{0.81f, false}}) {
+        SCOPED_TRACE(fraction);
+        MinimapSetDynamicPOI(DYNAMIC_POI_QUEST, 0x2, x + fraction * r, y, 5, 0, "Near");
+        int32_t changed = 0;
+        const std::vector<const MINIMAPPOI*>& icons = MinimapGetPOI(&changed);
+        EXPECT_EQ(icons.size(), icon ? 1u : 0u);
+    }
+    MinimapSetQuestPOI(x + 0.5f * r, y, 0, "Quest");
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_QUEST).icon, 5u) << "the quest's icon";
+    MinimapSetCorpsePOI(x, y + 0.5f * r, "Corpse");
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_CORPSE).icon, 7u);
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_CORPSE).importance, -1);
     g_areaPOIDB.Free();
 }
 
