@@ -201,9 +201,12 @@ TEST_F(NamePlateTest, DamageFlashShowsAVisibleColourAndMouseOverWaitsForItsEnd) 
     EXPECT_EQ(Seen().tracked, std::vector<uint64_t>{kBoar});
     EXPECT_TRUE(plate->GetGlow()->IsShown());
     EXPECT_EQ(nameColor(), CGNamePlateFrame::s_damageFlashColor.value) << "mouse-over waits for the flash";
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Step(1000);
     }
+    Step(900);
+    EXPECT_EQ(nameColor(), CGNamePlateFrame::s_damageFlashColor.value) << "five seconds of flash";
+    Step(100);
     EXPECT_EQ(nameColor(), 0xFFFFFF00u) << "the flash ends in the mouse-over yellow";
     plate->OnLayerCursorExit(0);
     EXPECT_EQ(nameColor(), 0xFFFFFFFFu);
