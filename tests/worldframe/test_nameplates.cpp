@@ -211,6 +211,19 @@ TEST_F(NamePlateTest, DamageFlashShowsAVisibleColourAndMouseOverWaitsForItsEnd) 
     plate->OnLayerCursorExit(0);
     EXPECT_EQ(nameColor(), 0xFFFFFFFFu);
     EXPECT_FALSE(plate->GetGlow()->IsShown());
+
+    // With a target locked, every other unit's plate is drawn half seen.
+    static uint64_t s_locked = 0;
+    const GAMEUIIMPORTS before = GameUIImports();
+    GAMEUIIMPORTS imports = before;
+    imports.lockedTarget = [] { return s_locked; };
+    GameUISetImports(&imports);
+    for (auto [locked, alpha] : {std::pair{uint64_t(0), 255}, std::pair{kBoar, 255}, std::pair{kHero, 127}}) {
+        s_locked = locked;
+        Step(0);
+        EXPECT_EQ(int(plate->GetAlpha()), alpha) << std::hex << locked;
+    }
+    GameUISetImports(&before);
 }
 
 TEST_F(NamePlateTest, LevelSkullSheepAndReactionColourByTheUnit) {
