@@ -418,3 +418,35 @@ TEST_F(CameraTest, TheMouseDragsOnceAPressHeldWithTravelCanNoLongerBeAClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// Following a creature the client does not move, the camera turns towards
+// its facing by at most 0.2617994 a frame it moved, then by 0.09, then the
+// rest; a frame it stood still takes the facing at once.
+TEST_F(CameraTest, TheCameraTurnsTowardsAFollowedCreatureInSteps) {
+    CGCamera::s_clipCamera = 0;
+    const C3Vector at(16440.0f, 16533.333f, 0.0f);
+    LoadAround(at);
+    ASSERT_NE(MakeUnit(kHero, C3Vector(at.x, at.y, Ground(at.x, at.y)), 0.0f, true), nullptr);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(at.x + 5.0f, at.y, Ground(at.x + 5.0f, at.y)), 0.0f, false);
+    ASSERT_NE(boar, nullptr);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    camera->SetTarget(boar);
+    Step(20);
+    ASSERT_EQ(camera->GetTarget(), kBoar);
+    boar->m_move.m_facing = 1.0f;
+    boar->SetSmoothFacing(1.0f);
+    const float steps[] = {0.2617994f, 0.5235988f, 0.7853982f, 0.8753982f, 0.9653982f, 1.0f};
+    for (float want : steps) {
+        boar->m_move.m_position.x += 0.01f;
+        Step(20);
+        EXPECT_NEAR(camera->m_smoothedTargetFacing, want, 1e-4f);
+    }
+    boar->m_move.m_facing = 0.0f;
+    boar->SetSmoothFacing(0.0f);
+    Step(20);
+    EXPECT_NEAR(camera->m_smoothedTargetFacing, 0.0f, 1e-4f) << "standing still: at once";
+}
+
+}  // namespace
