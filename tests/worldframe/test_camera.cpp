@@ -447,6 +447,12 @@ TEST_F(CameraTest, TheCameraTurnsTowardsAFollowedCreatureInSteps) {
     boar->SetSmoothFacing(0.0f);
     Step(20);
     EXPECT_NEAR(camera->m_smoothedTargetFacing, 0.0f, 1e-4f) << "standing still: at once";
+    // Just past the larger step: the larger step.
+    boar->m_move.m_facing = 0.28f;
+    boar->SetSmoothFacing(0.28f);
+    boar->m_move.m_position.x += 0.01f;
+    Step(20);
+    EXPECT_NEAR(camera->m_smoothedTargetFacing, 0.2617994f, 1e-4f);
 }
 
 }  // namespace
