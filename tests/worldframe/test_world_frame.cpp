@@ -847,6 +847,9 @@ TEST_F(WorldFrameTest, TheLightAndTheSkyFollowTheGameClock) {
     EXPECT_EQ(DayNightGetInfo()->hourMinutes, 720);
     EXPECT_FLOAT_EQ(DayNightGetInfo()->dayProgression, 0.5f);
     EXPECT_FLOAT_EQ(DayNightGetInfo()->dayCount, 12345.0f);
+    // The day and night record takes the camera's far clip and three times its near clip.
+    EXPECT_FLOAT_EQ(DayNightGetInfo()->farClip, CGWorldFrame::GetActiveCamera()->m_farZ);
+    EXPECT_FLOAT_EQ(DayNightGetInfo()->nearDistance, 3.0f * CGWorldFrame::GetActiveCamera()->m_nearZ);
     const Seen midnight = at(0);
     EXPECT_EQ(DayNightGetInfo()->hourMinutes, 0);
     EXPECT_FLOAT_EQ(DayNightGetInfo()->dayProgression, 0.0f);
