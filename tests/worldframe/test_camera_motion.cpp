@@ -280,4 +280,21 @@ TEST_F(CameraMotion, RemovingDepthRangesKeepsTheFreeGaps) {
     EXPECT_FLOAT_EQ(OrganicSmooth(0.0f, 255.0f, 0.5f), 127.5f);
 }
 
+// The facing from one point to another: straight south is three quarters
+// of a turn, straight west half a turn, anything else its angle (-pi to pi).
+TEST(CameraFacing, TheFacingFromOnePointToAnother) {
+    struct Case {
+        C3Vector to;
+        float facing;
+    };
+    const Case cases[] = {
+        {C3Vector(0.0f, -1.0f, 0.0f), 1.5f * 3.14159265f}, {C3Vector(0.0f, 1.0f, 5.0f), 0.5f * 3.14159265f},
+        {C3Vector(-1.0f, 0.0f, 0.0f), 3.14159265f},        {C3Vector(2.0f, 0.0f, 0.0f), 0.0f},
+        {C3Vector(1.0f, -1.0f, 0.0f), -0.25f * 3.14159265f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(CalculateFacingTo(C3Vector(), c.to), c.facing, 1e-5f) << c.to.x << " " << c.to.y;
+    }
+}
+
 }  // namespace
