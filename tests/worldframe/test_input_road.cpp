@@ -192,6 +192,12 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
                                         MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP};
     EXPECT_EQ(MoveMessages(), sent);
     EXPECT_FALSE(GameUICameraCanTurnPlayer()) << "not without mouse look";
+    // A sitting player stands up to walk.
+    hero->ChangeStandState(1);
+    ASSERT_EQ(hero->GetStandState(), 1u);
+    FrameScript_Execute("MoveForwardStart()", "input");
+    EXPECT_EQ(hero->GetStandState(), 0u);
+    FrameScript_Execute("MoveForwardStop()", "input");
 
     LeaveGame();
     EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, nullptr) << "the game's end removed the frame it made";
