@@ -699,8 +699,15 @@ TEST_F(MinimapTest, ZoomAndPing) {
     MinimapSetZoom(3);
     EXPECT_EQ(MinimapGetZoom(), 3u);
     EXPECT_NEAR(MinimapGetViewRadius(), 133.33333f, 1e-3f);
+    // The game interface registers the zoom's setting.
+    CVar* zoom = CVar::Register("minimapZoom", "", 0, "3", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    ASSERT_NE(zoom, nullptr);
     MinimapSetZoom(9);
     EXPECT_EQ(MinimapGetZoom(), 5u) << "the deepest level";
+    EXPECT_STREQ(zoom->GetString(), "5") << "kept in the setting";
+    zoom->Set("2", true, false, false);
+    MinimapSetZoom(5);
+    EXPECT_STREQ(zoom->GetString(), "2") << "the same level again writes nothing";
     Step(20);
     EXPECT_NEAR(m_minimap->Radius(), 2.0f * 33.333332f / 1066.6666f, 1e-5f) << "the block rebuilt for the zoom";
     MinimapSetZoom(3);
