@@ -720,6 +720,52 @@ TEST_F(MinimapTest, ZoomAndPing) {
     EXPECT_NEAR(offset.y, 0.375f, 1e-5f);
 }
 
+// A ping tells the scripts who pinged ("player", or the party member's
+// token) and where, as fractions of the minimap right and up of its centre.
+TEST_F(MinimapTest, APingTellsTheScriptsWhoPingedAndWhere) {
+    const float x = 16440.0f, y = 16520.0f;
+    Enter(C3Vector(x, y, Ground(x, y)));
+    MinimapSetZoom(3);
+    Step(20);
+    std::vector<const char*> names(330, "");
+    names[329] = "MINIMAP_PING";
+    FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
+    FrameScript_Object::SetEventScript(m_minimap->m_onEvent, "pingUnit, pingX, pingY = arg1, arg2, arg3", "ping");
+    m_minimap->RegisterScriptEvent("MINIMAP_PING");
+    static uint64_t s_party[4];
+    s_party[0] = 0x0000000000000077ull;
+    s_party[1] = 0x0000000000000078ull;
+    MINIMAPIMPORTS imports;
+    imports.partyMember = [](uint32_t i) -> uint64_t { return i < 4 ? s_party[i] : 0; };
+    MinimapSetImports(&imports);
+    struct Ping {
+        uint64_t who;
+        C2Vector at;
+        const char* unit;
+        float right, up;
+    };
+    const Ping pings[] = {
+        {kHero, C2Vector(x + 100.0f, y), "player", 0.0f, 0.375f},
+        {s_party[1], C2Vector(x, y + 100.0f), "party2", -0.375f, 0.0f},
+    };
+    lua_State* L = FrameScript_GetContext();
+    for (const Ping& p : pings) {
+        SCOPED_TRACE(p.unit);
+        CGMinimapFrame::SetPingPosition(p.who, p.at);
+        lua_getglobal(L, "pingUnit");
+        lua_getglobal(L, "pingX");
+        lua_getglobal(L, "pingY");
+        ASSERT_TRUE(lua_isstring(L, -3));
+        EXPECT_STREQ(lua_tostring(L, -3), p.unit);
+        EXPECT_NEAR(lua_tonumber(L, -2), p.right, 1e-4);
+        EXPECT_NEAR(lua_tonumber(L, -1), p.up, 1e-4);
+        lua_pop(L, 3);
+    }
+    m_minimap->UnregisterAllScriptEvents();
+    FrameScript_CreateEvents(nullptr, 0);
+    MinimapSetImports(nullptr);
+}
+
 // The frame's script methods: the zoom, its usage error, and a ping at an
 // offset from the centre (in the script's reference pixels) kept as that
 // fraction of the minimap, or sent to the party instead.
