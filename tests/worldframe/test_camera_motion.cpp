@@ -85,9 +85,9 @@ TEST_F(CameraMotion, ViewScriptsStayInsideTheFiveViews) {
         uint32_t view;
     };
     const Case cases[] = {
-        {"SetView(6)", 1}, {"SetView(0/0)", 1}, {"SetView(1)", 0},  {"PrevView()", 0},   {"SetView(5)", 4},
-        {"NextView()", 4}, {"PrevView()", 3},   {"SetView(-2)", 3}, {"SetView(2.9)", 1},
-        {"PrevView()", 0}, {"SetView(2)", 1},
+        {"SetView(6)", 1},   {"SetView(0/0)", 1}, {"SetView(1)", 0}, {"PrevView()", 0},
+        {"SetView(5)", 4},   {"NextView()", 4},   {"PrevView()", 3}, {"SetView(-2)", 3},
+        {"SetView(2.9)", 1}, {"PrevView()", 0},   {"SetView(2)", 1},
     };
     for (const Case& c : cases) {
         Run(c.script);
@@ -144,8 +144,8 @@ TEST_F(CameraMotion, MotionsHoldTheirGoalOnlyAtTheLimitTheyMoveTowards) {
         float pitchGoal;
         float wantDistance;
         float wantPitch;
-        bool easing;     // a view change is easing every value
-        float wantYaw;   // the yaw offset's goal, from 1
+        bool easing;    // a view change is easing every value
+        float wantYaw;  // the yaw offset's goal, from 1
     };
     const float pitchStep = 180.0f * 0.25f * 0.1f * 0.017453292f;  // 100 ms at a quarter of the angular speed
     const float yawStep = 180.0f * 0.1f * 0.017453292f;
@@ -288,8 +288,8 @@ TEST(CameraFacing, TheFacingFromOnePointToAnother) {
         float facing;
     };
     const Case cases[] = {
-        {C3Vector(0.0f, -1.0f, 0.0f), 1.5f * 3.14159265f}, {C3Vector(0.0f, 1.0f, 5.0f), 0.5f * 3.14159265f},
-        {C3Vector(-1.0f, 0.0f, 0.0f), 3.14159265f},        {C3Vector(2.0f, 0.0f, 0.0f), 0.0f},
+        {C3Vector(0.0f, -1.0f, 0.0f), 1.5f * 3.14159265f},   {C3Vector(0.0f, 1.0f, 5.0f), 0.5f * 3.14159265f},
+        {C3Vector(-1.0f, 0.0f, 0.0f), 3.14159265f},          {C3Vector(2.0f, 0.0f, 0.0f), 0.0f},
         {C3Vector(1.0f, -1.0f, 0.0f), -0.25f * 3.14159265f},
     };
     for (const Case& c : cases) {
