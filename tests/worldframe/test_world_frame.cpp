@@ -139,9 +139,9 @@ TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
     // the mouse much; a second button joining it is no click.
     struct Press {
         const char* name;
-        uint32_t held;   // ms
-        float travel;    // the mouse's travel across, while held
-        bool second;     // the other mouse-look button pressed and let go meanwhile
+        uint32_t held;  // ms
+        float travel;   // the mouse's travel across, while held
+        bool second;    // the other mouse-look button pressed and let go meanwhile
         bool click;
     };
     const Press presses[] = {
