@@ -270,6 +270,7 @@ public:
 
     //                  state read by the tests and the game interface
     const std::vector<CModelRecord>& SceneModels() const { return m_sceneModels; }
+    const std::vector<CModelRecord>& RejectedModels() const { return m_rejectedModels; }
     uint64_t TrackedObject() const { return m_trackedObjectGuid; }
     bool RelativeMouseMode() const { return m_relativeMouseMode; }
     uint32_t UpdateTime() const { return m_updateTime; }

@@ -71,6 +71,9 @@ TEST_F(CameraTest, PlacementFromTheTargetAndTheViewGivesTheViewMatrix) {
         const C3Vector want = eye - forward * c.distance;
         EXPECT_NEAR(camera->m_eyeHeight, 0.99f * 2.0277779f, 1e-3f) << "0.99 of the mover's collision height";
         EXPECT_EQ(Player_C_GetPlayerRender() != 0, c.view != 0) << "in first person the player is not drawn";
+        if (c.view == 0) {
+            EXPECT_EQ(camera->m_distance, 0.0f) << "zoomed all the way in";
+        }
         EXPECT_NEAR(camera->m_position.x, want.x, 0.02f);
         EXPECT_NEAR(camera->m_position.y, want.y, 0.02f);
         EXPECT_NEAR(camera->m_position.z, want.z, 0.02f);
@@ -105,14 +108,19 @@ TEST_F(CameraTest, TheHillBehindThePlayerPullsTheCameraInAndItGlidesBackOut) {
     EXPECT_GT(pulled, 0.2f);
     EXPECT_GT(camera->m_position.z, Ground(camera->m_position.x, camera->m_position.y)) << "above the ground";
     EXPECT_LT(camera->m_distance, 5.4f);
+    EXPECT_NEAR(camera->m_distance, pulled + 1.0f / 9.0f, 1e-3f) << "a ninth beyond the wall's distance";
 
     // Without the world in the way the camera eases back out to its view's
     // distance over two seconds.
     CGCamera::s_clipCamera = 0;
+    const float from = camera->m_distance;
     Step(20);
     const float early = camera->m_distance;
     EXPECT_LT(early, 5.0f) << "not at once";
-    Now() += 2100;
+    Now() += 980;
+    Step(0);
+    EXPECT_NEAR(camera->m_distance, 0.5f * (from + 5.55f), 0.02f) << "halfway after one second";
+    Now() += 1100;
     Step(0);
     Step(0);
     EXPECT_NEAR(camera->m_distance, 5.55f, 1e-3f);
@@ -263,6 +271,12 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     EXPECT_LT(camera->m_position.y, origin.y - 4.9f) << "behind the model's origin";
     EXPECT_NEAR(camera->m_position.z, origin.z + 2.0f, 0.05f);
     EXPECT_GT(camera->Forward().y, 0.9f) << "looking at it";
+    // The model turned a quarter to the left turns the flight with it.
+    ASSERT_EQ(camera->SetModelCamera("Cinematics\\Fly.mdx", origin, 0.5f * kPi, nullptr, nullptr), 1);
+    Step(20);
+    EXPECT_GT(camera->m_position.x, origin.x + 4.9f) << "behind the turned model";
+    EXPECT_NEAR(camera->m_position.y, origin.y, 0.05f);
+    EXPECT_LT(camera->Forward().x, -0.9f);
 
     // A camera at its own target keeps the facing it had.
     const C3Vector before = camera->Forward();
@@ -372,6 +386,14 @@ TEST_F(CameraTest, AViewChangeEasesTheYawOffsetToTheViewFromEitherSide) {
     EXPECT_GT(early, 0.2f);
     Settle();
     EXPECT_NEAR(camera->m_yawOffset, 0.2f, 1e-4f);
+
+    // More than half a turn from the stored yaw of 0: the long way is
+    // avoided by easing to a full turn.
+    camera->m_views[3].yaw = 0.0f;
+    camera->m_yawOffset = 4.0f;
+    camera->SetView(3);
+    Settle();
+    EXPECT_NEAR(camera->m_yawOffset, 2.0f * kPi, 1e-4f) << "a stored yaw of 0 becomes a full turn";
 }
 
 // The units ask whether the mouse is being dragged in mouse look: not at
@@ -393,6 +415,44 @@ TEST_F(CameraTest, TheMouseDragsOnceAPressHeldWithTravelCanNoLongerBeAClick) {
     EXPECT_TRUE(WorldFrameMouseDragMoving());
     control->UnsetControlBit(INPUTCONTROL_CAMERAORSELECT, 0);
     EXPECT_FALSE(WorldFrameMouseDragMoving()) << "released";
+}
+
+}  // namespace
+
+namespace {
+
+// Following a creature the client does not move, the camera turns towards
+// its facing by at most 0.2617994 a frame it moved, then by 0.09, then the
+// rest; a frame it stood still takes the facing at once.
+TEST_F(CameraTest, TheCameraTurnsTowardsAFollowedCreatureInSteps) {
+    CGCamera::s_clipCamera = 0;
+    const C3Vector at(16440.0f, 16533.333f, 0.0f);
+    LoadAround(at);
+    ASSERT_NE(MakeUnit(kHero, C3Vector(at.x, at.y, Ground(at.x, at.y)), 0.0f, true), nullptr);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(at.x + 5.0f, at.y, Ground(at.x + 5.0f, at.y)), 0.0f, false);
+    ASSERT_NE(boar, nullptr);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    camera->SetTarget(boar);
+    Step(20);
+    ASSERT_EQ(camera->GetTarget(), kBoar);
+    boar->m_move.m_facing = 1.0f;
+    boar->SetSmoothFacing(1.0f);
+    const float steps[] = {0.2617994f, 0.5235988f, 0.7853982f, 0.8753982f, 0.9653982f, 1.0f};
+    for (float want : steps) {
+        boar->m_move.m_position.x += 0.01f;
+        Step(20);
+        EXPECT_NEAR(camera->m_smoothedTargetFacing, want, 1e-4f);
+    }
+    boar->m_move.m_facing = 0.0f;
+    boar->SetSmoothFacing(0.0f);
+    Step(20);
+    EXPECT_NEAR(camera->m_smoothedTargetFacing, 0.0f, 1e-4f) << "standing still: at once";
+    // Just past the larger step: the larger step.
+    boar->m_move.m_facing = 0.28f;
+    boar->SetSmoothFacing(0.28f);
+    boar->m_move.m_position.x += 0.01f;
+    Step(20);
+    EXPECT_NEAR(camera->m_smoothedTargetFacing, 0.2617994f, 1e-4f);
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ TEST_F(CameraMotion, ViewScriptsStayInsideTheFiveViews) {
         uint32_t view;
     };
     const Case cases[] = {
-        {"SetView(6)", 1}, {"SetView(0/0)", 1}, {"SetView(1)", 0},  {"PrevView()", 0},   {"SetView(5)", 4},
-        {"NextView()", 4}, {"PrevView()", 3},   {"SetView(-2)", 3}, {"SetView(2.9)", 1},
+        {"SetView(6)", 1},   {"SetView(0/0)", 1}, {"SetView(1)", 0}, {"PrevView()", 0},
+        {"SetView(5)", 4},   {"NextView()", 4},   {"PrevView()", 3}, {"SetView(-2)", 3},
+        {"SetView(2.9)", 1}, {"PrevView()", 0},   {"SetView(2)", 1},
     };
     for (const Case& c : cases) {
         Run(c.script);
@@ -98,6 +99,13 @@ TEST_F(CameraMotion, ViewScriptsStayInsideTheFiveViews) {
     Run("SaveView(3)");
     EXPECT_NEAR(m_camera->m_views[0].distance, 0.0f, 1e-6f);
     EXPECT_NEAR(m_camera->m_views[2].distance, 9.0f, 1e-6f);
+    // Mouse look toggled off lets the orbit go back to the view's own yaw.
+    Run("ToggleMouseMove()");
+    ASSERT_TRUE(m_camera->IsFreeLook());
+    m_camera->m_yaw = std::fmod(m_camera->m_yaw + 1.0f, 6.2831853f);
+    Run("ToggleMouseMove()");
+    EXPECT_FALSE(m_camera->IsFreeLook());
+    EXPECT_NEAR(m_camera->m_yawOffsetEase.goal, m_camera->m_views[1].yaw, 1e-5f) << "the orbit eases back";
 }
 
 TEST_F(CameraMotion, ZoomsRunTheirDistanceAndStopAtTheLimits) {
@@ -136,26 +144,41 @@ TEST_F(CameraMotion, MotionsHoldTheirGoalOnlyAtTheLimitTheyMoveTowards) {
         float pitchGoal;
         float wantDistance;
         float wantPitch;
+        bool easing;    // a view change is easing every value
+        float wantYaw;  // the yaw offset's goal, from 1
     };
     const float pitchStep = 180.0f * 0.25f * 0.1f * 0.017453292f;  // 100 ms at a quarter of the angular speed
+    const float yawStep = 180.0f * 0.1f * 0.017453292f;
     const Case cases[] = {
-        {"up from below -20 degrees", CAMERA_MOTION_UP, 5.0f, -0.6f, 5.0f, -0.6f + pitchStep},
-        {"down from below -20 degrees stays", CAMERA_MOTION_DOWN, 5.0f, -0.6f, 5.0f, -0.3490658f},
-        {"in from beyond 15", CAMERA_MOTION_IN, 20.0f, 0.0f, 20.0f - 0.833f, 0.0f},
-        {"out from beyond 15 stops at 15", CAMERA_MOTION_OUT, 20.0f, 0.0f, 15.0f, 0.0f},
+        {"up from below -20 degrees", CAMERA_MOTION_UP, 5.0f, -0.6f, 5.0f, -0.6f + pitchStep, false, 1.0f},
+        {"down from below -20 degrees stays", CAMERA_MOTION_DOWN, 5.0f, -0.6f, 5.0f, -0.3490658f, false, 1.0f},
+        {"in from beyond 15", CAMERA_MOTION_IN, 20.0f, 0.0f, 20.0f - 0.833f, 0.0f, false, 1.0f},
+        {"out from beyond 15 stops at 15", CAMERA_MOTION_OUT, 20.0f, 0.0f, 15.0f, 0.0f, false, 1.0f},
+        {"right", CAMERA_MOTION_RIGHT, 5.0f, 0.0f, 5.0f, 0.0f, false, 1.0f + yawStep},
+        // While a view change eases, the motions leave its goals alone.
+        {"in while the distance eases", CAMERA_MOTION_IN, 5.0f, 0.0f, 5.0f, 0.0f, true, 1.0f},
+        {"up while the pitch eases", CAMERA_MOTION_UP, 5.0f, 0.0f, 5.0f, 0.0f, true, 1.0f},
+        {"right while the yaw eases", CAMERA_MOTION_RIGHT, 5.0f, 0.0f, 5.0f, 0.0f, true, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_camera->m_motionBits = 0;
-        m_camera->m_distanceEase = CGCamera::EASE{0, 0.0f, c.distanceGoal, c.distanceGoal};
-        m_camera->m_pitchEase = CGCamera::EASE{0, 0.0f, c.pitchGoal, c.pitchGoal};
+        const uint32_t easeStart = c.easing ? s_now : 0;
+        m_camera->m_distanceEase = CGCamera::EASE{easeStart, 1.0f, c.distanceGoal, c.distanceGoal};
+        m_camera->m_pitchEase = CGCamera::EASE{easeStart, 1.0f, c.pitchGoal, c.pitchGoal};
+        m_camera->m_yawOffsetEase = CGCamera::EASE{easeStart, 1.0f, 1.0f, 1.0f};
         m_camera->m_distance = c.distanceGoal;
         m_camera->m_pitch = c.pitchGoal;
+        m_camera->m_yawOffset = 1.0f;
         m_camera->StartMotion(c.motion, s_now, 0);
         m_camera->UpdateMotion(s_now + 100);
         EXPECT_NEAR(m_camera->m_distanceEase.goal, c.wantDistance, 1e-3f);
         EXPECT_NEAR(m_camera->m_pitchEase.goal, c.wantPitch, 1e-4f);
+        EXPECT_NEAR(m_camera->m_yawOffsetEase.goal, c.wantYaw, 1e-4f);
     }
+    m_camera->m_distanceEase.start = 0;
+    m_camera->m_pitchEase.start = 0;
+    m_camera->m_yawOffsetEase.start = 0;
 }
 
 // A spell's telescope reaches the game camera: first person at the spell's
@@ -255,6 +278,23 @@ TEST_F(CameraMotion, RemovingDepthRangesKeepsTheFreeGaps) {
         }
     }
     EXPECT_FLOAT_EQ(OrganicSmooth(0.0f, 255.0f, 0.5f), 127.5f);
+}
+
+// The facing from one point to another: straight south is three quarters
+// of a turn, straight west half a turn, anything else its angle (-pi to pi).
+TEST(CameraFacing, TheFacingFromOnePointToAnother) {
+    struct Case {
+        C3Vector to;
+        float facing;
+    };
+    const Case cases[] = {
+        {C3Vector(0.0f, -1.0f, 0.0f), 1.5f * 3.14159265f},   {C3Vector(0.0f, 1.0f, 5.0f), 0.5f * 3.14159265f},
+        {C3Vector(-1.0f, 0.0f, 0.0f), 3.14159265f},          {C3Vector(2.0f, 0.0f, 0.0f), 0.0f},
+        {C3Vector(1.0f, -1.0f, 0.0f), -0.25f * 3.14159265f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(CalculateFacingTo(C3Vector(), c.to), c.facing, 1e-5f) << c.to.x << " " << c.to.y;
+    }
 }
 
 }  // namespace

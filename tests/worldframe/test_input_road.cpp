@@ -157,6 +157,12 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
         {"MoveBackwardStop()", 0x0, {PMOVE_EVT_STOP}},
         {"StrafeRightStart()", 0x2040, {PMOVE_EVT_START_STRAFE_RIGHT}},
         {"StrafeRightStop()", 0x0, {PMOVE_EVT_STOP_STRAFE}},
+        // Auto-run ends when both buttons take over the running.
+        {"ToggleAutoRun()", 0x1800, {PMOVE_EVT_START_FORWARD}},
+        {"TurnOrActionStart()", 0x1801, {}},
+        {"CameraOrSelectOrMoveStart()", 0x1005, {}},
+        {"CameraOrSelectOrMoveStop()", 0x1, {PMOVE_EVT_STOP}},
+        {"TurnOrActionStop()", 0x0, {}},
     };
     std::vector<int32_t> queued;
     for (const Row& row : rows) {
@@ -182,9 +188,16 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
                                         MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP,
                                         MSG_MOVE_STOP_STRAFE,        MSG_MOVE_STOP_TURN,
                                         MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP,
-                                        MSG_MOVE_START_STRAFE_RIGHT, MSG_MOVE_STOP_STRAFE};
+                                        MSG_MOVE_START_STRAFE_RIGHT, MSG_MOVE_STOP_STRAFE,
+                                        MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP};
     EXPECT_EQ(MoveMessages(), sent);
     EXPECT_FALSE(GameUICameraCanTurnPlayer()) << "not without mouse look";
+    // A sitting player stands up to walk.
+    hero->ChangeStandState(1);
+    ASSERT_EQ(hero->GetStandState(), 1u);
+    FrameScript_Execute("MoveForwardStart()", "input");
+    EXPECT_EQ(hero->GetStandState(), 0u);
+    FrameScript_Execute("MoveForwardStop()", "input");
 
     LeaveGame();
     EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, nullptr) << "the game's end removed the frame it made";

@@ -296,8 +296,17 @@ TEST_F(MinimapTest, TilesAroundThePlayerAndAPointOfInterestAtItsPlace) {
     EXPECT_EQ(MinimapPixel(marked, fx, fy) & 0xFFFFFF, 0xFF00FFu) << std::hex << MinimapPixel(marked, fx, fy);
     EXPECT_EQ(Hue(MinimapPixel(marked, fx + 0.15f, fy)), 'g') << "the icon is small";
 
-    // Crossing into the next tile row keeps the pictures it already has.
+    // The tile pictures take the texture layer's global filter.
     QUADDATA* quads = MinimapQuads();
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(quads[i].texture, nullptr);
+        const CTexture* tile = TextureObject(quads[i].texture);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->gxTexFlags.Filter(), GxTex_LinearMipNearest) << "the global mode, not the call's own";
+    }
+
+    // Crossing into the next tile row keeps the pictures it already has.
     HTEXTURE__* green = quads[2].texture;
     ASSERT_NE(green, nullptr);
     MINIMAPAREA next{1, 1};
@@ -373,6 +382,16 @@ TEST_F(MinimapTest, InsideTheHallItsRoomsAroundThePlayer) {
         << std::hex << MinimapPixel(image, 0.5f, 0.5f - away) << " the porch has no picture";
     EXPECT_TRUE(Near(MinimapPixel(image, 0.5f + away, 0.5f), 0xFF000000u))
         << std::hex << MinimapPixel(image, 0.5f + away, 0.5f) << " outside the building's east wall";
+    // The rooms' pictures take the texture layer's global filter.
+    uint32_t pictures = 0;
+    for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
+        const QUADDATA& quad = MinimapQuads()[i];
+        if ((quad.flags & QUADDATA::IN_USE) && quad.texture != nullptr) {
+            EXPECT_EQ(TextureObject(quad.texture)->gxTexFlags.Filter(), GxTex_LinearMipNearest) << i;
+            ++pictures;
+        }
+    }
+    EXPECT_GT(pictures, 0u);
 }
 
 TEST_F(MinimapTest, BlipsOfStagedUnitsAtTheirPlaces) {
@@ -490,6 +509,44 @@ TEST_F(MinimapTest, DistantPointsAndPartyMembersGetArrowsOrBlips) {
     EXPECT_EQ(m_minimap->PartyMember(2).blip + m_minimap->PartyMember(2).arrow, 0) << "an empty slot";
     ASSERT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER).size(), 1u);
     EXPECT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER)[0].guid, kWolf);
+
+    // The gossip marker: an arrow of its own kind for eight minutes, gone
+    // indoors once the player is within 10 units of it.
+    const uint32_t setAt = OsGetTime();
+    MinimapSetDynamicPOI(DYNAMIC_POI_GOSSIP, 0, x + 600.0f, y, 4, -5, "Marker");
+    EXPECT_NEAR(double(MinimapGossipExpiry()), double(setAt + 480u), 1.0);
+    Step(20);
+    bool marked = false;
+    for (const POIDIRECTIONDATA& d : m_minimap->DistantPOI()) {
+        if (std::string(d.name) == "Marker") {
+            marked = true;
+            EXPECT_EQ(d.kind, int32_t(DYNAMIC_POI_GOSSIP));
+            EXPECT_EQ(d.dynamic, 1);
+        }
+    }
+    EXPECT_TRUE(marked) << "the most important far point";
+    MinimapSetDynamicPOI(DYNAMIC_POI_GOSSIP, 0, x + 9.9f, y, 4, -5, "Marker");
+    MinimapGossipProximity();
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_GOSSIP).x, 0.0f) << "within 10 units";
+    EXPECT_EQ(MinimapGossipExpiry(), 0u);
+    MinimapSetDynamicPOI(DYNAMIC_POI_GOSSIP, 0, x + 10.1f, y, 4, -5, "Marker");
+    MinimapGossipProximity();
+    EXPECT_NE(MinimapDynamicPOI(DYNAMIC_POI_GOSSIP).x, 0.0f) << "beyond 10 units";
+
+    // Points drawn as icons are those within 0.8 of the minimap's radius.
+    const float r = MinimapGetViewRadius();
+    for (auto [fraction, icon] : {std::pair{0.79f, true}, std::pair{0.81f, false}}) {
+        SCOPED_TRACE(fraction);
+        MinimapSetDynamicPOI(DYNAMIC_POI_QUEST, 0x2, x + fraction * r, y, 5, 0, "Near");
+        int32_t changed = 0;
+        const std::vector<const MINIMAPPOI*>& icons = MinimapGetPOI(&changed);
+        EXPECT_EQ(icons.size(), icon ? 1u : 0u);
+    }
+    MinimapSetQuestPOI(x + 0.5f * r, y, 0, "Quest");
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_QUEST).icon, 5u) << "the quest's icon";
+    MinimapSetCorpsePOI(x, y + 0.5f * r, "Corpse");
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_CORPSE).icon, 7u);
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_CORPSE).importance, -1);
     g_areaPOIDB.Free();
 }
 
@@ -642,8 +699,15 @@ TEST_F(MinimapTest, ZoomAndPing) {
     MinimapSetZoom(3);
     EXPECT_EQ(MinimapGetZoom(), 3u);
     EXPECT_NEAR(MinimapGetViewRadius(), 133.33333f, 1e-3f);
+    // The game interface registers the zoom's setting.
+    CVar* zoom = CVar::Register("minimapZoom", "", 0, "3", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    ASSERT_NE(zoom, nullptr);
     MinimapSetZoom(9);
     EXPECT_EQ(MinimapGetZoom(), 5u) << "the deepest level";
+    EXPECT_STREQ(zoom->GetString(), "5") << "kept in the setting";
+    zoom->Set("2", true, false, false);
+    MinimapSetZoom(5);
+    EXPECT_STREQ(zoom->GetString(), "2") << "the same level again writes nothing";
     Step(20);
     EXPECT_NEAR(m_minimap->Radius(), 2.0f * 33.333332f / 1066.6666f, 1e-5f) << "the block rebuilt for the zoom";
     MinimapSetZoom(3);
@@ -654,6 +718,52 @@ TEST_F(MinimapTest, ZoomAndPing) {
     const C2Vector offset = CGMinimapFrame::GetPingOffset();
     EXPECT_NEAR(offset.x, 0.0f, 1e-5f);
     EXPECT_NEAR(offset.y, 0.375f, 1e-5f);
+}
+
+// A ping tells the scripts who pinged ("player", or the party member's
+// token) and where, as fractions of the minimap right and up of its centre.
+TEST_F(MinimapTest, APingTellsTheScriptsWhoPingedAndWhere) {
+    const float x = 16440.0f, y = 16520.0f;
+    Enter(C3Vector(x, y, Ground(x, y)));
+    MinimapSetZoom(3);
+    Step(20);
+    std::vector<const char*> names(330, "");
+    names[329] = "MINIMAP_PING";
+    FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
+    FrameScript_Object::SetEventScript(m_minimap->m_onEvent, "pingUnit, pingX, pingY = arg1, arg2, arg3", "ping");
+    m_minimap->RegisterScriptEvent("MINIMAP_PING");
+    static uint64_t s_party[4];
+    s_party[0] = 0x0000000000000077ull;
+    s_party[1] = 0x0000000000000078ull;
+    MINIMAPIMPORTS imports;
+    imports.partyMember = [](uint32_t i) -> uint64_t { return i < 4 ? s_party[i] : 0; };
+    MinimapSetImports(&imports);
+    struct Ping {
+        uint64_t who;
+        C2Vector at;
+        const char* unit;
+        float right, up;
+    };
+    const Ping pings[] = {
+        {kHero, C2Vector(x + 100.0f, y), "player", 0.0f, 0.375f},
+        {s_party[1], C2Vector(x, y + 100.0f), "party2", -0.375f, 0.0f},
+    };
+    lua_State* L = FrameScript_GetContext();
+    for (const Ping& p : pings) {
+        SCOPED_TRACE(p.unit);
+        CGMinimapFrame::SetPingPosition(p.who, p.at);
+        lua_getglobal(L, "pingUnit");
+        lua_getglobal(L, "pingX");
+        lua_getglobal(L, "pingY");
+        ASSERT_TRUE(lua_isstring(L, -3));
+        EXPECT_STREQ(lua_tostring(L, -3), p.unit);
+        EXPECT_NEAR(lua_tonumber(L, -2), p.right, 1e-4);
+        EXPECT_NEAR(lua_tonumber(L, -1), p.up, 1e-4);
+        lua_pop(L, 3);
+    }
+    m_minimap->UnregisterAllScriptEvents();
+    FrameScript_CreateEvents(nullptr, 0);
+    MinimapSetImports(nullptr);
 }
 
 // The frame's script methods: the zoom, its usage error, and a ping at an
@@ -730,6 +840,7 @@ TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {
     MinimapClearMD5Names();
     const char text[] =
         "dir: Somewhere\n"
+        "dir: Elsewhere\tnine.ztx\n"
         "Alpha\\map1_2.ztx\tone.ztx\n"
         "no tab here\n"
         "ALPHA\\MAP1_2.ZTX\ttwo.ztx\r\n"
@@ -746,6 +857,7 @@ TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {
     EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map5_5.ztx"), nullptr);
     EXPECT_STREQ(MinimapLookupMD5Name("Alpha\\map6_6.ztx"), "sub\\six.ztx");
     EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map7_7.ztx"), nullptr) << "the last line needs its break";
+    EXPECT_EQ(MinimapLookupMD5Name("dir: Elsewhere"), nullptr) << "a folder line, though it holds a tab";
     MinimapClearMD5Names();
     // With its break the last line counts, ended by a line feed alone or by
     // a carriage return and a line feed.

@@ -201,13 +201,29 @@ TEST_F(NamePlateTest, DamageFlashShowsAVisibleColourAndMouseOverWaitsForItsEnd) 
     EXPECT_EQ(Seen().tracked, std::vector<uint64_t>{kBoar});
     EXPECT_TRUE(plate->GetGlow()->IsShown());
     EXPECT_EQ(nameColor(), CGNamePlateFrame::s_damageFlashColor.value) << "mouse-over waits for the flash";
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Step(1000);
     }
+    Step(900);
+    EXPECT_EQ(nameColor(), CGNamePlateFrame::s_damageFlashColor.value) << "five seconds of flash";
+    Step(100);
     EXPECT_EQ(nameColor(), 0xFFFFFF00u) << "the flash ends in the mouse-over yellow";
     plate->OnLayerCursorExit(0);
     EXPECT_EQ(nameColor(), 0xFFFFFFFFu);
     EXPECT_FALSE(plate->GetGlow()->IsShown());
+
+    // With a target locked, every other unit's plate is drawn half seen.
+    static uint64_t s_locked = 0;
+    const GAMEUIIMPORTS before = GameUIImports();
+    GAMEUIIMPORTS imports = before;
+    imports.lockedTarget = [] { return s_locked; };
+    GameUISetImports(&imports);
+    for (auto [locked, alpha] : {std::pair{uint64_t(0), 255}, std::pair{kBoar, 255}, std::pair{kHero, 127}}) {
+        s_locked = locked;
+        Step(0);
+        EXPECT_EQ(int(plate->GetAlpha()), alpha) << std::hex << locked;
+    }
+    GameUISetImports(&before);
 }
 
 TEST_F(NamePlateTest, LevelSkullSheepAndReactionColourByTheUnit) {

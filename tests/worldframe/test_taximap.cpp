@@ -65,7 +65,9 @@ protected:
             Rec().bindings.push_back("fly " + std::to_string(unit == kMaster) + " " + std::to_string(from) + ">" +
                                      std::to_string(to));
         };
-        imports.gameError = [](const char* key, int32_t) { Rec().bindings.push_back(key); };
+        imports.gameError = [](const char* key, int32_t value) {
+            Rec().bindings.push_back(value >= 0 ? std::string(key) + " " + std::to_string(value) : std::string(key));
+        };
         imports.signalEvent = [](const char* name) { Rec().bindings.push_back(name); };
         TaxiMapSetImports(&imports);
     }
@@ -122,7 +124,7 @@ TEST_F(TaxiMapTest, KnownNodesOnASquareRegionWithRoutesAndCosts) {
     EXPECT_EQ(global("t1"), "CURRENT");
     EXPECT_EQ(global("t2"), "REACHABLE");
     EXPECT_EQ(global("t3"), "DISTANT");
-    EXPECT_EQ(Rec().bindings, (std::vector<std::string>{"ERR_TAXISAMENODE", "ERR_TAXINOSUCHPATH", "fly 1 1>2"}));
+    EXPECT_EQ(Rec().bindings, (std::vector<std::string>{"ERR_TAXISAMENODE", "ERR_TAXINOSUCHPATH 3", "fly 1 1>2"}));
 
     // The picture's part: its columns from the region's west (y 3700) to
     // its east (y 1300), its rows from the north (x 3200) down (x 800).

@@ -181,12 +181,23 @@ TEST_F(WorldFadeTest, AnObjectThatLeavesTheWorldFadesOutOverTwoSeconds) {
     Step(0);
     const std::vector<uint32_t> live = Capture();
 
+    // A second creature already half faded when it leaves starts from there.
+    CGUnit_C* pale = MakeUnit(kBoar + 1, Ahead(7.0f, -3.0f), 3.0f, false);
+    ASSERT_NE(pale, nullptr);
+    FadedIn(pale);
+    HMODEL__* boarModel = boar->m_model;
+    HMODEL__* paleModel = pale->m_model;
+    CGWorldFrame::RegisterObjectFadeoutModel(pale, 128);
     boar->Disable();
     boar->Disable();  // a second leave keeps the first fade
     Step(0);
     const std::vector<uint32_t> leaving = Capture();
+    EXPECT_EQ(ModelGetVertexAlpha(boarModel), 255u);
+    EXPECT_EQ(ModelGetVertexAlpha(paleModel), 128u);
     Step(1000);
     const std::vector<uint32_t> half = Capture();
+    EXPECT_NEAR(double(ModelGetVertexAlpha(boarModel)), 127.0, 1.0);
+    EXPECT_NEAR(double(ModelGetVertexAlpha(paleModel)), 64.0, 1.0) << "half of its own start";
     Step(1001);
     EXPECT_EQ(CGWorldFrame::s_fadeOutModels.Head(), nullptr) << "gone on the first frame after two seconds";
     Step(0);
@@ -235,6 +246,20 @@ TEST_F(WorldFadeTest, ThePlayerFadesUnderTheCursorRayAndComesBackWhenItLeaves) {
     }
     EXPECT_EQ(hero->m_maxAlpha, 255);
 
+    // A floor of 0 still leaves the player to be seen.
+    CVar::Lookup("PlayerFadeOutAlpha")->Set("0", true, false, false);
+    PointAtWorld(behind);
+    for (int i = 0; i < 10; ++i) {
+        Step(20);
+    }
+    EXPECT_EQ(hero->m_maxAlpha, 1) << "no lower than 1";
+    CVar::Lookup("PlayerFadeOutAlpha")->Set("128", true, false, false);
+    PointAt(0.5f, 0.95f);
+    for (int i = 0; i < 10; ++i) {
+        Step(20);
+    }
+    EXPECT_EQ(hero->m_maxAlpha, 255);
+
     // With the setting off the ray leaves the player as it is.
     CVar::Lookup("PlayerFadeMouseOver")->Set("0", true, false, false);
     PointAtWorld(behind);
@@ -258,6 +283,17 @@ TEST_F(WorldFadeTest, TheCameraCloseToThePlayerFadesItInTheFrame) {
     EXPECT_GT(alpha, 0) << alpha;
     EXPECT_LT(alpha, 200) << alpha;
     EXPECT_EQ(int32_t(hero->m_maxAlpha), alpha) << "the player shows the camera's alpha";
+    {
+        // The fade begins at a third of view A's distance from the near
+        // plane and follows the organic curve to nothing.
+        CGCamera* camera = CGWorldFrame::GetActiveCamera();
+        const C3Vector eye = hero->GetPosition() + C3Vector(0.0f, 0.0f, camera->m_eyeHeight);
+        const float gap = (camera->m_position - eye).Mag() - camera->m_nearZ;
+        const float start = 0.33f * 5.55f;
+        ASSERT_LT(gap, start);
+        const double want = 255.0 * 0.5 * (1.0 - std::cos(3.14159265 * double(gap / start)));
+        EXPECT_NEAR(double(alpha), want, 1.0);
+    }
     Step(0);
     const std::vector<uint32_t> faded = Capture();
     // The same view with the player opaque, and without it.

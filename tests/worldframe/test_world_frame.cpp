@@ -108,6 +108,17 @@ TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
     ASSERT_FALSE(Rec().tracks.empty()) << "the cursor tracks the creature";
     EXPECT_EQ(Rec().tracks.back().guid, kBoar);
     EXPECT_EQ(m_frame->TrackedObject(), kBoar);
+    // Free look lets the creature go, and keeps it gone while it lasts.
+    CGWorldFrame::OnMouseModeRelative();
+    EXPECT_EQ(m_frame->TrackedObject(), 0u);
+    EXPECT_EQ(Rec().tracks.back().guid, 0u);
+    EXPECT_EQ(Rec().tracks.back().previous, kBoar);
+    const size_t reported = Rec().tracks.size();
+    Step(20);
+    EXPECT_EQ(Rec().tracks.size(), reported) << "no tracking in free look";
+    CGWorldFrame::OnMouseModeNormal();
+    Step(20);
+    EXPECT_EQ(m_frame->TrackedObject(), kBoar);
 
     // A short press and release of the left button is a click.
     EXPECT_EQ(m_frame->OnLayerMouseDown(Button(MOUSE_BUTTON_LEFT)), 1);
@@ -123,6 +134,42 @@ TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
     Now() += 900;
     EXPECT_EQ(m_frame->OnLayerMouseUp(Button(MOUSE_BUTTON_LEFT)), 1);
     EXPECT_EQ(Rec().spriteClicks.size(), 1u);
+
+    // A press is a click when short, or when held a while without moving
+    // the mouse much; a second button joining it is no click.
+    struct Press {
+        const char* name;
+        uint32_t held;  // ms
+        float travel;   // the mouse's travel across, while held
+        bool second;    // the other mouse-look button pressed and let go meanwhile
+        bool click;
+    };
+    const Press presses[] = {
+        {"quick, the mouse thrown", 199, 50.0f, false, true},
+        {"a fifth of a second, the mouse thrown", 200, 50.0f, false, false},
+        {"a while, the mouse still", 500, 7.9f, false, true},
+        {"a while, the mouse moved", 500, 8.0f, false, false},
+        {"just under 0.8 s, still", 799, 0.0f, false, true},
+        {"0.8 s, still", 800, 0.0f, false, false},
+        {"quick, with the other button", 60, 0.0f, true, false},
+    };
+    CGInputControl* control = CGInputControl::GetActive();
+    ASSERT_NE(control, nullptr);
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        Step(20);
+        const size_t before = Rec().spriteClicks.size();
+        EXPECT_EQ(m_frame->OnLayerMouseDown(Button(MOUSE_BUTTON_LEFT)), 1);
+        control->m_mouseTravelX = p.travel;
+        if (p.second) {
+            FrameScript_Execute("TurnOrActionStart()", "test");
+            FrameScript_Execute("TurnOrActionStop()", "test");
+            EXPECT_TRUE(CGWorldFrame::GetActiveCamera()->IsFreeLook()) << "one button still holds mouse look";
+        }
+        Now() += p.held;
+        EXPECT_EQ(m_frame->OnLayerMouseUp(Button(MOUSE_BUTTON_LEFT)), 1);
+        EXPECT_EQ(Rec().spriteClicks.size() - before, p.click ? 1u : 0u);
+    }
 }
 
 struct Pick {
@@ -144,6 +191,9 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
     const uint64_t kHidden = kBoar + 1;
     const C3Vector hiddenAt(16600.0f, y, Ground(16600.0f, y));
     ASSERT_NE(MakeUnit(kHidden, hiddenAt, 0.0f, false), nullptr);
+    // A third one buried under the ground before the player.
+    const C3Vector buriedAt(x0 + 8.0f, y - 1.0f, Ground(x0 + 8.0f, y - 1.0f) - 2.5f);
+    ASSERT_NE(MakeUnit(kBoar + 3, buriedAt, 0.0f, false), nullptr);
     const C3Vector kSky(x0 + 40.0f, y, Ground(x0, y) + 200.0f);
     const C3Vector ground(x0 + 9.0f, y - 2.5f, Ground(x0 + 9.0f, y - 2.5f));
     const Pick cases[] = {
@@ -152,6 +202,9 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         {"the sky", kSky, false, true, 0, 0},
         {"the player itself: the ground behind", C3Vector(x0, y, Ground(x0, y) + 1.0f), false, true, 1, 0},
         {"a creature behind the hill", hiddenAt + C3Vector(0.0f, 0.0f, 0.9f), false, true, 1, 0},
+        // The line of sight meets buildings and things, not the ground.
+        {"a creature under the ground, the ground not picked", buriedAt + C3Vector(0.0f, 0.0f, 0.9f), false, false, 2,
+         kBoar + 3},
         {"the creature while a ground spell waits", boarAt + C3Vector(0.0f, 0.0f, 0.9f), true, false, 1, 0},
         {"the ground without auto-interaction", ground, false, false, 0, 0},
         {"the creature without auto-interaction", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, false, 2, kBoar},
@@ -178,6 +231,9 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         EXPECT_EQ(m_frame->HitTestPoint(x, yy, &result), c.result);
         EXPECT_EQ(m_frame->SceneModels().data(), records);
         EXPECT_EQ(result.guid, c.guid);
+        if (c.result < 2) {
+            EXPECT_TRUE(m_frame->RejectedModels().empty()) << "no object picked: the rejected records are let go";
+        }
         if (c.result == 1) {
             EXPECT_NEAR(result.point.z, Ground(result.point.x, result.point.y), 0.1f) << "on the ground";
         }
@@ -186,6 +242,27 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         }
     }
     s_groundOnly = false;
+
+    // A dead creature in front of the living one: the living one is picked.
+    const uint64_t kDead = kBoar + 2;
+    CGUnit_C* dead = MakeUnit(kDead, C3Vector(x0 + 5.0f, y + 1.2f, Ground(x0 + 5.0f, y + 1.2f)), 3.0f, false);
+    ASSERT_NE(dead, nullptr);
+    {
+        objwrite::UpdateWriter w;
+        w.Values(3, kDead, {{"UNIT_FIELD_HEALTH", 0}});
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    }
+    Step(0);
+    Step(0);
+    C2Vector screen;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(boarAt + C3Vector(0.0f, 0.0f, 0.9f), &screen));
+    float x = 0.0f, yy = 0.0f;
+    NDCToDDC(screen.x, screen.y, &x, &yy);
+    HitTestResult result;
+    ASSERT_EQ(m_frame->HitTestPoint(x, yy, &result), 2u);
+    EXPECT_EQ(result.guid, kBoar) << "the living creature over the nearer dead one";
     autoInteract->Set("0", true, false, false);
 }
 
@@ -381,6 +458,10 @@ TEST_F(WorldFrameTest, TheGroundTargetCircleLiesUnderTheCursor) {
     EXPECT_GT(Differing(aimed, plain, at.x - 0.03f, at.y - 0.03f, at.x + 0.03f, at.y + 0.03f), 20u)
         << "the circle at the cursor";
     EXPECT_EQ(Differing(aimed, plain, 0.0f, 0.0f, 0.2f, 0.2f), 0u) << "and not elsewhere";
+    // The cursor leaving the world takes the circle with it.
+    m_frame->OnLayerCursorExit(0);
+    EXPECT_GE(CGWorldFrame::s_spellShadowIndex, 2) << "no circle once the cursor has left";
+    Step(0);
     s_groundOnly = false;
     Step(0);
     Step(0);
@@ -391,36 +472,47 @@ TEST_F(WorldFrameTest, TheGroundTargetCircleLiesUnderTheCursor) {
 // Over a unit the player can interact with, the cursor says what a click
 // would do, in its "unable" form beyond reach: a gossip flag and a unit
 // with quests for the player both speak; a unit without offers shows none.
+// Past its offers a unit shows skinning, then attack, each with its reach.
 TEST_F(WorldFrameTest, TheCursorOverAnInteractiveUnitShowsItsOffer) {
     const float y = 16533.333f, x0 = 16440.0f;
-    LoadAround(C3Vector(x0, y, Ground(x0, y)));
-    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
-    CGUnit_C* nearby = MakeUnit(kBoar, C3Vector(x0 + 4.0f, y, Ground(x0 + 4.0f, y)), 3.0f, false);
-    CGUnit_C* distant = MakeUnit(kBoar + 1, C3Vector(x0 + 6.0f, y, Ground(x0 + 6.0f, y)), 3.0f, false);
-    ASSERT_NE(nearby, nullptr);
-    ASSERT_NE(distant, nullptr);
+    const float z = Ground(x0, y);
+    LoadAround(C3Vector(x0, y, z));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, z), 0.0f, true), nullptr);
     static std::vector<uint32_t> s_cursors;
     m_imports.cursorSetSequence = [](uint32_t animation) { s_cursors.push_back(animation); };
     m_imports.cursorReset = [](int32_t) { s_cursors.push_back(~0u); };
+    m_imports.skinningSpell = [] { return int32_t(8613); };
     WorldFrameSetImports(&m_imports);
     struct Offer {
         const char* name;
         uint32_t npcFlags;
         int32_t questStatus;
-        bool far;  // 6 units from the player, else 4
+        float distance;  // from the player, level with it
+        uint32_t health, unitFlags;
         uint32_t cursor;
     };
     const Offer offers[] = {
-        {"gossip, near", 0x1, 0, false, CURSOR_SPEAK},
-        {"quests for the player, near", 0x2, 2, false, CURSOR_SPEAK},
-        {"quests for the player, far", 0x2, 2, true, CURSOR_SPEAK + CURSOR_UNABLE},
-        {"a flight master, far", 0x8, 0, true, CURSOR_TAXI + CURSOR_UNABLE},
-        {"nothing on offer", 0x2, 1, false, ~0u},
+        {"gossip, near", 0x1, 0, 4.0f, 100, 0, CURSOR_SPEAK},
+        {"gossip, at the edge of reach", 0x1, 0, 5.55f, 100, 0, CURSOR_SPEAK},
+        {"gossip, just beyond reach", 0x1, 0, 5.56f, 100, 0, CURSOR_SPEAK + CURSOR_UNABLE},
+        {"quests for the player, near", 0x2, 2, 4.0f, 100, 0, CURSOR_SPEAK},
+        {"quests for the player, far", 0x2, 2, 6.0f, 100, 0, CURSOR_SPEAK + CURSOR_UNABLE},
+        {"a flight master, far", 0x8, 0, 6.0f, 100, 0, CURSOR_TAXI + CURSOR_UNABLE},
+        {"a flight master who also sells: the first row", 0xC, 0, 4.0f, 100, 0, CURSOR_PICKUP},
+        {"nothing on offer", 0x2, 1, 4.0f, 100, 0, ~0u},
+        {"a skinnable body within 5", 0, 0, 4.99f, 0, 0x04000000u, CURSOR_SKIN},
+        {"a skinnable body beyond 5", 0, 0, 5.01f, 0, 0x04000000u, CURSOR_SKIN + CURSOR_UNABLE},
+        {"a creature within 10.45", 0, 0, 10.44f, 100, 0, CURSOR_ATTACK},
+        {"a creature beyond 10.45", 0, 0, 10.46f, 100, 0, CURSOR_ATTACK + CURSOR_UNABLE},
     };
+    uint64_t next = kBoar;
     for (const Offer& o : offers) {
         SCOPED_TRACE(o.name);
-        CGUnit_C* npc = o.far ? distant : nearby;
+        CGUnit_C* npc = MakeUnit(next++, C3Vector(x0 + o.distance, y, z), 3.0f, false);
+        ASSERT_NE(npc, nullptr);
         npc->m_unit[UNIT_NPC_FLAGS] = o.npcFlags;
+        npc->m_unit[UNIT_FIELD_HEALTH] = o.health;
+        npc->m_unit[UNIT_FIELD_FLAGS] = o.unitFlags;
         npc->m_questGiverStatus = o.questStatus;
         HitTestResult hit;
         hit.guid = npc->GetGUID();
@@ -755,6 +847,9 @@ TEST_F(WorldFrameTest, TheLightAndTheSkyFollowTheGameClock) {
     EXPECT_EQ(DayNightGetInfo()->hourMinutes, 720);
     EXPECT_FLOAT_EQ(DayNightGetInfo()->dayProgression, 0.5f);
     EXPECT_FLOAT_EQ(DayNightGetInfo()->dayCount, 12345.0f);
+    // The day and night record takes the camera's far clip and three times its near clip.
+    EXPECT_FLOAT_EQ(DayNightGetInfo()->farClip, CGWorldFrame::GetActiveCamera()->m_farZ);
+    EXPECT_FLOAT_EQ(DayNightGetInfo()->nearDistance, 3.0f * CGWorldFrame::GetActiveCamera()->m_nearZ);
     const Seen midnight = at(0);
     EXPECT_EQ(DayNightGetInfo()->hourMinutes, 0);
     EXPECT_FLOAT_EQ(DayNightGetInfo()->dayProgression, 0.0f);
@@ -800,6 +895,15 @@ TEST_F(WorldFrameTest, TheWorldUpdateRetargetsTheCameraPlacesTheListenerAndSitsT
         uint64_t mover;
         uint64_t at;  // whose head the listener is at (0: the camera)
     };
+    {
+        // The boar stands twice its size: its head is twice as high.
+        objwrite::UpdateWriter w;
+        w.Values(3, kBoar, {{"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(2.0f)}});
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+        ASSERT_FLOAT_EQ(boar->GetScale(), 2.0f);
+    }
     const Listen listens[] = {
         {"1", kHero, kHero},
         {"1", kBoar, kBoar},                  // the active mover, not the player
@@ -828,10 +932,20 @@ TEST_F(WorldFrameTest, TheWorldUpdateRetargetsTheCameraPlacesTheListenerAndSitsT
     atCharacter->Set("0", true, false, false);
     CGUnit_C::m_activeMover = kHero;
 
-    // Five minutes without a key or the mouse: the standing player sits.
+    // Five minutes without a key or the mouse: the standing player sits,
+    // unless it walks to a place on its own.
     top->m_lastInputTime = Now() - 299999u;
     Step(0);
     EXPECT_EQ(hero->GetStandState(), 0u);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    ASSERT_NE(autoInteract, nullptr);
+    autoInteract->Set("1", true, false, false);
+    ASSERT_TRUE(hero->SetTrackingPosition(hero->GetPosition() + C3Vector(20.0f, 0.0f, 0.0f)));
+    top->m_lastInputTime = Now() - 300000u;
+    Step(0);
+    EXPECT_EQ(hero->GetStandState(), 0u) << "auto-tracking: left standing";
+    hero->ClearTrackingTarget(false, true);
+    ASSERT_FALSE(hero->IsAutoTracking());
     top->m_lastInputTime = Now() - 300000u;
     Step(0);
     EXPECT_EQ(hero->GetStandState(), 1u);

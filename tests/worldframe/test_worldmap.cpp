@@ -105,6 +105,10 @@ TEST_F(WorldMapTest, PlayerMarkerAtTheWorldPositionAndClicksZoomIn) {
     FrameScript_Execute("qx, qy = GetWorldLocMapPosition(1, 16900, 16100)", "test");
     EXPECT_GT(Global("qx"), Global("px"));
     EXPECT_LT(Global("qy"), Global("py"));
+    // A place off the shown map's west edge stands nowhere on it, in both coordinates.
+    FrameScript_Execute("ox, oy = GetWorldLocMapPosition(1, 16500, 17500)", "test");
+    EXPECT_EQ(Global("ox"), 0.0);
+    EXPECT_EQ(Global("oy"), 0.0);
 
     // A click on the northern half, no zone's, does nothing; one on the
     // southern half shows the glen, where the marker is on the glen's map.

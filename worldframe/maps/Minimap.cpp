@@ -359,7 +359,7 @@ void SetupTextureHandles(const MINIMAPAREA& upperLeft, bool mapChanged, QUADDATA
         if (g_theGxDevicePtr != nullptr) {
             const CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
             CStatus status;
-            quads[i].texture = TextureCreate(path, flags, &status, 0);
+            quads[i].texture = TextureCreate(path, flags, &status, 1);
         }
         quads[i].flags |= QUADDATA::IN_USE;
     }
@@ -493,7 +493,7 @@ void SetupQuad(int32_t firstGroup, QUADDATA* quad, const CMapObjMinimapQuad& rec
         if (g_theGxDevicePtr != nullptr) {
             const CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
             CStatus status;
-            quad->texture = TextureCreate(path, flags, &status, 0);
+            quad->texture = TextureCreate(path, flags, &status, 1);
         }
         quad->flags |= QUADDATA::LOADING;
     } else {

@@ -189,6 +189,8 @@ NVeltrax::C2Vector MinimapFrameCoordsToWorldPos(const NVeltrax::C3Vector& centre
 void MinimapBuildPOITable(int32_t mapId);
 // The gossip point at its end time: cleared (true when it just ended).
 bool MinimapGossipExpired();
+// When the gossip point ends, in seconds of the clock (0: none).
+uint32_t MinimapGossipExpiry();
 // Indoors, the gossip point goes once the player comes within 10 units.
 void MinimapGossipProximity();
 void UpdatePointsOfInterest();

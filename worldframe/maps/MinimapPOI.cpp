@@ -254,6 +254,8 @@ void MinimapGetPartyMembers(PARTYMEMBERINFO (&members)[NUM_PARTYMEMBERINFO]) {
     }
 }
 
+uint32_t MinimapGossipExpiry() { return s_poi.gossipExpiry; }
+
 bool MinimapGossipExpired() {
     if (s_poi.gossipExpiry == 0 || OsGetTime() < s_poi.gossipExpiry) {
         return false;
