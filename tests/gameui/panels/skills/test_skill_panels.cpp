@@ -663,8 +663,11 @@ std::vector<SpellRec> StagedSpells() {
     std::vector<SpellRec> spells;
     for (int32_t i = 0; i < g_spellDB.GetNumRecords(); ++i) {
         SpellRec spell = *g_spellDB.GetRecordByIndex(i);
-        for (DBLocString* text : {&spell.m_Name, &spell.m_NameSubtext, &spell.m_Description}) {
-            text->m_text[0] = s_texts.emplace_back(text->m_text[0] != nullptr ? text->m_text[0] : "").c_str();
+        for (DBLocString* text :
+             {&spell.m_Name, &spell.m_NameSubtext, &spell.m_Description, &spell.m_AuraDescription}) {
+            for (const char*& slot : text->m_text) {
+                slot = slot != nullptr ? s_texts.emplace_back(slot).c_str() : nullptr;
+            }
         }
         spells.push_back(spell);
     }
