@@ -650,6 +650,20 @@ bool GlueDialogShown(const Frame& f) {
     return fill[0] + fill[1] + fill[2] < 45.0;
 }
 
+// The character screen with no dialog over it: its create button lit and
+// no creation screen's title.
+bool CharacterScreenShown(const Frame& f) {
+    return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) && !GlueDialogShown(f);
+}
+
+// The character screen's enter-world button lit (the realm's list of
+// characters has come). The creation screen's own button stands at the same
+// place, and on a loaded machine it still shows for a while after the realm
+// has stored a new character: the creation screen's title is not there.
+bool EnterWorldLit(const Frame& f) {
+    return Yellowish(f, 0.45, 0.935, 0.55, 0.965) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06);
+}
+
 // The share of an area's pixels in a colour (0.0 to 1.0 a channel), to
 // within a rounding's difference (or `within` steps a channel): a solid fill
 // where nothing is drawn over it.
@@ -778,11 +792,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
 
     // The character screen of the sample realm, with its create button.
     // (Its create button's words over the stand, and no creation title.)
-    auto characterScreen = [](const Frame& f) {
-        return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
-               !GlueDialogShown(f);
-    };
-    const Frame emptyStand = ShotWhen(characterScreen);
+    const Frame emptyStand = ShotWhen(CharacterScreenShown);
     ASSERT_FALSE(emptyStand.Empty()) << "the character screen";
     // The realm chosen again from the realm list: the account moves there,
     // the status dialog closes and the character screen asks for the
@@ -792,7 +802,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << "the realm list";
     Click(kFirstRealm);
     ShotWhen(GlueDialogShown, 10);
-    ASSERT_FALSE(ShotWhen(characterScreen, 60).Empty()) << "the character screen after the realm change";
+    ASSERT_FALSE(ShotWhen(CharacterScreenShown, 60).Empty()) << "the character screen after the realm change";
     Click(693, 513);
     // The creation screen: its title over the scene, drawn through the
     // scene's camera in the scene's own textures, with no pixel of the
@@ -841,9 +851,9 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }))
         << "the realm keeps the new character";
     // The new character stands on the stand, which stood empty before.
-    const Frame standing = ShotWhen(characterScreen);
+    const Frame standing = ShotWhen(CharacterScreenShown);
     ASSERT_FALSE(standing.Empty()) << "the character screen again";
-    EXPECT_FALSE(ShotWhen([&](const Frame& f) { return characterScreen(f) && f.Changed(emptyStand, 0.3, 0.25, 0.7, 0.8) > 0.02; }, 60)
+    EXPECT_FALSE(ShotWhen([&](const Frame& f) { return CharacterScreenShown(f) && f.Changed(emptyStand, 0.3, 0.25, 0.7, 0.8) > 0.02; }, 60)
                      .Empty())
         << "the character on its stand";
     WritePicture(Shot(), "character-screen");
@@ -851,7 +861,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // Into the world, by its button once it is lit (the realm's list of
     // characters has come): the watcher hears it, the player's model
     // stands in the lower middle, its body unlike the ground beside it.
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty())
+    ASSERT_FALSE(ShotWhen(EnterWorldLit, 60).Empty())
         << "the enter-world button lit";
     Click(samplescreens::kEnterWorld);
     const bool entered = WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); });
@@ -1156,7 +1166,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.42, 0.42, 0.58, 0.46); }).Empty())
         << "the game menu again";
     Click(400, 290);
-    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
+    ASSERT_FALSE(ShotWhen(CharacterScreenShown).Empty()) << "back at the character screen";
     EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 92 0:7002:3") != std::string::npos; }))
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
@@ -1183,7 +1193,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Hands("text Wren");
     Tap("Return");
     ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }));
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty())
+    ASSERT_FALSE(ShotWhen(EnterWorldLit, 60).Empty())
         << "the enter-world button lit again";
     const size_t entries = apptest::CountOf(Said(), "watch world 100/100");
     Click(samplescreens::kEnterWorld);
@@ -1268,11 +1278,7 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     Tap("Tab");
     Hands("text welcome");
     Tap("Return");
-    auto characterScreen = [](const Frame& f) {
-        return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
-               !GlueDialogShown(f);
-    };
-    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
+    ASSERT_FALSE(ShotWhen(CharacterScreenShown).Empty()) << "the character screen";
     Click(693, 513);
     // The scene with the character on it: its middle unlike the scene to
     // either side, where the stand-in box would reach.
@@ -1294,7 +1300,7 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     Hands("text Wren");
     Tap("Return");
     ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }));
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty());
+    ASSERT_FALSE(ShotWhen(EnterWorldLit, 60).Empty());
     Click(samplescreens::kEnterWorld);
     ASSERT_TRUE(WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }));
     EXPECT_NE(Said().find("Wren says: watch world 100/100"), std::string::npos) << "the new character entered\n"
@@ -1387,11 +1393,7 @@ protected:
         Tap("Tab");
         Hands("text welcome");
         Tap("Return");
-        auto characterScreen = [](const Frame& f) {
-            return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
-                   !GlueDialogShown(f);
-        };
-        if (ShotWhen(characterScreen).Empty()) {
+        if (ShotWhen(CharacterScreenShown).Empty()) {
             return false;
         }
         Click(693, 513);
@@ -1403,7 +1405,7 @@ protected:
         Hands("text Wren");
         Tap("Return");
         if (!WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }) ||
-            ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty()) {
+            ShotWhen(EnterWorldLit, 60).Empty()) {
             return false;
         }
         Click(samplescreens::kEnterWorld);
@@ -1646,11 +1648,7 @@ TEST_F(NewcomerRoad, TheCudgelIsInTheHandForTheFightAndTheBoarHasAFace) {
     Tap("Tab");
     Hands("text welcome");
     Tap("Return");
-    auto characterScreen = [](const Frame& f) {
-        return Yellowish(f, samplescreens::kCreateButton) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06) &&
-               !GlueDialogShown(f);
-    };
-    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
+    ASSERT_FALSE(ShotWhen(CharacterScreenShown).Empty()) << "the character screen";
     Click(693, 513);
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.01, 0.62, 0.06); }).Empty())
         << "the creation screen";
@@ -1667,7 +1665,7 @@ TEST_F(NewcomerRoad, TheCudgelIsInTheHandForTheFightAndTheBoarHasAFace) {
         60);
     EXPECT_FALSE(stand.Empty()) << "the cudgel in the stand's character's hand";
 
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.45, 0.935, 0.55, 0.965); }, 60).Empty());
+    ASSERT_FALSE(ShotWhen(EnterWorldLit, 60).Empty());
     Click(samplescreens::kEnterWorld);
     ASSERT_TRUE(WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); }));
     ASSERT_TRUE(ClientRunning()) << apptest::ReadText(m_root / "client-err.txt");
