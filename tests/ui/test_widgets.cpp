@@ -128,8 +128,11 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         RunScript("Anchor:LockHighlight() Anchor:UnlockHighlight()");
         EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         // Disabled: the disabled text, the normal texture stays (no disabled
-        // texture), no highlight, no click.
+        // texture), no highlight (a lit one goes out), no click.
+        button->OnLayerCursorEnter();
+        ASSERT_TRUE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         RunScript("Anchor:Disable()");
+        EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         EXPECT_TRUE(button->GetDisabledText()->IsShown());
         EXPECT_FALSE(button->GetNormalText()->IsShown());
         EXPECT_TRUE(normal->IsShown());
@@ -159,6 +162,14 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
         RunScript("Anchor:Disable()");
         EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_DISABLED);
+        // A lock given with the state the button already has still holds it.
+        RunScript("Anchor:Enable() Anchor:SetButtonState(\"NORMAL\", 1)");
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
+        RunScript("Anchor:SetButtonState(\"NORMAL\")");
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
+        button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         // The press flag is up only during a mouse click.
         EXPECT_EQ(CSimpleButton::HandlingPress(), 0);
 
