@@ -37,7 +37,7 @@ const char kButtons[] = R"(<Ui>
     <Scripts>
       <OnMouseDown>Log("down", arg1, this:GetButtonState())</OnMouseDown>
       <OnMouseUp>Log("up", arg1, this:GetButtonState())</OnMouseUp>
-      <OnClick>Log("click", arg1, this:GetButtonState())</OnClick>
+      <OnClick>Log("click", arg1, this:GetButtonState()) if Pressed then Pressed() end</OnClick>
     </Scripts>
   </Button>
   <CheckButton name="Tick">
@@ -171,6 +171,18 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
         button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         // The press flag is up only during a mouse click.
+        FrameScript_RegisterFunction("Pressing", [](lua_State* L) {
+            lua_pushnumber(L, CSimpleButton::HandlingPress());
+            return 1;
+        });
+        RunScript("Anchor:Enable() Pressed = function() Log(\"pressing\", Pressing()) end");
+        Log().clear();
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        FrameScript_Execute("Anchor:Click()", "test");
+        expected = {"down LeftButton NORMAL", "up LeftButton PUSHED", "click LeftButton PUSHED", "pressing 1",
+                    "click LeftButton NORMAL", "pressing 0"};
+        EXPECT_EQ(Log(), expected);
         EXPECT_EQ(CSimpleButton::HandlingPress(), 0);
 
         // The check button flips on every click, the handler sees the new value.
