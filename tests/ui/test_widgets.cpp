@@ -37,6 +37,7 @@ const char kButtons[] = R"(<Ui>
     <Scripts>
       <OnMouseDown>Log("down", arg1, this:GetButtonState())</OnMouseDown>
       <OnMouseUp>Log("up", arg1, this:GetButtonState())</OnMouseUp>
+      <OnDragStart>Log("drag", arg1)</OnDragStart>
       <OnClick>Log("click", arg1, this:GetButtonState()) if Pressed then Pressed() end</OnClick>
     </Scripts>
   </Button>
@@ -69,6 +70,7 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         // The text attribute goes through the localised texts to all three.
         EXPECT_STREQ(button->GetNormalText()->GetText(), "Cast off");
         EXPECT_STREQ(button->GetDisabledText()->GetText(), "Cast off");
+        EXPECT_STREQ(button->GetHighlightText()->GetText(), "Cast off");
         EXPECT_TRUE(button->GetNormalText()->IsShown());
         EXPECT_FALSE(button->GetHighlightText()->IsShown());
 
@@ -140,6 +142,7 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         Log().clear();
         EXPECT_EQ(button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy)), 0);
+        button->OnDragStart(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         FrameScript_Execute("Anchor:Click()", "test");
         expected = {"down LeftButton DISABLED"};
         EXPECT_EQ(Log(), expected);
@@ -210,6 +213,7 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
     const uitest::CALL calls[] = {
         {"Log(Anchor:IsEnabled(), Anchor:GetButtonState())", "1 NORMAL"},
         {"Anchor:SetText('Moor') Log(Anchor:GetText())", "Moor"},
+        {"Anchor:SetText('') Log(Anchor:GetText()) Anchor:SetText('Moor')", "nil"},
         {"Log(tostring(Anchor:GetTextWidth() > 0), tostring(Anchor:GetTextHeight() > 0))", "true true"},
         {"Anchor:Disable() Log(Anchor:IsEnabled(), Anchor:GetButtonState()) Anchor:Enable()", "0 DISABLED"},
         {"Anchor:SetButtonState('SIDEWAYS')", "error Usage: SetButtonState(\"state\", lock)"},
