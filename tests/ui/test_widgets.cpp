@@ -334,9 +334,12 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
         EXPECT_EQ(knot->GetDisabledCheckedTexture()->GetBlendMode(), GxBlend_Add);
         CSimpleTexture* checked = knot->GetCheckedTexture();
         CSimpleTexture* disabled = knot->GetDisabledCheckedTexture();
+        HTEXTURE__* edge = disabled->GetTextureHandle();
         RunScript("Knot:SetDisabledCheckedTexture('Interface\\\\FrameXML\\\\HarbourEmblem.tga')");
         EXPECT_EQ(knot->GetDisabledCheckedTexture(), disabled);
+        EXPECT_NE(disabled->GetTextureHandle(), edge);
         EXPECT_EQ(knot->GetCheckedTexture(), checked);
+        EXPECT_EQ(checked->GetTextureHandle(), edge);
         FreeTrees();
     });
 }
