@@ -628,7 +628,7 @@ const char kGauges[] = R"(<Ui>
     <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
     <Scripts><OnValueChanged>Log("tide", arg1)</OnValueChanged></Scripts>
   </Slider>
-  <Slider name="Depth" minValue="0" valueStep="2" defaultValue="3" drawLayer="ARTWORK">
+  <Slider name="Depth" minValue="0" valueStep="2" defaultValue="3" drawLayer="ARTWORK" orientation="DIAGONAL">
     <Size><AbsDimension x="20" y="200"/></Size><Anchors><Anchor point="LEFT"/></Anchors>
     <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
   </Slider>
@@ -673,6 +673,9 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         auto* depth = dynamic_cast<CSimpleSlider*>(frames[1]);
         auto* hull = dynamic_cast<CSimpleStatusBar*>(frames[2]);
         ASSERT_TRUE(tide && depth && hull);
+        // An orientation of no known name is reported and leaves the slider vertical.
+        EXPECT_NE(Messages(status).find("Unknown orientation DIAGONAL in element Slider"), std::string::npos)
+            << Messages(status);
         // The thumb's draw layer: the document's, OVERLAY for an unknown name.
         EXPECT_EQ(tide->GetThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_OVERLAY));
         EXPECT_EQ(depth->GetThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_ARTWORK));
