@@ -632,7 +632,7 @@ const char kGauges[] = R"(<Ui>
     <Size><AbsDimension x="20" y="200"/></Size><Anchors><Anchor point="LEFT"/></Anchors>
     <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
   </Slider>
-  <StatusBar name="Hull" minValue="0" maxValue="100" defaultValue="25">
+  <StatusBar name="Hull" minValue="0" maxValue="100" defaultValue="25" drawLayer="BORDER">
     <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOP"/></Anchors>
     <BarColor r="1" g="0" b="0"/>
     <BarTexture file="Interface\FrameXML\HarbourBackground.tga"/>
@@ -777,7 +777,35 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
             CLayoutFrame::ResizeAllPending();
             EXPECT_FLOAT_EQ(hull->GetAnimValue(), f.fraction);
             EXPECT_NEAR(hull->GetBarTexture()->m_texCoord[2].x, f.fraction, 1e-6f) << f.value;
+            const C3Vector* quad = hull->GetBarTexture()->m_position;
+            EXPECT_NEAR(quad[2].x - quad[0].x, (bar.maxx - bar.minx) * f.fraction, 1e-5f) << f.value;
         }
+        EXPECT_EQ(hull->GetBarTexture()->GetDrawLayer(), uint32_t(DRAWLAYER_BORDER));
+        // A bar texture the game sets: in the layer it names, cut to the fill;
+        // a second file reaches the same texture.
+        std::vector<CSimpleFrame*> keels = Load(R"(<Ui><StatusBar name="Keel">
+            <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="BOTTOM"/></Anchors>
+            </StatusBar></Ui>)",
+                                                status);
+        ASSERT_EQ(keels.size(), 1u) << Messages(status);
+        auto* keel = dynamic_cast<CSimpleStatusBar*>(keels[0]);
+        ASSERT_NE(keel, nullptr);
+        EXPECT_EQ(keel->SetBarTexture("Interface\\FrameXML\\HarbourEdge.tga", DRAWLAYER_OVERLAY), 1);
+        CSimpleTexture* keelBar = keel->GetBarTexture();
+        ASSERT_NE(keelBar, nullptr);
+        EXPECT_EQ(keelBar->GetDrawLayer(), uint32_t(DRAWLAYER_OVERLAY));
+        HTEXTURE__* edge = keelBar->GetTextureHandle();
+        keel->SetBarTexture("Interface\\FrameXML\\HarbourEmblem.tga", DRAWLAYER_ARTWORK);
+        EXPECT_EQ(keel->GetBarTexture(), keelBar);
+        EXPECT_NE(keelBar->GetTextureHandle(), edge);
+        keel->SetMinMaxValues(0.0f, 4.0f);
+        keel->SetValue(1.0f);
+        CLayoutFrame::ResizeAllPending();
+        keel->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect hullRect;
+        ASSERT_TRUE(keel->GetRect(&hullRect));
+        EXPECT_NEAR(keelBar->m_position[2].x - keelBar->m_position[0].x, (hullRect.maxx - hullRect.minx) / 4, 1e-5f);
         // Steps are taken in single precision: 0.1 + 6 x 0.1 in floats is
         // 0.700000048, one step above the float nearest 0.7 that doubles give.
         tide->SetMinMaxValues(0.1f, 1.1f);
