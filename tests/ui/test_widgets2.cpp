@@ -589,6 +589,12 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         EXPECT_EQ(figurehead->GetFogColor().value, 0xFF0080FFu);
         ASSERT_NE(palette->GetWheelTexture(), nullptr);
         ASSERT_NE(palette->GetValueTexture(), nullptr);
+        // The value bar darkens to black at its bottom (vertices 1 and 3).
+        const std::vector<NVeltrax::CImVector>& shade = palette->GetValueTexture()->m_colors;
+        ASSERT_EQ(shade.size(), 4u);
+        EXPECT_EQ(shade[1].value & 0xFFFFFFu, 0u);
+        EXPECT_EQ(shade[3].value & 0xFFFFFFu, 0u);
+        EXPECT_EQ(shade[0].value & 0xFFFFFFu, 0xFFFFFFu);
         EXPECT_EQ(palette->GetWheelThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_OVERLAY));
         // The generated wheel: red on the left edge, cyan on the right, the
         // corners outside the circle transparent.
