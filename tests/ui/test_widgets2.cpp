@@ -1064,6 +1064,10 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"Buoy:SetPoint('TOPLEFT', 'Dock', 'BOTTOMRIGHT', 10, -20) Layout() Log(math.floor(Buoy:GetLeft() - Dock:GetRight() + "
          "0.5), math.floor(Dock:GetBottom() - Buoy:GetTop() + 0.5))",
          "10 20"},
+        // An offset without its pair counts for nothing.
+        {"Buoy:SetPoint('TOPLEFT', 'Dock', 'BOTTOMRIGHT', 10) Layout() Log(math.floor(Buoy:GetLeft() - Dock:GetRight() + "
+         "0.5), math.floor(Dock:GetBottom() - Buoy:GetTop() + 0.5))",
+         "0 0"},
         {"DockPost:SetPoint('CENTER', '$parent') Layout() Log(math.floor(DockPost:GetLeft() - Dock:GetLeft() + 0.5))",
          "95"},
         {"Buoy:ClearAllPoints() Layout() Log(Buoy:GetLeft())", "nil"},
@@ -1138,6 +1142,10 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
                        {"Dock:StartSizing('sideways')", FRAMEPOINT_BOTTOMRIGHT}};
         for (const auto& sizing : kSizing) {
             RunScript(sizing.call);
+            EXPECT_EQ(top->GetMoveResizeFrame(), frames[0]) << sizing.call;
+            EXPECT_EQ(top->GetMoveResizePoint(), sizing.point) << sizing.call;
+            // Another frame's stop, and a second start while sizing, change nothing.
+            RunScript("Buoy:StopMovingOrSizing() Dock:StartSizing('LEFT')");
             EXPECT_EQ(top->GetMoveResizeFrame(), frames[0]) << sizing.call;
             EXPECT_EQ(top->GetMoveResizePoint(), sizing.point) << sizing.call;
             RunScript("Dock:StopMovingOrSizing()");
