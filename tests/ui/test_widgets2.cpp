@@ -975,6 +975,14 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
              EXPECT_EQ(Colour(plank, 2), 0xFF0000u);
              EXPECT_EQ(Colour(plank, 3), 0xFF0000u);
          }},
+        // Alphas that are no numbers count as opaque.
+        {"DockPlank:SetGradientAlpha('horizontal', 0, 0, 1, nil, 1, 0, 0)",
+         [&] { EXPECT_EQ(plank->m_alphas, std::vector<uint8_t>({255, 255, 255, 255})); }},
+        {"DockSign:SetAlphaGradient(2, 3)",
+         [&] {
+             EXPECT_EQ(sign->m_gradientStart, 2);
+             EXPECT_EQ(sign->m_gradientLength, 3);
+         }},
         // Left, right, top, bottom: the corners top left, bottom left, top
         // right, bottom right.
         {"DockPlank:SetTexCoord(0, 0.5, 0.25, 1)",
@@ -1093,6 +1101,8 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"DockPlank:SetGradientAlpha('DIAGONAL')", "error Usage: SetGradientAlpha(\"orientation\""},
         {"DockPlank:SetGradient()", "error Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)"},
         {"DockPlank:Hide() Log(DockPlank:IsVisible()) DockPlank:Show()", "nil"},
+        // A region answers by its own flag, whatever its frame shows.
+        {"Dock:Hide() Log(DockPlank:IsVisible()) Dock:Show()", "1 post shown"},
         {"DockPlank:SetTexCoord(0, 0.5, 0, 1) Log(math.floor(DockPlank:GetWidth() + 0.5), "
          "math.floor(DockPlank:GetHeight() + 0.5))",
          "32 16"},
