@@ -435,6 +435,9 @@ const EDITCASE kEditCases[] = {
     {"ctrl-k to the end", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-K}", "ab", 2, 0, 0, 1},
     {"ctrl-u to the start", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-U}", "cdef", 0, 0, 0, 1},
     {"ctrl-left word start", "one two", 0, 0, "", "{END}{C-LEFT}", "one two", 4, 0, 0, 0},
+    {"ctrl-left over blanks", "one two  ", 0, 0, "", "{END}{C-LEFT}", "one two  ", 4, 0, 0, 0},
+    {"shift-delete then shift-insert moves a letter", "abcd", 0, 0, "", "{S-LEFT}{S-DELETE}{HOME}{S-INSERT}", "dabc", 1,
+     0, 0, 2},
     {"ctrl-right next word", "one two", 0, 0, "", "{HOME}{C-RIGHT}", "one two", 4, 0, 0, 0},
     {"ctrl-b and ctrl-f", "abc", 0, 0, "", "{C-B}{C-B}{C-F}", "abc", 2, 0, 0, 0},
     {"ctrl-d after the cursor", "abc", 0, 0, "", "{HOME}{C-D}", "bc", 0, 0, 0, 1},
@@ -601,6 +604,11 @@ TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
         EXPECT_NE(box->OnLayerKeyDown(altLeft), 0);
         EXPECT_EQ(box->GetCursorPosition(), at - 1);
         box->SetFlag(EDITBOX_IGNOREARROWS, 0);
+        // PRINTSCREEN always reaches the bindings; a key release is the box's.
+        CKeyEvent print;
+        print.data.key = KEY_PRINTSCREEN;
+        EXPECT_EQ(box->OnLayerKeyDown(print), 0);
+        EXPECT_EQ(box->OnLayerKeyUp(altLeft), 1);
         // A password box shows one asterisk per byte and never scrolls.
         box->SetFlag(EDITBOX_PASSWORD, 1);
         box->SetText("\xc3\xa9t\xc3\xa9");
