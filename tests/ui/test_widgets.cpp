@@ -265,7 +265,35 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
             1);
         const std::vector<std::string> refocused = {"lost", "gained"};
         EXPECT_EQ(Log(), refocused);
+        // The input method follows the focus; losing it ends a composition.
+        EXPECT_EQ(IOsIMEIsEnabled(), 1);
+        CImeEvent compose;
+        compose.data.action = OS_IME_NOTIFY_START;
+        ledgerBox->OnLayerIme(compose);
+        ASSERT_TRUE(ledgerBox->IsComposing());
         CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        EXPECT_FALSE(ledgerBox->IsComposing());
+        EXPECT_EQ(IOsIMEIsEnabled(), 0);
+        // With no box focused, an autoFocus box takes the focus when shown.
+        ledgerBox->Hide();
+        ledgerBox->SetFlag(EDITBOX_AUTOFOCUS, 1);
+        ledgerBox->Show();
+        EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), ledgerBox);
+        CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        ledgerBox->SetFlag(EDITBOX_AUTOFOCUS, 0);
+        // A ring made shorter than its write position writes into its last slot.
+        ledgerBox->SetHistoryLines(3);
+        ledgerBox->AddHistoryLine("A");
+        ledgerBox->AddHistoryLine("B");
+        ledgerBox->SetHistoryLines(1);
+        ledgerBox->AddHistoryLine("Z");
+        CSimpleEditBox::SetKeyboardFocus(ledgerBox);
+        CKeyEvent up;
+        up.data.key = KEY_UP;
+        ledgerBox->OnLayerKeyDown(up);
+        EXPECT_STREQ(ledgerBox->GetText(), "Z");
+        CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        ledgerBox->SetHistoryLines(0);
         // A box that goes while it has the focus hands it on through its
         // OnEditFocusLost; one that takes it back as it goes keeps nothing.
         std::vector<CSimpleFrame*> pair = Load(R"(<Ui>
