@@ -294,6 +294,29 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
         EXPECT_STREQ(ledgerBox->GetText(), "Z");
         CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
         ledgerBox->SetHistoryLines(0);
+        // The document's letter limit, blink speed and history ring; a
+        // text with blanks runs OnSpacePressed once.
+        std::vector<CSimpleFrame*> slates = Load(R"(<Ui><EditBox name="Slate" autoFocus="false" letters="6"
+            blinkSpeed="0.25" historyLines="2">
+            <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOPRIGHT"/></Anchors>
+            <FontString font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></FontString>
+            <Scripts><OnSpacePressed>Log("space")</OnSpacePressed></Scripts></EditBox></Ui>)",
+                                                 status);
+        ASSERT_EQ(slates.size(), 1u) << Messages(status);
+        auto* slate = dynamic_cast<CSimpleEditBox*>(slates[0]);
+        ASSERT_NE(slate, nullptr);
+        EXPECT_EQ(RunScript("Slate:Insert('a b c d')"), (std::vector<std::string>{"space"}));
+        EXPECT_STREQ(slate->GetText(), "a b c ");
+        CSimpleEditBox::SetKeyboardFocus(slate);
+        CLayoutFrame::ResizeAllPending();
+        slate->OnLayerUpdate(0.0f);
+        const bool blinkShown = slate->GetCursorTexture()->IsShown();
+        slate->OnLayerUpdate(0.3f);
+        EXPECT_NE(slate->GetCursorTexture()->IsShown(), blinkShown);
+        slate->AddHistoryLine("x");
+        slate->OnLayerKeyDown(up);
+        EXPECT_STREQ(slate->GetText(), "x");
+        CSimpleEditBox::ClearKeyboardFocus(slate);
         // A box that goes while it has the focus hands it on through its
         // OnEditFocusLost; one that takes it back as it goes keeps nothing.
         std::vector<CSimpleFrame*> pair = Load(R"(<Ui>
