@@ -107,8 +107,8 @@ TEST_F(Widget2Test, MessageFrameRowsHoldAndFade) {
         notices->OnLayerUpdate(0.0f);
         EXPECT_EQ(notices->NumPending(), 0u);
         EXPECT_EQ(notices->GetNumVisible(), 2);
-        const CSimpleMessageFrame::Node& kept = notices->SlotNode(0);
-        const CSimpleMessageFrame::Node& fading = notices->SlotNode(1);
+        const CSimpleMessageFrame::CSimpleMessageFrameLineNode& kept = notices->SlotNode(0);
+        const CSimpleMessageFrame::CSimpleMessageFrameLineNode& fading = notices->SlotNode(1);
         EXPECT_STREQ(kept.string->GetText(), "Harbour open");
         EXPECT_STREQ(fading.string->GetText(), "Tide turning");
         struct STEP {
