@@ -14,6 +14,7 @@
 
 #include "WidgetFixture.h"
 #include "ui/CBackdropGenerator.h"
+#include "ui/CRenderBatch.h"
 #include "model/IModel.h"
 
 using uitest::FreeTrees;
@@ -527,6 +528,20 @@ TEST_F(Widget2Test, ScrollFrameRangesOffsetsAndHandlers) {
         RunScript("Ballast:Hide() Hold:UpdateScrollChildRect()");
         hold->OnLayerUpdate(0.0f);
         EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))").back(), "100");
+        // A new size of the frame measures again at the next update.
+        RunScript("Hold:SetHeight(100)");
+        CLayoutFrame::ResizeAllPending();
+        hold->OnLayerUpdate(0.0f);
+        EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))").back(), "200");
+        // The child is drawn by a callback queued after the frame's last layer.
+        {
+            CRenderBatch batch;
+            hold->OnFrameRender(&batch, DRAWLAYER_OVERLAY);
+            EXPECT_TRUE(batch.Callbacks().empty());
+            hold->OnFrameRender(&batch, DRAWLAYER_HIGHLIGHT);
+            ASSERT_EQ(batch.Callbacks().size(), 1u);
+            EXPECT_EQ(batch.Callbacks()[0].param, static_cast<void*>(hold));
+        }
         FreeTrees();
     });
 }
