@@ -327,6 +327,8 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         log->OnLayerUpdate(4.5f);
         log->OnLayerUpdate(2.5f);
         EXPECT_TRUE(log->ActiveHyperlinks().empty());
+        EXPECT_FALSE(first->IsShown());
+        EXPECT_FALSE(first->IsVisible());
 
         // A message taller than the frame is never displayed.
         RunScript("Logbook:SetFontHeight(60)");
