@@ -666,6 +666,11 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         EXPECT_FLOAT_EQ(light.m_ambIntensity, 0.5f);
         EXPECT_EQ(light.m_ambColor.value, 0xFFFF0000u);
         EXPECT_FLOAT_EQ(light.m_dirIntensity, 0.25f);
+        // No ambient intensity: the direct intensity and colour come next.
+        RunScript("Figurehead:SetLight(1, 0, 0, 0, 1, 0, 0.5, 0, 1, 0)");
+        EXPECT_FALSE(figurehead->GetLight().m_positional);
+        EXPECT_FLOAT_EQ(figurehead->GetLight().m_dirIntensity, 0.5f);
+        EXPECT_EQ(figurehead->GetLight().m_dirColor.value, 0xFF00FF00u);
         // SetLight(0): the frame's light is off, the model's own lights show.
         RunScript("Figurehead:SetLight(0)");
         EXPECT_FALSE(figurehead->GetLight().m_isEnabled);
