@@ -240,6 +240,12 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
             {"Logbook:SetScrollFromBottom(1)", "m9,m8,m7", "8 1 1 nil", "18"},
             {"Logbook:ScrollDown() Logbook:ScrollDown()", "m10,m9,m8", "8 1 0 1", "19"},
             {"Logbook:AddMessage('m11') Logbook:AddMessage('m12')", "m12,m11,m10", "8 3 0 1", "21"},
+            // A new message over the top row's slot moves the view up a step.
+            {"Logbook:ScrollToTop() Logbook:AddMessage('m13')", "m6", "8 4 7 nil", "23"},
+            // A full page down steps back one row.
+            {"Logbook:SetScrollFromBottom(4)", "m9,m8,m7", "8 4 4 nil", "24"},
+            {"Logbook:PageDown()", "m11,m10,m9", "8 4 2 nil", "28"},
+            {"Logbook:ScrollToBottom()", "m13,m12,m11", "8 4 0 1", "29"},
         };
         for (const STATE& state : states) {
             RunScript(state.script);
@@ -257,6 +263,8 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         RunScript("Logbook:AddMessage('a long message that wraps past the width of the log')");
         EXPECT_EQ(log->GetNumDisplayed(), 2);
         EXPECT_NEAR(log->DisplayNodes()[0]->string->GetStringHeight(), 2 * oneLine, 0.25f * oneLine);
+        ASSERT_GE(log->DisplayNodes().size(), 3u);
+        EXPECT_FALSE(log->DisplayNodes()[2]->string->IsShown());
 
         // Fading at the bottom: 4 s shown, then 2 s fading, then hidden.
         CSimpleFontString* newest = log->DisplayNodes()[0]->string;
@@ -270,6 +278,14 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         RunScript("Logbook:ScrollUp() Logbook:ScrollDown()");
         EXPECT_TRUE(newest->IsShown());
         EXPECT_EQ(Alpha(newest), 255u);
+        // So do the steps that find the view already there.
+        for (const char* again : {"Logbook:ScrollToBottom()", "Logbook:SetScrollFromBottom(0)"}) {
+            log->OnLayerUpdate(4.5f);
+            log->OnLayerUpdate(1.0f);
+            ASSERT_EQ(Alpha(newest), 127u) << again;
+            RunScript(again);
+            EXPECT_EQ(Alpha(newest), 255u) << again;
+        }
 
         // Colours by id: the sixth argument above 1 is the id alone.
         RunScript("Logbook:AddMessage('hail', 1, 1, 1, 7) Logbook:UpdateColorByID(7, 1, 0, 0)");
