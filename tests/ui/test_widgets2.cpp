@@ -817,6 +817,9 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
          "<img width=\"32\" height=\"8\" align=\"RIGHT\"/><p>after</p></body></html>",
          1, "\n/[img]/[img]/after", nullptr},
         {"<html><head/><body><marquee/></body></html>", 1, "", "Unknown element type: head (expected BODY)"},
+        {"<html><body><marquee/><p>x</p></body></html>", 1, "x", "Unknown element type: marquee"},
+        // A break after a link falls where the text put it.
+        {"<html><body><p>a <a href=\"x\">b</a> c<br/>d</p></body></html>", 1, "a |Hx|hb|hc\nd", nullptr},
     };
     uitest::RunDrawSession([&] {
         auto* chart = LoadOne<CSimpleHTML>(kChart);
