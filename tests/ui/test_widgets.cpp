@@ -300,13 +300,20 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
             blinkSpeed="0.25" historyLines="2">
             <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOPRIGHT"/></Anchors>
             <FontString font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></FontString>
-            <Scripts><OnSpacePressed>Log("space")</OnSpacePressed></Scripts></EditBox></Ui>)",
+            <Scripts><OnSpacePressed>Log("space")</OnSpacePressed><OnTextSet>Log("set")</OnTextSet></Scripts>
+            </EditBox></Ui>)",
                                                  status);
         ASSERT_EQ(slates.size(), 1u) << Messages(status);
         auto* slate = dynamic_cast<CSimpleEditBox*>(slates[0]);
         ASSERT_NE(slate, nullptr);
         EXPECT_EQ(RunScript("Slate:Insert('a b c d')"), (std::vector<std::string>{"space"}));
         EXPECT_STREQ(slate->GetText(), "a b c ");
+        // A highlight that ends before it starts runs to the end of the text.
+        slate->HighlightText(3, 1);
+        EXPECT_EQ(slate->GetHighlightStart(), 3);
+        EXPECT_EQ(slate->GetHighlightEnd(), 6);
+        EXPECT_EQ(RunScript("Slate:SetText('a b')"), (std::vector<std::string>{"set"}));
+        slate->SetText("a b c ");
         CSimpleEditBox::SetKeyboardFocus(slate);
         CLayoutFrame::ResizeAllPending();
         slate->OnLayerUpdate(0.0f);
