@@ -265,6 +265,24 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
             1);
         const std::vector<std::string> refocused = {"lost", "gained"};
         EXPECT_EQ(Log(), refocused);
+        // A press puts the cursor at the point, a drag highlights from there,
+        // the release ends the drag.
+        ledgerBox->SetText("abcdefgh");
+        ledgerBox->UpdateDirtyBits();
+        const float across = (box.maxx - box.minx) / 4;
+        const float middle = (box.miny + box.maxy) / 2;
+        EXPECT_EQ(ledgerBox->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, box.minx, middle)), 1);
+        EXPECT_EQ(ledgerBox->GetCursorPosition(), 0);
+        EXPECT_EQ(ledgerBox->OnLayerTrackUpdate(Mouse(MOUSE_BUTTON_LEFT, box.minx + across, middle)), 1);
+        const int32_t dragged = ledgerBox->GetCursorPosition();
+        EXPECT_GT(dragged, 0);
+        EXPECT_EQ(ledgerBox->GetHighlightStart(), 0);
+        EXPECT_EQ(ledgerBox->GetHighlightEnd(), dragged);
+        EXPECT_EQ(ledgerBox->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, box.minx + across, middle)), 1);
+        ledgerBox->OnLayerTrackUpdate(Mouse(MOUSE_BUTTON_LEFT, box.minx, middle));
+        EXPECT_EQ(ledgerBox->GetCursorPosition(), dragged);
+        EXPECT_EQ(ledgerBox->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, box.minx, middle)), 0);
+        ledgerBox->SetText("");
         // The input method follows the focus; losing it ends a composition.
         EXPECT_EQ(IOsIMEIsEnabled(), 1);
         CImeEvent compose;
