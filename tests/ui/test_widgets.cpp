@@ -224,6 +224,7 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
         {"Anchor:Click('Pedal')", "click UNKNOWN NORMAL"},
         {"Anchor:LockHighlight() Log(Anchor:GetName()) Anchor:UnlockHighlight()", "Anchor"},
         {"Tick:SetChecked(1) Log(Tick:GetChecked()) Tick:SetChecked() Log(Tick:GetChecked())", "1 nil"},
+        {"Tick:SetChecked(1e10) Log(Tick:GetChecked()) Tick:SetChecked(0.5) Log(Tick:GetChecked())", "1 nil"},
         {"Tick:SetCheckedTexture(4)", "error Usage: SetCheckedTexture(\"texture\")"},
         {"Tick:SetCheckedTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') Log(Tick:IsEnabled())", "1"},
         {"Ledger:SetText('a|b') Log(Ledger:GetText())", "a|b"},
