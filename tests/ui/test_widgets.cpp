@@ -183,7 +183,8 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         FrameScript_Execute("Anchor:Click()", "test");
-        expected = {"down LeftButton NORMAL", "up LeftButton PUSHED", "click LeftButton PUSHED", "pressing 1",
+        expected = {"down LeftButton NORMAL",  "up LeftButton PUSHED",
+                    "click LeftButton PUSHED", "pressing 1",
                     "click LeftButton NORMAL", "pressing 0"};
         EXPECT_EQ(Log(), expected);
         EXPECT_EQ(CSimpleButton::HandlingPress(), 0);

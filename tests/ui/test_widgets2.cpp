@@ -1018,7 +1018,9 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
          }},
         // Alphas that are no numbers count as opaque.
         {"DockPlank:SetGradientAlpha('horizontal', 0, 0, 1, nil, 1, 0, 0)",
-         [&] { EXPECT_EQ(plank->m_alphas, std::vector<uint8_t>({255, 255, 255, 255})); }},
+         [&] {
+             EXPECT_EQ(plank->m_alphas, std::vector<uint8_t>({255, 255, 255, 255}));
+         }},
         {"DockSign:SetAlphaGradient(2, 3)",
          [&] {
              EXPECT_EQ(sign->m_gradientStart, 2);
