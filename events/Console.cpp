@@ -552,7 +552,7 @@ int ConsoleCommandExecute(const char* line, int addToHistory) {
     if (line == nullptr) {
         return 0;
     }
-    if (g_ExecCreateMode <= EXEC_RECORD_APPEND && ConsoleAddLineToExecFile(line) == 0) {
+    if (g_ExecCreateMode <= EXEC_RECORD_APPEND && AddLineToExecFile(line) == 0) {
         return 0;
     }
     if (addToHistory && QStrCmp(line, ConsoleCommandHistory(0)) != 0) {
@@ -567,7 +567,7 @@ int ConsoleCommandExecute(const char* line, int addToHistory) {
 }
 
 /// One recording step; 1 lets the line execute, 0 consumes it.
-int ConsoleAddLineToExecFile(const char* line) {
+int AddLineToExecFile(const char* line) {
     if (g_ExecCreateMode == EXEC_CONFIRM_OVERWRITE) {
         if (line[0] == 'n') {
             ConsoleWrite("Canceled File Creation", ECHO_COLOR);

@@ -9,7 +9,7 @@ struct CONSOLECOMMAND;
 
 //                      interface
 CONSOLECOMMAND* ParseCommand(const char* commandLine, const char** command, const char** arguments);
-int ConsoleAddLineToExecFile(const char* line);
+int AddLineToExecFile(const char* line);
 // True when a console command of that name (any letter case) exists.
 bool ConsoleCommandExists(const char* command);
 int s_CreatePathDirectories(const char* path);

@@ -14,6 +14,12 @@ bool RefuseBig(CVar*, const char*, const char* value, void*) { return QStrToInt(
 
 bool RefuseAll(CVar*, const char*, const char*, void*) { return false; }
 
+std::string g_offered;
+bool Witness(CVar*, const char* old, const char* now, void*) {
+    g_offered = std::string(old) + ">" + now;
+    return false;
+}
+
 using CVars = ConsoleFixture;
 
 TEST_F(CVars, ConfigValuesSurviveRegistrationAndComeBackIdentically) {
@@ -44,7 +50,21 @@ TEST_F(CVars, ConfigValuesSurviveRegistrationAndComeBackIdentically) {
     bits->Set("32", true, false, false);
     EXPECT_STREQ(bits->GetString(), "24");
     CVar::Register("later", nullptr, 0, "1.5", nullptr, CATEGORY_GAME, false, nullptr);
+    // Registered again: the callback sees the present value (its answer
+    // counts for nothing) and the empty startup value is filled.
+    g_offered.clear();
+    CVar* later = CVar::Register("later", nullptr, 0, "2", Witness, CATEGORY_GAME, false, nullptr);
+    EXPECT_EQ(g_offered, "1.5>1.5");
+    EXPECT_STREQ(later->GetString(), "1.5");
+    EXPECT_STREQ(later->GetDefault(), "1.5");
+    EXPECT_STREQ(later->GetReset(), "2");
     ConsoleCommandExecute("set made here", 0);
+    // Without a coded default, Default goes back to the startup value.
+    CVar* made = CVar::Lookup("made");
+    ASSERT_NE(made, nullptr);
+    ConsoleCommandExecute("set made there", 0);
+    made->Default();
+    EXPECT_STREQ(made->GetString(), "here");
     ASSERT_TRUE(CVarSaveFile());
     const std::string expected =
         "SET gxColorBits \"32\"\n"

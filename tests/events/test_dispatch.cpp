@@ -322,6 +322,35 @@ TEST(PropertySlot, ANewSlotReadsEmptyUntilAContextIsSelected) {
     PropDeleteContext(props);
 }
 
+// A thread reads null from the slots it never set, also those below one it
+// set; a value set without a selected property context goes nowhere.
+TEST(PropertySlot, UnsetSlotsReadNullAndPropSetNeedsASelection) {
+    uint32_t first = OsTlsAlloc();
+    for (int i = 0; i < 3; ++i) {
+        OsTlsAlloc();
+    }
+    EXPECT_EQ(OsTlsAlloc(), first + 4);
+    void* below = Name("unread");
+    void* top = nullptr;
+    void* kept = Name("unread");
+    std::thread thread([&] {
+        OsTlsSetValue(first + 3, Name("top"));
+        below = OsTlsGetValue(first + 1);
+        top = OsTlsGetValue(first + 3);
+        PropSelectContext(nullptr);
+        PropSet(PROPERTY_EVENTCONTEXT, Name("lost"));
+        HPROPCONTEXT props = PropCreateContext();
+        PropSelectContext(props);
+        kept = PropGet(PROPERTY_EVENTCONTEXT);
+        PropSelectContext(nullptr);
+        PropDeleteContext(props);
+    });
+    thread.join();
+    EXPECT_EQ(below, nullptr);
+    EXPECT_EQ(top, Name("top"));
+    EXPECT_EQ(kept, nullptr);
+}
+
 using DispatchDeathTest = EngineFixture;
 
 TEST_F(DispatchDeathTest, UsingAContextThatIsNotCurrentIsFatal) {

@@ -175,6 +175,12 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
         // its release.
         {10, [] { OsInputPostEvent(OS_INPUT_MOUSE_DOWN, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
         {10, [] { OsInputPostEvent(OS_INPUT_CAPTURE_CHANGED, 0, 400, 300, 0); }},
+        // A focus change forgets the held modifiers: the next key has none.
+        {10,
+         [] {
+             OsInputPostEvent(OS_INPUT_FOCUS, 0, 0, 0, 0);
+             OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_A, 0, 0, 0);
+         }},
         {30, [] { OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0); }},
     };
     g_nextBatch = 0;
@@ -231,6 +237,8 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
         "27 a=6 m=0",
         "11 mode=0 b=1 held=1 flags=0 x=0.50000 y=0.50000",
         "14 mode=0 b=1 held=0 flags=1 x=0.50000 y=0.50000",
+        "2 @10",
+        "8 key=65 mod=0 t=10 held=1",
         "6 @10",
         "5 @10 dt=0.010",
         "17 @10",

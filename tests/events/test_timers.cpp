@@ -21,8 +21,10 @@ int Other(const void*, void*) { return 1; }
 void* Name(const char* name) { return const_cast<char*>(name); }
 
 uint64_t g_value = 0;
-int FireGuid(const void*, uint64_t value, void*) {
+float g_interval = 0.0f;
+int FireGuid(const void* data, uint64_t value, void*) {
     g_value = value;
+    g_interval = static_cast<const EVENT_DATA_IDLE*>(data)->elapsedSec;
     return 1;
 }
 
@@ -72,10 +74,12 @@ TEST_F(Timers, KillingIsLazyAndRemainingTimeEndsAtZero) {
     EventKillTimer(a, Fire, "Fire");  // not at the front: stays queued, dead
     EXPECT_EQ(EventGetRemainingTime(a), 0.0f);
     EXPECT_EQ(IEvtTimerGetNextTime(m_context, s_now), 3u);
+    EXPECT_EQ(IEvtTimerGetNextTime(m_context, s_now + 10), 0u);  // overdue: due now
     s_now += 3;
     // b fires; the dead a, now at the front, leaves without a call.
     EXPECT_EQ(IEvtTimerDispatch(m_context), 1);
     EXPECT_EQ(EventGetRemainingTime(b), 0.0f);
+    EventKillTimer(b, Other, nullptr);  // a fired timer: nothing, whatever the handler
     EXPECT_EQ(IEvtTimerGetNextTime(m_context, s_now), 0xFFFFFFFFu);
     EXPECT_EQ(EventSetTimer(7, Fire, Name("c")), a);  // a's id came free last
     EventKillTimer(a, Fire, "Fire");                  // at the front: leaves at once
@@ -86,10 +90,12 @@ TEST_F(Timers, KillingIsLazyAndRemainingTimeEndsAtZero) {
 }
 
 TEST_F(Timers, The64BitFormHandsOverItsValue) {
-    EventSetTimer(1, FireGuid, 0x8000000100000002ull, nullptr);
-    s_now += 1;
+    EventSetTimer(1250, FireGuid, 0x8000000100000002ull, nullptr);
+    s_now += 1250;
     IEvtTimerDispatch(m_context);
     EXPECT_EQ(g_value, 0x8000000100000002ull);
+    // The handler's record gives the timer's delay in seconds.
+    EXPECT_FLOAT_EQ(g_interval, 1.25f);
 }
 
 // Timers with shared due times, some killed, fired over several passes come

@@ -37,7 +37,8 @@ const char kButtons[] = R"(<Ui>
     <Scripts>
       <OnMouseDown>Log("down", arg1, this:GetButtonState())</OnMouseDown>
       <OnMouseUp>Log("up", arg1, this:GetButtonState())</OnMouseUp>
-      <OnClick>Log("click", arg1, this:GetButtonState())</OnClick>
+      <OnDragStart>Log("drag", arg1)</OnDragStart>
+      <OnClick>Log("click", arg1, this:GetButtonState()) if Pressed then Pressed() end</OnClick>
     </Scripts>
   </Button>
   <CheckButton name="Tick">
@@ -69,6 +70,7 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         // The text attribute goes through the localised texts to all three.
         EXPECT_STREQ(button->GetNormalText()->GetText(), "Cast off");
         EXPECT_STREQ(button->GetDisabledText()->GetText(), "Cast off");
+        EXPECT_STREQ(button->GetHighlightText()->GetText(), "Cast off");
         EXPECT_TRUE(button->GetNormalText()->IsShown());
         EXPECT_FALSE(button->GetHighlightText()->IsShown());
 
@@ -128,8 +130,11 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         RunScript("Anchor:LockHighlight() Anchor:UnlockHighlight()");
         EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         // Disabled: the disabled text, the normal texture stays (no disabled
-        // texture), no highlight, no click.
+        // texture), no highlight (a lit one goes out), no click.
+        button->OnLayerCursorEnter();
+        ASSERT_TRUE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         RunScript("Anchor:Disable()");
+        EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         EXPECT_TRUE(button->GetDisabledText()->IsShown());
         EXPECT_FALSE(button->GetNormalText()->IsShown());
         EXPECT_TRUE(normal->IsShown());
@@ -137,6 +142,7 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
         Log().clear();
         EXPECT_EQ(button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy)), 0);
+        button->OnDragStart(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         FrameScript_Execute("Anchor:Click()", "test");
         expected = {"down LeftButton DISABLED"};
         EXPECT_EQ(Log(), expected);
@@ -159,7 +165,28 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
         EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
         RunScript("Anchor:Disable()");
         EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_DISABLED);
+        // A lock given with the state the button already has still holds it.
+        RunScript("Anchor:Enable() Anchor:SetButtonState(\"NORMAL\", 1)");
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
+        RunScript("Anchor:SetButtonState(\"NORMAL\")");
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
+        button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
         // The press flag is up only during a mouse click.
+        FrameScript_RegisterFunction("Pressing", [](lua_State* L) {
+            lua_pushnumber(L, CSimpleButton::HandlingPress());
+            return 1;
+        });
+        RunScript("Anchor:Enable() Pressed = function() Log(\"pressing\", Pressing()) end");
+        Log().clear();
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        FrameScript_Execute("Anchor:Click()", "test");
+        expected = {"down LeftButton NORMAL",  "up LeftButton PUSHED",
+                    "click LeftButton PUSHED", "pressing 1",
+                    "click LeftButton NORMAL", "pressing 0"};
+        EXPECT_EQ(Log(), expected);
         EXPECT_EQ(CSimpleButton::HandlingPress(), 0);
 
         // The check button flips on every click, the handler sees the new value.
@@ -187,6 +214,7 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
     const uitest::CALL calls[] = {
         {"Log(Anchor:IsEnabled(), Anchor:GetButtonState())", "1 NORMAL"},
         {"Anchor:SetText('Moor') Log(Anchor:GetText())", "Moor"},
+        {"Anchor:SetText('') Log(Anchor:GetText()) Anchor:SetText('Moor')", "nil"},
         {"Log(tostring(Anchor:GetTextWidth() > 0), tostring(Anchor:GetTextHeight() > 0))", "true true"},
         {"Anchor:Disable() Log(Anchor:IsEnabled(), Anchor:GetButtonState()) Anchor:Enable()", "0 DISABLED"},
         {"Anchor:SetButtonState('SIDEWAYS')", "error Usage: SetButtonState(\"state\", lock)"},
@@ -197,6 +225,7 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
         {"Anchor:Click('Pedal')", "click UNKNOWN NORMAL"},
         {"Anchor:LockHighlight() Log(Anchor:GetName()) Anchor:UnlockHighlight()", "Anchor"},
         {"Tick:SetChecked(1) Log(Tick:GetChecked()) Tick:SetChecked() Log(Tick:GetChecked())", "1 nil"},
+        {"Tick:SetChecked(1e10) Log(Tick:GetChecked()) Tick:SetChecked(0.5) Log(Tick:GetChecked())", "1 nil"},
         {"Tick:SetCheckedTexture(4)", "error Usage: SetCheckedTexture(\"texture\")"},
         {"Tick:SetCheckedTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') Log(Tick:IsEnabled())", "1"},
         {"Ledger:SetText('a|b') Log(Ledger:GetText())", "a|b"},
@@ -238,7 +267,83 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
             1);
         const std::vector<std::string> refocused = {"lost", "gained"};
         EXPECT_EQ(Log(), refocused);
+        // A press puts the cursor at the point, a drag highlights from there,
+        // the release ends the drag.
+        ledgerBox->SetText("abcdefgh");
+        ledgerBox->UpdateDirtyBits();
+        const float across = (box.maxx - box.minx) / 4;
+        const float middle = (box.miny + box.maxy) / 2;
+        EXPECT_EQ(ledgerBox->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, box.minx, middle)), 1);
+        EXPECT_EQ(ledgerBox->GetCursorPosition(), 0);
+        EXPECT_EQ(ledgerBox->OnLayerTrackUpdate(Mouse(MOUSE_BUTTON_LEFT, box.minx + across, middle)), 1);
+        const int32_t dragged = ledgerBox->GetCursorPosition();
+        EXPECT_GT(dragged, 0);
+        EXPECT_EQ(ledgerBox->GetHighlightStart(), 0);
+        EXPECT_EQ(ledgerBox->GetHighlightEnd(), dragged);
+        EXPECT_EQ(ledgerBox->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, box.minx + across, middle)), 1);
+        ledgerBox->OnLayerTrackUpdate(Mouse(MOUSE_BUTTON_LEFT, box.minx, middle));
+        EXPECT_EQ(ledgerBox->GetCursorPosition(), dragged);
+        EXPECT_EQ(ledgerBox->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, box.minx, middle)), 0);
+        ledgerBox->SetText("");
+        // The input method follows the focus; losing it ends a composition.
+        EXPECT_EQ(IOsIMEIsEnabled(), 1);
+        CImeEvent compose;
+        compose.data.action = OS_IME_NOTIFY_START;
+        ledgerBox->OnLayerIme(compose);
+        ASSERT_TRUE(ledgerBox->IsComposing());
         CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        EXPECT_FALSE(ledgerBox->IsComposing());
+        EXPECT_EQ(IOsIMEIsEnabled(), 0);
+        // With no box focused, an autoFocus box takes the focus when shown.
+        ledgerBox->Hide();
+        ledgerBox->SetFlag(EDITBOX_AUTOFOCUS, 1);
+        ledgerBox->Show();
+        EXPECT_EQ(CSimpleEditBox::GetKeyboardFocus(), ledgerBox);
+        CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        ledgerBox->SetFlag(EDITBOX_AUTOFOCUS, 0);
+        // A ring made shorter than its write position writes into its last slot.
+        ledgerBox->SetHistoryLines(3);
+        ledgerBox->AddHistoryLine("A");
+        ledgerBox->AddHistoryLine("B");
+        ledgerBox->SetHistoryLines(1);
+        ledgerBox->AddHistoryLine("Z");
+        CSimpleEditBox::SetKeyboardFocus(ledgerBox);
+        CKeyEvent up;
+        up.data.key = KEY_UP;
+        ledgerBox->OnLayerKeyDown(up);
+        EXPECT_STREQ(ledgerBox->GetText(), "Z");
+        CSimpleEditBox::ClearKeyboardFocus(ledgerBox);
+        ledgerBox->SetHistoryLines(0);
+        // The document's letter limit, blink speed and history ring; a
+        // text with blanks runs OnSpacePressed once.
+        std::vector<CSimpleFrame*> slates = Load(R"(<Ui><EditBox name="Slate" autoFocus="false" letters="6"
+            blinkSpeed="0.25" historyLines="2">
+            <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOPRIGHT"/></Anchors>
+            <FontString font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></FontString>
+            <Scripts><OnSpacePressed>Log("space")</OnSpacePressed><OnTextSet>Log("set")</OnTextSet></Scripts>
+            </EditBox></Ui>)",
+                                                 status);
+        ASSERT_EQ(slates.size(), 1u) << Messages(status);
+        auto* slate = dynamic_cast<CSimpleEditBox*>(slates[0]);
+        ASSERT_NE(slate, nullptr);
+        EXPECT_EQ(RunScript("Slate:Insert('a b c d')"), (std::vector<std::string>{"space"}));
+        EXPECT_STREQ(slate->GetText(), "a b c ");
+        // A highlight that ends before it starts runs to the end of the text.
+        slate->HighlightText(3, 1);
+        EXPECT_EQ(slate->GetHighlightStart(), 3);
+        EXPECT_EQ(slate->GetHighlightEnd(), 6);
+        EXPECT_EQ(RunScript("Slate:SetText('a b')"), (std::vector<std::string>{"set"}));
+        slate->SetText("a b c ");
+        CSimpleEditBox::SetKeyboardFocus(slate);
+        CLayoutFrame::ResizeAllPending();
+        slate->OnLayerUpdate(0.0f);
+        const bool blinkShown = slate->GetCursorTexture()->IsShown();
+        slate->OnLayerUpdate(0.3f);
+        EXPECT_NE(slate->GetCursorTexture()->IsShown(), blinkShown);
+        slate->AddHistoryLine("x");
+        slate->OnLayerKeyDown(up);
+        EXPECT_STREQ(slate->GetText(), "x");
+        CSimpleEditBox::ClearKeyboardFocus(slate);
         // A box that goes while it has the focus hands it on through its
         // OnEditFocusLost; one that takes it back as it goes keeps nothing.
         std::vector<CSimpleFrame*> pair = Load(R"(<Ui>
@@ -307,9 +412,12 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
         EXPECT_EQ(knot->GetDisabledCheckedTexture()->GetBlendMode(), GxBlend_Add);
         CSimpleTexture* checked = knot->GetCheckedTexture();
         CSimpleTexture* disabled = knot->GetDisabledCheckedTexture();
+        HTEXTURE__* edge = disabled->GetTextureHandle();
         RunScript("Knot:SetDisabledCheckedTexture('Interface\\\\FrameXML\\\\HarbourEmblem.tga')");
         EXPECT_EQ(knot->GetDisabledCheckedTexture(), disabled);
+        EXPECT_NE(disabled->GetTextureHandle(), edge);
         EXPECT_EQ(knot->GetCheckedTexture(), checked);
+        EXPECT_EQ(checked->GetTextureHandle(), edge);
         FreeTrees();
     });
 }
@@ -405,6 +513,9 @@ const EDITCASE kEditCases[] = {
     {"ctrl-k to the end", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-K}", "ab", 2, 0, 0, 1},
     {"ctrl-u to the start", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-U}", "cdef", 0, 0, 0, 1},
     {"ctrl-left word start", "one two", 0, 0, "", "{END}{C-LEFT}", "one two", 4, 0, 0, 0},
+    {"ctrl-left over blanks", "one two  ", 0, 0, "", "{END}{C-LEFT}", "one two  ", 4, 0, 0, 0},
+    {"shift-delete then shift-insert moves a letter", "abcd", 0, 0, "", "{S-LEFT}{S-DELETE}{HOME}{S-INSERT}", "dabc", 1,
+     0, 0, 2},
     {"ctrl-right next word", "one two", 0, 0, "", "{HOME}{C-RIGHT}", "one two", 4, 0, 0, 0},
     {"ctrl-b and ctrl-f", "abc", 0, 0, "", "{C-B}{C-B}{C-F}", "abc", 2, 0, 0, 0},
     {"ctrl-d after the cursor", "abc", 0, 0, "", "{HOME}{C-D}", "bc", 0, 0, 0, 1},
@@ -571,6 +682,11 @@ TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
         EXPECT_NE(box->OnLayerKeyDown(altLeft), 0);
         EXPECT_EQ(box->GetCursorPosition(), at - 1);
         box->SetFlag(EDITBOX_IGNOREARROWS, 0);
+        // PRINTSCREEN always reaches the bindings; a key release is the box's.
+        CKeyEvent print;
+        print.data.key = KEY_PRINTSCREEN;
+        EXPECT_EQ(box->OnLayerKeyDown(print), 0);
+        EXPECT_EQ(box->OnLayerKeyUp(altLeft), 1);
         // A password box shows one asterisk per byte and never scrolls.
         box->SetFlag(EDITBOX_PASSWORD, 1);
         box->SetText("\xc3\xa9t\xc3\xa9");
@@ -598,11 +714,11 @@ const char kGauges[] = R"(<Ui>
     <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
     <Scripts><OnValueChanged>Log("tide", arg1)</OnValueChanged></Scripts>
   </Slider>
-  <Slider name="Depth" minValue="0" valueStep="2" defaultValue="3" drawLayer="ARTWORK">
+  <Slider name="Depth" minValue="0" valueStep="2" defaultValue="3" drawLayer="ARTWORK" orientation="DIAGONAL">
     <Size><AbsDimension x="20" y="200"/></Size><Anchors><Anchor point="LEFT"/></Anchors>
     <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
   </Slider>
-  <StatusBar name="Hull" minValue="0" maxValue="100" defaultValue="25">
+  <StatusBar name="Hull" minValue="0" maxValue="100" defaultValue="25" drawLayer="BORDER">
     <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOP"/></Anchors>
     <BarColor r="1" g="0" b="0"/>
     <BarTexture file="Interface\FrameXML\HarbourBackground.tga"/>
@@ -643,6 +759,9 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         auto* depth = dynamic_cast<CSimpleSlider*>(frames[1]);
         auto* hull = dynamic_cast<CSimpleStatusBar*>(frames[2]);
         ASSERT_TRUE(tide && depth && hull);
+        // An orientation of no known name is reported and leaves the slider vertical.
+        EXPECT_NE(Messages(status).find("Unknown orientation DIAGONAL in element Slider"), std::string::npos)
+            << Messages(status);
         // The thumb's draw layer: the document's, OVERLAY for an unknown name.
         EXPECT_EQ(tide->GetThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_OVERLAY));
         EXPECT_EQ(depth->GetThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_ARTWORK));
@@ -744,7 +863,35 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
             CLayoutFrame::ResizeAllPending();
             EXPECT_FLOAT_EQ(hull->GetAnimValue(), f.fraction);
             EXPECT_NEAR(hull->GetBarTexture()->m_texCoord[2].x, f.fraction, 1e-6f) << f.value;
+            const C3Vector* quad = hull->GetBarTexture()->m_position;
+            EXPECT_NEAR(quad[2].x - quad[0].x, (bar.maxx - bar.minx) * f.fraction, 1e-5f) << f.value;
         }
+        EXPECT_EQ(hull->GetBarTexture()->GetDrawLayer(), uint32_t(DRAWLAYER_BORDER));
+        // A bar texture the game sets: in the layer it names, cut to the fill;
+        // a second file reaches the same texture.
+        std::vector<CSimpleFrame*> keels = Load(R"(<Ui><StatusBar name="Keel">
+            <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="BOTTOM"/></Anchors>
+            </StatusBar></Ui>)",
+                                                status);
+        ASSERT_EQ(keels.size(), 1u) << Messages(status);
+        auto* keel = dynamic_cast<CSimpleStatusBar*>(keels[0]);
+        ASSERT_NE(keel, nullptr);
+        EXPECT_EQ(keel->SetBarTexture("Interface\\FrameXML\\HarbourEdge.tga", DRAWLAYER_OVERLAY), 1);
+        CSimpleTexture* keelBar = keel->GetBarTexture();
+        ASSERT_NE(keelBar, nullptr);
+        EXPECT_EQ(keelBar->GetDrawLayer(), uint32_t(DRAWLAYER_OVERLAY));
+        HTEXTURE__* edge = keelBar->GetTextureHandle();
+        keel->SetBarTexture("Interface\\FrameXML\\HarbourEmblem.tga", DRAWLAYER_ARTWORK);
+        EXPECT_EQ(keel->GetBarTexture(), keelBar);
+        EXPECT_NE(keelBar->GetTextureHandle(), edge);
+        keel->SetMinMaxValues(0.0f, 4.0f);
+        keel->SetValue(1.0f);
+        CLayoutFrame::ResizeAllPending();
+        keel->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect hullRect;
+        ASSERT_TRUE(keel->GetRect(&hullRect));
+        EXPECT_NEAR(keelBar->m_position[2].x - keelBar->m_position[0].x, (hullRect.maxx - hullRect.minx) / 4, 1e-5f);
         // Steps are taken in single precision: 0.1 + 6 x 0.1 in floats is
         // 0.700000048, one step above the float nearest 0.7 that doubles give.
         tide->SetMinMaxValues(0.1f, 1.1f);

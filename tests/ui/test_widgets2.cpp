@@ -14,6 +14,7 @@
 
 #include "WidgetFixture.h"
 #include "ui/CBackdropGenerator.h"
+#include "ui/CRenderBatch.h"
 #include "model/IModel.h"
 
 using uitest::FreeTrees;
@@ -107,8 +108,8 @@ TEST_F(Widget2Test, MessageFrameRowsHoldAndFade) {
         notices->OnLayerUpdate(0.0f);
         EXPECT_EQ(notices->NumPending(), 0u);
         EXPECT_EQ(notices->GetNumVisible(), 2);
-        const CSimpleMessageFrame::Node& kept = notices->SlotNode(0);
-        const CSimpleMessageFrame::Node& fading = notices->SlotNode(1);
+        const CSimpleMessageFrame::CSimpleMessageFrameLineNode& kept = notices->SlotNode(0);
+        const CSimpleMessageFrame::CSimpleMessageFrameLineNode& fading = notices->SlotNode(1);
         EXPECT_STREQ(kept.string->GetText(), "Harbour open");
         EXPECT_STREQ(fading.string->GetText(), "Tide turning");
         struct STEP {
@@ -239,6 +240,12 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
             {"Logbook:SetScrollFromBottom(1)", "m9,m8,m7", "8 1 1 nil", "18"},
             {"Logbook:ScrollDown() Logbook:ScrollDown()", "m10,m9,m8", "8 1 0 1", "19"},
             {"Logbook:AddMessage('m11') Logbook:AddMessage('m12')", "m12,m11,m10", "8 3 0 1", "21"},
+            // A new message over the top row's slot moves the view up a step.
+            {"Logbook:ScrollToTop() Logbook:AddMessage('m13')", "m6", "8 4 7 nil", "23"},
+            // A full page down steps back one row.
+            {"Logbook:SetScrollFromBottom(4)", "m9,m8,m7", "8 4 4 nil", "24"},
+            {"Logbook:PageDown()", "m11,m10,m9", "8 4 2 nil", "28"},
+            {"Logbook:ScrollToBottom()", "m13,m12,m11", "8 4 0 1", "29"},
         };
         for (const STATE& state : states) {
             RunScript(state.script);
@@ -256,6 +263,8 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         RunScript("Logbook:AddMessage('a long message that wraps past the width of the log')");
         EXPECT_EQ(log->GetNumDisplayed(), 2);
         EXPECT_NEAR(log->DisplayNodes()[0]->string->GetStringHeight(), 2 * oneLine, 0.25f * oneLine);
+        ASSERT_GE(log->DisplayNodes().size(), 3u);
+        EXPECT_FALSE(log->DisplayNodes()[2]->string->IsShown());
 
         // Fading at the bottom: 4 s shown, then 2 s fading, then hidden.
         CSimpleFontString* newest = log->DisplayNodes()[0]->string;
@@ -269,6 +278,14 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         RunScript("Logbook:ScrollUp() Logbook:ScrollDown()");
         EXPECT_TRUE(newest->IsShown());
         EXPECT_EQ(Alpha(newest), 255u);
+        // So do the steps that find the view already there.
+        for (const char* again : {"Logbook:ScrollToBottom()", "Logbook:SetScrollFromBottom(0)"}) {
+            log->OnLayerUpdate(4.5f);
+            log->OnLayerUpdate(1.0f);
+            ASSERT_EQ(Alpha(newest), 127u) << again;
+            RunScript(again);
+            EXPECT_EQ(Alpha(newest), 255u) << again;
+        }
 
         // Colours by id: the sixth argument above 1 is the id alone.
         RunScript("Logbook:AddMessage('hail', 1, 1, 1, 7) Logbook:UpdateColorByID(7, 1, 0, 0)");
@@ -326,6 +343,8 @@ TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
         log->OnLayerUpdate(4.5f);
         log->OnLayerUpdate(2.5f);
         EXPECT_TRUE(log->ActiveHyperlinks().empty());
+        EXPECT_FALSE(first->IsShown());
+        EXPECT_FALSE(first->IsVisible());
 
         // A message taller than the frame is never displayed.
         RunScript("Logbook:SetFontHeight(60)");
@@ -527,6 +546,20 @@ TEST_F(Widget2Test, ScrollFrameRangesOffsetsAndHandlers) {
         RunScript("Ballast:Hide() Hold:UpdateScrollChildRect()");
         hold->OnLayerUpdate(0.0f);
         EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))").back(), "100");
+        // A new size of the frame measures again at the next update.
+        RunScript("Hold:SetHeight(100)");
+        CLayoutFrame::ResizeAllPending();
+        hold->OnLayerUpdate(0.0f);
+        EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))").back(), "200");
+        // The child is drawn by a callback queued after the frame's last layer.
+        {
+            CRenderBatch batch;
+            hold->OnFrameRender(&batch, DRAWLAYER_OVERLAY);
+            EXPECT_TRUE(batch.Callbacks().empty());
+            hold->OnFrameRender(&batch, DRAWLAYER_HIGHLIGHT);
+            ASSERT_EQ(batch.Callbacks().size(), 1u);
+            EXPECT_EQ(batch.Callbacks()[0].param, static_cast<void*>(hold));
+        }
         FreeTrees();
     });
 }
@@ -589,6 +622,12 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         EXPECT_EQ(figurehead->GetFogColor().value, 0xFF0080FFu);
         ASSERT_NE(palette->GetWheelTexture(), nullptr);
         ASSERT_NE(palette->GetValueTexture(), nullptr);
+        // The value bar darkens to black at its bottom (vertices 1 and 3).
+        const std::vector<NVeltrax::CImVector>& shade = palette->GetValueTexture()->m_colors;
+        ASSERT_EQ(shade.size(), 4u);
+        EXPECT_EQ(shade[1].value & 0xFFFFFFu, 0u);
+        EXPECT_EQ(shade[3].value & 0xFFFFFFu, 0u);
+        EXPECT_EQ(shade[0].value & 0xFFFFFFu, 0xFFFFFFu);
         EXPECT_EQ(palette->GetWheelThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_OVERLAY));
         // The generated wheel: red on the left edge, cyan on the right, the
         // corners outside the circle transparent.
@@ -643,6 +682,11 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         EXPECT_FLOAT_EQ(light.m_ambIntensity, 0.5f);
         EXPECT_EQ(light.m_ambColor.value, 0xFFFF0000u);
         EXPECT_FLOAT_EQ(light.m_dirIntensity, 0.25f);
+        // No ambient intensity: the direct intensity and colour come next.
+        RunScript("Figurehead:SetLight(1, 0, 0, 0, 1, 0, 0.5, 0, 1, 0)");
+        EXPECT_FALSE(figurehead->GetLight().m_positional);
+        EXPECT_FLOAT_EQ(figurehead->GetLight().m_dirIntensity, 0.5f);
+        EXPECT_EQ(figurehead->GetLight().m_dirColor.value, 0xFF00FF00u);
         // SetLight(0): the frame's light is off, the model's own lights show.
         RunScript("Figurehead:SetLight(0)");
         EXPECT_FALSE(figurehead->GetLight().m_isEnabled);
@@ -773,6 +817,9 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
          "<img width=\"32\" height=\"8\" align=\"RIGHT\"/><p>after</p></body></html>",
          1, "\n/[img]/[img]/after", nullptr},
         {"<html><head/><body><marquee/></body></html>", 1, "", "Unknown element type: head (expected BODY)"},
+        {"<html><body><marquee/><p>x</p></body></html>", 1, "x", "Unknown element type: marquee"},
+        // A break after a link falls where the text put it.
+        {"<html><body><p>a <a href=\"x\">b</a> c<br/>d</p></body></html>", 1, "a |Hx|hb|hc\nd", nullptr},
     };
     uitest::RunDrawSession([&] {
         auto* chart = LoadOne<CSimpleHTML>(kChart);
@@ -969,6 +1016,16 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
              EXPECT_EQ(Colour(plank, 2), 0xFF0000u);
              EXPECT_EQ(Colour(plank, 3), 0xFF0000u);
          }},
+        // Alphas that are no numbers count as opaque.
+        {"DockPlank:SetGradientAlpha('horizontal', 0, 0, 1, nil, 1, 0, 0)",
+         [&] {
+             EXPECT_EQ(plank->m_alphas, std::vector<uint8_t>({255, 255, 255, 255}));
+         }},
+        {"DockSign:SetAlphaGradient(2, 3)",
+         [&] {
+             EXPECT_EQ(sign->m_gradientStart, 2);
+             EXPECT_EQ(sign->m_gradientLength, 3);
+         }},
         // Left, right, top, bottom: the corners top left, bottom left, top
         // right, bottom right.
         {"DockPlank:SetTexCoord(0, 0.5, 0.25, 1)",
@@ -1058,6 +1115,10 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"Buoy:SetPoint('TOPLEFT', 'Dock', 'BOTTOMRIGHT', 10, -20) Layout() Log(math.floor(Buoy:GetLeft() - Dock:GetRight() + "
          "0.5), math.floor(Dock:GetBottom() - Buoy:GetTop() + 0.5))",
          "10 20"},
+        // An offset without its pair counts for nothing.
+        {"Buoy:SetPoint('TOPLEFT', 'Dock', 'BOTTOMRIGHT', 10) Layout() Log(math.floor(Buoy:GetLeft() - Dock:GetRight() + "
+         "0.5), math.floor(Dock:GetBottom() - Buoy:GetTop() + 0.5))",
+         "0 0"},
         {"DockPost:SetPoint('CENTER', '$parent') Layout() Log(math.floor(DockPost:GetLeft() - Dock:GetLeft() + 0.5))",
          "95"},
         {"Buoy:ClearAllPoints() Layout() Log(Buoy:GetLeft())", "nil"},
@@ -1083,6 +1144,8 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"DockPlank:SetGradientAlpha('DIAGONAL')", "error Usage: SetGradientAlpha(\"orientation\""},
         {"DockPlank:SetGradient()", "error Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)"},
         {"DockPlank:Hide() Log(DockPlank:IsVisible()) DockPlank:Show()", "nil"},
+        // A region answers by its own flag, whatever its frame shows.
+        {"Dock:Hide() Log(DockPlank:IsVisible()) Dock:Show()", "1 post shown"},
         {"DockPlank:SetTexCoord(0, 0.5, 0, 1) Log(math.floor(DockPlank:GetWidth() + 0.5), "
          "math.floor(DockPlank:GetHeight() + 0.5))",
          "32 16"},
@@ -1132,6 +1195,10 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
                        {"Dock:StartSizing('sideways')", FRAMEPOINT_BOTTOMRIGHT}};
         for (const auto& sizing : kSizing) {
             RunScript(sizing.call);
+            EXPECT_EQ(top->GetMoveResizeFrame(), frames[0]) << sizing.call;
+            EXPECT_EQ(top->GetMoveResizePoint(), sizing.point) << sizing.call;
+            // Another frame's stop, and a second start while sizing, change nothing.
+            RunScript("Buoy:StopMovingOrSizing() Dock:StartSizing('LEFT')");
             EXPECT_EQ(top->GetMoveResizeFrame(), frames[0]) << sizing.call;
             EXPECT_EQ(top->GetMoveResizePoint(), sizing.point) << sizing.call;
             RunScript("Dock:StopMovingOrSizing()");

@@ -223,11 +223,8 @@ int Check_SetChecked(lua_State* L) {
     CSimpleCheckbox* box = This<CSimpleCheckbox>(L);
     int value = 0;
     if (lua_type(L, 2) == LUA_TNUMBER) {
-        int64_t whole = 0;
-        if (!FrameScript_ToInteger(lua_tonumber(L, 2), INT32_MIN, INT32_MAX, &whole)) {
-            return 0;
-        }
-        value = int(whole);
+        // Beyond the 32-bit range the integer part is still not 0: checked.
+        value = int(FrameScript_ToSaturated(lua_tonumber(L, 2), INT32_MIN, INT32_MAX, 0));
     } else if (lua_type(L, 2) == LUA_TSTRING) {
         value = StringToBOOL(lua_tostring(L, 2)) ? 1 : 0;
     }

@@ -25,12 +25,12 @@ constexpr float kEpsilon = 1.0f / 4194304.0f;
 
 }  // namespace
 
-CSimpleMessageFrame::Node::Node() {
+CSimpleMessageFrame::CSimpleMessageFrameLineNode::CSimpleMessageFrameLineNode() {
     string = new CSimpleFontString(nullptr, DRAWLAYER_ARTWORK, 1);
     string->SetStringFlags(string->GetStringFlags() | kSingleLine);
 }
 
-CSimpleMessageFrame::Node::~Node() { delete string; }
+CSimpleMessageFrame::CSimpleMessageFrameLineNode::~CSimpleMessageFrameLineNode() { delete string; }
 
 bool WidgetReadFontString(const XMLNode* node, CSimpleFrame* frame, CSimpleFontStringAttributes& out, CStatus* status) {
     CSimpleRegion* region = WidgetLoadString(node, frame, status);
@@ -106,7 +106,7 @@ void CSimpleMessageFrame::SetInsertMode(SimpleMessageFrameInsertMode mode) {
 void CSimpleMessageFrame::PlaceLine(int32_t slot, int32_t row) {
     float s = GetLayoutScale();
     float lineHeight = m_attributes.m_textHeight + m_attributes.m_spacing;
-    Line& line = m_lines[size_t(slot)];
+    CSimpleMessageFrameLine& line = m_lines[size_t(slot)];
     line.x = m_insets[1] / s;
     line.y = (m_insets[2] + float(row) * lineHeight) / s;
     CSimpleFontString* string = line.node->string;
@@ -163,7 +163,7 @@ void CSimpleMessageFrame::AddMessage(const char* text, const CImVector& color, f
 }
 
 void CSimpleMessageFrame::Clear() {
-    for (Line& line : m_lines) {
+    for (CSimpleMessageFrameLine& line : m_lines) {
         if (line.node->visible) {
             HideNode(*line.node);
         }
@@ -171,7 +171,7 @@ void CSimpleMessageFrame::Clear() {
     m_pending.clear();
 }
 
-void CSimpleMessageFrame::HideNode(Node& node) {
+void CSimpleMessageFrame::HideNode(CSimpleMessageFrameLineNode& node) {
     node.string->Hide();
     node.holdTime = 0.0f;
     node.fadeTime = 0.0f;
@@ -183,15 +183,15 @@ void CSimpleMessageFrame::ScrollMessages(int32_t first) {
     if (m_rows <= 0 || first < 0 || first >= m_rows) {
         return;
     }
-    std::unique_ptr<Node> taken = std::move(m_lines[size_t(m_rows - 1)].node);
+    std::unique_ptr<CSimpleMessageFrameLineNode> taken = std::move(m_lines[size_t(m_rows - 1)].node);
     for (int32_t i = m_rows - 1; i > first; --i) {
         m_lines[size_t(i)].node = std::move(m_lines[size_t(i - 1)].node);
-        const Line& line = m_lines[size_t(i)];
+        const CSimpleMessageFrameLine& line = m_lines[size_t(i)];
         line.node->string->ClearAllPoints(0);
         line.node->string->SetPoint(FRAMEPOINT_TOPLEFT, this, FRAMEPOINT_TOPLEFT, line.x, -line.y, 1);
     }
     m_lines[size_t(first)].node = std::move(taken);
-    const Line& line = m_lines[size_t(first)];
+    const CSimpleMessageFrameLine& line = m_lines[size_t(first)];
     line.node->string->ClearAllPoints(0);
     line.node->string->SetPoint(FRAMEPOINT_TOPLEFT, this, FRAMEPOINT_TOPLEFT, line.x, -line.y, 1);
     if (line.node->visible) {
@@ -201,7 +201,7 @@ void CSimpleMessageFrame::ScrollMessages(int32_t first) {
 
 void CSimpleMessageFrame::AddPendingMessage(const MessageData& message) {
     ScrollMessages(0);
-    Node& node = *m_lines[0].node;
+    CSimpleMessageFrameLineNode& node = *m_lines[0].node;
     node.color = message.color;
     node.string->SetText(message.text.c_str());
     node.string->SetVertexColor(message.color);
@@ -237,8 +237,8 @@ void CSimpleMessageFrame::OnLayerUpdate(float elapsedSec) {
     if (m_numVisible <= 0) {
         return;
     }
-    for (Line& line : m_lines) {
-        Node& node = *line.node;
+    for (CSimpleMessageFrameLine& line : m_lines) {
+        CSimpleMessageFrameLineNode& node = *line.node;
         if (node.keep || !node.visible) {
             continue;
         }

@@ -23,9 +23,9 @@ class CSimpleMessageFrame : public CSimpleFrame {
 public:
     // One row's message: its font string (single line flag set, no parent
     // frame until placed) and its timers.
-    struct Node {
-        Node();
-        ~Node();
+    struct CSimpleMessageFrameLineNode {
+        CSimpleMessageFrameLineNode();
+        ~CSimpleMessageFrameLineNode();
         NVeltrax::CImVector color = NVeltrax::CImVector(0xFFFFFFFFu);
         CSimpleFontString* string = nullptr;
         float holdTime = 0.0f;
@@ -33,10 +33,10 @@ public:
         bool visible = false;
         bool keep = false;
     };
-    struct Line {
+    struct CSimpleMessageFrameLine {
         float x = 0.0f;
         float y = 0.0f;
-        std::unique_ptr<Node> node = std::make_unique<Node>();
+        std::unique_ptr<CSimpleMessageFrameLineNode> node = std::make_unique<CSimpleMessageFrameLineNode>();
     };
     struct MessageData {
         std::string text;
@@ -64,7 +64,7 @@ public:
     CSimpleFontStringAttributes& DefaultAttributes() { return m_attributes; }
     int32_t GetRows() const { return m_rows; }
     int32_t GetNumVisible() const { return m_numVisible; }
-    const Node& SlotNode(int32_t slot) const { return *m_lines[size_t(slot)].node; }
+    const CSimpleMessageFrameLineNode& SlotNode(int32_t slot) const { return *m_lines[size_t(slot)].node; }
     size_t NumPending() const { return m_pending.size(); }
 
     static void RegisterScriptMethods();
@@ -74,7 +74,7 @@ public:
 private:
     void AddPendingMessage(const MessageData& message);
     void PlaceLine(int32_t slot, int32_t row);
-    void HideNode(Node& node);
+    void HideNode(CSimpleMessageFrameLineNode& node);
     void ResizeAgain();
 
     int32_t m_rows = 0;
@@ -86,7 +86,7 @@ private:
     float m_fadeDuration = 3.0f;
     SimpleMessageFrameInsertMode m_insertMode = MESSAGEFRAME_INSERT_BOTTOM;
     std::vector<MessageData> m_pending;
-    std::vector<Line> m_lines;
+    std::vector<CSimpleMessageFrameLine> m_lines;
 };
 
 CSimpleFrame* Create_SimpleMessageFrame(CSimpleFrame* parent);

@@ -30,17 +30,19 @@ void WithAlpha(CImVector& color, uint32_t alpha) { color.value = (color.value & 
 
 }  // namespace
 
-CSimpleMessageScrollFrame::DisplayNode::DisplayNode() {
+CSimpleMessageScrollFrame::CSimpleMessageScrollFrameDisplayNode::CSimpleMessageScrollFrameDisplayNode() {
     string = new CSimpleFontString(nullptr, DRAWLAYER_ARTWORK, 1);
     string->SetStringFlags(string->GetStringFlags() | kSingleLine);
 }
 
-CSimpleMessageScrollFrame::DisplayNode::~DisplayNode() { delete string; }
+CSimpleMessageScrollFrame::CSimpleMessageScrollFrameDisplayNode::~CSimpleMessageScrollFrameDisplayNode() {
+    delete string;
+}
 
 CSimpleFrame* Create_SimpleScrollingMessageFrame(CSimpleFrame* parent) { return new CSimpleMessageScrollFrame(parent); }
 
 CSimpleMessageScrollFrame::CSimpleMessageScrollFrame(CSimpleFrame* parent) : CSimpleHyperlinkedFrame(parent) {
-    m_lines = std::make_unique<Line[]>(size_t(m_maxLines));
+    m_lines = std::make_unique<CSimpleMessageScrollFrameLine[]>(size_t(m_maxLines));
 }
 
 CSimpleMessageScrollFrame::~CSimpleMessageScrollFrame() {
@@ -122,7 +124,7 @@ void CSimpleMessageScrollFrame::SetMaxLines(int32_t count) {
     m_atTop = 0;
     m_atBottom = 1;
     m_maxLines = count;
-    m_lines = std::make_unique<Line[]>(size_t(count));
+    m_lines = std::make_unique<CSimpleMessageScrollFrameLine[]>(size_t(count));
     m_newest = -1;
     m_current = 0;
 }
@@ -140,7 +142,7 @@ void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontSt
         top += m_maxLines;
     }
     bool overwritesTop = m_newest == top;
-    Line& line = m_lines[size_t(m_newest)];
+    CSimpleMessageScrollFrameLine& line = m_lines[size_t(m_newest)];
     // A text that fits the slot's buffer is copied into it (the text may be
     // that buffer's own, given back by a caller); a longer one gets its own.
     const size_t length = std::strlen(text);
@@ -164,7 +166,8 @@ void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontSt
     // Messages mostly come in the attributes of the one before: they share
     // its stamp, and the rows that move up by one keep theirs. (A ring of
     // one overwrites that message.)
-    const Line* before = previous >= 0 && previous != m_newest ? &m_lines[size_t(previous)] : nullptr;
+    const CSimpleMessageScrollFrameLine* before =
+        previous >= 0 && previous != m_newest ? &m_lines[size_t(previous)] : nullptr;
     if (before == nullptr || before->attributesStamp == 0 || before->attributes.Differences(line.attributes) != 0) {
         line.attributesStamp = ++m_stamps;
     } else {
@@ -210,11 +213,11 @@ void CSimpleMessageScrollFrame::ScrollMessages(int32_t slot) {
     for (; i < toTry; ++i) {
         bool created = false;
         if (size_t(i) == m_nodes.size()) {
-            m_nodes.push_back(std::make_unique<DisplayNode>());
+            m_nodes.push_back(std::make_unique<CSimpleMessageScrollFrameDisplayNode>());
             created = true;
         }
-        DisplayNode& node = *m_nodes[size_t(i)];
-        Line& line = m_lines[size_t(s)];
+        CSimpleMessageScrollFrameDisplayNode& node = *m_nodes[size_t(i)];
+        CSimpleMessageScrollFrameLine& line = m_lines[size_t(s)];
         if (resetFade || !m_atBottom) {
             const uint32_t color = line.attributes.m_color.value;
             WithAlpha(line.attributes.m_color, 255);
@@ -303,11 +306,11 @@ void CSimpleMessageScrollFrame::ScrollMessages(int32_t slot) {
 
 void CSimpleMessageScrollFrame::Refresh() {
     for (int32_t i = m_numDisplayed - 1; i >= 0; --i) {
-        DisplayNode& node = *m_nodes[size_t(i)];
+        CSimpleMessageScrollFrameDisplayNode& node = *m_nodes[size_t(i)];
         if (node.line == nullptr) {
             continue;
         }
-        Line& line = *node.line;
+        CSimpleMessageScrollFrameLine& line = *node.line;
         const bool paired = node.attributesStamp == line.attributesStamp;
         const uint32_t color = line.attributes.m_color.value;
         WithAlpha(line.attributes.m_color, 255);
@@ -423,7 +426,7 @@ void CSimpleMessageScrollFrame::UpdateColorByID(int32_t id, const CImVector& col
         return;
     }
     for (int32_t i = 0; i < m_numMessages; ++i) {
-        Line& line = m_lines[size_t(i)];
+        CSimpleMessageScrollFrameLine& line = m_lines[size_t(i)];
         if (line.id == id) {
             line.attributes.m_color = color;
             line.attributes.m_changed |= 0x4;
@@ -470,11 +473,11 @@ void CSimpleMessageScrollFrame::OnLayerUpdate(float elapsedSec) {
     }
     bool hidden = false;
     for (int32_t i = 0; i < m_numDisplayed; ++i) {
-        DisplayNode& node = *m_nodes[size_t(i)];
+        CSimpleMessageScrollFrameDisplayNode& node = *m_nodes[size_t(i)];
         if (node.line == nullptr || !node.line->visible) {
             continue;
         }
-        Line& line = *node.line;
+        CSimpleMessageScrollFrameLine& line = *node.line;
         if (line.displayTime != 0.0f) {
             line.displayTime -= elapsedSec;
             if (line.displayTime < 0.0f) {
@@ -513,7 +516,7 @@ void CSimpleMessageScrollFrame::OnLayerUpdate(float elapsedSec) {
 void CSimpleMessageScrollFrame::RefreshHyperlinks() {
     ReleaseActiveHyperlinks();
     for (int32_t i = m_numDisplayed - 1; i >= 0; --i) {
-        DisplayNode& node = *m_nodes[size_t(i)];
+        CSimpleMessageScrollFrameDisplayNode& node = *m_nodes[size_t(i)];
         // A text without a link code has no hyperlinks to ask for.
         if (node.line != nullptr && node.line->visible && node.line->hasLink) {
             AddHyperlinks(node.string);

@@ -17,7 +17,7 @@ class CSimpleMessageScrollFrame : public CSimpleHyperlinkedFrame {
 public:
     // What a re-layout reads of every row comes first, the attributes it
     // mostly only compares by their stamp after.
-    struct Line {
+    struct CSimpleMessageScrollFrameLine {
         char* text = nullptr;
         size_t length = 0;    // the bytes of text before its terminator
         size_t capacity = 0;  // the bytes of text its buffer holds
@@ -36,11 +36,11 @@ public:
         int32_t id = 0;
         CSimpleFontStringAttributes attributes;
     };
-    struct DisplayNode {
-        DisplayNode();
-        virtual ~DisplayNode();
+    struct CSimpleMessageScrollFrameDisplayNode {
+        CSimpleMessageScrollFrameDisplayNode();
+        virtual ~CSimpleMessageScrollFrameDisplayNode();
         CSimpleFontString* string = nullptr;
-        Line* line = nullptr;
+        CSimpleMessageScrollFrameLine* line = nullptr;
         // The stamp of the line attributes last taken, 0 when the row's
         // attributes are not known to equal any line's.
         uint64_t attributesStamp = 0;
@@ -80,9 +80,9 @@ public:
     bool AtTop() const { return m_atTop != 0; }
     bool AtBottom() const { return m_atBottom != 0; }
     CSimpleFontStringAttributes& DefaultAttributes() { return m_attributes; }
-    const Line& GetLine(int32_t slot) const { return m_lines[size_t(slot)]; }
+    const CSimpleMessageScrollFrameLine& GetLine(int32_t slot) const { return m_lines[size_t(slot)]; }
     // The displayed rows, bottom first.
-    const std::vector<std::unique_ptr<DisplayNode>>& DisplayNodes() const { return m_nodes; }
+    const std::vector<std::unique_ptr<CSimpleMessageScrollFrameDisplayNode>>& DisplayNodes() const { return m_nodes; }
 
     static void RegisterScriptMethods();
     static void UnregisterScriptMethods();
@@ -104,12 +104,12 @@ private:
     float m_displayDuration = 10.0f;
     CRect m_textRect;
     float m_insets[4] = {};  // bottom, left, top, right
-    std::unique_ptr<Line[]> m_lines;
+    std::unique_ptr<CSimpleMessageScrollFrameLine[]> m_lines;
     // Changes whenever the rows' width or the font height changes, so every
     // measured height is taken again.
     uint32_t m_layout = 1;
     uint64_t m_stamps = 0;  // the last attributes stamp given
-    std::vector<std::unique_ptr<DisplayNode>> m_nodes;
+    std::vector<std::unique_ptr<CSimpleMessageScrollFrameDisplayNode>> m_nodes;
     int32_t m_onMessageScrollChanged = FRAMESCRIPT_NOHANDLER;
 };
 
