@@ -162,6 +162,8 @@ TEST(SplineCatmullRom, StraightPathsLengthsAndArclength) {
     EXPECT_TRUE(Near3(C3Vector(frame.m10, frame.m11, frame.m12), C3Vector(-1, 0, 0), 0));
     EXPECT_TRUE(Near3(C3Vector(frame.m20, frame.m21, frame.m22), C3Vector(0, 0, 1), 0));
     EXPECT_TRUE(Near3(frame.Row3AsVec3(), C3Vector(1, 2, 0), 1e-6f));
+    s.Frame(0.25f, frame, C3Spline::Eval_Arclength);  // exactly the first segment's end: the second begins
+    EXPECT_TRUE(Near3(C3Vector(frame.m00, frame.m01, frame.m02), C3Vector(0, 1, 0), 0));
     EXPECT_DEATH(s.Frame(0.5f, frame, C3Spline::Eval_Parametric), "Eval_Parametric");
 
     // Curved through evenly spaced collinear points the curve is the line itself.
