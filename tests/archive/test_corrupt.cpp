@@ -60,6 +60,7 @@ TEST(CorruptArchive, BadHeadersAndTablesAreNotArchives) {
         {"more blocks than the table holds",
          [](auto& b) { QStoreU32(&b[kHeader + 28], QLoadU32(&b[kHeader + 28]) + 3); }},
         {"header id wrong", [](auto& b) { b[kHeader] = 'X'; }},
+        {"header size below 32", [](auto& b) { QStoreU32(&b[kHeader + 4], 31); }},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OpenMutated(c.mutate), QFILE_ERROR_NOT_AN_ARCHIVE) << c.what;
