@@ -159,6 +159,13 @@ TEST(KafArchive, DiskFilesAndSettings) {
     ASSERT_TRUE(QFileOpenArchive(path.c_str(), 0, 0, &archive));
     HQFILE file;
     EXPECT_EQ(QFileOpenFileEx(nullptr, "Sub\\Loose.txt", 3, &file), 2);  // the disk file wins
+    uint8_t got[16];
+    uint32_t count = 0;
+    EXPECT_TRUE(QFileReadFile(file, got, sizeof got, &count, nullptr));  // a short read delivers what there is
+    EXPECT_EQ(count, 10u);
+    EXPECT_EQ(QErrGetLastError(), QFILE_ERROR_HANDLE_EOF);
+    EXPECT_FALSE(QFileReadFile(file, got, 1, &count, nullptr));  // at the end: nothing, a failure
+    EXPECT_EQ(count, 0u);
     QFileCloseFile(file);
     EXPECT_EQ(QFileOpenFileEx(nullptr, "Sub\\Loose.txt", 0, &file), 1);
     QFileCloseFile(file);
