@@ -129,7 +129,10 @@ TEST(KafArchive, SeeksSectorBoundariesAndByteReads) {
 TEST(KafArchive, KeyedArchiveReadsThroughTheCipherUnit) {
     TempDir dir;
     std::vector<uint8_t> data = Pattern(20000, 9);
-    std::string plain = Write(dir, "p.KAF", {File("K.bin", data, KAF_FILE_COMPRESS, QCOMP_ZLIB)});
+    // The stored file's whole sectors are read straight through the align
+    // unit, one block per request, as the cipher restarts at each request.
+    std::string plain =
+        Write(dir, "p.KAF", {File("K.bin", data, KAF_FILE_COMPRESS, QCOMP_ZLIB), File("Stored.bin", data)});
     std::vector<uint8_t> bytes = ReadBytes(plain);
     bytes.resize((bytes.size() + 4095) / 4096 * 4096);
     QARC4Key key;
@@ -143,6 +146,7 @@ TEST(KafArchive, KeyedArchiveReadsThroughTheCipherUnit) {
     EXPECT_EQ(QFileOpenArchive((dir / "k.KAF").c_str(), 0, 0, &archive), 0);
     ASSERT_EQ(QFileOpenArchiveEx((dir / "k.KAF").c_str(), 0, QARCHIVE_KEYED, &archive, "patch key", 9), 1);
     EXPECT_EQ(ReadName("K.bin"), data);
+    EXPECT_EQ(ReadName("Stored.bin"), data);
     uint32_t verdict = 0;
     EXPECT_EQ(QFileAuthenticateArchive(archive, &verdict), 1);
     EXPECT_EQ(verdict, QARCHIVE_AUTH_UNSIGNED);
