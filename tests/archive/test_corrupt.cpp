@@ -328,6 +328,13 @@ TEST(CorruptZip, TruncatedOrMalformedZipsDoNotOpen) {
              QStoreU16(&z[cd + 10], 12);
          }},
         {"entry counts disagree", [](auto& z) { QStoreU16(&z[z.size() - 22 + 8], 1); }},
+        {"disk numbers disagree", [](auto& z) { QStoreU16(&z[z.size() - 22 + 4], 1); }},
+        {"local name differs in case only",
+         [](auto& z) {
+             uint32_t cd = QLoadU32(&z[z.size() - 22 + 16]);
+             uint32_t local = QLoadU32(&z[cd + 42]);
+             z[local + 30] ^= 0x20;
+         }},
     };
     for (const Case& c : cases) {
         TempDir dir;
