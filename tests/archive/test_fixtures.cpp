@@ -283,6 +283,22 @@ TEST_F(FixtureTest, ZipEntriesReadStoredAndDeflated) {
     std::vector<std::string> names;
     QFile::List(zip, Collect, &names);
     EXPECT_EQ(names, (std::vector<std::string>{"Docs\\Stored.txt", "Docs\\Deflated.txt"}));
+    // With a second copy open, a name has one entry that answers it: asked
+    // through the other archive, no other entry of that name is tried.
+    QArchive* copy = nullptr;
+    ASSERT_TRUE(QFile::OpenArchive((Install() + "/sample.zip").c_str(), 0, 0, &copy));
+    int opened = 0;
+    for (QArchive* through : {zip, copy}) {
+        QFile* file = nullptr;
+        if (QFile::OpenEx(through, "Docs\\Stored.txt", 0, &file) == 4) {
+            ++opened;
+            QFile::Close(file);
+        } else {
+            EXPECT_EQ(file, nullptr);
+        }
+    }
+    EXPECT_EQ(opened, 1);
+    QFile::CloseArchive(copy);
     QFile::CloseArchive(zip);
 }
 
