@@ -213,6 +213,7 @@ TEST(Color, HsvToRgbCasesAndRoundTrips) {
         {C3Vector(0, 1, 1), C3Vector(1, 0, 0)},
         {C3Vector(350, 1, 1), C3Vector(1, 0, 1.0f / 6.0f)},  // sector 5
         {C3Vector(-1, 0, 0.7f), C3Vector(0.7f, 0.7f, 0.7f)},
+        {C3Vector(-100, 0, 0.7f), C3Vector(0.7f, 0.7f, 0.7f)},  // no saturation: the hue is never read
         {C3Vector(120, 0.5f, 0.8f), C3Vector(0.4f, 0.8f, 0.4f)},
         {C3Vector(200, 0.25f, 0.6f), C3Vector(0.45f, 0.55f, 0.6f)},
     };
