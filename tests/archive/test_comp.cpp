@@ -130,8 +130,8 @@ TEST(Adpcm, HandComputedMonoStream) {
     };
     for (const Case& c : cases) {
         std::vector<int16_t> got(8, 0x5A5A);
-        uint32_t bytes = ImaAdpcmDecompress(got.data(), uint32_t(got.size() * 2), c.src.data(),
-                                            uint32_t(c.src.size()), c.channels);
+        uint32_t bytes =
+            ImaAdpcmDecompress(got.data(), uint32_t(got.size() * 2), c.src.data(), uint32_t(c.src.size()), c.channels);
         got.resize(bytes / 2);
         EXPECT_EQ(got, c.samples) << c.what;
     }

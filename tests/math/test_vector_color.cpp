@@ -122,8 +122,8 @@ TEST(CMathTolerance, EqualityBoundsAndFloatToByte) {
         int byte;
     };
     const Case cases[] = {
-        {0.0f, 0},       {-0.4f, 0},    {127.5f, 127}, {254.9f, 254},
-        {255.999f, 255}, {256.4f, 255}, {2.9999f, 2},  {2.99998474f, 3},  // within 2^-15 below 3: carried up
+        {0.0f, 0},       {-0.4f, 0},       {127.5f, 127}, {254.9f, 254},
+        {255.999f, 255}, {256.4f, 255},    {2.9999f, 2},  {2.99998474f, 3},  // within 2^-15 below 3: carried up
         {256.0f, 255},   {255.9995f, 255},
     };
     for (const Case& c : cases) {
