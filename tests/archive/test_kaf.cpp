@@ -153,6 +153,24 @@ TEST(KafArchive, KeyedArchiveReadsThroughTheCipherUnit) {
     QFileCloseArchive(archive);
 }
 
+// The extension picks the kind of archive whatever its case; anything else
+// (here a KAF archive under another name) is read as a zip file and fails.
+TEST(KafArchive, OpenArchiveTakesTheKafExtensionInAnyCase) {
+    TempDir dir;
+    for (const char* name : {"a.KAF", "b.kaf", "c.Kaf", "d.bin"}) {
+        std::string path = Write(dir, name, {File("X.txt", Pattern(8, 1))});
+        QArchive* archive = nullptr;
+        bool kaf = std::strcmp(name, "d.bin") != 0;
+        ASSERT_EQ(QFile::OpenArchive(path.c_str(), 0, 0, &archive), kaf ? 1 : 0) << name;
+        if (kaf) {
+            EXPECT_EQ(archive->type, uint32_t(QARCHIVE_TYPE_KAF)) << name;
+            QFile::CloseArchive(archive);
+        } else {
+            EXPECT_EQ(archive, nullptr);
+        }
+    }
+}
+
 TEST(KafArchive, DiskFilesAndSettings) {
     TempDir dir;
     WriteBytes(dir / "base/Loose.txt", Pattern(10, 1));
