@@ -109,6 +109,32 @@ TEST(Adpcm, HandComputedMonoStream) {
     const uint8_t clamp[] = {0, 0, 0xF0, 0x7F, 0x3F};
     EXPECT_EQ(ImaAdpcmDecompress(out, 4, clamp, sizeof clamp, 1), 4u);
     EXPECT_EQ(out[1], 32767);
+    const uint8_t floor[] = {0, 0, 0x10, 0x80, 0x7F};  // -32752 less a large delta
+    EXPECT_EQ(ImaAdpcmDecompress(out, 4, floor, sizeof floor, 1), 4u);
+    EXPECT_EQ(out[1], -32768);
+
+    // Control bytes move the step index (0x80 by -1, 0x81 by +8, 0x82 by -8);
+    // 0x81 and 0x82 write nothing and leave the next byte to the same
+    // channel. Samples as (channel 0, channel 1) pairs in stereo.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> src;
+        uint32_t channels;
+        std::vector<int16_t> samples;
+    } cases[] = {
+        {"mono, index 43", {0, 32, 0, 0, 0x80, 0x01}, 1, {0, 0, 449}},
+        {"mono, index 36", {0, 32, 0, 0, 0x82, 0x01}, 1, {0, 230}},
+        {"mono, index 52", {0, 32, 0, 0, 0x81, 0x01}, 1, {0, 1060}},
+        {"stereo, up", {0, 32, 10, 0, 20, 0, 0x81, 0x01, 0x01}, 2, {10, 20, 1070, 514}},
+        {"stereo, down", {0, 32, 10, 0, 20, 0, 0x82, 0x01, 0x01}, 2, {10, 20, 240, 514}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> got(8, 0x5A5A);
+        uint32_t bytes =
+            ImaAdpcmDecompress(got.data(), uint32_t(got.size() * 2), c.src.data(), uint32_t(c.src.size()), c.channels);
+        got.resize(bytes / 2);
+        EXPECT_EQ(got, c.samples) << c.what;
+    }
 }
 
 TEST(Implode, HandMadeStreamsAndTheirErrors) {

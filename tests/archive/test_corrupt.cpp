@@ -9,6 +9,7 @@
 
 #include "ArchiveTestUtil.h"
 #include "archive/Archive.h"
+#include "archive/KafConstants.h"
 #include "archive/KafFormat.h"
 #include "tools/kafwrite/KafWriter.h"
 
@@ -60,6 +61,7 @@ TEST(CorruptArchive, BadHeadersAndTablesAreNotArchives) {
         {"more blocks than the table holds",
          [](auto& b) { QStoreU32(&b[kHeader + 28], QLoadU32(&b[kHeader + 28]) + 3); }},
         {"header id wrong", [](auto& b) { b[kHeader] = 'X'; }},
+        {"header size below 32", [](auto& b) { QStoreU32(&b[kHeader + 4], 31); }},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OpenMutated(c.mutate), QFILE_ERROR_NOT_AN_ARCHIVE) << c.what;
@@ -107,6 +109,56 @@ _HASHENTRY& Named(std::vector<_HASHENTRY>& hashes) {
     }
     ADD_FAILURE() << "no named slot";
     return hashes[0];
+}
+
+// Opens a name in a copy of the base archive whose slot for that name and
+// its block were edited; returns the open's result and the last error.
+std::pair<int, uint32_t> OpenEdited(const char* name, const std::function<void(_HASHENTRY&, _BLOCKENTRY&)>& edit) {
+    TempDir dir;
+    std::vector<uint8_t> bytes = Base();
+    EditTables(bytes, [&](auto& hashes, auto& blocks) {
+        uint32_t a = Quarn::QFile::Hash(name, KafConstants::HASH_NAME_A);
+        uint32_t b = Quarn::QFile::Hash(name, KafConstants::HASH_NAME_B);
+        for (_HASHENTRY& e : hashes) {
+            if (e.namehasha == a && e.namehashb == b && e.blockindex < blocks.size()) {
+                edit(e, blocks[e.blockindex]);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no slot for " << name;
+    });
+    WriteBytes(dir / "x.KAF", bytes);
+    HQARCHIVE archive = nullptr;
+    EXPECT_EQ(QFileOpenArchive((dir / "x.KAF").c_str(), 0, 0, &archive), 1);
+    HQFILE file = nullptr;
+    QErrSetLastError(0);
+    int result = QFileOpenFileEx(archive, name, 0, &file);
+    uint32_t error = QErrGetLastError();
+    if (file != nullptr) {
+        QFileCloseFile(file);
+    }
+    QFileCloseArchive(archive);
+    return {result, error};
+}
+
+// Only neutral entries answer the client's look-ups, and only blocks that
+// say they exist are opened.
+TEST(CorruptArchive, LookUpsTakeNeutralEntriesOfExistingBlocks) {
+    struct Case {
+        const char* what;
+        std::function<void(_HASHENTRY&, _BLOCKENTRY&)> edit;
+        int result;
+        uint32_t error;
+    } cases[] = {
+        {"as written", [](_HASHENTRY&, _BLOCKENTRY&) {}, 1, 0},
+        {"another locale", [](_HASHENTRY& e, _BLOCKENTRY&) { e.entryLocale = 5; }, 0, QFILE_ERROR_FILE_NOT_FOUND},
+        {"another platform", [](_HASHENTRY& e, _BLOCKENTRY&) { e.platform = 1; }, 0, QFILE_ERROR_FILE_NOT_FOUND},
+        {"block without the exists flag", [](_HASHENTRY&, _BLOCKENTRY& b) { b.flags &= ~KAF_FILE_EXISTS; }, 0,
+         QFILE_ERROR_INVALID_FILE_ENTRY},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OpenEdited("Text\\Stored.txt", c.edit), std::make_pair(c.result, c.error)) << c.what;
+    }
 }
 
 // Tables that contradict each other come from a damaged file: the archive
@@ -276,6 +328,13 @@ TEST(CorruptZip, TruncatedOrMalformedZipsDoNotOpen) {
              QStoreU16(&z[cd + 10], 12);
          }},
         {"entry counts disagree", [](auto& z) { QStoreU16(&z[z.size() - 22 + 8], 1); }},
+        {"disk numbers disagree", [](auto& z) { QStoreU16(&z[z.size() - 22 + 4], 1); }},
+        {"local name differs in case only",
+         [](auto& z) {
+             uint32_t cd = QLoadU32(&z[z.size() - 22 + 16]);
+             uint32_t local = QLoadU32(&z[cd + 42]);
+             z[local + 30] ^= 0x20;
+         }},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -176,6 +176,14 @@ TEST_F(FixtureTest, DeletedNameInThePatchHidesTheBaseFile) {
 TEST_F(FixtureTest, LooseFilesWinAndCompressedLooseFilesRead) {
     std::vector<uint8_t> loose = ReadBytes(Fixtures() + "/install/Data/Interface/Override.txt");
     EXPECT_EQ(LoadAll("Interface\\Override.txt"), loose);
+    QFile* looseFile = nullptr;
+    ASSERT_EQ(QFile::Open("Interface\\Override.txt", &looseFile), 2);
+    uint8_t byte = 0;
+    uint32_t looseCount = 7;
+    QFile::SetFilePointer(looseFile, 0, nullptr, 2);
+    EXPECT_FALSE(QFile::Read(looseFile, &byte, 1, &looseCount, nullptr, nullptr));  // at the end: fails
+    EXPECT_EQ(looseCount, 0u);
+    QFile::Close(looseFile);
 
     std::vector<uint8_t> notes = ReadBytes(std::string(CLIENT_SOURCE_DIR_FOR_TESTS) + "/tests/archive/data/notes.txt");
     QFile* file = nullptr;
@@ -195,6 +203,12 @@ TEST_F(FixtureTest, LooseFilesWinAndCompressedLooseFilesRead) {
     EXPECT_EQ(QFile::SetFilePointer(file, 3, nullptr, 0), 3u);   // backward: restarts
     ASSERT_TRUE(QFile::Read(file, got.data(), 10, &count, nullptr, nullptr));
     EXPECT_EQ(0, std::memcmp(got.data(), notes.data() + 3, 10));
+    EXPECT_EQ(QFile::SetFilePointer(file, -2, nullptr, 1), 13u);  // a backward skip does not move
+    EXPECT_EQ(QFile::SetFilePointer(file, 2, nullptr, 1), 15u);
+    EXPECT_EQ(QFile::SetFilePointer(file, int32_t(notes.size()), nullptr, 0), notes.size());
+    count = 7;
+    EXPECT_FALSE(QFile::Read(file, got.data(), 1, &count, nullptr, nullptr));  // at the end of the stream
+    EXPECT_EQ(count, 0u);
     QFile::Close(file);
 }
 
@@ -269,6 +283,22 @@ TEST_F(FixtureTest, ZipEntriesReadStoredAndDeflated) {
     std::vector<std::string> names;
     QFile::List(zip, Collect, &names);
     EXPECT_EQ(names, (std::vector<std::string>{"Docs\\Stored.txt", "Docs\\Deflated.txt"}));
+    // With a second copy open, a name has one entry that answers it: asked
+    // through the other archive, no other entry of that name is tried.
+    QArchive* copy = nullptr;
+    ASSERT_TRUE(QFile::OpenArchive((Install() + "/sample.zip").c_str(), 0, 0, &copy));
+    int opened = 0;
+    for (QArchive* through : {zip, copy}) {
+        QFile* file = nullptr;
+        if (QFile::OpenEx(through, "Docs\\Stored.txt", 0, &file) == 4) {
+            ++opened;
+            QFile::Close(file);
+        } else {
+            EXPECT_EQ(file, nullptr);
+        }
+    }
+    EXPECT_EQ(opened, 1);
+    QFile::CloseArchive(copy);
     QFile::CloseArchive(zip);
 }
 

@@ -129,7 +129,10 @@ TEST(KafArchive, SeeksSectorBoundariesAndByteReads) {
 TEST(KafArchive, KeyedArchiveReadsThroughTheCipherUnit) {
     TempDir dir;
     std::vector<uint8_t> data = Pattern(20000, 9);
-    std::string plain = Write(dir, "p.KAF", {File("K.bin", data, KAF_FILE_COMPRESS, QCOMP_ZLIB)});
+    // The stored file's whole sectors are read straight through the align
+    // unit, one block per request, as the cipher restarts at each request.
+    std::string plain =
+        Write(dir, "p.KAF", {File("K.bin", data, KAF_FILE_COMPRESS, QCOMP_ZLIB), File("Stored.bin", data)});
     std::vector<uint8_t> bytes = ReadBytes(plain);
     bytes.resize((bytes.size() + 4095) / 4096 * 4096);
     QARC4Key key;
@@ -143,10 +146,29 @@ TEST(KafArchive, KeyedArchiveReadsThroughTheCipherUnit) {
     EXPECT_EQ(QFileOpenArchive((dir / "k.KAF").c_str(), 0, 0, &archive), 0);
     ASSERT_EQ(QFileOpenArchiveEx((dir / "k.KAF").c_str(), 0, QARCHIVE_KEYED, &archive, "patch key", 9), 1);
     EXPECT_EQ(ReadName("K.bin"), data);
+    EXPECT_EQ(ReadName("Stored.bin"), data);
     uint32_t verdict = 0;
     EXPECT_EQ(QFileAuthenticateArchive(archive, &verdict), 1);
     EXPECT_EQ(verdict, QARCHIVE_AUTH_UNSIGNED);
     QFileCloseArchive(archive);
+}
+
+// The extension picks the kind of archive whatever its case; anything else
+// (here a KAF archive under another name) is read as a zip file and fails.
+TEST(KafArchive, OpenArchiveTakesTheKafExtensionInAnyCase) {
+    TempDir dir;
+    for (const char* name : {"a.KAF", "b.kaf", "c.Kaf", "d.bin"}) {
+        std::string path = Write(dir, name, {File("X.txt", Pattern(8, 1))});
+        QArchive* archive = nullptr;
+        bool kaf = std::strcmp(name, "d.bin") != 0;
+        ASSERT_EQ(QFile::OpenArchive(path.c_str(), 0, 0, &archive), kaf ? 1 : 0) << name;
+        if (kaf) {
+            EXPECT_EQ(archive->type, uint32_t(QARCHIVE_TYPE_KAF)) << name;
+            QFile::CloseArchive(archive);
+        } else {
+            EXPECT_EQ(archive, nullptr);
+        }
+    }
 }
 
 TEST(KafArchive, DiskFilesAndSettings) {
@@ -159,6 +181,13 @@ TEST(KafArchive, DiskFilesAndSettings) {
     ASSERT_TRUE(QFileOpenArchive(path.c_str(), 0, 0, &archive));
     HQFILE file;
     EXPECT_EQ(QFileOpenFileEx(nullptr, "Sub\\Loose.txt", 3, &file), 2);  // the disk file wins
+    uint8_t got[16];
+    uint32_t count = 0;
+    EXPECT_TRUE(QFileReadFile(file, got, sizeof got, &count, nullptr));  // a short read delivers what there is
+    EXPECT_EQ(count, 10u);
+    EXPECT_EQ(QErrGetLastError(), QFILE_ERROR_HANDLE_EOF);
+    EXPECT_FALSE(QFileReadFile(file, got, 1, &count, nullptr));  // at the end: nothing, a failure
+    EXPECT_EQ(count, 0u);
     QFileCloseFile(file);
     EXPECT_EQ(QFileOpenFileEx(nullptr, "Sub\\Loose.txt", 0, &file), 1);
     QFileCloseFile(file);

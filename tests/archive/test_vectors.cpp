@@ -43,6 +43,24 @@ TEST(KafVectors, TableHashAndCipherMatchTheIndependentScript) {
             EXPECT_EQ(Hash(c.name, kind), c.hashes[kind]) << c.name << " kind " << kind;
         }
     }
+    // A file's key is the key hash of its last component (after ':' and the
+    // last separator; a '/' separates too, so a name asked for with forward
+    // slashes deciphers), mixed with its offset and size when the block asks.
+    struct KeyCase {
+        const char* name;
+        uint32_t flags;
+        uint32_t key;
+    } keys[] = {
+        {"a", 0, 0xdf83e04f},
+        {"Dir\\Sub\\a", 0, 0xdf83e04f},
+        {"dir/sub/a", 0, 0xdf83e04f},
+        {"x:a", 0, 0xdf83e04f},
+        {"Dir\\a", KAF_FILE_ENCRYPTED, 0xdf83e04f},
+        {"Dir\\a", KAF_FILE_ENCRYPTED | KAF_FILE_FIX_KEY, 0xdf83e17f},  // (key + 0x100) ^ 0x30
+    };
+    for (const KeyCase& k : keys) {
+        EXPECT_EQ(Quarn::QFile::FileKey(k.name, 0x100, 0x30, k.flags), k.key) << k.name << " flags " << k.flags;
+    }
     EXPECT_STREQ(KafConstants::kHashTableKeyName, "(hash index)");
     EXPECT_STREQ(KafConstants::kBlockTableKeyName, "(block index)");
 

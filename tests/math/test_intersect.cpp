@@ -25,6 +25,9 @@ TEST(IntersectRayPlane, ParallelNormalAndBehind) {
     t = -99;
     EXPECT_FALSE(Intersect(C3Ray(C3Vector(3, 4, 0.5f), C3Vector(1, 0, 0)), ground, &t, &p, 1e-4f));
     EXPECT_EQ(t, -99.0f);
+    EXPECT_FALSE(Intersect(C3Ray(C3Vector(3, 4, 5e-4f), C3Vector(1, 0, 0)), ground, &t, &p, 1e-4f));
+    // A direction within 0.0001 of the plane counts as parallel.
+    EXPECT_FALSE(Intersect(C3Ray(C3Vector(3, 4, 0.5f), C3Vector(1, 0, -5e-5f)), ground, &t, &p, 1e-4f));
     // An origin within epsilon of the plane gives t = 0; null outputs are allowed.
     EXPECT_TRUE(Intersect(C3Ray(C3Vector(0, 0, 1e-5f), C3Vector(0, 1, -1)), ground, &t, nullptr, 1e-4f));
     EXPECT_EQ(t, 0.0f);
@@ -110,6 +113,8 @@ TEST(IntersectTriangle, MoellerTrumboreWithBothIndexWidths) {
     t = 7;
     EXPECT_FALSE(Intersect(C3Ray(C3Vector(0.2f, 0.2f, 1), C3Vector(1, 0, 0)), verts, i16, &t, &bary, 0.1f));
     EXPECT_EQ(t, 7.0f);  // parallel: untouched
+    // Nearly parallel (det 5e-7, inside the 1e-6 band) counts as parallel.
+    EXPECT_FALSE(Intersect(C3Ray(C3Vector(0.2f, 0.2f, 0), C3Vector(1, 0, -5e-7f)), verts, i16, &t, &bary, 0.1f));
     EXPECT_DEATH(Intersect(C3Ray(), static_cast<const C3Vector*>(nullptr), i16, &t, &bary, 0), "verts");
 }
 

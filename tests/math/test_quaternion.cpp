@@ -83,6 +83,10 @@ TEST(Quaternion, FromRotationMatrixReturnsPlusOrMinusQWithTheSignRule) {
     EXPECT_TRUE(Near4(r, kSamples[1], 1e-6f));
     r.FromRotationMatrix(C33Matrix(kSamples[2]));
     EXPECT_TRUE(Near4(r, Neg(kSamples[2]), 1e-6f));  // (0, 0.9927, 0, -0.1205)
+    // A turn of 110 degrees: the trace, 1 + 2 cos 110°, is small but positive.
+    const C4Quaternion turn = C4Quaternion::FromAngleAxis(1.9198622f, C3Vector(0, 0, -1));
+    r.FromRotationMatrix(C33Matrix(turn));
+    EXPECT_TRUE(Near4(r, turn, 1e-6f));
 
     for (const C4Quaternion& q : kSamples) {
         r.FromRotationMatrix(C33Matrix(q));
@@ -159,6 +163,11 @@ TEST(QuaternionCompressed, BitLayoutAndEdges) {
     // x² + y² + z² = 1 exactly gives w = 0; 1.5 fails the square root.
     C4QuaternionCompressed unitVector(0x00000000u | (0x100000u >> 11), (0x100000u & 0x7FFu) << 21);
     EXPECT_TRUE(Near4(C4Quaternion(unitVector), C4Vector(0, -1, 0, 0), 0));
+    // x = 1258291 / 2^21 and y = 838861 / 2^20: x² + y² is 1 + 1.8e-7, within
+    // 2^-20 of 1, so w is 0 rather than the root of a negative number.
+    uint64_t nearUnit = (uint64_t(1258291) << 42) | (uint64_t(838861) << 21);
+    C4Quaternion unpacked(C4QuaternionCompressed(uint32_t(nearUnit >> 32), uint32_t(nearUnit)));
+    EXPECT_EQ(unpacked.w, 0.0f);
     uint64_t v = (uint64_t(0x100000) << 42) | (uint64_t(0x100000) << 21) | 0x80000u;  // 0.5, -1, 0.5
     C4QuaternionCompressed tooLong(uint32_t(v >> 32), uint32_t(v));
     EXPECT_DEATH((void)C4Quaternion(tooLong), "x >= .0f");

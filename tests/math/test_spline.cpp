@@ -76,6 +76,26 @@ TEST(SplineBezier, StraightEvenSegmentHasTheChordLength) {
     EXPECT_TRUE(Near3(frame.Row3AsVec3(), C3Vector(1.5f, 3, 3), 1e-5f));
     EXPECT_EQ(frame.m03, 7.0f);
     EXPECT_EQ(frame.m33, 1.0f);
+
+    // At the start the velocity is 3 (P1 - P0): a short one (0.3) still sets
+    // row 0, a vanishing one leaves the caller's row 0.
+    const struct {
+        C3Vector p1;
+        C3Vector row0;
+    } kStarts[] = {
+        {C3Vector(0.1f, 0, 0), C3Vector(1, 0, 0)},
+        {C3Vector(0.001f, 0, 0), C3Vector(0, 1, 0)},
+    };
+    for (const auto& c : kStarts) {
+        const C3Vector pts[] = {C3Vector(0, 0, 0), c.p1, C3Vector(2, 0, 0), C3Vector(3, 0, 0)};
+        C3Spline_Bezier3 b;
+        b.SetPoints(pts, 4);
+        C44Matrix start;
+        start.m00 = 0;
+        start.m01 = 1;
+        b.Frame(0.0f, start, C3Spline::Eval_Arclength);
+        EXPECT_TRUE(Near3(C3Vector(start.m00, start.m01, start.m02), c.row0, 1e-6f)) << c.p1.x;
+    }
 }
 
 TEST(SplineCatmullRom, KnotsPositionsAndVelocities) {
@@ -142,6 +162,8 @@ TEST(SplineCatmullRom, StraightPathsLengthsAndArclength) {
     EXPECT_TRUE(Near3(C3Vector(frame.m10, frame.m11, frame.m12), C3Vector(-1, 0, 0), 0));
     EXPECT_TRUE(Near3(C3Vector(frame.m20, frame.m21, frame.m22), C3Vector(0, 0, 1), 0));
     EXPECT_TRUE(Near3(frame.Row3AsVec3(), C3Vector(1, 2, 0), 1e-6f));
+    s.Frame(0.25f, frame, C3Spline::Eval_Arclength);  // exactly the first segment's end: the second begins
+    EXPECT_TRUE(Near3(C3Vector(frame.m00, frame.m01, frame.m02), C3Vector(0, 1, 0), 0));
     EXPECT_DEATH(s.Frame(0.5f, frame, C3Spline::Eval_Parametric), "Eval_Parametric");
 
     // Curved through evenly spaced collinear points the curve is the line itself.
@@ -202,4 +224,12 @@ TEST(SplineCatmullRom, FrameFollowsVelocityUnlessItTurnsFromTheChord) {
     b.SetPoints(bend, 4);
     b.Frame(0.0f, frame, C3Spline::Eval_Arclength);
     EXPECT_TRUE(Near3(C3Vector(frame.m00, frame.m01, frame.m02), C3Vector(1, 0, 0), 1e-6f));  // the chord
+
+    // A turn of 45 degrees (velocity (0.5, 0.5, 0)) is within 60 degrees of
+    // the chord: the frame follows the velocity.
+    const C3Vector turn[] = {C3Vector(0, -1, 0), C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(2, 0, 0)};
+    C3Spline_CatmullRom q;
+    q.SetPoints(turn, 4);
+    q.Frame(0.0f, frame, C3Spline::Eval_Arclength);
+    EXPECT_TRUE(Near3(C3Vector(frame.m00, frame.m01, frame.m02), C3Vector(1, 1, 0) * (1.0f / sqrtf(2.0f)), 1e-6f));
 }

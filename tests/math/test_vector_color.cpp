@@ -122,8 +122,9 @@ TEST(CMathTolerance, EqualityBoundsAndFloatToByte) {
         int byte;
     };
     const Case cases[] = {
-        {0.0f, 0},       {-0.4f, 0},    {127.5f, 127}, {254.9f, 254},
-        {255.999f, 255}, {256.4f, 255}, {2.9999f, 2},  {2.99998474f, 3},  // within 2^-15 below 3: carried up
+        {0.0f, 0},       {-0.4f, 0},       {127.5f, 127}, {254.9f, 254},
+        {255.999f, 255}, {256.4f, 255},    {2.9999f, 2},  {2.99998474f, 3},  // within 2^-15 below 3: carried up
+        {256.0f, 255},   {255.9995f, 255},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CMath::ftol_0_256_(c.x), c.byte) << c.x;
@@ -212,6 +213,7 @@ TEST(Color, HsvToRgbCasesAndRoundTrips) {
         {C3Vector(0, 1, 1), C3Vector(1, 0, 0)},
         {C3Vector(350, 1, 1), C3Vector(1, 0, 1.0f / 6.0f)},  // sector 5
         {C3Vector(-1, 0, 0.7f), C3Vector(0.7f, 0.7f, 0.7f)},
+        {C3Vector(-100, 0, 0.7f), C3Vector(0.7f, 0.7f, 0.7f)},  // no saturation: the hue is never read
         {C3Vector(120, 0.5f, 0.8f), C3Vector(0.4f, 0.8f, 0.4f)},
         {C3Vector(200, 0.25f, 0.6f), C3Vector(0.45f, 0.55f, 0.6f)},
     };
