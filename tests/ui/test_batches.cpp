@@ -116,6 +116,12 @@ TEST_F(BatchTest, ColouredQuadsBlendAndCallbacksComeLast) {
         // Red times the green texture adds nothing; blue stays.
         EXPECT_TRUE(Near(PixelAt(0.15f, 0.15f), 0x0000FF)) << std::hex << PixelAt(0.15f, 0.15f);
 
+        // A new image on a shown region reaches the screen at the next frame.
+        back->SetTexture(CImVector(0xFFFF0000u));
+        StartDrawing();
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_TRUE(Near(PixelAt(0.25f, 0.15f), 0xFF0000)) << std::hex << PixelAt(0.25f, 0.15f);
+
         // Text of a layer covers its quads, and a layer that loses its last
         // region leaves its level's draw list.
         CFrameStrataNode* level = CSimpleTop::s_instance->Strata(frame->GetFrameStrata())->m_levels[0];
