@@ -109,7 +109,11 @@ TEST_F(BatchTest, ColouredQuadsBlendAndCallbacksComeLast) {
         StartDrawing();
         CSimpleTop::s_instance->OnLayerRender();
         EXPECT_TRUE(Near(PixelAt(0.15f, 0.15f), 0x00FF00)) << std::hex << PixelAt(0.15f, 0.15f);
+        // A new blend mode alone reaches the next frame: green added to blue.
         cover->SetBlendMode(GxBlend_Add);
+        StartDrawing();
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_TRUE(Near(PixelAt(0.15f, 0.15f), 0x00FFFF)) << std::hex << PixelAt(0.15f, 0.15f);
         cover->SetVertexColor(CImVector(0xFFFF0000u));
         StartDrawing();
         CSimpleTop::s_instance->OnLayerRender();

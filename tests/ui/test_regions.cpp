@@ -152,6 +152,14 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
         // on a 1024-wide 4:3 screen.
         EXPECT_FLOAT_EQ(t->GetWidth(), NDCToDDCWidth(32.0f / 1024.0f));
         EXPECT_FLOAT_EQ(t->GetHeight(), NDCToDDCWidth(32.0f / 1024.0f));
+        {
+            // The height comes from the image's own pixel height.
+            auto* edge = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+            edge->SetTexture("Interface\\FrameXML\\HarbourEdge.tga", 0);
+            EXPECT_FLOAT_EQ(edge->GetWidth(), NDCToDDCWidth(256.0f / 1024.0f));
+            EXPECT_FLOAT_EQ(edge->GetHeight(), NDCToDDCWidth(32.0f / 1024.0f));
+            delete edge;
+        }
         EXPECT_TRUE(t->SetTexture("Interface\\FrameXML\\HarbourEmblem.ztx", 0));
         EXPECT_EQ(t->GetTextureHandle(), held);  // the same image, another extension
         t->SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 0.5f));
@@ -168,6 +176,15 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
         t->SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 0.25f));
         EXPECT_FLOAT_EQ(t->m_position[2].x - t->m_position[0].x, 0.025f);
         EXPECT_FLOAT_EQ(t->m_position[0].x, 0.1f);
+        // v is measured from the rectangle's bottom too, and a new size cuts
+        // the quad again.
+        t->SetTexCoord(CRect(0.0f, 0.0f, 0.5f, 0.25f));
+        EXPECT_FLOAT_EQ(t->m_position[0].y, 0.2f);
+        EXPECT_FLOAT_EQ(t->m_position[1].y, 0.1f);
+        frame->SetHeight(0.4f);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_FLOAT_EQ(t->m_position[0].y, 0.3f);
+        EXPECT_FLOAT_EQ(t->m_position[2].x - t->m_position[0].x, 0.025f);
         // Skewed coordinates keep the quad where it was.
         C2Vector skew[4] = {C2Vector(0, 0), C2Vector(0.5f, 1), C2Vector(1, 0), C2Vector(1, 1)};
         t->SetTexCoord(skew);
@@ -412,6 +429,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
   <Texture name="WrappedTemplate" virtual="true">
     <TexCoords left="-1" right="2"/>
   </Texture>
+  <Texture name="HiddenTemplate" virtual="true" hidden="true"/>
   <Frame name="Quay">
     <Size><AbsDimension x="200" y="100"/></Size>
     <Anchors><Anchor point="CENTER"/></Anchors>
@@ -427,6 +445,11 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
         <Texture name="$parentInherited" inherits="WrappedTemplate"
                  file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="MULTIPLY"/>
         <Texture name="$parentIcon"><Color r="1" g="0" b="0"/></Texture>
+        <Texture name="$parentShaded" file="Interface\FrameXML\HarbourEmblem.tga" hidden="true">
+          <Gradient orientation="VERTICAL"><MinColor r="1"/><MaxColor b="1"/></Gradient>
+        </Texture>
+        <Texture name="$parentShown" inherits="HiddenTemplate" hidden="false"
+                 file="Interface\FrameXML\HarbourEmblem.tga"/>
         <FontString name="$parentGreeting" font="Fonts\DejaVuSans.ttf" text="HARBOUR_GREETING"
                     justifyH="RIGHT" outline="THICK" monochrome="false" wraponspaces="true">
           <FontHeight><AbsValue val="12"/></FontHeight>
@@ -465,6 +488,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             ASSERT_NE(wrapped, nullptr);
             ASSERT_NE(inherited, nullptr);
             EXPECT_EQ(TextureObject(wrapped->m_texture)->gxTexFlags.WrapU(), 1u);
+            EXPECT_EQ(TextureObject(wrapped->m_texture)->gxTexFlags.WrapV(), 1u);
             EXPECT_EQ(TextureObject(inherited->m_texture)->gxTexFlags.WrapU(), 0u);
             EXPECT_FLOAT_EQ(inherited->m_texCoord[0].x, -1.0f);
             EXPECT_EQ(inherited->m_blend, GxBlend_Alpha);  // MULTIPLY is no mode
@@ -472,6 +496,17 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             ASSERT_TRUE(wrapped->GetRect(&wrappedRect));
             EXPECT_FLOAT_EQ(wrappedRect.minx, frameRect.minx);
             EXPECT_LT(wrappedRect.maxx, frameRect.maxx);
+            // hidden true keeps a texture out of its layer, false over a
+            // hiding template puts it in; a Gradient sets the four colours.
+            auto* shaded = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayShaded", 0));
+            auto* shown = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayShown", 0));
+            ASSERT_NE(shaded, nullptr);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_FALSE(shaded->IsShown());
+            EXPECT_TRUE(shown->IsShown());
+            ASSERT_EQ(shaded->m_colors.size(), 4u);
+            EXPECT_EQ(shaded->m_colors[1].value, 0xFFFF0000u);
+            EXPECT_EQ(shaded->m_colors[0].value, 0xFF0000FFu);
             // Font strings: the localised text, thick outline with monochrome,
             // a right anchor from the justification, the default shadow.
             auto* greeting = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayGreeting", 0));
