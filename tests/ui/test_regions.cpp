@@ -148,6 +148,28 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
             CSimpleTexture::s_textureFilterMode = before;
             delete sharp;
         }
+        {
+            // A file that cannot be loaded still yields a texture, and its
+            // load's messages go to the system messages of the ui category.
+            static std::vector<std::string> s_messages;
+            s_messages.clear();
+            SysMsgEnable(1);
+            SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+            SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+            SysMsgSetFilter(SYSMSG_CAT_UI);
+            SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages.push_back(text); });
+            auto* lost = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+            EXPECT_TRUE(lost->SetTexture("Interface\\FrameXML\\NoSuchChart.tga", 0));
+            EXPECT_NE(lost->GetTextureHandle(), nullptr);
+            SysMsgSetCallback(nullptr);
+            SysMsgSetFilter(SYSMSG_CAT_ALL);
+            std::string all;
+            for (const std::string& m : s_messages) {
+                all += m + "\n";
+            }
+            EXPECT_NE(all.find("NoSuchChart"), std::string::npos) << all;
+            delete lost;
+        }
         // Without a layout size the 32-pixel image is shown pixel for pixel
         // on a 1024-wide 4:3 screen.
         EXPECT_FLOAT_EQ(t->GetWidth(), NDCToDDCWidth(32.0f / 1024.0f));
