@@ -285,11 +285,47 @@ TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
         CLayoutFrame::ResizeAllPending();
         EXPECT_EQ(s->GetTextBlock(), built);
         EXPECT_FLOAT_EQ(TextBlockGetStringPtr(built)->m_position.x, DDCToNDCWidth(0.2f));
-        // Frame alpha 128: text alpha 128, and the shadow at the next build.
+        // A justification offset moves the built text too, without a rebuild.
+        s->SetJustificationOffset(0.01f, 0.0f);
+        EXPECT_EQ(s->GetTextBlock(), built);
+        EXPECT_FLOAT_EQ(TextBlockGetStringPtr(built)->m_position.x, DDCToNDCWidth(0.21f));
+        s->SetJustificationOffset(0.0f, 0.0f);
+        // Plain text tells the text engine that it holds no colour codes.
+        EXPECT_TRUE(TextBlockGetStringPtr(built)->m_flags & 0x8);
+        // An alpha gradient reaches the built text at once, and later builds.
+        // A fade that hides the glyphs after it is taken; negative values
+        // are refused and leave the built text's fade as it was.
+        EXPECT_TRUE(s->SetAlphaGradient(0, 3));
+        EXPECT_EQ(TextBlockGetStringPtr(built)->m_gradientStart, 0);
+        EXPECT_FALSE(s->SetAlphaGradient(-1, 3));
+        EXPECT_EQ(TextBlockGetStringPtr(built)->m_gradientStart, 0);
+        EXPECT_TRUE(s->SetAlphaGradient(0, 3));
+        // Frame alpha 128: text alpha 128, and the shadow at the next build
+        // with its own alpha times the frame's (200 x 128 / 255), at its offset.
         frame->SetAlpha(128);
         EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_color.value >> 24, 128u);
-        s->AddShadow(CImVector(0xFF000000u), C2Vector(0.001f, -0.001f));
-        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 128u);
+        s->AddShadow(CImVector(0xC8000000u), C2Vector(0.001f, -0.001f));
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 100u);
+        EXPECT_FLOAT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowOffset.x, DDCToNDCWidth(0.001f));
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_gradientStart, 0);
+        // A new frame alpha recolours the text and its shadow in place.
+        frame->SetAlpha(64);
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_color.value >> 24, 64u);
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 64u);
+        frame->SetAlpha(255);
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 200u);
+        frame->SetAlpha(128);
+        // A new font builds the text at once.
+        ASSERT_TRUE(s->SetFont("Fonts\\DejaVuSansMono.ttf", 0.02f, 0));
+        EXPECT_NE(s->GetTextBlock(), nullptr);
+        // A new layout scale makes the font again for the new pixel size.
+        HTEXTFONT__* unscaled = s->GetFont();
+        s->SetLayoutScale(2.0f, false);
+        EXPECT_NE(s->GetFont(), unscaled);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_NE(s->GetTextBlock(), nullptr);
+        EXPECT_FLOAT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowOffset.x, DDCToNDCWidth(0.002f));
+        s->SetLayoutScale(1.0f, false);
         // An explicit height clears the fixed pixel size.
         EXPECT_TRUE(s->SetTextHeight(0.03f));
         EXPECT_FALSE(s->GetStringFlags() & FONTSTRING_FIXED_SIZE);
