@@ -352,6 +352,15 @@ TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
         attributes = *plain;
         attributes.UpdateString(s, 0);
         EXPECT_FALSE(s->GetStringFlags() & FONTSTRING_SHADOW);
+        // A shadow at offset (0, 0) is no shadow either; the spacing goes
+        // across with the rest.
+        s->AddShadow(CImVector(0xFF000000u), C2Vector(0.001f, -0.001f));
+        plain->AddShadow(CImVector(0xFF000000u), C2Vector(0.0f, 0.0f));
+        plain->SetSpacing(0.005f);
+        attributes = *plain;
+        attributes.UpdateString(s, 0);
+        EXPECT_FALSE(s->GetStringFlags() & FONTSTRING_SHADOW);
+        EXPECT_FLOAT_EQ(s->m_spacing, 0.005f);
         // Grammar rules run on the way in.
         s->SetText("3|1X;Y;");
         EXPECT_STREQ(s->GetText(), "3X");
@@ -488,6 +497,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
     <TexCoords left="-1" right="2"/>
   </Texture>
   <Texture name="HiddenTemplate" virtual="true" hidden="true"/>
+  <FontString name="HiddenLabel" virtual="true" hidden="true"/>
   <Frame name="Quay">
     <Size><AbsDimension x="200" y="100"/></Size>
     <Anchors><Anchor point="CENTER"/></Anchors>
@@ -517,6 +527,12 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
                     justifyV="BOTTOM">
           <FontHeight><AbsValue val="12"/></FontHeight>
         </FontString>
+        <FontString name="$parentNote" font="Fonts\DejaVuSans.ttf" hidden="true" outline="NORMAL"
+                    spacing="4" justifyH="LEFT">
+          <FontHeight><AbsValue val="12"/></FontHeight>
+          <Shadow><Color r="1"/><Offset><AbsDimension x="2" y="-2"/></Offset></Shadow>
+        </FontString>
+        <FontString name="$parentLabel" inherits="HiddenLabel" hidden="false"/>
         <FontString name="$parentBroken" font="Fonts\DejaVuSans.ttf" text="lost" justifyH="LEFT"/>
       </Layer>
     </Layers>
@@ -584,6 +600,20 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             EXPECT_TRUE(greeting->GetStringFlags() & FONTSTRING_WRAP_ON_SPACES);
             EXPECT_FALSE(plain->GetStringFlags() & FONTSTRING_WRAP_ON_SPACES);
             ASSERT_NE(plain->GetPoint(FRAMEPOINT_CENTER), nullptr);
+            // hidden, a normal outline, spacing in pixels, a Shadow's own
+            // colour and offset, and a left anchor from justifyH LEFT.
+            auto* note = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayNote", 0));
+            auto* label = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayLabel", 0));
+            ASSERT_NE(note, nullptr);
+            ASSERT_NE(label, nullptr);
+            EXPECT_FALSE(note->IsShown());
+            EXPECT_TRUE(label->IsShown());
+            EXPECT_EQ(TextBlockGetFontFlags(note->GetFont()), 1u);
+            EXPECT_FLOAT_EQ(note->m_spacing, NDCToDDCWidth(4.0f / 1024.0f));
+            EXPECT_EQ(note->m_shadowColor.value, 0xFFFF0000u);
+            EXPECT_FLOAT_EQ(note->m_shadowOffset.x, NDCToDDCWidth(2.0f / 1024.0f));
+            EXPECT_FLOAT_EQ(note->m_shadowOffset.y, -NDCToDDCWidth(2.0f / 1024.0f));
+            EXPECT_NE(note->GetPoint(FRAMEPOINT_LEFT), nullptr);
             // A font without its height reports it and keeps neither text nor
             // justification.
             auto* broken = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayBroken", 0));
