@@ -120,10 +120,13 @@ TEST_F(BatchTest, ColouredQuadsBlendAndCallbacksComeLast) {
         // Red times the green texture adds nothing; blue stays.
         EXPECT_TRUE(Near(PixelAt(0.15f, 0.15f), 0x0000FF)) << std::hex << PixelAt(0.15f, 0.15f);
 
-        // A new image on a shown region reaches the screen at the next frame.
+        // A new image on a shown region reaches the screen at the next frame;
+        // the rebuilt layer runs its callback once, as before.
+        const size_t sampled = frame->samples.size();
         back->SetTexture(CImVector(0xFFFF0000u));
         StartDrawing();
         CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_EQ(frame->samples.size(), sampled + 1);
         EXPECT_TRUE(Near(PixelAt(0.25f, 0.15f), 0xFF0000)) << std::hex << PixelAt(0.25f, 0.15f);
 
         // Text of a layer covers its quads, and a layer that loses its last
