@@ -443,6 +443,12 @@ TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
         b->m_pieceMask = BACKDROP_ALL;
         b->m_edgeSize = e;
         b->m_tile = 1;
+        b->m_insets[0] = 0.001f;  // top, bottom, left, right
+        b->m_insets[1] = 0.002f;
+        b->m_insets[2] = 0.003f;
+        b->m_insets[3] = 0.004f;
+        // A colour set before the pieces exist reaches them at the first Generate.
+        b->SetVertexColor(CImVector(0x80FFFFFFu));
         b->SetOutput(frame);
         frame->SetBackdrop(b);
         CLayoutFrame::ResizeAllPending();
@@ -458,6 +464,33 @@ TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
         // The tiled background repeats once per edge size of the frame.
         EXPECT_FLOAT_EQ(b->m_background->m_texCoord[3].x, 10.0f);
         EXPECT_FLOAT_EQ(b->m_background->m_texCoord[3].y, 4.0f);
+        ASSERT_EQ(b->m_background->m_colors.size(), 1u);
+        EXPECT_EQ(b->m_background->m_colors[0].value, 0x80FFFFFFu);
+        b->SetVertexColor(CImVector(0xFF102030u));
+        EXPECT_EQ(b->m_background->m_colors[0].value, 0xFF102030u);
+        // A tile size of its own sets the background's repeat.
+        b->m_tileSize = 2 * e;
+        b->Generate(&rect);
+        EXPECT_FLOAT_EQ(b->m_background->m_texCoord[3].x, 5.0f);
+        b->m_tileSize = 0.0f;
+        // The tiled background and the edges wrap; the corners do not.
+        EXPECT_EQ(TextureObject(b->m_background->GetTextureHandle())->gxTexFlags.WrapU(), 1u);
+        EXPECT_EQ(TextureObject(b->m_pieces[0]->GetTextureHandle())->gxTexFlags.WrapU(), 1u);
+        EXPECT_EQ(TextureObject(b->m_pieces[4]->GetTextureHandle())->gxTexFlags.WrapU(), 0u);
+        // The background keeps its insets inside the frame; the edges run
+        // between the corners.
+        CRect back, top, left;
+        ASSERT_TRUE(b->m_background->GetRect(&back));
+        EXPECT_FLOAT_EQ(back.maxy, rect.maxy - 0.001f);
+        EXPECT_FLOAT_EQ(back.miny, rect.miny + 0.002f);
+        EXPECT_FLOAT_EQ(back.minx, rect.minx + 0.003f);
+        EXPECT_FLOAT_EQ(back.maxx, rect.maxx - 0.004f);
+        ASSERT_TRUE(b->m_pieces[2]->GetRect(&top));
+        EXPECT_FLOAT_EQ(top.minx, rect.minx + e);
+        EXPECT_FLOAT_EQ(top.maxx, rect.maxx - e);
+        ASSERT_TRUE(b->m_pieces[0]->GetRect(&left));
+        EXPECT_FLOAT_EQ(left.maxy, rect.maxy - e);
+        EXPECT_FLOAT_EQ(left.miny, rect.miny + e);
         // The corners are anchored at their own points, edge-sized.
         CRect corner;
         ASSERT_TRUE(b->m_pieces[7]->GetRect(&corner));
@@ -501,7 +534,9 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
   <Frame name="Quay">
     <Size><AbsDimension x="200" y="100"/></Size>
     <Anchors><Anchor point="CENTER"/></Anchors>
-    <Backdrop bgFile="Interface\FrameXML\HarbourEmblem.tga"><EdgeSize><AbsValue val="8"/></EdgeSize><Tide/></Backdrop>
+    <Backdrop bgFile="Interface\FrameXML\HarbourEmblem.tga" tile="true"><EdgeSize><AbsValue val="8"/></EdgeSize><Tide/>
+      <TileSize><AbsValue val="16"/></TileSize><BackgroundInsets><AbsInset left="4" top="2"/></BackgroundInsets>
+    </Backdrop>
     <Layers>
       <Layer level="BORDER">
         <Texture name="$parentIcon" file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="ADD"/>
@@ -621,6 +656,13 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             EXPECT_STREQ(broken->GetText(), "");
             EXPECT_EQ(broken->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x2u);
             EXPECT_NE(messages.find("Missing font height in FontString element"), std::string::npos);
+            // The backdrop's tile, tile size and insets.
+            CBackdropGenerator* backdrop = quay->GetBackdrop();
+            ASSERT_NE(backdrop, nullptr);
+            EXPECT_EQ(backdrop->m_tile, 1);
+            EXPECT_FLOAT_EQ(backdrop->m_tileSize, NDCToDDCWidth(16.0f / 1024.0f));
+            EXPECT_FLOAT_EQ(backdrop->m_insets[2], NDCToDDCWidth(4.0f / 1024.0f));
+            EXPECT_FLOAT_EQ(backdrop->m_insets[0], NDCToDDCWidth(2.0f / 1024.0f));
             // A backdrop's unknown child is reported; its known ones are not.
             EXPECT_NE(messages.find("Unknown child node in Backdrop element: Tide"), std::string::npos);
             EXPECT_EQ(messages.find("Backdrop element: EdgeSize"), std::string::npos);
