@@ -303,6 +303,9 @@ const char* kBadAttributes = R"(<Ui>
   <Frame name="Odd"/>
   <Frame name="Loop" virtual="true" inherits="Loop"><Size><AbsDimension x="1" y="1"/></Size></Frame>
   <Frame name="Looped" inherits="Loop"/>
+  <Frame name="Loop" virtual="true"/>
+  <Frame name="LoopedLate" inherits="Loop"/>
+  <Frame name="Orphan" parent="Nobody"/>
   <Frame virtual="true"/>
   <Frame name="Mouse" enableMouse="false"><Scripts><OnEnter>Log("enter")</OnEnter><OnLeave/></Scripts></Frame>
 </Ui>)";
@@ -369,6 +372,8 @@ TEST(FrameXML, BadAttributesAreReportedAndSkipped) {
                               "Frame named 'Odd' already registered",
                               "Template inherits itself: Loop",
                               "Unnamed virtual node at top level",
+                              "Virtual object named Loop already exists",
+                              "Couldn't find frame parent: Nobody",
                           }) {
                          EXPECT_TRUE(HasMessage(status, text)) << text;
                      }
@@ -380,6 +385,9 @@ TEST(FrameXML, BadAttributesAreReportedAndSkipped) {
                      EXPECT_EQ(odd->GetFrameLevel(), 0);
                      EXPECT_EQ(Frame("Gadget"), nullptr);
                      ASSERT_NE(Frame("Looped"), nullptr);
+                     // The first template of a name is the one inherited.
+                     ASSERT_NE(Frame("LoopedLate"), nullptr);
+                     EXPECT_GT(Frame("LoopedLate")->GetWidth(), 0.0f);
                      // An OnEnter with text enables the mouse; an empty OnLeave sets nothing.
                      CSimpleFrame* mouse = Frame("Mouse");
                      EXPECT_TRUE(mouse->GetEventMask() & (1u << SIMPLE_EVENT_MOUSE));
@@ -405,7 +413,8 @@ TEST(FrameXML, ParseErrorsIncludesAndScripts) {
                  {{"Interface\\Main.toc", "Good.xml\r\n\r\nBad.xml\r\n..\\Outside.xml\r\nCycle.xml"},
                   {"Interface\\Good.xml",
                    "<Ui><Script file='first.lua'>Log('body', tostring(first))</Script>"
-                   "<Script>error('line one')</Script><Frame name='Good'/></Ui>"},
+                   "<Script>error('line one')</Script><Frame name='Good'/>"
+                   "<Script file='missing.lua'/><Include file='Gone.xml'/></Ui>"},
                   {"Interface\\first.lua", "first = 'ran'"},
                   {"Interface\\Bad.xml", "<Ui>\n<Frame name='Half'>\n</Ui>"},
                   {"Interface\\Cycle.xml",
@@ -422,6 +431,8 @@ TEST(FrameXML, ParseErrorsIncludesAndScripts) {
                      EXPECT_TRUE(HasMessage(status, "Refused file name outside its folder: ..\\x.xml"));
                      EXPECT_TRUE(HasMessage(status, "Document includes itself: Interface\\Cycle.xml"));
                      EXPECT_TRUE(HasMessage(status, "Element 'Include' without file attribute"));
+                     EXPECT_TRUE(HasMessage(status, "Couldn't open Interface\\missing.lua"));
+                     EXPECT_TRUE(HasMessage(status, "Couldn't open Interface\\Gone.xml"));
                      EXPECT_NE(Frame("Back"), nullptr);
                      EXPECT_NE(Frame("AfterCycle"), nullptr);
                      ASSERT_GE(Log().size(), 2u);
@@ -467,3 +478,37 @@ TEST(FrameXML, ALongChainOfTemplatesIsCutAndReported) {
                      EXPECT_TRUE(HasMessage(status, "Templates inherit too deeply; skipped: T100"));
                  }});
 }
+
+namespace {
+
+// With the debug level above 0 the loader traces what it reads; templates
+// live for one load run.
+TEST(FrameXML, TracesAndTheEndOfALoadRun) {
+    FrameXML_SetDebugLevel(1);
+    RunDocument({"traces",
+                 {{"Interface\\Trace.toc", "Traced.xml"},
+                  {"Interface\\Traced.xml",
+                   "<Ui><Frame name='Traced'/><Frame/><Frame name='TracedTemplate' virtual='true'/></Ui>"}},
+                 "Interface\\Trace.toc",
+                 [](const CStatus& status) {
+                     for (const char* text : {
+                              "** Loading table of contents Interface\\Trace.toc",
+                              "++ Loading file Interface\\Traced.xml",
+                              "-- Creating Frame named Traced",
+                              "-- Creating unnamed Frame",
+                              "-- Added virtual frame TracedTemplate",
+                          }) {
+                         EXPECT_TRUE(HasMessage(status, text)) << text;
+                     }
+                     FrameXML_SetDebugLevel(0);
+                     FrameXML_FreeHashNodes();
+                     CStatus later;
+                     const char doc[] = "<Ui><Frame name='Heir' inherits='TracedTemplate'/></Ui>";
+                     FrameXML_ProcessBuffer("Interface\\Later.xml", doc, sizeof doc - 1, &later);
+                     EXPECT_TRUE(HasMessage(later, "Couldn't find inherited node: TracedTemplate"));
+                     EXPECT_NE(Frame("Heir"), nullptr);
+                 }});
+    FrameXML_SetDebugLevel(0);
+}
+
+}  // namespace
