@@ -306,6 +306,22 @@ const char* kBadAttributes = R"(<Ui>
   <Frame name="Loop" virtual="true"/>
   <Frame name="LoopedLate" inherits="Loop"/>
   <Frame name="Orphan" parent="Nobody"/>
+  <Frame name="FlagTemplate" virtual="true" toplevel="true" movable="true"/>
+  <Frame name="Deck" inherits="FlagTemplate" toplevel="false" alpha="-1" frameLevel="7" enableKeyboard="true">
+    <Anchors><Anchor point="TOP" relativePoint="EDGE"/></Anchors>
+    <TitleRegion>
+      <Size><AbsDimension x="50" y="10"/></Size>
+      <Anchors><Anchor point="TOP" relativeTo="$parent"/></Anchors>
+    </TitleRegion>
+    <ResizeBounds>
+      <minResize><AbsDimension x="10" y="20"/></minResize><maxResize><AbsDimension x="300" y="400"/></maxResize>
+    </ResizeBounds>
+    <HitRectInsets><AbsInset left="1" right="2" top="3" bottom="4"/></HitRectInsets>
+    <Layers><Ink/><Layer level="OVERLAY"><Brush/></Layer></Layers>
+    <Scripts>
+      <OnLoad>error("sunk")</OnLoad><OnMouseWheel>Log("wheel")</OnMouseWheel><OnEvent>Log("event")</OnEvent>
+    </Scripts>
+  </Frame>
   <Frame virtual="true"/>
   <Frame name="Mouse" enableMouse="false"><Scripts><OnEnter>Log("enter")</OnEnter><OnLeave/></Scripts></Frame>
 </Ui>)";
@@ -374,6 +390,10 @@ TEST(FrameXML, BadAttributesAreReportedAndSkipped) {
                               "Unnamed virtual node at top level",
                               "Virtual object named Loop already exists",
                               "Couldn't find frame parent: Nobody",
+                              "Invalid anchor point in frame: EDGE",
+                              "Couldn't find relative frame: $parent",
+                              "Unknown child node in Layers element: Ink",
+                              "Unknown child node in Layer element: Brush",
                           }) {
                          EXPECT_TRUE(HasMessage(status, text)) << text;
                      }
@@ -404,7 +424,32 @@ TEST(FrameXML, BadAttributesAreReportedAndSkipped) {
                          },
                          &sawHalf);
                      EXPECT_TRUE(sawHalf);
-                     EXPECT_TRUE(Log().empty());
+                     // A template's flag is cleared by false; alpha -1 gives 0;
+                     // an anchor with a bad relative point is skipped; the
+                     // title region's "$parent" names nothing; bounds, insets,
+                     // the wheel and key kinds, the event
+                     // slot and the handlers' chunk names.
+                     CSimpleFrame* deck = Frame("Deck");
+                     ASSERT_NE(deck, nullptr);
+                     EXPECT_EQ(deck->GetFrameFlags() & (FRAME_FLAG_TOPLEVEL | FRAME_FLAG_MOVABLE),
+                               uint32_t(FRAME_FLAG_MOVABLE));
+                     EXPECT_EQ(deck->GetAlpha(), 0);
+                     EXPECT_EQ(deck->GetFrameLevel(), 7);
+                     EXPECT_EQ(deck->GetPoint(FRAMEPOINT_TOP), nullptr);
+                     ASSERT_NE(deck->GetTitleRegion(), nullptr);
+                     EXPECT_FLOAT_EQ(deck->GetTitleRegion()->GetWidth(), NDCToDDCWidth(50.0f / 1024.0f));
+                     EXPECT_EQ(deck->GetTitleRegion()->GetPoint(FRAMEPOINT_TOP), nullptr);
+                     EXPECT_FLOAT_EQ(deck->m_minResize[1], NDCToDDCWidth(10.0f / 1024.0f));
+                     EXPECT_FLOAT_EQ(deck->m_maxResize[0], NDCToDDCWidth(400.0f / 1024.0f));
+                     EXPECT_FLOAT_EQ(deck->m_hitRectInsets.maxx, NDCToDDCWidth(2.0f / 1024.0f));
+                     EXPECT_FLOAT_EQ(deck->m_hitRectInsets.miny, NDCToDDCWidth(4.0f / 1024.0f));
+                     const uint32_t kinds = (1u << SIMPLE_EVENT_MOUSEWHEEL) | (1u << SIMPLE_EVENT_KEY) |
+                                            (1u << SIMPLE_EVENT_CHAR);
+                     EXPECT_EQ(deck->GetEventMask() & kinds, kinds);
+                     EXPECT_EQ(deck->GetEventMask() & (1u << SIMPLE_EVENT_MOUSE), 0u);
+                     EXPECT_GT(deck->m_onEvent, 0);
+                     ASSERT_EQ(Log().size(), 1u);  // the unnamed frame's OnLoad never ran
+                     EXPECT_NE(Log()[0].find("Deck:OnLoad\"]:1: sunk"), std::string::npos) << Log()[0];
                  }});
 }
 

@@ -570,6 +570,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
         <FontString name="$parentLabel" inherits="HiddenLabel" hidden="false"/>
         <FontString name="$parentBroken" font="Fonts\DejaVuSans.ttf" text="lost" justifyH="LEFT"/>
       </Layer>
+      <Layer><Texture name="$parentPaint"/></Layer>
     </Layers>
   </Frame>
 </Ui>)";
@@ -605,6 +606,10 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             ASSERT_TRUE(wrapped->GetRect(&wrappedRect));
             EXPECT_FLOAT_EQ(wrappedRect.minx, frameRect.minx);
             EXPECT_LT(wrappedRect.maxx, frameRect.maxx);
+            // A Layer without a level holds ARTWORK.
+            auto* paint = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayPaint", 0));
+            ASSERT_NE(paint, nullptr);
+            EXPECT_EQ(paint->GetDrawLayer(), DRAWLAYER_ARTWORK);
             // hidden true keeps a texture out of its layer, false over a
             // hiding template puts it in; a Gradient sets the four colours.
             auto* shaded = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayShaded", 0));
