@@ -118,6 +118,13 @@ TEST_F(RegionTest, RegionsMoveBetweenLayersAndFrames) {
         EXPECT_EQ(other->Regions().size(), 1u);
         EXPECT_TRUE(other->DrawLayerRegions(DRAWLAYER_OVERLAY).empty());
         EXPECT_EQ(b->GetLayoutParent(), other);
+        // A region shown on a frame takes the frame's layout scale.
+        other->SetLayoutScale(2.0f, false);
+        auto* c = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 0);
+        EXPECT_FLOAT_EQ(c->m_layoutScale, 1.0f);
+        c->SetFrame(other, DRAWLAYER_ARTWORK, 1);
+        EXPECT_FLOAT_EQ(c->m_layoutScale, 2.0f);
+        delete c;
         delete b;
         EXPECT_TRUE(other->Regions().empty());
     });
