@@ -143,9 +143,13 @@ void TextBlockSetGradient(HTEXTBLOCK__* block, int32_t start, int32_t length) {
     TextBlockSetGradientChecked(block, start, length);
 }
 
+/// 1 when the font engine took the values, 0 when it refused them (its 2:
+/// a negative value or nothing to fade). A fade that hides the glyphs after
+/// it, or the range already set, counts as taken.
 int TextBlockSetGradientChecked(HTEXTBLOCK__* block, int32_t start, int32_t length) {
     QARGCHECK(block, kSource, __LINE__, "text", 0);
-    return GxuFontStringSetGradient(BlockObject(block)->string, start, length);
+    int result = GxuFontStringSetGradient(BlockObject(block)->string, start, length);
+    return result == 0 || result == 1 ? 1 : 0;
 }
 
 void TextBlockUpdateColor(HTEXTBLOCK__* block, const CImVector& color) {

@@ -48,7 +48,7 @@ HTEXTBLOCK__* TextBlockCreate(HTEXTFONT__* font, const char* text, const CImVect
                               float spacing);
 void TextBlockAddShadow(HTEXTBLOCK__* block, const CImVector& color, const C2Vector& offset);
 void TextBlockSetGradient(HTEXTBLOCK__* block, int32_t start, int32_t length);
-// As above, with whether the font engine took the values.
+// As above, with whether the font engine took the values (1) or refused them (0).
 int TextBlockSetGradientChecked(HTEXTBLOCK__* block, int32_t start, int32_t length);
 void TextBlockUpdateColor(HTEXTBLOCK__* block, const CImVector& color);
 void TextBlockAnimate(HTEXTBLOCK__* block, const C3Vector& position);

@@ -109,12 +109,45 @@ TEST_F(BatchTest, ColouredQuadsBlendAndCallbacksComeLast) {
         StartDrawing();
         CSimpleTop::s_instance->OnLayerRender();
         EXPECT_TRUE(Near(PixelAt(0.15f, 0.15f), 0x00FF00)) << std::hex << PixelAt(0.15f, 0.15f);
+        // A new blend mode alone reaches the next frame: green added to blue.
         cover->SetBlendMode(GxBlend_Add);
+        StartDrawing();
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_TRUE(Near(PixelAt(0.15f, 0.15f), 0x00FFFF)) << std::hex << PixelAt(0.15f, 0.15f);
         cover->SetVertexColor(CImVector(0xFFFF0000u));
         StartDrawing();
         CSimpleTop::s_instance->OnLayerRender();
         // Red times the green texture adds nothing; blue stays.
         EXPECT_TRUE(Near(PixelAt(0.15f, 0.15f), 0x0000FF)) << std::hex << PixelAt(0.15f, 0.15f);
+
+        // A new image on a shown region reaches the screen at the next frame;
+        // the rebuilt layer runs its callback once, as before.
+        const size_t sampled = frame->samples.size();
+        back->SetTexture(CImVector(0xFFFF0000u));
+        StartDrawing();
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_EQ(frame->samples.size(), sampled + 1);
+        EXPECT_TRUE(Near(PixelAt(0.25f, 0.15f), 0xFF0000)) << std::hex << PixelAt(0.25f, 0.15f);
+
+        // A region attached and shown later reaches the screen; a region of
+        // the highlight layer does not while the cursor is elsewhere.
+        auto* late = new CSimpleTexture(nullptr, DRAWLAYER_OVERLAY, 0);
+        late->SetTexture(CImVector(0xFFFFFF00u));
+        late->SetFrame(frame, DRAWLAYER_OVERLAY, 1);
+        late->SetPoint(FRAMEPOINT_BOTTOMLEFT, frame, FRAMEPOINT_BOTTOM, 0.0f, 0.0f, 0);
+        late->SetPoint(FRAMEPOINT_TOPRIGHT, frame, FRAMEPOINT_TOPRIGHT, 0.0f, 0.0f, 1);
+        auto* glow = new CSimpleTexture(frame, DRAWLAYER_HIGHLIGHT, 1);
+        glow->SetTexture(CImVector(0xFFFF00FFu));
+        glow->SetPoint(FRAMEPOINT_TOPLEFT, frame, FRAMEPOINT_TOPLEFT, 0.0f, 0.0f, 0);
+        glow->SetPoint(FRAMEPOINT_BOTTOMRIGHT, frame, FRAMEPOINT_BOTTOM, 0.0f, 0.0f, 1);
+        CLayoutFrame::ResizeAllPending();
+        StartDrawing();
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_TRUE(Near(PixelAt(0.25f, 0.15f), 0xFFFF00)) << std::hex << PixelAt(0.25f, 0.15f);
+        EXPECT_FALSE(Near(PixelAt(0.15f, 0.15f), 0xFF00FF)) << std::hex << PixelAt(0.15f, 0.15f);
+        delete glow;
+        delete late;
+        CSimpleTop::s_instance->OnLayerRender();
 
         // Text of a layer covers its quads, and a layer that loses its last
         // region leaves its level's draw list.

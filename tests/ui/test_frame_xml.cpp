@@ -303,6 +303,25 @@ const char* kBadAttributes = R"(<Ui>
   <Frame name="Odd"/>
   <Frame name="Loop" virtual="true" inherits="Loop"><Size><AbsDimension x="1" y="1"/></Size></Frame>
   <Frame name="Looped" inherits="Loop"/>
+  <Frame name="Loop" virtual="true"/>
+  <Frame name="LoopedLate" inherits="Loop"/>
+  <Frame name="Orphan" parent="Nobody"/>
+  <Frame name="FlagTemplate" virtual="true" toplevel="true" movable="true"/>
+  <Frame name="Deck" inherits="FlagTemplate" toplevel="false" alpha="-1" frameLevel="7" enableKeyboard="true">
+    <Anchors><Anchor point="TOP" relativePoint="EDGE"/></Anchors>
+    <TitleRegion>
+      <Size><AbsDimension x="50" y="10"/></Size>
+      <Anchors><Anchor point="TOP" relativeTo="$parent"/></Anchors>
+    </TitleRegion>
+    <ResizeBounds>
+      <minResize><AbsDimension x="10" y="20"/></minResize><maxResize><AbsDimension x="300" y="400"/></maxResize>
+    </ResizeBounds>
+    <HitRectInsets><AbsInset left="1" right="2" top="3" bottom="4"/></HitRectInsets>
+    <Layers><Ink/><Layer level="OVERLAY"><Brush/></Layer></Layers>
+    <Scripts>
+      <OnLoad>error("sunk")</OnLoad><OnMouseWheel>Log("wheel")</OnMouseWheel><OnEvent>Log("event")</OnEvent>
+    </Scripts>
+  </Frame>
   <Frame virtual="true"/>
   <Frame name="Mouse" enableMouse="false"><Scripts><OnEnter>Log("enter")</OnEnter><OnLeave/></Scripts></Frame>
 </Ui>)";
@@ -369,6 +388,12 @@ TEST(FrameXML, BadAttributesAreReportedAndSkipped) {
                               "Frame named 'Odd' already registered",
                               "Template inherits itself: Loop",
                               "Unnamed virtual node at top level",
+                              "Virtual object named Loop already exists",
+                              "Couldn't find frame parent: Nobody",
+                              "Invalid anchor point in frame: EDGE",
+                              "Couldn't find relative frame: $parent",
+                              "Unknown child node in Layers element: Ink",
+                              "Unknown child node in Layer element: Brush",
                           }) {
                          EXPECT_TRUE(HasMessage(status, text)) << text;
                      }
@@ -380,6 +405,9 @@ TEST(FrameXML, BadAttributesAreReportedAndSkipped) {
                      EXPECT_EQ(odd->GetFrameLevel(), 0);
                      EXPECT_EQ(Frame("Gadget"), nullptr);
                      ASSERT_NE(Frame("Looped"), nullptr);
+                     // The first template of a name is the one inherited.
+                     ASSERT_NE(Frame("LoopedLate"), nullptr);
+                     EXPECT_GT(Frame("LoopedLate")->GetWidth(), 0.0f);
                      // An OnEnter with text enables the mouse; an empty OnLeave sets nothing.
                      CSimpleFrame* mouse = Frame("Mouse");
                      EXPECT_TRUE(mouse->GetEventMask() & (1u << SIMPLE_EVENT_MOUSE));
@@ -396,7 +424,32 @@ TEST(FrameXML, BadAttributesAreReportedAndSkipped) {
                          },
                          &sawHalf);
                      EXPECT_TRUE(sawHalf);
-                     EXPECT_TRUE(Log().empty());
+                     // A template's flag is cleared by false; alpha -1 gives 0;
+                     // an anchor with a bad relative point is skipped; the
+                     // title region's "$parent" names nothing; bounds, insets,
+                     // the wheel and key kinds, the event
+                     // slot and the handlers' chunk names.
+                     CSimpleFrame* deck = Frame("Deck");
+                     ASSERT_NE(deck, nullptr);
+                     EXPECT_EQ(deck->GetFrameFlags() & (FRAME_FLAG_TOPLEVEL | FRAME_FLAG_MOVABLE),
+                               uint32_t(FRAME_FLAG_MOVABLE));
+                     EXPECT_EQ(deck->GetAlpha(), 0);
+                     EXPECT_EQ(deck->GetFrameLevel(), 7);
+                     EXPECT_EQ(deck->GetPoint(FRAMEPOINT_TOP), nullptr);
+                     ASSERT_NE(deck->GetTitleRegion(), nullptr);
+                     EXPECT_FLOAT_EQ(deck->GetTitleRegion()->GetWidth(), NDCToDDCWidth(50.0f / 1024.0f));
+                     EXPECT_EQ(deck->GetTitleRegion()->GetPoint(FRAMEPOINT_TOP), nullptr);
+                     EXPECT_FLOAT_EQ(deck->m_minResize[1], NDCToDDCWidth(10.0f / 1024.0f));
+                     EXPECT_FLOAT_EQ(deck->m_maxResize[0], NDCToDDCWidth(400.0f / 1024.0f));
+                     EXPECT_FLOAT_EQ(deck->m_hitRectInsets.maxx, NDCToDDCWidth(2.0f / 1024.0f));
+                     EXPECT_FLOAT_EQ(deck->m_hitRectInsets.miny, NDCToDDCWidth(4.0f / 1024.0f));
+                     const uint32_t kinds = (1u << SIMPLE_EVENT_MOUSEWHEEL) | (1u << SIMPLE_EVENT_KEY) |
+                                            (1u << SIMPLE_EVENT_CHAR);
+                     EXPECT_EQ(deck->GetEventMask() & kinds, kinds);
+                     EXPECT_EQ(deck->GetEventMask() & (1u << SIMPLE_EVENT_MOUSE), 0u);
+                     EXPECT_GT(deck->m_onEvent, 0);
+                     ASSERT_EQ(Log().size(), 1u);  // the unnamed frame's OnLoad never ran
+                     EXPECT_NE(Log()[0].find("Deck:OnLoad\"]:1: sunk"), std::string::npos) << Log()[0];
                  }});
 }
 
@@ -405,7 +458,8 @@ TEST(FrameXML, ParseErrorsIncludesAndScripts) {
                  {{"Interface\\Main.toc", "Good.xml\r\n\r\nBad.xml\r\n..\\Outside.xml\r\nCycle.xml"},
                   {"Interface\\Good.xml",
                    "<Ui><Script file='first.lua'>Log('body', tostring(first))</Script>"
-                   "<Script>error('line one')</Script><Frame name='Good'/></Ui>"},
+                   "<Script>error('line one')</Script><Frame name='Good'/>"
+                   "<Script file='missing.lua'/><Include file='Gone.xml'/></Ui>"},
                   {"Interface\\first.lua", "first = 'ran'"},
                   {"Interface\\Bad.xml", "<Ui>\n<Frame name='Half'>\n</Ui>"},
                   {"Interface\\Cycle.xml",
@@ -422,6 +476,8 @@ TEST(FrameXML, ParseErrorsIncludesAndScripts) {
                      EXPECT_TRUE(HasMessage(status, "Refused file name outside its folder: ..\\x.xml"));
                      EXPECT_TRUE(HasMessage(status, "Document includes itself: Interface\\Cycle.xml"));
                      EXPECT_TRUE(HasMessage(status, "Element 'Include' without file attribute"));
+                     EXPECT_TRUE(HasMessage(status, "Couldn't open Interface\\missing.lua"));
+                     EXPECT_TRUE(HasMessage(status, "Couldn't open Interface\\Gone.xml"));
                      EXPECT_NE(Frame("Back"), nullptr);
                      EXPECT_NE(Frame("AfterCycle"), nullptr);
                      ASSERT_GE(Log().size(), 2u);
@@ -467,3 +523,37 @@ TEST(FrameXML, ALongChainOfTemplatesIsCutAndReported) {
                      EXPECT_TRUE(HasMessage(status, "Templates inherit too deeply; skipped: T100"));
                  }});
 }
+
+namespace {
+
+// With the debug level above 0 the loader traces what it reads; templates
+// live for one load run.
+TEST(FrameXML, TracesAndTheEndOfALoadRun) {
+    FrameXML_SetDebugLevel(1);
+    RunDocument({"traces",
+                 {{"Interface\\Trace.toc", "Traced.xml"},
+                  {"Interface\\Traced.xml",
+                   "<Ui><Frame name='Traced'/><Frame/><Frame name='TracedTemplate' virtual='true'/></Ui>"}},
+                 "Interface\\Trace.toc",
+                 [](const CStatus& status) {
+                     for (const char* text : {
+                              "** Loading table of contents Interface\\Trace.toc",
+                              "++ Loading file Interface\\Traced.xml",
+                              "-- Creating Frame named Traced",
+                              "-- Creating unnamed Frame",
+                              "-- Added virtual frame TracedTemplate",
+                          }) {
+                         EXPECT_TRUE(HasMessage(status, text)) << text;
+                     }
+                     FrameXML_SetDebugLevel(0);
+                     FrameXML_FreeHashNodes();
+                     CStatus later;
+                     const char doc[] = "<Ui><Frame name='Heir' inherits='TracedTemplate'/></Ui>";
+                     FrameXML_ProcessBuffer("Interface\\Later.xml", doc, sizeof doc - 1, &later);
+                     EXPECT_TRUE(HasMessage(later, "Couldn't find inherited node: TracedTemplate"));
+                     EXPECT_NE(Frame("Heir"), nullptr);
+                 }});
+    FrameXML_SetDebugLevel(0);
+}
+
+}  // namespace

@@ -21,6 +21,10 @@ const RuleCase kCases[] = {
     {"3|1X;Y;", "3X"},                        // digit 3: consonant
     {"2|1X;Y;", "2Y"},                        // digit 2: vowel
     {"9|1X;Y; 0|1X;Y;", "9Y 0X"},
+    {"1|1X;Y; 6|1X;Y; 7|1X;Y; 8|1X;Y; 4|1X;Y; 5|1X;Y;", "1X 6X 7X 8X 4Y 5Y"},  // the rest of the digits
+    {"b|1X;Y; c|1X;Y; l|1X;Y; p|1X;Y; q|1X;Y; x|1X;Y; e|1X;Y; z|1X;Y;", "bX cX lX pX qX xX eY zY"},
+    {"1\xEB\x82\x98|1X;Y;", "1\xEB\x82\x98Y"},  // U+B098, inside the block, no final consonant
+    {"\xED\x9E\xA3|1X;Y;", "\xED\x9E\xA3X"},    // U+D7A3, the block's last syllable
     {"m |1X;Y;", "m X"},  // the space decides nothing
     {"Ma|1X;Y;", "MaY"},
     {"K|1X;Y;", "KX"},              // upper-case letters compare lowered

@@ -118,6 +118,13 @@ TEST_F(RegionTest, RegionsMoveBetweenLayersAndFrames) {
         EXPECT_EQ(other->Regions().size(), 1u);
         EXPECT_TRUE(other->DrawLayerRegions(DRAWLAYER_OVERLAY).empty());
         EXPECT_EQ(b->GetLayoutParent(), other);
+        // A region shown on a frame takes the frame's layout scale.
+        other->SetLayoutScale(2.0f, false);
+        auto* c = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 0);
+        EXPECT_FLOAT_EQ(c->m_layoutScale, 1.0f);
+        c->SetFrame(other, DRAWLAYER_ARTWORK, 1);
+        EXPECT_FLOAT_EQ(c->m_layoutScale, 2.0f);
+        delete c;
         delete b;
         EXPECT_TRUE(other->Regions().empty());
     });
@@ -148,10 +155,40 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
             CSimpleTexture::s_textureFilterMode = before;
             delete sharp;
         }
+        {
+            // A file that cannot be loaded still yields a texture, and its
+            // load's messages go to the system messages of the ui category.
+            static std::vector<std::string> s_messages;
+            s_messages.clear();
+            SysMsgEnable(1);
+            SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+            SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+            SysMsgSetFilter(SYSMSG_CAT_UI);
+            SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages.push_back(text); });
+            auto* lost = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+            EXPECT_TRUE(lost->SetTexture("Interface\\FrameXML\\NoSuchChart.tga", 0));
+            EXPECT_NE(lost->GetTextureHandle(), nullptr);
+            SysMsgSetCallback(nullptr);
+            SysMsgSetFilter(SYSMSG_CAT_ALL);
+            std::string all;
+            for (const std::string& m : s_messages) {
+                all += m + "\n";
+            }
+            EXPECT_NE(all.find("NoSuchChart"), std::string::npos) << all;
+            delete lost;
+        }
         // Without a layout size the 32-pixel image is shown pixel for pixel
         // on a 1024-wide 4:3 screen.
         EXPECT_FLOAT_EQ(t->GetWidth(), NDCToDDCWidth(32.0f / 1024.0f));
         EXPECT_FLOAT_EQ(t->GetHeight(), NDCToDDCWidth(32.0f / 1024.0f));
+        {
+            // The height comes from the image's own pixel height.
+            auto* edge = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+            edge->SetTexture("Interface\\FrameXML\\HarbourEdge.tga", 0);
+            EXPECT_FLOAT_EQ(edge->GetWidth(), NDCToDDCWidth(256.0f / 1024.0f));
+            EXPECT_FLOAT_EQ(edge->GetHeight(), NDCToDDCWidth(32.0f / 1024.0f));
+            delete edge;
+        }
         EXPECT_TRUE(t->SetTexture("Interface\\FrameXML\\HarbourEmblem.ztx", 0));
         EXPECT_EQ(t->GetTextureHandle(), held);  // the same image, another extension
         t->SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 0.5f));
@@ -168,6 +205,15 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
         t->SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 0.25f));
         EXPECT_FLOAT_EQ(t->m_position[2].x - t->m_position[0].x, 0.025f);
         EXPECT_FLOAT_EQ(t->m_position[0].x, 0.1f);
+        // v is measured from the rectangle's bottom too, and a new size cuts
+        // the quad again.
+        t->SetTexCoord(CRect(0.0f, 0.0f, 0.5f, 0.25f));
+        EXPECT_FLOAT_EQ(t->m_position[0].y, 0.2f);
+        EXPECT_FLOAT_EQ(t->m_position[1].y, 0.1f);
+        frame->SetHeight(0.4f);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_FLOAT_EQ(t->m_position[0].y, 0.3f);
+        EXPECT_FLOAT_EQ(t->m_position[2].x - t->m_position[0].x, 0.025f);
         // Skewed coordinates keep the quad where it was.
         C2Vector skew[4] = {C2Vector(0, 0), C2Vector(0.5f, 1), C2Vector(1, 0), C2Vector(1, 1)};
         t->SetTexCoord(skew);
@@ -246,11 +292,47 @@ TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
         CLayoutFrame::ResizeAllPending();
         EXPECT_EQ(s->GetTextBlock(), built);
         EXPECT_FLOAT_EQ(TextBlockGetStringPtr(built)->m_position.x, DDCToNDCWidth(0.2f));
-        // Frame alpha 128: text alpha 128, and the shadow at the next build.
+        // A justification offset moves the built text too, without a rebuild.
+        s->SetJustificationOffset(0.01f, 0.0f);
+        EXPECT_EQ(s->GetTextBlock(), built);
+        EXPECT_FLOAT_EQ(TextBlockGetStringPtr(built)->m_position.x, DDCToNDCWidth(0.21f));
+        s->SetJustificationOffset(0.0f, 0.0f);
+        // Plain text tells the text engine that it holds no colour codes.
+        EXPECT_TRUE(TextBlockGetStringPtr(built)->m_flags & 0x8);
+        // An alpha gradient reaches the built text at once, and later builds.
+        // A fade that hides the glyphs after it is taken; negative values
+        // are refused and leave the built text's fade as it was.
+        EXPECT_TRUE(s->SetAlphaGradient(0, 3));
+        EXPECT_EQ(TextBlockGetStringPtr(built)->m_gradientStart, 0);
+        EXPECT_FALSE(s->SetAlphaGradient(-1, 3));
+        EXPECT_EQ(TextBlockGetStringPtr(built)->m_gradientStart, 0);
+        EXPECT_TRUE(s->SetAlphaGradient(0, 3));
+        // Frame alpha 128: text alpha 128, and the shadow at the next build
+        // with its own alpha times the frame's (200 x 128 / 255), at its offset.
         frame->SetAlpha(128);
         EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_color.value >> 24, 128u);
-        s->AddShadow(CImVector(0xFF000000u), C2Vector(0.001f, -0.001f));
-        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 128u);
+        s->AddShadow(CImVector(0xC8000000u), C2Vector(0.001f, -0.001f));
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 100u);
+        EXPECT_FLOAT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowOffset.x, DDCToNDCWidth(0.001f));
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_gradientStart, 0);
+        // A new frame alpha recolours the text and its shadow in place.
+        frame->SetAlpha(64);
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_color.value >> 24, 64u);
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 64u);
+        frame->SetAlpha(255);
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 200u);
+        frame->SetAlpha(128);
+        // A new font builds the text at once.
+        ASSERT_TRUE(s->SetFont("Fonts\\DejaVuSansMono.ttf", 0.02f, 0));
+        EXPECT_NE(s->GetTextBlock(), nullptr);
+        // A new layout scale makes the font again for the new pixel size.
+        HTEXTFONT__* unscaled = s->GetFont();
+        s->SetLayoutScale(2.0f, false);
+        EXPECT_NE(s->GetFont(), unscaled);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_NE(s->GetTextBlock(), nullptr);
+        EXPECT_FLOAT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowOffset.x, DDCToNDCWidth(0.002f));
+        s->SetLayoutScale(1.0f, false);
         // An explicit height clears the fixed pixel size.
         EXPECT_TRUE(s->SetTextHeight(0.03f));
         EXPECT_FALSE(s->GetStringFlags() & FONTSTRING_FIXED_SIZE);
@@ -277,6 +359,15 @@ TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
         attributes = *plain;
         attributes.UpdateString(s, 0);
         EXPECT_FALSE(s->GetStringFlags() & FONTSTRING_SHADOW);
+        // A shadow at offset (0, 0) is no shadow either; the spacing goes
+        // across with the rest.
+        s->AddShadow(CImVector(0xFF000000u), C2Vector(0.001f, -0.001f));
+        plain->AddShadow(CImVector(0xFF000000u), C2Vector(0.0f, 0.0f));
+        plain->SetSpacing(0.005f);
+        attributes = *plain;
+        attributes.UpdateString(s, 0);
+        EXPECT_FALSE(s->GetStringFlags() & FONTSTRING_SHADOW);
+        EXPECT_FLOAT_EQ(s->m_spacing, 0.005f);
         // Grammar rules run on the way in.
         s->SetText("3|1X;Y;");
         EXPECT_STREQ(s->GetText(), "3X");
@@ -359,6 +450,12 @@ TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
         b->m_pieceMask = BACKDROP_ALL;
         b->m_edgeSize = e;
         b->m_tile = 1;
+        b->m_insets[0] = 0.001f;  // top, bottom, left, right
+        b->m_insets[1] = 0.002f;
+        b->m_insets[2] = 0.003f;
+        b->m_insets[3] = 0.004f;
+        // A colour set before the pieces exist reaches them at the first Generate.
+        b->SetVertexColor(CImVector(0x80FFFFFFu));
         b->SetOutput(frame);
         frame->SetBackdrop(b);
         CLayoutFrame::ResizeAllPending();
@@ -374,6 +471,33 @@ TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
         // The tiled background repeats once per edge size of the frame.
         EXPECT_FLOAT_EQ(b->m_background->m_texCoord[3].x, 10.0f);
         EXPECT_FLOAT_EQ(b->m_background->m_texCoord[3].y, 4.0f);
+        ASSERT_EQ(b->m_background->m_colors.size(), 1u);
+        EXPECT_EQ(b->m_background->m_colors[0].value, 0x80FFFFFFu);
+        b->SetVertexColor(CImVector(0xFF102030u));
+        EXPECT_EQ(b->m_background->m_colors[0].value, 0xFF102030u);
+        // A tile size of its own sets the background's repeat.
+        b->m_tileSize = 2 * e;
+        b->Generate(&rect);
+        EXPECT_FLOAT_EQ(b->m_background->m_texCoord[3].x, 5.0f);
+        b->m_tileSize = 0.0f;
+        // The tiled background and the edges wrap; the corners do not.
+        EXPECT_EQ(TextureObject(b->m_background->GetTextureHandle())->gxTexFlags.WrapU(), 1u);
+        EXPECT_EQ(TextureObject(b->m_pieces[0]->GetTextureHandle())->gxTexFlags.WrapU(), 1u);
+        EXPECT_EQ(TextureObject(b->m_pieces[4]->GetTextureHandle())->gxTexFlags.WrapU(), 0u);
+        // The background keeps its insets inside the frame; the edges run
+        // between the corners.
+        CRect back, top, left;
+        ASSERT_TRUE(b->m_background->GetRect(&back));
+        EXPECT_FLOAT_EQ(back.maxy, rect.maxy - 0.001f);
+        EXPECT_FLOAT_EQ(back.miny, rect.miny + 0.002f);
+        EXPECT_FLOAT_EQ(back.minx, rect.minx + 0.003f);
+        EXPECT_FLOAT_EQ(back.maxx, rect.maxx - 0.004f);
+        ASSERT_TRUE(b->m_pieces[2]->GetRect(&top));
+        EXPECT_FLOAT_EQ(top.minx, rect.minx + e);
+        EXPECT_FLOAT_EQ(top.maxx, rect.maxx - e);
+        ASSERT_TRUE(b->m_pieces[0]->GetRect(&left));
+        EXPECT_FLOAT_EQ(left.maxy, rect.maxy - e);
+        EXPECT_FLOAT_EQ(left.miny, rect.miny + e);
         // The corners are anchored at their own points, edge-sized.
         CRect corner;
         ASSERT_TRUE(b->m_pieces[7]->GetRect(&corner));
@@ -412,10 +536,14 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
   <Texture name="WrappedTemplate" virtual="true">
     <TexCoords left="-1" right="2"/>
   </Texture>
+  <Texture name="HiddenTemplate" virtual="true" hidden="true"/>
+  <FontString name="HiddenLabel" virtual="true" hidden="true"/>
   <Frame name="Quay">
     <Size><AbsDimension x="200" y="100"/></Size>
     <Anchors><Anchor point="CENTER"/></Anchors>
-    <Backdrop bgFile="Interface\FrameXML\HarbourEmblem.tga"><EdgeSize><AbsValue val="8"/></EdgeSize><Tide/></Backdrop>
+    <Backdrop bgFile="Interface\FrameXML\HarbourEmblem.tga" tile="true"><EdgeSize><AbsValue val="8"/></EdgeSize><Tide/>
+      <TileSize><AbsValue val="16"/></TileSize><BackgroundInsets><AbsInset left="4" top="2"/></BackgroundInsets>
+    </Backdrop>
     <Layers>
       <Layer level="BORDER">
         <Texture name="$parentIcon" file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="ADD"/>
@@ -427,6 +555,11 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
         <Texture name="$parentInherited" inherits="WrappedTemplate"
                  file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="MULTIPLY"/>
         <Texture name="$parentIcon"><Color r="1" g="0" b="0"/></Texture>
+        <Texture name="$parentShaded" file="Interface\FrameXML\HarbourEmblem.tga" hidden="true">
+          <Gradient orientation="VERTICAL"><MinColor r="1"/><MaxColor b="1"/></Gradient>
+        </Texture>
+        <Texture name="$parentShown" inherits="HiddenTemplate" hidden="false"
+                 file="Interface\FrameXML\HarbourEmblem.tga"/>
         <FontString name="$parentGreeting" font="Fonts\DejaVuSans.ttf" text="HARBOUR_GREETING"
                     justifyH="RIGHT" outline="THICK" monochrome="false" wraponspaces="true">
           <FontHeight><AbsValue val="12"/></FontHeight>
@@ -436,8 +569,15 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
                     justifyV="BOTTOM">
           <FontHeight><AbsValue val="12"/></FontHeight>
         </FontString>
+        <FontString name="$parentNote" font="Fonts\DejaVuSans.ttf" hidden="true" outline="NORMAL"
+                    spacing="4" justifyH="LEFT">
+          <FontHeight><AbsValue val="12"/></FontHeight>
+          <Shadow><Color r="1"/><Offset><AbsDimension x="2" y="-2"/></Offset></Shadow>
+        </FontString>
+        <FontString name="$parentLabel" inherits="HiddenLabel" hidden="false"/>
         <FontString name="$parentBroken" font="Fonts\DejaVuSans.ttf" text="lost" justifyH="LEFT"/>
       </Layer>
+      <Layer><Texture name="$parentPaint"/></Layer>
     </Layers>
   </Frame>
 </Ui>)";
@@ -465,6 +605,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             ASSERT_NE(wrapped, nullptr);
             ASSERT_NE(inherited, nullptr);
             EXPECT_EQ(TextureObject(wrapped->m_texture)->gxTexFlags.WrapU(), 1u);
+            EXPECT_EQ(TextureObject(wrapped->m_texture)->gxTexFlags.WrapV(), 1u);
             EXPECT_EQ(TextureObject(inherited->m_texture)->gxTexFlags.WrapU(), 0u);
             EXPECT_FLOAT_EQ(inherited->m_texCoord[0].x, -1.0f);
             EXPECT_EQ(inherited->m_blend, GxBlend_Alpha);  // MULTIPLY is no mode
@@ -472,6 +613,21 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             ASSERT_TRUE(wrapped->GetRect(&wrappedRect));
             EXPECT_FLOAT_EQ(wrappedRect.minx, frameRect.minx);
             EXPECT_LT(wrappedRect.maxx, frameRect.maxx);
+            // A Layer without a level holds ARTWORK.
+            auto* paint = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayPaint", 0));
+            ASSERT_NE(paint, nullptr);
+            EXPECT_EQ(paint->GetDrawLayer(), DRAWLAYER_ARTWORK);
+            // hidden true keeps a texture out of its layer, false over a
+            // hiding template puts it in; a Gradient sets the four colours.
+            auto* shaded = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayShaded", 0));
+            auto* shown = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayShown", 0));
+            ASSERT_NE(shaded, nullptr);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_FALSE(shaded->IsShown());
+            EXPECT_TRUE(shown->IsShown());
+            ASSERT_EQ(shaded->m_colors.size(), 4u);
+            EXPECT_EQ(shaded->m_colors[1].value, 0xFFFF0000u);
+            EXPECT_EQ(shaded->m_colors[0].value, 0xFF0000FFu);
             // Font strings: the localised text, thick outline with monochrome,
             // a right anchor from the justification, the default shadow.
             auto* greeting = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayGreeting", 0));
@@ -491,6 +647,20 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             EXPECT_TRUE(greeting->GetStringFlags() & FONTSTRING_WRAP_ON_SPACES);
             EXPECT_FALSE(plain->GetStringFlags() & FONTSTRING_WRAP_ON_SPACES);
             ASSERT_NE(plain->GetPoint(FRAMEPOINT_CENTER), nullptr);
+            // hidden, a normal outline, spacing in pixels, a Shadow's own
+            // colour and offset, and a left anchor from justifyH LEFT.
+            auto* note = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayNote", 0));
+            auto* label = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayLabel", 0));
+            ASSERT_NE(note, nullptr);
+            ASSERT_NE(label, nullptr);
+            EXPECT_FALSE(note->IsShown());
+            EXPECT_TRUE(label->IsShown());
+            EXPECT_EQ(TextBlockGetFontFlags(note->GetFont()), 1u);
+            EXPECT_FLOAT_EQ(note->m_spacing, NDCToDDCWidth(4.0f / 1024.0f));
+            EXPECT_EQ(note->m_shadowColor.value, 0xFFFF0000u);
+            EXPECT_FLOAT_EQ(note->m_shadowOffset.x, NDCToDDCWidth(2.0f / 1024.0f));
+            EXPECT_FLOAT_EQ(note->m_shadowOffset.y, -NDCToDDCWidth(2.0f / 1024.0f));
+            EXPECT_NE(note->GetPoint(FRAMEPOINT_LEFT), nullptr);
             // A font without its height reports it and keeps neither text nor
             // justification.
             auto* broken = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayBroken", 0));
@@ -498,6 +668,13 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             EXPECT_STREQ(broken->GetText(), "");
             EXPECT_EQ(broken->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x2u);
             EXPECT_NE(messages.find("Missing font height in FontString element"), std::string::npos);
+            // The backdrop's tile, tile size and insets.
+            CBackdropGenerator* backdrop = quay->GetBackdrop();
+            ASSERT_NE(backdrop, nullptr);
+            EXPECT_EQ(backdrop->m_tile, 1);
+            EXPECT_FLOAT_EQ(backdrop->m_tileSize, NDCToDDCWidth(16.0f / 1024.0f));
+            EXPECT_FLOAT_EQ(backdrop->m_insets[2], NDCToDDCWidth(4.0f / 1024.0f));
+            EXPECT_FLOAT_EQ(backdrop->m_insets[0], NDCToDDCWidth(2.0f / 1024.0f));
             // A backdrop's unknown child is reported; its known ones are not.
             EXPECT_NE(messages.find("Unknown child node in Backdrop element: Tide"), std::string::npos);
             EXPECT_EQ(messages.find("Backdrop element: EdgeSize"), std::string::npos);

@@ -155,6 +155,21 @@ TEST_F(TextBlockTest, MeasuresComeBackInScreenUnits) {
                                                               uint32_t(std::strlen(text)), &used, 0, 0);
     EXPECT_GT(fromEnd, 0u);
     EXPECT_LT(fromEnd, std::strlen(text));
+    // Widths go in as screen-unit x and spacings as y: what fits half the
+    // text's width is what the font layer fits in that many window fractions.
+    float theirsUsed = 0.0f;
+    EXPECT_EQ(fit, GxuFontGetMaxCharsWithinWidth(gx, text, 0.05f, ours / 2.0f / 0.8f, uint32_t(std::strlen(text)),
+                                                 &theirsUsed, 0.0f, 0));
+    EXPECT_EQ(fromEnd, GxuFontGetMaxCharsWithinWidthFromEnd(gx, text, 0.05f, ours / 2.0f / 0.8f,
+                                                            uint32_t(std::strlen(text)), &theirsUsed, 0.0f, 0));
+    EXPECT_EQ(TextBlockWrapText(font, text, 0.03f, ours * 1.05f, last, 16, 0.0f, 0), 1u);
+    EXPECT_FLOAT_EQ(TextBlockGetWrappedTextHeight(font, para, 0.03f, width / 3.0f, 0.01f, 0),
+                    GxuFontGetWrappedTextHeight(gx, para, 0.05f, width / 3.0f / 0.8f, 0.01f / 0.6f, 0) * 0.6f);
+    HTEXTBLOCK__* spaced =
+        TextBlockCreate(font, para, CImVector(0xFFFFFFFFu), C3Vector(0.1f, 0.1f, 0.0f), 0.03f, 0.2f, 0.2f, 0, 0.0f, 0.01f);
+    ASSERT_NE(spaced, nullptr);
+    EXPECT_FLOAT_EQ(TextBlockGetStringPtr(spaced)->m_spacing, 0.01f / 0.6f);
+    TextBlockClose(spaced);
     TextBlockClose(font);
 }
 
