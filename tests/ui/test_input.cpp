@@ -100,6 +100,8 @@ TEST(Input, HandlersRunInOrderWithFocusCaptureAndKeyOwners) {
         EXPECT_EQ(top->GetMouseFocus(), nullptr);
         EXPECT_EQ(top->GetMouseCapture(), nullptr);
         EXPECT_EQ(top->GetKeydownFrame(KEY_A + 2), SimpleFrameRegistryGetEntry("Low", 0));
+        // The last key press counts as the last input, for the idle timers.
+        EXPECT_EQ(top->m_lastInputTime, s_time - 1);
         FreeTrees();
     };
     uitest::RunUISession(session);
@@ -120,6 +122,31 @@ TEST(Input, HandlersRunInOrderWithFocusCaptureAndKeyOwners) {
         "key down High B",
         "key down Low C",
     };
+    EXPECT_EQ(Log(), expected);
+}
+
+// A press raises the pressed frame's toplevel frame above the others of its
+// stratum, so the next move over both enters it.
+TEST(Input, APressRaisesItsToplevelFrame) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" + Box("Back", 100, 100, "frameLevel='1' toplevel='true'", kLogging) +
+                   Box("Front", 200, 200, "frameLevel='2' toplevel='true'", kLogging) + "</Ui>");
+        Move(150, 150);
+        Down(MOUSE_BUTTON_LEFT, 150, 150);
+        Up(MOUSE_BUTTON_LEFT, 150, 150);
+        Move(250, 250);
+    };
+    session.finish = [] {
+        EXPECT_GT(SimpleFrameRegistryGetEntry("Back", 0)->GetFrameLevel(),
+                  SimpleFrameRegistryGetEntry("Front", 0)->GetFrameLevel());
+        FreeTrees();
+    };
+    uitest::RunUISession(session);
+    // The new level registers the frame afresh: it leaves and, at the next
+    // search, is entered again.
+    std::vector<std::string> expected = {"enter Back", "leave Back", "down Back LeftButton", "up Back LeftButton",
+                                         "enter Back"};
     EXPECT_EQ(Log(), expected);
 }
 
@@ -233,6 +260,8 @@ TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
         // The title region of the dialog moves it without a modifier.
         Move(974, 678);
         Down(MOUSE_BUTTON_LEFT, 974, 678);
+        // Each move drags by its own step from the one before.
+        Move(924, 628);
         Move(874, 578);
         Up(MOUSE_BUTTON_LEFT, 874, 578);
         Move(500, 500);
