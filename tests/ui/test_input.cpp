@@ -165,6 +165,9 @@ TEST(Input, DragsStartPastOneHundredthOfAUnit) {
         Down(MOUSE_BUTTON_LEFT, 150, 150);
         Move(156, 150);
         Up(MOUSE_BUTTON_LEFT, 156, 150);
+        // The release disarms: moving on with no button down starts nothing.
+        Move(170, 150);
+        Move(150, 150);
         // 16 pixels is 0.0125: the drag starts, and the release ends it.
         Down(MOUSE_BUTTON_LEFT, 150, 150);
         Move(166, 150);
@@ -427,12 +430,13 @@ TEST(Input, KeyNamesOfTheKeypadAndTheNamedKeys) {
 
 // A plain frame takes a character (result 1) only while shown and with an
 // OnChar handler, which gets the character as its UTF-8 bytes; otherwise the
-// character goes on (result 0).
+// character goes on (result 0). OnUpdate gets the elapsed seconds.
 TEST(Input, APlainFrameTakesACharacterOnlyWhenShownWithAHandler) {
     uitest::UISession session;
     std::vector<int> taken;
     session.start = [&] {
-        const char* typing = "<OnChar>Log('char', string.byte(arg1, 1, -1))</OnChar>";
+        const char* typing = "<OnChar>Log('char', string.byte(arg1, 1, -1))</OnChar>"
+                             "<OnUpdate>Log('update', arg1)</OnUpdate>";
         LoadFrames("<Ui>" + Box("Typist", 0, 0, "", typing) + Box("Mute", 0, 0, "", "") +
                    Box("Shy", 0, 0, "hidden='true'", typing) + "</Ui>");
         for (const char* name : {"Typist", "Mute", "Shy"}) {
@@ -442,11 +446,13 @@ TEST(Input, APlainFrameTakesACharacterOnlyWhenShownWithAHandler) {
             event.data.ch = 0xE9;
             taken.push_back(frame->OnLayerChar(event));
         }
+        // OnUpdate gets the seconds since the last pass.
+        static_cast<CSimpleFrame*>(SimpleFrameRegistryGetEntry("Typist", 0))->OnLayerUpdate(0.25f);
         FreeTrees();
     };
     uitest::RunUISession(session);
     EXPECT_EQ(taken, (std::vector<int>{1, 0, 0}));
-    EXPECT_EQ(Log(), std::vector<std::string>{"char 195 169"});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"char 195 169", "update 0.25"}));
 }
 
 // A code's UTF-8 bytes, up to the six-byte form below 0x80000000; a code at
