@@ -357,6 +357,44 @@ TEST(Input, AKeyRepeatsToTheFrameHoldingIt) {
     EXPECT_EQ(Log(), expected);
 }
 
+namespace {
+
+// A frame that is under the mouse wherever it is and records the relative
+// moves that reach it.
+struct RelativeProbe : CSimpleFrame {
+    RelativeProbe() : CSimpleFrame(nullptr) {}
+    int OnLayerTrackUpdate(const CMouseEvent&) override { return 1; }
+    int OnLayerMouseMoveRelative(const CMouseEvent&) override {
+        Log().push_back("relative");
+        return 1;
+    }
+};
+
+}  // namespace
+
+// A relative move goes to the frame under the mouse, and a change of the
+// display size to the callback the interface installed.
+TEST(Input, RelativeMovesReachTheFocusAndSizesTheCallback) {
+    uitest::UISession session;
+    session.start = [] {
+        auto* probe = new RelativeProbe();
+        probe->EnableEvent(SIMPLE_EVENT_MOUSE, FRAME_PRIORITY_LEVEL);
+        probe->Show();
+        CSimpleTop::s_instance->m_displaySizeCallback = [](const CSizeEvent& event) {
+            Log().push_back("size " + std::to_string(event.w) + " " + std::to_string(event.h));
+            return 1;
+        };
+        Log().clear();
+        Move(150, 150);
+        uitest::Post(OS_INPUT_MOUSE_MOVE_RELATIVE, 0, 4, -3, int32_t(s_time++));
+        uitest::Post(OS_INPUT_SIZE, 1280, 720, 0, 0);
+    };
+    session.finish = [] { CSimpleTop::s_instance->m_displaySizeCallback = nullptr; };
+    uitest::RunUISession(session);
+    std::vector<std::string> expected = {"relative", "size 1280 720"};
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST(Input, WheelFilterAndThePrintScreenRelease) {
     uitest::UISession session;
     session.start = [] {
