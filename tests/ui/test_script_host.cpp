@@ -1086,6 +1086,7 @@ TEST_F(ScriptHost, LocalisedTextThroughGlobalsAndScriptFunctions) {
     EXPECT_STREQ(FrameScript_GetText("COUNT", -1, FRAMESCRIPT_GENDER_NONE), "12");
     EXPECT_STREQ(FrameScript_GetText("MISSING_KEY", -1, FRAMESCRIPT_GENDER_NONE), "");
     EXPECT_STREQ(FrameScript_GetText("KEY", 3, FRAMESCRIPT_GENDER_NONE), "KEY:nil:3");
+    EXPECT_STREQ(FrameScript_GetText("KEY", 0, FRAMESCRIPT_GENDER_NONE), "KEY:nil:0");
     EXPECT_STREQ(FrameScript_GetText("KEY", -1, FRAMESCRIPT_GENDER_FEMALE), "KEY:3:nil");
     EXPECT_EQ(FrameScript_GetPluralIndex(1), 1);
     EXPECT_EQ(FrameScript_GetPluralIndex(2), 0);
