@@ -1221,6 +1221,18 @@ TEST(ScriptPool, BlockClassesResizesAndThresholds) {
     EXPECT_EQ(pool->threshold, 4000u + 1000u);
     luaM_irealloc(pool, held, 4000, 0);
     ScriptPoolDestroy(pool);
+
+    // One block taken from each class: the 160-byte pool, with 818 blocks
+    // left, has the least free space and sets the room.
+    pool = ScriptPoolCreate();
+    std::vector<void*> one;
+    for (size_t size : {16, 32, 64, 80, 160}) {
+        one.push_back(luaM_irealloc(pool, nullptr, 0, size));
+    }
+    pool->threshold = 1u << 30;
+    luaM_adjustGC(pool);
+    EXPECT_EQ(pool->threshold, 352u + 818u * 160u);
+    ScriptPoolDestroy(pool);
 }
 
 // A script number becomes an index or an integer only when it names one:
