@@ -223,6 +223,52 @@ TEST(Input, AFrameHiddenUnderTheMouseForgetsItsArmedDrag) {
               (std::vector<std::string>{"down", "hidden", "shown"}));
 }
 
+// Enter and leave follow a frame that appears or vanishes under a still
+// mouse: the update after the change searches the frame under it again.
+TEST(Input, EnterAndLeaveFollowFramesUnderAStillMouse) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" +
+                   Box("Shy", 100, 100, "hidden='true'",
+                       "<OnEnter>Log('enter')</OnEnter><OnLeave>Log('leave')</OnLeave>") +
+                   Box("Keeper", 600, 100, "enableKeyboard='true'",
+                       "<OnKeyDown>if Shy:IsShown() then Shy:Hide() Log('hidden') else Shy:Show() "
+                       "Log('shown') end</OnKeyDown>") +
+                   "</Ui>");
+        // An update pass between the batches of input, as the paint runs
+        // between them in the client; released keys nobody holds pad the
+        // batches.
+        EventRegisterEx(
+            EVENT_ID_IDLE,
+            [](const void*, void*) {
+                CSimpleTop::s_instance->OnLayerUpdate(0.0f);
+                return 1;
+            },
+            nullptr, 0.5f);
+        auto pad = [] {
+            for (int i = 0; i < 8; ++i) {
+                Key(false, KEY_A + 20);
+            }
+        };
+        Move(150, 150);
+        pad();
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        pad();
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        pad();
+    };
+    session.finish = [] {
+        EXPECT_EQ(CSimpleTop::s_instance->GetMouseFocus(), nullptr);
+        FreeTrees();
+    };
+    uitest::RunUISession(session);
+    // Hiding sends one leave, not a second as the frame gives up the mouse.
+    std::vector<std::string> expected = {"shown", "enter", "leave", "hidden"};
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
     static std::vector<FRAMEPOINT> s_points;
     s_points.clear();
