@@ -123,6 +123,17 @@ TEST_F(BatchTest, ColouredQuadsBlendAndCallbacksComeLast) {
         cover->Hide();
         CSimpleTop::s_instance->OnLayerRender();
         EXPECT_EQ(level->m_renderList.size(), before - 1);
+
+        // The render compacts a changed stratum's levels, but not while a
+        // frame holds the mouse capture.
+        frame->SetFrameLevel(5, 0);
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_EQ(frame->GetFrameLevel(), 0);
+        frame->SetFrameLevel(5, 0);
+        CSimpleTop::s_instance->m_mouseCapture = frame;
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_EQ(frame->GetFrameLevel(), 5);
+        CSimpleTop::s_instance->m_mouseCapture = nullptr;
     });
 }
 
