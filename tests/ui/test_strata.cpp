@@ -171,3 +171,29 @@ TEST(Strata, TheUpdateWalkAndParentsVisibility) {
     };
     uitest::RunUISession(session);
 }
+
+// A scrolled frame is hit only where it overlaps the frame that scrolls it;
+// unlocking the highlight of the frame under the mouse keeps it lit.
+TEST(Strata, ScrolledHitsAndTheHighlightUnderTheMouse) {
+    uitest::UISession session;
+    session.start = [] {
+        CSimpleFrame* holder = Make(nullptr, "Holder", 0.1f, 0.1f, 0.2f);
+        CSimpleFrame* content = Make(holder, "Content", 0.1f, 0.1f, 0.4f);
+        content->SetBeingScrolled(1);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_TRUE(content->TestHitRect(C2Vector(0.3f, 0.3f)));
+        EXPECT_FALSE(content->TestHitRect(C2Vector(0.4f, 0.4f)));
+        EXPECT_TRUE(holder->TestHitRect(C2Vector(0.1f, 0.1f)));
+
+        CSimpleTop::s_instance->m_mouseFocus = holder;
+        holder->LockHighlight(1);
+        holder->LockHighlight(0);
+        EXPECT_TRUE(holder->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        CSimpleTop::s_instance->m_mouseFocus = nullptr;
+        holder->LockHighlight(1);
+        holder->LockHighlight(0);
+        EXPECT_FALSE(holder->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        delete holder;
+    };
+    uitest::RunUISession(session);
+}
