@@ -147,9 +147,8 @@ TEST_F(BatchTest, ColouredQuadsBlendAndCallbacksComeLast) {
         CLayoutFrame::ResizeAllPending();
         CSimpleTop::s_instance->OnLayerRender();
         ASSERT_NE(frame->GetFrameFlags() & FRAME_FLAG_OCCLUDED, 0u);
-        ASSERT_EQ(CSimpleTop::s_instance->StartMoveOrResizeFrame(frame, MOVERESIZE_SCRIPT, 0.2f, 0.2f,
-                                                                 FRAMEPOINT_CENTER),
-                  1);
+        ASSERT_EQ(
+            CSimpleTop::s_instance->StartMoveOrResizeFrame(frame, MOVERESIZE_SCRIPT, 0.2f, 0.2f, FRAMEPOINT_CENTER), 1);
         CSimpleTop::s_instance->m_moveResizeFrame->DragBy(CSimpleTop::s_instance, 0.01f, 0.0f, FRAMEPOINT_CENTER);
         CLayoutFrame::ResizeAllPending();
         EXPECT_GT(frame->GetFrameLevel(), over->GetFrameLevel());

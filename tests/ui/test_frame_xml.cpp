@@ -487,9 +487,8 @@ TEST(FrameXML, TheRegistryKeepsThreeCaseSensitiveNameSpaces) {
     SysMsgSetMinDisplayLevel(SYSMSG_INFO);
     SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
     SysMsgSetFilter(SYSMSG_CAT_ALL);
-    SysMsgSetCallback([](const char* text, SYSMSG_TYPE severity) {
-        s_said.push_back(std::to_string(int(severity)) + " " + text);
-    });
+    SysMsgSetCallback(
+        [](const char* text, SYSMSG_TYPE severity) { s_said.push_back(std::to_string(int(severity)) + " " + text); });
     EXPECT_EQ(SimpleFrameRegistryAddEntry("Harbour", first, 0), 1);
     EXPECT_EQ(SimpleFrameRegistryAddEntry("Harbour", second, 0), 0);
     EXPECT_EQ(SimpleTextureRegistryAddEntry("Harbour", texture, 0), 1);

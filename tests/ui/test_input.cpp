@@ -228,13 +228,13 @@ TEST(Input, AFrameHiddenUnderTheMouseForgetsItsArmedDrag) {
 TEST(Input, EnterAndLeaveFollowFramesUnderAStillMouse) {
     uitest::UISession session;
     session.start = [] {
-        LoadFrames("<Ui>" +
-                   Box("Shy", 100, 100, "hidden='true'",
-                       "<OnEnter>Log('enter')</OnEnter><OnLeave>Log('leave')</OnLeave>") +
-                   Box("Keeper", 600, 100, "enableKeyboard='true'",
-                       "<OnKeyDown>if Shy:IsShown() then Shy:Hide() Log('hidden') else Shy:Show() "
-                       "Log('shown') end</OnKeyDown>") +
-                   "</Ui>");
+        LoadFrames(
+            "<Ui>" +
+            Box("Shy", 100, 100, "hidden='true'", "<OnEnter>Log('enter')</OnEnter><OnLeave>Log('leave')</OnLeave>") +
+            Box("Keeper", 600, 100, "enableKeyboard='true'",
+                "<OnKeyDown>if Shy:IsShown() then Shy:Hide() Log('hidden') else Shy:Show() "
+                "Log('shown') end</OnKeyDown>") +
+            "</Ui>");
         // An update pass between the batches of input, as the paint runs
         // between them in the client; released keys nobody holds pad the
         // batches.
@@ -519,8 +519,9 @@ TEST(Input, APlainFrameTakesACharacterOnlyWhenShownWithAHandler) {
     uitest::UISession session;
     std::vector<int> taken;
     session.start = [&] {
-        const char* typing = "<OnChar>Log('char', string.byte(arg1, 1, -1))</OnChar>"
-                             "<OnUpdate>Log('update', arg1)</OnUpdate>";
+        const char* typing =
+            "<OnChar>Log('char', string.byte(arg1, 1, -1))</OnChar>"
+            "<OnUpdate>Log('update', arg1)</OnUpdate>";
         LoadFrames("<Ui>" + Box("Typist", 0, 0, "", typing) + Box("Mute", 0, 0, "", "") +
                    Box("Shy", 0, 0, "hidden='true'", typing) + "</Ui>");
         for (const char* name : {"Typist", "Mute", "Shy"}) {
