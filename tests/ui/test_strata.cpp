@@ -54,8 +54,11 @@ TEST(Strata, LevelsRaisingWalksAndDeletion) {
         // nobody covers stays.
         b->SetFrameLevel(1, 0);
         a->SetFrameFlag(FRAME_FLAG_TOPLEVEL, 1);
+        // Its child, a level above it, rises with it.
+        CSimpleFrame* leaf = Make(a, nullptr, 0.1f, 0.1f, 0.05f);
         EXPECT_EQ(top->RaiseFrame(a, 1), 1);
         EXPECT_EQ(a->GetFrameLevel(), 2);
+        EXPECT_EQ(leaf->GetFrameLevel(), 3);
         CSimpleFrame* lone = Make(nullptr, nullptr, 0.6f, 0.4f, 0.1f);
         lone->SetFrameFlag(FRAME_FLAG_TOPLEVEL, 1);
         CLayoutFrame::ResizeAllPending();
