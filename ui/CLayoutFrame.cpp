@@ -270,7 +270,7 @@ CLayoutFrame* CLayoutFrame::GetLayoutFrameByName(const char* name) {
 // ---------------------------------------------------------------------------
 // Anchors
 
-bool CLayoutFrame::AddDependent(CLayoutFrame* frame, uint32_t mask) {
+bool CLayoutFrame::RegisterResize(CLayoutFrame* frame, uint32_t mask) {
     auto found = m_dependentIndex.find(frame);
     if (found != m_dependentIndex.end()) {
         m_dependents[found->second.at].changed |= mask;
@@ -353,7 +353,7 @@ void CLayoutFrame::SetPoint(FRAMEPOINT point, CLayoutFrame* relative, FRAMEPOINT
     }
     // A refused anchor leaves the point as it was: an anchor without its
     // dependency entry would outlive its relative.
-    if (!relative->AddDependent(this, 0xF)) {
+    if (!relative->RegisterResize(this, 0xF)) {
         return;
     }
     DestroyPoint(point);
@@ -372,13 +372,13 @@ void CLayoutFrame::SetAllPoints(CLayoutFrame* relative, int resize) {
     }
     // The first anchor is counted before the old ones go, so that clearing
     // them never drops the entry this one needs.
-    if (!relative->AddDependent(this, 0xF)) {
+    if (!relative->RegisterResize(this, 0xF)) {
         return;
     }
     ClearAllPoints(0);
     m_points[FRAMEPOINT_TOPLEFT] = new CFramePointRelative(relative, FRAMEPOINT_TOPLEFT, 0.0f, 0.0f);
     m_points[FRAMEPOINT_BOTTOMRIGHT] = new CFramePointRelative(relative, FRAMEPOINT_BOTTOMRIGHT, 0.0f, 0.0f);
-    relative->AddDependent(this, 0xF);
+    relative->RegisterResize(this, 0xF);
     UpdateDepth();
     if (resize) {
         Resize(0);

@@ -156,7 +156,7 @@ public:
 
 private:
     // Adds one anchor of `frame`; false when refused as a cycle.
-    bool AddDependent(CLayoutFrame* frame, uint32_t mask);
+    bool RegisterResize(CLayoutFrame* frame, uint32_t mask);
     // Takes one anchor of `frame` away; the entry goes with the last one.
     void RemoveDependent(CLayoutFrame* frame);
     void DestroyPoint(uint32_t point);

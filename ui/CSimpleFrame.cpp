@@ -211,6 +211,12 @@ int CSimpleFrame::HideThis() {
     }
     if (m_top->m_mouseFocus == this) {
         OnLayerCursorExit(1);
+        // The frame has had its leave: giving up mouse input below must not
+        // send a second one.
+        if (m_top->m_mouseFocus == this) {
+            m_top->m_mouseFocus = nullptr;
+            m_top->m_mouseDirty = 1;
+        }
     }
     UnregisterForEvents();
     for (uint32_t layer = 0; layer < NUM_SIMPLEFRAME_DRAWLAYERS; ++layer) {

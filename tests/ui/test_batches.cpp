@@ -156,6 +156,36 @@ TEST_F(BatchTest, ColouredQuadsBlendAndCallbacksComeLast) {
         cover->Hide();
         CSimpleTop::s_instance->OnLayerRender();
         EXPECT_EQ(level->m_renderList.size(), before - 1);
+
+        // The render compacts a changed stratum's levels, but not while a
+        // frame holds the mouse capture.
+        frame->SetFrameLevel(5, 0);
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_EQ(frame->GetFrameLevel(), 0);
+        frame->SetFrameLevel(5, 0);
+        CSimpleTop::s_instance->m_mouseCapture = frame;
+        CSimpleTop::s_instance->OnLayerRender();
+        EXPECT_EQ(frame->GetFrameLevel(), 5);
+        CSimpleTop::s_instance->m_mouseCapture = nullptr;
+
+        // A toplevel frame the render found covered comes to the front as
+        // soon as a drag moves it.
+        frame->SetFrameLevel(0, 0);
+        frame->SetFrameFlag(FRAME_FLAG_TOPLEVEL, 1);
+        auto* over = new CSimpleFrame(nullptr);
+        over->SetWidth(0.2f);
+        over->SetHeight(0.2f);
+        over->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.15f, 0.15f, 1);
+        over->SetFrameLevel(1, 0);
+        CLayoutFrame::ResizeAllPending();
+        CSimpleTop::s_instance->OnLayerRender();
+        ASSERT_NE(frame->GetFrameFlags() & FRAME_FLAG_OCCLUDED, 0u);
+        ASSERT_EQ(
+            CSimpleTop::s_instance->StartMoveOrResizeFrame(frame, MOVERESIZE_SCRIPT, 0.2f, 0.2f, FRAMEPOINT_CENTER), 1);
+        CSimpleTop::s_instance->m_moveResizeFrame->DragBy(CSimpleTop::s_instance, 0.01f, 0.0f, FRAMEPOINT_CENTER);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_GT(frame->GetFrameLevel(), over->GetFrameLevel());
+        CSimpleTop::s_instance->StopMoveOrResizeFrame();
     });
 }
 

@@ -51,10 +51,15 @@ TEST(FrameLayout, PlacedFramesAreWrittenInInterfaceUnits) {
         const std::string path = folder.Path() + "/layout-cache.txt";
         empty = Save(path);
         const uint32_t placed = FRAME_FLAG_USER_PLACED;
+        // Y counts from the top of the interface's parent frame, here 0.05
+        // below the window's top.
+        FrameLayoutSetParentFrame(Named("Backdrop", 0, 0.0f, 0.05f, 0.8f, 0.55f));
         // At 4:3 and scale 1: left edge 0.4, top 0.15 below the parent's top.
-        Named("Chart", placed | FRAME_FLAG_MOVABLE, 0.4f, 0.15f, 0.2f, 0.1f);
+        Named("Chart", placed | FRAME_FLAG_MOVABLE, 0.4f, 0.2f, 0.2f, 0.1f);
         Named("Sails", placed | FRAME_FLAG_MOVABLE | FRAME_FLAG_RESIZABLE, 0.0f, 0.0f, 0.25f, 0.125f);
         Named("Rope", placed | FRAME_FLAG_RESIZABLE, 0.1f, 0.1f, 0.1f, 0.05f);
+        // 128.64 by 64.4 units: sizes go to the nearest whole unit.
+        Named("Net", placed | FRAME_FLAG_RESIZABLE, 0.1f, 0.1f, 0.1005f, 0.0503f);
         Named("Anchor", placed, 0.1f, 0.1f, 0.1f, 0.1f);            // neither movable nor resizable
         Named("Buoy", FRAME_FLAG_MOVABLE, 0.1f, 0.1f, 0.1f, 0.1f);  // not placed by the user
         auto* unnamed = new CSimpleFrame(nullptr);
@@ -63,13 +68,15 @@ TEST(FrameLayout, PlacedFramesAreWrittenInInterfaceUnits) {
         Named(std::string(130, 'L').c_str(), placed | FRAME_FLAG_MOVABLE, 0.1f, 0.1f, 0.1f, 0.1f);
         CLayoutFrame::ResizeAllPending();
         text = Save(path);
+        FrameLayoutSetParentFrame(nullptr);
     };
     uitest::RunUISession(session);
     EXPECT_EQ(empty, "");
     EXPECT_EQ(text,
               "Frame: Chart\nFrameLevel: 0\nX: 512\nY: -192\n"
-              "Frame: Sails\nFrameLevel: 0\nX: 0\nY: 0\nW: 320\nH: 160\n"
-              "Frame: Rope\nFrameLevel: 0\nW: 128\nH: 64\n");
+              "Frame: Sails\nFrameLevel: 0\nX: 0\nY: 64\nW: 320\nH: 160\n"
+              "Frame: Rope\nFrameLevel: 0\nW: 128\nH: 64\n"
+              "Frame: Net\nFrameLevel: 0\nW: 129\nH: 64\n");
 }
 
 TEST(FrameLayout, AScaledFrameIsWrittenWithoutItsScale) {

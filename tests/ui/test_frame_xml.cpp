@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "UIFixture.h"
+#include "screen/SysMsg.h"
+#include "ui/SimpleRegistry.h"
 
 using uitest::Log;
 
@@ -557,3 +559,60 @@ TEST(FrameXML, TracesAndTheEndOfALoadRun) {
 }
 
 }  // namespace
+
+// The registry: three name spaces compared case-sensitively, the first owner
+// of a name keeping it with one warning per refused add, and invalid names
+// refused with last error 87. The registry owns nothing, so stand-in
+// addresses serve as objects.
+TEST(FrameXML, TheRegistryKeepsThreeCaseSensitiveNameSpaces) {
+    SimpleFrameRegistryClear();
+    int slots[4] = {};
+    auto* first = reinterpret_cast<CSimpleFrame*>(&slots[0]);
+    auto* second = reinterpret_cast<CSimpleFrame*>(&slots[1]);
+    auto* texture = reinterpret_cast<CSimpleRegion*>(&slots[2]);
+    auto* string = reinterpret_cast<CSimpleRegion*>(&slots[3]);
+    static std::vector<std::string> s_said;
+    s_said.clear();
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback(
+        [](const char* text, SYSMSG_TYPE severity) { s_said.push_back(std::to_string(int(severity)) + " " + text); });
+    EXPECT_EQ(SimpleFrameRegistryAddEntry("Harbour", first, 0), 1);
+    EXPECT_EQ(SimpleFrameRegistryAddEntry("Harbour", second, 0), 0);
+    EXPECT_EQ(SimpleTextureRegistryAddEntry("Harbour", texture, 0), 1);
+    EXPECT_EQ(SimpleTextureRegistryAddEntry("Harbour", texture, 0), 0);
+    EXPECT_EQ(SimpleFontStringRegistryAddEntry("Harbour", string, 0), 1);
+    EXPECT_EQ(SimpleFontStringRegistryAddEntry("Harbour", string, 0), 0);
+    SysMsgSetCallback(nullptr);
+    EXPECT_EQ(s_said, (std::vector<std::string>{
+                          "1 Warning, trying to add duplicate frame \"Harbour\" in context 0!",
+                          "1 Warning, trying to add duplicate texture \"Harbour\" in context 0!",
+                          "1 Warning, trying to add duplicate string \"Harbour\" in context 0!",
+                      }));
+    EXPECT_EQ(SimpleFrameRegistryGetEntry("Harbour", 0), first);
+    EXPECT_EQ(SimpleTextureRegistryGetEntry("Harbour", 0), texture);
+    EXPECT_EQ(SimpleFontStringRegistryGetEntry("Harbour", 0), string);
+    EXPECT_EQ(SimpleFrameRegistryGetEntry("harbour", 0), nullptr);
+    EXPECT_EQ(SimpleFrameRegistryGetEntry("Harbour", 1), nullptr);
+    QErrSetLastError(0);
+    EXPECT_EQ(SimpleFrameRegistryAddEntry("", second, 0), 0);
+    EXPECT_EQ(QErrGetLastError(), uint32_t(QERR_INVALID_PARAM));
+    QErrSetLastError(0);
+    EXPECT_EQ(SimpleFrameRegistryGetEntry(nullptr, 0), nullptr);
+    EXPECT_EQ(QErrGetLastError(), uint32_t(QERR_INVALID_PARAM));
+    // A removed name may be taken by another object.
+    SimpleFrameRegistryRemoveEntry("Harbour", 0);
+    EXPECT_EQ(SimpleFrameRegistryGetEntry("Harbour", 0), nullptr);
+    EXPECT_EQ(SimpleTextureRegistryGetEntry("Harbour", 0), texture);
+    EXPECT_EQ(SimpleFrameRegistryAddEntry("Harbour", second, 0), 1);
+    EXPECT_EQ(SimpleFrameRegistryGetEntry("Harbour", 0), second);
+    // Clearing empties every name space; an add makes context 0 again.
+    SimpleFrameRegistryClear();
+    EXPECT_EQ(SimpleFrameRegistryGetEntry("Harbour", 0), nullptr);
+    EXPECT_EQ(SimpleTextureRegistryGetEntry("Harbour", 0), nullptr);
+    EXPECT_EQ(SimpleFontStringRegistryGetEntry("Harbour", 0), nullptr);
+    EXPECT_EQ(SimpleFrameRegistryAddEntry("Harbour", first, 0), 1);
+    SimpleFrameRegistryClear();
+}

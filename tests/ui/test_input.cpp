@@ -100,6 +100,8 @@ TEST(Input, HandlersRunInOrderWithFocusCaptureAndKeyOwners) {
         EXPECT_EQ(top->GetMouseFocus(), nullptr);
         EXPECT_EQ(top->GetMouseCapture(), nullptr);
         EXPECT_EQ(top->GetKeydownFrame(KEY_A + 2), SimpleFrameRegistryGetEntry("Low", 0));
+        // The last key press counts as the last input, for the idle timers.
+        EXPECT_EQ(top->m_lastInputTime, s_time - 1);
         FreeTrees();
     };
     uitest::RunUISession(session);
@@ -123,6 +125,31 @@ TEST(Input, HandlersRunInOrderWithFocusCaptureAndKeyOwners) {
     EXPECT_EQ(Log(), expected);
 }
 
+// A press raises the pressed frame's toplevel frame above the others of its
+// stratum, so the next move over both enters it.
+TEST(Input, APressRaisesItsToplevelFrame) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" + Box("Back", 100, 100, "frameLevel='1' toplevel='true'", kLogging) +
+                   Box("Front", 200, 200, "frameLevel='2' toplevel='true'", kLogging) + "</Ui>");
+        Move(150, 150);
+        Down(MOUSE_BUTTON_LEFT, 150, 150);
+        Up(MOUSE_BUTTON_LEFT, 150, 150);
+        Move(250, 250);
+    };
+    session.finish = [] {
+        EXPECT_GT(SimpleFrameRegistryGetEntry("Back", 0)->GetFrameLevel(),
+                  SimpleFrameRegistryGetEntry("Front", 0)->GetFrameLevel());
+        FreeTrees();
+    };
+    uitest::RunUISession(session);
+    // The new level registers the frame afresh: it leaves and, at the next
+    // search, is entered again.
+    std::vector<std::string> expected = {"enter Back", "leave Back", "down Back LeftButton", "up Back LeftButton",
+                                         "enter Back"};
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST(Input, DragsStartPastOneHundredthOfAUnit) {
     uitest::UISession session;
     session.start = [] {
@@ -138,6 +165,9 @@ TEST(Input, DragsStartPastOneHundredthOfAUnit) {
         Down(MOUSE_BUTTON_LEFT, 150, 150);
         Move(156, 150);
         Up(MOUSE_BUTTON_LEFT, 156, 150);
+        // The release disarms: moving on with no button down starts nothing.
+        Move(170, 150);
+        Move(150, 150);
         // 16 pixels is 0.0125: the drag starts, and the release ends it.
         Down(MOUSE_BUTTON_LEFT, 150, 150);
         Move(166, 150);
@@ -193,6 +223,52 @@ TEST(Input, AFrameHiddenUnderTheMouseForgetsItsArmedDrag) {
               (std::vector<std::string>{"down", "hidden", "shown"}));
 }
 
+// Enter and leave follow a frame that appears or vanishes under a still
+// mouse: the update after the change searches the frame under it again.
+TEST(Input, EnterAndLeaveFollowFramesUnderAStillMouse) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames(
+            "<Ui>" +
+            Box("Shy", 100, 100, "hidden='true'", "<OnEnter>Log('enter')</OnEnter><OnLeave>Log('leave')</OnLeave>") +
+            Box("Keeper", 600, 100, "enableKeyboard='true'",
+                "<OnKeyDown>if Shy:IsShown() then Shy:Hide() Log('hidden') else Shy:Show() "
+                "Log('shown') end</OnKeyDown>") +
+            "</Ui>");
+        // An update pass between the batches of input, as the paint runs
+        // between them in the client; released keys nobody holds pad the
+        // batches.
+        EventRegisterEx(
+            EVENT_ID_IDLE,
+            [](const void*, void*) {
+                CSimpleTop::s_instance->OnLayerUpdate(0.0f);
+                return 1;
+            },
+            nullptr, 0.5f);
+        auto pad = [] {
+            for (int i = 0; i < 8; ++i) {
+                Key(false, KEY_A + 20);
+            }
+        };
+        Move(150, 150);
+        pad();
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        pad();
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        pad();
+    };
+    session.finish = [] {
+        EXPECT_EQ(CSimpleTop::s_instance->GetMouseFocus(), nullptr);
+        FreeTrees();
+    };
+    uitest::RunUISession(session);
+    // Hiding sends one leave, not a second as the frame gives up the mouse.
+    std::vector<std::string> expected = {"shown", "enter", "leave", "hidden"};
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
     static std::vector<FRAMEPOINT> s_points;
     s_points.clear();
@@ -233,6 +309,8 @@ TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
         // The title region of the dialog moves it without a modifier.
         Move(974, 678);
         Down(MOUSE_BUTTON_LEFT, 974, 678);
+        // Each move drags by its own step from the one before.
+        Move(924, 628);
         Move(874, 578);
         Up(MOUSE_BUTTON_LEFT, 874, 578);
         Move(500, 500);
@@ -325,6 +403,44 @@ TEST(Input, AKeyRepeatsToTheFrameHoldingIt) {
     EXPECT_EQ(Log(), expected);
 }
 
+namespace {
+
+// A frame that is under the mouse wherever it is and records the relative
+// moves that reach it.
+struct RelativeProbe : CSimpleFrame {
+    RelativeProbe() : CSimpleFrame(nullptr) {}
+    int OnLayerTrackUpdate(const CMouseEvent&) override { return 1; }
+    int OnLayerMouseMoveRelative(const CMouseEvent&) override {
+        Log().push_back("relative");
+        return 1;
+    }
+};
+
+}  // namespace
+
+// A relative move goes to the frame under the mouse, and a change of the
+// display size to the callback the interface installed.
+TEST(Input, RelativeMovesReachTheFocusAndSizesTheCallback) {
+    uitest::UISession session;
+    session.start = [] {
+        auto* probe = new RelativeProbe();
+        probe->EnableEvent(SIMPLE_EVENT_MOUSE, FRAME_PRIORITY_LEVEL);
+        probe->Show();
+        CSimpleTop::s_instance->m_displaySizeCallback = [](const CSizeEvent& event) {
+            Log().push_back("size " + std::to_string(event.w) + " " + std::to_string(event.h));
+            return 1;
+        };
+        Log().clear();
+        Move(150, 150);
+        uitest::Post(OS_INPUT_MOUSE_MOVE_RELATIVE, 0, 4, -3, int32_t(s_time++));
+        uitest::Post(OS_INPUT_SIZE, 1280, 720, 0, 0);
+    };
+    session.finish = [] { CSimpleTop::s_instance->m_displaySizeCallback = nullptr; };
+    uitest::RunUISession(session);
+    std::vector<std::string> expected = {"relative", "size 1280 720"};
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST(Input, WheelFilterAndThePrintScreenRelease) {
     uitest::UISession session;
     session.start = [] {
@@ -398,12 +514,14 @@ TEST(Input, KeyNamesOfTheKeypadAndTheNamedKeys) {
 
 // A plain frame takes a character (result 1) only while shown and with an
 // OnChar handler, which gets the character as its UTF-8 bytes; otherwise the
-// character goes on (result 0).
+// character goes on (result 0). OnUpdate gets the elapsed seconds.
 TEST(Input, APlainFrameTakesACharacterOnlyWhenShownWithAHandler) {
     uitest::UISession session;
     std::vector<int> taken;
     session.start = [&] {
-        const char* typing = "<OnChar>Log('char', string.byte(arg1, 1, -1))</OnChar>";
+        const char* typing =
+            "<OnChar>Log('char', string.byte(arg1, 1, -1))</OnChar>"
+            "<OnUpdate>Log('update', arg1)</OnUpdate>";
         LoadFrames("<Ui>" + Box("Typist", 0, 0, "", typing) + Box("Mute", 0, 0, "", "") +
                    Box("Shy", 0, 0, "hidden='true'", typing) + "</Ui>");
         for (const char* name : {"Typist", "Mute", "Shy"}) {
@@ -413,11 +531,13 @@ TEST(Input, APlainFrameTakesACharacterOnlyWhenShownWithAHandler) {
             event.data.ch = 0xE9;
             taken.push_back(frame->OnLayerChar(event));
         }
+        // OnUpdate gets the seconds since the last pass.
+        static_cast<CSimpleFrame*>(SimpleFrameRegistryGetEntry("Typist", 0))->OnLayerUpdate(0.25f);
         FreeTrees();
     };
     uitest::RunUISession(session);
     EXPECT_EQ(taken, (std::vector<int>{1, 0, 0}));
-    EXPECT_EQ(Log(), std::vector<std::string>{"char 195 169"});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"char 195 169", "update 0.25"}));
 }
 
 // A code's UTF-8 bytes, up to the six-byte form below 0x80000000; a code at

@@ -203,6 +203,8 @@ TEST(Layout, AnAnchorNeverOutlivesItsRelative) {
     CLayoutFrame frame;
     frame.SetAllPoints(first.get(), 1);
     frame.SetPoint(FRAMEPOINT_TOPLEFT, &screen, FRAMEPOINT_TOPLEFT, 0, 0, 1);
+    frame.SetWidth(0.1f);
+    frame.SetHeight(0.1f);
     EXPECT_EQ(first->m_dependents.size(), 1u);
     Drain();
     first.reset();
@@ -210,6 +212,10 @@ TEST(Layout, AnAnchorNeverOutlivesItsRelative) {
     ASSERT_NE(frame.GetPoint(FRAMEPOINT_TOPLEFT), nullptr);
     EXPECT_EQ(frame.GetPoint(FRAMEPOINT_TOPLEFT)->GetRelative(), &screen);
     Drain();
+    // It resolves again from the anchor it kept and its size.
+    CRect kept;
+    ASSERT_TRUE(frame.GetRect(&kept));
+    EXPECT_NEAR(kept.maxx - kept.minx, 0.1f, 1e-6f);
 
     // An anchor that would close a cycle is refused and leaves the point as
     // it was; the relative can then go first.
@@ -263,6 +269,18 @@ TEST(Layout, DragsSizeWithinBoundsAndFlattenKeepsSizes) {
         anchors += frame.GetPoint(p) != nullptr;
     }
     EXPECT_EQ(anchors, 1);
+    // The top edge dragged past the maximum height stops where the height
+    // reaches it; the bottom stays.
+    frame.SetResizeBounds(0.15f, 0.15f, 0.0f, 0.3f);
+    ASSERT_TRUE(frame.DragBy(&screen, 0.0f, 0.1f, FRAMEPOINT_TOP));
+    Drain();
+    ASSERT_TRUE(frame.GetRect(&rect));
+    EXPECT_NEAR(rect.maxy, 0.60f, 1e-6f);
+    EXPECT_NEAR(rect.miny, 0.30f, 1e-6f);
+    // A scale within 2^-22 of the present one changes nothing.
+    frame.SetLayoutScale(1.0f + 1.2e-7f, false);
+    EXPECT_TRUE(frame.GetRect(&rect));
+    EXPECT_FALSE(frame.IsResizePending());
 }
 
 TEST(Layout, AspectCompensationOfTheWindowShapes) {

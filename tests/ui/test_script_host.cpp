@@ -1086,6 +1086,7 @@ TEST_F(ScriptHost, LocalisedTextThroughGlobalsAndScriptFunctions) {
     EXPECT_STREQ(FrameScript_GetText("COUNT", -1, FRAMESCRIPT_GENDER_NONE), "12");
     EXPECT_STREQ(FrameScript_GetText("MISSING_KEY", -1, FRAMESCRIPT_GENDER_NONE), "");
     EXPECT_STREQ(FrameScript_GetText("KEY", 3, FRAMESCRIPT_GENDER_NONE), "KEY:nil:3");
+    EXPECT_STREQ(FrameScript_GetText("KEY", 0, FRAMESCRIPT_GENDER_NONE), "KEY:nil:0");
     EXPECT_STREQ(FrameScript_GetText("KEY", -1, FRAMESCRIPT_GENDER_FEMALE), "KEY:3:nil");
     EXPECT_EQ(FrameScript_GetPluralIndex(1), 1);
     EXPECT_EQ(FrameScript_GetPluralIndex(2), 0);
@@ -1219,6 +1220,18 @@ TEST(ScriptPool, BlockClassesResizesAndThresholds) {
     luaM_adjustGC(pool);
     EXPECT_EQ(pool->threshold, 4000u + 1000u);
     luaM_irealloc(pool, held, 4000, 0);
+    ScriptPoolDestroy(pool);
+
+    // One block taken from each class: the 160-byte pool, with 818 blocks
+    // left, has the least free space and sets the room.
+    pool = ScriptPoolCreate();
+    std::vector<void*> one;
+    for (size_t size : {16, 32, 64, 80, 160}) {
+        one.push_back(luaM_irealloc(pool, nullptr, 0, size));
+    }
+    pool->threshold = 1u << 30;
+    luaM_adjustGC(pool);
+    EXPECT_EQ(pool->threshold, 352u + 818u * 160u);
     ScriptPoolDestroy(pool);
 }
 

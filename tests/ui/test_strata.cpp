@@ -54,8 +54,11 @@ TEST(Strata, LevelsRaisingWalksAndDeletion) {
         // nobody covers stays.
         b->SetFrameLevel(1, 0);
         a->SetFrameFlag(FRAME_FLAG_TOPLEVEL, 1);
+        // Its child, a level above it, rises with it.
+        CSimpleFrame* leaf = Make(a, nullptr, 0.1f, 0.1f, 0.05f);
         EXPECT_EQ(top->RaiseFrame(a, 1), 1);
         EXPECT_EQ(a->GetFrameLevel(), 2);
+        EXPECT_EQ(leaf->GetFrameLevel(), 3);
         CSimpleFrame* lone = Make(nullptr, nullptr, 0.6f, 0.4f, 0.1f);
         lone->SetFrameFlag(FRAME_FLAG_TOPLEVEL, 1);
         CLayoutFrame::ResizeAllPending();
@@ -168,6 +171,32 @@ TEST(Strata, TheUpdateWalkAndParentsVisibility) {
         hold->Show();
         EXPECT_FALSE(crate->IsVisible());
         delete hold;
+    };
+    uitest::RunUISession(session);
+}
+
+// A scrolled frame is hit only where it overlaps the frame that scrolls it;
+// unlocking the highlight of the frame under the mouse keeps it lit.
+TEST(Strata, ScrolledHitsAndTheHighlightUnderTheMouse) {
+    uitest::UISession session;
+    session.start = [] {
+        CSimpleFrame* holder = Make(nullptr, "Holder", 0.1f, 0.1f, 0.2f);
+        CSimpleFrame* content = Make(holder, "Content", 0.1f, 0.1f, 0.4f);
+        content->SetBeingScrolled(1);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_TRUE(content->TestHitRect(C2Vector(0.3f, 0.3f)));
+        EXPECT_FALSE(content->TestHitRect(C2Vector(0.4f, 0.4f)));
+        EXPECT_TRUE(holder->TestHitRect(C2Vector(0.1f, 0.1f)));
+
+        CSimpleTop::s_instance->m_mouseFocus = holder;
+        holder->LockHighlight(1);
+        holder->LockHighlight(0);
+        EXPECT_TRUE(holder->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        CSimpleTop::s_instance->m_mouseFocus = nullptr;
+        holder->LockHighlight(1);
+        holder->LockHighlight(0);
+        EXPECT_FALSE(holder->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        delete holder;
     };
     uitest::RunUISession(session);
 }
