@@ -25,6 +25,8 @@ std::vector<std::string> s_messages;
 
 void Capture(const char* text, SYSMSG_TYPE) { s_messages.push_back(text); }
 
+void Ignore(int32_t, const uint64_t&, void*, bool) {}
+
 std::string Fixture(const char* name) { return testsupport::ReadBytes(std::string(DBCACHE_FIXTURES) + "/" + name); }
 
 class Files : public dbtest::CacheFixture {
@@ -85,10 +87,11 @@ TEST_F(Files, ExitAndRestartWriteEveryFileBackByteForByte) {
     EXPECT_TRUE(s_messages.empty());
 }
 
-TEST_F(Files, AFirstRunMakesTheFolderAndWritesEmptyFiles) {
+TEST_F(Files, AFirstRunMakesTheFolderAndWritesOnlyAnsweredRecords) {
     DBCache_Initialize();
     EXPECT_TRUE(testsupport::Exists(Path("ZDB")));
     Deliver(91, dbtest::Body().U32(9).Str("Only page").I32(0));
+    g_creatureDBCache.GetRecord(31, 0, Ignore, nullptr);  // still waiting at exit: not written
     DBCache_Destroy();
     ZdbFile page{"pagetextcache.zdb", ZdbTag("ZPTX"), 1028, 1, false, {}};
     page.records.push_back({9, dbtest::Body().Str("Only page").I32(0).Bytes()});
