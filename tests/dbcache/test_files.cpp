@@ -115,6 +115,9 @@ TEST_F(Files, DamagedOrMismatchingFilesLoadNothingAndAreRewritten) {
     wrongTag[0] = 'X';
     std::string hugeLength = good;
     QStoreU32(&hugeLength[20], DBCACHE_MAX_RECORD_BYTES + 1);
+    ZdbFile overLong{"itemcache.zdb", ZdbTag("ZIDB"), 428, 5, false, {}};
+    overLong.records.push_back({7, std::vector<uint8_t>(DBCACHE_MAX_RECORD_BYTES + 1, 0)});
+    const std::vector<uint8_t> overLongImage = ZdbImage(overLong);
     struct Case {
         const char* what;
         std::string bytes;
@@ -124,6 +127,7 @@ TEST_F(Files, DamagedOrMismatchingFilesLoadNothingAndAreRewritten) {
         {"no end marker", good.substr(0, good.size() - 8)},
         {"end marker cut short", good.substr(0, good.size() - 3)},
         {"record longer than any cache writes", hugeLength},
+        {"whole record longer than any cache writes", std::string(overLongImage.begin(), overLongImage.end())},
         {"record size of another layout", wrongSize},
         {"version 4", wrongVersion},
         {"another build", wrongBuild},
@@ -152,6 +156,7 @@ TEST_F(Files, DamagedOrMismatchingFilesLoadNothingAndAreRewritten) {
         DBCache_Initialize();
         EXPECT_EQ(g_itemDBCache.GetRecord(1207), nullptr);
         EXPECT_EQ(g_itemDBCache.GetRecord(3311), nullptr);
+        EXPECT_EQ(g_itemDBCache.GetRecord(7), nullptr);
         dbtest::ResetCaches();
         DBCache_Destroy();
         EXPECT_EQ(ReadFile("ZDB/itemcache.zdb"), std::string(emptyImage.begin(), emptyImage.end()));
