@@ -103,6 +103,50 @@ TEST_F(Lookup, EveryAskIsAnsweredEvenAnIdenticalOne) {
     EXPECT_EQ(g_itemDBCache.WaiterCount(1207), 0u);
 }
 
+// Each cache's query: its message id, the key, and the requester's GUID where
+// the cache sends one.
+TEST_F(Lookup, EachCacheSendsItsOwnQuery) {
+    const uint64_t guid = 0xF110000000000123ull;
+    int user = 0;
+    struct Case {
+        const char* cache;
+        void (*ask)(const uint64_t& guid, int* user);
+        uint32_t message;
+        std::vector<uint8_t> body;
+    } cases[] = {
+        {"creature", [](const uint64_t& g, int* u) { g_creatureDBCache.GetRecord(31, g, Record, u); }, 96,
+         dbtest::QueryBody(31, guid)},
+        {"game object", [](const uint64_t& g, int* u) { g_gameObjectDBCache.GetRecord(31, g, Record, u); }, 94,
+         dbtest::QueryBody(31, guid)},
+        {"item", [](const uint64_t& g, int* u) { g_itemDBCache.GetRecord(31, g, Record, u); }, 86,
+         dbtest::QueryBody(31, guid)},
+        {"NPC text", [](const uint64_t& g, int* u) { g_npcTextDBCache.GetRecord(31, g, Record, u); }, 381,
+         dbtest::QueryBody(31, guid)},
+        {"name", [](const uint64_t& g, int* u) { g_nameDBCache.GetRecord(31, g, Record, u); }, 80,
+         Body().U64(31).Bytes()},
+        {"guild", [](const uint64_t& g, int* u) { g_guildInfoCache.GetRecord(31, g, Record, u); }, 84,
+         Body().U32(31).Bytes()},
+        {"quest", [](const uint64_t& g, int* u) { g_questDBCache.GetRecord(31, g, Record, u); }, 92,
+         Body().U32(31).Bytes()},
+        {"page text", [](const uint64_t& g, int* u) { g_pageTextCache.GetRecord(31, g, Record, u); }, 90,
+         dbtest::QueryBody(31, guid)},
+        {"pet name", [](const uint64_t& g, int* u) { g_petNameCache.GetRecord(31, g, Record, u); }, 82,
+         dbtest::QueryBody(31, guid)},
+        {"petition", [](const uint64_t& g, int* u) { g_petitionCache.GetRecord(31, g, Record, u); }, 452,
+         dbtest::QueryBody(31, guid)},
+        {"item text", [](const uint64_t& g, int* u) { g_itemTextDBCache.GetRecord(31, g, Record, u); }, 577,
+         dbtest::QueryBody(31, guid)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cache);
+        Sends().clear();
+        c.ask(guid, &user);
+        ASSERT_EQ(Sends().size(), 1u);
+        EXPECT_EQ(Sends()[0].id, c.message);
+        EXPECT_EQ(Sends()[0].body, c.body);
+    }
+}
+
 TEST_F(Lookup, KeyZeroAndMissesWithoutCallbackSendNothing) {
     EXPECT_EQ(g_creatureDBCache.GetRecord(0, 5, Record, nullptr), nullptr);
     EXPECT_EQ(g_itemDBCache.GetRecord(1207), nullptr);
