@@ -100,6 +100,8 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
     std::vector<Case> cases = {
         {"creature: an id and nothing else", 97, creature, Body().U32(7), hasCreature, false},
         {"creature: a name without its end", 97, creature, Body().U32(7).Raw(Chars(300)), hasCreature, false},
+        {"creature: a name of 256 characters", 97, creature,
+         Body().U32(7).Str(Chars(256)).Str("").Str("").Str("").Str("").U32(0).I32s(5, 0), hasCreature, false},
         {"creature: cut inside the numbers", 97, creature,
          Body().U32(7).Str("Wolf").Str("").Str("").Str("").Str("").U32(0).I32(1), hasCreature, false},
         {"creature: id 0 would end the file", 97, [] {},
@@ -107,6 +109,9 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
          [] { return g_creatureDBCache.Count() != 0; }, false},
         {"game object: cut inside the values", 95, [] { g_gameObjectDBCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).I32(1).I32(2).Str("Door").Str("").Str("").Str("").I32s(4, 0),
+         [] { return g_gameObjectDBCache.GetRecord(7) != nullptr; }, false},
+        {"game object: a name of 256 characters", 95, [] { g_gameObjectDBCache.GetRecord(7, 1, Count, nullptr); },
+         Body().U32(7).I32(1).I32(2).Str(Chars(256)).Str("").Str("").Str("").I32s(10, 0),
          [] { return g_gameObjectDBCache.GetRecord(7) != nullptr; }, false},
         {"item: a name of 256 characters", 88, item,
          ItemTail(Body().U32(7).I32(0).I32(0).Str(Chars(256)).Str("").Str("").Str("")), hasItem, false},
