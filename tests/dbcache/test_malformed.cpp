@@ -115,6 +115,19 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
          [] { return g_gameObjectDBCache.GetRecord(7) != nullptr; }, false},
         {"item: a name of 256 characters", 88, item,
          ItemTail(Body().U32(7).I32(0).I32(0).Str(Chars(256)).Str("").Str("").Str("")), hasItem, false},
+        {"item: a description of 128 characters", 88, item,
+         Body()
+             .U32(7)
+             .I32(0)
+             .I32(0)
+             .Str("Sword")
+             .Str("")
+             .Str("")
+             .Str("")
+             .I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0)
+             .Str(Chars(128))
+             .I32s(9, 0),
+         hasItem, false},
         {"items: no count at all", 89, [] {}, Body(), hasItem, false},
         {"items: count 2, the second group cut short", 89,
          [] {
