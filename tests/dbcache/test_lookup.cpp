@@ -214,9 +214,7 @@ TEST_F(Lookup, NameDenialAndTemporaryGuids) {
 // included, and a forgotten GUID asks again.
 TEST_F(Lookup, ManyNamesForgottenAndLearntAgainAreFoundExactlyWhileHeld) {
     constexpr uint64_t kNames = 3000;
-    auto guidOf = [](uint64_t i) {
-        return i % 3 == 0 ? (i << 32) | 7u : i % 3 == 1 ? i * 0x10001u : 0x70000000ull + i;
-    };
+    auto guidOf = [](uint64_t i) { return i % 3 == 0 ? (i << 32) | 7u : i % 3 == 1 ? i * 0x10001u : 0x70000000ull + i; };
     auto learn = [](uint64_t guid) {
         NameCache rec{};
         rec.m_guid = guid;
