@@ -51,6 +51,15 @@ Body Quest(int32_t id, const std::string& title, const std::string& text1, int32
         .Str("");
 }
 
+// An NPC text reply whose option 0 says `text`; the other options are empty.
+Body NpcText(uint32_t id, const std::string& text) {
+    Body b = Body().U32(id).F32(1).Str(text).Str("").I32s(7, 0);
+    for (int option = 1; option < 8; ++option) {
+        b.F32(0).Str("").Str("").I32s(7, 0);
+    }
+    return b;
+}
+
 Body Petition(int32_t id, int32_t count, int32_t strings) {
     Body b = Body().I32(id).U64(7).Str("Charter").Str("Sign here").I32s(8, 0).I16(0).I32s(2, 0).I32(count);
     for (int32_t i = 0; i < strings; ++i) {
@@ -138,6 +147,9 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"items: count 200 with one group", 89, item, countTooLarge, hasItem, true},
         {"NPC text: a text of 1024 characters", 382, [] { g_npcTextDBCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).F32(1).Str(Chars(1024)), [] { return g_npcTextDBCache.GetRecord(7) != nullptr; }, false},
+        {"NPC text: a whole reply with a text of 1024 characters", 382,
+         [] { g_npcTextDBCache.GetRecord(7, 1, Count, nullptr); }, NpcText(7, Chars(1024)),
+         [] { return g_npcTextDBCache.GetRecord(7) != nullptr; }, false},
         {"page: 1024 characters without an end", 91, [] { g_pageTextCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).Raw(Chars(1024)).I32(0), [] { return g_pageTextCache.GetRecord(7) != nullptr; }, false},
         {"item text: 2000 characters without an end", 578, [] { g_itemTextDBCache.GetRecord(7, 1, Count, nullptr); },
