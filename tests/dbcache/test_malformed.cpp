@@ -154,7 +154,16 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
          Body().U32(7).Raw(Chars(1024)).I32(0), [] { return g_pageTextCache.GetRecord(7) != nullptr; }, false},
         {"item text: 2000 characters without an end", 578, [] { g_itemTextDBCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).Raw(Chars(2000)), [] { return g_itemTextDBCache.GetRecord(7) != nullptr; }, false},
-        {"name: cut before the class", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(1), hasName, false},
+        // A name cut after its sex is kept with class 0; cut before its
+        // race it has race 0, which no portrait shows.
+        {"name: cut before the class", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(1),
+         [] {
+             const NameCache* n = g_nameDBCache.GetRecord(7);
+             return n != nullptr && std::string(n->m_name) == "Maerith" && n->m_race == 1 && n->m_sex == 1 &&
+                    n->m_class == 0;
+         },
+         true},
+        {"name: cut before the race", 81, name, Body().U64(7).Str("Maerith"), hasName, false},
         {"name: race 0", 81, name, Body().U64(7).Str("Maerith").U32(0).U32(1).U32(1), hasName, false},
         {"name: sex 3", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(3).U32(1), hasName, false},
         {"name: 48 characters", 81, name, Body().U64(7).Str(Chars(48)).U32(1).U32(1).U32(1), hasName, false},
