@@ -147,6 +147,28 @@ TEST_F(Lookup, EachCacheSendsItsOwnQuery) {
     }
 }
 
+// Invalidate answers a waiting lookup "not found", drops a held record
+// without a call, and either way the next lookup asks again.
+TEST_F(Lookup, InvalidateAnswersAWaitingLookupAndForgetsAHeldRecord) {
+    int user = 0;
+    g_petNameCache.GetRecord(5, 9, Record, &user);
+    g_petNameCache.Invalidate(6);  // no entry: nothing happens
+    g_petNameCache.Invalidate(5);
+    EXPECT_EQ(s_calls, (std::vector<Call>{{5, 9, &user, false}}));
+    EXPECT_FALSE(g_petNameCache.IsPending(5));
+    g_petNameCache.GetRecord(5, 10, Record, &user);
+    ASSERT_EQ(Sends().size(), 2u);
+    EXPECT_EQ(Sends()[1].body, dbtest::QueryBody(5, 10));
+    Deliver(83, Body().U32(5).Str("Fang").U32(3));
+    ASSERT_NE(g_petNameCache.GetRecord(5), nullptr);
+    s_calls.clear();
+    g_petNameCache.Invalidate(5);
+    EXPECT_TRUE(s_calls.empty());
+    EXPECT_EQ(g_petNameCache.GetRecord(5), nullptr);
+    g_petNameCache.GetRecord(5, 11, Record, &user);
+    EXPECT_EQ(Sends().size(), 3u);
+}
+
 TEST_F(Lookup, KeyZeroAndMissesWithoutCallbackSendNothing) {
     EXPECT_EQ(g_creatureDBCache.GetRecord(0, 5, Record, nullptr), nullptr);
     EXPECT_EQ(g_itemDBCache.GetRecord(1207), nullptr);
