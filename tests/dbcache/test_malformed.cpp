@@ -183,7 +183,9 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"guild: cut before the ranks", 85, guild, Body().U32(7).Str("Wardens"),
          [] {
              const GuildStats_C* g = g_guildInfoCache.GetRecord(7);
-             return g != nullptr && g->m_rankNames[0][0] == '\0';
+             // no tabard design was read: the guild shows none
+             return g != nullptr && g->m_rankNames[0][0] == '\0' && g->m_emblemStyle == -1 &&
+                    g->m_backgroundColor == -1;
          },
          true},
         // Once a quest's title is read the quest is kept: an overlong text
