@@ -232,7 +232,8 @@ int ReceivePetName(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
-/// Message 453: one petition; an id of 0 or less denies its negation.
+/// Message 453: one petition; an id of 0 or less denies its negation. A
+/// reply cut short is kept with the fields it lacks zero or empty.
 int ReceivePetition(void*, uint32_t, uint32_t, CDataStore* msg) {
     CGPetition record{};
     record.Unpack(*msg);
@@ -242,8 +243,6 @@ int ReceivePetition(void*, uint32_t, uint32_t, CDataStore* msg) {
         if (id != INT32_MIN) {
             g_petitionCache.DenyItem(-id);
         }
-    } else if (msg->IsOverrun()) {
-        g_petitionCache.RejectItem(id);
     } else {
         g_petitionCache.AddItem(record, id);
     }

@@ -219,7 +219,20 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
              return p != nullptr && std::string(p->m_name) == "Fang" && p->m_timestamp == 0;
          },
          true},
-        {"petition: count 1000 with two strings", 453, petition, Petition(7, 1000, 2), hasPetition, false},
+        // A petition cut short is kept with what was read.
+        {"petition: count 1000 with two strings", 453, petition, Petition(7, 1000, 2),
+         [] {
+             const CGPetition* p = g_petitionCache.GetRecord(7);
+             return p != nullptr && std::string(p->m_title) == "Charter" && p->m_numStrings == 10 &&
+                    std::string(p->m_strings[1]) == "s1" && p->m_strings[2][0] == '\0' && p->m_vendorValue == 0;
+         },
+         true},
+        {"petition: cut after its id", 453, petition, Body().I32(7),
+         [] {
+             const CGPetition* p = g_petitionCache.GetRecord(7);
+             return p != nullptr && p->m_title[0] == '\0' && p->m_creatorGUID == 0;
+         },
+         true},
         {"petition: count 12 with twelve strings", 453, petition, Petition(7, 12, 12),
          [] { return g_petitionCache.GetRecord(7) != nullptr && g_petitionCache.GetRecord(7)->m_numStrings == 10; },
          true},
