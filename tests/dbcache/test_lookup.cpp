@@ -26,6 +26,10 @@ struct Call {
 std::vector<Call> s_calls;
 
 void Record(int32_t id, const uint64_t& guid, void* user, bool found) { s_calls.push_back({id, guid, user, found}); }
+// A second callback function, told apart by its negated id.
+void RecordOther(int32_t id, const uint64_t& guid, void* user, bool found) {
+    s_calls.push_back({-id, guid, user, found});
+}
 
 // A creature reply body: id, five strings, flags and five numbers.
 Body Creature(uint32_t id, const std::string& name) {
@@ -81,12 +85,13 @@ TEST_F(Lookup, EveryAskIsAnsweredEvenAnIdenticalOne) {
             g_itemDBCache.GetRecord(1207, g, Record, &user);
         }
     }
-    g_itemDBCache.GetRecord(1207, 5, Record, &other);  // other user data: a waiter of its own
+    g_itemDBCache.GetRecord(1207, 5, Record, &other);       // other user data: a waiter of its own
+    g_itemDBCache.GetRecord(1207, 6, RecordOther, &other);  // another function: not cancelled with it
     g_itemDBCache.CancelCallback(1207, Record, &other);
     g_itemDBCache.GetRecord(1207, 5, Record, &other);
     g_itemDBCache.GetRecord(1207, 5, Record, &other);
     ASSERT_EQ(Sends().size(), 1u);
-    EXPECT_EQ(g_itemDBCache.WaiterCount(1207), 2 * kWaiters + 2);
+    EXPECT_EQ(g_itemDBCache.WaiterCount(1207), 2 * kWaiters + 3);
     Body reply;
     reply.U8(1);
     ItemGroup(reply, 1207, "Reed Twine");
@@ -97,6 +102,7 @@ TEST_F(Lookup, EveryAskIsAnsweredEvenAnIdenticalOne) {
             expected.push_back({1207, g, &user, true});
         }
     }
+    expected.push_back({-1207, 6, &other, true});
     expected.push_back({1207, 5, &other, true});
     expected.push_back({1207, 5, &other, true});
     EXPECT_EQ(s_calls, expected);
