@@ -292,12 +292,14 @@ TEST_F(Lookup, ManyNamesForgottenAndLearntAgainAreFoundExactlyWhileHeld) {
 }
 
 // A callback that withdraws the callbacks queued after it, one that drops
-// its own record, and one that asks again while it is denied.
+// its own record, one that asks again while it is denied, and one that asks
+// again after a not-found reply group.
 struct Actions {
     int calls = 0;
     bool cancel = false;
     bool invalidate = false;
     bool askAgain = false;
+    bool askCreatureAgain = false;
 };
 
 void Act(int32_t id, const uint64_t& guid, void* user, bool found) {
@@ -313,6 +315,10 @@ void Act(int32_t id, const uint64_t& guid, void* user, bool found) {
     if (a->askAgain) {
         a->askAgain = false;
         EXPECT_EQ(g_petNameCache.GetRecord(id, 77, Record, nullptr), nullptr);
+    }
+    if (a->askCreatureAgain) {
+        a->askCreatureAgain = false;
+        EXPECT_EQ(g_creatureDBCache.GetRecord(id, 78, Record, nullptr), nullptr);
     }
 }
 
@@ -347,6 +353,18 @@ TEST_F(Lookup, CallbacksMayCancelInvalidateOrAskAgainDuringThePass) {
     EXPECT_EQ(s_calls, (std::vector<Call>{{5, 1, &again, false}, {5, 77, nullptr, false}}));
     EXPECT_EQ(Sends().size(), sent);
     EXPECT_FALSE(g_petNameCache.IsPending(5));
+
+    // A not-found reply group takes the entry out first: a lookup from its
+    // callback makes a new entry and sends a new query.
+    s_calls.clear();
+    Actions creature{.askCreatureAgain = true};
+    g_creatureDBCache.GetRecord(31, 1, Act, &creature);
+    sent = Sends().size();
+    Deliver(97, Body().U32(31u | 0x80000000u));
+    EXPECT_EQ(s_calls, (std::vector<Call>{{31, 1, &creature, false}}));
+    ASSERT_EQ(Sends().size(), sent + 1);
+    EXPECT_EQ(Sends().back().body, dbtest::QueryBody(31, 78));
+    EXPECT_TRUE(g_creatureDBCache.IsPending(31));
 }
 
 TEST_F(Lookup, NotFoundForAHeldRecordKeepsItReadable) {
