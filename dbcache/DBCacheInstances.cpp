@@ -159,8 +159,9 @@ int ReceiveNPCText(void*, uint32_t, uint32_t, CDataStore* msg) {
 }
 
 /// Message 81: GUID, name, race, sex, class. An empty name denies the GUID;
-/// a reply cut short or with a race or sex out of range is refused. GUIDs
-/// whose high word has 9 in its top four bits are kept out of any file.
+/// a reply cut after its name keeps the fields it lacks at 0, but a race or
+/// sex out of range (the portraits cannot show one) is refused. GUIDs whose
+/// high word has 9 in its top four bits are kept out of any file.
 int ReceiveName(void*, uint32_t, uint32_t, CDataStore* msg) {
     NameCache record{};
     msg->Get(record.m_guid).GetString(record.m_name, sizeof(record.m_name));
@@ -168,7 +169,7 @@ int ReceiveName(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint64_t guid = record.m_guid;
     if (record.m_name[0] == '\0') {
         g_nameDBCache.DenyItem(guid);
-    } else if (msg->IsOverrun() || !ValidRaceAndSex(record.m_race, record.m_sex)) {
+    } else if (!ValidRaceAndSex(record.m_race, record.m_sex)) {
         g_nameDBCache.RejectItem(guid);
     } else {
         g_nameDBCache.AddItem(record, guid);
@@ -231,7 +232,8 @@ int ReceivePetName(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
-/// Message 453: one petition; an id of 0 or less denies its negation.
+/// Message 453: one petition; an id of 0 or less denies its negation. A
+/// reply cut short is kept with the fields it lacks zero or empty.
 int ReceivePetition(void*, uint32_t, uint32_t, CDataStore* msg) {
     CGPetition record{};
     record.Unpack(*msg);
@@ -241,8 +243,6 @@ int ReceivePetition(void*, uint32_t, uint32_t, CDataStore* msg) {
         if (id != INT32_MIN) {
             g_petitionCache.DenyItem(-id);
         }
-    } else if (msg->IsOverrun()) {
-        g_petitionCache.RejectItem(id);
     } else {
         g_petitionCache.AddItem(record, id);
     }

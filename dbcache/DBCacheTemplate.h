@@ -16,9 +16,9 @@
 //   ask again; the entry stays allocated until the pass ends.
 // - A reply read by AddItems that runs past its end is never stored as
 //   valid: a pending entry is answered not found, a valid one keeps its old
-//   record. The handlers that build their own record (guild, quest, pet
-//   name) keep it once its name is read; fields past the end keep their
-//   starting values.
+//   record. The handlers that build their own record (name, guild, quest,
+//   pet name, petition) keep it once its name or id is read; fields past
+//   the end keep their starting values.
 // - Queries that went out while there was no world connection are sent
 //   again once one exists (ResendPending).
 //

@@ -25,6 +25,8 @@ std::vector<std::string> s_messages;
 
 void Capture(const char* text, SYSMSG_TYPE) { s_messages.push_back(text); }
 
+void Ignore(int32_t, const uint64_t&, void*, bool) {}
+
 std::string Fixture(const char* name) { return testsupport::ReadBytes(std::string(DBCACHE_FIXTURES) + "/" + name); }
 
 class Files : public dbtest::CacheFixture {
@@ -85,10 +87,11 @@ TEST_F(Files, ExitAndRestartWriteEveryFileBackByteForByte) {
     EXPECT_TRUE(s_messages.empty());
 }
 
-TEST_F(Files, AFirstRunMakesTheFolderAndWritesEmptyFiles) {
+TEST_F(Files, AFirstRunMakesTheFolderAndWritesOnlyAnsweredRecords) {
     DBCache_Initialize();
     EXPECT_TRUE(testsupport::Exists(Path("ZDB")));
     Deliver(91, dbtest::Body().U32(9).Str("Only page").I32(0));
+    g_creatureDBCache.GetRecord(31, 0, Ignore, nullptr);  // still waiting at exit: not written
     DBCache_Destroy();
     ZdbFile page{"pagetextcache.zdb", ZdbTag("ZPTX"), 1028, 1, false, {}};
     page.records.push_back({9, dbtest::Body().Str("Only page").I32(0).Bytes()});
@@ -112,6 +115,9 @@ TEST_F(Files, DamagedOrMismatchingFilesLoadNothingAndAreRewritten) {
     wrongTag[0] = 'X';
     std::string hugeLength = good;
     QStoreU32(&hugeLength[20], DBCACHE_MAX_RECORD_BYTES + 1);
+    ZdbFile overLong{"itemcache.zdb", ZdbTag("ZIDB"), 428, 5, false, {}};
+    overLong.records.push_back({7, std::vector<uint8_t>(DBCACHE_MAX_RECORD_BYTES + 1, 0)});
+    const std::vector<uint8_t> overLongImage = ZdbImage(overLong);
     struct Case {
         const char* what;
         std::string bytes;
@@ -121,6 +127,7 @@ TEST_F(Files, DamagedOrMismatchingFilesLoadNothingAndAreRewritten) {
         {"no end marker", good.substr(0, good.size() - 8)},
         {"end marker cut short", good.substr(0, good.size() - 3)},
         {"record longer than any cache writes", hugeLength},
+        {"whole record longer than any cache writes", std::string(overLongImage.begin(), overLongImage.end())},
         {"record size of another layout", wrongSize},
         {"version 4", wrongVersion},
         {"another build", wrongBuild},
@@ -149,6 +156,7 @@ TEST_F(Files, DamagedOrMismatchingFilesLoadNothingAndAreRewritten) {
         DBCache_Initialize();
         EXPECT_EQ(g_itemDBCache.GetRecord(1207), nullptr);
         EXPECT_EQ(g_itemDBCache.GetRecord(3311), nullptr);
+        EXPECT_EQ(g_itemDBCache.GetRecord(7), nullptr);
         dbtest::ResetCaches();
         DBCache_Destroy();
         EXPECT_EQ(ReadFile("ZDB/itemcache.zdb"), std::string(emptyImage.begin(), emptyImage.end()));

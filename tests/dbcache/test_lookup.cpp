@@ -26,6 +26,10 @@ struct Call {
 std::vector<Call> s_calls;
 
 void Record(int32_t id, const uint64_t& guid, void* user, bool found) { s_calls.push_back({id, guid, user, found}); }
+// A second callback function, told apart by its negated id.
+void RecordOther(int32_t id, const uint64_t& guid, void* user, bool found) {
+    s_calls.push_back({-id, guid, user, found});
+}
 
 // A creature reply body: id, five strings, flags and five numbers.
 Body Creature(uint32_t id, const std::string& name) {
@@ -81,12 +85,13 @@ TEST_F(Lookup, EveryAskIsAnsweredEvenAnIdenticalOne) {
             g_itemDBCache.GetRecord(1207, g, Record, &user);
         }
     }
-    g_itemDBCache.GetRecord(1207, 5, Record, &other);  // other user data: a waiter of its own
+    g_itemDBCache.GetRecord(1207, 5, Record, &other);       // other user data: a waiter of its own
+    g_itemDBCache.GetRecord(1207, 6, RecordOther, &other);  // another function: not cancelled with it
     g_itemDBCache.CancelCallback(1207, Record, &other);
     g_itemDBCache.GetRecord(1207, 5, Record, &other);
     g_itemDBCache.GetRecord(1207, 5, Record, &other);
     ASSERT_EQ(Sends().size(), 1u);
-    EXPECT_EQ(g_itemDBCache.WaiterCount(1207), 2 * kWaiters + 2);
+    EXPECT_EQ(g_itemDBCache.WaiterCount(1207), 2 * kWaiters + 3);
     Body reply;
     reply.U8(1);
     ItemGroup(reply, 1207, "Reed Twine");
@@ -97,10 +102,77 @@ TEST_F(Lookup, EveryAskIsAnsweredEvenAnIdenticalOne) {
             expected.push_back({1207, g, &user, true});
         }
     }
+    expected.push_back({-1207, 6, &other, true});
     expected.push_back({1207, 5, &other, true});
     expected.push_back({1207, 5, &other, true});
     EXPECT_EQ(s_calls, expected);
     EXPECT_EQ(g_itemDBCache.WaiterCount(1207), 0u);
+}
+
+// Each cache's query: its message id, the key, and the requester's GUID where
+// the cache sends one.
+TEST_F(Lookup, EachCacheSendsItsOwnQuery) {
+    const uint64_t guid = 0xF110000000000123ull;
+    int user = 0;
+    struct Case {
+        const char* cache;
+        void (*ask)(const uint64_t& guid, int* user);
+        uint32_t message;
+        std::vector<uint8_t> body;
+    } cases[] = {
+        {"creature", [](const uint64_t& g, int* u) { g_creatureDBCache.GetRecord(31, g, Record, u); }, 96,
+         dbtest::QueryBody(31, guid)},
+        {"game object", [](const uint64_t& g, int* u) { g_gameObjectDBCache.GetRecord(31, g, Record, u); }, 94,
+         dbtest::QueryBody(31, guid)},
+        {"item", [](const uint64_t& g, int* u) { g_itemDBCache.GetRecord(31, g, Record, u); }, 86,
+         dbtest::QueryBody(31, guid)},
+        {"NPC text", [](const uint64_t& g, int* u) { g_npcTextDBCache.GetRecord(31, g, Record, u); }, 381,
+         dbtest::QueryBody(31, guid)},
+        {"name", [](const uint64_t& g, int* u) { g_nameDBCache.GetRecord(31, g, Record, u); }, 80,
+         Body().U64(31).Bytes()},
+        {"guild", [](const uint64_t& g, int* u) { g_guildInfoCache.GetRecord(31, g, Record, u); }, 84,
+         Body().U32(31).Bytes()},
+        {"quest", [](const uint64_t& g, int* u) { g_questDBCache.GetRecord(31, g, Record, u); }, 92,
+         Body().U32(31).Bytes()},
+        {"page text", [](const uint64_t& g, int* u) { g_pageTextCache.GetRecord(31, g, Record, u); }, 90,
+         dbtest::QueryBody(31, guid)},
+        {"pet name", [](const uint64_t& g, int* u) { g_petNameCache.GetRecord(31, g, Record, u); }, 82,
+         dbtest::QueryBody(31, guid)},
+        {"petition", [](const uint64_t& g, int* u) { g_petitionCache.GetRecord(31, g, Record, u); }, 452,
+         dbtest::QueryBody(31, guid)},
+        {"item text", [](const uint64_t& g, int* u) { g_itemTextDBCache.GetRecord(31, g, Record, u); }, 577,
+         dbtest::QueryBody(31, guid)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cache);
+        Sends().clear();
+        c.ask(guid, &user);
+        ASSERT_EQ(Sends().size(), 1u);
+        EXPECT_EQ(Sends()[0].id, c.message);
+        EXPECT_EQ(Sends()[0].body, c.body);
+    }
+}
+
+// Invalidate answers a waiting lookup "not found", drops a held record
+// without a call, and either way the next lookup asks again.
+TEST_F(Lookup, InvalidateAnswersAWaitingLookupAndForgetsAHeldRecord) {
+    int user = 0;
+    g_petNameCache.GetRecord(5, 9, Record, &user);
+    g_petNameCache.Invalidate(6);  // no entry: nothing happens
+    g_petNameCache.Invalidate(5);
+    EXPECT_EQ(s_calls, (std::vector<Call>{{5, 9, &user, false}}));
+    EXPECT_FALSE(g_petNameCache.IsPending(5));
+    g_petNameCache.GetRecord(5, 10, Record, &user);
+    ASSERT_EQ(Sends().size(), 2u);
+    EXPECT_EQ(Sends()[1].body, dbtest::QueryBody(5, 10));
+    Deliver(83, Body().U32(5).Str("Fang").U32(3));
+    ASSERT_NE(g_petNameCache.GetRecord(5), nullptr);
+    s_calls.clear();
+    g_petNameCache.Invalidate(5);
+    EXPECT_TRUE(s_calls.empty());
+    EXPECT_EQ(g_petNameCache.GetRecord(5), nullptr);
+    g_petNameCache.GetRecord(5, 11, Record, &user);
+    EXPECT_EQ(Sends().size(), 3u);
 }
 
 TEST_F(Lookup, KeyZeroAndMissesWithoutCallbackSendNothing) {
@@ -220,12 +292,14 @@ TEST_F(Lookup, ManyNamesForgottenAndLearntAgainAreFoundExactlyWhileHeld) {
 }
 
 // A callback that withdraws the callbacks queued after it, one that drops
-// its own record, and one that asks again while it is denied.
+// its own record, one that asks again while it is denied, and one that asks
+// again after a not-found reply group.
 struct Actions {
     int calls = 0;
     bool cancel = false;
     bool invalidate = false;
     bool askAgain = false;
+    bool askCreatureAgain = false;
 };
 
 void Act(int32_t id, const uint64_t& guid, void* user, bool found) {
@@ -241,6 +315,10 @@ void Act(int32_t id, const uint64_t& guid, void* user, bool found) {
     if (a->askAgain) {
         a->askAgain = false;
         EXPECT_EQ(g_petNameCache.GetRecord(id, 77, Record, nullptr), nullptr);
+    }
+    if (a->askCreatureAgain) {
+        a->askCreatureAgain = false;
+        EXPECT_EQ(g_creatureDBCache.GetRecord(id, 78, Record, nullptr), nullptr);
     }
 }
 
@@ -275,6 +353,18 @@ TEST_F(Lookup, CallbacksMayCancelInvalidateOrAskAgainDuringThePass) {
     EXPECT_EQ(s_calls, (std::vector<Call>{{5, 1, &again, false}, {5, 77, nullptr, false}}));
     EXPECT_EQ(Sends().size(), sent);
     EXPECT_FALSE(g_petNameCache.IsPending(5));
+
+    // A not-found reply group takes the entry out first: a lookup from its
+    // callback makes a new entry and sends a new query.
+    s_calls.clear();
+    Actions creature{.askCreatureAgain = true};
+    g_creatureDBCache.GetRecord(31, 1, Act, &creature);
+    sent = Sends().size();
+    Deliver(97, Body().U32(31u | 0x80000000u));
+    EXPECT_EQ(s_calls, (std::vector<Call>{{31, 1, &creature, false}}));
+    ASSERT_EQ(Sends().size(), sent + 1);
+    EXPECT_EQ(Sends().back().body, dbtest::QueryBody(31, 78));
+    EXPECT_TRUE(g_creatureDBCache.IsPending(31));
 }
 
 TEST_F(Lookup, NotFoundForAHeldRecordKeepsItReadable) {

@@ -51,6 +51,15 @@ Body Quest(int32_t id, const std::string& title, const std::string& text1, int32
         .Str("");
 }
 
+// An NPC text reply whose option 0 says `text`; the other options are empty.
+Body NpcText(uint32_t id, const std::string& text) {
+    Body b = Body().U32(id).F32(1).Str(text).Str("").I32s(7, 0);
+    for (int option = 1; option < 8; ++option) {
+        b.F32(0).Str("").Str("").I32s(7, 0);
+    }
+    return b;
+}
+
 Body Petition(int32_t id, int32_t count, int32_t strings) {
     Body b = Body().I32(id).U64(7).Str("Charter").Str("Sign here").I32s(8, 0).I16(0).I32s(2, 0).I32(count);
     for (int32_t i = 0; i < strings; ++i) {
@@ -100,6 +109,8 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
     std::vector<Case> cases = {
         {"creature: an id and nothing else", 97, creature, Body().U32(7), hasCreature, false},
         {"creature: a name without its end", 97, creature, Body().U32(7).Raw(Chars(300)), hasCreature, false},
+        {"creature: a name of 256 characters", 97, creature,
+         Body().U32(7).Str(Chars(256)).Str("").Str("").Str("").Str("").U32(0).I32s(5, 0), hasCreature, false},
         {"creature: cut inside the numbers", 97, creature,
          Body().U32(7).Str("Wolf").Str("").Str("").Str("").Str("").U32(0).I32(1), hasCreature, false},
         {"creature: id 0 would end the file", 97, [] {},
@@ -108,8 +119,24 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"game object: cut inside the values", 95, [] { g_gameObjectDBCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).I32(1).I32(2).Str("Door").Str("").Str("").Str("").I32s(4, 0),
          [] { return g_gameObjectDBCache.GetRecord(7) != nullptr; }, false},
+        {"game object: a name of 256 characters", 95, [] { g_gameObjectDBCache.GetRecord(7, 1, Count, nullptr); },
+         Body().U32(7).I32(1).I32(2).Str(Chars(256)).Str("").Str("").Str("").I32s(10, 0),
+         [] { return g_gameObjectDBCache.GetRecord(7) != nullptr; }, false},
         {"item: a name of 256 characters", 88, item,
          ItemTail(Body().U32(7).I32(0).I32(0).Str(Chars(256)).Str("").Str("").Str("")), hasItem, false},
+        {"item: a description of 128 characters", 88, item,
+         Body()
+             .U32(7)
+             .I32(0)
+             .I32(0)
+             .Str("Sword")
+             .Str("")
+             .Str("")
+             .Str("")
+             .I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0)
+             .Str(Chars(128))
+             .I32s(9, 0),
+         hasItem, false},
         {"items: no count at all", 89, [] {}, Body(), hasItem, false},
         {"items: count 2, the second group cut short", 89,
          [] {
@@ -120,11 +147,23 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"items: count 200 with one group", 89, item, countTooLarge, hasItem, true},
         {"NPC text: a text of 1024 characters", 382, [] { g_npcTextDBCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).F32(1).Str(Chars(1024)), [] { return g_npcTextDBCache.GetRecord(7) != nullptr; }, false},
+        {"NPC text: a whole reply with a text of 1024 characters", 382,
+         [] { g_npcTextDBCache.GetRecord(7, 1, Count, nullptr); }, NpcText(7, Chars(1024)),
+         [] { return g_npcTextDBCache.GetRecord(7) != nullptr; }, false},
         {"page: 1024 characters without an end", 91, [] { g_pageTextCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).Raw(Chars(1024)).I32(0), [] { return g_pageTextCache.GetRecord(7) != nullptr; }, false},
         {"item text: 2000 characters without an end", 578, [] { g_itemTextDBCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).Raw(Chars(2000)), [] { return g_itemTextDBCache.GetRecord(7) != nullptr; }, false},
-        {"name: cut before the class", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(1), hasName, false},
+        // A name cut after its sex is kept with class 0; cut before its
+        // race it has race 0, which no portrait shows.
+        {"name: cut before the class", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(1),
+         [] {
+             const NameCache* n = g_nameDBCache.GetRecord(7);
+             return n != nullptr && std::string(n->m_name) == "Maerith" && n->m_race == 1 && n->m_sex == 1 &&
+                    n->m_class == 0;
+         },
+         true},
+        {"name: cut before the race", 81, name, Body().U64(7).Str("Maerith"), hasName, false},
         {"name: race 0", 81, name, Body().U64(7).Str("Maerith").U32(0).U32(1).U32(1), hasName, false},
         {"name: sex 3", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(3).U32(1), hasName, false},
         {"name: 48 characters", 81, name, Body().U64(7).Str(Chars(48)).U32(1).U32(1).U32(1), hasName, false},
@@ -144,7 +183,9 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"guild: cut before the ranks", 85, guild, Body().U32(7).Str("Wardens"),
          [] {
              const GuildStats_C* g = g_guildInfoCache.GetRecord(7);
-             return g != nullptr && g->m_rankNames[0][0] == '\0';
+             // no tabard design was read: the guild shows none
+             return g != nullptr && g->m_rankNames[0][0] == '\0' && g->m_emblemStyle == -1 &&
+                    g->m_backgroundColor == -1;
          },
          true},
         // Once a quest's title is read the quest is kept: an overlong text
@@ -178,7 +219,20 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
              return p != nullptr && std::string(p->m_name) == "Fang" && p->m_timestamp == 0;
          },
          true},
-        {"petition: count 1000 with two strings", 453, petition, Petition(7, 1000, 2), hasPetition, false},
+        // A petition cut short is kept with what was read.
+        {"petition: count 1000 with two strings", 453, petition, Petition(7, 1000, 2),
+         [] {
+             const CGPetition* p = g_petitionCache.GetRecord(7);
+             return p != nullptr && std::string(p->m_title) == "Charter" && p->m_numStrings == 10 &&
+                    std::string(p->m_strings[1]) == "s1" && p->m_strings[2][0] == '\0' && p->m_vendorValue == 0;
+         },
+         true},
+        {"petition: cut after its id", 453, petition, Body().I32(7),
+         [] {
+             const CGPetition* p = g_petitionCache.GetRecord(7);
+             return p != nullptr && p->m_title[0] == '\0' && p->m_creatorGUID == 0;
+         },
+         true},
         {"petition: count 12 with twelve strings", 453, petition, Petition(7, 12, 12),
          [] { return g_petitionCache.GetRecord(7) != nullptr && g_petitionCache.GetRecord(7)->m_numStrings == 10; },
          true},

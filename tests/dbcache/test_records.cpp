@@ -161,7 +161,14 @@ TEST_F(Records, RepliesFillTheirFieldsInWireOrder) {
     for (int32_t i = 0; i < 10; ++i) {
         item.I32(i + 1).I32(100 + i);
     }
-    item.I32s(15 + 7 + 3 + 30 + 1, 0).Str("").I32s(9, 0);
+    for (int32_t i = 0; i < 5; ++i) {
+        item.I32(10 + i).I32(20 + i).I32(i);
+    }
+    item.I32s(7 + 3, 0);
+    for (int32_t i = 0; i < 5; ++i) {
+        item.I32(1000 + i).I32(i % 3).I32(-i).I32(500 + i).I32(60 + i).I32(700 + i);
+    }
+    item.I32(3).Str("").I32s(9, 0);
     EXPECT_EQ(Deliver(88, item), dbtest::Read::Exactly);
     const ItemStats_C* stats = g_itemDBCache.GetRecord(7);
     ASSERT_NE(stats, nullptr);
@@ -169,6 +176,18 @@ TEST_F(Records, RepliesFillTheirFieldsInWireOrder) {
     EXPECT_EQ(stats->m_statValue[0], 100);
     EXPECT_EQ(stats->m_statType[9], 10);
     EXPECT_EQ(stats->m_statValue[9], 109);
+    // damage as (least, most, school) triples, spells as six values a slot
+    EXPECT_EQ(stats->m_damageMin[0], 10);
+    EXPECT_EQ(stats->m_damageMax[0], 20);
+    EXPECT_EQ(stats->m_damageSchool[4], 4);
+    EXPECT_EQ(stats->m_damageMax[4], 24);
+    EXPECT_EQ(stats->m_spellID[1], 1001);
+    EXPECT_EQ(stats->m_spellTrigger[2], 2);
+    EXPECT_EQ(stats->m_spellCharges[3], -3);
+    EXPECT_EQ(stats->m_spellCooldown[1], 501);
+    EXPECT_EQ(stats->m_spellCategory[2], 62);
+    EXPECT_EQ(stats->m_spellCategoryCooldown[4], 704);
+    EXPECT_EQ(stats->m_bonding, 3);
 
     EXPECT_EQ(Deliver(91, Body().U32(4).Str(std::string(1023, 'p')).I32(9)), dbtest::Read::Exactly);
     const PageTextCache_C* page = g_pageTextCache.GetRecord(4);
