@@ -70,6 +70,10 @@ TEST_F(Services, RequestsWhileTheLinkIsDown) {
     EXPECT_EQ(std::string(ClientServices_GetAccountName()), std::string(63, 'a'));
     ClientServices_SelectRealm("Somewhere", 0);
     EXPECT_STREQ(ClientServices_GetSelectedRealmName(), "Somewhere");
+    // Only the current connection's disconnect is the login screens' concern.
+    ClientConnection other;
+    EXPECT_TRUE(ClientServices_ValidDisconnect(c));
+    EXPECT_FALSE(ClientServices_ValidDisconnect(&other));
 }
 
 // The world server's refusals of an enter-world request, a delete and a
