@@ -129,6 +129,18 @@ TEST_F(Services, ARefusedLogoutCanBeAskedAgainAndAForcedOneIsNotPending) {
     ClientServices_CharacterForceLogout();
     EXPECT_FALSE(c->IsLoggingOut());
     EXPECT_TRUE(ClientServices_CharacterIsInGame());
+    // An accepted logout tells the scripts whether the player camps or quits.
+    static std::vector<std::string> signalled;
+    signalled.clear();
+    imports.signalEvent = [](const char* name) { signalled.push_back(name); };
+    NetSetImports(&imports);
+    const uint8_t accepted[] = {76, 0, 1};
+    EXPECT_EQ(ClientServices_CharacterLogout(false), 1);
+    c->DispatchForTests(accepted, sizeof accepted);
+    c->DispatchForTests(cancelled, sizeof cancelled);
+    EXPECT_EQ(ClientServices_Exit(), 1);
+    c->DispatchForTests(accepted, sizeof accepted);
+    EXPECT_EQ(signalled, (std::vector<std::string>{"PLAYER_CAMPING", "PLAYER_QUITING"}));
 }
 
 }  // namespace
