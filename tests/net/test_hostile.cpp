@@ -109,6 +109,24 @@ TEST_F(Hostile, RealmListsThatLie) {
     }
 }
 
+// The lists' honest neighbour: outside a connect a realm list that parses is a success.
+TEST_F(Hostile, ARealmQueryOutsideAConnectListsTheRealms) {
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:1", 0}};
+    LoginServer server(lc);
+    Herald::ClientLink::SetPortForTests(server.Port());
+    ClientServices_Logon("player", "secret");
+    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_AUTHENTICATED); }));
+    ClientServices_Logoff();
+    ASSERT_TRUE(Pump([] { return !ClientServices_IsLoggedOn(); }));
+    ClientServices_GetRealmList();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_REALMS); }));
+    EXPECT_EQ(ClientServices_GetCurrent()->StatusCode(), 29u);
+    EXPECT_TRUE(ClientServices_GetCurrent()->StatusResult());
+    ASSERT_EQ(ClientServices_GetRealmListCount(), 1);
+    EXPECT_STREQ(ClientServices_GetRealmInfoByIndex(0)->name, "Test Realm");
+}
+
 TEST_F(Hostile, RefusedReconnectEndsTheRealmQuery) {
     // Results 9 and 10 and a plain refusal each end the query once, with no retries.
     struct Case {

@@ -70,6 +70,10 @@ TEST_F(Services, RequestsWhileTheLinkIsDown) {
     EXPECT_EQ(std::string(ClientServices_GetAccountName()), std::string(63, 'a'));
     ClientServices_SelectRealm("Somewhere", 0);
     EXPECT_STREQ(ClientServices_GetSelectedRealmName(), "Somewhere");
+    // Only the current connection's disconnect is the login screens' concern.
+    ClientConnection other;
+    EXPECT_TRUE(ClientServices_ValidDisconnect(c));
+    EXPECT_FALSE(ClientServices_ValidDisconnect(&other));
 }
 
 // The world server's refusals of an enter-world request, a delete and a
@@ -125,6 +129,18 @@ TEST_F(Services, ARefusedLogoutCanBeAskedAgainAndAForcedOneIsNotPending) {
     ClientServices_CharacterForceLogout();
     EXPECT_FALSE(c->IsLoggingOut());
     EXPECT_TRUE(ClientServices_CharacterIsInGame());
+    // An accepted logout tells the scripts whether the player camps or quits.
+    static std::vector<std::string> signalled;
+    signalled.clear();
+    imports.signalEvent = [](const char* name) { signalled.push_back(name); };
+    NetSetImports(&imports);
+    const uint8_t accepted[] = {76, 0, 1};
+    EXPECT_EQ(ClientServices_CharacterLogout(false), 1);
+    c->DispatchForTests(accepted, sizeof accepted);
+    c->DispatchForTests(cancelled, sizeof cancelled);
+    EXPECT_EQ(ClientServices_Exit(), 1);
+    c->DispatchForTests(accepted, sizeof accepted);
+    EXPECT_EQ(signalled, (std::vector<std::string>{"PLAYER_CAMPING", "PLAYER_QUITING"}));
 }
 
 }  // namespace

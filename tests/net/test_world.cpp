@@ -435,12 +435,16 @@ TEST_F(World, ConnectFailuresAreReportedAsCantConnect) {
     RedirectServer noColon("127.0.0.1");
     RedirectServer badPort("127.0.0.1:99999");
     RedirectServer toDead("127.0.0.1:" + std::to_string(deadPort));
+    // Past 1024 bytes the redirect link is cut: the live server's port is never read.
+    WorldServer live(WorldServerConfig{});
+    RedirectServer tooLong("127.0.0.1:" + std::string(1100, '0') + std::to_string(live.Port()));
     const std::string cases[] = {
         "no-such-host.invalid:4000",                    // lookup fails
         "127.0.0.1:" + std::to_string(deadPort),        // refused
         "127.0.0.1:" + std::to_string(noColon.Port()),  // redirect without a port
         "127.0.0.1:" + std::to_string(badPort.Port()),  // port out of range
         "127.0.0.1:" + std::to_string(toDead.Port()),   // world server refuses
+        "127.0.0.1:" + std::to_string(tooLong.Port()),  // redirect text too long
         "127.0.0.1:0",
     };
     ASSERT_EQ(m_client.Initialize(), 1);
