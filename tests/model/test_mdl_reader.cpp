@@ -1077,6 +1077,26 @@ TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
          "Unexpected token \"ObjectId\"", [](const MDLDATA& d) { EXPECT_EQ(d.m_lights[0].m_objectId, 3u); }},
         {"a light's static type", "Light \"L\" { static Directional, " + lightKeys, 0,
          "Unexpected token \"Directional\"", [](const MDLDATA& d) { EXPECT_EQ(d.m_lights[0].m_type, 1u); }},
+        {"the remaining object flags",
+         "Helper \"H\" { BillboardedLockX, BillboardedLockY, Project, DontInherit { Scaling }, }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_helpers[0].m_flags, 0x4032u); }},
+        {"a repeated projection", "Helper \"H\" { Project, Project, }", 0, "Found duplicate \"Project\"", nullptr},
+        {"a light made omnidirectional again", "Light \"L\" { Directional, Omnidirectional, " + lightKeys, 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_lights[0].m_type, 0u); }},
+        {"a box from its two corners",
+         "HitTestShape \"S\" { Box, Vertices 2 { { 1, 2, 3 }, { 4, 5, 6 }, } }", 1, "",
+         [](const MDLDATA& d) {
+             const MDLHITTESTSHAPE& h = d.m_hitTestShapes[0];
+             EXPECT_FLOAT_EQ(h.m_shape[0], 1.0f);
+             EXPECT_FLOAT_EQ(h.m_shape[3], 4.0f);
+             EXPECT_FLOAT_EQ(h.m_shape[5], 6.0f);
+         }},
+        {"a plane keeps its length and width", "HitTestShape \"S\" { Plane, Length 2, Width 3, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_hitTestShapes[0].m_shapeType, 3u);
+             EXPECT_FLOAT_EQ(d.m_hitTestShapes[0].m_shape[0], 2.0f);
+             EXPECT_FLOAT_EQ(d.m_hitTestShapes[0].m_shape[1], 3.0f);
+         }},
         {"inheritance and a long rotation",
          "Bone \"B\" { GeosetId 2, DontInherit { Rotation, Translation }, Rotation 1 { Linear, 0: { 0, 0, 0, 2 }, } }", 1,
          "",
