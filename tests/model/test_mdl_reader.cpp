@@ -1097,6 +1097,23 @@ TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
              EXPECT_FLOAT_EQ(d.m_hitTestShapes[0].m_shape[0], 2.0f);
              EXPECT_FLOAT_EQ(d.m_hitTestShapes[0].m_shape[1], 3.0f);
          }},
+        // A bone's geoset id may be "Multiple" and its geoset animation id
+        // "None", not the reverse.
+        {"a bone with no geoset", "Bone \"B\" { GeosetId None, }", 0, "Expected \"Literal Long\", but found \"None\"",
+         nullptr},
+        {"a bone with several geoset animations", "Bone \"B\" { GeosetId 1, GeosetAnimId Multiple, }", 0,
+         "Expected \"Literal Long\", but found \"Multiple\"", nullptr},
+        // A key a block does not take is reported; an attachment, an event
+        // object and a helper then read its comma as the next token, a
+        // hit-test shape as the key's own.
+        {"a key an attachment does not take", "Attachment \"A\" { Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \",\"", nullptr},
+        {"a key an event object does not take", "EventObject \"E\" { Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \",\"", nullptr},
+        {"a key a helper does not take", "Helper \"H\" { Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \",\"", nullptr},
+        {"keys a hit-test shape does not take", "HitTestShape \"S\" { Ambient, Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \"Ambient\"", nullptr},
         {"inheritance and a long rotation",
          "Bone \"B\" { GeosetId 2, DontInherit { Rotation, Translation }, Rotation 1 { Linear, 0: { 0, 0, 0, 2 }, } }", 1,
          "",
@@ -1233,6 +1250,22 @@ TEST_F(MdlReaderTest, EmitterBlocksReadTheirKeys) {
          }},
         {"a second kind's static flag and object key", pe2 + "static Unshaded, static BillboardedLockZ, }", 1, "",
          [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_flags & 0x8040u, 0x8040u); }},
+        // "static" does not touch a second kind's type and mode keywords.
+        {"a second kind's static type and modes", pe2 + "static Type 2, static Modulate, static Tail, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_particleEmitters2[0].m_emitterType, 2u);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_blendMode, 2u);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_headOrTail, 1u);
+         }},
+        {"a first kind's static particle",
+         particle + "static Particle { static LifeSpan 1, static InitVelocity 1, Path \"p\", } }", 0,
+         "Unexpected token \"Particle\"", nullptr},
+        // A key an emitter does not take is reported; its comma is read
+        // after it only after "static".
+        {"keys an emitter does not take", ribbon + "static Ambient, Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \"Ambient\"\nError (line 1): Unexpected "
+         "token \",\"",
+         nullptr},
         {"a ribbon's slot track", ribbon + "TextureSlot 1 { 0: 4, } }", 1, "",
          [](const MDLDATA& d) {
              ASSERT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys.Count(), 1u);
