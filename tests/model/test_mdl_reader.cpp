@@ -1266,6 +1266,70 @@ TEST_F(MdlReaderTest, EmitterBlocksReadTheirKeys) {
          "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \"Ambient\"\nError (line 1): Unexpected "
          "token \",\"",
          nullptr},
+        {"a second kind's fifteen flags",
+         pe2 + "Unshaded, SortPrimsFarZ, LineEmitter, Unfogged, ModelSpace, ParticleInheritScale, ParticleIVelLin, "
+               "Particle0XKill, ParticleZVelOnly, ParticleTumbleR, TailGrows, ParticleExtrude, ParticleXYQuads, "
+               "ParticleProject, ParticleFollow, }",
+         1, "", [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_flags & 0xFFFF8000u, 0x3FFF8000u); }},
+        {"a second kind's last flag alone", pe2 + "ParticleFollow, }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_flags & 0xFFFF8000u, 0x20000000u); }},
+        {"a second kind's plain keys",
+         "ParticleEmitter2 \"P\" { static EmissionRate 1, static Latitude 0, TextureID 3, Rows 4, Columns 5, "
+         "Time 0.25, ParticleScaling { 1, 2, 3 }, LifeSpanUVAnim { 1, 2, 3 }, DecayUVAnim { 4, 5, 6 }, "
+         "TailUVAnim { 7, 8, 9 }, TailDecayUVAnim { 10, 11, 12 }, ReplaceableId 6, PriorityPlane -2, "
+         "TailLength 1.5, FPS 7, Drag 0.125, ParticleRotation 0.75, ParticleIVelScale 2.5, "
+         "ParticleTwinkleOnOff 0.5, ParticleTwinkleScale { 0.25, 4 }, ParticleTumble { 1, 2, 3, 4, 5, 6 }, "
+         "ParticleFollowParams { 1, 2, 3, 4 }, Wind { { 1, 2, 3 }, 9 }, ParticleGeometryMdl \"g.mdx\", "
+         "ParticleRecursionMdl \"r.mdx\", Squirt, }",
+         1, "",
+         [](const MDLDATA& d) {
+             const MDLPARTICLEEMITTER2& e = d.m_particleEmitters2[0];
+             EXPECT_EQ(e.m_textureId, 3u);
+             EXPECT_EQ(e.m_rows, 4u);
+             EXPECT_EQ(e.m_columns, 5u);
+             EXPECT_FLOAT_EQ(e.m_time, 0.25f);
+             EXPECT_FLOAT_EQ(e.m_particleScaling[1], 2.0f);
+             EXPECT_EQ(e.m_lifeSpanUVAnim[0], 1u);
+             EXPECT_EQ(e.m_decayUVAnim[0], 4u);
+             EXPECT_EQ(e.m_tailUVAnim[0], 7u);
+             EXPECT_EQ(e.m_tailDecayUVAnim[2], 12u);
+             EXPECT_EQ(e.m_replaceableId, 6u);
+             EXPECT_EQ(e.m_priorityPlane, -2);
+             EXPECT_FLOAT_EQ(e.m_tailLength, 1.5f);
+             EXPECT_FLOAT_EQ(e.m_fps, 7.0f);
+             EXPECT_FLOAT_EQ(e.m_drag, 0.125f);
+             EXPECT_FLOAT_EQ(e.m_particleRotation, 0.75f);
+             EXPECT_FLOAT_EQ(e.m_ivelScale, 2.5f);
+             EXPECT_FLOAT_EQ(e.m_twinkleOnOff, 0.5f);
+             EXPECT_FLOAT_EQ(e.m_twinkleScaleMin, 0.25f);
+             EXPECT_FLOAT_EQ(e.m_twinkleScaleMax, 4.0f);
+             EXPECT_FLOAT_EQ(e.m_tumble[5], 6.0f);
+             EXPECT_FLOAT_EQ(e.m_followParams[3], 4.0f);
+             EXPECT_FLOAT_EQ(e.m_wind.z, 3.0f);
+             EXPECT_FLOAT_EQ(e.m_windParam, 9.0f);
+             EXPECT_STREQ(e.m_geometryModel.m_str, "g.mdx");
+             EXPECT_STREQ(e.m_recursionModel.m_str, "r.mdx");
+             EXPECT_EQ(e.m_squirt, 1u);
+         }},
+        {"a first kind's flags and particle path",
+         particle + "EmitterUsesMDL, EmitterUsesTGA, Particle { static LifeSpan 1, static InitVelocity 1, "
+                    "Path \"p.mdx\", } }",
+         1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_particleEmitters[0].m_flags & 0x18000u, 0x18000u);
+             EXPECT_STREQ(d.m_particleEmitters[0].m_particle.m_path.m_str, "p.mdx");
+         }},
+        {"a ribbon's plain keys",
+         "RibbonEmitter \"R\" { static HeightAbove 1, static HeightBelow 1, static Alpha 1, static Color { 1, 1, 1 }, "
+         "static TextureSlot 0, EmissionRate 2, LifeSpan 1.5, Rows 3, Columns 4, MaterialID 5, }",
+         1, "",
+         [](const MDLDATA& d) {
+             const MDLRIBBONEMITTER& r = d.m_ribbonEmitters[0];
+             EXPECT_FLOAT_EQ(r.m_lifeSpan, 1.5f);
+             EXPECT_EQ(r.m_rows, 3u);
+             EXPECT_EQ(r.m_columns, 4u);
+             EXPECT_EQ(r.m_materialId, 5u);
+         }},
         {"a ribbon's slot track", ribbon + "TextureSlot 1 { 0: 4, } }", 1, "",
          [](const MDLDATA& d) {
              ASSERT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys.Count(), 1u);
