@@ -1175,6 +1175,29 @@ TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
          }},
         {"a coordinate set after the sphere map", layer(800, "static TextureID 0, SphereEnvMap, CoordId 3,"), 1, "",
          [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_coordId, 3u); }},
+        {"a filter mode and a texture animation", layer(800, "static TextureID 0, FilterMode Modulate2x, TVertexAnimId 2,"),
+         1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_materials[0].m_layers[0].m_filterMode, 6u);
+             EXPECT_EQ(d.m_materials[0].m_layers[0].m_textureAnimId, 2u);
+         }},
+        {"an animation file and the animate flag beside the ground track",
+         "Model \"M\" { AnimationFile \"a.mda\", AlwaysAnimate, GroundTrack { Pitch }, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_model.m_flags, 5u);
+             EXPECT_STREQ(d.m_model.m_animationFile.m_str, "a.mda");
+         }},
+        {"a sequence's own keys",
+         "Sequences { Anim \"A\" { Interval { 0, 1 }, MoveSpeed 2.5, NonLooping, Frequency 0.5, Replay { 3, 4 }, } }",
+         1, "",
+         [](const MDLDATA& d) {
+             const MDLSEQUENCESSECTION& q = d.m_sequences[0];
+             EXPECT_FLOAT_EQ(q.m_moveSpeed, 2.5f);
+             EXPECT_EQ(q.m_flags, 1u);
+             EXPECT_FLOAT_EQ(q.m_frequency, 0.5f);
+             EXPECT_EQ(q.m_replayMin, 3);
+             EXPECT_EQ(q.m_replayMax, 4);
+         }},
         {"an unknown filter mode", layer(800, "static TextureID 0, FilterMode Blend, FilterMode Sphere,"), 0,
          "Unexpected token \"Sphere\"",
          [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_filterMode, 0u); }},
