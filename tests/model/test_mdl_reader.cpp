@@ -602,6 +602,22 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
                           " TVertices { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, }\n"),
          0, "Vertex count doesn't match texture coordinates\n"},
         {"an index past 16 bits", FiveVertexGeoset("Batches { Points { { 70000 }, } }", kOneGroup), 1, ""},
+        {"a geoset's own fields",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, false, 800,
+                          " VertexGroup { 0, 0, 0, 0, 300, }\n MaterialID 3, SelectionGroup 4, Unselectable, Project2D,"
+                          " ShaderSkin, MinimumExtent { -1, -2, -3 }, Anim { BoundsRadius 7, }\n"
+                          " BoneIndices 1 { 67305985, }\n"),
+         1, ""},
+        {"a colour inside an older geoset",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Color { 1, 0, 0 },\n"), 1, ""},
+        {"a geoset id twice inside an older geoset",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " GeosetId, GeosetId,\n"), 0,
+         "Found duplicate \"GeosetId\""},
+        {"a geoset animation's id twice", "GeosetAnim { GeosetId 0, GeosetId 0, }", 0, "Found duplicate \"GeosetId\""},
+        {"batch count warned", FiveVertexGeoset("Batches 3 { Points { { 4 }, } }", kOneGroup), 1,
+         "Warning (line 6): Expected 3 \"primitives\", but found 1\n"},
+        {"no index count after no batch count", FiveVertexGeoset("Batches 0 6 { Points { { 4 }, } }", kOneGroup), 0,
+         "Expected \"{\", but found \"Literal Long\""},
         {"no animation inside a newer geoset",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 600, " static Alpha 0.5,\n"), 0,
          "Unexpected token \"static\""},
@@ -631,6 +647,24 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
             ASSERT_EQ(d->m_geosets[0].m_indices.Count(), 1u);
             EXPECT_EQ(d->m_geosets[0].m_indices[0], 4464u);
             EXPECT_EQ(d->m_geosets[0].m_batches[0].m_maxVertex, 4464u);
+        }
+        if (std::string(c.name) == "a geoset's own fields") {
+            const MDLGEOSETSECTION& g = d->m_geosets[0];
+            EXPECT_EQ(g.m_materialId, 3u);
+            EXPECT_EQ(g.m_selectionGroup, 4u);
+            EXPECT_EQ(g.m_flags, 0x31u);
+            EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.z, -3.0f);
+            ASSERT_EQ(g.m_sequenceBounds.Count(), 1u);
+            EXPECT_FLOAT_EQ(g.m_sequenceBounds[0].m_boundsRadius, 7.0f);
+            EXPECT_FLOAT_EQ(g.m_bounds.m_boundsRadius, 0.0f);
+            EXPECT_EQ(g.m_vertexGroups[4], 44u);  // the low 8 bits
+            ASSERT_EQ(g.m_boneIndices.Count(), 1u);
+            EXPECT_EQ(g.m_boneIndices[0], 67305985u);  // 0x04030201, stored whole
+        }
+        if (std::string(c.name) == "a colour inside an older geoset") {
+            ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
+            EXPECT_FLOAT_EQ(d->m_geosetAnims[0].m_color.c[0], 1.0f);
+            EXPECT_EQ(d->m_geosetAnims[0].m_flags, 1u);
         }
         if (std::string(c.name) == "animation inside an older geoset") {
             ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
@@ -681,6 +715,7 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         EXPECT_EQ(g.m_vertexGroups[v], want[v]) << v;
     }
     ASSERT_EQ(d->m_geosetAnims.Count(), 3u);
+    EXPECT_EQ(d->m_geosetAnims[1].m_geosetId, 0u);
     EXPECT_EQ(d->m_geosetAnims[2].m_geosetId, 2u);
     EXPECT_EQ(d->m_geosetAnims[2].m_flags, 1u);
     EXPECT_EQ(d->m_geosetAnims[0].m_flags, 0u);
