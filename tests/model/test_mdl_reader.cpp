@@ -604,7 +604,7 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         {"an index past 16 bits", FiveVertexGeoset("Batches { Points { { 70000 }, } }", kOneGroup), 1, ""},
         {"a geoset's own fields",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, false, 800,
-                          " VertexGroup { 0, 0, 0, 0, 300, }\n MaterialID 3, SelectionGroup 4, Unselectable, Project2D,"
+                          " VertexGroup { 0, 0, 0, 0, 456, }\n MaterialID 3, SelectionGroup 4, Unselectable, Project2D,"
                           " ShaderSkin, MinimumExtent { -1, -2, -3 }, Anim { BoundsRadius 7, }\n"
                           " BoneIndices 1 { 67305985, }\n"),
          1, ""},
@@ -657,7 +657,7 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
             ASSERT_EQ(g.m_sequenceBounds.Count(), 1u);
             EXPECT_FLOAT_EQ(g.m_sequenceBounds[0].m_boundsRadius, 7.0f);
             EXPECT_FLOAT_EQ(g.m_bounds.m_boundsRadius, 0.0f);
-            EXPECT_EQ(g.m_vertexGroups[4], 44u);  // the low 8 bits
+            EXPECT_EQ(g.m_vertexGroups[4], 200u);  // the low 8 bits
             ASSERT_EQ(g.m_boneIndices.Count(), 1u);
             EXPECT_EQ(g.m_boneIndices[0], 67305985u);  // 0x04030201, stored whole
         }
