@@ -526,6 +526,13 @@ enum STATICRULE {
     STATIC_EMITTER,  // the object keys and the keys without a value are read as if it were absent
 };
 
+// Whether a node block reads the comma of an entry whose key it does not take.
+// After "static" the comma is always read.
+enum KEYRULE {
+    KEY_THEN_COMMA,  // the key is reported and its entry's comma read after it
+    KEY_ALONE,       // the key is reported and reading goes on with the next token
+};
+
 // The keys a light gives a fixed value after "static".
 bool LightFixedKey(const Parser& p) {
     for (const char* key : {"AttenuationStart", "AttenuationEnd", "Color", "Intensity", "AmbColor", "AmbIntensity"}) {
@@ -540,8 +547,8 @@ bool LightFixedKey(const Parser& p) {
 // object afterwards, then reports the missing keys of `keys` (the block's
 // own, to which the object keys are added).
 template <class T, class Entry>
-bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot, STATICRULE rule, TSet keys,
-               Entry entry) {
+bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot, STATICRULE rule, KEYRULE other,
+               TSet keys, Entry entry) {
     keys.Single({"ObjectId", "Parent", "Position", "Translation", "Rotation", "Scaling", "Billboarded",
                  "BillboardedLockY", "BillboardedLockZ", "Project"});
     T* record = array.New();
@@ -584,7 +591,11 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
             continue;
         }
         if (!entry(r, fixed)) {
-            p.UnexpectedKey();
+            if (other == KEY_THEN_COMMA || fixed) {
+                p.UnexpectedKey();
+            } else {
+                p.Unexpected();
+            }
         }
     }
     T& r = array[index];
@@ -1318,14 +1329,15 @@ bool ReadGeosetAnim(Parser& p) {
 bool ReadBone(Parser& p) {
     bool animGiven = false;
     uint32_t index = p.data->m_bones.Count();
-    bool ok = NodeBlock(p, p.data->m_bones, MDLKIND_BONE, true, STATIC_REFUSED, TSet().Required({"GeosetId"}).Single({"GeosetAnimId"}),
+    bool ok = NodeBlock(p, p.data->m_bones, MDLKIND_BONE, true, STATIC_REFUSED, KEY_THEN_COMMA, TSet().Required({"GeosetId"}).Single({"GeosetAnimId"}),
                         [&](MDLBONESECTION& b, bool) {
                             if (p.Is("GeosetId") || p.Is("GeosetAnimId")) {
+                                // A geoset id may be "Multiple", a geoset animation id "None".
                                 bool anim = p.Is("GeosetAnimId");
+                                const char* none = anim ? "None" : "Multiple";
                                 p.Next();
-                                int32_t v =
-                                    (p.Is("Multiple") || p.Is("None")) ? -1 : (p.tok == kTokLong ? p.LastInt() : 0);
-                                if (p.tok != kTokLong && !p.Is("Multiple") && !p.Is("None")) {
+                                int32_t v = p.Is(none) ? -1 : (p.tok == kTokLong ? p.LastInt() : 0);
+                                if (p.tok != kTokLong && !p.Is(none)) {
                                     p.Expected("Literal Long");
                                 }
                                 (anim ? b.m_geosetAnimId : b.m_geosetId) = v;
@@ -1342,7 +1354,7 @@ bool ReadBone(Parser& p) {
 }
 
 bool ReadHelper(Parser& p) {
-    return NodeBlock(p, p.data->m_helpers, MDLKIND_HELPER, true, STATIC_REFUSED, TSet(), [](MDLGENOBJECT&, bool) { return false; });
+    return NodeBlock(p, p.data->m_helpers, MDLKIND_HELPER, true, STATIC_REFUSED, KEY_ALONE, TSet(), [](MDLGENOBJECT&, bool) { return false; });
 }
 
 bool ReadLight(Parser& p) {
@@ -1350,7 +1362,7 @@ bool ReadLight(Parser& p) {
     keys.Single({"Omnidirectional", "Directional", "Ambient"})
         .Required({"AttenuationStart", "AttenuationEnd", "Color", "Intensity"})
         .Single({"AmbColor", "AmbIntensity", "Visibility"});
-    return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, STATIC_LIGHT, keys, [&](MDLLIGHTSECTION& record, bool fixed) {
+    return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, STATIC_LIGHT, KEY_THEN_COMMA, keys, [&](MDLLIGHTSECTION& record, bool fixed) {
         if (p.Is("Omnidirectional")) {
             record.m_type = 0;
         } else if (p.Is("Directional")) {
@@ -1377,7 +1389,7 @@ bool ReadAttachment(Parser& p) {
     uint32_t index = p.data->m_attachments.Count();
     bool idGiven = false;
     bool ok =
-        NodeBlock(p, p.data->m_attachments, MDLKIND_ATTACHMENT, true, STATIC_REFUSED,
+        NodeBlock(p, p.data->m_attachments, MDLKIND_ATTACHMENT, true, STATIC_REFUSED, KEY_ALONE,
                   TSet().Single({"Path", "AttachmentID", "Visibility"}), [&](MDLATTACHMENTSECTION& a, bool fixed) {
                       if (fixed) {
                           return false;
@@ -1403,7 +1415,7 @@ bool ReadAttachment(Parser& p) {
 }
 
 bool ReadEventObject(Parser& p) {
-    return NodeBlock(p, p.data->m_eventObjects, MDLKIND_EVENT, false, STATIC_REFUSED, TSet(), [&](MDLEVENTSECTION& e, bool fixed) {
+    return NodeBlock(p, p.data->m_eventObjects, MDLKIND_EVENT, false, STATIC_REFUSED, KEY_ALONE, TSet(), [&](MDLEVENTSECTION& e, bool fixed) {
         if (fixed || !p.Is("EventTrack")) {
             return false;
         }
@@ -1417,7 +1429,7 @@ bool ReadHitTest(Parser& p) {
     float radius = 0.0f;
     uint32_t index = p.data->m_hitTestShapes.Count();
     bool ok =
-        NodeBlock(p, p.data->m_hitTestShapes, MDLKIND_HITTEST, false, STATIC_REFUSED, TSet(), [&](MDLHITTESTSHAPE& h, bool fixed) {
+        NodeBlock(p, p.data->m_hitTestShapes, MDLKIND_HITTEST, false, STATIC_REFUSED, KEY_THEN_COMMA, TSet(), [&](MDLHITTESTSHAPE& h, bool fixed) {
             if (fixed) {
                 return false;
             }
@@ -1570,7 +1582,7 @@ bool ReadCollision(Parser& p) {
 bool ReadParticleEmitter(Parser& p) {
     TSet keys;
     keys.Required({"EmissionRate", "Gravity", "Latitude", "Longitude"}).Single({"Visibility"}).Required({"Particle"});
-    return NodeBlock(p, p.data->m_particleEmitters, MDLKIND_EMITTER, false, STATIC_EMITTER, keys,
+    return NodeBlock(p, p.data->m_particleEmitters, MDLKIND_EMITTER, false, STATIC_EMITTER, KEY_ALONE, keys,
                      [&](MDLPARTICLEEMITTER& e, bool fixed) {
                          if (p.Is("EmissionRate")) {
                              Animated(p, fixed, e.m_emissionRateKeys, e.m_emissionRate);
@@ -1588,7 +1600,7 @@ bool ReadParticleEmitter(Parser& p) {
                          } else if (p.Is("EmitterUsesTGA")) {
                              e.m_flags |= 0x10000;
                              p.Comma();
-                         } else if (p.Is("Particle")) {
+                         } else if (p.Is("Particle") && !fixed) {
                              TSet particleKeys;
                              particleKeys.Required({"LifeSpan", "InitVelocity", "Path"});
                              p.Expect('{');
@@ -1660,7 +1672,7 @@ bool ReadParticleEmitter2(Parser& p) {
                  "ParticleProject",
                  "ParticleFollow",
                  "ParticleFollowParams"});
-    return NodeBlock(p, p.data->m_particleEmitters2, MDLKIND_EMITTER2, false, STATIC_EMITTER, keys,
+    return NodeBlock(p, p.data->m_particleEmitters2, MDLKIND_EMITTER2, false, STATIC_EMITTER, KEY_ALONE, keys,
                      [&](MDLPARTICLEEMITTER2& e, bool fixed) {
                          for (uint32_t b = 0; b < 15; ++b) {
                              if (p.Is(s_flags[b])) {
@@ -1668,6 +1680,11 @@ bool ReadParticleEmitter2(Parser& p) {
                                  p.Comma();
                                  return true;
                              }
+                         }
+                         if (p.Is("Type")) {
+                             e.m_emitterType = uint32_t(p.Int());
+                             p.Comma();
+                             return true;
                          }
                          for (uint32_t b = 0; b < 5; ++b) {
                              if (p.Is(s_blend[b])) {
@@ -1687,11 +1704,6 @@ bool ReadParticleEmitter2(Parser& p) {
                          MDL_EMITTER2_TRACKS(MDL_TEXT_ROW)
                          if (fixed) {
                              return false;
-                         }
-                         if (p.Is("Type")) {
-                             e.m_emitterType = uint32_t(p.Int());
-                             p.Comma();
-                             return true;
                          }
                          if (p.Is("Alpha")) {
                              int32_t v[3] = {0, 0, 0};
@@ -1792,7 +1804,7 @@ bool ReadRibbonEmitter(Parser& p) {
     keys.Required({"HeightAbove", "HeightBelow", "Alpha", "Color", "TextureSlot"})
         .Single({"Visibility"})
         .Required({"EmissionRate", "LifeSpan", "Rows", "Columns", "MaterialID"});
-    return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false, STATIC_EMITTER, keys, [&](MDLRIBBONEMITTER& r, bool fixed) {
+    return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false, STATIC_EMITTER, KEY_ALONE, keys, [&](MDLRIBBONEMITTER& r, bool fixed) {
         MDLRIBBONEMITTER& record = r;
         MDL_RIBBON_TRACKS(MDL_TEXT_ROW)
         if (p.Is("TextureSlot")) {

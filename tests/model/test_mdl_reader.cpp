@@ -602,6 +602,22 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
                           " TVertices { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, }\n"),
          0, "Vertex count doesn't match texture coordinates\n"},
         {"an index past 16 bits", FiveVertexGeoset("Batches { Points { { 70000 }, } }", kOneGroup), 1, ""},
+        {"a geoset's own fields",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, false, 800,
+                          " VertexGroup { 0, 0, 0, 0, 456, }\n MaterialID 3, SelectionGroup 4, Unselectable, Project2D,"
+                          " ShaderSkin, MinimumExtent { -1, -2, -3 }, Anim { BoundsRadius 7, }\n"
+                          " BoneIndices 1 { 67305985, }\n"),
+         1, ""},
+        {"a colour inside an older geoset",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Color { 1, 0, 0 },\n"), 1, ""},
+        {"a geoset id twice inside an older geoset",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " GeosetId, GeosetId,\n"), 0,
+         "Found duplicate \"GeosetId\""},
+        {"a geoset animation's id twice", "GeosetAnim { GeosetId 0, GeosetId 0, }", 0, "Found duplicate \"GeosetId\""},
+        {"batch count warned", FiveVertexGeoset("Batches 3 { Points { { 4 }, } }", kOneGroup), 1,
+         "Warning (line 6): Expected 3 \"primitives\", but found 1\n"},
+        {"no index count after no batch count", FiveVertexGeoset("Batches 0 6 { Points { { 4 }, } }", kOneGroup), 0,
+         "Expected \"{\", but found \"Literal Long\""},
         {"no animation inside a newer geoset",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 600, " static Alpha 0.5,\n"), 0,
          "Unexpected token \"static\""},
@@ -631,6 +647,24 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
             ASSERT_EQ(d->m_geosets[0].m_indices.Count(), 1u);
             EXPECT_EQ(d->m_geosets[0].m_indices[0], 4464u);
             EXPECT_EQ(d->m_geosets[0].m_batches[0].m_maxVertex, 4464u);
+        }
+        if (std::string(c.name) == "a geoset's own fields") {
+            const MDLGEOSETSECTION& g = d->m_geosets[0];
+            EXPECT_EQ(g.m_materialId, 3u);
+            EXPECT_EQ(g.m_selectionGroup, 4u);
+            EXPECT_EQ(g.m_flags, 0x31u);
+            EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.z, -3.0f);
+            ASSERT_EQ(g.m_sequenceBounds.Count(), 1u);
+            EXPECT_FLOAT_EQ(g.m_sequenceBounds[0].m_boundsRadius, 7.0f);
+            EXPECT_FLOAT_EQ(g.m_bounds.m_boundsRadius, 0.0f);
+            EXPECT_EQ(g.m_vertexGroups[4], 200u);  // the low 8 bits
+            ASSERT_EQ(g.m_boneIndices.Count(), 1u);
+            EXPECT_EQ(g.m_boneIndices[0], 67305985u);  // 0x04030201, stored whole
+        }
+        if (std::string(c.name) == "a colour inside an older geoset") {
+            ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
+            EXPECT_FLOAT_EQ(d->m_geosetAnims[0].m_color.c[0], 1.0f);
+            EXPECT_EQ(d->m_geosetAnims[0].m_flags, 1u);
         }
         if (std::string(c.name) == "animation inside an older geoset") {
             ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
@@ -681,6 +715,7 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         EXPECT_EQ(g.m_vertexGroups[v], want[v]) << v;
     }
     ASSERT_EQ(d->m_geosetAnims.Count(), 3u);
+    EXPECT_EQ(d->m_geosetAnims[1].m_geosetId, 0u);
     EXPECT_EQ(d->m_geosetAnims[2].m_geosetId, 2u);
     EXPECT_EQ(d->m_geosetAnims[2].m_flags, 1u);
     EXPECT_EQ(d->m_geosetAnims[0].m_flags, 0u);
@@ -1077,6 +1112,43 @@ TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
          "Unexpected token \"ObjectId\"", [](const MDLDATA& d) { EXPECT_EQ(d.m_lights[0].m_objectId, 3u); }},
         {"a light's static type", "Light \"L\" { static Directional, " + lightKeys, 0,
          "Unexpected token \"Directional\"", [](const MDLDATA& d) { EXPECT_EQ(d.m_lights[0].m_type, 1u); }},
+        {"the remaining object flags",
+         "Helper \"H\" { BillboardedLockX, BillboardedLockY, Project, DontInherit { Scaling }, }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_helpers[0].m_flags, 0x4032u); }},
+        {"a repeated projection", "Helper \"H\" { Project, Project, }", 0, "Found duplicate \"Project\"", nullptr},
+        {"a light made omnidirectional again", "Light \"L\" { Directional, Omnidirectional, " + lightKeys, 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_lights[0].m_type, 0u); }},
+        {"a box from its two corners",
+         "HitTestShape \"S\" { Box, Vertices 2 { { 1, 2, 3 }, { 4, 5, 6 }, } }", 1, "",
+         [](const MDLDATA& d) {
+             const MDLHITTESTSHAPE& h = d.m_hitTestShapes[0];
+             EXPECT_FLOAT_EQ(h.m_shape[0], 1.0f);
+             EXPECT_FLOAT_EQ(h.m_shape[3], 4.0f);
+             EXPECT_FLOAT_EQ(h.m_shape[5], 6.0f);
+         }},
+        {"a plane keeps its length and width", "HitTestShape \"S\" { Plane, Length 2, Width 3, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_hitTestShapes[0].m_shapeType, 3u);
+             EXPECT_FLOAT_EQ(d.m_hitTestShapes[0].m_shape[0], 2.0f);
+             EXPECT_FLOAT_EQ(d.m_hitTestShapes[0].m_shape[1], 3.0f);
+         }},
+        // A bone's geoset id may be "Multiple" and its geoset animation id
+        // "None", not the reverse.
+        {"a bone with no geoset", "Bone \"B\" { GeosetId None, }", 0, "Expected \"Literal Long\", but found \"None\"",
+         nullptr},
+        {"a bone with several geoset animations", "Bone \"B\" { GeosetId 1, GeosetAnimId Multiple, }", 0,
+         "Expected \"Literal Long\", but found \"Multiple\"", nullptr},
+        // A key a block does not take is reported; an attachment, an event
+        // object and a helper then read its comma as the next token, a
+        // hit-test shape as the key's own.
+        {"a key an attachment does not take", "Attachment \"A\" { Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \",\"", nullptr},
+        {"a key an event object does not take", "EventObject \"E\" { Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \",\"", nullptr},
+        {"a key a helper does not take", "Helper \"H\" { Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \",\"", nullptr},
+        {"keys a hit-test shape does not take", "HitTestShape \"S\" { Ambient, Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \"Ambient\"", nullptr},
         {"inheritance and a long rotation",
          "Bone \"B\" { GeosetId 2, DontInherit { Rotation, Translation }, Rotation 1 { Linear, 0: { 0, 0, 0, 2 }, } }", 1,
          "",
@@ -1138,6 +1210,29 @@ TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
          }},
         {"a coordinate set after the sphere map", layer(800, "static TextureID 0, SphereEnvMap, CoordId 3,"), 1, "",
          [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_coordId, 3u); }},
+        {"a filter mode and a texture animation", layer(800, "static TextureID 0, FilterMode Modulate2x, TVertexAnimId 2,"),
+         1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_materials[0].m_layers[0].m_filterMode, 6u);
+             EXPECT_EQ(d.m_materials[0].m_layers[0].m_textureAnimId, 2u);
+         }},
+        {"an animation file and the animate flag beside the ground track",
+         "Model \"M\" { AnimationFile \"a.mda\", AlwaysAnimate, GroundTrack { Pitch }, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_model.m_flags, 5u);
+             EXPECT_STREQ(d.m_model.m_animationFile.m_str, "a.mda");
+         }},
+        {"a sequence's own keys",
+         "Sequences { Anim \"A\" { Interval { 0, 1 }, MoveSpeed 2.5, NonLooping, Frequency 0.5, Replay { 3, 4 }, } }",
+         1, "",
+         [](const MDLDATA& d) {
+             const MDLSEQUENCESSECTION& q = d.m_sequences[0];
+             EXPECT_FLOAT_EQ(q.m_moveSpeed, 2.5f);
+             EXPECT_EQ(q.m_flags, 1u);
+             EXPECT_FLOAT_EQ(q.m_frequency, 0.5f);
+             EXPECT_EQ(q.m_replayMin, 3);
+             EXPECT_EQ(q.m_replayMax, 4);
+         }},
         {"an unknown filter mode", layer(800, "static TextureID 0, FilterMode Blend, FilterMode Sphere,"), 0,
          "Unexpected token \"Sphere\"",
          [](const MDLDATA& d) { EXPECT_EQ(d.m_materials[0].m_layers[0].m_filterMode, 0u); }},
@@ -1213,6 +1308,86 @@ TEST_F(MdlReaderTest, EmitterBlocksReadTheirKeys) {
          }},
         {"a second kind's static flag and object key", pe2 + "static Unshaded, static BillboardedLockZ, }", 1, "",
          [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_flags & 0x8040u, 0x8040u); }},
+        // "static" does not touch a second kind's type and mode keywords.
+        {"a second kind's static type and modes", pe2 + "static Type 2, static Modulate, static Tail, }", 1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_particleEmitters2[0].m_emitterType, 2u);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_blendMode, 2u);
+             EXPECT_EQ(d.m_particleEmitters2[0].m_headOrTail, 1u);
+         }},
+        {"a first kind's static particle",
+         particle + "static Particle { static LifeSpan 1, static InitVelocity 1, Path \"p\", } }", 0,
+         "Unexpected token \"Particle\"", nullptr},
+        // A key an emitter does not take is reported; its comma is read
+        // after it only after "static".
+        {"keys an emitter does not take", ribbon + "static Ambient, Ambient, }", 0,
+         "Unexpected token \"Ambient\"\nError (line 1): Unexpected token \"Ambient\"\nError (line 1): Unexpected "
+         "token \",\"",
+         nullptr},
+        {"a second kind's fifteen flags",
+         pe2 + "Unshaded, SortPrimsFarZ, LineEmitter, Unfogged, ModelSpace, ParticleInheritScale, ParticleIVelLin, "
+               "Particle0XKill, ParticleZVelOnly, ParticleTumbleR, TailGrows, ParticleExtrude, ParticleXYQuads, "
+               "ParticleProject, ParticleFollow, }",
+         1, "", [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_flags & 0xFFFF8000u, 0x3FFF8000u); }},
+        {"a second kind's last flag alone", pe2 + "ParticleFollow, }", 1, "",
+         [](const MDLDATA& d) { EXPECT_EQ(d.m_particleEmitters2[0].m_flags & 0xFFFF8000u, 0x20000000u); }},
+        {"a second kind's plain keys",
+         "ParticleEmitter2 \"P\" { static EmissionRate 1, static Latitude 0, TextureID 3, Rows 4, Columns 5, "
+         "Time 0.25, ParticleScaling { 1, 2, 3 }, LifeSpanUVAnim { 1, 2, 3 }, DecayUVAnim { 4, 5, 6 }, "
+         "TailUVAnim { 7, 8, 9 }, TailDecayUVAnim { 10, 11, 12 }, ReplaceableId 6, PriorityPlane -2, "
+         "TailLength 1.5, FPS 7, Drag 0.125, ParticleRotation 0.75, ParticleIVelScale 2.5, "
+         "ParticleTwinkleOnOff 0.5, ParticleTwinkleScale { 0.25, 4 }, ParticleTumble { 1, 2, 3, 4, 5, 6 }, "
+         "ParticleFollowParams { 1, 2, 3, 4 }, Wind { { 1, 2, 3 }, 9 }, ParticleGeometryMdl \"g.mdx\", "
+         "ParticleRecursionMdl \"r.mdx\", Squirt, }",
+         1, "",
+         [](const MDLDATA& d) {
+             const MDLPARTICLEEMITTER2& e = d.m_particleEmitters2[0];
+             EXPECT_EQ(e.m_textureId, 3u);
+             EXPECT_EQ(e.m_rows, 4u);
+             EXPECT_EQ(e.m_columns, 5u);
+             EXPECT_FLOAT_EQ(e.m_time, 0.25f);
+             EXPECT_FLOAT_EQ(e.m_particleScaling[1], 2.0f);
+             EXPECT_EQ(e.m_lifeSpanUVAnim[0], 1u);
+             EXPECT_EQ(e.m_decayUVAnim[0], 4u);
+             EXPECT_EQ(e.m_tailUVAnim[0], 7u);
+             EXPECT_EQ(e.m_tailDecayUVAnim[2], 12u);
+             EXPECT_EQ(e.m_replaceableId, 6u);
+             EXPECT_EQ(e.m_priorityPlane, -2);
+             EXPECT_FLOAT_EQ(e.m_tailLength, 1.5f);
+             EXPECT_FLOAT_EQ(e.m_fps, 7.0f);
+             EXPECT_FLOAT_EQ(e.m_drag, 0.125f);
+             EXPECT_FLOAT_EQ(e.m_particleRotation, 0.75f);
+             EXPECT_FLOAT_EQ(e.m_ivelScale, 2.5f);
+             EXPECT_FLOAT_EQ(e.m_twinkleOnOff, 0.5f);
+             EXPECT_FLOAT_EQ(e.m_twinkleScaleMin, 0.25f);
+             EXPECT_FLOAT_EQ(e.m_twinkleScaleMax, 4.0f);
+             EXPECT_FLOAT_EQ(e.m_tumble[5], 6.0f);
+             EXPECT_FLOAT_EQ(e.m_followParams[3], 4.0f);
+             EXPECT_FLOAT_EQ(e.m_wind.z, 3.0f);
+             EXPECT_FLOAT_EQ(e.m_windParam, 9.0f);
+             EXPECT_STREQ(e.m_geometryModel.m_str, "g.mdx");
+             EXPECT_STREQ(e.m_recursionModel.m_str, "r.mdx");
+             EXPECT_EQ(e.m_squirt, 1u);
+         }},
+        {"a first kind's flags and particle path",
+         particle + "EmitterUsesMDL, EmitterUsesTGA, Particle { static LifeSpan 1, static InitVelocity 1, "
+                    "Path \"p.mdx\", } }",
+         1, "",
+         [](const MDLDATA& d) {
+             EXPECT_EQ(d.m_particleEmitters[0].m_flags & 0x18000u, 0x18000u);
+             EXPECT_STREQ(d.m_particleEmitters[0].m_particle.m_path.m_str, "p.mdx");
+         }},
+        {"a ribbon's plain keys",
+         "RibbonEmitter \"R\" { static HeightAbove 1, static HeightBelow 1, static Alpha 1, static Color { 1, 1, 1 }, "
+         "static TextureSlot 0, EmissionRate 2, LifeSpan 1.5, Rows 3, Columns 4, MaterialID 5, }",
+         1, "",
+         [](const MDLDATA& d) {
+             const MDLRIBBONEMITTER& r = d.m_ribbonEmitters[0];
+             EXPECT_FLOAT_EQ(r.m_lifeSpan, 1.5f);
+             EXPECT_EQ(r.m_rows, 3u);
+             EXPECT_EQ(r.m_columns, 4u);
+             EXPECT_EQ(r.m_materialId, 5u);
+         }},
         {"a ribbon's slot track", ribbon + "TextureSlot 1 { 0: 4, } }", 1, "",
          [](const MDLDATA& d) {
              ASSERT_EQ(d.m_ribbonEmitters[0].m_textureSlotKeys.m_keys.Count(), 1u);
