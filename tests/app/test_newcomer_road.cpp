@@ -228,6 +228,10 @@ protected:
         return false;
     }
 
+    // Starts the client and logs in as the newcomer, past the first run's
+    // notice; true once the character screen shows.
+    bool LogInToTheCharacterScreen();
+
     void StartClient() {
         std::map<std::string, std::string> env = {
             {"SDL_VIDEODRIVER", "offscreen"},
@@ -662,6 +666,20 @@ bool CharacterScreenShown(const Frame& f) {
 // has stored a new character: the creation screen's title is not there.
 bool EnterWorldLit(const Frame& f) {
     return Yellowish(f, 0.45, 0.935, 0.55, 0.965) && !Yellowish(f, 0.38, 0.01, 0.62, 0.06);
+}
+
+bool NewcomerRoad::LogInToTheCharacterScreen() {
+    StartClient();
+    if (ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty()) {
+        return false;
+    }
+    Click(samplescreens::kNoticeOkay);
+    Click(samplescreens::kAccountBox);
+    Hands("text newcomer");
+    Tap("Tab");
+    Hands("text welcome");
+    Tap("Return");
+    return !ShotWhen(CharacterScreenShown).Empty();
 }
 
 // The share of an area's pixels in a colour (0.0 to 1.0 a channel), to
@@ -1270,15 +1288,7 @@ TEST_F(NewcomerRoad, TheStandTheCreationAndTheWorldShowThePeople) {
     // The boar is back a few seconds after its death, looted or not.
     ASSERT_TRUE(StartRealm({"--respawn", "4"}));
     apptest::WriteText(m_install / "XVR/realmlist.xvr", "SET realmList \"" + m_host + "\"\n");
-    StartClient();
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
-    Click(samplescreens::kNoticeOkay);
-    Click(samplescreens::kAccountBox);
-    Hands("text newcomer");
-    Tap("Tab");
-    Hands("text welcome");
-    Tap("Return");
-    ASSERT_FALSE(ShotWhen(CharacterScreenShown).Empty()) << "the character screen";
+    ASSERT_TRUE(LogInToTheCharacterScreen()) << "the character screen";
     Click(693, 513);
     // The scene with the character on it: its middle unlike the scene to
     // either side, where the stand-in box would reach.
@@ -1383,17 +1393,7 @@ protected:
     // creation screen's rows) and enters the world with it; true once the
     // watcher hears the entry.
     bool EnterTheWorldAs(Point race, Point sex) {
-        StartClient();
-        if (ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty()) {
-            return false;
-        }
-        Click(samplescreens::kNoticeOkay);
-        Click(samplescreens::kAccountBox);
-        Hands("text newcomer");
-        Tap("Tab");
-        Hands("text welcome");
-        Tap("Return");
-        if (ShotWhen(CharacterScreenShown).Empty()) {
+        if (!LogInToTheCharacterScreen()) {
             return false;
         }
         Click(693, 513);
@@ -1640,15 +1640,7 @@ TEST_F(NewcomerRoad, TheCudgelIsInTheHandForTheFightAndTheBoarHasAFace) {
     m_realm = -1;
     ASSERT_TRUE(StartRealm({"--respawn", "4"}));
     apptest::WriteText(m_install / "XVR/realmlist.xvr", "SET realmList \"" + m_host + "\"\n");
-    StartClient();
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); }).Empty());
-    Click(samplescreens::kNoticeOkay);
-    Click(samplescreens::kAccountBox);
-    Hands("text newcomer");
-    Tap("Tab");
-    Hands("text welcome");
-    Tap("Return");
-    ASSERT_FALSE(ShotWhen(CharacterScreenShown).Empty()) << "the character screen";
+    ASSERT_TRUE(LogInToTheCharacterScreen()) << "the character screen";
     Click(693, 513);
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.01, 0.62, 0.06); }).Empty())
         << "the creation screen";
