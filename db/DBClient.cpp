@@ -232,41 +232,29 @@ void CheckDamageClassConsistency() {
     }
 }
 
-namespace {
-
-// The first step of the weapon subclass list: finds the one weapon item
-// class into s_weaponClassRecPtr. Returns the error text and its report line
-// when the table has none (pointer left null) or several (pointer left at
-// the first found), or null when there is exactly one.
-const char* LocateWeaponSubclass(int& line) {
-    s_weaponClassRecPtr = nullptr;
-    for (int32_t i = g_itemClassDB.GetNumRecords() - 1; i >= 0; --i) {
-        const ItemClassRec* rec = g_itemClassDB.GetRecordByIndex(i);
-        if (rec->m_Flags & 0x1) {
-            if (s_weaponClassRecPtr != nullptr) {
-                line = 216;
-                return "!\"Error, only one entry in the ItemClass can be a weapon!\"";
-            }
-            s_weaponClassRecPtr = rec;
-        }
-    }
-    if (s_weaponClassRecPtr == nullptr) {
-        line = 220;
-        return "!\"Error, at least one entry in the ItemClass has to be a weapon!\"";
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 // Builds the weapon subclass list and finds the unarmed subclass.
 bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize, int* line) {
     int unusedLine = 0;
     int& reportLine = line != nullptr ? *line : unusedLine;
     s_weaponSubClassList.Clear();
     s_unarmedWeaponSubclass = nullptr;
-    if (const char* classError = LocateWeaponSubclass(reportLine); classError != nullptr) {
-        QStrCopy(error, classError, errorSize);
+    // The one weapon item class: none, or more than one, is an error (the
+    // pointer left null, or at the first found).
+    s_weaponClassRecPtr = nullptr;
+    for (int32_t i = g_itemClassDB.GetNumRecords() - 1; i >= 0; --i) {
+        const ItemClassRec* rec = g_itemClassDB.GetRecordByIndex(i);
+        if (rec->m_Flags & 0x1) {
+            if (s_weaponClassRecPtr != nullptr) {
+                reportLine = 216;
+                QStrCopy(error, "!\"Error, only one entry in the ItemClass can be a weapon!\"", errorSize);
+                return false;
+            }
+            s_weaponClassRecPtr = rec;
+        }
+    }
+    if (s_weaponClassRecPtr == nullptr) {
+        reportLine = 220;
+        QStrCopy(error, "!\"Error, at least one entry in the ItemClass has to be a weapon!\"", errorSize);
         return false;
     }
     const int32_t weaponClass = s_weaponClassRecPtr->m_classID;

@@ -577,6 +577,22 @@ protected:
         CGCorpse_C::Shutdown();
         MoveFixtureMap::TearDown();
     }
+    // A body the server brings in at (16750, river, z); null when none came.
+    CGCorpse_C* BringBody(uint64_t guid, float z) {
+        objwrite::Movement at;
+        at.x = 16750.0f;
+        at.y = kRiverY;
+        at.z = z;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+        f.push_back({"OBJECT_FIELD_TYPE", 0x81});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        objwrite::UpdateWriter w;
+        w.Create(ID_CORPSE, guid, at, f);
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+        return static_cast<CGCorpse_C*>(OBJECT_PTR(guid));
+    }
 };
 
 TEST_F(CorpseInTheRiver, DrownedBelowTwoThirdsOfAYard) {
@@ -587,19 +603,7 @@ TEST_F(CorpseInTheRiver, DrownedBelowTwoThirdsOfAYard) {
     uint64_t guid = 0xF100000000007A01ull;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
-        objwrite::Movement at;
-        at.x = 16750.0f;
-        at.y = kRiverY;
-        at.z = 20.0f - c.depth;
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-        f.push_back({"OBJECT_FIELD_TYPE", 0x81});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        objwrite::UpdateWriter w;
-        w.Create(ID_CORPSE, guid, at, f);
-        objwrite::Bytes body = w.Update();
-        CDataStore store(body.data(), uint32_t(body.size()));
-        ObjectUpdateHandler(nullptr, 169, Now(), &store);
-        auto* corpse = static_cast<CGCorpse_C*>(OBJECT_PTR(guid));
+        CGCorpse_C* corpse = BringBody(guid, 20.0f - c.depth);
         ASSERT_NE(corpse, nullptr);
         ASSERT_NE(corpse->m_worldObject, nullptr);
         EXPECT_EQ(corpse->m_submerged, c.submerged);
@@ -616,26 +620,15 @@ TEST_F(CorpseInTheRiver, ABodyInADryHallOverTheRiverIsNotDrowned) {
     CMapObjDef::UpdateAll(all, all);
     CMapObjDef::UpdateAll(all, all);
     const uint64_t guid = 0xF100000000007B01ull;
-    objwrite::Movement at;
-    at.x = 16750.0f;
-    at.y = kRiverY;
-    at.z = 19.0f;  // the hall's floor, a yard under the river's surface
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", 0x81});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    objwrite::UpdateWriter w;
-    w.Create(ID_CORPSE, guid, at, f);
-    objwrite::Bytes body = w.Update();
-    CDataStore store(body.data(), uint32_t(body.size()));
-    ObjectUpdateHandler(nullptr, 169, Now(), &store);
-    auto* corpse = static_cast<CGCorpse_C*>(OBJECT_PTR(guid));
+    const float floor = 19.0f;  // the hall's floor, a yard under the river's surface
+    CGCorpse_C* corpse = BringBody(guid, floor);
     ASSERT_NE(corpse, nullptr);
     ASSERT_NE(corpse->m_worldObject, nullptr);
     ASSERT_TRUE(corpse->m_worldObject->state0 & 0x80) << "inside the hall";
     uint32_t type = 0, flag = 0;
     float level = 0.0f;
     C3Vector flow;
-    ASSERT_TRUE(CMapQuery::QueryLiquidStatus(C3Vector(at.x, at.y, at.z), type, level, flow, flag))
+    ASSERT_TRUE(CMapQuery::QueryLiquidStatus(C3Vector(16750.0f, kRiverY, floor), type, level, flow, flag))
         << "the river runs under the hall";
     EXPECT_EQ(corpse->m_submerged, 0);
     --def->refCount;
