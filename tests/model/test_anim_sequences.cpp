@@ -71,6 +71,51 @@ TEST(AnimSequences, NamedOrderingGroupsVariationsAndSharesFrequencies) {
     rig.Close();
 }
 
+// Of two names of one length the earlier sequence stays primary; a draw past
+// every share takes the last variation; an empty list keeps the ordering;
+// object and camera names translate to indices, unmatched ones to none.
+TEST(AnimSequences, EqualNamesEmptyListsObjectAndCameraNames) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 100, 0, "Spell A"), Seq(200, 300, 0, "Spell B")}, {-1, -1},
+                                          [](CAnimData& d) {
+                                              QStrCopy(d.bones[0].name, "Head", sizeof d.bones[0].name);
+                                              QStrCopy(d.bones[1].name, "Hand", sizeof d.bones[1].name);
+                                              d.cameras.SetCount(2);
+                                              QStrCopy(d.cameras[0].name, "Portrait", sizeof d.cameras[0].name);
+                                              QStrCopy(d.cameras[1].name, "Paperdoll", sizeof d.cameras[1].name);
+                                          });
+    static const char* const names[] = {"spell"};
+    AnimSetSequenceOrdering(rig.handle, names, 1);
+    const CSeqOrdering* order = AnimOrdering(*rig.unique, *rig.data);
+    ASSERT_NE(order, nullptr);
+    const CVariations& spell = order->variations[0];
+    EXPECT_EQ(spell.primary, 0);
+    ASSERT_EQ(spell.variations.Count(), 1u);
+    EXPECT_EQ(spell.variations[0], 1);
+    // The two shares of 0x3FFFFFFF leave the largest draw to the variation.
+    AnimSetRandomFunction(FixedRand);
+    g_randValue = 0x7FFFFFFF;
+    EXPECT_EQ(PickRandomSequence(spell, rig.data->seq), 1);
+    AnimSetRandomFunction(nullptr);
+    uint8_t orderIndex = rig.unique->orderIndex;
+    static const char* const other[] = {"Spell B"};
+    AnimSetSequenceOrdering(rig.handle, other, 0);
+    EXPECT_EQ(rig.unique->orderIndex, orderIndex);
+    static const char* const bones[] = {"hand", "Tail", "head"};
+    AnimSetObjectOrdering(rig.handle, bones, 3);
+    ASSERT_EQ(rig.data->objectOrder.Count(), 3u);
+    EXPECT_EQ(rig.data->objectOrder[0], 1u);
+    EXPECT_EQ(rig.data->objectOrder[1], 0xFFFFFFFFu);
+    EXPECT_EQ(rig.data->objectOrder[2], 0u);
+    static const char* const cameras[] = {"paperdoll", "Portrait", "Far"};
+    TQFixedArray<uint32_t> cameraOrder;
+    AnimSetCameraOrdering(rig.handle, cameras, 3, cameraOrder);
+    ASSERT_EQ(cameraOrder.Count(), 3u);
+    EXPECT_EQ(cameraOrder[0], 1u);
+    EXPECT_EQ(cameraOrder[1], 0u);
+    EXPECT_EQ(cameraOrder[2], 0xFFFFFFFFu);
+    rig.Close();
+}
+
 TEST(AnimSequences, FootstepPhaseSplitBodiesLocksAndReplays) {
     animtest::Rig rig = animtest::MakeRig({Seq(0, 1000, SEQ_FOOTSTEP, "Walk"), Seq(2000, 2500, SEQ_FOOTSTEP, "Run"),
                                            Seq(3000, 3100, SEQ_NON_LOOPING, "Wave")},
