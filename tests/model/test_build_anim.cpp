@@ -229,6 +229,13 @@ TEST_F(BuildAnimTest, DroppedObjectsRenumberTheRest) {
     ASSERT_EQ(Data(anim)->bones.Count(), 4u);
     EXPECT_EQ(Data(anim)->bones[2].objIndex, 5u);
     HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+    // Asked for no lights, the animation has none and the rest close up.
+    anim = AnimCreate(d, 2, &status, true);
+    ASSERT_NE(anim, nullptr) << Texts(status);
+    EXPECT_EQ(Data(anim)->lights.Count(), 0u);
+    EXPECT_EQ(Data(anim)->obj.Count(), 6u);
+    EXPECT_EQ(Data(anim)->helpers[0].objIndex, 2u);
+    HandleClose(reinterpret_cast<HOBJECT__*>(anim));
 }
 
 TEST_F(BuildAnimTest, TranslationFollowsTheIdTableNotTheRecordOrder) {
@@ -282,7 +289,8 @@ TEST_F(BuildAnimTest, TranslationFollowsTheIdTableNotTheRecordOrder) {
 TEST_F(BuildAnimTest, AttachmentsTakeTheirGeosetAnimationFromTheRecordOrTheirBone) {
     std::unique_ptr<MDLDATA> written(
         Parse("version 800\nmodel A\nsequence S 0 10\nbone Root geoset=0 geosetanim=3\n"
-              "attachment Hand parent=Root id=0 geosetanim=7\n"));
+              "attachment Hand parent=Root id=0 geosetanim=7\n"
+              "bone Free geoset=-1 geosetanim=5\nbone Wide geoset=0 geosetanim=0x104\n"));
     std::vector<uint8_t> file = MdlWriteBinary(*written);
     std::string text = MdlWriteText(*written);
     CStatus status;
@@ -301,6 +309,13 @@ TEST_F(BuildAnimTest, AttachmentsTakeTheirGeosetAnimationFromTheRecordOrTheirBon
     ASSERT_EQ(Data(parsed.m_anim)->modelObjs.Count(), 1u);
     EXPECT_EQ(Data(fast.m_anim)->modelObjs[0].visibleGeoset, 7);    // the binary record's byte
     EXPECT_EQ(Data(parsed.m_anim)->modelObjs[0].visibleGeoset, 3);  // the bone's
+    // A bone of no geoset is always visible; another takes its animation's low byte.
+    for (CModelComplex* m : {&fast, &parsed}) {
+        ASSERT_EQ(Data(m->m_anim)->bones.Count(), 3u);
+        EXPECT_EQ(Data(m->m_anim)->bones[0].visibleGeoset, 3);
+        EXPECT_EQ(Data(m->m_anim)->bones[1].visibleGeoset, 255);
+        EXPECT_EQ(Data(m->m_anim)->bones[2].visibleGeoset, 4);
+    }
 }
 
 TEST_F(BuildAnimTest, TracksOutOfTheirOrderAreRefusedByTheBinaryAnimation) {
@@ -341,15 +356,21 @@ TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
               "track translation linear\nkey 0 0,0,0\n"
               "bone Mid parent=Root flags=0x9\n"   // billboarded, keeps its flag under Root
               "bone Leaf parent=Mid flags=0x41\n"  // nothing above Mid animates past it
+              "bone Turn\ntrack rotation linear\nkey 0 0,0,0,1\n"
+              "bone Rider parent=Turn flags=0x6\n"  // rotation turns above it, scaling does not
               ));
     CStatus status;
-    HANIM__* anim = AnimCreate(*d, 0, &status, false);
+    // Asked to blend, the instance keeps a blend record per object.
+    HANIM__* anim = AnimCreate(*d, 8, &status, false);
     ASSERT_NE(anim, nullptr) << Texts(status);
     CAnimData* data = Data(anim);
-    ASSERT_EQ(data->bones.Count(), 3u);
+    ASSERT_EQ(data->bones.Count(), 5u);
     EXPECT_EQ(data->bones[0].flags & 7, 0);
     EXPECT_EQ(data->bones[1].flags, OBJFLAG_BILLBOARD | OBJFLAG_NO_INHERIT_TRANSLATION);
     EXPECT_EQ(data->bones[2].flags, OBJFLAG_BILLBOARD_Z);
+    EXPECT_EQ(data->bones[4].flags, OBJFLAG_NO_INHERIT_ROTATION);
+    EXPECT_TRUE(AnimFromHandle(anim)->flags & ANIM_BLENDING);
+    EXPECT_EQ(AnimFromHandle(anim)->blendStatus.Count(), 5u);
     HandleClose(reinterpret_cast<HOBJECT__*>(anim));
 }
 
@@ -380,6 +401,24 @@ TEST_F(BuildAnimTest, ObjectFlagsAndBlendTimesFromTheRecords) {
         for (uint32_t i = 0; i < 6; ++i) {
             EXPECT_EQ(data->bones[i].flags, want[i]) << data->bones[i].name << " " << road.binary;
         }
+        HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+    }
+}
+
+// A sequence's share of the random choice is its fraction of 2^31, rounded
+// half away from zero; a negative one wraps as a signed share.
+TEST_F(BuildAnimTest, SequenceFrequenciesBecomeSharesOfTwoToThe31) {
+    std::unique_ptr<MDLDATA> d(Parse("version 800\nmodel Q\nsequence S 0 100\nbone A\n"));
+    const struct {
+        float frequency;
+        uint32_t share;
+    } rows[] = {{0.5f, 0x40000000u}, {1.5f / 2147483648.0f, 2u}, {-0.25f, 0xE0000000u}, {0.0f, 0u}};
+    for (const auto& row : rows) {
+        d->m_sequences[0].m_frequency = row.frequency;
+        CStatus status;
+        HANIM__* anim = AnimCreate(*d, 0, &status, false);
+        ASSERT_NE(anim, nullptr) << Texts(status);
+        EXPECT_EQ(uint32_t(Data(anim)->seq[0].frequency), row.share) << row.frequency;
         HandleClose(reinterpret_cast<HOBJECT__*>(anim));
     }
 }
