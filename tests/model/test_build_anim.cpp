@@ -423,6 +423,38 @@ TEST_F(BuildAnimTest, SequenceFrequenciesBecomeSharesOfTwoToThe31) {
     }
 }
 
+// Any one animated thing keeps the animation; without one it is static and
+// the model keeps none.
+TEST_F(BuildAnimTest, OneAnimatedThingKeepsTheAnimation) {
+    const std::string head = "version 800\nmodel S\nsequence S 0 100\n"
+                             "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n";
+    const struct {
+        const char* what;
+        std::string rest;
+        bool animates;
+    } rows[] = {
+        {"nothing", "bone Still\n", false},
+        {"layer alpha", "track alpha linear\nkey 0 1\n", true},
+        {"layer texture id", "track textureid none\nkey 0 0\n", true},
+        {"geoset alpha", "geoset material=0\nvertex 0 0 0\nbatch 1 0\ngeosetanim 0 alpha=1\n"
+                         "track alpha linear\nkey 0 1\n", true},
+        {"texture animation", "texanim\ntrack translation linear\nkey 0 0,0,0\n", true},
+        {"helper keys", "helper Spin\ntrack rotation linear\nkey 0 0,0,0,1\n", true},
+        {"helper billboard", "helper Face flags=0x8\n", true},
+        {"camera keys", "camera Eye pos=0,0,0\ntrack translation linear\nkey 0 0,0,1\n", true},
+        {"event keys", "event SndA times=10\n", true},
+        {"attachment", "attachment Hand id=0\n", true},
+    };
+    for (const auto& row : rows) {
+        std::unique_ptr<MDLDATA> d(Parse(head + row.rest));
+        CStatus status;
+        HANIM__* anim = AnimCreate(*d, 0, &status, false);
+        ASSERT_NE(anim, nullptr) << row.what << Texts(status);
+        EXPECT_EQ((Data(anim)->flags & FLAG_STATIC) == 0, row.animates) << row.what;
+        HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+    }
+}
+
 TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     struct Case {
         const char* name;
