@@ -173,6 +173,13 @@ TEST(AnimTracks, EqualTimesTakeTheLaterKeyAndOneKeyIsConstant) {
         EXPECT_TRUE(f.track->InterpolateVolatile(info, st, &ks, 0.0f, &v));
         EXPECT_FLOAT_EQ(v, 8.0f) << t;
     }
+    // Two keys at one time span nothing: the later key's value, not a
+    // division by a zero span.
+    TrackFixture same({Seq(0, 100)}, {{0, 4.0f}, {0, 6.0f}});
+    CKeyTrackStatus ks2;
+    same.rig.unique->seqInfo[0].time = 50;
+    EXPECT_TRUE(same.track->InterpolateVolatile(same.Info(), st = CBaseStatus(), &ks2, 0.0f, &v));
+    EXPECT_FLOAT_EQ(v, 6.0f);
 }
 
 TEST(AnimTracks, KeyStatesCarriedFromPassToPassMatchAFreshSearch) {
@@ -342,6 +349,18 @@ TEST(AnimTracks, BlendStartsAtTheOldPoseAndEndsAtTheNew) {
     cur = C3Vector(10, 0, 0);
     Blend(from, &cur, 0, 150);
     EXPECT_FLOAT_EQ(cur.x, 10.0f);
+    // A rotation blends from the old turn toward the new one the same way.
+    const C4Quaternion still(0, 0, 0, 1);
+    const C4Quaternion turned(0, 0, 0.70710677f, 0.70710677f);
+    const struct {
+        uint32_t remaining;
+        float z;
+    } rows[] = {{150, 0.0f}, {75, 0.38268343f}, {0, 0.70710677f}};
+    for (const auto& row : rows) {
+        C4Quaternion q = turned;
+        Blend(still, &q, row.remaining, 150);
+        EXPECT_NEAR(q.z, row.z, 1e-5f) << row.remaining;
+    }
 }
 
 // Whether a time step carried the time over an event key, forward and
