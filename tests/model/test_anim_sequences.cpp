@@ -269,3 +269,143 @@ TEST(AnimSequences, ABillboardedBoneMovesWithoutKeys) {
     EXPECT_FALSE(still.data->Animates());
     still.Close();
 }
+
+// What a whole-model change does beside choosing the sequence: a looping
+// sequence that just wrapped plays on unless reset; keep-time keeps the
+// time; blending starts only after a first primary, for the new sequence's
+// blend time, and not when a wrapped loop is reset; the flat statuses
+// follow the primary and are marked to restart; a one-shot set again may
+// finish again; the marks of the last pass are cleared.
+TEST(AnimSequences, WholeModelChangesKeepTimeBlendAndMoveTheFlatStatuses) {
+    animtest::Rig rig = animtest::MakeRig(
+        {Seq(0, 1000, 0, "Loop"), Seq(2000, 3000, SEQ_NON_LOOPING, "Once"), Seq(4000, 5000, 0, "Other")}, {-1, 0},
+        nullptr, 1);
+    rig.data->seq[1].blendTime = 200;
+    rig.data->seq[2].blendTime = 333;
+    CAnim* u = rig.unique;
+    u->cameraStatus.SetCount(1);
+    u->texAnimStatus.SetCount(1);
+    u->layerStatus.SetCount(1);
+    AnimEnableBlending(rig.handle, 1);
+    ASSERT_EQ(u->blendStatus.Count(), 2u);
+    // The first change never blends.
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    EXPECT_EQ(u->blendStatus[0].remaining, 0);
+    for (CBaseStatus* flat : {&u->cameraStatus[0].base, &u->texAnimStatus[0].base, &u->geosetStatus[0].base,
+                              &u->layerStatus[0].base}) {
+        EXPECT_EQ(flat->seqIndex, 0);
+        EXPECT_TRUE(flat->flags & STATUS_HAS_SEQ);
+        EXPECT_TRUE(flat->flags & STATUS_RESTART);
+    }
+    EXPECT_EQ(u->seqInfo[0].useCount, 6u);  // two bones, four flat statuses
+    // A loop that has just wrapped plays on; reset restarts nothing either,
+    // and blends nothing.
+    u->seqInfo[0].time = 100;
+    u->seqInfo[0].finished = 1;
+    u->blendStatus[0].remaining = 0;
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    EXPECT_EQ(u->seqInfo[0].time, 100);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, SEQ_SET_RESET), 1);
+    EXPECT_EQ(u->seqInfo[0].time, 100);
+    EXPECT_EQ(u->blendStatus[0].remaining, 0);
+    // The one-shot blends for its own time and leaves the loop unfinished.
+    u->flags |= ANIM_RESTARTS_CLEARED | ANIM_EVENT_RESTARTS_CLEARED | ANIM_RESTARTS_PARTLY_CLEARED;
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    EXPECT_EQ(u->blendStatus[0].remaining, 200);
+    EXPECT_EQ(u->blendStatus[1].remaining, 200);
+    EXPECT_EQ(u->seqInfo[0].finished, 0u);
+    EXPECT_EQ(u->seqInfo[0].useCount, 0u);
+    EXPECT_EQ(u->seqInfo[1].time, 2000);
+    EXPECT_EQ(u->flags & (ANIM_RESTARTS_CLEARED | ANIM_EVENT_RESTARTS_CLEARED), 0);
+    EXPECT_TRUE(u->flags & ANIM_RESTARTS_PARTLY_CLEARED);
+    EXPECT_EQ(u->layerStatus[0].base.seqIndex, 1);
+    // Held at its end and set again, the one-shot starts over and may finish again.
+    u->seqInfo[1].time = 3000;
+    u->seqInfo[1].finished = 1;
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    EXPECT_EQ(u->seqInfo[1].time, 2000);
+    EXPECT_EQ(u->seqInfo[1].finished, 0u);
+    // Keep-time moves the objects but not the time.
+    u->seqInfo[2].time = 4500;
+    ASSERT_EQ(AnimSetSequence(rig.handle, 2, SEQ_SET_KEEP_TIME), 1);
+    EXPECT_EQ(u->seqInfo[2].time, 4500);
+    EXPECT_EQ(u->blendStatus[0].remaining, 333);
+    // A flat status on another sequence than the primary stays where it is
+    // unless the change resets.
+    u->geosetStatus[0].base.seqIndex = 1;
+    u->geosetStatus[0].base.flags = STATUS_HAS_SEQ;
+    ++u->seqInfo[1].useCount;
+    --u->seqInfo[2].useCount;
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    EXPECT_EQ(u->geosetStatus[0].base.seqIndex, 1);
+    EXPECT_FALSE(u->geosetStatus[0].base.flags & STATUS_RESTART);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, SEQ_SET_RESET), 1);
+    EXPECT_EQ(u->geosetStatus[0].base.seqIndex, 0);
+    rig.Close();
+}
+
+// After a pass the restart marks go, but a bone its geoset hides keeps its
+// mark (the pass is partial) and so do the texture layers; a full reset
+// zeroes the sequence states, the blends and the callbacks.
+TEST(AnimSequences, RestartMarksClearAfterAPassAndAResetStartsAfresh) {
+    AnimSetClockFunction(Now);
+    AnimInitialize();
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000, 0, "Loop")}, {-1, 0}, nullptr, 1);
+    CAnim* u = rig.unique;
+    rig.data->bones[1].visibleGeoset = 0;
+    u->cameraStatus.SetCount(1);
+    u->layerStatus.SetCount(1);
+    AnimEnableBlending(rig.handle, 1);
+    AnimSetSeqFinishedHandler(rig.handle, OnFinished, nullptr);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    u->geosetStatus[0].base.flags &= uint8_t(~STATUS_VISIBLE);
+    ISetSequenceUnchanged(u, rig.data);
+    EXPECT_FALSE(u->status[0]->base.flags & STATUS_RESTART);
+    EXPECT_TRUE(u->status[1]->base.flags & STATUS_RESTART);
+    EXPECT_FALSE(u->cameraStatus[0].base.flags & STATUS_RESTART);
+    EXPECT_FALSE(u->geosetStatus[0].base.flags & STATUS_RESTART);
+    EXPECT_TRUE(u->layerStatus[0].base.flags & STATUS_RESTART);
+    EXPECT_EQ(u->flags & (ANIM_RESTARTS_CLEARED | ANIM_RESTARTS_PARTLY_CLEARED), ANIM_RESTARTS_PARTLY_CLEARED);
+    // Shown, the bone is cleared by the next pass that may clear again.
+    u->geosetStatus[0].base.flags |= STATUS_VISIBLE;
+    ISetSequenceUnchanged(u, rig.data);
+    EXPECT_TRUE(u->status[1]->base.flags & STATUS_RESTART);
+    u->flags &= uint8_t(~ANIM_RESTARTS_PARTLY_CLEARED);
+    ISetSequenceUnchanged(u, rig.data);
+    EXPECT_FALSE(u->status[1]->base.flags & STATUS_RESTART);
+    EXPECT_TRUE(u->flags & ANIM_RESTARTS_CLEARED);
+    // A full reset.
+    u->seqInfo[0].time = 700;
+    u->seqInfo[0].timeScale = 3.0f;
+    u->blendStatus[1].remaining = 90;
+    g_now += 1234;
+    AnimResetAnimationStatus(rig.handle, 0);
+    EXPECT_EQ(u->seqInfo[0].time, 0);
+    EXPECT_EQ(u->seqInfo[0].useCount, 0u);
+    EXPECT_FLOAT_EQ(u->seqInfo[0].timeScale, 1.0f);
+    EXPECT_EQ(u->blendStatus[1].remaining, 0);
+    EXPECT_EQ(u->lastTime, IAnimGetCurrTimeMs());
+    EXPECT_EQ(u->seqFinishedHandler, nullptr);
+    EXPECT_EQ(u->status[0]->base.flags, STATUS_RESTART);
+    EXPECT_EQ(u->layerStatus[0].base.flags, STATUS_RESTART);
+    rig.Close();
+    AnimSetClockFunction(nullptr);
+}
+
+// An attachment shows while its own visibility is above 0 and the geoset
+// animation gating it is visible.
+TEST(AnimSequences, AnAttachmentShowsByItsVisibilityAndItsGeoset) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1}, [](CAnimData& d) { d.modelObjs.SetCount(2); }, 1);
+    rig.data->modelObjs[0].visibleGeoset = 255;
+    rig.data->modelObjs[1].visibleGeoset = 0;
+    rig.unique->modelStatus.SetCount(2);
+    rig.unique->geosetStatus[0].base.flags = STATUS_VISIBLE;
+    EXPECT_TRUE(AnimIsAttachmentEnabled(rig.handle, 0));
+    EXPECT_TRUE(AnimIsAttachmentEnabled(rig.handle, 1));
+    rig.unique->geosetStatus[0].base.flags = 0;
+    EXPECT_TRUE(AnimIsAttachmentEnabled(rig.handle, 0));
+    EXPECT_FALSE(AnimIsAttachmentEnabled(rig.handle, 1));
+    rig.unique->modelStatus[0].visibility = 0.0f;
+    EXPECT_FALSE(AnimIsAttachmentEnabled(rig.handle, 0));
+    rig.Close();
+}
