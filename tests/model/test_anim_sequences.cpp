@@ -121,6 +121,11 @@ TEST(AnimSequences, FootstepPhaseSplitBodiesLocksAndReplays) {
                                            Seq(3000, 3100, SEQ_NON_LOOPING, "Wave")},
                                           {-1, 0, 1});
     ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    // An eighth of Walk is 62.5 ms of Run: the half rounds away from zero.
+    rig.unique->seqInfo[0].time = 125;
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    EXPECT_EQ(rig.unique->seqInfo[1].time, 2063);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
     rig.unique->seqInfo[0].time = 400;  // 40 % of Walk
     ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
     EXPECT_EQ(rig.unique->seqInfo[1].time, 2200);  // 40 % of Run
@@ -374,6 +379,10 @@ TEST(AnimSequences, RestartMarksClearAfterAPassAndAResetStartsAfresh) {
     ISetSequenceUnchanged(u, rig.data);
     EXPECT_FALSE(u->status[1]->base.flags & STATUS_RESTART);
     EXPECT_TRUE(u->flags & ANIM_RESTARTS_CLEARED);
+    // A new start marks the flat statuses again.
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, SEQ_SET_RESET), 1);
+    EXPECT_TRUE(u->cameraStatus[0].base.flags & STATUS_RESTART);
+    EXPECT_TRUE(u->geosetStatus[0].base.flags & STATUS_RESTART);
     // A full reset.
     u->seqInfo[0].time = 700;
     u->seqInfo[0].timeScale = 3.0f;
