@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AnimTestUtil.h"
+#include "model/anim/MatrixStack.h"
 
 using namespace NVeltrax;
 using animtest::Seq;
@@ -417,4 +418,206 @@ TEST(AnimSequences, AnAttachmentShowsByItsVisibilityAndItsGeoset) {
     rig.unique->modelStatus[0].visibility = 0.0f;
     EXPECT_FALSE(AnimIsAttachmentEnabled(rig.handle, 0));
     rig.Close();
+}
+
+namespace {
+
+std::vector<uint32_t> g_ownFinished;
+int OwnFinished(uint32_t id, void*) {
+    g_ownFinished.push_back(id);
+    return 1;
+}
+int StopAdvance(uint32_t, void*) { return 0; }
+
+struct EventCall {
+    std::string name;
+    C3Vector position;
+    uint32_t ms;
+};
+std::vector<EventCall> g_events;
+void OnEvent(const char* name, const C3Vector& position, void*, uint32_t ms) {
+    g_events.push_back({name, position, ms});
+}
+
+}  // namespace
+
+// One advance: the global sequences wrap by their duration, the emitters and
+// ribbons get the step in seconds, the instance notes the clock; paused, no
+// sequence moves and the step is 0; a sequence nobody plays moves only while
+// kept running and then never reports; a loop reports at every wrap; a
+// sequence's own handler comes before the model's; a handler answering 0
+// stops the advance before the later sequences.
+TEST(AnimSequences, AdvanceScalesPausesKeepsRunningAndStopsOnAHandler) {
+    g_now = 5000;
+    AnimSetClockFunction(Now);
+    AnimInitialize();
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000, 0, "Loop"), Seq(2000, 3000, SEQ_NON_LOOPING, "Once"),
+                                           Seq(4000, 5000, SEQ_NON_LOOPING, "Once Two")},
+                                          {-1, 0}, [](CAnimData& d) {
+                                              d.globalSeqDuration.SetCount(1);
+                                              d.globalSeqDuration[0] = 500;
+                                          });
+    CAnim* u = rig.unique;
+    static const char* const names[] = {"Loop", "Once"};
+    AnimSetSequenceOrdering(rig.handle, names, 2);
+    u->emitterStatus.SetCount(1);
+    u->ribbonStatus.SetCount(1);
+    u->globalSeqTime[0] = 0;
+    AnimSetSeqFinishedHandler(rig.handle, OnFinished, nullptr);
+    g_finished.clear();
+    g_ownFinished.clear();
+    uint32_t stamp = 500;
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    AnimAdvanceTime(rig.handle, ++stamp);
+    g_now += 700;
+    ASSERT_EQ(AnimAdvanceTime(rig.handle, ++stamp), 1);
+    EXPECT_EQ(u->seqInfo[0].time, 700);
+    EXPECT_EQ(u->globalSeqTime[0], 200u);
+    EXPECT_FLOAT_EQ(u->emitterStatus[0].step, 0.7f);
+    EXPECT_FLOAT_EQ(u->ribbonStatus[0].step, 0.7f);
+    EXPECT_EQ(u->lastTime, g_now);
+    AnimResetGlobalSequenceTimes(rig.handle);
+    EXPECT_EQ(u->globalSeqTime[0], 0u);
+    // Paused.
+    AnimPauseTime(rig.handle, 1);
+    g_now += 100;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(u->seqInfo[0].time, 700);
+    EXPECT_EQ(u->seqInfo[0].deltaTime, 0);
+    EXPECT_FLOAT_EQ(u->emitterStatus[0].step, 0.0f);
+    EXPECT_EQ(u->lastTime, g_now);
+    AnimPauseTime(rig.handle, 0);
+    // Kept running, an unplayed one-shot moves, holds its end, and reports nothing.
+    u->seqInfo[1].keepRunning = 1;
+    u->seqInfo[1].time = 2900;
+    u->seqInfo[0].time = 100;
+    g_now += 200;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(u->seqInfo[1].time, 3000);
+    EXPECT_TRUE(g_finished.empty());
+    u->seqInfo[1].keepRunning = 0;
+    u->seqInfo[1].time = 2100;
+    // The loop reports at each of two wraps.
+    for (int i = 0; i < 2; ++i) {
+        u->seqInfo[0].time = 900;
+        g_now += 200;
+        AnimAdvanceTime(rig.handle, ++stamp);
+    }
+    EXPECT_EQ(g_finished, (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(u->seqInfo[1].time, 2100);  // nobody plays it now
+    // The id's handler is the primary's and the variation's, and comes first.
+    AnimSetSeqFinishedHandler(rig.handle, 1, OwnFinished, nullptr);
+    EXPECT_EQ(u->seqInfo[2].finishedHandler, OwnFinished);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    u->seqInfo[1].time = 2900;
+    g_now += 200;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(g_ownFinished, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(g_finished.size(), 2u);
+    // Played backward with a replay left, a one-shot starts again at its end.
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    u->seqInfo[1].replaysLeft = 1;
+    AnimSetTimeScale(rig.handle, -1.0f);
+    u->seqInfo[1].time = 2100;
+    g_now += 200;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(u->seqInfo[1].time, 3000);
+    EXPECT_EQ(u->seqInfo[1].replaysLeft, 0u);
+    // The upper body plays the variation; forcing the id's time reaches it
+    // when the primary is not played, and the next advance adds nothing.
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    ASSERT_EQ(AnimSetSequenceFidget(rig.handle, 1, 1, 1, 0), 1);
+    ASSERT_EQ(u->status[1]->base.seqIndex, 2);
+    ASSERT_EQ(AnimForceSequenceTime(rig.handle, 1, 0x7FFFFFFF), 1);
+    EXPECT_EQ(u->seqInfo[2].time, 5000);
+    EXPECT_EQ(u->seqInfo[2].finished, 1u);
+    EXPECT_EQ(g_ownFinished.size(), 1u);  // suppressed
+    int32_t loopTime = u->seqInfo[0].time;
+    g_now += 100;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(u->seqInfo[0].time, loopTime);
+    // The object's time scale is its sequence's.
+    ASSERT_EQ(AnimSetObjectTimeScale(rig.handle, 1, 2.0f), 1);
+    EXPECT_FLOAT_EQ(u->seqInfo[2].timeScale, 2.0f);
+    // A handler answering 0 ends the advance: the upper body's sequence waits.
+    ASSERT_EQ(AnimSetSequenceFidget(rig.handle, 1, 1, 1, 0), 1);
+    u->seqInfo[2].time = 4000;
+    AnimSetSeqFinishedHandler(rig.handle, StopAdvance, nullptr);
+    u->seqInfo[0].time = 900;
+    g_now += 200;
+    EXPECT_EQ(AnimAdvanceTime(rig.handle, ++stamp), 0);
+    EXPECT_EQ(u->seqInfo[2].time, 4000);
+    // Forcing the primary's time calls no handler either.
+    AnimSetSeqFinishedHandler(rig.handle, OnFinished, nullptr);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, SEQ_SET_RESET), 1);
+    size_t before = g_ownFinished.size();
+    AnimForceCurrentSequenceTime(rig.handle, 0x7FFFFFFF);
+    EXPECT_EQ(u->seqInfo[1].time, 3000);
+    EXPECT_EQ(g_ownFinished.size(), before);
+    int32_t other = u->seqInfo[2].time;
+    g_now += 100;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(u->seqInfo[2].time, other);
+    rig.Close();
+    AnimSetClockFunction(nullptr);
+}
+
+// An event reports its name, its place through the world matrix and the
+// milliseconds since its key, played backward too; a paused instance
+// reports nothing, even on a restart.
+TEST(AnimSequences, EventsReportNamePlaceAndTimeSinceTheirKey) {
+    g_now = 9000;
+    AnimSetClockFunction(Now);
+    AnimInitialize();
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000, 0, "Loop")}, {-1}, [](CAnimData& d) {
+        d.events.SetCount(1);
+        QStrCopy(d.events[0].name, "SndStep", sizeof d.events[0].name);
+        d.events[0].eventTrack.SetNumKeys(1, 4);
+        d.events[0].eventTrack.AddKey(500);
+    });
+    animtest::IndexTrack(rig.data->events[0].eventTrack, *rig.data);
+    rig.data->flags &= uint8_t(~FLAG_STATIC);
+    CAnim* u = rig.unique;
+    u->eventStatus.SetCount(1);
+    u->eventStatus[0].position = C3Vector(1, 2, 3);
+    AnimSetEventCallback(rig.handle, OnEvent, nullptr);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    TQFixedArray<C3Vector> pivots;
+    WorldMatrixPush();
+    WorldMatrixLoadIdentity();
+    WorldMatrixTranslate(C3Vector(10, 0, 0));
+    g_events.clear();
+    uint32_t stamp = 900;
+    // Paused with the restart mark and the time past the key: nothing.
+    u->seqInfo[0].time = 600;
+    u->eventStatus[0].base.flags = STATUS_RESTART;
+    AnimPauseTime(rig.handle, 1);
+    AnimAdvanceTime(rig.handle, ++stamp);
+    AnimProcessEvents(rig.handle, pivots);
+    EXPECT_TRUE(g_events.empty());
+    AnimPauseTime(rig.handle, 0);
+    u->flags &= uint8_t(~ANIM_EVENT_RESTARTS_CLEARED);
+    u->eventStatus[0].base.flags = 0;
+    // Forward over the key.
+    u->seqInfo[0].time = 450;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    AnimProcessEvents(rig.handle, pivots);
+    g_now += 70;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    AnimProcessEvents(rig.handle, pivots);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].name, "SndStep");
+    EXPECT_FLOAT_EQ(g_events[0].position.x, 11.0f);
+    EXPECT_FLOAT_EQ(g_events[0].position.z, 3.0f);
+    EXPECT_EQ(g_events[0].ms, 20u);
+    // Backward over it: the time since the key counts around the loop.
+    AnimSetTimeScale(rig.handle, -1.0f);
+    g_now += 70;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    AnimProcessEvents(rig.handle, pivots);
+    ASSERT_EQ(g_events.size(), 2u);
+    EXPECT_EQ(g_events[1].ms, 950u);
+    WorldMatrixPop();
+    rig.Close();
+    AnimSetClockFunction(nullptr);
 }
