@@ -554,10 +554,13 @@ TEST(AnimSequences, AdvanceScalesPausesKeepsRunningAndStopsOnAHandler) {
     AnimForceCurrentSequenceTime(rig.handle, 0x7FFFFFFF);
     EXPECT_EQ(u->seqInfo[1].time, 3000);
     EXPECT_EQ(g_ownFinished.size(), before);
-    int32_t other = u->seqInfo[2].time;
+    // And the jump is not followed by the frame's time.
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, SEQ_SET_RESET), 1);
+    AnimForceCurrentSequenceTime(rig.handle, 300);
+    EXPECT_EQ(u->seqInfo[0].time, 300);
     g_now += 100;
     AnimAdvanceTime(rig.handle, ++stamp);
-    EXPECT_EQ(u->seqInfo[2].time, other);
+    EXPECT_EQ(u->seqInfo[0].time, 300);
     rig.Close();
     AnimSetClockFunction(nullptr);
 }
