@@ -1097,3 +1097,95 @@ TEST_F(AnimModelTest, RemovedLinksDarkenTheChildAndCopiesKeepTheirGlow) {
     ModelHandleClose(child);
     GxuLightShutdown();
 }
+
+namespace {
+
+CAnim* RigAnim(HMODEL__* model) { return AnimFromHandle(ModelFromHandle(model)->data->m_anim); }
+
+HMODEL__* FinishedRig() {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    rigtest::Finish(model, rigtest::RigOptions());
+    return model;
+}
+
+}  // namespace
+
+// The commands a model passes on to the models at its visible attachment
+// points: the forced times (a sequence id becomes 0 for the links), the time
+// scales and the callback removal reach the whole tree; a pause, a global
+// reset and an event callback go one level down, the callback to hidden
+// points too. A loaded model without animation refuses with last error 3.
+TEST_F(AnimModelTest, CommandsReachTheLinkedModelsAsFarAsTheyShould) {
+    HMODEL__* parent = FinishedRig();
+    HMODEL__* child = FinishedRig();
+    HMODEL__* grand = FinishedRig();
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    ASSERT_EQ(ModelAddLink(child, 0, grand, 1.0f), 1);
+    CAnim* p = RigAnim(parent);
+    CAnim* c = RigAnim(child);
+    CAnim* g = RigAnim(grand);
+    ASSERT_EQ(ModelSetSequence(parent, 1, 0), 1);  // Attack
+    ASSERT_EQ(ModelSetSequence(child, 0, 0), 1);   // Stand
+    ASSERT_EQ(ModelSetSequence(grand, 0, 0), 1);
+    EXPECT_EQ(ModelForceSequenceTime(parent, 1, 200, 1), 1);
+    EXPECT_EQ(p->seqInfo[1].time, 1200);
+    EXPECT_EQ(c->seqInfo[0].time, 200);
+    EXPECT_EQ(g->seqInfo[0].time, 200);
+    EXPECT_EQ(ModelForceCurrentSequenceTime(parent, 300, 1), 1);
+    EXPECT_EQ(c->seqInfo[0].time, 300);
+    EXPECT_EQ(g->seqInfo[0].time, 300);
+    ModelSetTimeScale(parent, 2.0f, 1);
+    EXPECT_FLOAT_EQ(c->seqInfo[0].timeScale, 2.0f);
+    EXPECT_FLOAT_EQ(g->seqInfo[0].timeScale, 2.0f);
+    EXPECT_EQ(ModelSetObjectTimeScale(parent, 0, 3.0f, 1), 1);
+    EXPECT_FLOAT_EQ(p->seqInfo[1].timeScale, 3.0f);
+    EXPECT_FLOAT_EQ(c->seqInfo[0].timeScale, 3.0f);
+    EXPECT_FLOAT_EQ(g->seqInfo[0].timeScale, 3.0f);
+    ModelPauseTime(parent, 1, 1);
+    EXPECT_TRUE(c->flags & ANIM_PAUSED);
+    EXPECT_FALSE(g->flags & ANIM_PAUSED);
+    ModelPauseTime(parent, 0, 1);
+    for (CAnim* a : {c, g}) {
+        a->Data()->globalSeqDuration.SetCount(1);
+        a->Data()->globalSeqDuration[0] = 1000;
+        a->globalSeqTime.SetCount(1);
+        a->globalSeqTime[0] = 77;
+    }
+    EXPECT_EQ(ModelResetGlobalSequenceTimes(parent, 1), 1);
+    EXPECT_EQ(c->globalSeqTime[0], 0u);
+    EXPECT_EQ(g->globalSeqTime[0], 77u);
+    for (HMODEL__* m : {child, grand}) {
+        ModelSetSeqFinishedHandler(m, OnFinished, nullptr);
+        ModelSetSeqFinishedHandler(m, 0, OnFinished, nullptr);
+    }
+    ModelRemoveAllAnimCallbacks(parent, 1);
+    for (CAnim* a : {c, g}) {
+        EXPECT_EQ(a->seqFinishedHandler, nullptr);
+        EXPECT_EQ(a->seqInfo[0].finishedHandler, nullptr);
+    }
+    // The parent's hand hidden: a time scale stops there, an event callback does not.
+    p->modelStatus[0].visibility = 0.0f;
+    auto* pd = static_cast<CModelComplex*>(ModelFromHandle(parent)->data);
+    for (uint32_t i = 0; i < pd->m_attachmentState.Count(); ++i) {
+        pd->m_attachmentState[i] = 0;
+    }
+    ModelSetTimeScale(parent, 5.0f, 1);
+    EXPECT_FLOAT_EQ(c->seqInfo[0].timeScale, 3.0f);
+    ModelSetEventCallback(parent, OnEvent, nullptr, 1);
+    EXPECT_NE(c->eventCallback, nullptr);
+    EXPECT_EQ(g->eventCallback, nullptr);
+    // Without its animation a loaded model refuses the sequence calls.
+    HMODEL__* bare = FinishedRig();
+    CModelBase* bd = ModelFromHandle(bare)->data;
+    HandleClose(reinterpret_cast<HOBJECT__*>(bd->m_anim));
+    bd->m_anim = nullptr;
+    QErrSetLastError(0);
+    EXPECT_EQ(ModelSetSequence(bare, 0, 0), 0);
+    EXPECT_EQ(QErrGetLastError(), 3u);
+    QErrSetLastError(0);
+    EXPECT_EQ(ModelLockObjectSequence(bare, 0, 1), 0);
+    EXPECT_EQ(QErrGetLastError(), 0u);
+    for (HMODEL__* m : {bare, grand, child, parent}) {
+        ModelHandleClose(m);
+    }
+}
