@@ -1189,3 +1189,39 @@ TEST_F(AnimModelTest, CommandsReachTheLinkedModelsAsFarAsTheyShould) {
         ModelHandleClose(m);
     }
 }
+
+namespace {
+
+C3Vector g_eventPlace;
+void OnEventPlace(const char*, const C3Vector& position, void*, uint32_t) { g_eventPlace = position; }
+
+}  // namespace
+
+// A linked model's events are placed by its own last world matrix, and its
+// event object's position is given in the world unless asked for locally.
+TEST_F(AnimModelTest, ALinkedModelsEventsArePlacedByItsOwnMatrix) {
+    HMODEL__* parent = FinishedRig();
+    HMODEL__* child = FinishedRig();
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    CModelBase* cd = ModelFromHandle(child)->data;
+    cd->m_transform = C44Matrix();
+    cd->m_transform.Translate(C3Vector(5.0f, 0.0f, 0.0f));
+    RigAnim(child)->eventStatus[0].position = C3Vector(0.0f, 1.0f, 0.0f);
+    ModelSetEventCallback(child, OnEventPlace, nullptr, 0);
+    ASSERT_EQ(ModelSetSequence(child, 1, 0), 1);  // Attack, the Step at 1200
+    RigAnim(child)->seqInfo[1].time = 1199;
+    Advance(child, 0);
+    ModelProcessEvents(parent, C44Matrix());
+    Advance(child, 5);
+    g_eventPlace = C3Vector(-1, -1, -1);
+    ModelProcessEvents(parent, C44Matrix());
+    EXPECT_FLOAT_EQ(g_eventPlace.x, 5.0f);
+    EXPECT_FLOAT_EQ(g_eventPlace.y, 1.0f);
+    C3Vector at;
+    ASSERT_EQ(ModelGetEventObjectPosition(child, 2, 0, &at), 1);
+    EXPECT_FLOAT_EQ(at.x, 5.0f);
+    ASSERT_EQ(ModelGetEventObjectPosition(child, 2, 1, &at), 1);
+    EXPECT_FLOAT_EQ(at.x, 0.0f);
+    ModelHandleClose(child);
+    ModelHandleClose(parent);
+}
