@@ -413,4 +413,76 @@ TEST(AnimHierarchy, RemoveAndBasisKeepTheScale) {
     WorldMatrixPop();
 }
 
+// Each part Remove can take out, a row index past 3, a pushed top popped
+// back, and a rotation by angle and axis matching its quaternion.
+TEST(AnimHierarchy, TheStackRemovesPartsAndKeepsItsTop) {
+    C44Matrix m;
+    m.Rotate(0.7f, C3Vector(0, 0, 1), true);
+    m.Scale(C3Vector(2, 3, 4));
+    m.m30 = 5;
+    m.m31 = 6;
+    m.m32 = 7;
+    const struct {
+        uint32_t flags;
+        float rowLength[3];
+        bool diagonal;
+        bool translation;
+    } rows[] = {
+        {1, {2, 3, 4}, false, false}, {2, {1, 1, 1}, false, true}, {3, {1, 1, 1}, false, false},
+        {6, {1, 1, 1}, true, true},   {7, {1, 1, 1}, true, false},
+    };
+    for (const auto& row : rows) {
+        WorldMatrixPush();
+        WorldMatrixLoad(m);
+        WorldMatrixRemove(row.flags);
+        C3Vector r[4];
+        for (uint32_t i = 0; i < 4; ++i) {
+            WorldMatrixGetRow(i, &r[i]);
+        }
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(r[i].Mag(), row.rowLength[i], 1e-5f) << row.flags << " row " << i;
+        }
+        if (row.diagonal) {
+            EXPECT_NEAR(r[0].x, 1.0f, 1e-6f) << row.flags;
+            EXPECT_NEAR(r[1].y, 1.0f, 1e-6f) << row.flags;
+        } else {
+            EXPECT_GT(std::fabs(r[0].y), 0.1f) << row.flags;  // the rotation stays
+        }
+        EXPECT_FLOAT_EQ(r[3].x, row.translation ? 5.0f : 0.0f) << row.flags;
+        WorldMatrixPop();
+    }
+    WorldMatrixPush();
+    WorldMatrixLoad(m);
+    C3Vector untouched(9, 9, 9);
+    WorldMatrixGetRow(4, &untouched);
+    EXPECT_FLOAT_EQ(untouched.x, 9.0f);
+    WorldMatrixSetRow(3, C3Vector(1, 2, 3));
+    WorldMatrixSetRow(4, C3Vector(8, 8, 8));
+    C3Vector t;
+    WorldMatrixGetRow(3, &t);
+    EXPECT_FLOAT_EQ(t.y, 2.0f);
+    // A push copies the top; the pop gives the old one back.
+    WorldMatrixPush();
+    WorldMatrixGetRow(3, &t);
+    EXPECT_FLOAT_EQ(t.z, 3.0f);
+    WorldMatrixLoadIdentity();
+    WorldMatrixPop();
+    WorldMatrixGetRow(3, &t);
+    EXPECT_FLOAT_EQ(t.x, 1.0f);
+    // Angle and axis turn as the quaternion of the same turn does.
+    WorldMatrixLoadIdentity();
+    WorldMatrixRotate(0.5f, C3Vector(0, 1, 0));
+    C3Vector a(1, 0, 0);
+    WorldMatrixTransform(&a);
+    WorldMatrixLoadIdentity();
+    WorldMatrixRotate(C4Quaternion(0, std::sin(0.25f), 0, std::cos(0.25f)));
+    C3Vector b(1, 0, 0);
+    WorldMatrixTransform(&b);
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+    EXPECT_GT(std::fabs(a.z), 0.1f);
+    WorldMatrixPop();
+    EXPECT_EQ(WorldMatrixDepth(), 1u);
+}
+
 }  // namespace
