@@ -94,7 +94,7 @@ struct PassOutput {
 // One pass at `time`; with `restart` the sequence is set again first, so
 // every track searches its keys afresh.
 PassOutput RunPass(animtest::Rig& rig, const std::vector<C3Vector>& pivots, const C44Matrix& placement, int32_t time,
-                   bool restart = true) {
+                   bool restart = true, C3Vector camVec = C3Vector(1, 0, 0), uint32_t overrideSeqId = 0xFFFFFFFFu) {
     if (restart) {
         AnimSetSequence(rig.handle, 0, SEQ_SET_RESET);
     }
@@ -110,9 +110,10 @@ PassOutput RunPass(animtest::Rig& rig, const std::vector<C3Vector>& pivots, cons
     data.boneMtx = out.bones.data();
     data.numBones = uint32_t(out.bones.size());
     data.pivots = &piv;
-    C3Vector cam, camVec(1, 0, 0);
+    C3Vector cam;
     data.cameraPos = &cam;
     data.cameraVector = &camVec;
+    data.overrideSeqId = overrideSeqId;
     WorldMatrixPush();
     WorldMatrixLoad(placement);
     AnimAnimateModel(rig.handle, data);
@@ -382,6 +383,156 @@ TEST(AnimHierarchy, LookAtTurnsTheObjectAndATargetAtItselfIsSkipped) {
     EXPECT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);
     EXPECT_EQ(rig.unique->lookAtTarget.Count(), 0u);
     EXPECT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);  // nothing to remove
+    rig.Close();
+}
+
+namespace {
+
+C3Vector Img(const C44Matrix& m, float x, float y, float z) { return C3Vector(x, y, z) * m; }
+
+void ExpectPoint(const C3Vector& got, float x, float y, float z, const std::string& what) {
+    EXPECT_NEAR(got.x, x, 2e-4f) << what;
+    EXPECT_NEAR(got.y, y, 2e-4f) << what;
+    EXPECT_NEAR(got.z, z, 2e-4f) << what;
+}
+
+const float kHalfTurn = 0.70710677f;  // sin and cos of 45 degrees
+
+// A parent bone keyed to (5, 0, 0), a quarter turn about z and scale 2, or
+// without the turn; its child at pivot (1, 0, 0) with no keys.
+animtest::Rig InheritRig(bool turned) {
+    return animtest::MakeRig({Seq(0, 1000)}, {-1, 0}, [turned](CAnimData& d) {
+        d.bones[0].translation.SetNumKeys(1);
+        d.bones[0].translation.AddKey(0, C3Vector(5, 0, 0));
+        if (turned) {
+            d.bones[0].rotation.SetNumKeys(1);
+            d.bones[0].rotation.AddKey(0, C4Quaternion(0, 0, kHalfTurn, kHalfTurn));
+        }
+        d.bones[0].scaling.SetNumKeys(1);
+        d.bones[0].scaling.AddKey(0, C3Vector(2, 2, 2));
+    });
+}
+
+}  // namespace
+
+// Each of the don't-inherit values, where the pass takes the parent's part
+// out and puts the model's back: under a translated model and a turned,
+// scaled parent, and under a turned, scaled model and an unturned parent
+// (so the model's axes and scale must come back). The points are the
+// child's pivot and one unit beyond it along x.
+TEST(AnimHierarchy, EachDontInheritValuePutsTheModelsPartBack) {
+    struct Row {
+        uint8_t flags;
+        C3Vector atPivot, beyond;
+    };
+    const Row translated[] = {
+        {0, {15, 22, 30}, {15, 24, 30}},  {1, {-40, 22, 60}, {-40, 24, 60}}, {2, {15, 22, 30}, {15, 23, 30}},
+        {3, {-40, 21, 60}, {-40, 22, 60}}, {4, {15, 22, 30}, {17, 22, 30}},   {5, {-38, 20, 60}, {-36, 20, 60}},
+        {6, {15, 22, 30}, {16, 22, 30}},  {7, {-39, 20, 60}, {-38, 20, 60}},
+    };
+    const Row turned[] = {
+        {0, {0, 21, 0}, {0, 27, 0}}, {1, {0, 6, 0}, {0, 12, 0}}, {2, {0, 21, 0}, {0, 24, 0}}, {3, {0, 3, 0}, {0, 6, 0}},
+        {4, {0, 21, 0}, {0, 27, 0}}, {5, {0, 6, 0}, {0, 12, 0}}, {6, {0, 21, 0}, {0, 24, 0}}, {7, {0, 3, 0}, {0, 6, 0}},
+    };
+    C44Matrix moved;
+    moved.Translate(C3Vector(10, 20, 30));
+    C44Matrix spun;
+    spun.Rotate(1.5707964f, C3Vector(0, 0, 1), true);
+    spun.Scale(C3Vector(3, 3, 3));
+    const struct {
+        const char* name;
+        bool parentTurned;
+        const C44Matrix* placement;
+        const Row* rows;
+    } setups[] = {{"translated model", true, &moved, translated}, {"turned model", false, &spun, turned}};
+    for (const auto& setup : setups) {
+        animtest::Rig rig = InheritRig(setup.parentTurned);
+        for (int i = 0; i < 8; ++i) {
+            const Row& row = setup.rows[i];
+            rig.data->bones[1].flags = row.flags;
+            PassOutput out = RunPass(rig, {C3Vector(0, 0, 0), C3Vector(1, 0, 0)}, *setup.placement, 0);
+            std::string what = std::string(setup.name) + " flags " + std::to_string(row.flags);
+            ExpectPoint(Img(out.bones[1], 1, 0, 0), row.atPivot.x, row.atPivot.y, row.atPivot.z, what + " pivot");
+            ExpectPoint(Img(out.bones[1], 2, 0, 0), row.beyond.x, row.beyond.y, row.beyond.z, what + " beyond");
+        }
+        rig.Close();
+    }
+    // A parent pivot away from the origin: the child that ignores the
+    // parent's translation still stands at its own pivot.
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1, 0}, [](CAnimData& d) {
+        d.bones[0].translation.SetNumKeys(1);
+        d.bones[0].translation.AddKey(0, C3Vector(0, 0, 0));
+        d.bones[1].flags = 1;
+    });
+    PassOutput out = RunPass(rig, {C3Vector(0, 0, 1), C3Vector(1, 0, 0)}, C44Matrix(), 0);
+    ExpectPoint(Img(out.bones[1], 1, 0, 0), 1, 0, 0, "pivot above the root");
+    rig.Close();
+}
+
+namespace {
+
+int g_projected = 0;
+C3Segment g_projectSegment;
+int ProjectToSeven(const C3Segment& segment, float& height) {
+    ++g_projected;
+    g_projectSegment = segment;
+    height = 7.0f;
+    return 1;
+}
+
+}  // namespace
+
+// The billboards turn the child to the camera: fully (before its own keyed
+// turn, so the key still acts; from straight above its y axis is x) or about
+// one locked axis; a bone that follows the ground is dropped to the height
+// the projection finds within its range.
+TEST(AnimHierarchy, BillboardsFaceTheCameraAndProjectedBonesFollowTheGround) {
+    const struct {
+        const char* name;
+        uint8_t flags;
+        bool keyedTurn;
+        C3Vector camera;
+        C3Vector point;  // taken through the child's matrix
+        C3Vector want;
+    } rows[] = {
+        {"full", 0x38, false, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}},
+        {"full with its key", 0x38, true, {1, 0, 0}, {2, 0, 0}, {1, -1, 0}},
+        {"full from above", 0x38, false, {0, 0, -1}, {1, 1, 0}, {2, 0, 0}},
+        {"locked x", 0x08, false, {0, 1, 0}, {1, 1, 0}, {1, -1, 0}},
+        {"locked y", 0x10, false, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}},
+        {"locked z", 0x20, false, {1, 0, 0}, {1, 1, 0}, {1, -1, 0}},
+    };
+    for (const auto& row : rows) {
+        animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1, 0}, [&row](CAnimData& d) {
+            d.bones[0].translation.SetNumKeys(1);
+            d.bones[0].translation.AddKey(0, C3Vector(0, 0, 0));
+            d.bones[1].flags = row.flags;
+            if (row.keyedTurn) {
+                d.bones[1].rotation.SetNumKeys(1);
+                d.bones[1].rotation.AddKey(0, C4Quaternion(0, 0, kHalfTurn, kHalfTurn));
+            }
+        });
+        PassOutput out = RunPass(rig, {C3Vector(0, 0, 0), C3Vector(1, 0, 0)}, C44Matrix(), 0, true, row.camera);
+        ExpectPoint(Img(out.bones[1], row.point.x, row.point.y, row.point.z), row.want.x, row.want.y, row.want.z,
+                    row.name);
+        rig.Close();
+    }
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1, 0}, [](CAnimData& d) {
+        d.bones[0].translation.SetNumKeys(1);
+        d.bones[0].translation.AddKey(0, C3Vector(0, 0, 0));
+        d.bones[1].flags = OBJFLAG_FILE_4000;
+    });
+    float range = 0.0f;
+    ANIMBONEPROJECTCALLBACK before = AnimGetBoneProjectCallback(&range);
+    AnimSetBoneProjectCallback(ProjectToSeven, 20.0f);
+    g_projected = 0;
+    PassOutput out = RunPass(rig, {C3Vector(0, 0, 0), C3Vector(1, 0, 0)}, C44Matrix(), 0);
+    AnimSetBoneProjectCallback(before, range);
+    EXPECT_EQ(g_projected, 1);
+    EXPECT_FLOAT_EQ(g_projectSegment.start.z, -20.0f);
+    EXPECT_FLOAT_EQ(g_projectSegment.end.z, 20.0f);
+    EXPECT_FLOAT_EQ(g_projectSegment.end.x, 1.0f);
+    ExpectPoint(Img(out.bones[1], 1, 0, 0), 1, 0, 7, "projected");
     rig.Close();
 }
 
