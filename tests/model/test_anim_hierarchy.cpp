@@ -496,6 +496,7 @@ TEST(AnimHierarchy, BillboardsFaceTheCameraAndProjectedBonesFollowTheGround) {
         C3Vector want;
     } rows[] = {
         {"full", 0x38, false, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}},
+        {"full, a long camera vector", 0x38, false, {5, 0, 0}, {2, 0, 0}, {0, 0, 0}},
         {"full with its key", 0x38, true, {1, 0, 0}, {2, 0, 0}, {1, -1, 0}},
         {"full from above", 0x38, false, {0, 0, -1}, {1, 1, 0}, {2, 0, 0}},
         {"locked x", 0x08, false, {0, 1, 0}, {1, 1, 0}, {1, -1, 0}},
@@ -637,3 +638,51 @@ TEST(AnimHierarchy, TheStackRemovesPartsAndKeepsItsTop) {
 }
 
 }  // namespace
+
+// Blending from the pose a change started at: the blend time left falls by
+// the step whatever its direction, and a bone without keys in the new
+// sequence still turns back from the old pose. An override pass plays its
+// sequence without blending (the flag comes back after), keeps that
+// sequence running, and leaves a locked bone and its child on their own.
+TEST(AnimHierarchy, BlendsFallByTheStepAndOverridesSkipLockedBones) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000, 0, "Turned"), Seq(2000, 3000, 0, "Plain")}, {-1, 0},
+                                          [](CAnimData& d) {
+                                              d.bones[0].rotation.SetNumKeys(1);
+                                              d.bones[0].rotation.AddKey(0, C4Quaternion(0, 0, kHalfTurn, kHalfTurn));
+                                              d.bones[1].translation.SetNumKeys(1);
+                                              d.bones[1].translation.AddKey(2500, C3Vector(0, 0, 4));
+                                          });
+    rig.data->seq[1].blendTime = 100;
+    AnimEnableBlending(rig.handle, 1);
+    const std::vector<C3Vector> pivots = {C3Vector(0, 0, 0), C3Vector(1, 0, 0)};
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    PassOutput out = RunPass(rig, pivots, C44Matrix(), 0, false);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 0, 1, 0, "turned");
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    rig.unique->seqInfo[1].deltaTime = 0;
+    out = RunPass(rig, pivots, C44Matrix(), 2000, false);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 0, 1, 0, "the blend's start");
+    // Played backward by half the blend time: halfway back.
+    rig.unique->seqInfo[1].deltaTime = -50;
+    out = RunPass(rig, pivots, C44Matrix(), 2000, false);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 0.70710677f, 0.70710677f, 0, "halfway");
+    EXPECT_EQ(rig.unique->blendStatus[0].remaining, 50);
+    rig.unique->seqInfo[1].deltaTime = 60;
+    out = RunPass(rig, pivots, C44Matrix(), 2000, false);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 1, 0, 0, "blended out");
+    EXPECT_EQ(rig.unique->blendStatus[0].remaining, 0);
+    // Override with the turned sequence (id 0): no blend, the flag returns.
+    rig.unique->seqInfo[1].deltaTime = 0;
+    out = RunPass(rig, pivots, C44Matrix(), 2000, false, C3Vector(1, 0, 0), 0);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 0, 1, 0, "override");
+    EXPECT_TRUE(rig.unique->flags & ANIM_BLENDING);
+    EXPECT_EQ(rig.unique->blendStatus[0].remaining, 0);
+    EXPECT_EQ(rig.unique->seqInfo[0].keepRunning, 1u);
+    // A locked root keeps its own sequence under the override, its child too.
+    ASSERT_EQ(AnimLockObjectSequence(rig.handle, 0, 1), 1);
+    rig.unique->seqInfo[1].time = 2500;
+    out = RunPass(rig, pivots, C44Matrix(), 2500, false, C3Vector(1, 0, 0), 0);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 1, 0, 0, "locked root");
+    ExpectPoint(Img(out.bones[1], 1, 0, 0), 1, 0, 4, "its child");
+    rig.Close();
+}
