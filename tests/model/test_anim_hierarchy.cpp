@@ -673,10 +673,12 @@ TEST(AnimHierarchy, BlendsFallByTheStepAndOverridesSkipLockedBones) {
     EXPECT_EQ(rig.unique->blendStatus[0].remaining, 0);
     // Override with the turned sequence (id 0): no blend, the flag returns.
     rig.unique->seqInfo[1].deltaTime = 0;
+    rig.unique->blendStatus[0].remaining = 50;
     out = RunPass(rig, pivots, C44Matrix(), 2000, false, C3Vector(1, 0, 0), 0);
     ExpectPoint(Img(out.bones[0], 1, 0, 0), 0, 1, 0, "override");
     EXPECT_TRUE(rig.unique->flags & ANIM_BLENDING);
-    EXPECT_EQ(rig.unique->blendStatus[0].remaining, 0);
+    EXPECT_EQ(rig.unique->blendStatus[0].remaining, 50);  // untouched by the override
+    rig.unique->blendStatus[0].remaining = 0;
     EXPECT_EQ(rig.unique->seqInfo[0].keepRunning, 1u);
     // A locked root keeps its own sequence under the override, its child too.
     ASSERT_EQ(AnimLockObjectSequence(rig.handle, 0, 1), 1);
