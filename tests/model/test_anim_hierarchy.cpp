@@ -674,6 +674,7 @@ TEST(AnimHierarchy, BlendsFallByTheStepAndOverridesSkipLockedBones) {
     // Override with the turned sequence (id 0): no blend, the flag returns.
     rig.unique->seqInfo[1].deltaTime = 0;
     rig.unique->blendStatus[0].remaining = 50;
+    rig.unique->blendStatus[0].fromRotation = C4Quaternion(0, 0, 0, 1);
     out = RunPass(rig, pivots, C44Matrix(), 2000, false, C3Vector(1, 0, 0), 0);
     ExpectPoint(Img(out.bones[0], 1, 0, 0), 0, 1, 0, "override");
     EXPECT_TRUE(rig.unique->flags & ANIM_BLENDING);
