@@ -689,3 +689,64 @@ TEST(AnimHierarchy, BlendsFallByTheStepAndOverridesSkipLockedBones) {
     ExpectPoint(Img(out.bones[1], 1, 0, 0), 1, 0, 4, "its child");
     rig.Close();
 }
+
+// Each pass starts the texture matrices from the identity, marks the layers'
+// texture ids unchanged unless a key writes them, and a geoset that changes
+// its visibility lets the pass clear the restart marks again.
+TEST(AnimHierarchy, EachPassStartsTexturesAndLayersAfresh) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1}, [](CAnimData& d) {
+        d.bones[0].translation.SetNumKeys(1);
+        d.bones[0].translation.AddKey(0, C3Vector(0, 0, 0));
+        d.texAnims.SetCount(1);
+        d.texAnims[0].translation.SetNumKeys(1);
+        d.texAnims[0].translation.AddKey(0, C3Vector(0.25f, 0, 0));
+        d.texAnims[0].translation.SetSequenceIndices(d.seq);
+        d.matLayers.SetCount(1);
+        d.matLayers[0].layerIndex = 0;
+        d.matLayers[0].alpha.SetNumKeys(1);
+        d.matLayers[0].alpha.AddKey(0, 0.5f);
+        d.matLayers[0].alpha.SetSequenceIndices(d.seq);
+    }, 1);
+    rig.data->geosets[0].alpha.SetNumKeys(1);
+    rig.data->geosets[0].alpha.AddKey(0, 0.0f);
+    rig.data->geosets[0].alpha.SetSequenceIndices(rig.data->seq);
+    rig.unique->texAnimStatus.SetCount(1);
+    rig.unique->layerStatus.SetCount(1);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    C44Matrix texture;
+    texture.Translate(C3Vector(9, 9, 9));
+    uint8_t alpha[1] = {255};
+    uint32_t ids[1] = {5};
+    CGeosetColor colors[1];
+    C44Matrix bone;
+    TQFixedArray<C3Vector> piv;
+    piv.SetCount(1);
+    CAnimationData data;
+    data.boneMtx = &bone;
+    data.numBones = 1;
+    data.textureMtx = &texture;
+    data.numTexBones = 1;
+    data.pivots = &piv;
+    data.layerAlpha = alpha;
+    data.textureIds = ids;
+    data.numLayers = 1;
+    data.geosetColors = colors;
+    data.numGeosetColors = 1;
+    C3Vector cam, camVec(1, 0, 0);
+    data.cameraPos = &cam;
+    data.cameraVector = &camVec;
+    rig.unique->flags |= ANIM_RESTARTS_PARTLY_CLEARED;
+    for (int pass = 0; pass < 2; ++pass) {
+        WorldMatrixPush();
+        AnimAnimateModel(rig.handle, data);
+        WorldMatrixPop();
+        EXPECT_FLOAT_EQ(texture.m30, 0.25f) << pass;
+        EXPECT_FLOAT_EQ(texture.m31, 0.0f) << pass;
+        EXPECT_EQ(ids[0], 0xFFFFFFFFu) << pass;  // an alpha-only layer keeps its texture
+        EXPECT_EQ(alpha[0], 127) << pass;
+        ids[0] = 5;
+    }
+    EXPECT_FALSE(rig.unique->geosetStatus[0].base.flags & STATUS_VISIBLE);
+    EXPECT_TRUE(rig.unique->flags & ANIM_RESTARTS_CLEARED);
+    rig.Close();
+}
