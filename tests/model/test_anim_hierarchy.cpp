@@ -697,41 +697,58 @@ TEST(AnimHierarchy, EachPassStartsTexturesAndLayersAfresh) {
     animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1}, [](CAnimData& d) {
         d.bones[0].translation.SetNumKeys(1);
         d.bones[0].translation.AddKey(0, C3Vector(0, 0, 0));
-        d.texAnims.SetCount(1);
+        d.texAnims.SetCount(3);
         d.texAnims[0].translation.SetNumKeys(1);
         d.texAnims[0].translation.AddKey(0, C3Vector(0.25f, 0, 0));
         d.texAnims[0].translation.SetSequenceIndices(d.seq);
+        d.texAnims[1].rotation.SetNumKeys(1);
+        d.texAnims[1].rotation.AddKey(0, C4Quaternion(0, 0, kHalfTurn, kHalfTurn));
+        d.texAnims[1].rotation.SetSequenceIndices(d.seq);
+        d.texAnims[2].scaling.SetNumKeys(1);
+        d.texAnims[2].scaling.AddKey(0, C3Vector(2, 2, 1));
+        d.texAnims[2].scaling.SetSequenceIndices(d.seq);
         d.matLayers.SetCount(1);
         d.matLayers[0].layerIndex = 0;
         d.matLayers[0].alpha.SetNumKeys(1);
         d.matLayers[0].alpha.AddKey(0, 0.5f);
         d.matLayers[0].alpha.SetSequenceIndices(d.seq);
-    }, 1);
+    }, 2);
     rig.data->geosets[0].alpha.SetNumKeys(1);
     rig.data->geosets[0].alpha.AddKey(0, 0.0f);
     rig.data->geosets[0].alpha.SetSequenceIndices(rig.data->seq);
-    rig.unique->texAnimStatus.SetCount(1);
+    // The second geoset: half its alpha under a vertex alpha of half, and a
+    // colour whose third part is red.
+    rig.data->geosets[1].geosetId = 1;
+    rig.data->geosets[1].alpha.SetNumKeys(1);
+    rig.data->geosets[1].alpha.AddKey(0, 0.5f);
+    rig.data->geosets[1].alpha.SetSequenceIndices(rig.data->seq);
+    rig.data->geosets[1].color.SetNumKeys(1);
+    rig.data->geosets[1].color.AddKey(0, C3Color(0.2f, 0.4f, 1.0f));
+    rig.data->geosets[1].color.SetSequenceIndices(rig.data->seq);
+    rig.unique->texAnimStatus.SetCount(3);
     rig.unique->layerStatus.SetCount(1);
     ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
-    C44Matrix texture;
+    C44Matrix textures[3];
+    C44Matrix& texture = textures[0];
     texture.Translate(C3Vector(9, 9, 9));
     uint8_t alpha[1] = {255};
     uint32_t ids[1] = {5};
-    CGeosetColor colors[1];
+    CGeosetColor colors[2];
+    colors[1].m_vertexAlpha = 0.5f;
     C44Matrix bone;
     TQFixedArray<C3Vector> piv;
     piv.SetCount(1);
     CAnimationData data;
     data.boneMtx = &bone;
     data.numBones = 1;
-    data.textureMtx = &texture;
-    data.numTexBones = 1;
+    data.textureMtx = textures;
+    data.numTexBones = 3;
     data.pivots = &piv;
     data.layerAlpha = alpha;
     data.textureIds = ids;
     data.numLayers = 1;
     data.geosetColors = colors;
-    data.numGeosetColors = 1;
+    data.numGeosetColors = 2;
     C3Vector cam, camVec(1, 0, 0);
     data.cameraPos = &cam;
     data.cameraVector = &camVec;
@@ -748,5 +765,14 @@ TEST(AnimHierarchy, EachPassStartsTexturesAndLayersAfresh) {
     }
     EXPECT_FALSE(rig.unique->geosetStatus[0].base.flags & STATUS_VISIBLE);
     EXPECT_TRUE(rig.unique->flags & ANIM_RESTARTS_CLEARED);
+    // Turned and scaled about the texture's middle.
+    ExpectPoint(Img(textures[1], 1, 0.5f, 0), 0.5f, 1, 0, "turned");
+    ExpectPoint(Img(textures[1], 0.5f, 0.5f, 0), 0.5f, 0.5f, 0, "the middle");
+    ExpectPoint(Img(textures[2], 1, 0.5f, 0), 1.5f, 0.5f, 0, "scaled");
+    EXPECT_EQ(colors[1].m_color.a(), 63);
+    EXPECT_FLOAT_EQ(colors[1].m_animAlpha, 0.5f);
+    EXPECT_EQ(colors[1].m_color.r(), 255);
+    EXPECT_EQ(colors[1].m_color.g(), 102);
+    EXPECT_EQ(colors[1].m_color.b(), 51);
     rig.Close();
 }

@@ -3,6 +3,7 @@
 // queues and passes drawn into a recording device; events, the finished
 // handler, a model linked at an attachment point, and nothing left alive.
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -860,13 +861,34 @@ TEST_F(AnimModelTest, LightAndRibbonValuesArriveClamped) {
          "key 1000 1.5\n"
          "track color linear\n"
          "key 0 2,0.5,-1\n"
-         "key 1000 2,0.5,-1\n";
+         "key 1000 2,0.5,-1\n"
+         "light Sun parent=Root type=1 color=1,1,1 intensity=1 ambcolor=1,1,1 ambintensity=1\n"
+         "pivot 0 0 0\n"
+         "light Dark parent=Root type=0 color=1,1,1 intensity=1 ambcolor=1,1,1 ambintensity=1\n"
+         "pivot 0 0 0\n"
+         "track visibility none\n"
+         "key 0 0\n"
+         "track color linear\n"
+         "key 0 0,0,0\n"
+         "ribbon Hidden parent=Root above=1 below=1 alpha=1 color=1,1,1 rate=10 life=1 rows=1 "
+         "columns=1 material=0\n"
+         "pivot 0 0 0\n"
+         "track visibility none\n"
+         "key 0 0\n"
+         "event SndTap parent=Root times=10\n"
+         "pivot 0 0 2\n";
     CStatus status;
     HMODEL__* model = FromDescription(d, "lantern.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
     Advance(model, 250);
-    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    // Placed away from the origin and turned a quarter about x: the
+    // positional light sits at its place in the world, the directional one
+    // points along the turned -z, the event stays in model space.
+    C44Matrix placement;
+    placement.Translate(C3Vector(3, 4, 5));
+    placement.Rotate(1.5707964f, C3Vector(1, 0, 0), true);
+    ModelAnimate(model, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
 
     CGxLight* light = ModelGetLight(model, 0);
     ASSERT_NE(light, nullptr);
@@ -879,14 +901,41 @@ TEST_F(AnimModelTest, LightAndRibbonValuesArriveClamped) {
     EXPECT_EQ(light->m_ambColor.g(), 63);
     EXPECT_EQ(light->m_ambColor.b(), 0);
     EXPECT_FLOAT_EQ(light->m_ambIntensity, 0.75f);
+    // Root has risen 0.25 by now: the lantern's pivot (0, 0, 1) rides with it.
+    C3Vector lantern = C3Vector(0, 0, 1.25f) * placement;
+    EXPECT_NEAR(light->m_position.x, lantern.x, 1e-4f);
+    EXPECT_NEAR(light->m_position.y, lantern.y, 1e-4f);
+    EXPECT_NEAR(light->m_position.z, lantern.z, 1e-4f);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &data));
     auto* complex = static_cast<CModelComplex*>(data);
     GxuLightUnlock(complex->m_lights[0]);  // the light comes locked
+    CGxLight* sun = ModelGetLight(model, 1);
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->m_isEnabled, 1);
+    EXPECT_NEAR(sun->m_position.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(sun->m_position.y), 1.0f, 1e-5f);  // -z turned about x
+    EXPECT_NEAR(sun->m_position.z, 0.0f, 1e-5f);
+    GxuLightUnlock(complex->m_lights[1]);
+    // A light its visibility hides is off and keeps its colour.
+    CGxLight* dark = ModelGetLight(model, 2);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_EQ(dark->m_isEnabled, 0);
+    EXPECT_EQ(dark->m_dirColor.r(), 255);
+    GxuLightUnlock(complex->m_lights[2]);
+    CAnim* anim = AnimFromHandle(complex->m_anim);
+    ASSERT_EQ(anim->eventStatus.Count(), 1u);
+    EXPECT_NEAR(anim->eventStatus[0].position.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(anim->eventStatus[0].position.z, 2.25f, 1e-4f);
 
-    ASSERT_EQ(complex->m_ribbons.Count(), 1u);
+    ASSERT_EQ(complex->m_ribbons.Count(), 2u);
     const CRibbonEmitter* ribbon = complex->m_ribbons[0];
     ASSERT_NE(ribbon, nullptr);
+    EXPECT_TRUE(ribbon->m_enabled);
+    EXPECT_FLOAT_EQ(ribbon->m_currPos.x, 3.0f);  // placed where the model is
+    EXPECT_FLOAT_EQ(ribbon->m_currPos.z, 5.0f);
+    ASSERT_NE(complex->m_ribbons[1], nullptr);
+    EXPECT_FALSE(complex->m_ribbons[1]->m_enabled);
     EXPECT_EQ(ribbon->m_above, 0.0f);
     EXPECT_EQ(ribbon->m_below, 3.0f);
     EXPECT_EQ(ribbon->m_color.a(), 255);
