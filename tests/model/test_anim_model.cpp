@@ -914,7 +914,7 @@ TEST_F(AnimModelTest, LightAndRibbonValuesArriveClamped) {
     ASSERT_NE(sun, nullptr);
     EXPECT_EQ(sun->m_isEnabled, 1);
     EXPECT_NEAR(sun->m_position.x, 0.0f, 1e-5f);
-    EXPECT_NEAR(std::fabs(sun->m_position.y), 1.0f, 1e-5f);  // -z turned about x
+    EXPECT_NEAR(sun->m_position.y, 1.0f, 1e-5f);  // -z turned a quarter about x
     EXPECT_NEAR(sun->m_position.z, 0.0f, 1e-5f);
     GxuLightUnlock(complex->m_lights[1]);
     // A light its visibility hides is off and keeps its colour.
