@@ -68,6 +68,16 @@ protected:
 
 }  // namespace
 
+namespace {
+
+HMODEL__* FinishedRig() {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    rigtest::Finish(model, rigtest::RigOptions());
+    return model;
+}
+
+}  // namespace
+
 TEST_F(AnimModelTest, LoadAnimateQueueAndDraw) {
     HMODEL__* model = rigtest::NewLoadingModel();
     HMODEL__* sword = rigtest::NewLoadingModel();
@@ -551,8 +561,33 @@ TEST_F(AnimModelTest, SpentMatrixPoolSkipsTheModelsFrame) {
     ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
     EXPECT_NE(MatrixDerefBones(smallData), nullptr);
     ModelRenderScene(nullptr);
-    ModelHandleClose(big);
-    ModelHandleClose(small);
+    // With 65534 taken, three are too many and two fit; a model whose
+    // texture matrices find no room sits the frame out too.
+    HMODEL__* three = FinishedRig();
+    HMODEL__* two = FinishedRig();
+    HMODEL__* textured = FinishedRig();
+    ModelFromHandle(three)->shared->m_numMatrices = 3;
+    ModelFromHandle(two)->shared->m_numMatrices = 2;
+    ModelFromHandle(textured)->shared->m_numTexMatrices = 1;
+    for (HMODEL__* m : {three, two, textured}) {
+        ModelSetSequence(m, 0, 0);
+    }
+    ModelFromHandle(big)->shared->m_numMatrices = 65534;
+    ++s_frame;
+    ModelAnimate(big, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    ModelAnimate(three, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    EXPECT_EQ(MatrixDerefBones(ModelFromHandle(three)->data), nullptr);
+    ModelAnimate(two, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    EXPECT_NE(MatrixDerefBones(ModelFromHandle(two)->data), nullptr);
+    ModelFromHandle(big)->shared->m_numMatrices = 65535;
+    ++s_frame;
+    ModelAnimate(big, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    ModelAnimate(textured, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    EXPECT_EQ(MatrixDerefBones(ModelFromHandle(textured)->data), nullptr);
+    EXPECT_EQ(MatrixDerefTexBones(ModelFromHandle(textured)->data), nullptr);
+    for (HMODEL__* m : {three, two, textured, big, small}) {
+        ModelHandleClose(m);
+    }
 }
 
 TEST_F(AnimModelTest, RecordedSequenceFamilyReplaysWithItsArguments) {
@@ -1063,7 +1098,7 @@ TEST_F(AnimModelTest, ModelsLinkedToAStillModelStandAtItsPlace) {
     ASSERT_TRUE(IModelDerefHandle(parent, &data));
     ASSERT_TRUE(data->IsComplex());
     ASSERT_EQ(data->m_anim, nullptr) << "its animation file animates nothing";
-    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 2.0f), 1);
     C44Matrix placement;
     placement.Translate(C3Vector(10.0f, -4.0f, 2.0f));
     Advance(parent, 10);
@@ -1073,6 +1108,18 @@ TEST_F(AnimModelTest, ModelsLinkedToAStillModelStandAtItsPlace) {
     EXPECT_FLOAT_EQ(childData->m_transform.m30, 10.0f);
     EXPECT_FLOAT_EQ(childData->m_transform.m31, -4.0f);
     EXPECT_FLOAT_EQ(childData->m_transform.m32, 2.0f);
+    // The link's scale sizes the child; the scaled flag is the parent's.
+    EXPECT_FLOAT_EQ(childData->m_transform.m00, 2.0f);
+    EXPECT_FALSE(childData->m_flags & MODEL_FLAG_SCALED);
+    // Without animation every bone matrix is the placement.
+    C44Matrix* bones = MatrixDerefBones(data);
+    ASSERT_NE(bones, nullptr);
+    EXPECT_FLOAT_EQ(bones[0].m30, 10.0f);
+    C44Matrix grown = placement;
+    grown.Scale(3.0f);
+    ModelAnimate(parent, grown, 3.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    EXPECT_TRUE(childData->m_flags & MODEL_FLAG_SCALED);
+    EXPECT_FLOAT_EQ(childData->m_transform.m00, 6.0f);
     ModelHandleClose(child);
     ModelHandleClose(parent);
     ModelCacheFlush();
@@ -1150,12 +1197,6 @@ TEST_F(AnimModelTest, RemovedLinksDarkenTheChildAndCopiesKeepTheirGlow) {
 namespace {
 
 CAnim* RigAnim(HMODEL__* model) { return AnimFromHandle(ModelFromHandle(model)->data->m_anim); }
-
-HMODEL__* FinishedRig() {
-    HMODEL__* model = rigtest::NewLoadingModel();
-    rigtest::Finish(model, rigtest::RigOptions());
-    return model;
-}
 
 }  // namespace
 
@@ -1245,6 +1286,21 @@ C3Vector g_eventPlace;
 void OnEventPlace(const char*, const C3Vector& position, void*, uint32_t) { g_eventPlace = position; }
 
 }  // namespace
+
+// An object's position is its pivot under the last placement.
+TEST_F(AnimModelTest, AnObjectsPositionIsItsPivotUnderThePlacement) {
+    HMODEL__* model = FinishedRig();
+    C44Matrix placement;
+    placement.Translate(C3Vector(10, 0, 0));
+    ModelSetSequence(model, 0, 0);
+    ModelAnimate(model, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    C3Vector at;
+    ASSERT_EQ(ModelGetObjectPosition(model, 1, &at), 1);  // Hand at (1, 0, 0)
+    EXPECT_FLOAT_EQ(at.x, 11.0f);
+    ASSERT_EQ(ModelGetModelSpacePivot(model, 1, &at), 1);
+    EXPECT_FLOAT_EQ(at.x, 1.0f);
+    ModelHandleClose(model);
+}
 
 // A linked model's events are placed by its own last world matrix, and its
 // event object's position is given in the world unless asked for locally.
