@@ -1330,3 +1330,58 @@ TEST_F(AnimModelTest, ALinkedModelsEventsArePlacedByItsOwnMatrix) {
     ModelHandleClose(child);
     ModelHandleClose(parent);
 }
+
+// What a pass writes back: the layers' animated alpha into the materials;
+// and each pass asks
+// again whether an attachment point shows, so a hidden hand stops moving
+// what it holds.
+TEST_F(AnimModelTest, APassWritesBackAlphasHitShapesAndAsksTheHandsAgain) {
+    CStatus status;
+    HMODEL__* box = FromDescription(modeltest::BoxDescription(true), "writeback.mdl", &status);
+    ASSERT_NE(box, nullptr) << modeltest::Texts(status);
+    ASSERT_EQ(ModelSetSequence(box, 0, 0), 1);
+    Advance(box, 250);
+    C44Matrix placement;
+    placement.Translate(C3Vector(4, 0, 0));
+    ModelAnimate(box, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    auto* data = static_cast<CModelComplex*>(ModelFromHandle(box)->data);
+    CMaterial* material = MaterialFromHandle(data->m_materials[0]);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->m_layers[0].m_alpha, 159);  // 1 toward 0.25, halfway to 500 ms
+    ModelHandleClose(box);
+    ModelCacheFlush();
+    // Loaded with its hit-test shape, the shape's matrix is the last bone's.
+    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(modeltest::BoxDescription(true)));
+    QStrCopy(parsed->m_fileName, "writebackhit.mdl", sizeof parsed->m_fileName);
+    CModelCreate create{};
+    create.loadFlags = MODEL_LOAD_HIT_TESTS;
+    HMODEL__* hit = ModelCreate(*parsed, &create, &status);
+    ASSERT_NE(hit, nullptr) << modeltest::Texts(status);
+    ASSERT_EQ(ModelSetSequence(hit, 0, 0), 1);
+    ModelAnimate(hit, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    auto* hitData = static_cast<CModelComplex*>(ModelFromHandle(hit)->data);
+    ASSERT_EQ(hitData->m_hitTestMatrices.Count(), 1u);
+    C44Matrix* bones = MatrixDerefBones(hitData);
+    ASSERT_NE(bones, nullptr);
+    uint32_t last = ModelFromHandle(hit)->shared->m_numMatrices - 1;
+    EXPECT_EQ(std::memcmp(&hitData->m_hitTestMatrices[0], &bones[last], sizeof(C44Matrix)), 0);
+    EXPECT_FLOAT_EQ(hitData->m_hitTestMatrices[0].m30, 4.0f);
+    ModelHandleClose(hit);
+    ModelCacheFlush();
+
+    HMODEL__* parent = FinishedRig();
+    HMODEL__* held = FinishedRig();
+    ASSERT_EQ(ModelAddLink(parent, 0, held, 1.0f), 1);
+    ModelSetSequence(parent, 0, 0);
+    ModelSetSequence(held, 0, 0);
+    ModelAnimate(parent, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    CModelBase* heldData = ModelFromHandle(held)->data;
+    EXPECT_FLOAT_EQ(heldData->m_transform.m30, 5.0f);  // the hand at (1, 0, 0)
+    RigAnim(parent)->modelStatus[0].visibility = 0.0f;
+    C44Matrix moved;
+    moved.Translate(C3Vector(40, 0, 0));
+    ModelAnimate(parent, moved, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(heldData->m_transform.m30, 5.0f);
+    ModelHandleClose(held);
+    ModelHandleClose(parent);
+}
