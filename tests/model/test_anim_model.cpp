@@ -1385,3 +1385,34 @@ TEST_F(AnimModelTest, APassWritesBackAlphasHitShapesAndAsksTheHandsAgain) {
     ModelHandleClose(held);
     ModelHandleClose(parent);
 }
+
+// A layer's texture-id key moves it to the slot it names, unless that slot
+// holds the very texture the layer shows already.
+TEST_F(AnimModelTest, ATextureFlipMovesTheLayerUnlessTheTextureIsTheSame) {
+    std::string d = modeltest::BoxDescription(false);
+    const std::string alphaKeys = "key 500 0.25\n";
+    d.insert(d.find(alphaKeys) + alphaKeys.size(), "track textureid none\nkey 0 1\n");
+    CStatus status;
+    HMODEL__* model = FromDescription(d, "flip.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
+    auto* simple = static_cast<CModelSimple*>(ModelFromHandle(model)->data);
+    CMaterial* material = MaterialFromHandle(simple->m_materials[0]);
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(simple->m_textures.Count(), 2u);
+    // Both slots of this file name no texture: the layer stays.
+    ASSERT_EQ(simple->m_textures[0].m_texture, simple->m_textures[1].m_texture);
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(material->m_layers[0].m_stages[0].m_textureIndex, 0);
+    // Another texture in slot 1 (a stand-in never drawn): the layer moves.
+    HTEXTURE__* kept = simple->m_textures[1].m_texture;
+    alignas(16) static uint8_t standIn[16];
+    simple->m_textures[1].m_texture = reinterpret_cast<HTEXTURE__*>(standIn);
+    ASSERT_EQ(ModelSetSequence(model, 0, SEQ_SET_RESET), 1);
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(material->m_layers[0].m_stages[0].m_textureIndex, 1);
+    simple->m_textures[1].m_texture = kept;
+    material->m_layers[0].m_stages[0].m_textureIndex = 0;
+    ModelHandleClose(model);
+    ModelCacheFlush();
+}
