@@ -142,18 +142,20 @@ TEST_F(GxDeviceTest, MasterEnablesMaskStatesUntilSwitchedBack) {
     GxMasterEnableSet(GxMasterEnable_DepthTest, 1);
     Draw(q);  // resent without the caller touching the state
     EXPECT_EQ(GlEnabled(GL_DEPTH_TEST), 1);
-    // Polygon fill off draws outlines: the quad's middle keeps the clear.
+    // Polygon fill off draws outlines: a point off the edges and the
+    // diagonal keeps the clear.
     GLint mode[2] = {};
     GxMasterEnableSet(GxMasterEnable_PolygonFill, 0);
+    GxSceneClear(1);
     Draw(q);
     g_gxGl.GetIntegerv(GL_POLYGON_MODE, mode);
     EXPECT_EQ(mode[0], GL_LINE);
-    EXPECT_EQ(Pixel(400, 300), 0xFF000000u);
+    EXPECT_EQ(Pixel(600, 100), 0xFF000000u);
     GxMasterEnableSet(GxMasterEnable_PolygonFill, 1);
     Draw(q);
     g_gxGl.GetIntegerv(GL_POLYGON_MODE, mode);
     EXPECT_EQ(mode[0], GL_FILL);
-    EXPECT_EQ(Pixel(400, 300), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(600, 100), 0xFFFFFFFFu);
     // Polygon offset: 1/32768 is sent as factor -16/32768.
     GxRsSet(GxRs_PolygonOffset, 1.0f / 32768.0f);
     Draw(q);
