@@ -182,6 +182,12 @@ TEST_F(GxDeviceTest, RenderStateStackRestoresEachLevel) {
     GxRsPop();
     GxRsGet(GxRs_FogEnd, v);
     EXPECT_EQ(v, 6.0f);
+    // A level opened again saves the state afresh.
+    GxRsPush();
+    GxRsSet(GxRs_FogEnd, 9.0f);
+    GxRsPop();
+    GxRsGet(GxRs_FogEnd, v);
+    EXPECT_EQ(v, 6.0f);
     GxRsPop();
     GxRsGet(GxRs_FogEnd, v);
     EXPECT_EQ(v, 5.0f);
