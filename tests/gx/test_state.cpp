@@ -89,6 +89,11 @@ TEST_F(GxDeviceTest, UnchangedStatesReachOpenGlOnce) {
     Draw(q);
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     EXPECT_EQ(CallsOfDraw(q), 2u);  // glBlendFunc + the draw
+    // Identity on a top already known to be identity reloads nothing.
+    GxXformIdentity(GxXform_World);
+    Draw(q);
+    GxXformIdentity(GxXform_World);
+    EXPECT_EQ(CallsOfDraw(q), 1u);
     FreeQuad(q);
 }
 
@@ -234,6 +239,28 @@ TEST_F(GxDeviceTest, TransformStacksAndViewportChecks) {
     C44Matrix after;
     GxXform(GxXform_World, after);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof(C44Matrix)), 0);
+    // A level opens as a copy of the one below; a translation applies in the
+    // stack's local space, so the scale below it stretches the offset.
+    C44Matrix twice;
+    twice.m00 = twice.m11 = twice.m22 = 2.0f;
+    GxXformSet(GxXform_World, twice);
+    GxXformPush(GxXform_World);
+    C44Matrix top;
+    GxXform(GxXform_World, top);
+    EXPECT_EQ(top.m00, 2.0f);
+    GxXformTranslate(GxXform_World, C3Vector(1, 0, 0));
+    GxXform(GxXform_World, top);
+    EXPECT_EQ(top.m30, 2.0f);
+    GxXformPop(GxXform_World);
+    // The view applies before the projection.
+    C44Matrix view;
+    view.m32 = 3.0f;
+    GxXformSetView(view);
+    GxXformSetProjection(twice);
+    C44Matrix viewProj;
+    GxXformViewProj(viewProj);
+    EXPECT_EQ(viewProj.m32, 6.0f);
+    GxXformSetView(C44Matrix());
     EXPECT_DEATH(
         {
             for (int i = 0; i < 4; ++i) {
@@ -469,4 +496,55 @@ TEST_F(GxDeviceTest, LitDrawsAddAHighlightAfterTexturingOnlyWhileTheMaterialHasO
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
     GxLightEnable(0, 0);
     GxTexDestroy(tex);
+}
+
+// The model-view is the world, then the view; world-position texture
+// generation projects eye space back through the view, and its matrix
+// reaches the stage only while the stage transforms its coordinates.
+TEST_F(GxDeviceTest, ModelViewAndTexGenMatricesReachOpenGl) {
+    QuadBuffers q = MakeQuad();
+    C44Matrix world;
+    world.m30 = 1.0f;
+    C44Matrix view;
+    view.m00 = view.m11 = view.m22 = 2.0f;
+    view.m31 = 2.0f;
+    view.m32 = 3.0f;
+    GxXformSet(GxXform_World, world);
+    GxXformSetView(view);
+    CGxTex* tex = nullptr;
+    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), nullptr,
+                          SolidTexels<0xFFFFFFFFu>, tex),
+              1);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+    GxRsSet(GxRs_TexGen0, int32_t(GxTexGen_WorldPos));
+    float m[16];
+    const struct {
+        int32_t transform;
+        float row3[3];  // elements 12..14 of the stage's texture matrix
+    } cases[] = {
+        {GxTS_PassThru, {0, 0, 0}},
+        // The view with its third column negated, upper 3 x 3 transposed,
+        // translation negated: (0, 2, -3) becomes (0, -2, 3).
+        {GxTS_Transform, {0, -2, 3}},
+        {GxTS_Proj, {0, -2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transform);
+        GxRsSet(GxRs_TexTransform0, c.transform);
+        Draw(q);
+        g_gxGl.GetFloatv(GL_MODELVIEW_MATRIX, m);
+        EXPECT_EQ(m[12], 2.0f);  // the world's offset, scaled by the view
+        EXPECT_EQ(m[13], 2.0f);
+        EXPECT_EQ(m[14], -3.0f);
+        g_gxGl.GetFloatv(GL_TEXTURE_MATRIX, m);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(m[12 + i], c.row3[i]) << i;
+        }
+    }
+    GxRsSet(GxRs_TexTransform0, int32_t(GxTS_PassThru));
+    GxRsSet(GxRs_TexGen0, int32_t(GxTexGen_Disable));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+    Draw(q);
+    GxTexDestroy(tex);
+    FreeQuad(q);
 }
