@@ -3,6 +3,9 @@
 
 #include "GxLeaks.h"
 #include "GxFixture.h"
+
+#include <SDL.h>
+
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/GxGl.h"
 
@@ -360,6 +363,62 @@ TEST_F(GxDeviceTest, LightsSendOnlyChangedParts) {
     GxLightEnable(1, 0);
     GxLightEnable(2, 0);
     EXPECT_DEATH(GxLightEnable(4, 1), "whichLight < Gx_MaxLights");
+    FreeQuad(q);
+}
+
+// What OpenGL holds for a light after a draw: positions in eye space as
+// the view alone places them, colours clamped to one, attenuations of
+// point lights, and the light specular colour held back while the material
+// has a specular exponent.
+TEST_F(GxDeviceTest, LightPartsReachOpenGlInWorldSpace) {
+    using GetLight = void (*)(GLenum, GLenum, GLfloat*);
+    auto getLight = reinterpret_cast<GetLight>(SDL_GL_GetProcAddress("glGetLightfv"));
+    ASSERT_NE(getLight, nullptr);
+    QuadBuffers q = MakeQuad();
+    GxRsSet(GxRs_Lighting, 1);
+    GxRsSet(GxRs_MatSpecularExp, 0.0f);
+    C44Matrix world;
+    world.m30 = 100.0f;
+    GxXformSet(GxXform_World, world);
+    Draw(q);  // OpenGL's model-view is now the world's
+    CGxLight point;
+    point.m_isEnabled = 1;
+    point.m_positional = 1;
+    point.m_position = C3Vector(1, 2, 3);
+    point.m_dirColor = CImVector(0xFF808080u);
+    point.m_dirIntensity = 4.0f;
+    point.m_linearAttenuation = 0.25f;
+    GxLightSet(3, point, C3Vector(0, 0, 0), 1);
+    Draw(q);
+    GLfloat v[4] = {};
+    getLight(GL_LIGHT3, GL_POSITION, v);
+    EXPECT_EQ(v[0], 1.0f);  // world space: the world matrix plays no part
+    EXPECT_EQ(v[1], 2.0f);
+    EXPECT_EQ(v[2], -3.0f);
+    EXPECT_EQ(v[3], 1.0f);
+    getLight(GL_LIGHT3, GL_DIFFUSE, v);
+    EXPECT_EQ(v[0], 1.0f);
+    getLight(GL_LIGHT3, GL_LINEAR_ATTENUATION, v);
+    EXPECT_EQ(v[0], 0.25f);
+    GLfloat mv[16];
+    g_gxGl.GetFloatv(GL_MODELVIEW_MATRIX, mv);
+    EXPECT_EQ(mv[12], 100.0f) << "the draw itself goes through world x view again";
+    point.m_linearAttenuation = 0.5f;
+    point.m_specColor = CImVector(0xFFFFFFFFu);
+    point.m_specIntensity = 1.0f;
+    GxRsSet(GxRs_MatSpecularExp, 16.0f);
+    GxLightSet(3, point, C3Vector(0, 0, 0), 1);
+    Draw(q);
+    getLight(GL_LIGHT3, GL_LINEAR_ATTENUATION, v);
+    EXPECT_EQ(v[0], 0.5f);
+    getLight(GL_LIGHT3, GL_SPECULAR, v);
+    EXPECT_EQ(v[0], 0.0f) << "held back while the exponent is above 0";
+    GxRsSet(GxRs_MatSpecularExp, 0.0f);
+    Draw(q);
+    getLight(GL_LIGHT3, GL_SPECULAR, v);
+    EXPECT_EQ(v[0], 1.0f);
+    GxLightEnable(3, 0);
+    Draw(q);
     FreeQuad(q);
 }
 
