@@ -27,7 +27,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 // the colour is the parameter "color" (register 0).
 const char* const kColorProgram = "!!ARBfp1.0\nPARAM c = program.local[0];\nMOV result.color, c;\nEND\n";
 
-std::string WritePixelShader(const char* name, uint32_t permutations, const char* code = kColorProgram) {
+std::string WritePixelShader(const char* name, uint32_t permutations, const char* code = kColorProgram,
+                             uint32_t paramType = CGxShaderParam::Type_Vector4) {
     std::vector<uint8_t> f;
     Put32(f, kGxPixelShaderMagic);
     Put32(f, kGxShaderVersion);
@@ -43,7 +44,7 @@ std::string WritePixelShader(const char* name, uint32_t permutations, const char
     for (int i = 0; i < 16; ++i) {
         Put32(f, 0);
     }
-    Put32(f, 0);  // Type_Vector4
+    Put32(f, paramType);
     Put32(f, 0);
     Put32(f, 0);
     Put32(f, 0);  // kept bytes
@@ -255,6 +256,19 @@ TEST_F(GxShaderTest, ShaderFilesThatDoNotMatchStayEmpty) {
     EXPECT_EQ(s->Valid(), 0u);
     EXPECT_EQ(s->m_code.Count(), 0u);
     GxPixelShaderDestroy(s);
+    // The file says "color" is a matrix: a vector set on it is dropped
+    // rather than ending the program.
+    std::string matrix = WritePixelShader("gx_psm.zsd", 1, kColorProgram, CGxShaderParam::Type_Matrix44);
+    CGxPixelShader* m = nullptr;
+    GxPixelShaderCreate(m, matrix.c_str());
+    ASSERT_NE(m, nullptr);
+    CGxShaderParam* color = m->GetParam("color");
+    ASSERT_NE(color, nullptr);
+    m->SetParam(color, C4Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(color->m_changed, 0u);
+    EXPECT_EQ(color->m_value[1], 0.0f);
+    EXPECT_EQ(m->m_paramsChanged, 0u);
+    GxPixelShaderDestroy(m);
     CGxPixelShader* missing = nullptr;
     GxPixelShaderCreate(missing, (three + ".none").c_str());
     ASSERT_NE(missing, nullptr);
