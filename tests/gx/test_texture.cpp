@@ -252,6 +252,7 @@ TEST_F(GxDeviceTest, TextureCreationChecks) {
     ASSERT_EQ(GxTexCreate(1024, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex), 1);
     GxTexDestroy(tex);
     EXPECT_DEATH(GxTexCreate(2048, 8, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "Gx_MaxTexAspect");
+    EXPECT_DEATH(GxTexCreate(8, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "Gx_MinTexAspect");
     EXPECT_DEATH(GxTexCreate(4, 4, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "width >= Gx_MinTexWidth");
     EXPECT_DEATH(GxTexCreate(2049, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "width <= Gx_MaxTexWidth");
     CGxTexFlags mips(GxTex_Linear, 0, 0, 0, 1, 0, 0);
