@@ -117,13 +117,13 @@ bool CGxShader::Read(const uint8_t* data, uint32_t size, uint32_t* offset) {
     return true;
 }
 
-/// Stores a vector parameter and marks it for the next sync.
+/// Stores a vector parameter and marks it for the next sync. A parameter's
+/// type comes from the shader file: one that is not a vector takes nothing.
 void CGxShader::SetParam(CGxShaderParam* param, const C4Vector& value) {
-    if (param == nullptr) {
+    if (param == nullptr || param->m_type != CGxShaderParam::Type_Vector4) {
         return;
     }
     m_paramsChanged = 1;
-    GX_ASSERT(param->m_type == CGxShaderParam::Type_Vector4, "type == Type_Vector4");
     param->m_changed = 1;
     param->m_value[0] = value.x;
     param->m_value[1] = value.y;

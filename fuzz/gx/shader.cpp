@@ -1,6 +1,7 @@
 // Fuzzes shader files: the input is a shader file, walked as the device
 // reads it (header, the block of each hardware target, its permutations),
-// and each vertex program's text goes through the constant rewrite.
+// each vertex program's text goes through the constant rewrite, and each
+// parameter found by name is set.
 
 #include <cstdint>
 #include <vector>
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             for (uint32_t kind = 0; kind < 2 && ok; ++kind) {
                 for (uint32_t p = 0; p < shader.m_paramCount[kind]; ++p) {
-                    shader.GetParam(shader.m_params[kind][p].m_name);
+                    // The code sets parameters it finds by name, whatever type the file gives them.
+                    shader.SetParam(shader.GetParam(shader.m_params[kind][p].m_name), C4Vector(1.0f, 2.0f, 3.0f, 4.0f));
                 }
             }
         }

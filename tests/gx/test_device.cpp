@@ -1,6 +1,6 @@
-// Device creation and destruction, overrides, the device log, window size
-// constraints, a dragged window drawn whole at its new size, extension
-// switches and the adapter queries.
+// Device creation and destruction, a new context's defaults, overrides,
+// the device log, window size constraints, a dragged window drawn whole at
+// its new size, extension switches and the adapter queries.
 
 #include "GxLeaks.h"
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "events/Events.h"
 #include "gx/GlExtensions.h"
 #include "gx/Gx.h"
+#include "gx/GxGl.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -41,6 +42,7 @@ TEST(GxDeviceLifeTest, AnUnusableFormatLeavesNoDevice) {
     OsInputSetSource(&quiet);
     CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, Windowed(CGxFormat::Fmt_ArgbX888));
     ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GxSceneClearColor().value, 0xFF000000u);  // opaque black until someone sets it
     OSINPUT kind;
     int32_t w = 0, h = 0, c, d;
     int sizes = 0;
@@ -93,6 +95,40 @@ TEST(GxDeviceLifeTest, TheLogWritesOnlyWhileOpenAndUpTo2MiB) {
     // below the limit is written whole.
     EXPECT_LT(text.size(), size_t(0x200000 + 4096));
     EXPECT_GE(text.size(), size_t(0x200000));
+}
+
+// Every new context starts with a local viewer for highlights and with the
+// r and q planes that world- and view-position texture generation project
+// through (q = w, so the divide is by one).
+TEST(GxDeviceLifeTest, ANewContextStartsWithTheLocalViewerAndTexGenPlanes) {
+    CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, Windowed(CGxFormat::Fmt_ArgbX888));
+    ASSERT_NE(device, nullptr);
+    using GetTexGen = void (*)(GLenum, GLenum, GLfloat*);
+    auto getTexGen = reinterpret_cast<GetTexGen>(SDL_GL_GetProcAddress("glGetTexGenfv"));
+    ASSERT_NE(getTexGen, nullptr);
+    GLint v = 0;
+    g_gxGl.GetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &v);
+    EXPECT_EQ(v, 1);
+    uint32_t units = GxCaps().m_numTmus;
+    ASSERT_GE(units, 2u);
+    const struct {
+        GLenum coord, plane;
+        GLfloat expect[4];
+    } planes[] = {{GL_R, GL_EYE_PLANE, {0, 0, 1, 0}},
+                  {GL_R, GL_OBJECT_PLANE, {0, 0, 1, 0}},
+                  {GL_Q, GL_EYE_PLANE, {0, 0, 0, 1}},
+                  {GL_Q, GL_OBJECT_PLANE, {0, 0, 0, 1}}};
+    for (uint32_t u = 0; u < units; ++u) {
+        g_gxGl.ActiveTexture(GL_TEXTURE0 + u);
+        for (const auto& p : planes) {
+            GLfloat got[4] = {9, 9, 9, 9};
+            getTexGen(p.coord, p.plane, got);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(got[i], p.expect[i]) << "unit " << u << " coord " << p.coord << " plane " << p.plane;
+            }
+        }
+    }
+    GxDevDestroy(device);
 }
 
 TEST(GxDeviceLifeTest, WindowSizesKeepTheAspectAndMinimum) {
@@ -196,6 +232,13 @@ TEST(GxDeviceLifeTest, FullScreenTakesTheFormatsSizeAndWindowedTheSavedOne) {
     ASSERT_EQ(GxDevSetFormat(Windowed(CGxFormat::Fmt_ArgbX888)), 1);
     GxCapsWindowSize(rect);
     EXPECT_EQ(rect.maxx, 800.0f);
+    EXPECT_EQ(rect.maxy, 600.0f);
+    // A wide windowed format keeps its own aspect: 16:10 at least 600 high.
+    CGxFormat wide = Windowed(CGxFormat::Fmt_ArgbX888);
+    wide.size = Size(1280, 800);
+    ASSERT_EQ(GxDevSetFormat(wide), 1);
+    GxCapsWindowSize(rect);
+    EXPECT_EQ(rect.maxx, 960.0f);
     EXPECT_EQ(rect.maxy, 600.0f);
     GxDevDestroy(device);
 }

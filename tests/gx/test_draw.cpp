@@ -123,6 +123,10 @@ TEST_F(GxDeviceTest, BlendModesGiveExactResults) {
         {GxBlend_Alpha, 0xFF808080u, 0xFFFF0000u, 0xFFFF0000u},
         {GxBlend_Add, 0xFF103050u, 0xFF402000u, 0xFF505050u},
         {GxBlend_Mod, 0xFF808080u, 0xFFFF0000u, 0xFF800000u},
+        {GxBlend_Mod2x, 0xFF808080u, 0xFF404040u, 0xFF404040u},
+        {GxBlend_ModAdd, 0xFF808080u, 0xFF404040u, 0xFFA0A0A0u},
+        {GxBlend_InvSrcAlphaAdd, 0xFF000080u, 0x80FF0000u, 0xFF7F0080u},
+        {GxBlend_InvSrcAlphaOpaque, 0xFF000080u, 0x80FF0000u, 0xFF7F0000u},
         {GxBlend_NoAlphaAdd, 0xFF101010u, 0xFF202020u, 0xFF303030u},
         {GxBlend_SrcAlphaOpaque, 0xFF808080u, 0x00FF0000u, 0xFF000000u},
     };

@@ -13,6 +13,7 @@
 #include "GxFixture.h"
 #include "archive/Archive.h"
 #include "base/Thread.h"
+#include "gx/GxGl.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -23,29 +24,36 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     out.insert(out.end(), b, b + 4);
 }
 
-// A pixel shader file with one permutation for the ARB fragment target:
-// the colour is the parameter "color" (register 0).
+// A pixel shader file with one permutation for the ARB fragment target (or
+// the given magic and target): the colour is the parameter "color"
+// (register 0); "spare" (register 1) is read by nothing.
 const char* const kColorProgram = "!!ARBfp1.0\nPARAM c = program.local[0];\nMOV result.color, c;\nEND\n";
 
-std::string WritePixelShader(const char* name, uint32_t permutations, const char* code = kColorProgram) {
+std::string WritePixelShader(const char* name, uint32_t permutations, const char* code = kColorProgram,
+                             uint32_t paramType = CGxShaderParam::Type_Vector4, uint32_t magic = kGxPixelShaderMagic,
+                             uint32_t target = CGxShader::Target_arbfp1) {
     std::vector<uint8_t> f;
-    Put32(f, kGxPixelShaderMagic);
+    Put32(f, magic);
     Put32(f, kGxShaderVersion);
     Put32(f, permutations);
     for (uint32_t t = 0; t < 12; ++t) {
-        Put32(f, t == 10 ? 60 : 0);
+        Put32(f, t == target ? 60 : 0);
     }
     Put32(f, 0);  // first list: empty
-    Put32(f, 1);  // second list: one parameter
-    char pname[64] = "color";
-    f.insert(f.end(), pname, pname + 64);
-    Put32(f, 0);  // register
-    for (int i = 0; i < 16; ++i) {
+    Put32(f, 2);  // second list
+    const char* const names[2] = {"color", "spare"};
+    for (uint32_t k = 0; k < 2; ++k) {
+        char pname[64] = {};
+        std::strcpy(pname, names[k]);
+        f.insert(f.end(), pname, pname + 64);
+        Put32(f, k);  // register
+        for (int i = 0; i < 16; ++i) {
+            Put32(f, 0);
+        }
+        Put32(f, paramType);
+        Put32(f, 0);
         Put32(f, 0);
     }
-    Put32(f, 0);  // Type_Vector4
-    Put32(f, 0);
-    Put32(f, 0);
     Put32(f, 0);  // kept bytes
     uint32_t n = uint32_t(std::strlen(code));
     Put32(f, n);
@@ -113,6 +121,17 @@ TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
     EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
     EXPECT_NE(a->m_apiObject, 0u);
     EXPECT_FALSE(color->m_changed);
+    // A parameter is sent once after it is set, and only that parameter.
+    auto callsOfDraw = [] {
+        uint64_t before = GxGlCallCount();
+        DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+        return GxGlCallCount() - before;
+    };
+    const uint64_t plain = callsOfDraw();
+    EXPECT_EQ(callsOfDraw(), plain);
+    a->SetParam(color, C4Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(callsOfDraw(), plain + 1);
+    EXPECT_EQ(callsOfDraw(), plain);
     GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
     DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
     EXPECT_EQ(Pixel(400, 300), 0xFFFF0000u);
@@ -255,6 +274,35 @@ TEST_F(GxShaderTest, ShaderFilesThatDoNotMatchStayEmpty) {
     EXPECT_EQ(s->Valid(), 0u);
     EXPECT_EQ(s->m_code.Count(), 0u);
     GxPixelShaderDestroy(s);
+    // A vertex shader file named as a pixel shader, and a file with no block
+    // for the device's target.
+    const struct {
+        const char* name;
+        uint32_t magic, target;
+    } foreign[] = {{"gx_vs.zsd", kGxVertexShaderMagic, CGxShader::Target_arbfp1},
+                   {"gx_ps9.zsd", kGxPixelShaderMagic, CGxShader::Target_atifs}};
+    for (const auto& c : foreign) {
+        std::string path = WritePixelShader(c.name, 1, kColorProgram, CGxShaderParam::Type_Vector4, c.magic, c.target);
+        CGxPixelShader* f = nullptr;
+        GxPixelShaderCreate(f, path.c_str());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Valid(), 0u) << c.name;
+        EXPECT_EQ(f->m_code.Count(), 0u) << c.name;
+        GxPixelShaderDestroy(f);
+    }
+    // The file says "color" is a matrix: a vector set on it is dropped
+    // rather than ending the program.
+    std::string matrix = WritePixelShader("gx_psm.zsd", 1, kColorProgram, CGxShaderParam::Type_Matrix44);
+    CGxPixelShader* m = nullptr;
+    GxPixelShaderCreate(m, matrix.c_str());
+    ASSERT_NE(m, nullptr);
+    CGxShaderParam* color = m->GetParam("color");
+    ASSERT_NE(color, nullptr);
+    m->SetParam(color, C4Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(color->m_changed, 0u);
+    EXPECT_EQ(color->m_value[1], 0.0f);
+    EXPECT_EQ(m->m_paramsChanged, 0u);
+    GxPixelShaderDestroy(m);
     CGxPixelShader* missing = nullptr;
     GxPixelShaderCreate(missing, (three + ".none").c_str());
     ASSERT_NE(missing, nullptr);

@@ -3,6 +3,9 @@
 
 #include "GxLeaks.h"
 #include "GxFixture.h"
+
+#include <SDL.h>
+
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/GxGl.h"
 
@@ -89,6 +92,11 @@ TEST_F(GxDeviceTest, UnchangedStatesReachOpenGlOnce) {
     Draw(q);
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     EXPECT_EQ(CallsOfDraw(q), 2u);  // glBlendFunc + the draw
+    // Identity on a top already known to be identity reloads nothing.
+    GxXformIdentity(GxXform_World);
+    Draw(q);
+    GxXformIdentity(GxXform_World);
+    EXPECT_EQ(CallsOfDraw(q), 1u);
     FreeQuad(q);
 }
 
@@ -142,6 +150,20 @@ TEST_F(GxDeviceTest, MasterEnablesMaskStatesUntilSwitchedBack) {
     GxMasterEnableSet(GxMasterEnable_DepthTest, 1);
     Draw(q);  // resent without the caller touching the state
     EXPECT_EQ(GlEnabled(GL_DEPTH_TEST), 1);
+    // Polygon fill off draws outlines: a point off the edges and the
+    // diagonal keeps the clear.
+    GLint mode[2] = {};
+    GxMasterEnableSet(GxMasterEnable_PolygonFill, 0);
+    GxSceneClear(1);
+    Draw(q);
+    g_gxGl.GetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_LINE);
+    EXPECT_EQ(Pixel(600, 100), 0xFF000000u);
+    GxMasterEnableSet(GxMasterEnable_PolygonFill, 1);
+    Draw(q);
+    g_gxGl.GetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+    EXPECT_EQ(Pixel(600, 100), 0xFFFFFFFFu);
     // Polygon offset: 1/32768 is sent as factor -16/32768.
     GxRsSet(GxRs_PolygonOffset, 1.0f / 32768.0f);
     Draw(q);
@@ -165,6 +187,12 @@ TEST_F(GxDeviceTest, RenderStateStackRestoresEachLevel) {
     GxRsSet(GxRs_FogEnd, 8.0f);
     EXPECT_EQ(GxRsStackOffset(), base + 2);
     float v = 0;
+    GxRsPop();
+    GxRsGet(GxRs_FogEnd, v);
+    EXPECT_EQ(v, 6.0f);
+    // A level opened again saves the state afresh.
+    GxRsPush();
+    GxRsSet(GxRs_FogEnd, 9.0f);
     GxRsPop();
     GxRsGet(GxRs_FogEnd, v);
     EXPECT_EQ(v, 6.0f);
@@ -214,6 +242,28 @@ TEST_F(GxDeviceTest, TransformStacksAndViewportChecks) {
     C44Matrix after;
     GxXform(GxXform_World, after);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof(C44Matrix)), 0);
+    // A level opens as a copy of the one below; a translation applies in the
+    // stack's local space, so the scale below it stretches the offset.
+    C44Matrix twice;
+    twice.m00 = twice.m11 = twice.m22 = 2.0f;
+    GxXformSet(GxXform_World, twice);
+    GxXformPush(GxXform_World);
+    C44Matrix top;
+    GxXform(GxXform_World, top);
+    EXPECT_EQ(top.m00, 2.0f);
+    GxXformTranslate(GxXform_World, C3Vector(1, 0, 0));
+    GxXform(GxXform_World, top);
+    EXPECT_EQ(top.m30, 2.0f);
+    GxXformPop(GxXform_World);
+    // The view applies before the projection.
+    C44Matrix view;
+    view.m32 = 3.0f;
+    GxXformSetView(view);
+    GxXformSetProjection(twice);
+    C44Matrix viewProj;
+    GxXformViewProj(viewProj);
+    EXPECT_EQ(viewProj.m32, 6.0f);
+    GxXformSetView(C44Matrix());
     EXPECT_DEATH(
         {
             for (int i = 0; i < 4; ++i) {
@@ -313,6 +363,62 @@ TEST_F(GxDeviceTest, LightsSendOnlyChangedParts) {
     GxLightEnable(1, 0);
     GxLightEnable(2, 0);
     EXPECT_DEATH(GxLightEnable(4, 1), "whichLight < Gx_MaxLights");
+    FreeQuad(q);
+}
+
+// What OpenGL holds for a light after a draw: positions in eye space as
+// the view alone places them, colours clamped to one, attenuations of
+// point lights, and the light specular colour held back while the material
+// has a specular exponent.
+TEST_F(GxDeviceTest, LightPartsReachOpenGlInWorldSpace) {
+    using GetLight = void (*)(GLenum, GLenum, GLfloat*);
+    auto getLight = reinterpret_cast<GetLight>(SDL_GL_GetProcAddress("glGetLightfv"));
+    ASSERT_NE(getLight, nullptr);
+    QuadBuffers q = MakeQuad();
+    GxRsSet(GxRs_Lighting, 1);
+    GxRsSet(GxRs_MatSpecularExp, 0.0f);
+    C44Matrix world;
+    world.m30 = 100.0f;
+    GxXformSet(GxXform_World, world);
+    Draw(q);  // OpenGL's model-view is now the world's
+    CGxLight point;
+    point.m_isEnabled = 1;
+    point.m_positional = 1;
+    point.m_position = C3Vector(1, 2, 3);
+    point.m_dirColor = CImVector(0xFF808080u);
+    point.m_dirIntensity = 4.0f;
+    point.m_linearAttenuation = 0.25f;
+    GxLightSet(3, point, C3Vector(0, 0, 0), 1);
+    Draw(q);
+    GLfloat v[4] = {};
+    getLight(GL_LIGHT3, GL_POSITION, v);
+    EXPECT_EQ(v[0], 1.0f);  // world space: the world matrix plays no part
+    EXPECT_EQ(v[1], 2.0f);
+    EXPECT_EQ(v[2], -3.0f);
+    EXPECT_EQ(v[3], 1.0f);
+    getLight(GL_LIGHT3, GL_DIFFUSE, v);
+    EXPECT_EQ(v[0], 1.0f);
+    getLight(GL_LIGHT3, GL_LINEAR_ATTENUATION, v);
+    EXPECT_EQ(v[0], 0.25f);
+    GLfloat mv[16];
+    g_gxGl.GetFloatv(GL_MODELVIEW_MATRIX, mv);
+    EXPECT_EQ(mv[12], 100.0f) << "the draw itself goes through world x view again";
+    point.m_linearAttenuation = 0.5f;
+    point.m_specColor = CImVector(0xFFFFFFFFu);
+    point.m_specIntensity = 1.0f;
+    GxRsSet(GxRs_MatSpecularExp, 16.0f);
+    GxLightSet(3, point, C3Vector(0, 0, 0), 1);
+    Draw(q);
+    getLight(GL_LIGHT3, GL_LINEAR_ATTENUATION, v);
+    EXPECT_EQ(v[0], 0.5f);
+    getLight(GL_LIGHT3, GL_SPECULAR, v);
+    EXPECT_EQ(v[0], 0.0f) << "held back while the exponent is above 0";
+    GxRsSet(GxRs_MatSpecularExp, 0.0f);
+    Draw(q);
+    getLight(GL_LIGHT3, GL_SPECULAR, v);
+    EXPECT_EQ(v[0], 1.0f);
+    GxLightEnable(3, 0);
+    Draw(q);
     FreeQuad(q);
 }
 
@@ -449,4 +555,55 @@ TEST_F(GxDeviceTest, LitDrawsAddAHighlightAfterTexturingOnlyWhileTheMaterialHasO
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
     GxLightEnable(0, 0);
     GxTexDestroy(tex);
+}
+
+// The model-view is the world, then the view; world-position texture
+// generation projects eye space back through the view, and its matrix
+// reaches the stage only while the stage transforms its coordinates.
+TEST_F(GxDeviceTest, ModelViewAndTexGenMatricesReachOpenGl) {
+    QuadBuffers q = MakeQuad();
+    C44Matrix world;
+    world.m30 = 1.0f;
+    C44Matrix view;
+    view.m00 = view.m11 = view.m22 = 2.0f;
+    view.m31 = 2.0f;
+    view.m32 = 3.0f;
+    GxXformSet(GxXform_World, world);
+    GxXformSetView(view);
+    CGxTex* tex = nullptr;
+    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), nullptr,
+                          SolidTexels<0xFFFFFFFFu>, tex),
+              1);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+    GxRsSet(GxRs_TexGen0, int32_t(GxTexGen_WorldPos));
+    float m[16];
+    const struct {
+        int32_t transform;
+        float row3[3];  // elements 12..14 of the stage's texture matrix
+    } cases[] = {
+        {GxTS_PassThru, {0, 0, 0}},
+        // The view with its third column negated, upper 3 x 3 transposed,
+        // translation negated: (0, 2, -3) becomes (0, -2, 3).
+        {GxTS_Transform, {0, -2, 3}},
+        {GxTS_Proj, {0, -2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transform);
+        GxRsSet(GxRs_TexTransform0, c.transform);
+        Draw(q);
+        g_gxGl.GetFloatv(GL_MODELVIEW_MATRIX, m);
+        EXPECT_EQ(m[12], 2.0f);  // the world's offset, scaled by the view
+        EXPECT_EQ(m[13], 2.0f);
+        EXPECT_EQ(m[14], -3.0f);
+        g_gxGl.GetFloatv(GL_TEXTURE_MATRIX, m);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(m[12 + i], c.row3[i]) << i;
+        }
+    }
+    GxRsSet(GxRs_TexTransform0, int32_t(GxTS_PassThru));
+    GxRsSet(GxRs_TexGen0, int32_t(GxTexGen_Disable));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+    Draw(q);
+    GxTexDestroy(tex);
+    FreeQuad(q);
 }

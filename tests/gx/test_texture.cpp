@@ -167,6 +167,9 @@ TEST_F(GxDeviceTest, WrapAndFilterFlagsReachTheSampler) {
     // Identical flags do not ask for a flag update.
     GxTexSetFlags(tex, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0));
     EXPECT_FALSE(tex->m_needsFlagUpdate);
+    // Nearest magnifies without mixing: the last red texel stays red.
+    DrawOneToOne(tex, 64, 1.0f);
+    EXPECT_EQ(Pixel(31, 10), 0xFFFF0000u);
     // Linear filtering mixes the two columns at their border.
     GxTexSetFlags(tex, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 0));
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
@@ -174,6 +177,16 @@ TEST_F(GxDeviceTest, WrapAndFilterFlagsReachTheSampler) {
     uint32_t border = Pixel(31, 10);
     EXPECT_NE(border, 0xFFFF0000u);
     EXPECT_NE(border, 0xFF0000FFu);
+    // A new source is fetched whole, though nothing was left pending.
+    Source green;
+    green.width = 8;
+    green.pixels.assign(8 * 8, 0xFF00FF00u);
+    GxTexSetFlags(tex, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0));
+    GxTexSetUserData(tex, SourceUpdate, &green);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+    DrawOneToOne(tex, 64, 1.0f);
+    EXPECT_EQ(Pixel(4, 4), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(60, 60), 0xFF00FF00u);
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
     GxTexDestroy(tex);
 }
@@ -239,6 +252,7 @@ TEST_F(GxDeviceTest, TextureCreationChecks) {
     ASSERT_EQ(GxTexCreate(1024, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex), 1);
     GxTexDestroy(tex);
     EXPECT_DEATH(GxTexCreate(2048, 8, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "Gx_MaxTexAspect");
+    EXPECT_DEATH(GxTexCreate(8, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "Gx_MinTexAspect");
     EXPECT_DEATH(GxTexCreate(4, 4, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "width >= Gx_MinTexWidth");
     EXPECT_DEATH(GxTexCreate(2049, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "width <= Gx_MaxTexWidth");
     CGxTexFlags mips(GxTex_Linear, 0, 0, 0, 1, 0, 0);
