@@ -595,7 +595,9 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         {"quads are no primitive", FiveVertexGeoset("Batches { Quads { { 0, 1, 2, 3 }, } }", kOneGroup), 0,
          "Unexpected token \"Quads\""},
         {"animation inside an older geoset",
-         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Alpha 0.5,\n"), 1, ""},
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Alpha 0.5,\n") +
+             FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500).substr(31),
+         1, ""},
         {"a second texture set one short",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 800,
                           " TVertices 5 { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, }\n"
@@ -667,9 +669,13 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
             EXPECT_EQ(d->m_geosetAnims[0].m_flags, 1u);
         }
         if (std::string(c.name) == "animation inside an older geoset") {
-            ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
+            // One animation per geoset, each naming its own.
+            ASSERT_EQ(d->m_geosets.Count(), 2u);
+            ASSERT_EQ(d->m_geosetAnims.Count(), 2u);
             EXPECT_FLOAT_EQ(d->m_geosetAnims[0].m_alpha, 0.5f);
             EXPECT_EQ(d->m_geosetAnims[0].m_geosetId, 0u);
+            EXPECT_FLOAT_EQ(d->m_geosetAnims[1].m_alpha, 1.0f);
+            EXPECT_EQ(d->m_geosetAnims[1].m_geosetId, 1u);
         }
     }
     // The group form gives the vertex groups: VertexCounts 2, 0 and 3 make
@@ -860,6 +866,11 @@ TEST_F(MdlReaderTest, NodeObjectsTakeTheirTextDefaults) {
     EXPECT_EQ(second.m_rows, 1u);
     EXPECT_EQ(second.m_columns, 1u);
     EXPECT_FLOAT_EQ(second.m_time, 0.5f);
+    EXPECT_FLOAT_EQ(second.m_fps, 10.0f);
+    EXPECT_FLOAT_EQ(second.m_twinkleOnOff, 1.0f);
+    EXPECT_FLOAT_EQ(second.m_twinkleScaleMax, 1.0f);
+    EXPECT_FLOAT_EQ(second.m_ivelScale, 1.0f);
+    EXPECT_FLOAT_EQ(second.m_particleScaling[2], 1.0f);
     EXPECT_EQ(second.m_flags, 0x800u);
     MDLRIBBONEMITTER ribbon;
     EXPECT_EQ(ribbon.m_rows, 0u);
@@ -907,6 +918,7 @@ TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     uint8_t weights[4], indices[4];
     std::memcpy(weights, &g.m_boneWeights[0], 4);
     std::memcpy(indices, &g.m_boneIndices[0], 4);
+    const uint32_t g0Indices = g.m_boneIndices[0];
     EXPECT_EQ(std::vector<uint8_t>(weights, weights + 4), (std::vector<uint8_t>{255, 0, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(indices, indices + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
     ASSERT_EQ(g.m_texCoordSets.Count(), 1u);
@@ -918,6 +930,16 @@ TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     EXPECT_FLOAT_EQ(c.c[1], 0.5f);
     EXPECT_FLOAT_EQ(c.c[2], 1.0f);
     EXPECT_EQ(d.m_geosetAnims[1].m_flags, 1u);
+    // A copy (as the array makes when its storage moves) owns its arrays: it
+    // outlives the geoset it was made from.
+    auto copy = std::make_unique<MDLGEOSETSECTION>(d.m_geosets[0]);
+    EXPECT_NE(copy->m_texCoordSets[0].Ptr(), d.m_geosets[0].m_texCoordSets[0].Ptr());
+    d.m_geosets.SetCount(0);
+    ASSERT_EQ(copy->m_texCoordSets.Count(), 1u);
+    ASSERT_EQ(copy->m_texCoordSets[0].Count(), 1u);
+    EXPECT_FLOAT_EQ(copy->m_texCoordSets[0][0].y, 0.75f);
+    EXPECT_EQ(copy->m_boneIndices[0], g0Indices);
+    EXPECT_EQ(copy->m_flags, 0x21u);
 }
 
 // Node records as a file stores them: a light's ambient pair only from
@@ -1159,6 +1181,8 @@ TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
          }},
         {"pivot count warned", "PivotPoints 3 { { 0, 0, 0 }, { 1, 1, 1 }, }", 1,
          "Warning (line 1): Expected 3 \"pivot points\", but found 2\n", nullptr},
+        {"a camera without its far clip", "Camera \"C\" { FieldOfView 1, NearClip 2, }", 1,
+         "Error: Expected \"FarClip\"\n", [](const MDLDATA& d) { EXPECT_FLOAT_EQ(d.m_cameras[0].m_farClip, 1000.0f); }},
         {"a camera without its near clip", "Camera \"C\" { FieldOfView 1, FarClip 500, }", 1, "",
          [](const MDLDATA& d) {
              EXPECT_FLOAT_EQ(d.m_cameras[0].m_nearClip, 8.0f);
@@ -1232,6 +1256,22 @@ TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
              EXPECT_FLOAT_EQ(q.m_frequency, 0.5f);
              EXPECT_EQ(q.m_replayMin, 3);
              EXPECT_EQ(q.m_replayMax, 4);
+         }},
+        {"a material's priority plane beside the flags it drops",
+         "Materials { Material { ConstantColor, PriorityPlane -2, SortPrimsFarZ, Layer { static TextureID 0, } } }", 1,
+         "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_materials.Count(), 1u);
+             EXPECT_EQ(d.m_materials[0].m_priorityPlane, -2);
+             EXPECT_EQ(d.m_materials[0].m_layers.Count(), 1u);
+         }},
+        {"a texture's replaceable id and wrap flags",
+         "Textures { Bitmap { Image \"skin.ztx\", ReplaceableId 11, WrapHeight, } }", 1, "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_textures.Count(), 1u);
+             EXPECT_EQ(d.m_textures[0].m_replaceableId, 11u);
+             EXPECT_EQ(d.m_textures[0].m_flags, 2u);
+             EXPECT_STREQ(d.m_textures[0].m_image.Str(), "skin.ztx");
          }},
         {"an unknown filter mode", layer(800, "static TextureID 0, FilterMode Blend, FilterMode Sphere,"), 0,
          "Unexpected token \"Sphere\"",
