@@ -194,6 +194,17 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
          "Section length was greater than bytes remaining in file.\n"
          "Section failed after section 'MODL' starting at offset 397\n",
          3},
+        {"first chunk past the end", Bytes({U32(QFourCCLE("SEQS")), U32(1000)}),
+         "Section length was greater than bytes remaining in file.\n"
+         "Section failed after section '    ' starting at offset 0\n",
+         3},
+        // A geoset chunk need not use its whole payload; the loop then reads
+        // the next header where the geoset reader stopped.
+        {"bytes left behind a geoset chunk", Bytes({MdlChunk("GEOS", Join({U32(0), Zeros(8)}))}), "", 0},
+        {"a header inside a geoset chunk overruns the file",
+         Bytes({MdlChunk("GEOS", Join({U32(0), std::vector<uint8_t>{'A', 'B', 'C', 'D'}, U32(8)})),
+                MdlChunk("ZZZZ", {})}),
+         "MDLFile overran total file size.\nWarning: Unknown section tag found. Skipping section.\n", 3},
         {"bad magic", MdlDamageBinary(good, MdlDamage::BadMagic), "File is not a binary model file.\n", 3},
         {"version of 8 bytes", Bytes({MdlChunk("VERS", Zeros(8))}), "Invalid VERX section detected in model.\n", 2},
         {"model globals of 372 bytes", Bytes({MdlChunk("MODL", Zeros(372))}),
@@ -742,6 +753,8 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     MDLDATA fallback;
     ASSERT_EQ(MDLFileRead("A.mdl", &fallback, &status), 1) << Texts(status);
     EXPECT_EQ(fallback.m_geosets.Count(), 1u);
+    // The record keeps the name the file layer found the fallback under.
+    EXPECT_TRUE(std::string(fallback.m_fileName).ends_with("/a.mdx")) << fallback.m_fileName;
     // The form follows the extension whatever its case; a path without one
     // is binary first, then tried as text.
     std::unique_ptr<MDLDATA> box(Parse(modeltest::BoxDescription(false)));
@@ -770,6 +783,21 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     EXPECT_EQ(seqs - image, 8 + 4 + 8 + 373 + 4);
     EXPECT_EQ(MDLFileBinarySeek(image, size, QFourCCLE("RIBB")), nullptr);
     MDLFileBinaryUnload(image);
+    // A binary file without the magic is refused on both roads, and the
+    // reader does not try it as text.
+    std::vector<uint8_t> bad = file;
+    bad[0] = 'X';
+    testsupport::WriteBytes(dir.Path() + "/bad.mdx", AsString(bad));
+    testsupport::WriteBytes(dir.Path() + "/bad.mdl", AsString(std::vector<uint8_t>(file.begin(), file.end())));
+    QFile::RebuildHash();
+    char badPath[260] = "bad.mdx";
+    CStatus refused;
+    EXPECT_EQ(MDLFileBinaryLoad(badPath, &size, &refused), nullptr);
+    EXPECT_TRUE(Texts(refused).ends_with("/bad.mdx\nFile is not a binary model file.\n")) << Texts(refused);
+    MDLDATA notText;
+    CStatus once;
+    EXPECT_EQ(MDLFileRead("bad.mdx", &notText, &once), 0);
+    EXPECT_EQ(Texts(once), "bad.mdx\nFile is not a binary model file.\n");
 }
 
 // The model globals' ground track and animate flag, and the blend time a
