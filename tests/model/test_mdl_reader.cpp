@@ -41,7 +41,20 @@ void ExpectKeysEqual(const MDLKEYTRACK<T>& a, const MDLKEYTRACK<T>& b, const cha
 }
 
 TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
-    MDLDATA* written = Parse(modeltest::BoxDescription(true));
+    // The box with the values it leaves at their defaults made visible.
+    std::string box = modeltest::BoxDescription(true);
+    for (const auto& [from, to] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"model Box\n", "model Box\nmodelflags 5\n"},
+             {"blend=300\n", "blend=300 freq=0.75 replay=2,5\n"},
+             {"material 0\n", "material 3\n"},
+             {"alpha=0.5\n", "alpha=0.5 texanim=1 coord=1\n"},
+             {"geoset material=0 ", "geoset material=2 group=4 "},
+             {"geosetanim 0 alpha=1 color=0.2,0.4,0.6\n",
+              "geosetanim 0 alpha=0.8 color=0.2,0.4,0.6\ntrack alpha linear\nkey 0 1\nkey 100 0\n"}}) {
+        ASSERT_NE(box.find(from), std::string::npos) << from;
+        box.replace(box.find(from), from.size(), to);
+    }
+    MDLDATA* written = Parse(box);
     std::vector<uint8_t> file = MdlWriteBinary(*written);
     MDLDATA* read = new MDLDATA;
     CStatus status;
@@ -51,11 +64,26 @@ TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
     EXPECT_EQ(read->m_formatVersion, 800u);
     EXPECT_STREQ(read->m_model.m_name.Str(), "Box");
     EXPECT_EQ(read->m_model.m_blendTime, 150u);  // the binary form carries none
+    EXPECT_EQ(read->m_model.m_flags, 5u);
+    auto expectBounds = [](const CMdlBounds& a, const CMdlBounds& b, const char* what) {
+        EXPECT_FLOAT_EQ(a.m_boundsRadius, b.m_boundsRadius) << what;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ((&a.m_minimumExtent.x)[i], (&b.m_minimumExtent.x)[i]) << what << i;
+            EXPECT_FLOAT_EQ((&a.m_maximumExtent.x)[i], (&b.m_maximumExtent.x)[i]) << what << i;
+        }
+    };
+    expectBounds(read->m_model.m_bounds, written->m_model.m_bounds, "model");
     ASSERT_EQ(read->m_sequences.Count(), 2u);
+    EXPECT_STREQ(read->m_sequences[1].m_name.Str(), "Walk");
     EXPECT_EQ(read->m_sequences[1].m_intervalStart, 1000);
+    EXPECT_EQ(read->m_sequences[1].m_intervalEnd, 2000);
+    EXPECT_FLOAT_EQ(read->m_sequences[1].m_moveSpeed, 2.0f);
     EXPECT_EQ(read->m_sequences[1].m_flags, 1u);
     EXPECT_EQ(read->m_sequences[1].m_blendTime, 300u);
-    EXPECT_FLOAT_EQ(read->m_sequences[1].m_bounds.m_boundsRadius, 2.0f);
+    EXPECT_FLOAT_EQ(read->m_sequences[1].m_frequency, 0.75f);
+    EXPECT_EQ(read->m_sequences[1].m_replayMin, 2);
+    EXPECT_EQ(read->m_sequences[1].m_replayMax, 5);
+    expectBounds(read->m_sequences[1].m_bounds, written->m_sequences[1].m_bounds, "sequence");
     ASSERT_EQ(read->m_globalSequences.Count(), 1u);
     EXPECT_EQ(read->m_globalSequences[0].m_duration, 1500u);
     ASSERT_EQ(read->m_textures.Count(), 2u);
@@ -63,10 +91,12 @@ TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
     EXPECT_EQ(read->m_textures[1].m_flags, 3u);
 
     ASSERT_EQ(read->m_materials.Count(), 1u);
+    EXPECT_EQ(read->m_materials[0].m_priorityPlane, 3);
     const MDLTEXLAYER& layer = read->m_materials[0].m_layers[0];
     EXPECT_EQ(layer.m_filterMode, 2u);
     EXPECT_EQ(layer.m_shading, 17u);
-    EXPECT_EQ(layer.m_textureAnimId, 0xFFFFFFFFu);
+    EXPECT_EQ(layer.m_textureAnimId, 1u);
+    EXPECT_EQ(layer.m_coordId, 1u);
     EXPECT_FLOAT_EQ(layer.m_alpha, 0.5f);
     ExpectKeysEqual(layer.m_alphaKeys, written->m_materials[0].m_layers[0].m_alphaKeys, "alpha");
 
@@ -85,8 +115,14 @@ TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
     EXPECT_EQ(g.m_batches[0].m_maxVertex, 3);
     EXPECT_EQ(g.m_indices[5], 3);
     EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.z, 1.0f - 1.5f);
+    EXPECT_EQ(g.m_materialId, 2u);
+    EXPECT_EQ(g.m_selectionGroup, 4u);
+    EXPECT_FLOAT_EQ(g.m_normals[2].z, 1.0f);
 
     ASSERT_EQ(read->m_geosetAnims.Count(), 1u);
+    EXPECT_FLOAT_EQ(read->m_geosetAnims[0].m_alpha, 0.8f);
+    ExpectKeysEqual(read->m_geosetAnims[0].m_alphaKeys, written->m_geosetAnims[0].m_alphaKeys, "geoset alpha");
+    EXPECT_EQ(read->m_geosetAnims[0].m_colorKeys.m_keys.Count(), 0u);
     EXPECT_FLOAT_EQ(read->m_geosetAnims[0].m_color.c[0], 0.2f);
     EXPECT_FLOAT_EQ(read->m_geosetAnims[0].m_color.c[2], 0.6f);
 
@@ -911,7 +947,8 @@ TEST_F(MdlReaderTest, NodeObjectsTakeTheirTextDefaults) {
 
 // Geoset and geoset-animation fields as a file stores them: the bounds as a
 // centre and radius, the bone bytes as they lie, one texture-coordinate set,
-// the static colour in reverse order, and two GEOA chunks appending.
+// the static colour in reverse order, two GEOS chunks of which the second
+// stays, and two GEOA chunks appending.
 TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     auto f32 = [](float v) {
         uint32_t bits = 0;
@@ -928,7 +965,9 @@ TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     std::vector<uint8_t> anim = Join({U32(28), U32(0), f32(1), f32(1.0f), f32(0.5f), f32(0.0f), U32(1)});
     MDLDATA d;
     CStatus status;
-    ASSERT_EQ(Read(Bytes({MdlChunk("GEOS", Join({U32(1), header, vertex})), MdlChunk("GEOA", Join({U32(1), anim})),
+    // A repeated geoset chunk replaces the geosets; geoset animation chunks append.
+    ASSERT_EQ(Read(Bytes({MdlChunk("GEOS", Join({U32(1), header, vertex})),
+                          MdlChunk("GEOS", Join({U32(1), header, vertex})), MdlChunk("GEOA", Join({U32(1), anim})),
                           MdlChunk("GEOA", Join({U32(1), anim}))}),
                    &d, &status),
               1)
