@@ -194,6 +194,7 @@ std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
     return out;
 }
 std::vector<uint8_t> U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> Tag(const char (&tag)[5]) { return {uint8_t(tag[0]), uint8_t(tag[1]), uint8_t(tag[2]), uint8_t(tag[3])}; }
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
     for (const auto& p : parts) {
@@ -255,6 +256,16 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
          "Error: Section Material overran remaining buffer.\n", 3},
         {"pivot of 25 bytes", Bytes({MdlChunk("PIVT", Zeros(25))}), "Error: Section Pivot overran remaining buffer.\n",
          3},
+        // Records that end past their chunk's payload, though inside the file.
+        {"materials past their chunk",
+         Bytes({Tag("MTLS"), U32(20), U32(1), U32(1), U32(40), U32(0), U32(1),
+                Join({U32(28), Zeros(12), U32(0xFFFFFFFFu), U32(0), U32(0x3F800000u)})}),
+         "Error: Section MaterialSection overran remaining buffer.\n", 3},
+        {"a texture animation past its chunk", Bytes({Tag("TXAN"), U32(8), U32(1), U32(12), Tag("ZZZZ"), U32(4)}),
+         "Error: Section TexAnim overran remaining buffer.\n", 3},
+        {"collision past its chunk",
+         Bytes({Tag("CLID"), U32(16), Tag("VRTX"), U32(0), Tag("TRI "), U32(0), Tag("NRMS"), U32(0)}),
+         "Error: Section Collision overran remaining buffer.\n", 3},
         {"collision tagged wrongly",
          Bytes({MdlChunk("CLID", Join({std::vector<uint8_t>{'V', 'R', 'T', 'X'}, U32(0),
                                        std::vector<uint8_t>{'N', 'R', 'M', 'S'}, U32(0)}))}),
@@ -357,6 +368,22 @@ TEST_F(MdlReaderTest, UnknownAndEmptyChunks) {
     EXPECT_EQ(d.m_textures.Count(), 2u);
     EXPECT_EQ(d.m_objects.Count(), 0u);
     EXPECT_EQ(d.m_model.m_blendTime, 150u);
+    // An unknown block inside a texture animation counts within the record:
+    // the translation track after it is read and the record ends there.
+    MDLDATA e;
+    std::vector<uint8_t> track = Join({Tag("KTAT"), U32(1), U32(1), U32(0xFFFFFFFFu), U32(0), U32(0x3F800000u),
+                                       U32(0x40000000u), U32(0x40400000u)});
+    std::vector<uint8_t> unknown = Join({Tag("ZZZZ"), U32(8), Zeros(4)});
+    ASSERT_EQ(Read(Bytes({MdlChunk("TXAN", Join({U32(1), U32(uint32_t(4 + unknown.size() + track.size())), unknown,
+                                                  track})),
+                          MdlChunk("VERS", U32(800))}),
+                   &e, &quiet),
+              1)
+        << Texts(quiet);
+    ASSERT_EQ(e.m_textureAnims.Count(), 1u);
+    ASSERT_EQ(e.m_textureAnims[0].m_translationKeys.m_keys.Count(), 1u);
+    EXPECT_FLOAT_EQ(e.m_textureAnims[0].m_translationKeys.m_keys[0].m_value.y, 2.0f);
+    EXPECT_EQ(e.m_formatVersion, 800u);
 }
 
 TEST_F(MdlReaderTest, ObjectIdTableByIdNotByOrder) {
