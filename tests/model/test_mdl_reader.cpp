@@ -1044,6 +1044,113 @@ TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     EXPECT_EQ(copy->m_flags, 0x21u);
 }
 
+// Every value a binary node record stores reads back as the writer wrote it;
+// each differs from its record's default, so a field the reader drops shows.
+TEST_F(MdlReaderTest, NodeFieldsReadBackAsWritten) {
+    const std::string description =
+        "version 800\n"
+        "model Fields\n"
+        "bone Root geoset=1 geosetanim=-1\n"
+        "light Lamp type=1 attstart=1.5 attend=6.5 color=1,0.5,0.25 intensity=2 ambcolor=0.1,0.2,0.3 "
+        "ambintensity=0.5\n"
+        "prem Smoke rate=3 gravity=4 lon=5 lat=6 path=puff.mdx life=7 velocity=8\n"
+        "emitter2 Sparks type=1 speed=11 variation=12 lat=13 lon=14 gravity=15 zsource=16 life=17 rate=18 length=19 "
+        "width=20 rows=2 columns=4 headortail=2 taillength=21 time=0.25 segcolor0=1,0,0.5 segcolor1=0,1,0.25 "
+        "segcolor2=0.75,0,1 alpha=10,20,30 scaling=2,3,4 lifeuv=1,2,3 decayuv=4,5,6 tailuv=7,8,9 "
+        "taildecayuv=10,11,12 blend=2 texture=3 priority=-4 replaceable=5 geometry=shard.mdx recursion=spark.mdx "
+        "fps=24 twinkle=0.5 twinklescale=0.75,1.25 ivelscale=0.5 tumble=1,2,3,4,5,6 drag=0.125 rotation=0.25 "
+        "wind=1,2,3,0.5 follow=1,2,3,4 squirt=1\n"
+        "spline 1 2 3\n"
+        "spline 4 5 6\n"
+        "ribbon Trail above=1 below=2 alpha=0.5 color=0.25,0.5,0.75 rate=9 life=1.5 gravity=2.5 rows=2 columns=3 "
+        "slot=4 material=1\n"
+        "camera Far pos=0,-5,1 fov=0.8 far=250 near=2 target=0,0,1\n";
+    std::unique_ptr<MDLDATA> w(Parse(description));
+    std::unique_ptr<MDLDATA> r(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(Read(MdlWriteBinary(*w), r.get(), &status), 1) << Texts(status);
+    ASSERT_EQ(r->m_bones.Count(), 1u);
+    EXPECT_EQ(r->m_bones[0].m_geosetId, 1);
+    EXPECT_EQ(r->m_bones[0].m_geosetAnimId, -1);
+
+    ASSERT_EQ(r->m_lights.Count(), 1u);
+    for (float MDLLIGHTSECTION::*f : {&MDLLIGHTSECTION::m_attenuationStart, &MDLLIGHTSECTION::m_attenuationEnd,
+                                      &MDLLIGHTSECTION::m_intensity, &MDLLIGHTSECTION::m_ambIntensity}) {
+        EXPECT_EQ(r->m_lights[0].*f, w->m_lights[0].*f);
+    }
+
+    ASSERT_EQ(r->m_particleEmitters.Count(), 1u);
+    const MDLPARTICLEEMITTER& p = r->m_particleEmitters[0];
+    const MDLPARTICLEEMITTER& wp = w->m_particleEmitters[0];
+    for (float MDLPARTICLEEMITTER::*f : {&MDLPARTICLEEMITTER::m_emissionRate, &MDLPARTICLEEMITTER::m_gravity,
+                                         &MDLPARTICLEEMITTER::m_longitude, &MDLPARTICLEEMITTER::m_latitude}) {
+        EXPECT_EQ(p.*f, wp.*f);
+    }
+    EXPECT_STREQ(p.m_particle.m_path.Str(), "puff.mdx");
+    EXPECT_EQ(p.m_particle.m_lifeSpan, 7.0f);
+    EXPECT_EQ(p.m_particle.m_initVelocity, 8.0f);
+
+    ASSERT_EQ(r->m_particleEmitters2.Count(), 1u);
+    const MDLPARTICLEEMITTER2& e = r->m_particleEmitters2[0];
+    const MDLPARTICLEEMITTER2& we = w->m_particleEmitters2[0];
+    using E = MDLPARTICLEEMITTER2;
+    int field = 0;
+    for (float E::*f : {&E::m_speed, &E::m_variation, &E::m_latitude, &E::m_longitude, &E::m_gravity, &E::m_zSource,
+                        &E::m_lifeSpan, &E::m_emissionRate, &E::m_length, &E::m_width, &E::m_tailLength, &E::m_time,
+                        &E::m_fps, &E::m_twinkleOnOff, &E::m_twinkleScaleMin, &E::m_twinkleScaleMax, &E::m_ivelScale,
+                        &E::m_drag, &E::m_particleRotation, &E::m_windParam}) {
+        EXPECT_EQ(e.*f, we.*f) << "float field " << field++;
+    }
+    field = 0;
+    for (uint32_t E::*f : {&E::m_emitterType, &E::m_rows, &E::m_columns, &E::m_headOrTail, &E::m_blendMode,
+                           &E::m_textureId, &E::m_replaceableId, &E::m_squirt}) {
+        EXPECT_EQ(e.*f, we.*f) << "integer field " << field++;
+    }
+    EXPECT_EQ(e.m_priorityPlane, -4);
+    for (int i = 0; i < 3; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(e.m_segmentColor[i].c[c], we.m_segmentColor[i].c[c]) << i << c;
+        }
+        EXPECT_EQ(e.m_alpha[i], we.m_alpha[i]) << i;
+        EXPECT_EQ(e.m_particleScaling[i], we.m_particleScaling[i]) << i;
+        EXPECT_EQ(e.m_lifeSpanUVAnim[i], we.m_lifeSpanUVAnim[i]) << i;
+        EXPECT_EQ(e.m_decayUVAnim[i], we.m_decayUVAnim[i]) << i;
+        EXPECT_EQ(e.m_tailUVAnim[i], we.m_tailUVAnim[i]) << i;
+        EXPECT_EQ(e.m_tailDecayUVAnim[i], we.m_tailDecayUVAnim[i]) << i;
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(e.m_tumble[i], we.m_tumble[i]) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(e.m_followParams[i], we.m_followParams[i]) << i;
+    }
+    EXPECT_EQ(e.m_wind.y, 2.0f);
+    EXPECT_STREQ(e.m_geometryModel.Str(), "shard.mdx");
+    EXPECT_STREQ(e.m_recursionModel.Str(), "spark.mdx");
+    ASSERT_EQ(e.m_splinePoints.Count(), 2u);
+    EXPECT_EQ(e.m_splinePoints[1].z, 6.0f);
+
+    ASSERT_EQ(r->m_ribbonEmitters.Count(), 1u);
+    const MDLRIBBONEMITTER& b = r->m_ribbonEmitters[0];
+    const MDLRIBBONEMITTER& wb = w->m_ribbonEmitters[0];
+    for (float MDLRIBBONEMITTER::*f : {&MDLRIBBONEMITTER::m_heightAbove, &MDLRIBBONEMITTER::m_heightBelow,
+                                       &MDLRIBBONEMITTER::m_alpha, &MDLRIBBONEMITTER::m_lifeSpan,
+                                       &MDLRIBBONEMITTER::m_gravity}) {
+        EXPECT_EQ(b.*f, wb.*f);
+    }
+    for (uint32_t MDLRIBBONEMITTER::*f : {&MDLRIBBONEMITTER::m_emissionRate, &MDLRIBBONEMITTER::m_rows,
+                                          &MDLRIBBONEMITTER::m_columns, &MDLRIBBONEMITTER::m_textureSlot,
+                                          &MDLRIBBONEMITTER::m_materialId}) {
+        EXPECT_EQ(b.*f, wb.*f);
+    }
+    EXPECT_EQ(b.m_color.c[0], 0.25f);
+    EXPECT_EQ(b.m_color.c[2], 0.75f);
+
+    ASSERT_EQ(r->m_cameras.Count(), 1u);
+    EXPECT_EQ(r->m_cameras[0].m_farClip, 250.0f);
+    EXPECT_EQ(r->m_cameras[0].m_nearClip, 2.0f);
+}
+
 // Node records as a file stores them: a light's ambient pair only from
 // version 700 on (the version known when the light is read), a short
 // generic part read whole, a hit-test shape without data, and object ids
