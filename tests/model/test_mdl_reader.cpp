@@ -282,6 +282,21 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
          "Error: Section Geoset overran remaining buffer.\n", 3},
         {"rotation key outside the unit sphere", Bytes({MdlChunk("HELP", Join({U32(1), badRotation}))}),
          "Could not read rot keys in gen object.\nError reading gen object portion of helper.\n", 2},
+        {"a track of no keys", Bytes({MdlChunk("HELP", Join({U32(1), Helper(112), Tag("KGTR"), U32(0), Zeros(8)}))}),
+         "Could not read trans keys in gen object.\nError reading gen object portion of helper.\n", 2},
+        // A size word below 4 skips to the end of the file: the chunk after
+        // the helper is taken into its part, which then runs past its size.
+        {"an unknown block of size 2",
+         Bytes({MdlChunk("HELP", Join({U32(1), Helper(104), Tag("ZZZZ"), U32(2)})), MdlChunk("VERS", U32(800))}),
+         "Error: Section Genobject keys overran remaining buffer.\nError reading gen object portion of helper.\n", 3},
+        {"a light's failed intensity track",
+         Bytes({MdlChunk("LITE", Join({U32(1), U32(144), Helper(96), Zeros(28), Tag("KLAI"), U32(0), Zeros(8)}))}),
+         "Error reading light intensity keys.\nError reading light section.\n", 2},
+        {"a light's failed visibility track",
+         Bytes({MdlChunk("LITE", Join({U32(1), U32(144), Helper(96), Zeros(28), Tag("KVIS"), U32(0), Zeros(8)}))}),
+         "Error reading light section.\n", 2},
+        {"a helper past its chunk", Bytes({Tag("HELP"), U32(8), U32(1), Helper(96)}),
+         "Error: Section Helper overran remaining buffer.\n", 3},
         {"a second record cut short by the chunk", Bytes({MdlChunk("HELP", Join({U32(1), Helper(96), Zeros(4)}))}),
          "Error: Section Genobject keys overran remaining buffer.\n"
          "Error reading gen object portion of helper.\n",
@@ -1216,6 +1231,33 @@ TEST_F(MdlReaderTest, NodeRecordsFollowTheVersionAndTheReadingOrder) {
         EXPECT_EQ(d.m_hitTestShapes[1].m_shapeType, 2u);
         EXPECT_FLOAT_EQ(d.m_hitTestShapes[1].m_shape[3], 4.0f);
         EXPECT_EQ(d.Object(2), &d.m_hitTestShapes[1]);
+    }
+    // A track type that reads as a negative number has no tangents.
+    {
+        MDLDATA d;
+        CStatus status;
+        std::vector<uint8_t> track = Join({Tag("KGTR"), U32(1), U32(0xFFFFFFFFu), U32(0xFFFFFFFFu), U32(10), f32(1),
+                                           f32(2), f32(3)});
+        ASSERT_EQ(Read(Bytes({MdlChunk("HELP", Join({U32(1), Helper(uint32_t(96 + track.size())), track}))}), &d,
+                       &status),
+                  1)
+            << Texts(status);
+        ASSERT_EQ(d.m_helpers[0].m_translationKeys.m_keys.Count(), 1u);
+        EXPECT_FLOAT_EQ(d.m_helpers[0].m_translationKeys.m_keys[0].m_value.z, 3.0f);
+    }
+    // An event record reads one block only: the bytes after it, though
+    // inside its size, are the next record.
+    {
+        MDLDATA d;
+        CStatus status;
+        auto keys = [](uint32_t time) { return Join({Tag("KEVT"), U32(1), U32(0xFFFFFFFFu), U32(time)}); };
+        std::vector<uint8_t> second = Join({U32(4 + 96 + 16), generic(0, 0x200), keys(50)});
+        std::vector<uint8_t> first =
+            Join({U32(uint32_t(4 + 96 + 16 + second.size())), generic(0, 0x200), keys(25), second});
+        ASSERT_EQ(Read(Bytes({MdlChunk("EVTS", Join({U32(2), first}))}), &d, &status), 1) << Texts(status);
+        ASSERT_EQ(d.m_eventObjects.Count(), 2u);
+        EXPECT_EQ(d.m_eventObjects[0].m_eventKeys.m_keys[0].m_time, 25);
+        EXPECT_EQ(d.m_eventObjects[1].m_eventKeys.m_keys[0].m_time, 50);
     }
 }
 
