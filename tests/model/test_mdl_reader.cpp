@@ -581,9 +581,33 @@ TEST_F(MdlReaderTest, ScannerLimitsLinesAndSkippedText) {
         EXPECT_EQ(Texts(status).find("Error (line 1): Token buffer overflow\n") != std::string::npos, blanks == 255)
             << blanks << Texts(status);
     }
+    // The longest match is 255 characters: a string of 253 between its quotes,
+    // a word or number of 254 with the character after it.
+    const struct {
+        std::string token;
+        bool overflows;
+    } longest[] = {
+        {"\"" + std::string(253, 's') + "\"", false}, {"\"" + std::string(254, 's') + "\"", true},
+        {std::string(254, 'w'), false},             {std::string(255, 'w'), true},
+        {std::string(254, '7'), false},             {std::string(255, '7'), true},
+    };
+    for (const auto& l : longest) {
+        CStatus status;
+        read("Version { FormatVersion 800, }\n" + l.token + " }", &status);
+        EXPECT_EQ(Texts(status).find("Error (line 2): Token buffer overflow\n") != std::string::npos, l.overflows)
+            << l.token.size() << ": " << Texts(status);
+    }
     // A message about a string that spans lines names the line it begins on;
-    // the lines after it count on.
+    // the lines after it count on, as do those inside comments.
     CStatus status;
+    EXPECT_EQ(read("// first\r\n/* second\nthird */ Model \"M\" { BlendTime 1,\nAnimationFile \"x\ny\",\nBogus, }",
+                   &status),
+              0);
+    EXPECT_NE(Texts(status).find("Error (line 6): Unexpected token \"Bogus\""), std::string::npos) << Texts(status);
+    status.Clear();
+    EXPECT_EQ(read("// runs on\nover a bare line feed\r\nBogus", &status), 0);
+    EXPECT_EQ(Texts(status), "Error (line 3): Unexpected token \"Bogus\"\n");
+    status.Clear();
     EXPECT_EQ(read("\n\"two\nlines\"", &status), 0);
     EXPECT_NE(Texts(status).find("(line 2)"), std::string::npos) << Texts(status);
     status.Clear();
@@ -1280,6 +1304,8 @@ TEST_F(MdlReaderTest, ScannerTokensAndLiteralValues) {
         {"static Yaw", {{446, 0, "static"}, {481, 0, "Yaw"}}},
         {"-3 +4 017 0x1F -0x1F", {{L, -3, ""}, {L, 4, ""}, {L, 15, ""}, {L, 31, ""}, {L, -31, ""}}},
         {"0x7FFFFFFF 0xFFFFFFFF", {{L, 2147483647, ""}, {L, 2147483647, ""}}},
+        // Decimal text has no range check: it wraps at 32 bits.
+        {"4294967295 2147483648", {{L, -1, ""}, {L, -2147483648.0, ""}}},
         {"- 1 --1", {{'-', 0, "-"}, {L, 1, ""}, {'-', 0, "-"}, {L, -1, ""}}},
         {"08 0xg", {{L, 0, ""}, {L, 8, ""}, {L, 0, ""}, {W, 0, "xg"}}},
         {"1e 1.5l 12L", {{L, 1, ""}, {W, 0, "e"}, {F, 1.5, ""}, {W, 0, "l"}, {L, 12, ""}}},
