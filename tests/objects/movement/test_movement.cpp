@@ -129,13 +129,25 @@ TEST(MovementRecords, OptionalGroupsAndSkipAgree) {
     EXPECT_FALSE(CClientMoveUpdate::Skip(&skip));
 }
 
-Bytes SplineBlock(const std::vector<float>& points, int32_t elapsed, uint32_t declared = 0) {
+Bytes SplineBlock(const std::vector<float>& points, int32_t elapsed, uint32_t declared = 0,
+                  uint32_t faces = SPLINEFLAG_FACE_ANGLE) {
     Bytes b = Status(MOVEFLAG_SPLINE);
     for (int i = 0; i < 6; ++i) {
         F32(b, 3.0f);
     }
-    U32(b, SPLINEFLAG_FACE_ANGLE);
-    F32(b, 1.25f);
+    U32(b, faces);
+    if (faces & SPLINEFLAG_FACE_POINT) {
+        for (float f : {7.0f, 8.0f, 9.0f}) {
+            F32(b, f);
+        }
+    }
+    if (faces & SPLINEFLAG_FACE_TARGET) {
+        U32(b, 0x00ABCDEFu);
+        U32(b, 0xF1300000u);
+    }
+    if (faces & SPLINEFLAG_FACE_ANGLE) {
+        F32(b, 1.25f);
+    }
     U32(b, uint32_t(elapsed));
     U32(b, 900);
     U32(b, declared ? declared : uint32_t(points.size() / 3));
@@ -162,6 +174,18 @@ TEST(MovementRecords, SplineBlocks) {
     CDataStore skip(b.data(), uint32_t(b.size()));
     EXPECT_TRUE(CClientMoveUpdate::Skip(&skip));
     EXPECT_EQ(skip.Tell(), read.Tell());
+    // A point and a target to face come before the path.
+    Bytes facing = SplineBlock(path, 0, 0, SPLINEFLAG_FACE_POINT | SPLINEFLAG_FACE_TARGET);
+    CDataStore faced(facing.data(), uint32_t(facing.size()));
+    CClientMoveUpdate f;
+    faced >> f;
+    EXPECT_TRUE(faced.IsRead());
+    EXPECT_FLOAT_EQ(f.faceData.point.z, 9.0f);
+    EXPECT_EQ(f.faceData.target, 0xF130000000ABCDEFull);
+    EXPECT_EQ(f.spline.PointCount(), 5u);
+    CDataStore skipFaced(facing.data(), uint32_t(facing.size()));
+    EXPECT_TRUE(CClientMoveUpdate::Skip(&skipFaced));
+    EXPECT_EQ(skipFaced.Tell(), faced.Tell());
     // Paths the spline cannot take are read over and dropped.
     const std::vector<std::vector<float>> unusable = {
         {0, 0, 0, 1, 0, 0, 2, 0, 0},               // three points
