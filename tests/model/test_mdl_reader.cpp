@@ -41,7 +41,20 @@ void ExpectKeysEqual(const MDLKEYTRACK<T>& a, const MDLKEYTRACK<T>& b, const cha
 }
 
 TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
-    MDLDATA* written = Parse(modeltest::BoxDescription(true));
+    // The box with the values it leaves at their defaults made visible.
+    std::string box = modeltest::BoxDescription(true);
+    for (const auto& [from, to] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"model Box\n", "model Box\nmodelflags 5\n"},
+             {"blend=300\n", "blend=300 freq=0.75 replay=2,5\n"},
+             {"material 0\n", "material 3\n"},
+             {"alpha=0.5\n", "alpha=0.5 texanim=1 coord=1\n"},
+             {"geoset material=0 ", "geoset material=2 group=4 "},
+             {"geosetanim 0 alpha=1 color=0.2,0.4,0.6\n",
+              "geosetanim 0 alpha=0.8 color=0.2,0.4,0.6\ntrack alpha linear\nkey 0 1\nkey 100 0\n"}}) {
+        ASSERT_NE(box.find(from), std::string::npos) << from;
+        box.replace(box.find(from), from.size(), to);
+    }
+    MDLDATA* written = Parse(box);
     std::vector<uint8_t> file = MdlWriteBinary(*written);
     MDLDATA* read = new MDLDATA;
     CStatus status;
@@ -51,11 +64,26 @@ TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
     EXPECT_EQ(read->m_formatVersion, 800u);
     EXPECT_STREQ(read->m_model.m_name.Str(), "Box");
     EXPECT_EQ(read->m_model.m_blendTime, 150u);  // the binary form carries none
+    EXPECT_EQ(read->m_model.m_flags, 5u);
+    auto expectBounds = [](const CMdlBounds& a, const CMdlBounds& b, const char* what) {
+        EXPECT_FLOAT_EQ(a.m_boundsRadius, b.m_boundsRadius) << what;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ((&a.m_minimumExtent.x)[i], (&b.m_minimumExtent.x)[i]) << what << i;
+            EXPECT_FLOAT_EQ((&a.m_maximumExtent.x)[i], (&b.m_maximumExtent.x)[i]) << what << i;
+        }
+    };
+    expectBounds(read->m_model.m_bounds, written->m_model.m_bounds, "model");
     ASSERT_EQ(read->m_sequences.Count(), 2u);
+    EXPECT_STREQ(read->m_sequences[1].m_name.Str(), "Walk");
     EXPECT_EQ(read->m_sequences[1].m_intervalStart, 1000);
+    EXPECT_EQ(read->m_sequences[1].m_intervalEnd, 2000);
+    EXPECT_FLOAT_EQ(read->m_sequences[1].m_moveSpeed, 2.0f);
     EXPECT_EQ(read->m_sequences[1].m_flags, 1u);
     EXPECT_EQ(read->m_sequences[1].m_blendTime, 300u);
-    EXPECT_FLOAT_EQ(read->m_sequences[1].m_bounds.m_boundsRadius, 2.0f);
+    EXPECT_FLOAT_EQ(read->m_sequences[1].m_frequency, 0.75f);
+    EXPECT_EQ(read->m_sequences[1].m_replayMin, 2);
+    EXPECT_EQ(read->m_sequences[1].m_replayMax, 5);
+    expectBounds(read->m_sequences[1].m_bounds, written->m_sequences[1].m_bounds, "sequence");
     ASSERT_EQ(read->m_globalSequences.Count(), 1u);
     EXPECT_EQ(read->m_globalSequences[0].m_duration, 1500u);
     ASSERT_EQ(read->m_textures.Count(), 2u);
@@ -63,10 +91,12 @@ TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
     EXPECT_EQ(read->m_textures[1].m_flags, 3u);
 
     ASSERT_EQ(read->m_materials.Count(), 1u);
+    EXPECT_EQ(read->m_materials[0].m_priorityPlane, 3);
     const MDLTEXLAYER& layer = read->m_materials[0].m_layers[0];
     EXPECT_EQ(layer.m_filterMode, 2u);
     EXPECT_EQ(layer.m_shading, 17u);
-    EXPECT_EQ(layer.m_textureAnimId, 0xFFFFFFFFu);
+    EXPECT_EQ(layer.m_textureAnimId, 1u);
+    EXPECT_EQ(layer.m_coordId, 1u);
     EXPECT_FLOAT_EQ(layer.m_alpha, 0.5f);
     ExpectKeysEqual(layer.m_alphaKeys, written->m_materials[0].m_layers[0].m_alphaKeys, "alpha");
 
@@ -85,8 +115,14 @@ TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
     EXPECT_EQ(g.m_batches[0].m_maxVertex, 3);
     EXPECT_EQ(g.m_indices[5], 3);
     EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.z, 1.0f - 1.5f);
+    EXPECT_EQ(g.m_materialId, 2u);
+    EXPECT_EQ(g.m_selectionGroup, 4u);
+    EXPECT_FLOAT_EQ(g.m_normals[2].z, 1.0f);
 
     ASSERT_EQ(read->m_geosetAnims.Count(), 1u);
+    EXPECT_FLOAT_EQ(read->m_geosetAnims[0].m_alpha, 0.8f);
+    ExpectKeysEqual(read->m_geosetAnims[0].m_alphaKeys, written->m_geosetAnims[0].m_alphaKeys, "geoset alpha");
+    EXPECT_EQ(read->m_geosetAnims[0].m_colorKeys.m_keys.Count(), 0u);
     EXPECT_FLOAT_EQ(read->m_geosetAnims[0].m_color.c[0], 0.2f);
     EXPECT_FLOAT_EQ(read->m_geosetAnims[0].m_color.c[2], 0.6f);
 
@@ -158,6 +194,7 @@ std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
     return out;
 }
 std::vector<uint8_t> U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> Tag(const char (&tag)[5]) { return {uint8_t(tag[0]), uint8_t(tag[1]), uint8_t(tag[2]), uint8_t(tag[3])}; }
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
     for (const auto& p : parts) {
@@ -194,6 +231,17 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
          "Section length was greater than bytes remaining in file.\n"
          "Section failed after section 'MODL' starting at offset 397\n",
          3},
+        {"first chunk past the end", Bytes({U32(QFourCCLE("SEQS")), U32(1000)}),
+         "Section length was greater than bytes remaining in file.\n"
+         "Section failed after section '    ' starting at offset 0\n",
+         3},
+        // A geoset chunk need not use its whole payload; the loop then reads
+        // the next header where the geoset reader stopped.
+        {"bytes left behind a geoset chunk", Bytes({MdlChunk("GEOS", Join({U32(0), Zeros(8)}))}), "", 0},
+        {"a header inside a geoset chunk overruns the file",
+         Bytes({MdlChunk("GEOS", Join({U32(0), std::vector<uint8_t>{'A', 'B', 'C', 'D'}, U32(8)})),
+                MdlChunk("ZZZZ", {})}),
+         "MDLFile overran total file size.\nWarning: Unknown section tag found. Skipping section.\n", 3},
         {"bad magic", MdlDamageBinary(good, MdlDamage::BadMagic), "File is not a binary model file.\n", 3},
         {"version of 8 bytes", Bytes({MdlChunk("VERS", Zeros(8))}), "Invalid VERX section detected in model.\n", 2},
         {"model globals of 372 bytes", Bytes({MdlChunk("MODL", Zeros(372))}),
@@ -208,6 +256,24 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
          "Error: Section Material overran remaining buffer.\n", 3},
         {"pivot of 25 bytes", Bytes({MdlChunk("PIVT", Zeros(25))}), "Error: Section Pivot overran remaining buffer.\n",
          3},
+        // Records that end past their chunk's payload, though inside the file.
+        {"materials past their chunk",
+         Bytes({Tag("MTLS"), U32(20), U32(1), U32(1), U32(40), U32(0), U32(1),
+                Join({U32(28), Zeros(12), U32(0xFFFFFFFFu), U32(0), U32(0x3F800000u)})}),
+         "Error: Section MaterialSection overran remaining buffer.\n", 3},
+        {"a texture animation past its chunk", Bytes({Tag("TXAN"), U32(8), U32(1), U32(12), Tag("ZZZZ"), U32(4)}),
+         "Error: Section TexAnim overran remaining buffer.\n", 3},
+        {"geoset headers past the chunk", Bytes({MdlChunk("GEOS", Join({U32(1000), Zeros(64)}))}),
+         "Error: Section Geoset overran remaining buffer.\n", 3},
+        {"a geoset animation's blocks past its size",
+         Bytes({MdlChunk("GEOA", Join({U32(1), U32(32), Zeros(24), Tag("KGAO"), U32(1), U32(0), U32(0xFFFFFFFFu), U32(0),
+                                       U32(0)}))}),
+         "Error: Section GeosetAnim keys overran remaining buffer.\nError reading Geoset anim section.\n", 3},
+        {"geoset animations past their chunk", Bytes({Tag("GEOA"), U32(8), U32(1), U32(28), Zeros(24)}),
+         "Error: Section GeosetAnim overran remaining buffer.\n", 3},
+        {"collision past its chunk",
+         Bytes({Tag("CLID"), U32(16), Tag("VRTX"), U32(0), Tag("TRI "), U32(0), Tag("NRMS"), U32(0)}),
+         "Error: Section Collision overran remaining buffer.\n", 3},
         {"collision tagged wrongly",
          Bytes({MdlChunk("CLID", Join({std::vector<uint8_t>{'V', 'R', 'T', 'X'}, U32(0),
                                        std::vector<uint8_t>{'N', 'R', 'M', 'S'}, U32(0)}))}),
@@ -216,6 +282,21 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
          "Error: Section Geoset overran remaining buffer.\n", 3},
         {"rotation key outside the unit sphere", Bytes({MdlChunk("HELP", Join({U32(1), badRotation}))}),
          "Could not read rot keys in gen object.\nError reading gen object portion of helper.\n", 2},
+        {"a track of no keys", Bytes({MdlChunk("HELP", Join({U32(1), Helper(112), Tag("KGTR"), U32(0), Zeros(8)}))}),
+         "Could not read trans keys in gen object.\nError reading gen object portion of helper.\n", 2},
+        // A size word below 4 skips to the end of the file: the chunk after
+        // the helper is taken into its part, which then runs past its size.
+        {"an unknown block of size 2",
+         Bytes({MdlChunk("HELP", Join({U32(1), Helper(104), Tag("ZZZZ"), U32(2)})), MdlChunk("VERS", U32(800))}),
+         "Error: Section Genobject keys overran remaining buffer.\nError reading gen object portion of helper.\n", 3},
+        {"a light's failed intensity track",
+         Bytes({MdlChunk("LITE", Join({U32(1), U32(144), Helper(96), Zeros(28), Tag("KLAI"), U32(0), Zeros(8)}))}),
+         "Error reading light intensity keys.\nError reading light section.\n", 2},
+        {"a light's failed visibility track",
+         Bytes({MdlChunk("LITE", Join({U32(1), U32(144), Helper(96), Zeros(28), Tag("KVIS"), U32(0), Zeros(8)}))}),
+         "Error reading light section.\n", 2},
+        {"a helper past its chunk", Bytes({Tag("HELP"), U32(8), U32(1), Helper(96)}),
+         "Error: Section Helper overran remaining buffer.\n", 3},
         {"a second record cut short by the chunk", Bytes({MdlChunk("HELP", Join({U32(1), Helper(96), Zeros(4)}))}),
          "Error: Section Genobject keys overran remaining buffer.\n"
          "Error reading gen object portion of helper.\n",
@@ -310,6 +391,22 @@ TEST_F(MdlReaderTest, UnknownAndEmptyChunks) {
     EXPECT_EQ(d.m_textures.Count(), 2u);
     EXPECT_EQ(d.m_objects.Count(), 0u);
     EXPECT_EQ(d.m_model.m_blendTime, 150u);
+    // An unknown block inside a texture animation counts within the record:
+    // the translation track after it is read and the record ends there.
+    MDLDATA e;
+    std::vector<uint8_t> track = Join({Tag("KTAT"), U32(1), U32(1), U32(0xFFFFFFFFu), U32(0), U32(0x3F800000u),
+                                       U32(0x40000000u), U32(0x40400000u)});
+    std::vector<uint8_t> unknown = Join({Tag("ZZZZ"), U32(8), Zeros(4)});
+    ASSERT_EQ(Read(Bytes({MdlChunk("TXAN", Join({U32(1), U32(uint32_t(4 + unknown.size() + track.size())), unknown,
+                                                  track})),
+                          MdlChunk("VERS", U32(800))}),
+                   &e, &quiet),
+              1)
+        << Texts(quiet);
+    ASSERT_EQ(e.m_textureAnims.Count(), 1u);
+    ASSERT_EQ(e.m_textureAnims[0].m_translationKeys.m_keys.Count(), 1u);
+    EXPECT_FLOAT_EQ(e.m_textureAnims[0].m_translationKeys.m_keys[0].m_value.y, 2.0f);
+    EXPECT_EQ(e.m_formatVersion, 800u);
 }
 
 TEST_F(MdlReaderTest, ObjectIdTableByIdNotByOrder) {
@@ -484,9 +581,33 @@ TEST_F(MdlReaderTest, ScannerLimitsLinesAndSkippedText) {
         EXPECT_EQ(Texts(status).find("Error (line 1): Token buffer overflow\n") != std::string::npos, blanks == 255)
             << blanks << Texts(status);
     }
+    // The longest match is 255 characters: a string of 253 between its quotes,
+    // a word or number of 254 with the character after it.
+    const struct {
+        std::string token;
+        bool overflows;
+    } longest[] = {
+        {"\"" + std::string(253, 's') + "\"", false}, {"\"" + std::string(254, 's') + "\"", true},
+        {std::string(254, 'w'), false},             {std::string(255, 'w'), true},
+        {std::string(254, '7'), false},             {std::string(255, '7'), true},
+    };
+    for (const auto& l : longest) {
+        CStatus status;
+        read("Version { FormatVersion 800, }\n" + l.token + " }", &status);
+        EXPECT_EQ(Texts(status).find("Error (line 2): Token buffer overflow\n") != std::string::npos, l.overflows)
+            << l.token.size() << ": " << Texts(status);
+    }
     // A message about a string that spans lines names the line it begins on;
-    // the lines after it count on.
+    // the lines after it count on, as do those inside comments.
     CStatus status;
+    EXPECT_EQ(read("// first\r\n/* second\nthird */ Model \"M\" { BlendTime 1,\nAnimationFile \"x\ny\",\nBogus, }",
+                   &status),
+              0);
+    EXPECT_NE(Texts(status).find("Error (line 6): Unexpected token \"Bogus\""), std::string::npos) << Texts(status);
+    status.Clear();
+    EXPECT_EQ(read("// runs on\nover a bare line feed\r\nBogus", &status), 0);
+    EXPECT_EQ(Texts(status), "Error (line 3): Unexpected token \"Bogus\"\n");
+    status.Clear();
     EXPECT_EQ(read("\n\"two\nlines\"", &status), 0);
     EXPECT_NE(Texts(status).find("(line 2)"), std::string::npos) << Texts(status);
     status.Clear();
@@ -595,7 +716,9 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         {"quads are no primitive", FiveVertexGeoset("Batches { Quads { { 0, 1, 2, 3 }, } }", kOneGroup), 0,
          "Unexpected token \"Quads\""},
         {"animation inside an older geoset",
-         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Alpha 0.5,\n"), 1, ""},
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Alpha 0.5,\n") +
+             FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500).substr(31),
+         1, ""},
         {"a second texture set one short",
          FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 800,
                           " TVertices 5 { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, }\n"
@@ -667,9 +790,13 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
             EXPECT_EQ(d->m_geosetAnims[0].m_flags, 1u);
         }
         if (std::string(c.name) == "animation inside an older geoset") {
-            ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
+            // One animation per geoset, each naming its own.
+            ASSERT_EQ(d->m_geosets.Count(), 2u);
+            ASSERT_EQ(d->m_geosetAnims.Count(), 2u);
             EXPECT_FLOAT_EQ(d->m_geosetAnims[0].m_alpha, 0.5f);
             EXPECT_EQ(d->m_geosetAnims[0].m_geosetId, 0u);
+            EXPECT_FLOAT_EQ(d->m_geosetAnims[1].m_alpha, 1.0f);
+            EXPECT_EQ(d->m_geosetAnims[1].m_geosetId, 1u);
         }
     }
     // The group form gives the vertex groups: VertexCounts 2, 0 and 3 make
@@ -736,6 +863,8 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     MDLDATA fallback;
     ASSERT_EQ(MDLFileRead("A.mdl", &fallback, &status), 1) << Texts(status);
     EXPECT_EQ(fallback.m_geosets.Count(), 1u);
+    // The record keeps the name the file layer found the fallback under.
+    EXPECT_TRUE(std::string(fallback.m_fileName).ends_with("/a.mdx")) << fallback.m_fileName;
     // The form follows the extension whatever its case; a path without one
     // is binary first, then tried as text.
     std::unique_ptr<MDLDATA> box(Parse(modeltest::BoxDescription(false)));
@@ -764,6 +893,21 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     EXPECT_EQ(seqs - image, 8 + 4 + 8 + 373 + 4);
     EXPECT_EQ(MDLFileBinarySeek(image, size, QFourCCLE("RIBB")), nullptr);
     MDLFileBinaryUnload(image);
+    // A binary file without the magic is refused on both roads, and the
+    // reader does not try it as text.
+    std::vector<uint8_t> bad = file;
+    bad[0] = 'X';
+    testsupport::WriteBytes(dir.Path() + "/bad.mdx", AsString(bad));
+    testsupport::WriteBytes(dir.Path() + "/bad.mdl", AsString(std::vector<uint8_t>(file.begin(), file.end())));
+    QFile::RebuildHash();
+    char badPath[260] = "bad.mdx";
+    CStatus refused;
+    EXPECT_EQ(MDLFileBinaryLoad(badPath, &size, &refused), nullptr);
+    EXPECT_TRUE(Texts(refused).ends_with("/bad.mdx\nFile is not a binary model file.\n")) << Texts(refused);
+    MDLDATA notText;
+    CStatus once;
+    EXPECT_EQ(MDLFileRead("bad.mdx", &notText, &once), 0);
+    EXPECT_EQ(Texts(once), "bad.mdx\nFile is not a binary model file.\n");
 }
 
 // The model globals' ground track and animate flag, and the blend time a
@@ -860,6 +1004,11 @@ TEST_F(MdlReaderTest, NodeObjectsTakeTheirTextDefaults) {
     EXPECT_EQ(second.m_rows, 1u);
     EXPECT_EQ(second.m_columns, 1u);
     EXPECT_FLOAT_EQ(second.m_time, 0.5f);
+    EXPECT_FLOAT_EQ(second.m_fps, 10.0f);
+    EXPECT_FLOAT_EQ(second.m_twinkleOnOff, 1.0f);
+    EXPECT_FLOAT_EQ(second.m_twinkleScaleMax, 1.0f);
+    EXPECT_FLOAT_EQ(second.m_ivelScale, 1.0f);
+    EXPECT_FLOAT_EQ(second.m_particleScaling[2], 1.0f);
     EXPECT_EQ(second.m_flags, 0x800u);
     MDLRIBBONEMITTER ribbon;
     EXPECT_EQ(ribbon.m_rows, 0u);
@@ -872,7 +1021,8 @@ TEST_F(MdlReaderTest, NodeObjectsTakeTheirTextDefaults) {
 
 // Geoset and geoset-animation fields as a file stores them: the bounds as a
 // centre and radius, the bone bytes as they lie, one texture-coordinate set,
-// the static colour in reverse order, and two GEOA chunks appending.
+// the static colour in reverse order, two GEOS chunks of which the second
+// stays, and two GEOA chunks appending.
 TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     auto f32 = [](float v) {
         uint32_t bits = 0;
@@ -889,7 +1039,9 @@ TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     std::vector<uint8_t> anim = Join({U32(28), U32(0), f32(1), f32(1.0f), f32(0.5f), f32(0.0f), U32(1)});
     MDLDATA d;
     CStatus status;
-    ASSERT_EQ(Read(Bytes({MdlChunk("GEOS", Join({U32(1), header, vertex})), MdlChunk("GEOA", Join({U32(1), anim})),
+    // A repeated geoset chunk replaces the geosets; geoset animation chunks append.
+    ASSERT_EQ(Read(Bytes({MdlChunk("GEOS", Join({U32(1), header, vertex})),
+                          MdlChunk("GEOS", Join({U32(1), header, vertex})), MdlChunk("GEOA", Join({U32(1), anim})),
                           MdlChunk("GEOA", Join({U32(1), anim}))}),
                    &d, &status),
               1)
@@ -907,6 +1059,7 @@ TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     uint8_t weights[4], indices[4];
     std::memcpy(weights, &g.m_boneWeights[0], 4);
     std::memcpy(indices, &g.m_boneIndices[0], 4);
+    const uint32_t g0Indices = g.m_boneIndices[0];
     EXPECT_EQ(std::vector<uint8_t>(weights, weights + 4), (std::vector<uint8_t>{255, 0, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(indices, indices + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
     ASSERT_EQ(g.m_texCoordSets.Count(), 1u);
@@ -918,6 +1071,123 @@ TEST_F(MdlReaderTest, GeosetFieldsAndAnimationColoursAsStored) {
     EXPECT_FLOAT_EQ(c.c[1], 0.5f);
     EXPECT_FLOAT_EQ(c.c[2], 1.0f);
     EXPECT_EQ(d.m_geosetAnims[1].m_flags, 1u);
+    // A copy (as the array makes when its storage moves) owns its arrays: it
+    // outlives the geoset it was made from.
+    auto copy = std::make_unique<MDLGEOSETSECTION>(d.m_geosets[0]);
+    EXPECT_NE(copy->m_texCoordSets[0].Ptr(), d.m_geosets[0].m_texCoordSets[0].Ptr());
+    d.m_geosets.SetCount(0);
+    ASSERT_EQ(copy->m_texCoordSets.Count(), 1u);
+    ASSERT_EQ(copy->m_texCoordSets[0].Count(), 1u);
+    EXPECT_FLOAT_EQ(copy->m_texCoordSets[0][0].y, 0.75f);
+    EXPECT_EQ(copy->m_boneIndices[0], g0Indices);
+    EXPECT_EQ(copy->m_flags, 0x21u);
+}
+
+// Every value a binary node record stores reads back as the writer wrote it;
+// each differs from its record's default, so a field the reader drops shows.
+TEST_F(MdlReaderTest, NodeFieldsReadBackAsWritten) {
+    const std::string description =
+        "version 800\n"
+        "model Fields\n"
+        "bone Root geoset=1 geosetanim=-1\n"
+        "light Lamp type=1 attstart=1.5 attend=6.5 color=1,0.5,0.25 intensity=2 ambcolor=0.1,0.2,0.3 "
+        "ambintensity=0.5\n"
+        "prem Smoke rate=3 gravity=4 lon=5 lat=6 path=puff.mdx life=7 velocity=8\n"
+        "emitter2 Sparks type=1 speed=11 variation=12 lat=13 lon=14 gravity=15 zsource=16 life=17 rate=18 length=19 "
+        "width=20 rows=2 columns=4 headortail=2 taillength=21 time=0.25 segcolor0=1,0,0.5 segcolor1=0,1,0.25 "
+        "segcolor2=0.75,0,1 alpha=10,20,30 scaling=2,3,4 lifeuv=1,2,3 decayuv=4,5,6 tailuv=7,8,9 "
+        "taildecayuv=10,11,12 blend=2 texture=3 priority=-4 replaceable=5 geometry=shard.mdx recursion=spark.mdx "
+        "fps=24 twinkle=0.5 twinklescale=0.75,1.25 ivelscale=0.5 tumble=1,2,3,4,5,6 drag=0.125 rotation=0.25 "
+        "wind=1,2,3,0.5 follow=1,2,3,4 squirt=1\n"
+        "spline 1 2 3\n"
+        "spline 4 5 6\n"
+        "ribbon Trail above=1 below=2 alpha=0.5 color=0.25,0.5,0.75 rate=9 life=1.5 gravity=2.5 rows=2 columns=3 "
+        "slot=4 material=1\n"
+        "camera Far pos=0,-5,1 fov=0.8 far=250 near=2 target=0,0,1\n";
+    std::unique_ptr<MDLDATA> w(Parse(description));
+    std::unique_ptr<MDLDATA> r(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(Read(MdlWriteBinary(*w), r.get(), &status), 1) << Texts(status);
+    ASSERT_EQ(r->m_bones.Count(), 1u);
+    EXPECT_EQ(r->m_bones[0].m_geosetId, 1);
+    EXPECT_EQ(r->m_bones[0].m_geosetAnimId, -1);
+
+    ASSERT_EQ(r->m_lights.Count(), 1u);
+    for (float MDLLIGHTSECTION::*f : {&MDLLIGHTSECTION::m_attenuationStart, &MDLLIGHTSECTION::m_attenuationEnd,
+                                      &MDLLIGHTSECTION::m_intensity, &MDLLIGHTSECTION::m_ambIntensity}) {
+        EXPECT_EQ(r->m_lights[0].*f, w->m_lights[0].*f);
+    }
+
+    ASSERT_EQ(r->m_particleEmitters.Count(), 1u);
+    const MDLPARTICLEEMITTER& p = r->m_particleEmitters[0];
+    const MDLPARTICLEEMITTER& wp = w->m_particleEmitters[0];
+    for (float MDLPARTICLEEMITTER::*f : {&MDLPARTICLEEMITTER::m_emissionRate, &MDLPARTICLEEMITTER::m_gravity,
+                                         &MDLPARTICLEEMITTER::m_longitude, &MDLPARTICLEEMITTER::m_latitude}) {
+        EXPECT_EQ(p.*f, wp.*f);
+    }
+    EXPECT_STREQ(p.m_particle.m_path.Str(), "puff.mdx");
+    EXPECT_EQ(p.m_particle.m_lifeSpan, 7.0f);
+    EXPECT_EQ(p.m_particle.m_initVelocity, 8.0f);
+
+    ASSERT_EQ(r->m_particleEmitters2.Count(), 1u);
+    const MDLPARTICLEEMITTER2& e = r->m_particleEmitters2[0];
+    const MDLPARTICLEEMITTER2& we = w->m_particleEmitters2[0];
+    using E = MDLPARTICLEEMITTER2;
+    int field = 0;
+    for (float E::*f : {&E::m_speed, &E::m_variation, &E::m_latitude, &E::m_longitude, &E::m_gravity, &E::m_zSource,
+                        &E::m_lifeSpan, &E::m_emissionRate, &E::m_length, &E::m_width, &E::m_tailLength, &E::m_time,
+                        &E::m_fps, &E::m_twinkleOnOff, &E::m_twinkleScaleMin, &E::m_twinkleScaleMax, &E::m_ivelScale,
+                        &E::m_drag, &E::m_particleRotation, &E::m_windParam}) {
+        EXPECT_EQ(e.*f, we.*f) << "float field " << field++;
+    }
+    field = 0;
+    for (uint32_t E::*f : {&E::m_emitterType, &E::m_rows, &E::m_columns, &E::m_headOrTail, &E::m_blendMode,
+                           &E::m_textureId, &E::m_replaceableId, &E::m_squirt}) {
+        EXPECT_EQ(e.*f, we.*f) << "integer field " << field++;
+    }
+    EXPECT_EQ(e.m_priorityPlane, -4);
+    for (int i = 0; i < 3; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(e.m_segmentColor[i].c[c], we.m_segmentColor[i].c[c]) << i << c;
+        }
+        EXPECT_EQ(e.m_alpha[i], we.m_alpha[i]) << i;
+        EXPECT_EQ(e.m_particleScaling[i], we.m_particleScaling[i]) << i;
+        EXPECT_EQ(e.m_lifeSpanUVAnim[i], we.m_lifeSpanUVAnim[i]) << i;
+        EXPECT_EQ(e.m_decayUVAnim[i], we.m_decayUVAnim[i]) << i;
+        EXPECT_EQ(e.m_tailUVAnim[i], we.m_tailUVAnim[i]) << i;
+        EXPECT_EQ(e.m_tailDecayUVAnim[i], we.m_tailDecayUVAnim[i]) << i;
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(e.m_tumble[i], we.m_tumble[i]) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(e.m_followParams[i], we.m_followParams[i]) << i;
+    }
+    EXPECT_EQ(e.m_wind.y, 2.0f);
+    EXPECT_STREQ(e.m_geometryModel.Str(), "shard.mdx");
+    EXPECT_STREQ(e.m_recursionModel.Str(), "spark.mdx");
+    ASSERT_EQ(e.m_splinePoints.Count(), 2u);
+    EXPECT_EQ(e.m_splinePoints[1].z, 6.0f);
+
+    ASSERT_EQ(r->m_ribbonEmitters.Count(), 1u);
+    const MDLRIBBONEMITTER& b = r->m_ribbonEmitters[0];
+    const MDLRIBBONEMITTER& wb = w->m_ribbonEmitters[0];
+    for (float MDLRIBBONEMITTER::*f : {&MDLRIBBONEMITTER::m_heightAbove, &MDLRIBBONEMITTER::m_heightBelow,
+                                       &MDLRIBBONEMITTER::m_alpha, &MDLRIBBONEMITTER::m_lifeSpan,
+                                       &MDLRIBBONEMITTER::m_gravity}) {
+        EXPECT_EQ(b.*f, wb.*f);
+    }
+    for (uint32_t MDLRIBBONEMITTER::*f : {&MDLRIBBONEMITTER::m_emissionRate, &MDLRIBBONEMITTER::m_rows,
+                                          &MDLRIBBONEMITTER::m_columns, &MDLRIBBONEMITTER::m_textureSlot,
+                                          &MDLRIBBONEMITTER::m_materialId}) {
+        EXPECT_EQ(b.*f, wb.*f);
+    }
+    EXPECT_EQ(b.m_color.c[0], 0.25f);
+    EXPECT_EQ(b.m_color.c[2], 0.75f);
+
+    ASSERT_EQ(r->m_cameras.Count(), 1u);
+    EXPECT_EQ(r->m_cameras[0].m_farClip, 250.0f);
+    EXPECT_EQ(r->m_cameras[0].m_nearClip, 2.0f);
 }
 
 // Node records as a file stores them: a light's ambient pair only from
@@ -986,6 +1256,33 @@ TEST_F(MdlReaderTest, NodeRecordsFollowTheVersionAndTheReadingOrder) {
         EXPECT_FLOAT_EQ(d.m_hitTestShapes[1].m_shape[3], 4.0f);
         EXPECT_EQ(d.Object(2), &d.m_hitTestShapes[1]);
     }
+    // A track type that reads as a negative number has no tangents.
+    {
+        MDLDATA d;
+        CStatus status;
+        std::vector<uint8_t> track = Join({Tag("KGTR"), U32(1), U32(0xFFFFFFFFu), U32(0xFFFFFFFFu), U32(10), f32(1),
+                                           f32(2), f32(3)});
+        ASSERT_EQ(Read(Bytes({MdlChunk("HELP", Join({U32(1), Helper(uint32_t(96 + track.size())), track}))}), &d,
+                       &status),
+                  1)
+            << Texts(status);
+        ASSERT_EQ(d.m_helpers[0].m_translationKeys.m_keys.Count(), 1u);
+        EXPECT_FLOAT_EQ(d.m_helpers[0].m_translationKeys.m_keys[0].m_value.z, 3.0f);
+    }
+    // An event record reads one block only: the bytes after it, though
+    // inside its size, are the next record.
+    {
+        MDLDATA d;
+        CStatus status;
+        auto keys = [](uint32_t time) { return Join({Tag("KEVT"), U32(1), U32(0xFFFFFFFFu), U32(time)}); };
+        std::vector<uint8_t> second = Join({U32(4 + 96 + 16), generic(0, 0x200), keys(50)});
+        std::vector<uint8_t> first =
+            Join({U32(uint32_t(4 + 96 + 16 + second.size())), generic(0, 0x200), keys(25), second});
+        ASSERT_EQ(Read(Bytes({MdlChunk("EVTS", Join({U32(2), first}))}), &d, &status), 1) << Texts(status);
+        ASSERT_EQ(d.m_eventObjects.Count(), 2u);
+        EXPECT_EQ(d.m_eventObjects[0].m_eventKeys.m_keys[0].m_time, 25);
+        EXPECT_EQ(d.m_eventObjects[1].m_eventKeys.m_keys[0].m_time, 50);
+    }
 }
 
 // The scanner's tokens and literal values, one input at a time: signs that
@@ -1007,6 +1304,8 @@ TEST_F(MdlReaderTest, ScannerTokensAndLiteralValues) {
         {"static Yaw", {{446, 0, "static"}, {481, 0, "Yaw"}}},
         {"-3 +4 017 0x1F -0x1F", {{L, -3, ""}, {L, 4, ""}, {L, 15, ""}, {L, 31, ""}, {L, -31, ""}}},
         {"0x7FFFFFFF 0xFFFFFFFF", {{L, 2147483647, ""}, {L, 2147483647, ""}}},
+        // Decimal text has no range check: it wraps at 32 bits.
+        {"4294967295 2147483648", {{L, -1, ""}, {L, -2147483648.0, ""}}},
         {"- 1 --1", {{'-', 0, "-"}, {L, 1, ""}, {'-', 0, "-"}, {L, -1, ""}}},
         {"08 0xg", {{L, 0, ""}, {L, 8, ""}, {L, 0, ""}, {W, 0, "xg"}}},
         {"1e 1.5l 12L", {{L, 1, ""}, {W, 0, "e"}, {F, 1.5, ""}, {W, 0, "l"}, {L, 12, ""}}},
@@ -1159,6 +1458,8 @@ TEST_F(MdlReaderTest, NodeBlocksFollowTheirVersionRules) {
          }},
         {"pivot count warned", "PivotPoints 3 { { 0, 0, 0 }, { 1, 1, 1 }, }", 1,
          "Warning (line 1): Expected 3 \"pivot points\", but found 2\n", nullptr},
+        {"a camera without its far clip", "Camera \"C\" { FieldOfView 1, NearClip 2, }", 1,
+         "Error: Expected \"FarClip\"\n", [](const MDLDATA& d) { EXPECT_FLOAT_EQ(d.m_cameras[0].m_farClip, 1000.0f); }},
         {"a camera without its near clip", "Camera \"C\" { FieldOfView 1, FarClip 500, }", 1, "",
          [](const MDLDATA& d) {
              EXPECT_FLOAT_EQ(d.m_cameras[0].m_nearClip, 8.0f);
@@ -1232,6 +1533,22 @@ TEST_F(MdlReaderTest, ModelLevelBlocksFollowTheirRules) {
              EXPECT_FLOAT_EQ(q.m_frequency, 0.5f);
              EXPECT_EQ(q.m_replayMin, 3);
              EXPECT_EQ(q.m_replayMax, 4);
+         }},
+        {"a material's priority plane beside the flags it drops",
+         "Materials { Material { ConstantColor, PriorityPlane -2, SortPrimsFarZ, Layer { static TextureID 0, } } }", 1,
+         "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_materials.Count(), 1u);
+             EXPECT_EQ(d.m_materials[0].m_priorityPlane, -2);
+             EXPECT_EQ(d.m_materials[0].m_layers.Count(), 1u);
+         }},
+        {"a texture's replaceable id and wrap flags",
+         "Textures { Bitmap { Image \"skin.ztx\", ReplaceableId 11, WrapHeight, } }", 1, "",
+         [](const MDLDATA& d) {
+             ASSERT_EQ(d.m_textures.Count(), 1u);
+             EXPECT_EQ(d.m_textures[0].m_replaceableId, 11u);
+             EXPECT_EQ(d.m_textures[0].m_flags, 2u);
+             EXPECT_STREQ(d.m_textures[0].m_image.Str(), "skin.ztx");
          }},
         {"an unknown filter mode", layer(800, "static TextureID 0, FilterMode Blend, FilterMode Sphere,"), 0,
          "Unexpected token \"Sphere\"",

@@ -415,6 +415,18 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     EXPECT_NEAR(status.facing, 2 * kPi, 1e-5f);
     EXPECT_NEAR(status.transportPosition.y, -2.0f, 1e-4f);
     EXPECT_NEAR(status.transportFacing, 3 * kPi / 2, 1e-5f);
+    // The transport decides the transport bit, whatever the mover's own
+    // flags say; the world facing is brought back into 0 to 2pi.
+    EXPECT_EQ(m.m_moveFlags & MOVEFLAG_ONTRANSPORT, 0u);
+    EXPECT_EQ(status.flags & MOVEFLAG_ONTRANSPORT, uint32_t(MOVEFLAG_ONTRANSPORT));
+    EXPECT_EQ(status.transport, kLift);
+    const float boarded = m.m_facing;
+    for (const auto& [own, world] : {std::pair{3 * kPi / 2 + 0.1f, 0.1f}, std::pair{-kPi / 2 - 0.1f, 2 * kPi - 0.1f}}) {
+        m.m_facing = own;
+        m.GetMoveStatus(0, status);
+        EXPECT_NEAR(status.facing, world, 1e-5f) << own;
+    }
+    m.m_facing = boarded;
     // Getting off restores world coordinates.
     ASSERT_EQ(m.ForceSetTransport(0), 1);
     EXPECT_NEAR(m.m_position.x, 52.0f, 1e-3f);

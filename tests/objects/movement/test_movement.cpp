@@ -74,6 +74,54 @@ TEST(MovementRecords, OptionalGroupsAndSkipAgree) {
         // Without swimming the pitch reads as 0 whatever the record held.
         EXPECT_FLOAT_EQ(u.status.pitch, (flags & MOVEFLAG_SWIMMING) ? 0.25f : 0.0f);
     }
+    // The full record field by field, as a peer reads and writes it.
+    CMovementStatus full;
+    full.flags = MOVEFLAG_ONTRANSPORT | MOVEFLAG_SWIMMING | MOVEFLAG_FALLING | MOVEFLAG_STEPPING_UP;
+    full.time = 77;
+    full.position = NVeltrax::C3Vector(1, 2, 3);
+    full.facing = 0.5f;
+    full.transport = 0x1122334455667788ull;
+    full.transportPosition = NVeltrax::C3Vector(4, 5, 6);
+    full.transportFacing = 0.75f;
+    full.pitch = 0.25f;
+    full.timeFallen = 300;
+    full.jumpVelocity = 7.5f;
+    full.jumpCosAngle = 0.6f;
+    full.jumpSinAngle = 0.8f;
+    full.jumpXYSpeed = 4.5f;
+    full.stepUpStartElevation = 9.0f;
+    Bytes wire;
+    U32(wire, full.flags);
+    U32(wire, 77);
+    for (float f : {1.0f, 2.0f, 3.0f, 0.5f}) {
+        F32(wire, f);
+    }
+    U32(wire, 0x55667788u);
+    U32(wire, 0x11223344u);
+    for (float f : {4.0f, 5.0f, 6.0f, 0.75f, 0.25f}) {
+        F32(wire, f);
+    }
+    U32(wire, 300);
+    for (float f : {7.5f, 0.6f, 0.8f, 4.5f, 9.0f}) {
+        F32(wire, f);
+    }
+    CDataStore written;
+    written << full;
+    written.Finalize();
+    EXPECT_EQ(Bytes(written.Buffer(), written.Buffer() + written.Size()), wire);
+    CDataStore peer(wire.data(), uint32_t(wire.size()));
+    CMovementStatus back;
+    peer >> back;
+    EXPECT_TRUE(peer.IsRead());
+    EXPECT_EQ(back.transport, full.transport);
+    EXPECT_FLOAT_EQ(back.transportPosition.z, 6.0f);
+    EXPECT_FLOAT_EQ(back.transportFacing, 0.75f);
+    EXPECT_EQ(back.timeFallen, 300u);
+    EXPECT_FLOAT_EQ(back.jumpVelocity, 7.5f);
+    EXPECT_FLOAT_EQ(back.jumpCosAngle, 0.6f);
+    EXPECT_FLOAT_EQ(back.jumpSinAngle, 0.8f);
+    EXPECT_FLOAT_EQ(back.jumpXYSpeed, 4.5f);
+    EXPECT_FLOAT_EQ(back.stepUpStartElevation, 9.0f);
     // A cut-off record overruns both readers alike.
     Bytes cut = Status(MOVEFLAG_FALLING);
     cut.resize(30);
@@ -81,13 +129,25 @@ TEST(MovementRecords, OptionalGroupsAndSkipAgree) {
     EXPECT_FALSE(CClientMoveUpdate::Skip(&skip));
 }
 
-Bytes SplineBlock(const std::vector<float>& points, int32_t elapsed, uint32_t declared = 0) {
+Bytes SplineBlock(const std::vector<float>& points, int32_t elapsed, uint32_t declared = 0,
+                  uint32_t faces = SPLINEFLAG_FACE_ANGLE) {
     Bytes b = Status(MOVEFLAG_SPLINE);
     for (int i = 0; i < 6; ++i) {
         F32(b, 3.0f);
     }
-    U32(b, SPLINEFLAG_FACE_ANGLE);
-    F32(b, 1.25f);
+    U32(b, faces);
+    if (faces & SPLINEFLAG_FACE_POINT) {
+        for (float f : {7.0f, 8.0f, 9.0f}) {
+            F32(b, f);
+        }
+    }
+    if (faces & SPLINEFLAG_FACE_TARGET) {
+        U32(b, 0x00ABCDEFu);
+        U32(b, 0xF1300000u);
+    }
+    if (faces & SPLINEFLAG_FACE_ANGLE) {
+        F32(b, 1.25f);
+    }
     U32(b, uint32_t(elapsed));
     U32(b, 900);
     U32(b, declared ? declared : uint32_t(points.size() / 3));
@@ -114,6 +174,18 @@ TEST(MovementRecords, SplineBlocks) {
     CDataStore skip(b.data(), uint32_t(b.size()));
     EXPECT_TRUE(CClientMoveUpdate::Skip(&skip));
     EXPECT_EQ(skip.Tell(), read.Tell());
+    // A point and a target to face come before the path.
+    Bytes facing = SplineBlock(path, 0, 0, SPLINEFLAG_FACE_POINT | SPLINEFLAG_FACE_TARGET);
+    CDataStore faced(facing.data(), uint32_t(facing.size()));
+    CClientMoveUpdate f;
+    faced >> f;
+    EXPECT_TRUE(faced.IsRead());
+    EXPECT_FLOAT_EQ(f.faceData.point.z, 9.0f);
+    EXPECT_EQ(f.faceData.target, 0xF130000000ABCDEFull);
+    EXPECT_EQ(f.spline.PointCount(), 5u);
+    CDataStore skipFaced(facing.data(), uint32_t(facing.size()));
+    EXPECT_TRUE(CClientMoveUpdate::Skip(&skipFaced));
+    EXPECT_EQ(skipFaced.Tell(), faced.Tell());
     // Paths the spline cannot take are read over and dropped.
     const std::vector<std::vector<float>> unusable = {
         {0, 0, 0, 1, 0, 0, 2, 0, 0},               // three points
