@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +325,23 @@ void QErrArgFatal(const char* source, int line, const char* name) {
     QErrPrepareAppFatal(source, line);
     QErrDisplayAppFatalText(name);
     QErrSetLastError(QERR_INVALID_PARAM);
+}
+
+/// The fatal report of a failed value check, the value in decimal, in hex
+/// and (when its four bytes are printable) as four characters.
+void QErrValueCheckFailed(const char* file, int line, const char* expr, const char* name, int32_t value) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    char chars[16] = "";
+    bool printable = true;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        printable = printable && std::isprint(static_cast<unsigned char>(bits >> shift)) != 0;
+    }
+    if (printable) {
+        std::snprintf(chars, sizeof chars, ", '%c%c%c%c'", static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                      static_cast<char>(bits >> 8), static_cast<char>(bits));
+    }
+    QErrDisplayErrorFmt(QERR_ASSERTION, file, line, false, 1, "\"%s\", %s = %d (0x%08X%s)", expr ? expr : "",
+                        name ? name : "", value, bits, chars);
 }
 
 /// Stores the process-wide last error.

@@ -53,6 +53,13 @@ void QErrDisplayAppFatalText(const char* text);
 // A failed argument check: the fatal report naming the parameter at a source
 // and line, then last error 87 for when the report returns.
 void QErrArgFatal(const char* source, int line, const char* name);
+// A failed value check: the fatal assertion (code 0x85100000, exit code 1)
+// whose message names the expression and its variable with the value, as
+//   "expr", name = -43 (0xFFFFFFD5)
+// and, when all four bytes of the value are printable, as characters too:
+//   "expr", name = 1094861636 (0x41424344, 'ABCD')
+// Returns only while another report is in progress.
+void QErrValueCheckFailed(const char* file, int line, const char* expr, const char* name, int32_t value);
 void QErrSetLastError(uint32_t code);
 uint32_t QErrGetLastError();
 int QErrGetErrorStr(uint32_t code, char* buffer, uint32_t size);

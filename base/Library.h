@@ -6,9 +6,9 @@
 //
 // QuarnInitialize is the program's first call, QuarnDestroy its last. The
 // shutdown writes the preferences back, drops the error handlers, closes the
-// logs, and then runs the shutdown hooks of the layers above the base library
-// (the file layer of the archive system registers its own), newest last.
-// Error reports still work afterwards.
+// logs, and then runs the shutdown hooks that layers above the base library
+// registered, newest last. The file layer registers none: the shell stops it
+// (QFileShutdown) right before this. Error reports still work afterwards.
 //
 // Options are numbered 1 to 11, all 0 at load; see QOPT_*.
 

@@ -30,17 +30,6 @@ void CStringRep::DeleteSelf() {
     manager->Delete(this);
 }
 
-// Drops one reference; going from 1 to 0 deletes the representation. The null
-// representation's count only grows.
-void CStringRep::DecrRef() {
-    if (IsNull()) {
-        return;
-    }
-    if (--m_refCount == 0) {
-        DeleteSelf();
-    }
-}
-
 // The text, or null for the null representation.
 const char* CStringRep::GetString() const { return m_key.GetString(); }
 

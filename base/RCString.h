@@ -22,7 +22,6 @@ class CStringRep : public TRefCnt, public TQHashObject<CStringRep, HASHKEY_STR> 
 public:
     //                  interface
     void DeleteSelf() override;
-    virtual void DecrRef();
     const char* GetString() const;
     bool IsNull() const;
     // The representation of the null string: no text, never in the manager.

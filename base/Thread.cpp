@@ -464,24 +464,7 @@ int QSemaphore::Signal(uint32_t count) {
 /// assertion, none (or a null array) fails at once.
 uint32_t WaitMultiplePtr(uint32_t count, QSyncObject** objects, int /*waitAll*/, uint32_t ms) {
     if (count > 1) {
-        char chars[16] = "";
-        bool printable = true;
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            unsigned char c = static_cast<unsigned char>(count >> shift);
-            printable = printable && c >= 0x20 && c < 0x7F;
-        }
-        if (printable) {
-            chars[0] = ',';
-            chars[1] = ' ';
-            chars[2] = '\'';
-            for (int i = 0; i < 4; ++i) {
-                chars[3 + i] = static_cast<char>(count >> (24 - 8 * i));
-            }
-            chars[7] = '\'';
-            chars[8] = '\0';
-        }
-        QErrDisplayErrorFmt(QERR_ASSERTION, __FILE__, __LINE__, false, 1, "\"count <= 1\", count = %d (0x%08X%s)",
-                            static_cast<int>(count), count, chars);
+        QErrValueCheckFailed(__FILE__, __LINE__, "count <= 1", "count", static_cast<int32_t>(count));
         return QWAIT_FAILED;
     }
     if (count == 0 || objects == nullptr || objects[0] == nullptr) {

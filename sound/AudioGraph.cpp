@@ -58,21 +58,7 @@ void SoundCheckStatus(int32_t err, const char* expr, const char* file, int line)
     if (err == AUDIO_NOERR) {
         return;
     }
-    const uint32_t u = static_cast<uint32_t>(err);
-    const char c[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
-                       static_cast<char>(u)};
-    bool printable = true;
-    for (char ch : c) {
-        printable = printable && std::isprint(static_cast<unsigned char>(ch)) != 0;
-    }
-    char message[512];
-    if (printable) {
-        std::snprintf(message, sizeof message, "\"%s\", %s = %ld (0x%08X, '%c%c%c%c')", expr, "err",
-                      static_cast<long>(err), u, c[0], c[1], c[2], c[3]);
-    } else {
-        std::snprintf(message, sizeof message, "\"%s\", %s = %ld (0x%08X)", expr, "err", static_cast<long>(err), u);
-    }
-    QErrDisplayError(0x85100000u, file, line, message, false, 1);
+    QErrValueCheckFailed(file, line, expr, "err", err);
 }
 
 // ---------------------------------------------------------------------------

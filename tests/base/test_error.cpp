@@ -444,6 +444,29 @@ TEST(ErrorReport, ArgumentChecksAndSmallServices) {
     EXPECT_NE(app.output.find(" App:         " + std::string(1023, 'p') + "\n"), std::string::npos);
 }
 
+TEST(ErrorReport, ValueChecksNameTheExpressionAndTheValue) {
+    struct Case {
+        int32_t value;
+        const char* assertion;
+    };
+    const Case cases[] = {
+        {-43, " Assertion:   \"err == noErr\", err = -43 (0xFFFFFFD5)\n"},
+        {0x41424344, " Assertion:   \"err == noErr\", err = 1094861636 (0x41424344, 'ABCD')\n"},
+        {0x7F414243, " Assertion:   \"err == noErr\", err = 2134983235 (0x7F414243)\n"},  // 0x7F is no character
+        {0x20414243, " Assertion:   \"err == noErr\", err = 541147715 (0x20414243, ' ABC')\n"},
+    };
+    for (const Case& c : cases) {
+        ChildRun child = RunInChild([&] {
+            QErrMacSetAssertOptions(QERR_OPT_STDERR);
+            QErrValueCheckFailed("QRegMac", 417, "err == noErr", "err", c.value);
+        });
+        EXPECT_TRUE(ExitedWith(child.status, 1)) << c.value;
+        EXPECT_NE(child.output.find(" File:        QRegMac\n Line:        417\n Time:"), std::string::npos)
+            << child.output;  // an assertion: no Error Code row
+        EXPECT_NE(child.output.find(c.assertion), std::string::npos) << child.output;
+    }
+}
+
 TEST(ErrorReport, LeaksArePrintedOnlyWithTheDebugSwitch) {
     TempFolder prefs("err_reports");
     for (uint32_t debugMemory : {0u, 1u}) {

@@ -25,13 +25,21 @@ TEST(Memory, NewBlocksAreFilledOrZeroed) {
 
 TEST(Memory, ReallocCopiesTheShorterAndFillsTheRest) {
     unsigned char* p = static_cast<unsigned char*>(QMemAlloc(8, "test", 1, 0));
-    std::memset(p, 0x11, 8);
     size_t oldUsable = QMemBlockSize(p);
+    std::memset(p, 0x11, oldUsable);
     unsigned char* q = static_cast<unsigned char*>(QMemReAlloc(p, 64, "test", 2, 0));
     ASSERT_NE(q, nullptr);
     EXPECT_NE(q, p);
     EXPECT_TRUE(AllBytes(q, 8, 0x11));
     EXPECT_TRUE(AllBytes(q + oldUsable, 64 - oldUsable, 0xCD));
+#if !defined(__SANITIZE_ADDRESS__)
+    // The moved-from block went back with the free fill (past the 16 bytes
+    // the heap takes for its bookkeeping).
+    volatile unsigned char* moved = p;
+    for (size_t i = 16; i < oldUsable; ++i) {
+        EXPECT_EQ(moved[i], 0xDD) << i;
+    }
+#endif
 
     unsigned char* r = static_cast<unsigned char*>(QMemReAlloc(q, 4, "test", 3, 0));
     EXPECT_TRUE(AllBytes(r, 4, 0x11));

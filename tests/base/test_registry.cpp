@@ -103,6 +103,7 @@ TEST_F(RegistryTest, HandWrittenValueLines) {
                "$Current User\\K\\Hex\n%4g%\n"  // an unrecognised digit counts as 0
                "$Current User\\K\\Pct\n%%a%%\n"
                "#Current User\\K\\Num\n-7\n"
+               "#current user\\k\\NUM\n3\n"  // the same entry again: the first one read stands
                "@Current User\\K\\Raw\n%0001%zz\n"
                "$Current User\\K\\Last\nno line feed");
     char buf[32];

@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "base/Error.h"
+#include "base/Library.h"
 #include "base/Thread.h"
 #include "platform/Platform.h"
 
@@ -197,6 +198,21 @@ TEST(ThreadTable, IdsGrowAndTheOsNameIsSet) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(QCreateThread(Nothing, nullptr, nullptr, nullptr, "x") == 1 ? 0 : 1),
                 testing::ExitedWithCode(0), "");
+    // "CdThreadProc" takes its id from option 8 (that of option 9); it stays
+    // when the first thread, which has the same id, ends.
+    EXPECT_EXIT(
+        {
+            uint32_t on = 1;
+            QuarnSetOption(QOPT_ARCHIVE_FLAG, &on, sizeof on);
+            QThread one;
+            bool started = QThread::Create(Nothing, nullptr, &one, "one");
+            one.Wait(QINFINITE);
+            QTHREADINFO table[4];
+            uint32_t count = QThreadGetTable(table, 4);
+            bool kept = count == 2 && std::strcmp(table[1].name, "CdThreadProc") == 0 && table[1].id == 1;
+            std::exit(started && kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     QThread t;
     uint32_t first = QCreateThread(Nothing, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(first, 0u);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <regex>
@@ -148,19 +150,24 @@ TEST(StackCrawl, OneOtherThreadAndSkippedFrames) {
 }
 
 TEST(StackCrawl, FramesFormatAndCutAtTheBufferEnd) {
-    StackCrawlFrame frames[3] = {
-        {reinterpret_cast<uintptr_t>(&StackCrawlTestParkedThread) + 1, 0},
+    const uintptr_t named = reinterpret_cast<uintptr_t>(&StackCrawlTestParkedThread) + 1;
+    StackCrawlFrame frames[4] = {
+        {named, 0},
         {0xabcdefu, STACKCRAWL_FRAME_PC_INVALID},
         {0x12u, 0},
+        {named, STACKCRAWL_FRAME_PC_INVALID},
     };
     char buffer[512];
-    ASSERT_EQ(OutputFrames(buffer, sizeof buffer, frames, 3, true, "", "\n", 7), 0);
+    ASSERT_EQ(OutputFrames(buffer, sizeof buffer, frames, 4, true, "", "\n", 7), 0);
     std::string text(buffer);
     std::string first = text.substr(0, text.find('\n'));
     EXPECT_EQ(first.rfind("  7  0x", 0), 0u);
     EXPECT_NE(first.find(" StackCrawlTestParkedThread(ParkingLot*)"), std::string::npos) << first;
-    // An invalid counter is printed without a name; an unknown address too.
-    EXPECT_NE(text.find("\n  8  0x00abcdef \n  9  0x00000012 \n"), std::string::npos) << text;
+    // An invalid counter is printed without a name, even where a symbol
+    // stands; an unknown address too.
+    char last[64];
+    std::snprintf(last, sizeof last, "\n 10  0x%08" PRIxPTR " \n", named);
+    EXPECT_NE(text.find(std::string("\n  8  0x00abcdef \n  9  0x00000012 ") + last), std::string::npos) << text;
 
     // Without symbols, with prefix and line end.
     ASSERT_EQ(OutputFrames(buffer, sizeof buffer, frames + 1, 2, false, "#", "$", 100), 0);
