@@ -192,6 +192,10 @@ TEST(ClientDBMalformed, TheStartUpLoadMeetsMissingFilesInItsOrder) {
             testsupport::WriteBytes(dir.Path() + "/DBFilesClient/" + name + ".dbc", "none");
         }
     }
+    // With every table empty the damage classes are checked first, before
+    // the weapon class that is missing as well.
+    QFile::RebuildHash();
+    EXPECT_DEATH(ClientDBInitialize(), "Error, no physical damage class found in DamageClass table!");
 }
 
 TEST(ClientDBChecks, DamageClassTable) {
@@ -200,23 +204,25 @@ TEST(ClientDBChecks, DamageClassTable) {
         std::function<void(std::vector<ResistancesRec>&)> edit;
         const char* error;  // null: the check passes
         int line;           // the line the report names
+        bool warns;         // the console warns of a row count other than 7
     };
     const std::vector<Case> cases = {
-        {"seven schools", [](auto&) {}, nullptr, 0},
+        {"seven schools", [](auto&) {}, nullptr, 0, false},
         {"an id gap", [](auto& r) { r[3].m_ID = 9; }, "Error, the DamageClass table isn't numbered consecutively!",
-         178},
+         178, false},
         {"two physical", [](auto& r) { r[5].m_Flags = 0x1; },
-         "Error, two physical damage types found in DamageClass table!", 182},
+         "Error, two physical damage types found in DamageClass table!", 182, false},
         {"no physical", [](auto& r) { r[0].m_Flags = 0; },
-         "Error, no physical damage class found in DamageClass table!", 189},
-        {"six rows", [](auto& r) { r.pop_back(); }, nullptr, 0},
+         "Error, no physical damage class found in DamageClass table!", 189, false},
+        {"six rows", [](auto& r) { r.pop_back(); }, nullptr, 0, true},
         {"eighth row unchecked",
          [](auto& r) {
              r.push_back(r[0]);
              r.back().m_ID = 40;
          },
-         nullptr, 0},
+         nullptr, 0, true},
     };
+    static std::string s_lines;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ResistancesRec> rows = SevenSchools();
@@ -224,7 +230,11 @@ TEST(ClientDBChecks, DamageClassTable) {
         Reload(g_resistancesDB, rows);
         char error[DB_ERROR_SIZE] = "";
         int line = 0;
+        s_lines.clear();
+        ConsoleSetOutput([](const char* text, COLOR_T) { s_lines += text; });
         EXPECT_EQ(ClientDBCheckDamageClasses(error, sizeof error, &line), c.error == nullptr);
+        ConsoleSetOutput(nullptr);
+        EXPECT_EQ(s_lines, c.warns ? "Warning: The Resistances table has the wrong number of entries" : "");
         if (c.error != nullptr) {
             EXPECT_STREQ(error, c.error);
             EXPECT_EQ(line, c.line);
@@ -363,6 +373,16 @@ TEST(ClientDBChecks, WeaponAndItemSubclasses) {
     EXPECT_NE(SDBItemSubclassGetSubClassRec(4, 3), nullptr);
     EXPECT_EQ(SDBItemSubclassGetSubClassRec(4, 2), nullptr);
     EXPECT_EQ(SDBItemSubclassGetSubClassRec(4, 4), nullptr);
+
+    // Two rows of one subclass number: the weapon list keeps the earlier row,
+    // the per-class list the later one.
+    Reload(g_itemSubClassDB, {sub(2, 0, 0x4), sub(2, 1, 0), sub(2, 1, 0), sub(4, 0, 0), sub(4, 0, 0)});
+    ASSERT_TRUE(ClientDBCheckWeaponSubclasses(error, sizeof error)) << error;
+    ASSERT_TRUE(ClientDBCheckItemSubclasses(error, sizeof error)) << error;
+    EXPECT_EQ(ClientDBGetNumWeaponSubclasses(), 2u);
+    EXPECT_EQ(ClientDBGetWeaponSubclass(1), g_itemSubClassDB.GetRecordByIndex(1));
+    EXPECT_EQ(SDBItemSubclassGetSubClassRec(2, 1), g_itemSubClassDB.GetRecordByIndex(2));
+    EXPECT_EQ(SDBItemSubclassGetSubClassRec(4, 0), g_itemSubClassDB.GetRecordByIndex(4));
     g_itemSubClassDB.Free();
     g_itemClassDB.Free();
 }
