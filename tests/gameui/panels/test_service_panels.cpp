@@ -185,6 +185,7 @@ void FreeTables() {
     g_talentDB.Free();
     g_stableSlotPricesDB.Free();
     g_creatureFamilyDB.Free();
+    g_itemPetFoodDB.Free();
 }
 
 // One mail record of the inbox list.
@@ -849,11 +850,20 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     CreatureFamilyRec hound{};
     hound.m_ID = 31;
     hound.m_IconFile = "Icons\\Hound";
+    hound.m_PetFoodMask = 0x5;  // food kinds 1 and 3
     ASSERT_TRUE(DBCReloadTable(g_creatureFamilyDB, {hound}));
+    ItemPetFoodRec meat{}, fish{}, bread{};
+    meat.m_ID = 1;
+    meat.m_Name.m_text[0] = "Meat";
+    fish.m_ID = 2;
+    fish.m_Name.m_text[0] = "Fish";
+    bread.m_ID = 3;
+    bread.m_Name.m_text[0] = "Bread";
+    ASSERT_TRUE(DBCReloadTable(g_itemPetFoodDB, {meat, fish, bread}));
     Send(621, kStableMaster);
     ASSERT_TRUE(Until("PET_STABLE_SHOW"));
     Run("Log(GetNumStablePets(), GetNumStableSlots(), GetNextStableSlotCost()) ClickStablePet(2)"
-        "Log(GetSelectedStablePet()) BuyStableSlot()");
+        "Log(GetSelectedStablePet()) Log(GetStablePetFoodTypes(2)) BuyStableSlot()");
     ASSERT_TRUE(Until("PET_STABLE_SHOW", 2));
     Run("Log(GetNumStableSlots()) PickupStablePet(0) ClickStablePet(2) PickupStablePet(2) ClickStablePet(0)");
     // A pet without a family record empties the cursor and is not picked up.
@@ -864,7 +874,7 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     Run("ClosePetStables()");
     EXPECT_EQ(CGStableInfo::CurrentPet().petNumber, 9u);
     // A fresh list re-opens the window: the old one closes first.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_STABLE_SHOW", "2 1 900", "2",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_STABLE_SHOW", "2 1 900", "2", "Meat Bread",
                                                 "PET_STABLE_CLOSED", "PET_STABLE_SHOW", "2", "PET_STABLE_CLOSED"}));
     const std::set<uint32_t> stableIds = {621, 622, 623, 624, 627};
     ASSERT_GE(WaitSent(stableIds, 5).size(), 5u);
