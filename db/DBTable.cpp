@@ -204,17 +204,23 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
     if (rowBytes > available) {
         char line[DB_ERROR_SIZE];
         QStrPrintf(line, sizeof line, "Error reading %s", desc.recordName);
-        ConsoleWrite(line, 0);
-        SetError(error, errorSize, "%s is cut short inside its rows (%d rows of %u bytes)", desc.fileName, numRecords,
-                 rowSize);
+        ConsoleWrite(line, DEFAULT_COLOR);
+        // Rows cut short leave no string block to read after them; a table
+        // without texts has none to miss and is refused for its rows.
+        if (stringSize > 0) {
+            reportLine = kDBLineStrings;
+            SetError(error, errorSize, "%s: Cannot read string table", desc.fileName);
+        } else {
+            SetError(error, errorSize, "%s is cut short inside its rows (%d rows of %u bytes)", desc.fileName,
+                     numRecords, rowSize);
+        }
         return DBLOAD_FAILED;
     }
     // The string block follows the rows in the file: its claimed size is
     // checked against the file before anything is sized from it.
     if (stringSize > available - rowBytes) {
         reportLine = kDBLineStrings;
-        SetError(error, errorSize, "%s is cut short inside its strings (%u bytes of strings)", desc.fileName,
-                 stringSize);
+        SetError(error, errorSize, "%s: Cannot read string table", desc.fileName);
         return DBLOAD_FAILED;
     }
 
@@ -227,7 +233,7 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
         QMemFree(block, "ZynClientDB", 131, 0);
         char line[DB_ERROR_SIZE];
         QStrPrintf(line, sizeof line, "Error reading %s", desc.recordName);
-        ConsoleWrite(line, 0);
+        ConsoleWrite(line, DEFAULT_COLOR);
         SetError(error, errorSize, "%s: Cannot read its rows", desc.fileName);
         return DBLOAD_FAILED;
     }

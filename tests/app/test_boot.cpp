@@ -451,7 +451,7 @@ TEST_F(BootTest, BadMapTable) {
         {"wrong column count", wrongColumns,
          "DBFilesClient\\Map.dbc has wrong number of columns (found 3, expected 37)"},
         {"cut short in its rows", TableHeader(kMagic, 2, 37, 148, 1),
-         "DBFilesClient\\Map.dbc is cut short inside its rows"},
+         "DBFilesClient\\Map.dbc: Cannot read string table"},
         {"wrong magic", TableHeader(0x45504F4Eu, 1, 37, 148, 1), nullptr},
     };
     for (const Case& c : cases) {

@@ -54,11 +54,9 @@ TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
         {"wrong row size", [](auto& im) { QStoreU32(&im[12], 44); }, DBLOAD_FAILED,
          [](auto&) { return Msg(" has wrong row size (found 44, expected 48)"); }},
         {"truncated string block", [](auto& im) { im.resize(im.size() - 3); }, DBLOAD_FAILED,
-         [](auto& im) {
-             return Msg(" is cut short inside its strings (" + std::to_string(StringSize(im)) + " bytes of strings)");
-         }},
+         [](auto&) { return Msg(": Cannot read string table"); }},
         {"string block far larger than the file", [](auto& im) { QStoreU32(&im[16], 963000000u); }, DBLOAD_FAILED,
-         [](auto&) { return Msg(" is cut short inside its strings (963000000 bytes of strings)"); }},
+         [](auto&) { return Msg(": Cannot read string table"); }},
         {"string block without final zero", [](auto& im) { im.back() = 'x'; }, DBLOAD_FAILED,
          [](auto&) { return Msg(": string table does not end with a zero byte"); }},
         {"string offset past the block", [](auto& im) { QStoreU32(&im[20 + 48 + 12], StringSize(im) + 5); },
@@ -74,7 +72,14 @@ TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
              return Msg(" is too large (2147483647 rows, " + std::to_string(StringSize(im)) + " bytes of strings)");
          }},
         {"rows cut short", [](auto& im) { QStoreU32(&im[4], 8); }, DBLOAD_FAILED,
-         [](auto&) { return Msg(" is cut short inside its rows (8 rows of 48 bytes)"); }},
+         [](auto&) { return Msg(": Cannot read string table"); }},
+        {"rows cut short without texts",
+         [](auto& im) {
+             QStoreU32(&im[4], 8);
+             QStoreU32(&im[16], 0);
+             im.resize(RowsEnd(im) - 8 * 48 + 7 * 48);
+         },
+         DBLOAD_FAILED, [](auto&) { return Msg(" is cut short inside its rows (8 rows of 48 bytes)"); }},
         {"negative id", [](auto& im) { QStoreU32(&im[20 + 2 * 48], 0xFFFFFFFBu); }, DBLOAD_FAILED,
          [](auto&) { return Msg(" has a record id out of range (row 2, id -5)"); }},
         {"huge id", [](auto& im) { QStoreU32(&im[20], 0x7FFFFFF0u); }, DBLOAD_FAILED,
@@ -104,19 +109,28 @@ TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
     }
 }
 
-// A file that is no table leaves the table empty without a word.
-TEST(ClientDBMalformed, WrongMagicLeavesTheTableEmptyWithoutAMessage) {
+// A file that is no table leaves the table empty without a word; rows that
+// cannot be read are named on the console by their record type.
+TEST(ClientDBMalformed, ConsoleLinesOfARefusal) {
     static std::string s_lines;
-    s_lines.clear();
-    ConsoleSetOutput([](const char* text, COLOR_T) { s_lines += text; });
-    std::vector<uint8_t> image = DBCImageOf(SevenSchools());
-    image[3] = 'X';
-    ZynClientDB<ResistancesRec> table;
-    char error[DB_ERROR_SIZE];
-    EXPECT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
-              DBLOAD_EMPTY);
-    ConsoleSetOutput(nullptr);
-    EXPECT_EQ(s_lines, "");
+    const std::vector<std::tuple<const char*, std::function<void(std::vector<uint8_t>&)>, std::string>> cases = {
+        {"wrong magic", [](auto& im) { im[3] = 'X'; }, ""},
+        {"rows cut short", [](auto& im) { QStoreU32(&im[4], 8); }, "Error reading ResistancesRec"},
+        {"wrong row size", [](auto& im) { QStoreU32(&im[12], 44); }, ""},
+    };
+    for (const auto& [name, damage, lines] : cases) {
+        SCOPED_TRACE(name);
+        s_lines.clear();
+        ConsoleSetOutput([](const char* text, COLOR_T) { s_lines += text; });
+        std::vector<uint8_t> image = DBCImageOf(SevenSchools());
+        damage(image);
+        ZynClientDB<ResistancesRec> table;
+        char error[DB_ERROR_SIZE];
+        EXPECT_NE(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
+                  DBLOAD_LOADED);
+        ConsoleSetOutput(nullptr);
+        EXPECT_EQ(s_lines, lines);
+    }
 }
 
 // Loading through the file layer turns a refusal into a fatal report whose
@@ -130,6 +144,7 @@ TEST(ClientDBMalformed, FileRefusalsReportTheirOwnLine) {
         {"wrong column count", [](auto& im) { QStoreU32(&im[8], 11); }, "Line: +50\n"},
         {"wrong row size", [](auto& im) { QStoreU32(&im[12], 44); }, "Line: +55\n"},
         {"short string block", [](auto& im) { im.resize(im.size() - 3); }, "Line: +82\n"},
+        {"rows cut short", [](auto& im) { QStoreU32(&im[4], 8); }, "Line: +82\n"},
     };
     testsupport::TempFolder dir("dbload");
     ASSERT_FALSE(dir.Path().empty());
@@ -177,6 +192,10 @@ TEST(ClientDBMalformed, TheStartUpLoadMeetsMissingFilesInItsOrder) {
             testsupport::WriteBytes(dir.Path() + "/DBFilesClient/" + name + ".dbc", "none");
         }
     }
+    // With every table empty the damage classes are checked first, before
+    // the weapon class that is missing as well.
+    QFile::RebuildHash();
+    EXPECT_DEATH(ClientDBInitialize(), "Error, no physical damage class found in DamageClass table!");
 }
 
 TEST(ClientDBChecks, DamageClassTable) {
@@ -185,23 +204,25 @@ TEST(ClientDBChecks, DamageClassTable) {
         std::function<void(std::vector<ResistancesRec>&)> edit;
         const char* error;  // null: the check passes
         int line;           // the line the report names
+        bool warns;         // the console warns of a row count other than 7
     };
     const std::vector<Case> cases = {
-        {"seven schools", [](auto&) {}, nullptr, 0},
+        {"seven schools", [](auto&) {}, nullptr, 0, false},
         {"an id gap", [](auto& r) { r[3].m_ID = 9; }, "Error, the DamageClass table isn't numbered consecutively!",
-         178},
+         178, false},
         {"two physical", [](auto& r) { r[5].m_Flags = 0x1; },
-         "Error, two physical damage types found in DamageClass table!", 182},
+         "Error, two physical damage types found in DamageClass table!", 182, false},
         {"no physical", [](auto& r) { r[0].m_Flags = 0; },
-         "Error, no physical damage class found in DamageClass table!", 189},
-        {"six rows", [](auto& r) { r.pop_back(); }, nullptr, 0},
+         "Error, no physical damage class found in DamageClass table!", 189, false},
+        {"six rows", [](auto& r) { r.pop_back(); }, nullptr, 0, true},
         {"eighth row unchecked",
          [](auto& r) {
              r.push_back(r[0]);
              r.back().m_ID = 40;
          },
-         nullptr, 0},
+         nullptr, 0, true},
     };
+    static std::string s_lines;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ResistancesRec> rows = SevenSchools();
@@ -209,7 +230,11 @@ TEST(ClientDBChecks, DamageClassTable) {
         Reload(g_resistancesDB, rows);
         char error[DB_ERROR_SIZE] = "";
         int line = 0;
+        s_lines.clear();
+        ConsoleSetOutput([](const char* text, COLOR_T) { s_lines += text; });
         EXPECT_EQ(ClientDBCheckDamageClasses(error, sizeof error, &line), c.error == nullptr);
+        ConsoleSetOutput(nullptr);
+        EXPECT_EQ(s_lines, c.warns ? "Warning: The Resistances table has the wrong number of entries" : "");
         if (c.error != nullptr) {
             EXPECT_STREQ(error, c.error);
             EXPECT_EQ(line, c.line);
@@ -348,6 +373,16 @@ TEST(ClientDBChecks, WeaponAndItemSubclasses) {
     EXPECT_NE(SDBItemSubclassGetSubClassRec(4, 3), nullptr);
     EXPECT_EQ(SDBItemSubclassGetSubClassRec(4, 2), nullptr);
     EXPECT_EQ(SDBItemSubclassGetSubClassRec(4, 4), nullptr);
+
+    // Two rows of one subclass number: the weapon list keeps the earlier row,
+    // the per-class list the later one.
+    Reload(g_itemSubClassDB, {sub(2, 0, 0x4), sub(2, 1, 0), sub(2, 1, 0), sub(4, 0, 0), sub(4, 0, 0)});
+    ASSERT_TRUE(ClientDBCheckWeaponSubclasses(error, sizeof error)) << error;
+    ASSERT_TRUE(ClientDBCheckItemSubclasses(error, sizeof error)) << error;
+    EXPECT_EQ(ClientDBGetNumWeaponSubclasses(), 2u);
+    EXPECT_EQ(ClientDBGetWeaponSubclass(1), g_itemSubClassDB.GetRecordByIndex(1));
+    EXPECT_EQ(SDBItemSubclassGetSubClassRec(2, 1), g_itemSubClassDB.GetRecordByIndex(2));
+    EXPECT_EQ(SDBItemSubclassGetSubClassRec(4, 0), g_itemSubClassDB.GetRecordByIndex(4));
     g_itemSubClassDB.Free();
     g_itemClassDB.Free();
 }

@@ -169,6 +169,17 @@ TEST(ClientDBTable, OnlyIdZeroGivesAnIndexOfOne) {
     EXPECT_EQ(table.GetMaxID(), 0);
     EXPECT_STREQ(table.GetRecord(0)->m_TextureFilename, "Interface\\Icons\\Fire");
     EXPECT_EQ(table.GetRecord(1), nullptr);
+
+    // A file without a string block: its string columns read as empty texts.
+    std::vector<uint8_t> bare(image.begin(), image.begin() + 20 + 8);
+    QStoreU32(&bare[16], 0);
+    QStoreU32(&bare[20 + 4], 0);
+    ZynClientDB<SpellIconRec> textless;
+    ASSERT_EQ(textless.LoadFromMemory(bare.data(), static_cast<uint32_t>(bare.size()), error, sizeof error),
+              DBLOAD_LOADED)
+        << error;
+    ASSERT_NE(textless.GetRecord(0)->m_TextureFilename, nullptr);
+    EXPECT_STREQ(textless.GetRecord(0)->m_TextureFilename, "");
 }
 
 }  // namespace

@@ -118,10 +118,10 @@ TEST_F(WorldParam, TextureBiasAndParticleDensityReachTheModels) {
 TEST_F(WorldParam, HardwareDetectionSetsTheGameVariables) {
     Set("farclip", "350");
     Set("frillDensity", "16");
+    Set("alphaLevel", "0");
     DefaultSettings chosen;
     chosen.farClip = 500.0f;
     chosen.lodDist = 120.0f;
-    chosen.shadowLevel = 0;
     chosen.frillDensity = 32;
     chosen.doodadAnim = true;
     chosen.maxLights = 3;
@@ -129,6 +129,10 @@ TEST_F(WorldParam, HardwareDetectionSetsTheGameVariables) {
     chosen.unitDrawDist = 200.0f;
     chosen.smallCull = 0.05f;
     chosen.distCull = 400.0f;
+    chosen.shadowLevel = 1;
+    chosen.fullAlpha = 1;
+    chosen.trilinear = true;
+    chosen.baseMip = 1;
     CWorldParam::StartFromHardware(false, chosen);
     EXPECT_NE(CWorld::farClip, 500.0f);
     CWorldParam::StartFromHardware(true, chosen);
@@ -140,6 +144,13 @@ TEST_F(WorldParam, HardwareDetectionSetsTheGameVariables) {
     EXPECT_FLOAT_EQ(CWorldScene::cullDistance, 400.0f);
     EXPECT_FLOAT_EQ(ModelGetParticleDensity(), 0.6f);
     EXPECT_EQ(std::string(CVar::Lookup("farclip")->GetString()), "500.000000");
+    // One column sets two variables: the shadow level both shadow and alpha
+    // levels.
+    for (const char* name : {"shadowLevel", "alphaLevel", "fullAlpha", "trilinear", "baseMip"}) {
+        const CVar* var = CVar::Lookup(name);
+        ASSERT_NE(var, nullptr) << name;
+        EXPECT_EQ(var->GetInt(), 1) << name;
+    }
     Set("farclip", "350");
     Set("particleDensity", "1.0");
 }

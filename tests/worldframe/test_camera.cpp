@@ -147,6 +147,7 @@ TEST_F(CameraTest, AShakeIsFeltFullNearbyAndFainterWithDistance) {
     };
     const Case cases[] = {
         {"within 9 yards: a 36th of the row's", CAMERASHAKE_SINE, 0.0f, 5.0f, 1.0f},
+        {"9.9 yards: a tenth of a step", CAMERASHAKE_SINE, 0.0f, 9.9f, std::pow(0.7f, 0.1f)},
         {"18 yards: one step of 0.7", CAMERASHAKE_SINE, 0.0f, 18.0f, 0.7f},
         {"36 yards: three steps", CAMERASHAKE_SINE, 0.0f, 36.0f, 0.343f},
         {"damped at t = 1", CAMERASHAKE_DAMPED, 1.0f, 5.0f, std::exp(-1.0f)},

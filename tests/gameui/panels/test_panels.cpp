@@ -472,14 +472,17 @@ TEST_F(Panels, BankOpensAfterTheVendorClosesAndBuysASlot) {
     gameui::State().m_hasControl = 1;
     hero->m_unit[UNIT_FIELD_FLAGS] = flags;
     Run("Log(GetNumBankSlots()) Log(BankButtonIDToInvSlotID(1), BankButtonIDToInvSlotID(1, 1)) PurchaseSlot()");
-    // With all six slots bought nothing more is bought.
+    // With all six slots bought nothing more is bought; the price asked is
+    // the one of the slot after those owned.
+    ASSERT_TRUE(DBCReloadTable(g_bankBagSlotPricesDB, {BankBagSlotPricesRec{6, 900}, BankBagSlotPricesRec{7, 1200}}));
     const uint32_t bytes2 = hero->m_playerData[PLAYER_BYTES_2];
     hero->m_playerData[PLAYER_BYTES_2] = (bytes2 & ~0xFF00u) | 0x600u;
-    Run("Log(GetNumBankSlots()) PurchaseSlot()");
+    Run("Log(GetNumBankSlots()) Log(GetBankSlotCost()) PurchaseSlot()");
     hero->m_playerData[PLAYER_BYTES_2] = bytes2;
+    g_bankBagSlotPricesDB.Free();
     Run("CloseBankFrame() PurchaseSlot()");
     EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED", "BANKFRAME_OPENED", "1", "40 60",
-                                                "6 1", "BANKFRAME_CLOSED"}));
+                                                "6 1", "1200", "BANKFRAME_CLOSED"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     // A marker sent last: once it arrived, so did every purchase before it.
     CDataStore marker;

@@ -137,6 +137,11 @@ void LoadTables() {
         s.m_NameSubtext = Loc("Rank");
         spells.push_back(s);
     }
+    SpellRec rake{};  // the one rank of a talent that has only a ninth
+    rake.m_ID = 809;
+    rake.m_SpellIconID = 1;
+    rake.m_Name = Loc("Rake");
+    spells.push_back(rake);
     SpellRec hide{};  // a passive pet spell
     hide.m_ID = 808;
     hide.m_Attributes = 0x40;
@@ -164,14 +169,24 @@ void LoadTables() {
     bite.m_SpellRank[0] = 806;
     bite.m_PrereqTalent[0] = 501;
     bite.m_PrereqRank[0] = 2;
+    // The rake's first rank is empty: asking for it stops there, though its
+    // ninth is known.
+    bite.m_PrereqTalent[1] = 503;
+    bite.m_PrereqRank[1] = 0;
     bite.m_Flags = 1;
+    TalentRec rakeTalent{};
+    rakeTalent.m_ID = 503;
+    rakeTalent.m_TabID = 41;
+    rakeTalent.m_TierID = 2;
+    rakeTalent.m_ColumnIndex = 1;
+    rakeTalent.m_SpellRank[8] = 809;
     TalentRec early{};
     early.m_ID = 499;
     early.m_TabID = 41;
     TalentRec split{};
     split.m_ID = 500;
     split.m_TabID = 42;
-    ASSERT_TRUE(DBCReloadTable(g_talentDB, {early, split, claws, bite}));
+    ASSERT_TRUE(DBCReloadTable(g_talentDB, {early, split, claws, bite, rakeTalent}));
     ASSERT_TRUE(DBCReloadTable(g_stableSlotPricesDB, {StableSlotPricesRec{1, 500}, StableSlotPricesRec{2, 900}, StableSlotPricesRec{3, 1300}}));
 }
 
@@ -185,6 +200,7 @@ void FreeTables() {
     g_talentDB.Free();
     g_stableSlotPricesDB.Free();
     g_creatureFamilyDB.Free();
+    g_itemPetFoodDB.Free();
 }
 
 // One mail record of the inbox list.
@@ -733,13 +749,13 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     // The pet-spells message answers the entry's request.
     EXPECT_EQ(Sent({631}), (std::vector<Bytes>{Request(631)}));
 
-    // Talents: the hero knows ranks 1 to 3 of the claws.
+    // Talents: the hero knows ranks 1 to 3 of the claws and the rake's ninth.
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     ASSERT_TRUE(hero != nullptr);
     UNITSPELLIMPORTS spells = UnitSpellImports();
     spells.knownSpellBits = [](uint32_t* bits) -> const uint8_t* {
         static uint8_t known[128] = {};
-        for (int32_t spell : {801, 802, 803}) {
+        for (int32_t spell : {801, 802, 803, 809}) {
             known[spell >> 3] |= uint8_t(1u << (spell & 7));
         }
         *bits = 8 * sizeof known;
@@ -749,11 +765,12 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     // The player's spell messages refresh the points (through the interface's refresh).
     CGTalentInfo::UpdateSpentPoints();
     Run("Log(GetNumTalentTabs(), GetTalentTabInfo(1)) Log(GetNumTalents(1), GetTalentInfo(1, 1))"
-        "Log(GetTalentInfo(1, 2)) Log(GetTalentPrereqs(1, 2)) Log(GetTalentTabInfo(2)) LearnTalent(1, 1)"
-        "LearnTalent(1, 2) LearnTalent(1, 3)");
+        "Log(GetTalentInfo(1, 2)) Log(GetTalentPrereqs(1, 2)) Log(GetTalentTabInfo(2)) Log(GetTalentInfo(1, 3))"
+        "LearnTalent(1, 1) LearnTalent(1, 2) LearnTalent(1, 3) LearnTalent(1, 4)");
     EXPECT_EQ(Take(), (std::vector<std::string>{
-                          "PET_BAR_UPDATE", "PET_UI_CLOSE", "1 Ferocity Icons\\Tab 3 Tabs\\Ferocity",
-                          "2 Keen Claws Icons\\Claw 1 3 3 5", "Bite Icons\\Claw 2 1 0 1 1", "1 3 1", "0"}));
+                          "PET_BAR_UPDATE", "PET_UI_CLOSE", "1 Ferocity Icons\\Tab 12 Tabs\\Ferocity",
+                          "3 Keen Claws Icons\\Claw 1 3 3 5", "Bite Icons\\Claw 2 1 0 1 1", "1 3 1 3 2", "0",
+                          "Rake Icons\\Claw 3 2 9 9"}));
     EXPECT_EQ(WaitSent({591}, 2),
               (std::vector<Bytes>{Request(591, Le({{501, 4}, {3, 4}})), Request(591, Le({{502, 4}, {0, 4}}))}));
 
@@ -849,11 +866,20 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     CreatureFamilyRec hound{};
     hound.m_ID = 31;
     hound.m_IconFile = "Icons\\Hound";
+    hound.m_PetFoodMask = 0x5;  // food kinds 1 and 3
     ASSERT_TRUE(DBCReloadTable(g_creatureFamilyDB, {hound}));
+    ItemPetFoodRec meat{}, fish{}, bread{};
+    meat.m_ID = 1;
+    meat.m_Name.m_text[0] = "Meat";
+    fish.m_ID = 2;
+    fish.m_Name.m_text[0] = "Fish";
+    bread.m_ID = 3;
+    bread.m_Name.m_text[0] = "Bread";
+    ASSERT_TRUE(DBCReloadTable(g_itemPetFoodDB, {meat, fish, bread}));
     Send(621, kStableMaster);
     ASSERT_TRUE(Until("PET_STABLE_SHOW"));
     Run("Log(GetNumStablePets(), GetNumStableSlots(), GetNextStableSlotCost()) ClickStablePet(2)"
-        "Log(GetSelectedStablePet()) BuyStableSlot()");
+        "Log(GetSelectedStablePet()) Log(GetStablePetFoodTypes(2)) BuyStableSlot()");
     ASSERT_TRUE(Until("PET_STABLE_SHOW", 2));
     Run("Log(GetNumStableSlots()) PickupStablePet(0) ClickStablePet(2) PickupStablePet(2) ClickStablePet(0)");
     // A pet without a family record empties the cursor and is not picked up.
@@ -864,7 +890,7 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     Run("ClosePetStables()");
     EXPECT_EQ(CGStableInfo::CurrentPet().petNumber, 9u);
     // A fresh list re-opens the window: the old one closes first.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_STABLE_SHOW", "2 1 900", "2",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_STABLE_SHOW", "2 1 900", "2", "Meat Bread",
                                                 "PET_STABLE_CLOSED", "PET_STABLE_SHOW", "2", "PET_STABLE_CLOSED"}));
     const std::set<uint32_t> stableIds = {621, 622, 623, 624, 627};
     ASSERT_GE(WaitSent(stableIds, 5).size(), 5u);

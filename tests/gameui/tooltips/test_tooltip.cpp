@@ -912,6 +912,17 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     m_tip->SetUnit(kWolf);
     ASSERT_EQ(Lines(m_tip).back().left, "Skinnable");
     EXPECT_EQ(Lines(m_tip).back().leftColor, 0xFFFF8040u);
+    // Below level 20 the requirement is ten per level above 10: 90 at
+    // level 19, so 130 is 40 above it; up to level 10 it is 1.
+    const uint32_t wolfLevel = wolf->m_unit[UNIT_FIELD_LEVEL];
+    for (auto [level, colour] : {std::pair{19u, 0xFFFFFF00u}, std::pair{10u, 0xFF808080u}}) {
+        wolf->m_unit[UNIT_FIELD_LEVEL] = level;
+        m_tip->SetUnit(kPet);
+        m_tip->SetUnit(kWolf);
+        ASSERT_EQ(Lines(m_tip).back().left, "Skinnable");
+        EXPECT_EQ(Lines(m_tip).back().leftColor, colour) << level;
+    }
+    wolf->m_unit[UNIT_FIELD_LEVEL] = wolfLevel;
     // The colours of a skill step at the requirement and 25, 50 and 100 points above it.
     for (auto [skill, colour] : std::vector<std::pair<int32_t, uint32_t>>{{99, 0xFFFF2020u},
                                                                           {100, 0xFFFF8040u},

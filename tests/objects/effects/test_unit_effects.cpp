@@ -5,12 +5,15 @@
 // and kept across a new model, and the melee attack requests with the ready
 // poses.
 
+#include <algorithm>
+
 #include "model/anim/AnimApi.h"
 #include "model/anim/ModelAnimate.h"
 #include "net/ClientServices.h"
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitAnimFixture.h"
 #include "objects/player/Player_C.h"
+#include "screen/SysMsg.h"
 #include "world/World.h"
 
 using namespace unitanim_test;
@@ -356,6 +359,11 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
     }
     EXPECT_EQ(UnitEffectGetLinkPointFromAttachment(UNITEFFECT_ATTACHNONE), ATTACH_NONE);
     EXPECT_EQ(UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT(12)), ATTACH_NONE);
+    // Each of the twelve points hangs on its model attachment (point 4 stands in the world).
+    const int32_t links[12] = {19, 20, 21, 22, ATTACH_NONE, 17, 34, 23, 24, 25, 16, 15};
+    for (int32_t a = 0; a < 12; ++a) {
+        EXPECT_EQ(UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT(a)), links[a]) << a;
+    }
     // The cap: a flood of effects on one unit stops at 32.
     for (int i = 0; i < 50; ++i) {
         UnitEffectOneShotByID(kSpark, unit->GetGUID(), nullptr, 0.0f, 1.0f, false);
@@ -599,6 +607,30 @@ TEST_F(UnitEffects, AuraWithoutAModelThereLeavesThePointAlone) {
     EXPECT_EQ(chest.model, glow);
     EXPECT_EQ(Linked(unit, 34), 1u) << "nothing decays at the chest";
     EXPECT_EQ(unit->m_attachments[UNITEFFECT_ATTACHHEAD].kind, uint32_t(kWard)) << "the earlier equal slot";
+}
+
+// An aura whose spell names no visual row shows nothing and says which
+// visual it missed.
+TEST_F(UnitEffects, AnAuraWithoutItsVisualRowSaysSo) {
+    SpellRec bare{};
+    bare.m_ID = 150;
+    bare.m_SpellVisualID = 151;
+    Reload(g_spellDB, {bare});
+    CGUnit_C* unit = FxUnit(kBoar);
+    ASSERT_NE(unit, nullptr);
+    static std::vector<std::string> s_messages;
+    s_messages.clear();
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages.push_back(text); });
+    SetAura(kBoar, 1, 150);
+    SysMsgSetCallback(nullptr);
+    EXPECT_EQ(std::count_if(s_messages.begin(), s_messages.end(),
+                            [](const std::string& m) { return m.find("SPELLVISUALIDNOTFOUND|151") != std::string::npos; }),
+              1);
+    EXPECT_EQ(unit->m_attachments[UNITEFFECT_ATTACHCHEST].model, nullptr);
 }
 
 // Back in range a unit takes up its procs where they are: the scale held

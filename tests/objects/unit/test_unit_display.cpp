@@ -165,6 +165,15 @@ TEST_F(UnitDisplay, ACreatureWearsTheSkinsOfItsDisplay) {
     EXPECT_FLOAT_EQ(beast->m_footprintSize.x, 2.0f);
     EXPECT_FLOAT_EQ(beast->m_footprintSize.y, 1.0f);
     EXPECT_FLOAT_EQ(beast->m_footprintScale, 1.5f);
+    // It fades to its display's opacity, to a third of it while either
+    // visibility bit (byte 3 of bytes 1) is set.
+    EXPECT_EQ(beast->GetDisplayOpacity(), 255);
+    const uint32_t bytes1 = beast->m_unit[UNIT_FIELD_BYTES_1];
+    for (uint32_t bit : {0x1u, 0x2u}) {
+        beast->m_unit[UNIT_FIELD_BYTES_1] = bytes1 | (bit << 24);
+        EXPECT_EQ(beast->GetDisplayOpacity(), 85) << bit;
+    }
+    beast->m_unit[UNIT_FIELD_BYTES_1] = bytes1;
 }
 
 // A mount wears the skins of the mount display.

@@ -19,6 +19,7 @@
 #include "gameui/panels/commerce/PanelTrade.h"
 #include "gameui/panels/framework/Framework.h"
 #include "objects/player/PlayerServices.h"
+#include "tools/dbc/DBCImage.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -409,6 +410,19 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
                                                Request(614, Le({{kArrow, 4}})), Request(267, Le({{19, 1}, {20, 1}})),
                                                Request(265, Le({{255, 1}, {23, 1}, {20, 1}})),
                                                Request(268, Le({{255, 1}, {26, 1}, {20, 1}, {255, 1}, {30, 1}}))}));
+    // Slots by the interface's name, without regard to case: the first row
+    // of that name answers.
+    PaperDollItemFrameRec head{}, again{};
+    head.m_SlotName = "HeadSlot";
+    head.m_EmptyTexture = "Interface\\Paperdoll\\Head";
+    head.m_SlotNumber = 1;
+    again.m_SlotName = "headslot";
+    again.m_EmptyTexture = "Interface\\Paperdoll\\Other";
+    again.m_SlotNumber = 9;
+    ASSERT_TRUE(DBCReloadTable(g_paperDollItemFrameDB, {head, again}));
+    Run("Log(GetInventorySlotInfo('HEADSLOT'))");
+    g_paperDollItemFrameDB.Free();
+    EXPECT_EQ(Take(), std::vector<std::string>{"1 Interface\\Paperdoll\\Head"});
     Leave();
 }
 

@@ -131,7 +131,7 @@ void StageTables() {
     volleyService.m_EffectTriggerSpell[0] = kVolley;
     SpellRec guard = Spell(kGuard, "Tempered Guard", "Rank 1");
     guard.m_CastingTimeIndex = 1;
-    guard.m_RangeIndex = 1;
+    guard.m_RangeIndex = 0;  // ranges below 2 read the first row
     guard.m_ManaCost = 25;
     SpellRec open = Spell(kOpenStitchery, "Stitchery");
     open.m_Effect[0] = 47;
