@@ -129,6 +129,10 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     ASSERT_EQ(ClientServices_GetCurrent()->CharacterCount(), 1u);
     EXPECT_TRUE(ClientIsGameLoaded());
     ASSERT_NE(ClntObjMgrGetCurrent(), nullptr);
+    // The violence level's setting comes with the game, at level 2.
+    const CVar* violence = CVar::Lookup("violenceLevel");
+    ASSERT_NE(violence, nullptr);
+    EXPECT_STREQ(violence->GetString(), "2");
     // The combat log starts with the unit module: its messages have handlers.
     const uint32_t combatLogMessages[] = {462, 468, 469, 499, 588, 606, 608};
     for (uint32_t id : combatLogMessages) {
