@@ -84,6 +84,7 @@ TEST_F(ConsoleCommands, TheClientAndGameGroupsAnswerTheirCommands) {
         {"port 100 200", 1, "", 198, Join({F32(100), F32(200), F32(0), F32(facing)})},
         {"port 100", 0, "", 0, {}},
         {"port 20000 0", 1, "Coordinates out of range\n", 0, {}},
+        {"port 0 -17100", 1, "Coordinates out of range\n", 0, {}},
         {"port Saltreach Hold", 1, "", 9, Join({Str("Saltreach Hold"), Bytes{0}})},
         {"setrawpos 5, 6, 7, 90", 1, "", 225, Join({F32(5), F32(6), F32(7), F32(90 * 0.017453292f)})},
         {"setrawpos Rushmeadow", 0, "", 0, {}},
