@@ -208,6 +208,9 @@ TEST_F(SdlInput, DestroyCommitsTheOpenComposition) {
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, 0u);
     EXPECT_EQ(cursor, 0u);
+    // The clause was read, the string not: the next change names the clause alone.
+    SDL_PushEvent(&edit);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"3:2,0,1"}));
 
     OsIMEDestroy();
     EXPECT_EQ(Drain(), (std::vector<std::string>{"3:2,0,4", "3:6,0,0"}));
