@@ -185,3 +185,48 @@ TEST_F(GxDeviceTest, AScreenshotRequestIsWrittenAtTheNextPaint) {
     EXPECT_GT(fs::file_size(shots[0]), 0u);
     fs::remove_all(folder);
 }
+
+// The time a paint hands its layers is the idle time summed since the
+// previous paint: a paint right after another passes 0.
+TEST_F(GxDeviceTest, PaintsPassTheIdleTimeSinceThePreviousPaint) {
+    static std::vector<float> s_elapsed;
+    s_elapsed.clear();
+    static const OSINPUTSOURCE s_none = {
+        [](uint32_t, void*) { return false; }, nullptr, nullptr, nullptr, nullptr, nullptr};
+    OsInputSetSource(&s_none);
+    EventInitialize(1, 0);
+    EventCreateContextEx(
+        1,
+        [](const void*, void*) {
+            ScrnInitialize(0);
+            EventRegisterEx(
+                EVENT_ID_IDLE,
+                [](const void*, void*) {
+                    static int s_passes = 0;
+                    if (++s_passes == 3) {
+                        HLAYER clock = ScrnLayerCreate(
+                            nullptr, 1, SCRN_LAYER_TRANSPARENT, nullptr,
+                            [](void*, const RECTF*, const RECTF*, float elapsed) { s_elapsed.push_back(elapsed); },
+                            nullptr);
+                        ScrnPaint();
+                        ScrnPaint();
+                        ScrnLayerDestroy(clock);
+                        OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+                    }
+                    return 1;
+                },
+                nullptr, -1.0f);  // after the screen's own idle handler
+            return 1;
+        },
+        [](const void*, void*) {
+            ScrnDestroy();
+            return 1;
+        },
+        10, 0);
+    EventDoMessageLoop();
+    EventDestroy();
+    OsInputSetSource(nullptr);
+    ASSERT_EQ(s_elapsed.size(), 2u);
+    EXPECT_GT(s_elapsed[0], 0.0f);
+    EXPECT_EQ(s_elapsed[1], 0.0f);
+}
