@@ -382,6 +382,22 @@ TEST_F(BootTest, WithoutCommandLineFileTheInstallFolderIsTheBasePath) {
     ExpectFatalReport(run, m_install, "Unable to open DBFilesClient\\VideoHardware.dbc");
 }
 
+// "ErrorFileLog" on opens a new system message log below the data folder
+// the command line names: the first run's is number 000; the next run
+// takes the stored value at registration and opens 001.
+TEST_F(BootTest, ErrorFileLogWritesNumberedLogsInTheDataFolder) {
+    apptest::WriteText(m_install / "XVR/autoexec.xvr", "set ErrorFileLog 1\nquit\n");
+    RunResult first = RunClient(m_install / "client", m_temp.Path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(fs::exists(m_install / "Data2/Logs/SysMsgLog000.txt"));
+    EXPECT_FALSE(fs::exists(m_install / "Data2/Logs/SysMsgLog001.txt"));
+    apptest::WriteText(m_install / "XVR/autoexec.xvr", "quit\n");
+    RunResult second = RunClient(m_install / "client", m_temp.Path());
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(fs::exists(m_install / "Data2/Logs/SysMsgLog001.txt"));
+    EXPECT_FALSE(fs::exists(m_install / "Data2/Logs/SysMsgLog002.txt"));
+}
+
 // A fatal report at start-up starts the error reporter with the report's
 // path, unless SendErrorLogs is 0. The run with the setting off comes
 // first; the reporter of the second run has written its line by the time
