@@ -191,7 +191,7 @@ TEST_F(AccountData, EditedFileIsUploadedAndUnchangedOneIsFetched) {
     ASSERT_TRUE(Pump([&] { return macros.calls == 1; }));
     EXPECT_EQ(macros.cache, "new macros");
     EXPECT_EQ(m_requests, std::vector<uint32_t>{2});
-    ASSERT_TRUE(Pump([&] { return Uploads().size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return !Uploads().empty(); }));
     EXPECT_EQ(Uploads()[0], (std::pair<uint32_t, std::string>{1, "bind X jump\n"}));
     EXPECT_EQ(Uploads().size(), 1u);
     std::string digests = testsupport::ReadBytes(AccountFile("cache.md5"));
