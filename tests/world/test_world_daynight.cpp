@@ -69,6 +69,11 @@ TEST(DayNight, ColoursAtChosenTimesFollowTheTracks) {
         // Shadow: a third of the ambient colour, opacity from track 8's red.
         EXPECT_EQ(Ch(dn->shadowColor, 24), 0x99u);
         EXPECT_EQ(Ch(dn->shadowColor, 16), (c.ambient * 85 + 255) / 256);
+        // The window light of buildings: the average of direct and ambient
+        // (no alpha), and that brightened by 16 (opaque).
+        const uint32_t average = (c.directRed + c.ambient) / 2;
+        EXPECT_EQ(dn->averageColor.value >> 16, average);
+        EXPECT_EQ(dn->brightColor.value >> 16, 0xFF00u | (average + 16));
         // The fog colour is track 7 (its blue channel carries 7 x 10).
         EXPECT_EQ(Ch(dn->worldFogColor, 0), (Ch(dn->worldFogColor, 0) & 0xC0) | 70u);
     }
