@@ -15,6 +15,7 @@
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
 #include "events/Events.h"
+#include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "math/Math.h"
 #include "net/NetClient.h"
@@ -312,10 +313,14 @@ int MenuShortcutHandler(const void* data, void* /*param*/) {
 }
 
 /// Toggles "gxWindow" between "0" and "1" and restarts the graphics device,
-/// when the graphics settings exist.
+/// when the graphics settings exist. The loading screen keeps the device it
+/// draws on: nothing happens while it shows.
 int HICommandFullScreenHandler(uint32_t command) {
     if (command != SHELL_COMMAND_FULLSCREEN) {
         return SHELL_STATUS_NOT_HANDLED;
+    }
+    if (LoadingScreenDrawing()) {
+        return SHELL_STATUS_HANDLED;
     }
     CVar* window = CVar::Lookup("gxWindow");
     if (window != nullptr) {

@@ -201,12 +201,14 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: CGlueMgr::Initialize",
         "ZynClientInit: InputControlInitialize",
         "ZynClientInit: CameraInitialize",
+        "ZynClientInit: SpellVisualsInitialize",
         "ZynClientInit: ValidateNameInitialize",
         "ZynClientInit: PollNet",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ClientDestroyGame",
         "DestroyHandlerPlayer: ZynClientDestroy",
         "ZynClientDestroy: ValidateNameDestroy",
+        "ZynClientDestroy: SpellVisualsShutdown",
         "ZynClientDestroy: CameraDestroy",
         "ZynClientDestroy: InputControlDestroy",
         "ZynClientDestroy: CGlueMgr::Shutdown",
@@ -378,6 +380,53 @@ TEST_F(BootTest, WithoutCommandLineFileTheInstallFolderIsTheBasePath) {
     EXPECT_NE(run.out.find("InitializeGlobal: ConsoleDeviceInitialize\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("InitializeGlobal: EventInitialize"), std::string::npos) << run.out;
     ExpectFatalReport(run, m_install, "Unable to open DBFilesClient\\VideoHardware.dbc");
+}
+
+// "ErrorFileLog" on opens a new system message log below the data folder
+// the command line names: the first run's is number 000; the next run
+// takes the stored value at registration and opens 001.
+TEST_F(BootTest, ErrorFileLogWritesNumberedLogsInTheDataFolder) {
+    apptest::WriteText(m_install / "XVR/autoexec.xvr", "set ErrorFileLog 1\nquit\n");
+    RunResult first = RunClient(m_install / "client", m_temp.Path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(fs::exists(m_install / "Data2/Logs/SysMsgLog000.txt"));
+    EXPECT_FALSE(fs::exists(m_install / "Data2/Logs/SysMsgLog001.txt"));
+    apptest::WriteText(m_install / "XVR/autoexec.xvr", "quit\n");
+    RunResult second = RunClient(m_install / "client", m_temp.Path());
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(fs::exists(m_install / "Data2/Logs/SysMsgLog001.txt"));
+    EXPECT_FALSE(fs::exists(m_install / "Data2/Logs/SysMsgLog002.txt"));
+}
+
+// A fatal report at start-up starts the error reporter with the report's
+// path, unless SendErrorLogs is 0. The run with the setting off comes
+// first; the reporter of the second run has written its line by the time
+// the file is read, long after any start the first run might have made.
+TEST_F(BootTest, FatalReportStartsTheErrorReporterUnlessSwitchedOff) {
+    fs::remove(m_install / "commandline.txt");
+    const fs::path reported = m_temp.Path() / "reported.txt";
+    const fs::path reporter = m_temp.Path() / "reporter.sh";
+    apptest::WriteText(reporter, "#!/bin/sh\necho \"$1\" >> \"" + reported.string() + "\"\n");
+    fs::permissions(reporter, fs::perms::owner_all);
+    const fs::path prefs = m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs";
+    const std::string reporterEntry = "$Current User\\Vaelmoor\\Client\\ErrorReporter\n" + reporter.string() + "\n";
+
+    apptest::WriteText(prefs, "#Current User\\Vaelmoor\\Client\\SendErrorLogs\n0\n" + reporterEntry);
+    RunResult off = RunClient(m_install / "client", m_temp.Path());
+    ExpectFatalReport(off, m_install, "Unable to open DBFilesClient\\VideoHardware.dbc");
+    fs::remove_all(m_install / "Errors");
+
+    apptest::WriteText(prefs, reporterEntry);
+    RunResult on = RunClient(m_install / "client", m_temp.Path());
+    ExpectFatalReport(on, m_install, "Unable to open DBFilesClient\\VideoHardware.dbc");
+    std::vector<fs::path> reports = apptest::FilesIn(m_install / "Errors");
+    ASSERT_EQ(reports.size(), 1u);
+    std::string text;
+    for (int i = 0; i < 500 && (text.empty() || text.back() != '\n'); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = apptest::ReadText(reported);
+    }
+    EXPECT_EQ(text, reports[0].string() + "\n");
 }
 
 // Without "quit" in autoexec.xvr the client runs its main loop, each pass

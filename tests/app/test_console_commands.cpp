@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "../db/DbTestUtil.h"
+
 #include "app/ClientCommands.h"
 #include "app/ClientGame.h"
 #include "gameui/GameUI.h"
@@ -69,6 +71,10 @@ TEST_F(ConsoleCommands, TheClientAndGameGroupsAnswerTheirCommands) {
     ASSERT_TRUE(LogIn(kHero, [] { return ClntObjMgrGetActivePlayer() == kHero; }));
 
     const float facing = 1.0f;
+    MapRec isle{};
+    isle.m_ID = 7;
+    isle.m_Directory = "Isle";
+    Reload(g_mapDB, {isle});
     const COMMANDCASE cases[] = {
         {"mem", 1, "", 0, {}},
         {"dloc", 1, "100, 200, 30", 0, {}},
@@ -78,11 +84,14 @@ TEST_F(ConsoleCommands, TheClientAndGameGroupsAnswerTheirCommands) {
         {"port 100 200", 1, "", 198, Join({F32(100), F32(200), F32(0), F32(facing)})},
         {"port 100", 0, "", 0, {}},
         {"port 20000 0", 1, "Coordinates out of range\n", 0, {}},
+        {"port 0 -17100", 1, "Coordinates out of range\n", 0, {}},
         {"port Saltreach Hold", 1, "", 9, Join({Str("Saltreach Hold"), Bytes{0}})},
         {"setrawpos 5, 6, 7, 90", 1, "", 225, Join({F32(5), F32(6), F32(7), F32(90 * 0.017453292f)})},
         {"setrawpos Rushmeadow", 0, "", 0, {}},
         {"worldport", 0, "Usage: worldport <continentID> [x y z] [facing]", 0, {}},
         {"worldport 999 1 2 3", 0, "Bad world number: 999\n", 0, {}},
+        // The time first, then the map; z and facing stay the player's.
+        {"worldport 7 1 2", 1, "", 8, Join({U32(7), F32(1), F32(2), F32(30), F32(facing)})},
         {"played", 1, "", 458, {}},
         {"lootMethod master", 1, "", 122, Join({U32(2), U64(0)})},
         {"lootMethod roundrobin", 1, "", 122, Join({U32(1), U64(0)})},
@@ -92,6 +101,9 @@ TEST_F(ConsoleCommands, TheClientAndGameGroupsAnswerTheirCommands) {
         {"stableswap 3", 1, "", 627, Join({U64(0), U32(3)})},
         {"unstablepet 2", 1, "", 623, Join({U64(0), U32(2)})},
         {"stablelist", 1, "", 621, U64(0)},
+        {"stablepet", 1, "", 622, U64(0)},
+        {"buystableslot", 1, "", 624, U64(0)},
+        {"stablerevive", 1, "", 626, U64(0)},
         {"tloc", 1, "Error, no unit targeted!", 0, {}},
         {"note the mast creaks", 1, "note submitted", 456, {}},
     };
@@ -118,8 +130,10 @@ TEST_F(ConsoleCommands, TheClientAndGameGroupsAnswerTheirCommands) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.back().data()) + 12, 15), "the mast creaks");
             continue;
         }
-        EXPECT_EQ(Bytes(got.back().begin() + 4, got.back().end()), c.fields);
+        const size_t skipped = c.id == 8 ? 8 : 4;  // a world teleport's time is the clock's
+        EXPECT_EQ(Bytes(got.back().begin() + skipped, got.back().end()), c.fields);
     }
+    Reload(g_mapDB, {});
     // The game interface's target is the commands' target.
     CGGameUI::Target(kHero, 0);
     {

@@ -6,6 +6,9 @@
 
 #include "WorldRoad.h"
 
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "app/ClientGame.h"
 #include "app/ErrorReport.h"
@@ -126,6 +129,10 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     ASSERT_EQ(ClientServices_GetCurrent()->CharacterCount(), 1u);
     EXPECT_TRUE(ClientIsGameLoaded());
     ASSERT_NE(ClntObjMgrGetCurrent(), nullptr);
+    // The violence level's setting comes with the game, at level 2.
+    const CVar* violence = CVar::Lookup("violenceLevel");
+    ASSERT_NE(violence, nullptr);
+    EXPECT_STREQ(violence->GetString(), "2");
     // The combat log starts with the unit module: its messages have handlers.
     const uint32_t combatLogMessages[] = {462, 468, 469, 499, 588, 606, 608};
     for (uint32_t id : combatLogMessages) {
@@ -167,11 +174,25 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_EQ(door->m_pendingOneShot, 3);
 
     // An error report's header, written now, names the zone and a line for
-    // each object it has: the player and the locked target.
+    // each object it has, in a fixed order: the player, its own target (the
+    // lantern) and the locked target.
     CGGameUI::Target(kBoar, 0);
+    auto* heroUnit = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(heroUnit, nullptr);
+    heroUnit->SetLocalTarget(kLantern, false);
     char header[5200];
     ZynLogHeader(header, sizeof header);
+    heroUnit->SetLocalTarget(0, false);
     CGGameUI::Target(0, 0);
+    std::vector<std::string> labels;
+    for (size_t at = 0; (at = std::string(header).find("\r\n", at)) != std::string::npos; at += 2) {
+        const std::string rest = std::string(header).substr(at + 2);
+        if (!rest.empty()) {
+            labels.push_back(rest.substr(0, rest.find(':')));
+        }
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Local Zone", "Local Player", "Local Target", "Locked Target"}))
+        << header;
     auto line = [text = std::string(header)](const std::string& label) {
         const size_t at = text.find("\r\n" + label + ": ");
         return at == std::string::npos ? std::string() : text.substr(at + 2, text.find("\r\n", at + 2) - at);
@@ -179,6 +200,7 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_EQ(std::string(header).rfind("ZynBuild: ", 0), 0u) << header;
     EXPECT_EQ(line("Local Zone"), "Local Zone: \r\n") << header;  // no area table here
     EXPECT_TRUE(line("Local Player").ends_with(", 0000000000002A11, (100,200,30)\r\n")) << header;
+    EXPECT_NE(line("Local Target").find(", F110000000004C33, (104,"), std::string::npos) << header;
     EXPECT_TRUE(line("Locked Target").ends_with(", F130000000003B22, (110,205,31)\r\n")) << header;
     EXPECT_EQ(line("Cursor Item"), "") << header;
 

@@ -9,6 +9,7 @@
 #include "app/Client.h"
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "glue/GlueMgr.h"
 
 namespace {
 
@@ -134,6 +135,13 @@ TEST(MenuShortcuts, RunTheMenuCommands) {
     EXPECT_STREQ(window->GetString(), "0");
     EXPECT_EQ(s_restarts, 2);
     EXPECT_EQ(MacClient::HICommandFullScreenHandler(SHELL_COMMAND_QUIT), SHELL_STATUS_NOT_HANDLED);
+    // While the loading screen shows, the device stays as it is.
+    LoadingScreenEnable(0);
+    ASSERT_TRUE(LoadingScreenDrawing());
+    EXPECT_EQ(MacClient::MenuShortcutHandler(&full, nullptr), 0);
+    EXPECT_STREQ(window->GetString(), "0");
+    EXPECT_EQ(s_restarts, 2);
+    LoadingScreenDisable();
 
     CVar::Destroy();
     ConsoleCommandDestroy();

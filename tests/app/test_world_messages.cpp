@@ -149,7 +149,18 @@ TEST_F(WorldMessages, DebugLinesPlayedTimeAndAWorldTransfer) {
         Bytes short_;
         PutU32(short_, 2);
         PutLookupRecord(short_, 8, "Boar", "Field", "Plain");
-        wc.replies[kMessages] = {ServerMsg(459, played),
+        // An object's place and turn, the angles in radians.
+        Bytes position;
+        for (float v : {1.5f, -2.0f, 30.0f, 0.5f}) {
+            PutBytes(position, &v, 4);
+        }
+        Bytes rotation;
+        for (float v : {1.0f, -0.25f}) {
+            PutBytes(rotation, &v, 4);
+        }
+        wc.replies[kMessages] = {ServerMsg(5, position),
+                                 ServerMsg(7, rotation),
+                                 ServerMsg(459, played),
                                  ServerMsg(3, none),
                                  ServerMsg(3, one),
                                  ServerMsg(3, short_),
@@ -195,6 +206,9 @@ TEST_F(WorldMessages, DebugLinesPlayedTimeAndAWorldTransfer) {
     Settle();
     ClientServices_PollEventQueue();
     EXPECT_EQ(Heard(), "TIME_PLAYED_MSG(90061,3725) ");
+    // The angles on the console in degrees.
+    EXPECT_TRUE(Said("1.5, -2, 30, 28.6479"));
+    EXPECT_TRUE(Said("facing: 57.2958 degrees, anchor: -14.3239 degrees"));
     EXPECT_TRUE(Said("[0007] \"Grey Wolf\" \"Den\" Hills"));
     EXPECT_FALSE(Said("[0008] \"Boar\" \"Field\" Plain"));
     // Only the lines of the GUID the tooltip waits for, and only once.

@@ -207,6 +207,8 @@ TEST_F(OsFileTest, CreateDispositions) {
         {true, OS_GENERIC_WRITE, OS_CREATE_ALWAYS, true, ""},
         {true, OS_GENERIC_READ, OS_OPEN_EXISTING, true, "old"},
         {false, OS_GENERIC_READ, OS_OPEN_EXISTING, false, kMissing},
+        {false, rw, OS_OPEN_EXISTING, false, kMissing},
+        {true, OS_GENERIC_WRITE, OS_OPEN_EXISTING, true, "old"},
         {true, rw, OS_OPEN_ALWAYS, true, "old"},
         {false, rw, OS_OPEN_ALWAYS, true, ""},
         {true, OS_GENERIC_WRITE, OS_TRUNCATE_EXISTING, true, ""},

@@ -52,6 +52,11 @@ TEST_F(NameRules, CharacterAndGuildNames) {
          "A\xC3\x9F"
          "b",
          NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // 223 does not
+        // The edges of the accented ranges: 191 and 222 are no letters,
+        // 192, 221 and 224 are.
+        {0, "A\xC2\xBF" "b", NAME_INVALID_CHAR, NAME_INVALID_CHAR},
+        {0, "A\xC3\x9E" "b", NAME_INVALID_CHAR, NAME_INVALID_CHAR},
+        {0, "\xC3\x80\xC3\x9D\xC3\xA0", NAME_VALID, NAME_VALID},
         {0, "OVERLORD", NAME_RESERVED, NAME_RESERVED},
         {0, "Overlords", NAME_VALID, NAME_VALID},  // only contains it
         {0, "Mydarnname", NAME_PROFANE, NAME_PROFANE},

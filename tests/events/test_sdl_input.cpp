@@ -170,10 +170,11 @@ TEST_F(SdlInput, TypedTextAndComposition) {
     edit.edit.start = 1;
     edit.edit.length = 1;
     SDL_PushEvent(&edit);
+    SDL_PushEvent(&edit);  // unread yet: the second change names nothing new
     SDL_strlcpy(text.text.text, "\xE6\x97\xA5", sizeof(text.text.text));
     SDL_PushEvent(&text);
     const std::vector<std::string> expected = {
-        "1:104,1,0", "1:233,1,0", "3:1,0,0", "3:2,0,3", "3:2,0,4", "3:6,0,0",
+        "1:104,1,0", "1:233,1,0", "3:1,0,0", "3:2,0,3", "3:2,0,0", "3:2,0,4", "3:6,0,0",
     };
     EXPECT_EQ(Drain(), expected);
 
@@ -207,6 +208,9 @@ TEST_F(SdlInput, DestroyCommitsTheOpenComposition) {
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, 0u);
     EXPECT_EQ(cursor, 0u);
+    // The clause was read, the string not: the next change names the clause alone.
+    SDL_PushEvent(&edit);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"3:2,0,1"}));
 
     OsIMEDestroy();
     EXPECT_EQ(Drain(), (std::vector<std::string>{"3:2,0,4", "3:6,0,0"}));

@@ -60,6 +60,21 @@ TEST(ShellOptions, BothTablesParseInOnePass) {
     EXPECT_STREQ(CmdLineGetString(CMD_REZ), "");       // not given
     EXPECT_STREQ(CmdLineGetString(23), "");            // no such option
 
+    // The other switches the client reads, each by its own name.
+    struct Switch {
+        const char* name;
+        CMDOPT id;
+    };
+    const Switch switches[] = {
+        {"nofixlag", CMD_NO_FIX_LAG}, {"swtnl", CMD_SW_TNL}, {"hwdetect", CMD_HW_DETECT}, {"d3d", CMD_D3D}};
+    for (const Switch& option : switches) {
+        QCmdReset();
+        CmdLineRegisterShellOptions();
+        OsSetCommandLine((std::string("client.exe -") + option.name).c_str());
+        ASSERT_EQ(CmdLineProcess(), 1) << option.name;
+        EXPECT_NE(CmdLineGetBool(option.id), 0) << option.name;
+    }
+
     QCmdReset();
     CmdLineRegisterShellOptions();
     OsSetCommandLine("client.exe -nosuchoption");

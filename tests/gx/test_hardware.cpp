@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Quarn.h"
 #include "gx/Gx.h"
 #include "tests/TestSupport.h"
 
@@ -35,6 +36,41 @@ DefaultSettings DefaultsOf(const GxVideoHardwareRow& row, const int32_t* cpu) {
 }
 
 }  // namespace
+
+// The flag of SaveHardware says that the four indices had never all been
+// stored; the stored values themselves do not matter. Each row starts from
+// its own preferences folder with an empty registry.
+TEST(GxHardwareTest, SavedIndicesTellWhetherDetectionRanBefore) {
+    struct Stored {
+        const char* prefs;
+        bool changed;
+    };
+    const Stored stored[] = {
+        {"", true},
+        {"#Current User\\Vaelmoor\\Client\\HWCpuIdx\n1\n", true},
+        {"#Current User\\Vaelmoor\\Client\\HWCpuIdx\n1\n#Current User\\Vaelmoor\\Client\\HWMemIdx\n0\n"
+         "#Current User\\Vaelmoor\\Client\\HWVideoIdx\n7\n#Current User\\Vaelmoor\\Client\\HWSoundIdx\n0\n",
+         false},
+    };
+    Hardware hw;
+    hw.cpuIdx = 1;
+    hw.videoIdx = 3;
+    for (const Stored& c : stored) {
+        testsupport::TempFolder prefs("gx_hwprefs");
+        QRegSetPreferencesDirectories(prefs.Path().c_str(), prefs.Path().c_str());
+        testsupport::WriteBytes(prefs.Path() + "/com.korvesta.Vaelmoor.prefs", c.prefs);
+        bool flag = !c.changed;
+        SaveHardware(hw, flag);
+        EXPECT_EQ(flag, c.changed) << c.prefs;
+        uint32_t cpu = 99, video = 99;
+        EXPECT_TRUE(QRegLoadValue("Vaelmoor\\Client", "HWCpuIdx", 0, &cpu));
+        EXPECT_TRUE(QRegLoadValue("Vaelmoor\\Client", "HWVideoIdx", 0, &video));
+        EXPECT_EQ(cpu, 1u);
+        EXPECT_EQ(video, 3u);
+        QRegDestroy();
+        QRegSetPreferencesDirectories(nullptr, nullptr);
+    }
+}
 
 TEST(GxHardwareTest, RowChoice) {
     const GxVideoHardwareRow rows[4] = {Row(0, 0, 0), Row(1, 0xFFFF, 1), Row(2, 0x10DE, 0x0110), Row(3, 0, 0)};

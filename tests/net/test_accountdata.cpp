@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <map>
 
 #include "net/AccountData.h"
@@ -156,8 +157,12 @@ TEST_F(AccountData, NothingAnywhereMeansNothingMoves) {
     Enter(Bytes(80, 0));
     LoadAccountData(1, Reader, &loads);
     EXPECT_EQ(loads.calls, 0);  // held back until the digests arrive
+    std::string early = "bind early\n";
+    SaveAccountData(1, Writer, &early);  // dropped: the server's copy may still replace the file
+    EXPECT_TRUE(FakeTimers::live.empty());
     ASSERT_TRUE(Pump([&] { return Settled() && loads.calls == 1; }));
     EXPECT_TRUE(loads.cacheMissing);
+    EXPECT_FALSE(std::filesystem::exists(AccountFile("bindings-cache.xvr")));
     EXPECT_TRUE(m_requests.empty());
     EXPECT_TRUE(Uploads().empty());
     EXPECT_EQ(testsupport::ReadBytes(AccountFile("cache.md5")), std::string(80, '\0'));
@@ -168,11 +173,15 @@ TEST_F(AccountData, EditedFileIsUploadedAndUnchangedOneIsFetched) {
     // Bindings edited by hand since the last agreement; macros as agreed.
     testsupport::WriteBytes(AccountFile("bindings-cache.xvr"), "bind X jump\n");
     testsupport::WriteBytes(AccountFile("macros-cache.txt"), "old macros");
+    // The settings changed here as they did on the server: nothing to send.
+    testsupport::WriteBytes(AccountFile("config-cache.xvr"), "same on both\n");
     Bytes stored(80, 0);
     Bytes agreed = Md5("old macros");
     std::copy(agreed.begin(), agreed.end(), stored.begin() + 32);
     testsupport::WriteBytes(AccountFile("cache.md5"), std::string(stored.begin(), stored.end()));
     Bytes server(80, 0);
+    Bytes config = Md5("same on both\n");
+    std::copy(config.begin(), config.end(), server.begin());
     std::fill(server.begin() + 16, server.begin() + 32, 0x44);  // other bindings on the server
     std::fill(server.begin() + 32, server.begin() + 48, 0x55);  // newer macros on the server
     m_replies[2] = Packed(2, "new macros");
@@ -182,8 +191,9 @@ TEST_F(AccountData, EditedFileIsUploadedAndUnchangedOneIsFetched) {
     ASSERT_TRUE(Pump([&] { return macros.calls == 1; }));
     EXPECT_EQ(macros.cache, "new macros");
     EXPECT_EQ(m_requests, std::vector<uint32_t>{2});
-    ASSERT_TRUE(Pump([&] { return Uploads().size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return !Uploads().empty(); }));
     EXPECT_EQ(Uploads()[0], (std::pair<uint32_t, std::string>{1, "bind X jump\n"}));
+    EXPECT_EQ(Uploads().size(), 1u);
     std::string digests = testsupport::ReadBytes(AccountFile("cache.md5"));
     Bytes bindMd5 = Md5("bind X jump\n");
     EXPECT_EQ(digests.substr(16, 16), std::string(bindMd5.begin(), bindMd5.end()));

@@ -2,6 +2,7 @@
 
 #include "../gx/GxLeaks.h"
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ bool ReadPpm(const std::string& path, uint32_t* w, uint32_t* h, std::vector<uint
 }
 
 std::vector<std::string> s_painted;
+std::vector<RECTF> s_visible;
 
-void PaintNamed(void* param, const RECTF*, const RECTF*, float) {
+void PaintNamed(void* param, const RECTF*, const RECTF* visible, float) {
     s_painted.push_back(static_cast<const char*>(param));
+    s_visible.push_back(*visible);
 }
 
 // A layer that closes a handle from inside its own paint.
@@ -128,10 +131,20 @@ TEST_F(GxDeviceTest, ScreenLayersPaintBackToFrontPastOpaqueLayers) {
     HLAYER b = ScrnLayerCreate(&left, 8, 0, const_cast<char*>("b"), PaintNamed, nullptr);
     HLAYER glass =
         ScrnLayerCreate(nullptr, 10, SCRN_LAYER_TRANSPARENT, const_cast<char*>("glass"), PaintNamed, nullptr);
+    s_visible.clear();
     ScrnPaint();
     // b, created after a at the same depth, is in front: a is hidden by it.
     const std::vector<std::string> first = {"world", "b", "glass"};
     EXPECT_EQ(s_painted, first);
+    // The world shows only right of b; the glass in front sees everything.
+    ASSERT_EQ(s_visible.size(), 3u);
+    const RECTF expected[3] = {{0.5f, 0, 1, 1}, {0, 0, 0.5f, 1}, {0, 0, 1, 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(s_visible[i].minX, expected[i].minX) << s_painted[i];
+        EXPECT_FLOAT_EQ(s_visible[i].minY, expected[i].minY) << s_painted[i];
+        EXPECT_FLOAT_EQ(s_visible[i].maxX, expected[i].maxX) << s_painted[i];
+        EXPECT_FLOAT_EQ(s_visible[i].maxY, expected[i].maxY) << s_painted[i];
+    }
     s_painted.clear();
     HLAYER wall = ScrnLayerCreate(nullptr, 9, 0, const_cast<char*>("wall"), PaintNamed, nullptr);
     ScrnPaint();
@@ -143,4 +156,77 @@ TEST_F(GxDeviceTest, ScreenLayersPaintBackToFrontPastOpaqueLayers) {
     s_painted.clear();
     ScrnPaint();
     EXPECT_TRUE(s_painted.empty());
+}
+
+// A screenshot asked for is taken at the next paint: one PDF in the working
+// folder's "Screenshots", then the request's callback with 1, once.
+TEST_F(GxDeviceTest, AScreenshotRequestIsWrittenAtTheNextPaint) {
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const fs::path folder = fs::path(testing::TempDir()) / "scrn_shots";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    static std::vector<int> s_done;
+    s_done.clear();
+    ScrnScreenshot([](int ok) { s_done.push_back(ok); });
+    ScrnPaint();
+    ScrnPaint();  // the request is gone after its paint
+    fs::current_path(before);
+    EXPECT_EQ(s_done, std::vector<int>{1});
+    std::vector<fs::path> shots;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder / "Screenshots")) {
+        shots.push_back(e.path());
+    }
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string name = shots[0].filename().string();
+    EXPECT_EQ(name.rfind("ScreenShot_", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("ScreenShot_mmddyy_HHMMSS.pdf").size()) << name;
+    EXPECT_GT(fs::file_size(shots[0]), 0u);
+    fs::remove_all(folder);
+}
+
+// The time a paint hands its layers is the idle time summed since the
+// previous paint: a paint right after another passes 0.
+TEST_F(GxDeviceTest, PaintsPassTheIdleTimeSinceThePreviousPaint) {
+    static std::vector<float> s_elapsed;
+    s_elapsed.clear();
+    static const OSINPUTSOURCE s_none = {
+        [](uint32_t, void*) { return false; }, nullptr, nullptr, nullptr, nullptr, nullptr};
+    OsInputSetSource(&s_none);
+    EventInitialize(1, 0);
+    EventCreateContextEx(
+        1,
+        [](const void*, void*) {
+            ScrnInitialize(0);
+            EventRegisterEx(
+                EVENT_ID_IDLE,
+                [](const void*, void*) {
+                    static int s_passes = 0;
+                    if (++s_passes == 3) {
+                        HLAYER clock = ScrnLayerCreate(
+                            nullptr, 1, SCRN_LAYER_TRANSPARENT, nullptr,
+                            [](void*, const RECTF*, const RECTF*, float elapsed) { s_elapsed.push_back(elapsed); },
+                            nullptr);
+                        ScrnPaint();
+                        ScrnPaint();
+                        ScrnLayerDestroy(clock);
+                        OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+                    }
+                    return 1;
+                },
+                nullptr, -1.0f);  // after the screen's own idle handler
+            return 1;
+        },
+        [](const void*, void*) {
+            ScrnDestroy();
+            return 1;
+        },
+        10, 0);
+    EventDoMessageLoop();
+    EventDestroy();
+    OsInputSetSource(nullptr);
+    ASSERT_EQ(s_elapsed.size(), 2u);
+    EXPECT_GT(s_elapsed[0], 0.0f);
+    EXPECT_EQ(s_elapsed[1], 0.0f);
 }

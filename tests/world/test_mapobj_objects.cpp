@@ -51,6 +51,8 @@ TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
     EXPECT_EQ(CMap::mapObjGroupHeap.InUse(), objGroupsBefore + 3);
     CMapObjDef* def = static_cast<CMapObjDef*>(obj);
     EXPECT_EQ(def->refCount, 2);  // the map's list and the registry's hold
+    // Loaded only once the groups are: the placements' update reads them.
+    EXPECT_EQ(CWorldObjects::ObjectIsLoaded(obj), 0);
     CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
     CMapObjDef::UpdateAll(all, all);
     EXPECT_EQ(CWorldObjects::ObjectIsLoaded(obj), 1);

@@ -89,6 +89,10 @@ TEST_F(WorldCull, BucketsAndTheHorizonLine) {
     EXPECT_EQ(CWorldScene::ClipBufferCull(far, 0), 1);
     EXPECT_EQ(CWorldScene::ClipBufferCull(near, 0), 0);
     EXPECT_EQ(CWorldScene::ClipBufferCull(C3Vector(305.0f, 0.0f, 0.0f), 4.0f, 0), 1);
+    // The near exemption holds for spheres too, and flag 0x8 lifts it.
+    EXPECT_EQ(CWorldScene::ClipBufferCull(C3Vector(21.0f, 0.0f, 0.0f), 1.0f, 0), 0);
+    EXPECT_EQ(CWorldScene::ClipBufferCull(C3Vector(21.0f, 0.0f, 0.0f), 1.0f, 0x8), 1);
+    EXPECT_EQ(CWorldScene::ClipBufferCull(near, 0x8), 1);
     CWorld::enables &= ~WORLD_ENABLE_TERRAIN_CULL;
     EXPECT_EQ(CWorldScene::ClipBufferCull(far, 0), 0);
     CWorld::enables = saved;

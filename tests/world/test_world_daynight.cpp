@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -69,6 +70,11 @@ TEST(DayNight, ColoursAtChosenTimesFollowTheTracks) {
         // Shadow: a third of the ambient colour, opacity from track 8's red.
         EXPECT_EQ(Ch(dn->shadowColor, 24), 0x99u);
         EXPECT_EQ(Ch(dn->shadowColor, 16), (c.ambient * 85 + 255) / 256);
+        // The window light of buildings: the average of direct and ambient
+        // (no alpha), and that brightened by 16 (opaque).
+        const uint32_t average = (c.directRed + c.ambient) / 2;
+        EXPECT_EQ(dn->averageColor.value >> 16, average);
+        EXPECT_EQ(dn->brightColor.value >> 16, 0xFF00u | (average + 16));
         // The fog colour is track 7 (its blue channel carries 7 x 10).
         EXPECT_EQ(Ch(dn->worldFogColor, 0), (Ch(dn->worldFogColor, 0) & 0xC0) | 70u);
     }
@@ -366,6 +372,10 @@ TEST(DayNight, TheSecondMoonTurnsWithItsPhase) {
     dn->cameraPos = C3Vector(-50.0f, 20.0f, 5.0f);
     dn->dayProgression = 0.5f;
     std::vector<float> headings;
+    // Worked from the phase rule with the period of 1.7 days: at noon of
+    // day 0 the phase is 0.5 / 1.7, of day 1.5 (2 - 1.7) / 1.7, of day 3
+    // (3.5 - 3.4) / 1.7, each in steps of 1/65536 day.
+    const std::map<float, float> worked = {{0.0f, 152.549f}, {1.5f, 150.196f}, {3.0f, 140.294f}};
     for (float days : {0.0f, 1.5f, 3.0f, 4.5f}) {
         SCOPED_TRACE(days);
         dn->dayCount = days;
@@ -376,6 +386,9 @@ TEST(DayNight, TheSecondMoonTurnsWithItsPhase) {
         float heading = std::atan2(d.y, d.x) * 180.0f / 3.1415927f;
         EXPECT_GE(heading, 135.0f - 1e-3f);
         EXPECT_LE(heading, 165.0f + 1e-3f);
+        if (worked.count(days) != 0) {
+            EXPECT_NEAR(heading, worked.at(days), 0.01f);
+        }
         for (float h : headings) {
             EXPECT_GT(std::fabs(heading - h), 0.01f);
         }

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "base/Quarn.h"
 #include "events/Events.h"
 #include "world/World.h"
 
@@ -70,6 +72,55 @@ TEST_F(WorldParam, RangesRefuseAndApply) {
     EXPECT_FLOAT_EQ(CWorld::textureLodDist, 80.0f);
     EXPECT_EQ(CWorld::SetLodDist(std::nanf("")), 0);
     EXPECT_EQ(CWorld::SetTextureLodDist(std::nanf("")), 0);
+}
+
+// What each change tells the console: the range a refused value misses,
+// and what an accepted one does.
+TEST_F(WorldParam, ChangesTellTheConsoleWhy) {
+    static std::vector<std::string> s_lines;
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_lines.push_back(text); });
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"farclip", "176", "FarClip must be in range 177.0 - 777.0."},
+        {"nearclip", "2", "NearClip must be in range 0.01 - 1.0"},
+        {"lodDist", "300", "Lod distance must be in range 50.0f - 250.0f."},
+        {"textureLodDist", "20", "Texure Lod distance must be in range 80.0f - 777.0f."},
+        {"horizonfarclip", "800", "HorizonFarClip must be in range 878.000000 - 2112.000000."},
+        {"DistCull", "900", "DistCull must be in range 1.0 - 888.888916."},
+        {"MaxLights", "5", "MaxLights must be in range 1 - 4."},
+        {"shadowLevel", "2", "Shadow mip level must be in range 0 - 1."},
+        {"shadowLevel", "1", "Shadow mip level changed upon restart."},
+        {"alphaLevel", "3", "Alpha mip level must be in range 0 - 1."},
+        {"texLodBias", "2", "TexLodBias must be in range -1.0 - 1.0."},
+        {"frillDensity", "0", "Frill Density must be in range 1 - 128."},
+        {"mapObjLightLOD", "3", "MapObjLightLOD must be 0-2"},
+        {"particleDensity", "0.2", "Value must be between 0.3 and 1.0."},
+        {"unitDrawDist", "10", "Value must be between 20 and 300."},
+        {"waterLOD", "1", "waterLOD fixed to 0"},
+        {"baseMip", "2", "BaseMip must be 0 or 1"},
+        {"anisotropic", "17", "Anisotropy must be between 1 and 16 inclusive"},
+        {"lod", "0", "Terrain LOD disabled."},
+        {"lod", "1", "Terrain LOD enabled."},
+        {"mapShadows", "0", "Terrain shadows disabled."},
+        {"mapShadows", "1", "Terrain shadows enabled."},
+        {"showfootprints", "0", "Hiding foot prints."},
+        {"showfootprints", "1", "Showing foot prints."},
+        {"triangleStrips", "0", "Triangle strips disabled on restart."},
+        {"triangleStrips", "1", "Triangle strips enabled on restart."},
+        {"trilinear", "0", "Trilinear filtering disabled upon restart."},
+    };
+    for (const Case& c : cases) {
+        s_lines.clear();
+        Set(c.name, c.value);
+        EXPECT_EQ(s_lines, std::vector<std::string>{c.line}) << c.name << " " << c.value;
+    }
+    Set("farclip", "350");
+    Set("lodDist", "100");
+    Set("textureLodDist", "777");
+    ConsoleSetOutput(nullptr);
 }
 
 // The map-object settings reach the map objects: the overbright setting is

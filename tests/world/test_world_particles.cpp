@@ -44,7 +44,14 @@ TEST(Particulate, FollowsTheCameraWrapsAndDrifts) {
     EXPECT_NEAR(p.particles[1].z, -15.009f + 30.0f, 1e-4f);
     // Water: a drift of rate 0.025 ends once the phase passes 0.5 (20 s).
     p.InitParticles(0);
-    p.InitMovement();
+    // Each surge lasts 20 to 40 seconds and pushes 0.005 to 0.01 yards.
+    for (int i = 0; i < 64; ++i) {
+        p.InitMovement();
+        EXPECT_GE(p.driftRate, 0.0125f);
+        EXPECT_LT(p.driftRate, 0.025f);
+        EXPECT_GE(p.driftAmplitude, 0.005f);
+        EXPECT_LT(p.driftAmplitude, 0.01f);
+    }
     p.driftRate = 0.025f;
     for (int i = 0; i < 199; ++i) {
         p.ComputeMovement(0.1f);

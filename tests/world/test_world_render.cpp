@@ -178,6 +178,18 @@ protected:
         }
         GxRsSet(GxRs_Fogging, 1);
         CWorld::SetEnvironment();
+        {
+            // The device's fog is the day and night's.
+            const DNInfo* dn = DayNightGetInfo();
+            float start = 0.0f, end = 0.0f;
+            CImVector color;
+            GxRsGet(GxRs_FogStart, start);
+            GxRsGet(GxRs_FogEnd, end);
+            GxRsGet(GxRs_FogColor, color);
+            EXPECT_EQ(start, dn->worldFogStart);
+            EXPECT_EQ(end, dn->worldFogEnd);
+            EXPECT_EQ(color.value, dn->worldFogColor.value);
+        }
         s_passes.clear();
         s_balanced = true;
         uint32_t depth = GxRsStackOffset();

@@ -141,6 +141,18 @@ TEST(ProjectTexMatrices, BoxMapsToTheTextureSquareAndFadeRange) {
         EXPECT_NEAR(std::fabs(uv.x - 0.5f), 0.5f, 1e-5f);
         EXPECT_NEAR(std::fabs(uv.y - 0.5f), 0.5f, 1e-5f);
     }
+    // Turned by -90 degrees about z, a row (x, y) goes to (y, -x): the
+    // box's low corner lands on (0, 1), its high corner on (1, 0) and the
+    // corner of low x and high y on (1, 1).
+    const struct {
+        C3Vector corner;
+        float u, v;
+    } turned[] = {{box.b, 0.0f, 1.0f}, {box.t, 1.0f, 0.0f}, {C3Vector(10.0f, 28.0f, 7.0f), 1.0f, 1.0f}};
+    for (const auto& c : turned) {
+        C3Vector uv = c.corner * t0;
+        EXPECT_NEAR(uv.x, c.u, 1e-5f);
+        EXPECT_NEAR(uv.y, c.v, 1e-5f);
+    }
     // Fade coordinate: bottom 0, centre 0.5, top 1 with offset 0.5.
     EXPECT_NEAR((C3Vector(12.0f, 24.0f, 5.0f) * t1).x, 0.0f, 1e-5f);
     EXPECT_NEAR((C3Vector(12.0f, 24.0f, 7.0f) * t1).x, 0.5f, 1e-5f);

@@ -147,6 +147,23 @@ TEST_F(WorldStream, AreaOfInterestIsClampedAtAndBeyondTheMapEdge) {
         EXPECT_EQ(CWorld::chunkRect.maxy, c.chunkRect.maxy);
         EXPECT_EQ(CWorld::chunkRect.maxx, c.chunkRect.maxx);
     }
+    // The guard band is two chunks wider than the chunk rectangle, and at
+    // least eight chunks on each side of the centre chunk (511, 511).
+    const int32_t aoi[2] = {CWorld::chunkAoiSize[0], CWorld::chunkAoiSize[1]};
+    struct Band {
+        int32_t aoi, from, to;
+    } bands[] = {{11, 511 - 13, 511 + 13}, {3, 511 - 8, 511 + 8}, {7, 511 - 9, 511 + 9}};
+    for (const Band& b : bands) {
+        CWorld::chunkAoiSize[0] = CWorld::chunkAoiSize[1] = b.aoi;
+        CWorld::PrepareAreaOfInterest(C3Vector(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(CWorld::chunkRect.miny, 511 - b.aoi) << b.aoi;
+        EXPECT_EQ(CWorld::gbChunkRect.miny, b.from) << b.aoi;
+        EXPECT_EQ(CWorld::gbChunkRect.minx, b.from) << b.aoi;
+        EXPECT_EQ(CWorld::gbChunkRect.maxy, b.to) << b.aoi;
+        EXPECT_EQ(CWorld::gbChunkRect.maxx, b.to) << b.aoi;
+    }
+    CWorld::chunkAoiSize[0] = aoi[0];
+    CWorld::chunkAoiSize[1] = aoi[1];
     CWorld::SetUpdateTime(0.0125f, 1000);
     EXPECT_EQ(CWorld::tickTimeMs, 12);
 
