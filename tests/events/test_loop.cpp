@@ -255,8 +255,9 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
     EXPECT_EQ(g_nextBatch, g_batches.size());
 }
 
-// Several contexts on one slot, each named by a letter in the trace. A: interactive, idle period 10, a timer at 3 ms and a close at
-// 30 ms; B: background with idle period 0, closes itself on its third idle;
+// Several contexts on one slot, each named by a letter in the trace.
+// A: interactive, idle period 10, a timer at 3 ms and a close at 30 ms;
+// B: background with idle period 0, closes itself on its third idle;
 // C: closed by A as soon as it is made; D: made while A waits (the wake comes
 // before A is due) and closes itself at once; E: made by A's destroy handler
 // after the stop, so it never has a pass.
