@@ -257,7 +257,7 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
 
 // Several contexts on one slot, each named by a letter in the trace.
 // A: interactive, idle period 10, a timer at 3 ms and a close at 30 ms;
-// B: background with idle period 0, closes itself on its third idle;
+// B: background with idle period 0, closes itself on its second idle;
 // C: closed by A as soon as it is made; D: made while A waits (the wake comes
 // before A is due) and closes itself at once; E: made by A's destroy handler
 // after the stop, so it never has a pass.
@@ -269,11 +269,14 @@ void* EventTag(char letter, EVENTID id) { return reinterpret_cast<void*>(static_
 int OnSlotEvent(const void*, void* param) {
     const uintptr_t tag = reinterpret_cast<uintptr_t>(param);
     Trace("%c %u @%u", static_cast<char>(tag >> 8), static_cast<unsigned>(tag & 0xFF), T());
+    if (tag == reinterpret_cast<uintptr_t>(EventTag('A', EVENT_ID_PAINT)) && T() == 0) {
+        ++g_now;  // the first paint takes 1 ms: B, made before it, starts late
+    }
     return 1;
 }
-int OnIdleB(const void*, void*) {
-    Trace("B 5 @%u", T());
-    if (++g_bIdles == 3) {
+int OnIdleB(const void* data, void*) {
+    Trace("B 5 @%u dt=%.3f", T(), static_cast<const EVENT_DATA_IDLE*>(data)->elapsedSec);
+    if (++g_bIdles == 2) {
         EventPostClose();
     }
     return 1;
@@ -374,12 +377,12 @@ TEST(EventLoop, ContextsSharingASlotEachKeepTheirOwnLife) {
         "A 7 @0",
         "A 5 @0",
         "A 17 @0",
-        // Idle period 0 counts as 1 ms; closing a background context leaves
-        // the loop running.
-        "B 7 @0",
-        "B 5 @0",
-        "B 5 @1",
-        "B 5 @2",
+        // Idle period 0 counts as 1 ms, and the first idle counts from the
+        // initialise event; closing a background context leaves the loop
+        // running.
+        "B 7 @1",
+        "B 5 @1 dt=0.000",
+        "B 5 @2 dt=0.001",
         "B 4 @2",
         // A is due at its timer (3 ms), before its idle period ends.
         "A timer3 @3",
