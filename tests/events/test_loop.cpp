@@ -415,4 +415,48 @@ TEST(EventLoop, ContextsSharingASlotEachKeepTheirOwnLife) {
     EXPECT_FALSE(g_badWait);
 }
 
+// A stop that comes while the loop waits for a due context (another
+// thread asks the engine to stop) serves that context no further pass: it is
+// closed and destroyed when the slot ends.
+int OnInitS(const void*, void*) {
+    Trace("S 7 @%u", T());
+    for (EVENTID id : {EVENT_ID_IDLE, EVENT_ID_CLOSE, EVENT_ID_DESTROY}) {
+        EventRegisterEx(id, OnSlotEvent, EventTag('S', id), 0.0f);
+    }
+    return 1;
+}
+void WaitThenStop(uint32_t ms) {
+    if (ms == QINFINITE) {
+        g_badWait = true;
+        return;
+    }
+    g_now += ms;
+    if (T() >= 10) {
+        EventInitiateShutdown();
+    }
+}
+
+TEST(EventLoop, AStopWhileTheLoopWaitsServesNoFurtherPass) {
+    g_trace.clear();
+    g_badWait = false;
+    g_now = kStart;
+    static const OSINPUTSOURCE source = {FakePump, nullptr, nullptr, FakeWindowSize, nullptr, nullptr};
+    g_batches.clear();
+    g_nextBatch = 0;
+    OsInputSetSource(&source);
+    EventSetClock(FakeClock);
+    EventSetWaitHook(WaitThenStop);
+    EventInitialize(1, 0);
+    ASSERT_NE(EventCreateContextEx(1, OnInitS, nullptr, 10, 0), nullptr);
+    EventDoMessageLoop();
+    EventDestroy();
+    EventSetWaitHook(nullptr);
+    EventSetClock(nullptr);
+    OsInputSetSource(nullptr);
+
+    const std::vector<std::string> expected = {"S 7 @0", "S 5 @0", "S 3 @10", "S 4 @10"};
+    EXPECT_EQ(g_trace, expected);
+    EXPECT_FALSE(g_badWait);
+}
+
 }  // namespace
