@@ -356,6 +356,7 @@ TEST_F(ConsoleScreenTest, BufferLimitScrollingAndOtherThreads) {
     Key(KEY_HOME, EVENT_MODIFIER_CTRL);
     EXPECT_STREQ(State().scroll->text, "line 46");
     ConsoleWrite("one more", DEFAULT_COLOR);
+    ASSERT_NE(State().scroll, nullptr);
     EXPECT_STREQ(State().scroll->text, "line 47");
     Key(KEY_END, EVENT_MODIFIER_CTRL);
     EXPECT_EQ(State().scroll, ConsoleScreenLine(0));
