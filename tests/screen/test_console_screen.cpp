@@ -243,6 +243,9 @@ TEST_F(ConsoleScreenTest, EnterRunsCommandsAndHistoryWalksBack) {
     EXPECT_EQ(Input(), "> probe 7");
     Key(KEY_UP);
     EXPECT_EQ(Input(), "> probe 42");
+    Key(KEY_UP);  // the screen's start typed the first entry
+    EXPECT_EQ(Input(), "> ver");
+    Key(KEY_DOWN);
     Key(KEY_DOWN);
     Key(KEY_DOWN);
     EXPECT_EQ(Input(), "> ");
@@ -285,6 +288,9 @@ TEST_F(ConsoleScreenTest, SelectionCopyPasteAndResize) {
     float rowY = 1.0f - s.height + 0.75f * fh + 1.5f * fh;
     Mouse(ConsoleScreen::OnMouseDown, 0.0f, rowY);
     EXPECT_EQ(State().selectionState, 1u);
+    // The highlight covers the clicked row: 1.75 to 2.75 lines above the edge.
+    EXPECT_NEAR(State().selection[1], 1.0f - s.height + 1.75f * fh, 1e-5);
+    EXPECT_NEAR(State().selection[3], 1.0f - s.height + 2.75f * fh, 1e-5);
     Mouse(ConsoleScreen::OnMouseMove, 0.5f, rowY);
     Mouse(ConsoleScreen::OnMouseUp, 0.5f, rowY);
     EXPECT_EQ(State().selectionState, 2u);
@@ -330,6 +336,11 @@ TEST_F(ConsoleScreenTest, SelectionCopyPasteAndResize) {
     EXPECT_NEAR(State().layerMinY, 0.75f, 1e-5);
     Idle(1.0f);
     EXPECT_NEAR(State().layerMinY, 0.6f, 1e-5);
+    Key(KEY_TILDE);  // closed: the band slides up at the same speed
+    Idle(0.01f);
+    EXPECT_NEAR(State().layerMinY, 0.65f, 1e-5);
+    Idle(1.0f);
+    EXPECT_FLOAT_EQ(State().layerMinY, 1.0f);
 }
 
 TEST_F(ConsoleScreenTest, BufferLimitScrollingAndOtherThreads) {
@@ -398,13 +409,21 @@ TEST_F(ConsoleScreenTest, FontComesFromTheFontCache) {
 
 TEST_F(ConsoleScreenTest, ScreenCommands) {
     ConsoleWrite("an error", ERROR_COLOR);
+    // The band keeps its height (0.2): the line count follows the size.
     struct Case {
         const char* line;
         float fontHeight;
-    } sizes[] = {{"fontsize 100", 0.05f}, {"fontsize 1", 0.01f}, {"fontsize", 0.01f}, {"fontsize 20", 0.02f}};
+        float lines;
+    } sizes[] = {{"fontsize 100", 0.05f, 4.0f},
+                 {"fontsize 1", 0.01f, 20.0f},
+                 {"fontsize", 0.01f, 20.0f},
+                 {"fontsize 25", 0.025f, 8.0f},
+                 {"fontsize 20", 0.02f, 10.0f}};
     for (const Case& c : sizes) {
         ConsoleCommandExecute(c.line, 0);
         EXPECT_FLOAT_EQ(State().fontHeight, c.fontHeight) << c.line;
+        EXPECT_FLOAT_EQ(State().lines, c.lines) << c.line;
+        EXPECT_FLOAT_EQ(State().height, 0.2f) << c.line;
         EXPECT_NE(State().font, nullptr);
     }
     ConsoleCommandExecute("fontcolor error 0 255 0", 0);
@@ -416,6 +435,11 @@ TEST_F(ConsoleScreenTest, ScreenCommands) {
     }
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->fontPointer->m_color.value, 0xFF00FF00u);
+    // The text flags rebuild every line's string.
+    ConsoleCommandExecute("proportionaltext", 0);
+    EXPECT_EQ(error->fontPointer->m_flags, 8u | 0x10u);
+    ConsoleCommandExecute("proportionaltext", 0);
+    EXPECT_EQ(error->fontPointer->m_flags, 8u);
     ConsoleCommandExecute("fontcolor red 255 0 0", 0);
     EXPECT_STREQ(ConsoleScreenLine(0)->text,
                  "Unknown color class. Choose 'input','echo','warning','admin',or 'global' as the first parameter");
@@ -480,6 +504,7 @@ std::vector<int> s_visibleAfter;  // the band's state after each record
 
 TEST_F(ConsoleScreenTest, TheEngineDeliversInputToTheConsoleOnTheClientsContext) {
     ConsoleScreenDestroy();  // started again by the context's initialise handler
+    ScrnPerfEnable(1);       // which turns the performance display off
     s_nextRecord = 0;
     s_visibleAfter.clear();
     static const OSINPUTSOURCE source = {[](uint32_t, void*) {
@@ -521,6 +546,7 @@ TEST_F(ConsoleScreenTest, TheEngineDeliversInputToTheConsoleOnTheClientsContext)
     OsInputSetSource(nullptr);
 
     EXPECT_EQ(s_nextRecord, std::size(s_records));
+    EXPECT_EQ(ScrnPerfIsEnabled(), 0);
     EXPECT_EQ(s_visibleAfter, (std::vector<int>{1, 1, 1, 1, 0, 1, 1, 1, 1}));
     EXPECT_EQ(Input(), "> ab");
 }
