@@ -118,6 +118,10 @@ TEST(GxConsoleTest, VariablesLatchAndGxRestartFallsBack) {
     CVar::Lookup("widescreen")->Set("0", true, false, false);
     CVar::Lookup("gxResolution")->Set("1440x900", true, false, false);
     EXPECT_EQ(s_lines.back().rfind("invalid resolution, must be one of 640x480, 800x600", 0), 0u);
+    CVar::Lookup("gxResolution")->Set("1152 864", true, false, false);  // any one separator
+    EXPECT_EQ(s_lines.back(), "set pending gxRestart");
+    EXPECT_EQ(ConsoleDevicePendingFormat().size.x, 1152);
+    EXPECT_EQ(ConsoleDevicePendingFormat().size.y, 864);
 
     // A device from the variables, then an impossible request.
     CVar::Lookup("gxWindow")->Set("1", true, false, false);
