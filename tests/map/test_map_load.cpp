@@ -132,6 +132,43 @@ TEST_F(MapLoad, ADamagedPlacementIsRefusedWithAMessage) {
     EXPECT_NE(std::string(CMap::LastError()).find("bad position"), std::string::npos) << CMap::LastError();
 }
 
+// The whole-map file gives each tile only whether it exists: other flag
+// bits (the run-time "requested" bit among them) and the entry's second
+// word, the run-time read slot, are not taken from the file, so the tiles
+// of such a file load like any other.
+TEST_F(MapLoad, OnlyTheExistsBitOfATileEntryIsTakenFromTheFile) {
+    MapDesc desc = FixtureDesc();
+    desc.name = "Flagged";
+    ASSERT_TRUE(MapWriteAll(desc, s_data));
+    std::vector<uint8_t> wdt = MapWriteWdt(desc);
+    size_t main = 0;
+    for (size_t i = 0; i + 4 <= wdt.size(); ++i) {
+        if (std::memcmp(&wdt[i], "NIAM", 4) == 0) {
+            main = i + 8;
+        }
+    }
+    ASSERT_NE(main, 0u);
+    uint32_t flagged = 0;
+    for (size_t e = 0; e < 4096; ++e) {
+        uint8_t* entry = &wdt[main + 8 * e];
+        if (entry[0] & 1) {
+            entry[0] = 0xFF;
+            std::memset(entry + 4, 0xEE, 4);
+            ++flagged;
+        }
+    }
+    ASSERT_GT(flagged, 0u);
+    std::ofstream(DataPath("World/Maps/Flagged/Flagged.wdt"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(wdt.data()), std::streamsize(wdt.size()));
+    QFile::RebuildHash();
+    SetAreaOfInterest(16533.333f, 16533.333f, 1);
+    ASSERT_TRUE(CMap::Load("Flagged", 4));
+    ASSERT_NE(CMap::areaLinkList.Head(), nullptr) << "the tiles were read";
+    for (uint32_t i = 0; i < 4096; ++i) {
+        EXPECT_EQ(CMap::areaInfo[i].flags & ~uint32_t(SMAreaInfo::FLAG_EXISTS | SMAreaInfo::FLAG_REQUESTED), 0u) << i;
+    }
+}
+
 // With the terrain shader each chunk's one combined texture stands for its
 // alpha and shadow maps: 16384 bytes a chunk, nothing else counted.
 TEST_F(MapLoad, TextureUseCountsTheCombinedTextures) {
@@ -340,9 +377,10 @@ TEST_F(MapLoad, ChunkLayersAreRecycledMostRecentlyFreedFirst) {
 TEST_F(MapLoad, EachLiquidKindOfAChunkTakesTheNextRecord) {
     MapDesc wet;
     std::string error;
-    ASSERT_TRUE(MapDescParse("map TwoWaters\ntiles 0 0 0 0\nplane -10 0 0\n"
-                             "river 0 0 1 1 5\nocean 1 1 2 2 -3\n",
-                             wet, error))
+    ASSERT_TRUE(
+        MapDescParse("map TwoWaters\ntiles 0 0 0 0\nplane -10 0 0\n"
+                     "river 0 0 1 1 5\nocean 1 1 2 2 -3\n",
+                     wet, error))
         << error;
     ASSERT_TRUE(MapWriteAll(wet, s_data));
     QFile::RebuildHash();
