@@ -13,6 +13,7 @@
 #include "archive/FileLayer.h"
 #include "map/CMapObj.h"
 #include "map/MapInternal.h"
+#include "map/MapDoodadDef.h"
 #include "map/MapEntity.h"
 #include "map/MapLiquid.h"
 #include "map/MapLight.h"
@@ -167,6 +168,86 @@ TEST_F(MapLoad, OnlyTheExistsBitOfATileEntryIsTakenFromTheFile) {
     for (uint32_t i = 0; i < 4096; ++i) {
         EXPECT_EQ(CMap::areaInfo[i].flags & ~uint32_t(SMAreaInfo::FLAG_EXISTS | SMAreaInfo::FLAG_REQUESTED), 0u) << i;
     }
+}
+
+// Once a terrain doodad's model has loaded, the doodad in the ground's
+// shadow is drawn at half the sun, and the chunks it stands on grow to its
+// top, so culling a chunk never hides a doodad taller than its ground.
+TEST_F(MapLoad, ALoadedDoodadTakesTheGroundsShadowAndRaisesItsChunks) {
+    MapDesc desc = FixtureDesc();
+    desc.name = "Doodads";
+    ASSERT_EQ(desc.doodads.size(), 1u);
+    const MapDoodad lit = desc.doodads[0];
+    ASSERT_FALSE(MapDescShadow(desc, lit.x, lit.y));
+    // Deep in the hill's shadowed flank, away from the edge of the shadow.
+    MapDoodad shaded = lit;
+    shaded.uniqueId = lit.uniqueId + 1;
+    ASSERT_EQ(desc.hills.size(), 1u);
+    shaded.x = desc.hills[0].x - 0.5f * desc.hills[0].radius;
+    shaded.y = desc.hills[0].y - 0.5f * desc.hills[0].radius;
+    ASSERT_TRUE(MapDescShadow(desc, shaded.x, shaded.y));
+    shaded.z = 400.0f;  // far above any ground of the fixture
+    desc.shadows = true;
+    desc.doodads.push_back(shaded);
+    ASSERT_TRUE(MapWriteAll(desc, s_data));
+    QFile::RebuildHash();
+    SetAreaOfInterest(16700.0f, 16700.0f, 12);
+    // The shadow is read with the map's shadows on.
+    const uint32_t enables = MapWorldParams().enables;
+    MapWorldParams().enables |= WORLD_ENABLE_MAP_SHADOWS;
+    const bool loaded = CMap::Load("Doodads", 5);
+    MapWorldParams().enables = enables;
+    ASSERT_TRUE(loaded);
+    CMapDoodadDef* sun = CMapDoodadDef::Find(lit.uniqueId, 0);
+    CMapDoodadDef* shade = CMapDoodadDef::Find(shaded.uniqueId, 0);
+    ASSERT_NE(sun, nullptr);
+    ASSERT_NE(shade, nullptr);
+    EXPECT_NE(shade->flags & CMapBaseObj::Flag_Complete, 0u);
+    EXPECT_FLOAT_EQ(sun->shadowFactor, 1.0f);
+    EXPECT_FLOAT_EQ(shade->shadowFactor, 0.5f);
+    ASSERT_GT(shade->aaBox.t.z, 400.0f);
+    uint32_t chunks = 0;
+    for (CMapBaseObjLink* link = shade->parentLinkList.Head(); link; link = shade->parentLinkList.Next(link)) {
+        if (link->parent && (link->parent->GetType() & CMapBaseObj::Type_Chunk)) {
+            EXPECT_GE(link->parent->aaBox.t.z, shade->aaBox.t.z);
+            ++chunks;
+        }
+    }
+    EXPECT_GT(chunks, 0u);
+}
+
+// The load's one synchronous update reads every existing tile of the guard
+// band, also those no chunk of the chunk rectangle lies in, and creates every
+// chunk of the chunk rectangle; an update with the purge flag set (a jump)
+// frees every tile before the area is requested again.
+TEST_F(MapLoad, TheLoadReadsTheGuardBandsTilesAndAJumpPurgesThem) {
+    SetAreaOfInterest(16650.0f, 16650.0f, 1);  // chunks 11 to 13 of tile (0, 0)
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    for (uint32_t tile : {0u, 1u, 64u, 65u}) {
+        EXPECT_NE(CMap::areaTable[tile], nullptr) << tile;
+    }
+    CMapArea* area = CMap::areaTable[0];
+    ASSERT_NE(area, nullptr);
+    for (int32_t r = 11; r <= 13; ++r) {
+        for (int32_t c = 11; c <= 13; ++c) {
+            EXPECT_NE(area->chunkTable[r * 16 + c], nullptr) << r << "," << c;
+        }
+    }
+    // Updates until the guard band's margin is complete: then an update
+    // without a jump makes nothing, and one with the purge flag makes the
+    // chunk rectangle's chunks again.
+    for (int i = 0; i < 100; ++i) {
+        CMap::Update(0);
+        if (CMap::statChunksCreated == 0 && CMap::statChunksDeferred == 0) {
+            break;
+        }
+    }
+    ASSERT_EQ(CMap::statChunksCreated, 0u);
+    ASSERT_EQ(CMap::statChunksDeferred, 0u);
+    MapWorldParams().prepareAll = 1;
+    CMap::Update(0);
+    MapWorldParams().prepareAll = 0;
+    EXPECT_GE(CMap::statChunksCreated, 9u);
 }
 
 // With the terrain shader each chunk's one combined texture stands for its
