@@ -362,6 +362,28 @@ TEST_F(MapLoad, FreeingAStillLinkedPlacementStops) {
         "mapObjDef->parentLinkList.Head\\(\\) == 0");
 }
 
+// A tile or chunk is freed only once its purge has emptied it: a tile that
+// still lists a chunk, or a chunk that still has a layer, stops.
+TEST_F(MapLoad, FreeingATileOrChunkThatStillHoldsPartsStops) {
+    EXPECT_DEATH(
+        {
+            CMapArea* area = CMap::AllocArea();
+            CMapChunk* chunk = CMap::AllocChunk();
+            CMapBaseObjLink* link = CMap::AllocBaseObjLink(chunk);
+            link->parent = area;
+            area->chunkLinkList.LinkNode(link, LINK_BEFORE, nullptr);
+            CMap::FreeArea(area);
+        },
+        "area->chunkLinkList.Head\\(\\) == 0");
+    EXPECT_DEATH(
+        {
+            CMapChunk* chunk = CMap::AllocChunk();
+            chunk->nLayers = 1;
+            CMap::FreeChunk(chunk);
+        },
+        "chunk->nLayers == 0");
+}
+
 // A load reports its progress to the callback it was given, in order, and
 // the callback serves that one load only; without one nothing is reported.
 TEST_F(MapLoad, ProgressArrivesInOrderForTheOneLoadThatAskedForIt) {
