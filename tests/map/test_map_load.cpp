@@ -384,6 +384,64 @@ TEST_F(MapLoad, FreeingATileOrChunkThatStillHoldsPartsStops) {
         "chunk->nLayers == 0");
 }
 
+// A tile's texture names, in MTEX order: with specular terrain each takes
+// "_s" before its extension, which a name of 257 characters still may but
+// not one of 258 or one without an extension; a tile holds at most 96.
+TEST_F(MapLoad, TileTexturesTakeTheSpecularNamesAndAtMostNinetySix) {
+    auto block = [](const std::vector<std::string>& names) {
+        std::string b;
+        for (const std::string& n : names) {
+            b += n;
+            b.push_back('\0');
+        }
+        return b;
+    };
+    CMapArea* area = CMap::AllocArea();
+    QStrCopy(area->path, "World\\Maps\\Test\\Test_0_0.adt", sizeof area->path);
+    auto load = [&](const std::vector<std::string>& names) {
+        std::string b = block(names);
+        area->Purge();
+        return area->LoadTextures(reinterpret_cast<const uint8_t*>(b.data()), uint32_t(b.size()));
+    };
+    const int32_t specular = CMap::enableSpecularTerrain;
+    CMap::enableSpecularTerrain = 0;
+    ASSERT_TRUE(load({"Tileset\\Fixture\\Grass.ztx", "Tileset\\Fixture\\Rock.ztx"}));
+    EXPECT_EQ(area->texIdCount, 2u);
+    EXPECT_EQ(area->texCount, 2);
+    EXPECT_TRUE(TextureIsSame(area->texIdTable[0], "Tileset\\Fixture\\Grass.ztx"));
+    EXPECT_TRUE(TextureIsSame(area->texIdTable[1], "Tileset\\Fixture\\Rock.ztx"));
+    std::vector<std::string> many;
+    for (int i = 0; i < 97; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Tileset\\T%02d.ztx", i);
+        many.push_back(name);
+    }
+    EXPECT_FALSE(load(many));
+    EXPECT_EQ(area->texIdCount, 0u) << "a refused tile keeps no texture";
+    many.pop_back();
+    ASSERT_TRUE(load(many));
+    EXPECT_EQ(area->texIdCount, 96u);
+
+    CMap::enableSpecularTerrain = 1;
+    const bool specularNames = load({"Tileset\\A.ztx"});
+    const bool longest = load({std::string(253, 'n') + ".ztx"});  // 257 characters
+    const bool tooLong = load({std::string(254, 'n') + ".ztx"});  // 258
+    const bool noDot = load({"Tileset\\NoExtension"});
+    CMap::enableSpecularTerrain = 0;
+    ASSERT_TRUE(specularNames);
+    EXPECT_TRUE(longest);
+    EXPECT_FALSE(tooLong);
+    EXPECT_FALSE(noDot);
+    ASSERT_TRUE(load({"Tileset\\Fixture\\Grass.ztx"}));
+    EXPECT_TRUE(TextureIsSame(area->texIdTable[0], "Tileset\\Fixture\\Grass.ztx"));
+    CMap::enableSpecularTerrain = 1;
+    ASSERT_TRUE(load({"Tileset\\Fixture\\Grass.ztx"}));
+    EXPECT_TRUE(TextureIsSame(area->texIdTable[0], "Tileset\\Fixture\\Grass_s.ztx"));
+    CMap::enableSpecularTerrain = specular;
+    area->Purge();
+    CMap::FreeArea(area);
+}
+
 // A load reports its progress to the callback it was given, in order, and
 // the callback serves that one load only; without one nothing is reported.
 TEST_F(MapLoad, ProgressArrivesInOrderForTheOneLoadThatAskedForIt) {
