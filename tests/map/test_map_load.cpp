@@ -442,6 +442,52 @@ TEST_F(MapLoad, TileTexturesTakeTheSpecularNamesAndAtMostNinetySix) {
     CMap::FreeArea(area);
 }
 
+// A chunk's frame: the finest level of detail unless terrain detail is on
+// and the chunk's near corner lies beyond lodDist from the camera plane;
+// time out of the camera's bounds adds up, and a chunk in view starts again
+// from 0. Its normals are the file's bytes over 127: a gentle slope stands
+// almost upright.
+TEST_F(MapLoad, AChunksFrameChoosesItsDetailAndCountsItsTimeOutOfView) {
+    SetAreaOfInterest(16950.0f, 16950.0f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    CMapChunk* chunk = CMap::GetChunk(16950.0f, 16950.0f);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_NEAR(chunk->normals[0].z, 1.0f, 0.002f);  // 127 / 127 on the plane
+    MAPWORLDPARAMS& params = MapWorldParams();
+    MAPVIEW& view = MapView();
+    const MAPWORLDPARAMS savedParams = params;
+    const MAPVIEW savedView = view;
+    params.lodDist = 100.0f;
+    params.lodMin = 2;
+    params.lodMax = 3;
+    params.tickTimeSec = 2.0f;
+    view.chunkNearCornerIndex = 1;
+    const float nearX = chunk->cornerPos[1].x;
+    auto distance = [&](float d) { view.camPlaneXY = C4Plane(C3Vector(1.0f, 0.0f, 0.0f), d - nearX); };
+    view.camFrustumBounds = CAaBox(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(1.0f, 1.0f, 1.0f));  // far away
+    struct Case {
+        bool lodOn;
+        float distance;
+        uint32_t lod;
+    };
+    const Case cases[] = {{true, 150.0f, 2}, {false, 150.0f, 3}, {true, 50.0f, 3}, {true, 100.0f, 3}};
+    chunk->idleTime = 0.0f;
+    float idle = 0.0f;
+    for (const Case& c : cases) {
+        params.enables = c.lodOn ? (savedParams.enables | WORLD_ENABLE_LOD) : (savedParams.enables & ~WORLD_ENABLE_LOD);
+        distance(c.distance);
+        chunk->Update();
+        idle += 2.0f;
+        EXPECT_EQ(chunk->lod, c.lod) << c.lodOn << " " << c.distance;
+        EXPECT_FLOAT_EQ(chunk->idleTime, idle);
+    }
+    view.camFrustumBounds = chunk->aaBox;
+    chunk->Update();
+    EXPECT_FLOAT_EQ(chunk->idleTime, 0.0f);
+    params = savedParams;
+    view = savedView;
+}
+
 // A load reports its progress to the callback it was given, in order, and
 // the callback serves that one load only; without one nothing is reported.
 TEST_F(MapLoad, ProgressArrivesInOrderForTheOneLoadThatAskedForIt) {
