@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "events/EvtContext.h"
 
@@ -428,8 +427,7 @@ uint32_t SchedulerThreadProc(void* mainFlag) {
         // A wake that finds the context due anyway (a new context is due at
         // once and its own attach sets the wake) serves it now rather than
         // an idle period later; a wake to stop serves nothing.
-        const bool dueAnyway =
-            static_cast<int32_t>(now - due) >= 0 && !s_stopRequested.load(std::memory_order_acquire);
+        const bool dueAnyway = static_cast<int32_t>(now - due) >= 0 && !s_stopRequested.load(std::memory_order_acquire);
         if (result == QWAIT_TIMEOUT || dueAnyway) {
             DuePass(context);
         }
@@ -611,8 +609,7 @@ void IEvtSchedulerDestroy() {
     QEvent shutdownEvent(1, 0);
     TQGrowableArray<QThread*> shutdownThreads;
     if (s_netPumpMode) {
-        uint32_t processors = std::thread::hardware_concurrency();
-        for (uint32_t i = 0; i < (processors ? processors : 1); ++i) {
+        for (uint32_t i = 0; i < OsGetProcessorCount(); ++i) {
             QThread* thread = new QThread();
             if (QThread::Create(ShutdownThreadProc, &shutdownEvent, thread, "EvtShutdown")) {
                 shutdownThreads.Add(1, &thread);

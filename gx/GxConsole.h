@@ -93,10 +93,11 @@ const CGxFormat& HardwareDefaultFormat(uint32_t index);
 // else 0.
 int32_t HardwareChooseRow(const GxVideoHardwareRow* rows, uint32_t count, bool haveIds, uint16_t vendorID,
                           uint16_t deviceID, bool haveClass, uint16_t hardwareClass);
-// Reads an override text, pairs "n,v" separated by semicolons (a blank also
-// ends a number or a value), into a table of GxOverrides_Last entries; a
-// pair with an empty or malformed part, or n outside 0 to 5, is skipped.
-// Later texts overwrite earlier entries; entries are never cleared.
+// Reads an override text, pairs "n,v;" (the number ends at a blank or a
+// comma, the value at a blank or a semicolon; both read as atoi reads
+// them), into a table of GxOverrides_Last entries; a pair with an empty
+// token, or n outside 0 to 5, sets nothing. Later texts overwrite earlier
+// entries; entries are never cleared.
 void ParseOverrides(const char* text, GxOverrideEntry* table);
 
 //                      interface: console device

@@ -188,44 +188,18 @@ bool CVGxWindowCallback(CVar*, const char*, const char* value, void*) {
     return true;
 }
 
-// A blank of an override text: a space or a tab.
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The end of a token starting at `p`: the first blank, `stop` or end of text.
-const char* TokenEnd(const char* p, char stop) {
-    while (*p != 0 && !IsBlank(*p) && *p != stop && *p != ';') {
-        ++p;
+// A token of an override text read as atoi reads it: blanks, a sign and
+// the leading decimal digits; 0 without digits, and a number out of range
+// saturates instead of being undefined.
+int32_t OverrideNumber(const char* token) {
+    long v = std::strtol(token, nullptr, 10);
+    if (v > 0x7FFFFFFFL) {
+        return 0x7FFFFFFF;
     }
-    return p;
-}
-
-// A whole token [begin, end) read as a signed decimal 32-bit integer; false
-// for an empty token, any other character or a number out of range.
-bool ReadDecimal(const char* begin, const char* end, int32_t* value) {
-    bool negative = false;
-    if (begin < end && (*begin == '-' || *begin == '+')) {
-        negative = *begin == '-';
-        ++begin;
+    if (v < -0x7FFFFFFFL - 1) {
+        return -0x7FFFFFFF - 1;
     }
-    if (begin == end) {
-        return false;
-    }
-    int64_t v = 0;
-    for (const char* p = begin; p < end; ++p) {
-        if (*p < '0' || *p > '9') {
-            return false;
-        }
-        v = v * 10 + (*p - '0');
-        if (v > int64_t(0x80000000u)) {
-            return false;
-        }
-    }
-    v = negative ? -v : v;
-    if (v > 0x7FFFFFFF) {
-        return false;
-    }
-    *value = int32_t(v);
-    return true;
+    return int32_t(v);
 }
 
 bool CVGxOverrideCallback(CVar*, const char*, const char* value, void*) {
@@ -238,45 +212,27 @@ int Apply(const CGxFormat& format) { return g_theGxDevicePtr != nullptr && GxDev
 
 }  // namespace
 
-/// Pairs of override number and value: the number ends at a comma or a
-/// blank, the value at a semicolon or a blank; semicolons and blanks between
-/// pairs are skipped. Only whole decimal numbers count, and n must be 0 to 5.
+/// Pairs of override number and value: the number is the next token up to
+/// a blank or a comma, the value the next token up to a blank or a
+/// semicolon, both read as atoi reads them. A pair with an empty token, or a
+/// number outside 0 to 5, sets nothing.
 void ParseOverrides(const char* text, GxOverrideEntry* table) {
     if (text == nullptr) {
         return;
     }
-    const char* p = text;
-    for (;;) {
-        while (IsBlank(*p) || *p == ';') {
-            ++p;
+    const char* cursor = text;
+    while (*cursor != 0) {
+        char number[32];
+        char value[32];
+        QStrTokenize(&cursor, number, sizeof(number), " ,", nullptr);
+        QStrTokenize(&cursor, value, sizeof(value), " ;", nullptr);
+        if (number[0] == 0 || value[0] == 0) {
+            continue;
         }
-        if (*p == 0) {
-            return;
-        }
-        const char* numberBegin = p;
-        const char* numberEnd = TokenEnd(p, ',');
-        p = numberEnd;
-        if (*p == ';') {
-            continue;  // a pair without a value
-        }
-        while (IsBlank(*p)) {
-            ++p;
-        }
-        if (*p == ',') {
-            ++p;
-            while (IsBlank(*p)) {
-                ++p;
-            }
-        }
-        const char* valueBegin = p;
-        const char* valueEnd = TokenEnd(p, ';');
-        p = valueEnd;
-        int32_t which = 0;
-        int32_t value = 0;
-        if (ReadDecimal(numberBegin, numberEnd, &which) && ReadDecimal(valueBegin, valueEnd, &value) && which >= 0 &&
-            which < int32_t(GxOverrides_Last)) {
+        const int32_t which = OverrideNumber(number);
+        if (which >= 0 && which < int32_t(GxOverrides_Last)) {
             table[which].set = true;
-            table[which].value = uint32_t(value);
+            table[which].value = uint32_t(OverrideNumber(value));
         }
     }
 }

@@ -255,4 +255,208 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
     EXPECT_EQ(g_nextBatch, g_batches.size());
 }
 
+// Several contexts on one slot, each named by a letter in the trace.
+// A: interactive, idle period 10, a timer at 3 ms and a close at 30 ms;
+// B: background with idle period 0, closes itself on its second idle;
+// C: closed by A as soon as it is made; D: made while A waits (the wake comes
+// before A is due) and closes itself at once; E: made by A's destroy handler
+// after the stop, so it never has a pass.
+uint32_t g_bIdles = 0;
+bool g_wokeEarly = false;
+
+// A traced event of a context; the parameter is its letter and the id.
+void* EventTag(char letter, EVENTID id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(letter) << 8 | id); }
+int OnSlotEvent(const void*, void* param) {
+    const uintptr_t tag = reinterpret_cast<uintptr_t>(param);
+    Trace("%c %u @%u", static_cast<char>(tag >> 8), static_cast<unsigned>(tag & 0xFF), T());
+    if (tag == reinterpret_cast<uintptr_t>(EventTag('A', EVENT_ID_PAINT)) && T() == 0) {
+        ++g_now;  // the first paint takes 1 ms: B, made before it, starts late
+    }
+    return 1;
+}
+int OnIdleB(const void* data, void*) {
+    Trace("B 5 @%u dt=%.3f", T(), static_cast<const EVENT_DATA_IDLE*>(data)->elapsedSec);
+    if (++g_bIdles == 2) {
+        EventPostClose();
+    }
+    return 1;
+}
+void OnInitLetter(char letter);
+void OnDestroyLetter(char letter);
+
+// Initialise and destroy handlers take no parameter, so each context has
+// its own pair that names it.
+#define SLOT_HANDLERS(L)                   \
+    int OnInit##L(const void*, void*) {    \
+        OnInitLetter(#L[0]);               \
+        return 1;                          \
+    }                                      \
+    int OnDestroy##L(const void*, void*) { \
+        OnDestroyLetter(#L[0]);            \
+        return 1;                          \
+    }
+SLOT_HANDLERS(A)
+SLOT_HANDLERS(B)
+SLOT_HANDLERS(C)
+SLOT_HANDLERS(D)
+SLOT_HANDLERS(E)
+#undef SLOT_HANDLERS
+
+int OnTimerA(const void*, void* param) {
+    const uint32_t which = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(param));
+    Trace("A timer%u @%u", which, T());
+    if (which == 3) {
+        EventPostCloseEx(EventCreateContextEx(0, OnInitC, OnDestroyC, 10, 0));
+    } else {
+        EventPostClose();
+    }
+    return 1;
+}
+
+void OnInitLetter(char letter) {
+    Trace("%c 7 @%u", letter, T());
+    switch (letter) {
+        case 'A':
+            for (EVENTID id : {EVENT_ID_IDLE, EVENT_ID_PAINT, EVENT_ID_CLOSE}) {
+                EventRegisterEx(id, OnSlotEvent, EventTag('A', id), 0.0f);
+            }
+            EventSetTimer(3, OnTimerA, reinterpret_cast<void*>(3));
+            EventSetTimer(30, OnTimerA, reinterpret_cast<void*>(30));
+            EventCreateContextEx(0, OnInitB, OnDestroyB, 0, 0);
+            break;
+        case 'B': EventRegisterEx(EVENT_ID_IDLE, OnIdleB, nullptr, 0.0f); break;
+        case 'D': EventPostClose(); break;
+        default: EventRegisterEx(EVENT_ID_CLOSE, OnSlotEvent, EventTag(letter, EVENT_ID_CLOSE), 0.0f); break;
+    }
+}
+void OnDestroyLetter(char letter) {
+    Trace("%c 4 @%u", letter, T());
+    if (letter == 'A') {
+        EventCreateContextEx(0, OnInitE, OnDestroyE, 10, 0);
+    }
+}
+
+// Lets time pass, except that the wait that would carry the clock past 20
+// stops there and makes D, which wakes the slot before its context is due.
+void WaitWithWake(uint32_t ms) {
+    if (ms == QINFINITE) {
+        g_badWait = true;
+        return;
+    }
+    if (!g_wokeEarly && T() < 20 && T() + ms > 20) {
+        g_wokeEarly = true;
+        g_now = kStart + 20;
+        EventCreateContextEx(0, OnInitD, OnDestroyD, 10, 0);
+        return;
+    }
+    g_now += ms;
+}
+
+TEST(EventLoop, ContextsSharingASlotEachKeepTheirOwnLife) {
+    g_batches.clear();
+    g_nextBatch = 0;
+    g_trace.clear();
+    g_badWait = false;
+    g_bIdles = 0;
+    g_wokeEarly = false;
+    g_now = kStart;
+    static const OSINPUTSOURCE source = {FakePump, nullptr, nullptr, FakeWindowSize, nullptr, nullptr};
+    OsInputSetSource(&source);
+    EventSetClock(FakeClock);
+    EventSetWaitHook(WaitWithWake);
+    EventInitialize(1, 0);
+    ASSERT_NE(EventCreateContextEx(1, OnInitA, OnDestroyA, 10, 0), nullptr);
+    EventDoMessageLoop();
+    EventDestroy();
+    EventSetWaitHook(nullptr);
+    EventSetClock(nullptr);
+    OsInputSetSource(nullptr);
+
+    const std::vector<std::string> expected = {
+        // Every due pass of A has an idle and a paint event, the timer's too.
+        "A 7 @0",
+        "A 5 @0",
+        "A 17 @0",
+        // Idle period 0 counts as 1 ms, and the first idle counts from the
+        // initialise event; closing a background context leaves the loop
+        // running.
+        "B 7 @1",
+        "B 5 @1 dt=0.000",
+        "B 5 @2 dt=0.001",
+        "B 4 @2",
+        // A is due at its timer (3 ms), before its idle period ends.
+        "A timer3 @3",
+        "A 5 @3",
+        "A 17 @3",
+        // Closed before its first pass: initialise, close, destroy.
+        "C 7 @3",
+        "C 3 @3",
+        "C 4 @3",
+        // The next idle period: 3 + 10.
+        "A 5 @13",
+        "A 17 @13",
+        // The wake at 20 finds A not due: nothing for A, which stays due at
+        // 13 + 10; D is served.
+        "D 7 @20",
+        "D 4 @20",
+        "A 5 @23",
+        "A 17 @23",
+        // The close from the timer suppresses idle and paint.
+        "A timer30 @30",
+        "A 3 @30",
+        "A 4 @30",
+        // E never had a pass: its slot's end still sends initialise first.
+        "E 7 @30",
+        "E 3 @30",
+        "E 4 @30",
+    };
+    EXPECT_EQ(g_trace, expected);
+    EXPECT_TRUE(g_wokeEarly);
+    EXPECT_FALSE(g_badWait);
+}
+
+// A stop that comes while the loop waits for a due context (another
+// thread asks the engine to stop) serves that context no further pass: it is
+// closed and destroyed when the slot ends.
+int OnInitS(const void*, void*) {
+    Trace("S 7 @%u", T());
+    for (EVENTID id : {EVENT_ID_IDLE, EVENT_ID_CLOSE, EVENT_ID_DESTROY}) {
+        EventRegisterEx(id, OnSlotEvent, EventTag('S', id), 0.0f);
+    }
+    return 1;
+}
+void WaitThenStop(uint32_t ms) {
+    if (ms == QINFINITE) {
+        g_badWait = true;
+        return;
+    }
+    g_now += ms;
+    if (T() >= 10) {
+        EventInitiateShutdown();
+    }
+}
+
+TEST(EventLoop, AStopWhileTheLoopWaitsServesNoFurtherPass) {
+    g_trace.clear();
+    g_badWait = false;
+    g_now = kStart;
+    static const OSINPUTSOURCE source = {FakePump, nullptr, nullptr, FakeWindowSize, nullptr, nullptr};
+    g_batches.clear();
+    g_nextBatch = 0;
+    OsInputSetSource(&source);
+    EventSetClock(FakeClock);
+    EventSetWaitHook(WaitThenStop);
+    EventInitialize(1, 0);
+    ASSERT_NE(EventCreateContextEx(1, OnInitS, nullptr, 10, 0), nullptr);
+    EventDoMessageLoop();
+    EventDestroy();
+    EventSetWaitHook(nullptr);
+    EventSetClock(nullptr);
+    OsInputSetSource(nullptr);
+
+    const std::vector<std::string> expected = {"S 7 @0", "S 5 @0", "S 3 @10", "S 4 @10"};
+    EXPECT_EQ(g_trace, expected);
+    EXPECT_FALSE(g_badWait);
+}
+
 }  // namespace

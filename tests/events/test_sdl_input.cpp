@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Quarn.h"
 #include "events/Events.h"
 #include "platform/Platform.h"
 
@@ -68,15 +69,14 @@ protected:
     // without records ends a read, so read until SDL's queue is empty too.
     std::vector<std::string> Drain() {
         std::vector<std::string> out;
-        for (int idle = 0; idle < 4;) {
+        for (;;) {
             OSINPUT kind;
             int32_t v1, v2, v3, v4;
             if (OsInputGet(&kind, &v1, &v2, &v3, &v4)) {
                 out.push_back(std::to_string(kind) + ":" + std::to_string(v1) + "," + std::to_string(v2) + "," +
                               std::to_string(v3));
-                idle = 0;
-            } else {
-                ++idle;
+            } else if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) {
+                break;
             }
         }
         return out;
@@ -113,13 +113,23 @@ TEST_F(SdlInput, ButtonsWheelAndCommandClick) {
     Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 40);  // reported as right
     Key(SDL_KEYUP, SDL_SCANCODE_LGUI);
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 31, 41);  // still right
+    // The right button already held: the Command-click adds no press, the
+    // right button's own release while it lasts is swallowed, and the click's
+    // end releases the right button once.
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 50, 60);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_LGUI);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 51, 61);
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 52, 62);
+    Key(SDL_KEYUP, SDL_SCANCODE_LGUI);
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 31, 41);
     SDL_Event wheel = {};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.windowID = WindowId();
     wheel.wheel.y = -1;
     SDL_PushEvent(&wheel);
     const std::vector<std::string> expected = {
-        "9:1,10,20", "13:1,11,21", "9:2,5,6", "13:2,5,6", "9:4,30,40", "13:4,31,41", "11:-120,31,41",
+        "9:1,10,20",  "13:1,11,21", "9:2,5,6",    "13:2,5,6",      "9:4,30,40",
+        "13:4,31,41", "9:4,50,60",  "13:4,31,41", "11:-120,31,41",
     };
     EXPECT_EQ(Drain(), expected);
     int x = 0;
@@ -239,6 +249,16 @@ TEST(SdlKeyTable, ScancodesMapToKeyCodes) {
         {SDL_SCANCODE_EQUALS, KEY_PLUS},
         {SDL_SCANCODE_PRINTSCREEN, KEY_PRINTSCREEN},
         {SDL_SCANCODE_NUMLOCKCLEAR, KEY_NUMLOCK},
+        {SDL_SCANCODE_KP_ENTER, KEY_ENTER},
+        {SDL_SCANCODE_HELP, KEY_INSERT},
+        {SDL_SCANCODE_DELETE, KEY_DELETE},
+        {SDL_SCANCODE_F13, KEY_PRINTSCREEN},
+        {SDL_SCANCODE_F14, KEY_UNKNOWN1},
+        {SDL_SCANCODE_F15, KEY_UNKNOWN2},
+        {SDL_SCANCODE_F16, KEY_F16},
+        {SDL_SCANCODE_KP_EQUALS, KEY_NUMPADEQUALS},
+        {SDL_SCANCODE_KP_PERIOD, KEY_NUMPADDECIMAL},
+        {SDL_SCANCODE_APOSTROPHE, KEY_APOSTROPHE},
         {SDL_SCANCODE_F24, KEY_NONE},
         {SDL_SCANCODE_LSHIFT, KEY_NONE},
     };
@@ -272,6 +292,53 @@ TEST(InputRing, SixteenPostsKeepTheLastFifteen) {
     ASSERT_EQ(got.size(), 15u);
     EXPECT_EQ(got.front(), 1);
     EXPECT_EQ(got.back(), 15);
+    OsInputSetSource(nullptr);
+}
+
+// The pump waits only while the window is in the background and sleeping
+// there is on; every record one pump produced carries the pump's time.
+TEST(InputRing, APumpWaitsOnlyInTheBackgroundAndStampsItsRecords) {
+    struct Pumps {
+        bool active = true;
+        std::vector<uint32_t> waits;
+    };
+    static Pumps pumps;
+    static const OSINPUTSOURCE source = {[](uint32_t waitMs, void*) {
+                                             pumps.waits.push_back(waitMs);
+                                             OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_A, 0, 0, 0);
+                                             OsInputPostEvent(OS_INPUT_KEY_UP, KEY_A, 0, 0, 0);
+                                             return true;
+                                         },
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         [](void*) { return pumps.active; },
+                                         nullptr};
+    OsInputSetSource(&source);
+    EventSetClock([] { return 0xFFFFFFFEu; });
+    OsSetBackgroundSleepMs(25);
+    struct Case {
+        bool active;
+        int sleepInBackground;
+        uint32_t wait;
+    };
+    const Case cases[] = {{true, 1, 0}, {false, 1, 25}, {false, 0, 0}};
+    for (const Case& c : cases) {
+        pumps.active = c.active;
+        pumps.waits.clear();
+        OsSetSleepInBackground(c.sleepInBackground);
+        OSINPUT kind;
+        int32_t v1, v2, v3, v4;
+        for (OSINPUT expected : {OS_INPUT_KEY_DOWN, OS_INPUT_KEY_UP}) {
+            ASSERT_EQ(OsInputGet(&kind, &v1, &v2, &v3, &v4), 1);
+            EXPECT_EQ(kind, expected);
+            EXPECT_EQ(static_cast<uint32_t>(v4), 0xFFFFFFFEu);
+        }
+        EXPECT_EQ(pumps.waits, std::vector<uint32_t>{c.wait}) << c.active << c.sleepInBackground;
+    }
+    OsSetSleepInBackground(1);
+    OsSetBackgroundSleepMs(0);
+    EventSetClock(nullptr);
     OsInputSetSource(nullptr);
 }
 

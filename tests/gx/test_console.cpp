@@ -52,6 +52,19 @@ TEST(GxConsoleTest, RefusedFormatsStepDownToOneThatWorks) {
     }
     std::fclose(f);
     EXPECT_EQ(refusals, 6);  // (3,5) (3,4) (2,7) (2,6) (2,5) (2,4)
+
+    // A request below what the hardware's defaults offer is raised to them
+    // first: 800 x 600, a 24-bit depth and 24-bit colour.
+    CGxFormat small(true, Size(640, 480), CGxFormat::Fmt_Rgb565, CGxFormat::Fmt_Ds160, 60, false, true, false);
+    const CGxFormat defaults(true, Size(1024, 768), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true,
+                             false);
+    device = ConsoleDeviceCreate(small, defaults);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(small.size.x, 800);
+    EXPECT_EQ(small.size.y, 600);
+    EXPECT_EQ(small.colorFormat, CGxFormat::Fmt_ArgbX888);
+    EXPECT_EQ(small.depthFormat, CGxFormat::Fmt_Ds24X);
+    GxDevDestroy(device);
 }
 
 TEST(GxConsoleTest, ValidateFormatFitsSizeAndRefreshToTheMonitor) {
@@ -74,6 +87,7 @@ TEST(GxConsoleTest, ValidateFormatFitsSizeAndRefreshToTheMonitor) {
         {1024, 768, 60, CGxFormat::Fmt_ArgbX888, 1024, 768, 60},
         {1152, 864, 85, CGxFormat::Fmt_ArgbX888, 1024, 768, 60},  // next smaller size offered
         {1280, 960, 75, CGxFormat::Fmt_ArgbX888, 1280, 960, 70},  // lowest rate of the size
+        {1280, 960, 85, CGxFormat::Fmt_ArgbX888, 1280, 960, 85},  // a rate the size has: kept
         {800, 600, 75, CGxFormat::Fmt_Rgb565, 800, 600, 60},      // no 16-bit mode: 60
         {320, 200, 60, CGxFormat::Fmt_ArgbX888, 320, 200, 60},    // nothing smaller: kept
     };
@@ -104,6 +118,10 @@ TEST(GxConsoleTest, VariablesLatchAndGxRestartFallsBack) {
     CVar::Lookup("widescreen")->Set("0", true, false, false);
     CVar::Lookup("gxResolution")->Set("1440x900", true, false, false);
     EXPECT_EQ(s_lines.back().rfind("invalid resolution, must be one of 640x480, 800x600", 0), 0u);
+    CVar::Lookup("gxResolution")->Set("1152 864", true, false, false);  // any one separator
+    EXPECT_EQ(s_lines.back(), "set pending gxRestart");
+    EXPECT_EQ(ConsoleDevicePendingFormat().size.x, 1152);
+    EXPECT_EQ(ConsoleDevicePendingFormat().size.y, 864);
 
     // A device from the variables, then an impossible request.
     CVar::Lookup("gxWindow")->Set("1", true, false, false);
@@ -206,6 +224,12 @@ TEST(GxConsoleTest, TheFormatsVSyncSetsTheSwapInterval) {
     ConsoleDeviceLastGoodFormat() = format;
     ConsoleDeviceSetVariables(format);
     vsync->Set("0", true, false, false);
+    CCGxRestart("gxRestart", "");
+    EXPECT_FALSE(g_theGxDevicePtr->DeviceFormat().vsync);
+    EXPECT_EQ(PlatformGLSwapInterval(), 0);
+    // That format is the last good one now: a request the device refuses
+    // falls back to it.
+    CVar::Lookup("gxColorBits")->Set("30", true, false, false);
     CCGxRestart("gxRestart", "");
     EXPECT_FALSE(g_theGxDevicePtr->DeviceFormat().vsync);
     EXPECT_EQ(PlatformGLSwapInterval(), 0);

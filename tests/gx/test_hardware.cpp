@@ -238,21 +238,28 @@ TEST(GxHardwareTest, OverrideTexts) {
         const char* text;
         std::vector<std::pair<int, uint32_t>> set;
     } cases[] = {
+        // The number token ends at a blank or a comma, the value token at a
+        // blank or a semicolon; each is read as atoi reads it.
         {"2,1;7,3", {{2, 1}}},
         {"2,1;5,0", {{2, 1}, {5, 0}}},
         {"0,1;2,3", {{0, 1}, {2, 3}}},
-        {"0,12 ;3,4", {{0, 12}, {3, 4}}},
+        {"0 5;1 7", {{0, 5}, {1, 7}}},
         {"5 7", {{5, 7}}},
         {"5 7 2 1", {{5, 7}, {2, 1}}},
-        {" 1 , 9 ; 4,2 ", {{1, 9}, {4, 2}}},
-        {"3;4,5", {{4, 5}}},  // a pair without a value
         {"2,-1", {{2, 0xFFFFFFFFu}}},
-        {",1;2,;6,1;-1,4;x,2;1,2", {{1, 2}}},
-        {"1x,2;3,4y;2,,1", {}},  // only whole numbers count
+        {"1,+8", {{1, 8}}},
+        {"2,3x;4,abc", {{2, 3}, {4, 0}}},  // the leading digits, or 0
+        {"3,", {}},                        // no value
+        // A semicolon does not end a number, nor a comma a value.
+        {"3;4,5", {{3, 5}}},
+        {"0,12 ;3,4", {{0, 4}}},
+        {" 1 , 9 ; 4,2 ", {{1, 0}}},
+        {",1;2,;6,1;-1,4;x,2;1,2", {{0, 2}, {1, 2}}},
+        {"1x,2;3,4y;2,,1", {{1, 2}, {2, 0}, {3, 4}}},
         {"", {}},
         {";;;", {}},
         {"   ", {}},
-        {"4,99999999999", {}},
+        {"4,99999999999", {{4, 0x7FFFFFFFu}}},  // out of range: the largest
         {"99999999999,1", {}},
     };
     for (const Case& c : cases) {

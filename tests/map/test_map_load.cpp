@@ -13,6 +13,7 @@
 #include "archive/FileLayer.h"
 #include "map/CMapObj.h"
 #include "map/MapInternal.h"
+#include "map/MapDoodadDef.h"
 #include "map/MapEntity.h"
 #include "map/MapLiquid.h"
 #include "map/MapLight.h"
@@ -132,6 +133,123 @@ TEST_F(MapLoad, ADamagedPlacementIsRefusedWithAMessage) {
     EXPECT_NE(std::string(CMap::LastError()).find("bad position"), std::string::npos) << CMap::LastError();
 }
 
+// The whole-map file gives each tile only whether it exists: other flag
+// bits (the run-time "requested" bit among them) and the entry's second
+// word, the run-time read slot, are not taken from the file, so the tiles
+// of such a file load like any other.
+TEST_F(MapLoad, OnlyTheExistsBitOfATileEntryIsTakenFromTheFile) {
+    MapDesc desc = FixtureDesc();
+    desc.name = "Flagged";
+    ASSERT_TRUE(MapWriteAll(desc, s_data));
+    std::vector<uint8_t> wdt = MapWriteWdt(desc);
+    size_t main = 0;
+    for (size_t i = 0; i + 4 <= wdt.size(); ++i) {
+        if (std::memcmp(&wdt[i], "NIAM", 4) == 0) {
+            main = i + 8;
+        }
+    }
+    ASSERT_NE(main, 0u);
+    uint32_t flagged = 0;
+    for (size_t e = 0; e < 4096; ++e) {
+        uint8_t* entry = &wdt[main + 8 * e];
+        if (entry[0] & 1) {
+            entry[0] = 0xFF;
+            std::memset(entry + 4, 0xEE, 4);
+            ++flagged;
+        }
+    }
+    ASSERT_GT(flagged, 0u);
+    std::ofstream(DataPath("World/Maps/Flagged/Flagged.wdt"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(wdt.data()), std::streamsize(wdt.size()));
+    QFile::RebuildHash();
+    SetAreaOfInterest(16533.333f, 16533.333f, 1);
+    ASSERT_TRUE(CMap::Load("Flagged", 4));
+    ASSERT_NE(CMap::areaLinkList.Head(), nullptr) << "the tiles were read";
+    for (uint32_t i = 0; i < 4096; ++i) {
+        EXPECT_EQ(CMap::areaInfo[i].flags & ~uint32_t(SMAreaInfo::FLAG_EXISTS | SMAreaInfo::FLAG_REQUESTED), 0u) << i;
+    }
+}
+
+// Once a terrain doodad's model has loaded, the doodad in the ground's
+// shadow is drawn at half the sun, and the chunks it stands on grow to its
+// top, so culling a chunk never hides a doodad taller than its ground.
+TEST_F(MapLoad, ALoadedDoodadTakesTheGroundsShadowAndRaisesItsChunks) {
+    MapDesc desc = FixtureDesc();
+    desc.name = "Doodads";
+    ASSERT_EQ(desc.doodads.size(), 1u);
+    const MapDoodad lit = desc.doodads[0];
+    ASSERT_FALSE(MapDescShadow(desc, lit.x, lit.y));
+    // Deep in the hill's shadowed flank, away from the edge of the shadow.
+    MapDoodad shaded = lit;
+    shaded.uniqueId = lit.uniqueId + 1;
+    ASSERT_EQ(desc.hills.size(), 1u);
+    shaded.x = desc.hills[0].x - 0.5f * desc.hills[0].radius;
+    shaded.y = desc.hills[0].y - 0.5f * desc.hills[0].radius;
+    ASSERT_TRUE(MapDescShadow(desc, shaded.x, shaded.y));
+    shaded.z = 400.0f;  // far above any ground of the fixture
+    desc.shadows = true;
+    desc.doodads.push_back(shaded);
+    ASSERT_TRUE(MapWriteAll(desc, s_data));
+    QFile::RebuildHash();
+    SetAreaOfInterest(16700.0f, 16700.0f, 12);
+    // The shadow is read with the map's shadows on.
+    const uint32_t enables = MapWorldParams().enables;
+    MapWorldParams().enables |= WORLD_ENABLE_MAP_SHADOWS;
+    const bool loaded = CMap::Load("Doodads", 5);
+    MapWorldParams().enables = enables;
+    ASSERT_TRUE(loaded);
+    CMapDoodadDef* sun = CMapDoodadDef::Find(lit.uniqueId, 0);
+    CMapDoodadDef* shade = CMapDoodadDef::Find(shaded.uniqueId, 0);
+    ASSERT_NE(sun, nullptr);
+    ASSERT_NE(shade, nullptr);
+    EXPECT_NE(shade->flags & CMapBaseObj::Flag_Complete, 0u);
+    EXPECT_FLOAT_EQ(sun->shadowFactor, 1.0f);
+    EXPECT_FLOAT_EQ(shade->shadowFactor, 0.5f);
+    ASSERT_GT(shade->aaBox.t.z, 400.0f);
+    uint32_t chunks = 0;
+    for (CMapBaseObjLink* link = shade->parentLinkList.Head(); link; link = shade->parentLinkList.Next(link)) {
+        if (link->parent && (link->parent->GetType() & CMapBaseObj::Type_Chunk)) {
+            EXPECT_GE(link->parent->aaBox.t.z, shade->aaBox.t.z);
+            ++chunks;
+        }
+    }
+    EXPECT_GT(chunks, 0u);
+}
+
+// The load's one synchronous update reads every existing tile of the guard
+// band, also those no chunk of the chunk rectangle lies in, and creates every
+// chunk of the chunk rectangle; an update with the purge flag set (a jump)
+// frees every tile before the area is requested again.
+TEST_F(MapLoad, TheLoadReadsTheGuardBandsTilesAndAJumpPurgesThem) {
+    SetAreaOfInterest(16650.0f, 16650.0f, 1);  // chunks 11 to 13 of tile (0, 0)
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    for (uint32_t tile : {0u, 1u, 64u, 65u}) {
+        EXPECT_NE(CMap::areaTable[tile], nullptr) << tile;
+    }
+    CMapArea* area = CMap::areaTable[0];
+    ASSERT_NE(area, nullptr);
+    for (int32_t r = 11; r <= 13; ++r) {
+        for (int32_t c = 11; c <= 13; ++c) {
+            EXPECT_NE(area->chunkTable[r * 16 + c], nullptr) << r << "," << c;
+        }
+    }
+    // Updates until the guard band's margin is complete: then an update
+    // without a jump makes nothing, and one with the purge flag makes the
+    // chunk rectangle's chunks again.
+    for (int i = 0; i < 100; ++i) {
+        CMap::Update(0);
+        if (CMap::statChunksCreated == 0 && CMap::statChunksDeferred == 0) {
+            break;
+        }
+    }
+    ASSERT_EQ(CMap::statChunksCreated, 0u);
+    ASSERT_EQ(CMap::statChunksDeferred, 0u);
+    MapWorldParams().prepareAll = 1;
+    CMap::Update(0);
+    MapWorldParams().prepareAll = 0;
+    EXPECT_GE(CMap::statChunksCreated, 9u);
+}
+
 // With the terrain shader each chunk's one combined texture stands for its
 // alpha and shadow maps: 16384 bytes a chunk, nothing else counted.
 TEST_F(MapLoad, TextureUseCountsTheCombinedTextures) {
@@ -244,6 +362,132 @@ TEST_F(MapLoad, FreeingAStillLinkedPlacementStops) {
         "mapObjDef->parentLinkList.Head\\(\\) == 0");
 }
 
+// A tile or chunk is freed only once its purge has emptied it: a tile that
+// still lists a chunk, or a chunk that still has a layer, stops.
+TEST_F(MapLoad, FreeingATileOrChunkThatStillHoldsPartsStops) {
+    EXPECT_DEATH(
+        {
+            CMapArea* area = CMap::AllocArea();
+            CMapChunk* chunk = CMap::AllocChunk();
+            CMapBaseObjLink* link = CMap::AllocBaseObjLink(chunk);
+            link->parent = area;
+            area->chunkLinkList.LinkNode(link, LINK_BEFORE, nullptr);
+            CMap::FreeArea(area);
+        },
+        "area->chunkLinkList.Head\\(\\) == 0");
+    EXPECT_DEATH(
+        {
+            CMapChunk* chunk = CMap::AllocChunk();
+            chunk->nLayers = 1;
+            CMap::FreeChunk(chunk);
+        },
+        "chunk->nLayers == 0");
+}
+
+// A tile's texture names, in MTEX order: with specular terrain each takes
+// "_s" before its extension, which a name of 257 characters still may but
+// not one of 258 or one without an extension; a tile holds at most 96.
+TEST_F(MapLoad, TileTexturesTakeTheSpecularNamesAndAtMostNinetySix) {
+    auto block = [](const std::vector<std::string>& names) {
+        std::string b;
+        for (const std::string& n : names) {
+            b += n;
+            b.push_back('\0');
+        }
+        return b;
+    };
+    CMapArea* area = CMap::AllocArea();
+    QStrCopy(area->path, "World\\Maps\\Test\\Test_0_0.adt", sizeof area->path);
+    auto load = [&](const std::vector<std::string>& names) {
+        std::string b = block(names);
+        area->Purge();
+        return area->LoadTextures(reinterpret_cast<const uint8_t*>(b.data()), uint32_t(b.size()));
+    };
+    const int32_t specular = CMap::enableSpecularTerrain;
+    CMap::enableSpecularTerrain = 0;
+    ASSERT_TRUE(load({"Tileset\\Fixture\\Grass.ztx", "Tileset\\Fixture\\Rock.ztx"}));
+    EXPECT_EQ(area->texIdCount, 2u);
+    EXPECT_EQ(area->texCount, 2);
+    EXPECT_TRUE(TextureIsSame(area->texIdTable[0], "Tileset\\Fixture\\Grass.ztx"));
+    EXPECT_TRUE(TextureIsSame(area->texIdTable[1], "Tileset\\Fixture\\Rock.ztx"));
+    std::vector<std::string> many;
+    for (int i = 0; i < 97; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Tileset\\T%02d.ztx", i);
+        many.push_back(name);
+    }
+    EXPECT_FALSE(load(many));
+    EXPECT_EQ(area->texIdCount, 0u) << "a refused tile keeps no texture";
+    many.pop_back();
+    ASSERT_TRUE(load(many));
+    EXPECT_EQ(area->texIdCount, 96u);
+
+    CMap::enableSpecularTerrain = 1;
+    const bool specularNames = load({"Tileset\\A.ztx"});
+    const bool longest = load({std::string(253, 'n') + ".ztx"});  // 257 characters
+    const bool tooLong = load({std::string(254, 'n') + ".ztx"});  // 258
+    const bool noDot = load({"Tileset\\NoExtension"});
+    CMap::enableSpecularTerrain = 0;
+    ASSERT_TRUE(specularNames);
+    EXPECT_TRUE(longest);
+    EXPECT_FALSE(tooLong);
+    EXPECT_FALSE(noDot);
+    ASSERT_TRUE(load({"Tileset\\Fixture\\Grass.ztx"}));
+    EXPECT_TRUE(TextureIsSame(area->texIdTable[0], "Tileset\\Fixture\\Grass.ztx"));
+    CMap::enableSpecularTerrain = 1;
+    ASSERT_TRUE(load({"Tileset\\Fixture\\Grass.ztx"}));
+    EXPECT_TRUE(TextureIsSame(area->texIdTable[0], "Tileset\\Fixture\\Grass_s.ztx"));
+    CMap::enableSpecularTerrain = specular;
+    area->Purge();
+    CMap::FreeArea(area);
+}
+
+// A chunk's frame: the finest level of detail unless terrain detail is on
+// and the chunk's near corner lies beyond lodDist from the camera plane;
+// time out of the camera's bounds adds up, and a chunk in view starts again
+// from 0. Its normals are the file's bytes over 127: a gentle slope stands
+// almost upright.
+TEST_F(MapLoad, AChunksFrameChoosesItsDetailAndCountsItsTimeOutOfView) {
+    SetAreaOfInterest(16950.0f, 16950.0f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    CMapChunk* chunk = CMap::GetChunk(16950.0f, 16950.0f);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_NEAR(chunk->normals[0].z, 1.0f, 0.002f);  // 127 / 127 on the plane
+    MAPWORLDPARAMS& params = MapWorldParams();
+    MAPVIEW& view = MapView();
+    const MAPWORLDPARAMS savedParams = params;
+    const MAPVIEW savedView = view;
+    params.lodDist = 100.0f;
+    params.lodMin = 2;
+    params.lodMax = 3;
+    params.tickTimeSec = 2.0f;
+    view.chunkNearCornerIndex = 1;
+    const float nearX = chunk->cornerPos[1].x;
+    auto distance = [&](float d) { view.camPlaneXY = C4Plane(C3Vector(1.0f, 0.0f, 0.0f), d - nearX); };
+    view.camFrustumBounds = CAaBox(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(1.0f, 1.0f, 1.0f));  // far away
+    struct Case {
+        bool lodOn;
+        float distance;
+        uint32_t lod;
+    };
+    const Case cases[] = {{true, 150.0f, 2}, {false, 150.0f, 3}, {true, 50.0f, 3}, {true, 100.0f, 3}};
+    chunk->idleTime = 0.0f;
+    float idle = 0.0f;
+    for (const Case& c : cases) {
+        params.enables = c.lodOn ? (savedParams.enables | WORLD_ENABLE_LOD) : (savedParams.enables & ~WORLD_ENABLE_LOD);
+        distance(c.distance);
+        chunk->Update();
+        idle += 2.0f;
+        EXPECT_EQ(chunk->lod, c.lod) << c.lodOn << " " << c.distance;
+        EXPECT_FLOAT_EQ(chunk->idleTime, idle);
+    }
+    view.camFrustumBounds = chunk->aaBox;
+    chunk->Update();
+    EXPECT_FLOAT_EQ(chunk->idleTime, 0.0f);
+    params = savedParams;
+    view = savedView;
+}
+
 // A load reports its progress to the callback it was given, in order, and
 // the callback serves that one load only; without one nothing is reported.
 TEST_F(MapLoad, ProgressArrivesInOrderForTheOneLoadThatAskedForIt) {
@@ -340,9 +584,10 @@ TEST_F(MapLoad, ChunkLayersAreRecycledMostRecentlyFreedFirst) {
 TEST_F(MapLoad, EachLiquidKindOfAChunkTakesTheNextRecord) {
     MapDesc wet;
     std::string error;
-    ASSERT_TRUE(MapDescParse("map TwoWaters\ntiles 0 0 0 0\nplane -10 0 0\n"
-                             "river 0 0 1 1 5\nocean 1 1 2 2 -3\n",
-                             wet, error))
+    ASSERT_TRUE(
+        MapDescParse("map TwoWaters\ntiles 0 0 0 0\nplane -10 0 0\n"
+                     "river 0 0 1 1 5\nocean 1 1 2 2 -3\n",
+                     wet, error))
         << error;
     ASSERT_TRUE(MapWriteAll(wet, s_data));
     QFile::RebuildHash();

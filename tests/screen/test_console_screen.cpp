@@ -175,6 +175,8 @@ TEST_F(ConsoleScreenTest, TypingAndEditingKeys) {
     EXPECT_EQ(Key(KEY_TILDE), 0);
     EXPECT_TRUE(State().visible);
     EXPECT_NE(State().font, nullptr);
+    EVENT_DATA_KEY up = {KEY_A, 0, 0, 0};
+    EXPECT_EQ(ConsoleScreen::OnKeyUp(&up, nullptr), 0);  // open: key-ups are swallowed
     Type("abc");
     EXPECT_EQ(Input(), "> abc");
     Key(KEY_LEFT);
@@ -209,6 +211,7 @@ TEST_F(ConsoleScreenTest, TypingAndEditingKeys) {
     EXPECT_TRUE(State().visible);
     Key(KEY_ESCAPE);  // empty: closes
     EXPECT_FALSE(State().visible);
+    EXPECT_EQ(ConsoleScreen::OnKeyUp(&up, nullptr), 1);
     // The key-repeat path repeats editing keys and toggles on the console key.
     Key(KEY_TILDE);
     Type("xy");
@@ -221,14 +224,18 @@ TEST_F(ConsoleScreenTest, TypingAndEditingKeys) {
 }
 
 TEST_F(ConsoleScreenTest, EnterRunsCommandsAndHistoryWalksBack) {
+    ConsoleCommandExecute("fontcolor input 0 0 255", 0);
     Key(KEY_TILDE);
     Type("probe 42");
     Key(KEY_ENTER);
     ASSERT_EQ(s_probe.size(), 1u);
     EXPECT_EQ(s_probe[0], "42");
-    // The typed line became an output line; a new input line is at the head.
+    // The typed line became an output line, laid out in the input colour; a
+    // new input line is at the head.
     EXPECT_EQ(ConsoleScreenLine(0)->caret, 0u);
     EXPECT_STREQ(ConsoleScreenLine(0)->text, "> probe 42");
+    ASSERT_NE(ConsoleScreenLine(0)->fontPointer, nullptr);
+    EXPECT_EQ(ConsoleScreenLine(0)->fontPointer->m_color.value, 0xFF0000FFu);
     EXPECT_EQ(Input(), "> ");
     Type("probe 7");
     Key(KEY_ENTER);
@@ -236,6 +243,9 @@ TEST_F(ConsoleScreenTest, EnterRunsCommandsAndHistoryWalksBack) {
     EXPECT_EQ(Input(), "> probe 7");
     Key(KEY_UP);
     EXPECT_EQ(Input(), "> probe 42");
+    Key(KEY_UP);  // the screen's start typed the first entry
+    EXPECT_EQ(Input(), "> ver");
+    Key(KEY_DOWN);
     Key(KEY_DOWN);
     Key(KEY_DOWN);
     EXPECT_EQ(Input(), "> ");
@@ -278,8 +288,14 @@ TEST_F(ConsoleScreenTest, SelectionCopyPasteAndResize) {
     float rowY = 1.0f - s.height + 0.75f * fh + 1.5f * fh;
     Mouse(ConsoleScreen::OnMouseDown, 0.0f, rowY);
     EXPECT_EQ(State().selectionState, 1u);
+    // The highlight covers the clicked row: 1.75 to 2.75 lines above the edge.
+    EXPECT_NEAR(State().selection[1], 1.0f - s.height + 1.75f * fh, 1e-5);
+    EXPECT_NEAR(State().selection[3], 1.0f - s.height + 2.75f * fh, 1e-5);
     Mouse(ConsoleScreen::OnMouseMove, 0.5f, rowY);
     Mouse(ConsoleScreen::OnMouseUp, 0.5f, rowY);
+    EXPECT_EQ(State().selectionState, 2u);
+    Key(KEY_LSHIFT, EVENT_MODIFIER_SHIFT);  // the modifiers of a copy keep the selection
+    Key(KEY_LALT, EVENT_MODIFIER_ALT);
     EXPECT_EQ(State().selectionState, 2u);
     Key(KEY_A + ('C' - 'A'), EVENT_MODIFIER_CTRL);
     EXPECT_EQ(State().selectionState, 0u);
@@ -297,6 +313,17 @@ TEST_F(ConsoleScreenTest, SelectionCopyPasteAndResize) {
     }
     PasteInInputLine(" tail");
     EXPECT_NE(Input().find(" tail"), std::string::npos);
+    // Scrolled back by one line, the row above the input line shows the
+    // scroll position's line, and a press there picks that line.
+    MoveLinePtr(1, 0);
+    ASSERT_NE(GetLineAtMousePosition(rowY), nullptr);
+    EXPECT_STREQ(GetLineAtMousePosition(rowY)->text, "first line");
+    // A press below the band goes on to the world and selects nothing.
+    EVENT_DATA_MOUSE below = {};
+    below.x = 0.5f;
+    below.y = 0.1f;
+    EXPECT_EQ(ConsoleScreen::OnMouseDown(&below, nullptr), 1);
+    EXPECT_EQ(State().selectionState, 0u);
     // A press on the strip below the input line drags the band's lower edge.
     Mouse(ConsoleScreen::OnMouseDown, 0.5f, 1.0f - s.height + 0.1f * fh);
     Mouse(ConsoleScreen::OnMouseMove, 0.5f, 0.5f);
@@ -309,6 +336,11 @@ TEST_F(ConsoleScreenTest, SelectionCopyPasteAndResize) {
     EXPECT_NEAR(State().layerMinY, 0.75f, 1e-5);
     Idle(1.0f);
     EXPECT_NEAR(State().layerMinY, 0.6f, 1e-5);
+    Key(KEY_TILDE);  // closed: the band slides up at the same speed
+    Idle(0.01f);
+    EXPECT_NEAR(State().layerMinY, 0.65f, 1e-5);
+    Idle(1.0f);
+    EXPECT_FLOAT_EQ(State().layerMinY, 1.0f);
 }
 
 TEST_F(ConsoleScreenTest, BufferLimitScrollingAndOtherThreads) {
@@ -328,6 +360,17 @@ TEST_F(ConsoleScreenTest, BufferLimitScrollingAndOtherThreads) {
     EXPECT_STREQ(State().scroll->text, "line 289");
     MoveLinePtr(0, 0);
     EXPECT_STREQ(State().scroll->text, "line 290");
+    // Control with HOME and END: the oldest line and the head. When the
+    // oldest line leaves the buffer, the scroll position moves to the next
+    // newer one.
+    Open();
+    Key(KEY_HOME, EVENT_MODIFIER_CTRL);
+    EXPECT_STREQ(State().scroll->text, "line 46");
+    ConsoleWrite("one more", DEFAULT_COLOR);
+    ASSERT_NE(State().scroll, nullptr);
+    EXPECT_STREQ(State().scroll->text, "line 47");
+    Key(KEY_END, EVENT_MODIFIER_CTRL);
+    EXPECT_EQ(State().scroll, ConsoleScreenLine(0));
     // Lines written on another thread wait in the queue for the main thread.
     uint32_t before = State().lineCount;
     ConsoleCommandExecute("clear", 0);
@@ -366,13 +409,21 @@ TEST_F(ConsoleScreenTest, FontComesFromTheFontCache) {
 
 TEST_F(ConsoleScreenTest, ScreenCommands) {
     ConsoleWrite("an error", ERROR_COLOR);
+    // The band keeps its height (0.2): the line count follows the size.
     struct Case {
         const char* line;
         float fontHeight;
-    } sizes[] = {{"fontsize 100", 0.05f}, {"fontsize 1", 0.01f}, {"fontsize", 0.01f}, {"fontsize 20", 0.02f}};
+        float lines;
+    } sizes[] = {{"fontsize 100", 0.05f, 4.0f},
+                 {"fontsize 1", 0.01f, 20.0f},
+                 {"fontsize", 0.01f, 20.0f},
+                 {"fontsize 25", 0.025f, 8.0f},
+                 {"fontsize 20", 0.02f, 10.0f}};
     for (const Case& c : sizes) {
         ConsoleCommandExecute(c.line, 0);
         EXPECT_FLOAT_EQ(State().fontHeight, c.fontHeight) << c.line;
+        EXPECT_FLOAT_EQ(State().lines, c.lines) << c.line;
+        EXPECT_FLOAT_EQ(State().height, 0.2f) << c.line;
         EXPECT_NE(State().font, nullptr);
     }
     ConsoleCommandExecute("fontcolor error 0 255 0", 0);
@@ -384,6 +435,11 @@ TEST_F(ConsoleScreenTest, ScreenCommands) {
     }
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->fontPointer->m_color.value, 0xFF00FF00u);
+    // The text flags rebuild every line's string.
+    ConsoleCommandExecute("proportionaltext", 0);
+    EXPECT_EQ(error->fontPointer->m_flags, 8u | 0x10u);
+    ConsoleCommandExecute("proportionaltext", 0);
+    EXPECT_EQ(error->fontPointer->m_flags, 8u);
     ConsoleCommandExecute("fontcolor red 255 0 0", 0);
     EXPECT_STREQ(ConsoleScreenLine(0)->text,
                  "Unknown color class. Choose 'input','echo','warning','admin',or 'global' as the first parameter");
@@ -397,6 +453,12 @@ TEST_F(ConsoleScreenTest, ScreenCommands) {
     EXPECT_EQ(ConsoleScreenColor(BACKGROUND_COLOR).value, 0x80010203u);
     ConsoleCommandExecute("consolelines 20", 0);
     EXPECT_FLOAT_EQ(State().height, 0.4f);
+    ConsoleCommandExecute("consolelines 0", 0);  // refused: nothing changes
+    EXPECT_FLOAT_EQ(State().height, 0.4f);
+    EXPECT_FLOAT_EQ(State().lines, 20.0f);
+    ConsoleCommandExecute("consolelines", 0);
+    EXPECT_STREQ(ConsoleScreenLine(0)->text, "Please specify how many lines to display");
+    EXPECT_EQ(ConsoleScreenLine(0)->color, ERROR_COLOR);
     // Font names name files of the fonts folder only.
     ConsoleCommandExecute("font DejaVuSansMono", 0);
     EXPECT_STREQ(State().fontPath, "Fonts\\DejaVuSansMono.ttf");
@@ -420,6 +482,73 @@ TEST_F(ConsoleScreenTest, ScreenCommands) {
     Key(KEY_TILDE);
     ConsoleCommandExecute("closeconsole", 0);
     EXPECT_FALSE(State().visible);
+}
+
+// Through the engine, as the client runs it: the console registered on the
+// client's context sees the records of the input ring. The console key's own
+// character is not typed, an auto-repeat of the key toggles the band again,
+// and a close request of the system goes through the console's confirm-close
+// callback and ends the loop.
+struct RingRecord {
+    OSINPUT kind;
+    int32_t v1;
+};
+const RingRecord s_records[] = {
+    {OS_INPUT_KEY_DOWN, KEY_TILDE}, {OS_INPUT_CHAR, '`'},           {OS_INPUT_KEY_UP, KEY_TILDE},
+    {OS_INPUT_CHAR, 'a'},           {OS_INPUT_KEY_DOWN, KEY_TILDE}, {OS_INPUT_KEY_DOWN, KEY_TILDE},
+    {OS_INPUT_KEY_UP, KEY_TILDE},   {OS_INPUT_CHAR, 'b'},           {OS_INPUT_CLOSE, 0},
+};
+size_t s_nextRecord = 0;
+uint32_t s_engineNow = 0;
+std::vector<int> s_visibleAfter;  // the band's state after each record
+
+TEST_F(ConsoleScreenTest, TheEngineDeliversInputToTheConsoleOnTheClientsContext) {
+    ConsoleScreenDestroy();  // started again by the context's initialise handler
+    ScrnPerfEnable(1);       // which turns the performance display off
+    s_nextRecord = 0;
+    s_visibleAfter.clear();
+    static const OSINPUTSOURCE source = {[](uint32_t, void*) {
+                                             if (s_nextRecord > 0) {
+                                                 s_visibleAfter.push_back(State().visible ? 1 : 0);
+                                             }
+                                             if (s_nextRecord == std::size(s_records)) {
+                                                 return false;
+                                             }
+                                             const RingRecord& r = s_records[s_nextRecord++];
+                                             OsInputPostEvent(r.kind, r.v1, r.kind == OS_INPUT_CHAR ? 1 : 0, 0, 0);
+                                             return true;
+                                         },
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
+    OsInputSetSource(&source);
+    EventSetClock([] { return s_engineNow; });
+    EventSetWaitHook([](uint32_t ms) {
+        if (ms != QINFINITE) {
+            s_engineNow += ms;
+        }
+    });
+    EventInitialize(1, 0);
+    ASSERT_NE(EventCreateContextEx(
+                  1,
+                  [](const void*, void*) {
+                      ConsoleScreenInitialize("title");
+                      return 1;
+                  },
+                  nullptr, 10, 0),
+              nullptr);
+    EventDoMessageLoop();
+    EventDestroy();
+    EventSetWaitHook(nullptr);
+    EventSetClock(nullptr);
+    OsInputSetSource(nullptr);
+
+    EXPECT_EQ(s_nextRecord, std::size(s_records));
+    EXPECT_EQ(ScrnPerfIsEnabled(), 0);
+    EXPECT_EQ(s_visibleAfter, (std::vector<int>{1, 1, 1, 1, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(Input(), "> ab");
 }
 
 // 4 x 4 block averages of the window (rows from the top), RGB.
