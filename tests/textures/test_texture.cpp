@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,26 @@ protected:
         for (int i = 0; i < 40; ++i) {
             put("img" + std::to_string(i) + ".ztx", ZtxWrite(PatternImage(8, 8), {1, 0, 8, false}));
         }
+        // A name held as both types: a 16 x 16 ZTX file and a 16 x 8 TGA file.
+        put("both.ztx", ZtxWrite(PatternImage(16, 16), {1, 0, 8, false}));
+        testsupport::WriteBytes(d + "both.tga", testsupport::ReadBytes(FixtureDir() + "/t24.tga"));
+        testsupport::WriteBytes(d + "alpha8.tga", testsupport::ReadBytes(FixtureDir() + "/t32.tga"));
+        // An 8 x 8 image with drawn levels 1 and 2, and one whose level 1
+        // file has the size of level 2.
+        for (const char* level : {"", "_mip1", "_mip2"}) {
+            testsupport::WriteBytes(d + "mip" + level + ".tga",
+                                    testsupport::ReadBytes(FixtureDir() + "/mip" + level + ".tga"));
+        }
+        testsupport::WriteBytes(d + "odd.tga", testsupport::ReadBytes(FixtureDir() + "/mip.tga"));
+        testsupport::WriteBytes(d + "odd_mip1.tga", testsupport::ReadBytes(FixtureDir() + "/mip_mip2.tga"));
+        testsupport::WriteBytes(d + "odd_mip2.tga", testsupport::ReadBytes(FixtureDir() + "/mip_mip2.tga"));
+        // Valid 8 x 8 files padded to the sizes the staging area is shared
+        // out by (KiB).
+        for (uint32_t kib : {600u, 700u, 500u, 200u, 300u}) {
+            std::vector<uint8_t> file = ZtxWrite(PatternImage(8, 8), {1, 0, 8, false});
+            file.resize(kib * 1024u, 0);
+            put("staged" + std::to_string(kib) + ".ztx", file);
+        }
         QFile::SetBasePath(d.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();
@@ -95,27 +116,187 @@ TEST_F(TextureTest, SharedByNameIgnoringCaseAndSlash) {
 TEST_F(TextureTest, UnloadableFilesGiveTheDefaultTextureAndOneMessage) {
     struct Case {
         const char* name;
-        bool asyncMessage;
+        const char* message;  // how the message starts
+        bool shared;          // the shared solid texture, not the file's own object
     } cases[] = {
-        {"missing.tga", false},
-        {"empty.ztx", false},  // an empty file cannot be read: as if missing
-        {"bad.ztx", true},     // opens, then fails to decode
+        {"missing.tga", "Error loading texture file \"missing.tga\": ", true},
+        // An empty file cannot be read: as if missing.
+        {"empty.ztx", "Error loading texture file \"empty.ztx\": ", true},
+        // Opens, then fails to decode: the file's object becomes the default.
+        {"bad.ztx", "Texture failure: \"bad.ztx\" invalid file version\n", false},
     };
+    HTEXTURE__* solid = TextureCreateSolid(CImVector(0xFF00FF00u), nullptr);
     for (const Case& k : cases) {
-        CStatus status;
-        HTEXTURE__* t = TextureCreate(k.name, Flags(GxTex_Linear), &status, 0);
-        ASSERT_NE(t, nullptr);
-        ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr) << k.name;
-        CTexture* obj = TextureObject(t);
-        EXPECT_STREQ(obj->name, "Solid Texture") << k.name;
+        SCOPED_TRACE(k.name);
+        // Every request tries the file again and reports again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            CStatus status;
+            HTEXTURE__* t = TextureCreate(k.name, Flags(GxTex_Linear), &status, 0);
+            ASSERT_NE(t, nullptr);
+            CGxTex* gx = TextureGetGxTex(t, 1, &status);
+            ASSERT_NE(gx, nullptr);
+            EXPECT_EQ(t == solid, k.shared);
+            CTexture* obj = TextureObject(t);
+            EXPECT_STREQ(obj->name, "Solid Texture");
+            EXPECT_EQ(obj->width, 8u);
+            EXPECT_TRUE(obj->stateFlags & TEXTURE_STATE_OPAQUE);
+            EXPECT_EQ(uint32_t(reinterpret_cast<uintptr_t>(gx->m_userArg)), 0xFF00FF00u);
+            EXPECT_EQ(gx->m_userFunc, GxuUpdateSingleColorTexture);
+            const CStatus::STATUSENTRY* e = status.First();
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(status.Next(e), nullptr);
+            EXPECT_EQ(std::string(e->text).rfind(k.message, 0), 0u) << e->text;
+            EXPECT_EQ(e->severity, STATUS_FATAL);
+            Close(t);
+        }
+    }
+    Close(solid);
+}
+
+// Solid textures are one object per colour, 8 x 8 with the default flags,
+// and opaque from alpha 0xFE up.
+TEST_F(TextureTest, SolidTexturesAreSharedByColourAndOpaqueFromAlphaFE) {
+    struct Case {
+        uint32_t colour;
+        bool opaque;
+    } cases[] = {{0xFF123456u, true}, {0xFE123456u, true}, {0xFD123456u, false}, {0x00123456u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        HTEXTURE__* a = TextureCreateSolid(CImVector(c.colour), nullptr);
+        HTEXTURE__* b = TextureCreateSolid(CImVector(c.colour), nullptr);
+        EXPECT_EQ(a, b);
+        CTexture* obj = TextureObject(a);
+        EXPECT_EQ((obj->stateFlags & TEXTURE_STATE_OPAQUE) != 0, c.opaque);
+        EXPECT_STREQ(obj->name, "Solid Texture");
         EXPECT_EQ(obj->width, 8u);
-        EXPECT_TRUE(obj->stateFlags & TEXTURE_STATE_OPAQUE);
-        const CStatus::STATUSENTRY* e = status.First();
-        ASSERT_NE(e, nullptr) << k.name;
-        EXPECT_EQ(status.Next(e), nullptr) << k.name;
-        EXPECT_NE(std::string(e->text).find(k.asyncMessage ? "Texture failure" : "Error loading"), std::string::npos)
-            << e->text;
+        EXPECT_EQ(obj->height, 8u);
+        EXPECT_EQ(obj->pixelFormat, PIXEL_ARGB8888);
+        EXPECT_EQ(obj->gxTexFlags, TextureDefaultFlags());
+        CGxTex* gx = TextureGetGxTex(a, 0, nullptr);
+        ASSERT_NE(gx, nullptr);
+        uint32_t stride = 0;
+        const void* pixels = nullptr;
+        GxuUpdateSingleColorTexture(GxTex_Lock, 8, 8, 0, 0, gx->m_userArg, stride, pixels);
+        GxuUpdateSingleColorTexture(GxTex_GetLevel, 8, 8, 0, 0, gx->m_userArg, stride, pixels);
+        EXPECT_EQ(stride, 32u);
+        ASSERT_NE(pixels, nullptr);
+        const uint32_t* texels = static_cast<const uint32_t*>(pixels);
+        EXPECT_EQ(std::count(texels, texels + 64, c.colour), 64);
+        Close(a);
+        Close(b);
+    }
+    // A colour differs from another only by its word.
+    HTEXTURE__* red = TextureCreateSolid(CImVector(0xFFFF0000u), nullptr);
+    HTEXTURE__* blue = TextureCreateSolid(CImVector(0xFF0000FFu), nullptr);
+    EXPECT_NE(red, blue);
+    Close(red);
+    Close(blue);
+}
+
+// The named type is tried first and the other after it; a name without an
+// extension is tried as ZTX first. The object is named by the file that
+// loaded; a TGA file's alpha bits decide whether it is opaque.
+TEST_F(TextureTest, TheNamedTypeIsTriedFirstThenTheOther) {
+    struct Case {
+        const char* asked;
+        const char* loaded;
+        bool opaque;
+    } cases[] = {
+        {"both", "both.ztx", true},
+        {"both.tga", "both.tga", true},
+        {"both.ztx", "both.ztx", true},
+        {"alpha1.tga", "alpha1.ztx", false},
+        {"wide", "wide.tga", true},
+        {"alpha8.tga", "alpha8.tga", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        CStatus status;
+        HTEXTURE__* t = TextureCreate(c.asked, Flags(GxTex_Linear), &status, 0);
+        ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr);
+        EXPECT_TRUE(status.IsEmpty());
+        CTexture* obj = TextureObject(t);
+        EXPECT_STREQ(obj->name, c.loaded);
+        EXPECT_EQ((obj->stateFlags & TEXTURE_STATE_OPAQUE) != 0, c.opaque);
+        EXPECT_TRUE(TextureIsSame(t, c.asked));
         Close(t);
+    }
+}
+
+// A TGA file's levels come from the files named like it with "_mip1",
+// "_mip2", ... while each has its level's size; the levels after the last
+// one drawn are made from it.
+TEST_F(TextureTest, TgaLevelsComeFromDrawnFilesWhileTheirSizeFits) {
+    const uint32_t green = 0xFF20C040u, red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    struct Case {
+        const char* name;
+        uint32_t levels[4];
+    } cases[] = {
+        {"mip.tga", {green, red, blue, blue}},
+        {"odd.tga", {green, green, green, green}},  // level 1's file is 2 x 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MipBits* bits = nullptr;
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(LoadTgaMips(c.name, bits, &w, &h, nullptr, nullptr, nullptr, nullptr), 1);
+        ASSERT_EQ(w, 8u);
+        for (uint32_t level = 0; level < 4; ++level) {
+            const uint32_t side = 8u >> level;
+            const uint32_t* texels = reinterpret_cast<const uint32_t*>(MipLevel(bits, level));
+            EXPECT_EQ(std::count(texels, texels + side * side, c.levels[level]), side * side) << "level " << level;
+        }
+        TextureFreeMippedImg(bits, PIXEL_ARGB8888, w, h);
+    }
+}
+
+// ZTX reads share the 1 MiB staging area in batches: a read that does not
+// fit waits, later smaller ones are still given room; once the whole batch
+// has been called back the area is shared out again from its start, in
+// order of creation, skipping what does not fit.
+TEST_F(TextureTest, StagedReadsGoInBatchesAndSkipWhatDoesNotFit) {
+    AsyncFileReadWaitAll();
+    AsyncFileReadPollHandler(nullptr, nullptr);  // the last batch is over: the area is empty
+    AsyncFileReadHoldThreadForTest(1);
+    const uint32_t sizes[] = {600, 700, 500, 200, 300};
+    HTEXTURE__* t[5];
+    for (int i = 0; i < 5; ++i) {
+        CStatus status;
+        t[i] = TextureCreate(("staged" + std::to_string(sizes[i]) + ".ztx").c_str(), Flags(GxTex_Linear), &status, 0);
+        ASSERT_NE(TextureObject(t[i])->asyncObject, nullptr);
+    }
+    auto given = [&]() {
+        std::string s;
+        for (HTEXTURE__* h : t) {
+            CAsyncObject* object = TextureObject(h)->asyncObject;
+            s += object == nullptr ? 'd' : object->isQueueable ? 'q' : 'w';
+        }
+        return s;
+    };
+    // 600 + 200 fit; 700, 500 and then 300 do not.
+    EXPECT_EQ(given(), "qwwqw");
+    EXPECT_EQ(TextureAllLoaded(), 0);
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "dwwqw");  // the batch is not over yet
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "dqwdq");  // 700, then 300 past the 500 that does not fit
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "ddwdq");
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "ddqdd");
+    EXPECT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "ddddd");
+    EXPECT_EQ(TextureAllLoaded(), 1);
+    AsyncFileReadHoldThreadForTest(0);
+    for (HTEXTURE__* h : t) {
+        EXPECT_NE(TextureGetGxTex(h, 0, nullptr), nullptr);
+        EXPECT_EQ(TextureObject(h)->width, 8u);
+        Close(h);
     }
 }
 
@@ -452,12 +633,16 @@ TEST(TextureLog, SizesCountLevelsByFilterAndBlocks) {
 }
 
 // A palette texture is handed to the device as ARGB 8888 and stored in the
-// format its alpha depth needs.
+// format its alpha depth needs; a file with levels has the device make them
+// where it can.
 TEST_F(TextureTest, PaletteTexturesAreStoredInTheFormatTheirAlphaNeeds) {
     struct Case {
         const char* name;
         EGxTexFormat stored;
-    } cases[] = {{"img3.ztx", GxTex_Rgb565}, {"alpha1.ztx", GxTex_Argb1555}, {"Sub/rock.ztx", GxTex_Argb8888}};
+        bool levels;
+    } cases[] = {{"img3.ztx", GxTex_Rgb565, false},
+                 {"alpha1.ztx", GxTex_Argb1555, false},
+                 {"Sub/rock.ztx", GxTex_Argb8888, true}};
     for (const Case& c : cases) {
         CStatus status;
         HTEXTURE__* t = TextureCreate(c.name, Flags(GxTex_Nearest), &status, 0);
@@ -466,6 +651,8 @@ TEST_F(TextureTest, PaletteTexturesAreStoredInTheFormatTheirAlphaNeeds) {
         EXPECT_TRUE(status.IsEmpty()) << c.name;
         EXPECT_EQ(TextureObject(t)->gxTexFormat, c.stored) << c.name;
         EXPECT_EQ(TextureObject(t)->pixelFormat, PIXEL_ARGB8888) << c.name;
+        EXPECT_EQ(TextureObject(t)->gxTexFlags.GenerateMipMaps(), c.levels && GxCaps().m_generateMipMaps ? 1u : 0u)
+            << c.name;
         CGxTexParmsEx parms;
         GxTexParametersEx(gx, parms);
         EXPECT_EQ(parms.format, c.stored) << c.name;
