@@ -275,6 +275,12 @@ TEST_F(TextureTest, StagedReadsGoInBatchesAndSkipWhatDoesNotFit) {
     };
     // 600 + 200 fit; 700, 500 and then 300 do not.
     EXPECT_EQ(given(), "qwwqw");
+    // Asked for again while reading: the same object, still without a device texture.
+    CStatus again;
+    HTEXTURE__* second = TextureCreate("staged600.ztx", Flags(GxTex_Linear), &again, 0);
+    EXPECT_EQ(second, t[0]);
+    EXPECT_EQ(TextureGetGxTex(second, 0, nullptr), nullptr);
+    Close(second);
     EXPECT_EQ(TextureAllLoaded(), 0);
     ASSERT_EQ(AsyncFileReadStepForTest(), 1);
     AsyncFileReadPollHandler(nullptr, nullptr);
