@@ -304,6 +304,17 @@ TEST_F(TextureTest, StagedReadsGoInBatchesAndSkipWhatDoesNotFit) {
         EXPECT_EQ(TextureObject(h)->width, 8u);
         Close(h);
     }
+    // Waiting for a read still parked for room ends once the batch ahead of
+    // it is back and it has been given room and read.
+    CStatus status;
+    HTEXTURE__* first = TextureCreate("staged600.ztx", Flags(GxTex_Linear), &status, 0);
+    HTEXTURE__* parked = TextureCreate("staged700.ztx", Flags(GxTex_Linear), &status, 0);
+    ASSERT_NE(TextureObject(parked)->asyncObject, nullptr);
+    EXPECT_EQ(TextureObject(parked)->asyncObject->isQueueable, 0);
+    EXPECT_NE(TextureGetGxTex(parked, 1, &status), nullptr);
+    EXPECT_TRUE(status.IsEmpty());
+    Close(parked);
+    Close(first);
 }
 
 TEST_F(TextureTest, TheSharedChainIsZeroPastWhatADecodeWrote) {
