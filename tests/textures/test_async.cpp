@@ -89,9 +89,11 @@ TEST_F(AsyncTest, QueueOrderAndBytes) {
         AsyncFileReadObject(Make(r[i], i));
     }
     EXPECT_EQ(AsyncFileReadIsReading(), 1);
+    // Read one at a time in queue order, handed back in the order they finished.
     while (AsyncFileReadStepForTest()) {
-        AsyncFileReadPollHandler(nullptr, nullptr);
     }
+    EXPECT_TRUE(g_order.empty());
+    AsyncFileReadPollHandler(nullptr, nullptr);
     EXPECT_EQ(g_order, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(std::string(r[2].buffer, 10), "0123456789");
     EXPECT_EQ(AsyncFileReadIsReading(), 0);
