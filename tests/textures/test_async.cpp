@@ -93,7 +93,9 @@ TEST_F(AsyncTest, QueueOrderAndBytes) {
     while (AsyncFileReadStepForTest()) {
     }
     EXPECT_TRUE(g_order.empty());
-    AsyncFileReadPollHandler(nullptr, nullptr);
+    while (g_order.size() < 3) {  // a poll may stop after its time budget
+        AsyncFileReadPollHandler(nullptr, nullptr);
+    }
     EXPECT_EQ(g_order, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(std::string(r[2].buffer, 10), "0123456789");
     EXPECT_EQ(AsyncFileReadIsReading(), 0);
