@@ -2,6 +2,8 @@
 // height, counting from the end, stripping, and the glyph cache's packing,
 // eviction and re-paste when every page is full.
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,6 +70,100 @@ TEST_F(FontTest, CreationChecksMetricsAndSharedFaces) {
     EXPECT_EQ(big, nullptr);
     EXPECT_EQ(FontFaceCount(), 1u);
     EXPECT_GT(Pixels("abc"), 0.0f);
+    // A face goes with the last font of its file.
+    CGxFont* mono = nullptr;
+    ASSERT_TRUE(GxuFontCreateFont("DejaVuSansMono.ttf", 0.02f, mono, 0));
+    EXPECT_EQ(FontFaceCount(), 2u);
+    GxuFontDestroyFont(mono);
+    EXPECT_EQ(FontFaceCount(), 1u);
+    // The same window again changes nothing: the glyphs stay.
+    ASSERT_GT(m_font->GetCharAdvance('a'), 0.0f);
+    GxuFontWindowSizeChanged();
+    EXPECT_GT(m_font->GetCharAdvance('a'), 0.0f);
+}
+
+// Cells, baselines and advances by the flags: an outline adds 2 pixels to
+// the cell, a thick one 4 and one pixel to every advance; the baseline is
+// the pixel size shared out by the face's ascender and descender, rounded
+// half up; 0.999 of the window is a height like any other (capped at 32).
+TEST_F(FontTest, CellsBaselinesAndAdvancesFollowTheFlags) {
+    FT_Face face = FontFaceGetFace(m_font->m_faceHandle);
+    ASSERT_NE(face, nullptr);
+    const double ascender = face->ascender, descender = std::fabs(double(face->descender));
+    struct Case {
+        float height;
+        uint32_t flags;
+        uint32_t pixels, cell;
+    } cases[] = {
+        {16.0f / 480.0f, 0, 16, 16},
+        {16.0f / 480.0f, EGxFontFlags_Outline, 16, 18},
+        {16.0f / 480.0f, EGxFontFlags_ThickOutline, 16, 20},
+        {25.0f / 480.0f, 0, 25, 25},
+        {0.999f, 0, 32, 32},
+    };
+    ASSERT_GT(Pixels("A"), 0.0f);  // caches the plain font's 'A'
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " flags " << c.flags);
+        CGxFont* font = nullptr;
+        ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", c.height, font, c.flags));
+        EXPECT_EQ(font->GetPixelSize(), c.pixels);
+        EXPECT_EQ(font->m_cellHeight, c.cell);
+        EXPECT_EQ(font->m_baseline, uint32_t(std::floor(c.pixels * ascender / (ascender + descender) + 0.5)));
+        if (c.pixels == 16) {
+            float extent = 0;
+            InternalGetTextExtent(font, "A", 1, 0, &extent, 0);  // caches its 'A'
+            const float extra = (c.flags & EGxFontFlags_ThickOutline) ? 1.0f : 0.0f;
+            EXPECT_FLOAT_EQ(font->GetCharAdvance('A'), m_font->GetCharAdvance('A') + extra);
+        }
+        GxuFontDestroyFont(font);
+    }
+}
+
+// Fixed-width steps centre each character in a square cell as wide as the
+// cell height; a first character without a glyph steps 0, one as wide as
+// the cell steps the cell.
+TEST_F(FontTest, FixedWidthStepsCentreEachCharacterInItsCell) {
+    ASSERT_GT(Pixels("i\xe2\x80\x94W"), 0.0f);  // i, em dash, W
+    const uint32_t cell = m_font->m_cellHeight;
+    auto half = [cell](uint32_t code, CGxFont* font) {
+        return (cell - uint32_t(font->GetCharAdvance(code))) / 2;
+    };
+    ASSERT_LT(uint32_t(m_font->GetCharAdvance('i')), cell);
+    ASSERT_LT(uint32_t(m_font->GetCharAdvance('W')), cell);
+    EXPECT_EQ(m_font->ComputeStepFixedWidth('i', 'W'), float(cell - half('i', m_font) + half('W', m_font)));
+    EXPECT_EQ(m_font->ComputeStepFixedWidth('W', 'i'), float(cell - half('W', m_font) + half('i', m_font)));
+    EXPECT_NE(m_font->ComputeStepFixedWidth('i', 'W'), m_font->ComputeStepFixedWidth('W', 'i'));
+    // The em dash is a whole em, 16 pixels: as wide as the cell.
+    ASSERT_GE(uint32_t(m_font->GetCharAdvance(0x2014)), cell);
+    EXPECT_EQ(m_font->ComputeStepFixedWidth(0x2014, 'i'), float(cell));
+    EXPECT_EQ(m_font->ComputeStepFixedWidth('i', 0x2014), float(cell - half('i', m_font)));
+    EXPECT_EQ(m_font->ComputeStepFixedWidth('Q', 'i'), 0.0f);  // 'Q' has no glyph yet
+}
+
+// The proportional step is the first character's advance plus the pair's
+// kerning, rounded up; kerning only pulls together (DejaVu Sans kerns "AA"
+// and "-J" apart and "AV" together); a first character without a glyph
+// steps by its kerning alone.
+TEST_F(FontTest, ProportionalStepsKernOnlyTogether) {
+    ASSERT_GT(Pixels("A-V"), 0.0f);  // caches A, - and V
+    FT_Face face = FontFaceGetFace(m_font->m_faceHandle);
+    ASSERT_NE(face, nullptr);
+    auto kern = [face](uint32_t a, uint32_t b) {
+        FT_Vector v = {0, 0};
+        FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNSCALED, &v);
+        return float(v.x);
+    };
+    ASSERT_GT(kern('A', 'A'), 0.0f);
+    ASSERT_GT(kern('-', 'J'), 0.0f);
+    ASSERT_LT(kern('A', 'V'), 0.0f);
+    ASSERT_LT(kern('T', 'o'), 0.0f);
+    EXPECT_EQ(m_font->ComputeStep('A', 'A'), std::ceil(m_font->GetCharAdvance('A')));
+    EXPECT_EQ(m_font->ComputeStep('-', 'J'), std::ceil(m_font->GetCharAdvance('-')));
+    EXPECT_EQ(m_font->ComputeStep('A', 'V'),
+              std::ceil(m_font->m_pixelsPerUnit * kern('A', 'V') + m_font->GetCharAdvance('A')));
+    EXPECT_LT(m_font->ComputeStep('A', 'V'), std::ceil(m_font->GetCharAdvance('A')));
+    EXPECT_EQ(m_font->GetCharAdvance('T'), 0.0f);
+    EXPECT_EQ(m_font->ComputeStep('T', 'o'), std::ceil(m_font->m_pixelsPerUnit * kern('T', 'o')));
 }
 
 TEST_F(FontTest, EscapeCodes) {
