@@ -423,6 +423,22 @@ TEST_F(TextStringTest, StringsOutliveFontsAndFollowWindowChanges) {
 
 }  // namespace
 
+// A string whose glyphs lost their places is marked, and laid out again
+// (placing them anew) when it is next drawn.
+TEST_F(TextStringTest, AStringThatLostItsGlyphsIsLaidOutAgainBeforeItsDraw) {
+    CGxString* s = Make("abc");
+    ASSERT_EQ(m_font->CheckStringGlyphs(s->m_text, s->m_flags), 1);
+    for (uint32_t code = 0x100; m_font->m_codeDescs.count('a'); ++code) {
+        m_font->NewCodeDesc(code);
+        ASSERT_LT(code, 0x10000u);
+    }
+    EXPECT_EQ(s->m_needsRebuild, 1u);
+    EXPECT_EQ(m_font->CheckStringGlyphs(s->m_text, s->m_flags), 0);
+    GxuFontRender(s);
+    EXPECT_EQ(s->m_needsRebuild, 0u);
+    EXPECT_EQ(m_font->CheckStringGlyphs(s->m_text, s->m_flags), 1);
+}
+
 // The drop shadow is dropped at creation for world strings and for strings of
 // outlined fonts, which carry their own dark edge.
 TEST_F(TextStringTest, OutlinedFontsAndWorldStringsGetNoDropShadow) {
