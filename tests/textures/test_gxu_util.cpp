@@ -101,21 +101,23 @@ TEST(GxuRay, MeshSkinsByWeightsAndWalksStripsAndFans) {
     EXPECT_EQ(GxuTestRayAndMesh(C3Vector(edge + 0.01f, 0.01f, 1), down, boneIds, 4, weights, 4, bones, 2, 3, pos,
                                 sizeof(C3Vector), GxPrim_Triangles, 3, tri, d, t),
               0);
-    // A unit square of two triangles on bone 0 at full weight, hit in its
-    // upper-right half, which is triangle 1 of both the strip and the fan.
+    // A unit square of two triangles on bone 0 at full weight, hit where
+    // only triangle 1 of the strip (below the diagonal from (0,0) to (1,1))
+    // or of the fan (above the one from (0,1) to (1,0)) lies.
     C3Vector quad[4] = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(1, 1, 0), C3Vector(0, 1, 0)};
     uint8_t ids[16] = {};
     uint8_t full[16] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
     struct Case {
         EGxPrim prim;
         uint16_t indices[4];
+        float x, y;
     } cases[] = {
-        {GxPrim_TriangleStrip, {3, 0, 2, 1}},  // (3,0,2) then (0,2,1)
-        {GxPrim_TriangleFan, {3, 0, 1, 2}},    // (3,0,1) then (3,1,2)
+        {GxPrim_TriangleStrip, {3, 0, 2, 1}, 0.8f, 0.6f},  // (3,0,2) then (0,2,1)
+        {GxPrim_TriangleFan, {3, 0, 1, 2}, 0.3f, 0.9f},    // (3,0,1) then (3,1,2)
     };
     for (const Case& c : cases) {
         t = 9;
-        EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.8f, 0.6f, 1), down, ids, 4, full, 4, bones, 2, 4, quad,
+        EXPECT_EQ(GxuTestRayAndMesh(C3Vector(c.x, c.y, 1), down, ids, 4, full, 4, bones, 2, 4, quad,
                                     sizeof(C3Vector), c.prim, 4, c.indices, d, t),
                   1)
             << int(c.prim);
