@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -164,6 +165,40 @@ TEST_F(FontTest, ProportionalStepsKernOnlyTogether) {
     EXPECT_LT(m_font->ComputeStep('A', 'V'), std::ceil(m_font->GetCharAdvance('A')));
     EXPECT_EQ(m_font->GetCharAdvance('T'), 0.0f);
     EXPECT_EQ(m_font->ComputeStep('T', 'o'), std::ceil(m_font->m_pixelsPerUnit * kern('T', 'o')));
+}
+
+// A glyph sits in its cell by its top: one whose top rises above the
+// baseline is moved down by the difference (offset, start row 0); otherwise
+// it starts that far below the cell's top, and one that would then stick
+// out below the cell starts where it just fits, the rest as a negative
+// offset. "a" fits, "\xc3\x85" rises above, "g" would stick out below.
+TEST_F(FontTest, GlyphsSitInTheirCellsByTheirTops) {
+    FT_Face face = FontFaceGetFace(m_font->m_faceHandle);
+    ASSERT_NE(face, nullptr);
+    const int32_t pixels = int32_t(m_font->GetPixelSize()), baseline = int32_t(m_font->m_baseline);
+    int32_t seen[3] = {0, 0, 0};  // offsets below 0, 0, above 0
+    for (uint32_t code : {uint32_t('a'), 0xC5u, uint32_t('g'), uint32_t('_'), uint32_t(',')}) {
+        SCOPED_TRACE(code);
+        ASSERT_NE(m_font->NewCodeDesc(code), nullptr);
+        const GLYPHBITMAPDATA* glyph = m_font->m_glyphBitmaps.at(code);
+        ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, code), 0x208A), 0);
+        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const int32_t top = face->glyph->bitmap_top;
+        const int32_t height = std::min<int32_t>(int32_t(face->glyph->bitmap.rows), pixels);
+        int32_t offset = top > baseline ? top - baseline : 0;
+        int32_t start = top > baseline ? 0 : baseline - top;
+        const int32_t room = pixels - height;
+        if (room < start) {
+            offset = room - start;
+            start = room;
+        }
+        EXPECT_EQ(glyph->m_yOffset, offset);
+        EXPECT_EQ(int32_t(glyph->m_yStart), start);
+        ++seen[offset < 0 ? 0 : offset == 0 ? 1 : 2];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
 }
 
 TEST_F(FontTest, EscapeCodes) {
