@@ -256,6 +256,17 @@ TEST_F(FontTest, MeasuringCodesAndLines) {
     float a = std::ceil(m_font->GetCharAdvance('A'));
     EXPECT_LE(av, a + Pixels("V"));
     EXPECT_LT(av, a + Pixels("V")) << "DejaVu Sans kerns A and V";
+    // The width limit has a pixel to spare: a text N pixels wide fits a
+    // block half a pixel narrower.
+    const float abc = Pixels("abc");
+    ASSERT_EQ(abc, std::floor(abc));
+    float fitted = -1;
+    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "abc", 0, Fraction(abc - 0.5f), 3, &fitted, 0, nullptr, nullptr,
+                                             nullptr),
+              3u);
+    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "abc", 0, Fraction(abc - 1.5f), 3, &fitted, 0, nullptr, nullptr,
+                                             nullptr),
+              2u);
     // Nothing fits a width below the first character.
     float extent = -1;
     uint32_t used = 99;
@@ -317,6 +328,32 @@ TEST_F(FontTest, WrappingHeightAndProgress) {
     EXPECT_TRUE(CanWrapBetween(0x4E00, 0x4E8C, 0));
     EXPECT_FALSE(CanWrapBetween('a', 'b', 0));
     EXPECT_TRUE(CanWrapBetween('a', 'b', EGxStringFlags_WrapAnywhere));
+    EXPECT_TRUE(CanWrapBetween('a', 0xFFFFFFFFu, 0));  // an unreadable character
+    EXPECT_TRUE(CanWrapBetween('a', 0xAC00, 0));       // a Hangul syllable
+    EXPECT_FALSE(CanWrapBetween('a', 0x3002, 0));      // an ideographic full stop closes
+    EXPECT_FALSE(CanWrapBetween(0x300C, 0x4E00, 0));   // nor after an opening bracket
+    // A line ending in spaces before a line feed is measured without them and
+    // the next line starts after the line feed; a line feed that ends the
+    // text leaves it one line.
+    struct Wrap {
+        const char* text;
+        uint32_t bytes;
+        const char* next;  // null: the whole text is the line
+    } wraps[] = {{"ab  \ncd", 2, "cd"}, {"ab  \n", 5, nullptr}};
+    for (const Wrap& w : wraps) {
+        uint32_t bytes = 99;
+        float width = -1;
+        const char* next = nullptr;
+        CalcWrapPoint(m_font, w.text, h, wide, &bytes, &width, &next, 0);
+        EXPECT_EQ(bytes, w.bytes) << w.text;
+        if (w.next) {
+            ASSERT_NE(next, nullptr) << w.text;
+            EXPECT_STREQ(next, w.next);
+            EXPECT_FLOAT_EQ(width, Fraction(Pixels("ab")));
+        } else {
+            EXPECT_EQ(next, nullptr) << w.text;
+        }
+    }
 }
 
 TEST_F(FontTest, CountFromEndAndStripping) {
