@@ -386,6 +386,46 @@ TEST_F(TextureTest, ImageCacheSharesEntriesAndPurgesLeastRecent) {
     HandleClose(reinterpret_cast<HOBJECT__*>(b));
 }
 
+// The cache gives up the least recently requested entry first, a request
+// for an entry already there making it the most recent. An entry whose info
+// was read answers without waiting; a new one does not before its read.
+// A handle held across the cache's shutdown stays valid.
+TEST_F(TextureTest, ImageCacheGivesUpTheLeastRecentlyRequestedFirst) {
+    TextureCacheShutDown();
+    auto request = [](int i) {
+        return TextureCacheCreateTexture(("img" + std::to_string(i) + ".ztx").c_str(), PIXEL_ARGB4444);
+    };
+    TEXTUREINFO info{};
+    for (int i = 0; i < 32; ++i) {
+        HMIPPEDTEXTURE__* h = request(i);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(TextureCacheGetInfo(h, info, 1), 1);
+        HandleClose(reinterpret_cast<HOBJECT__*>(h));
+    }
+    ASSERT_LE(TextureCacheGlobal()->Used(), TextureCacheGlobal()->Budget());
+    HandleClose(reinterpret_cast<HOBJECT__*>(request(0)));   // img0 is the most recent again
+    HandleClose(reinterpret_cast<HOBJECT__*>(request(32)));  // one over the budget
+    struct Step {
+        int image;
+        bool cached;  // still there: its info answers at once
+    } steps[] = {{1, false}, {0, true}, {2, false}, {31, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.image);
+        HMIPPEDTEXTURE__* h = request(step.image);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(TextureCacheGetInfo(h, info, 0), step.cached ? 1 : 0);
+        HandleClose(reinterpret_cast<HOBJECT__*>(h));
+    }
+    HMIPPEDTEXTURE__* held = request(31);
+    TextureCacheShutDown();
+    EXPECT_EQ(TextureCacheGlobal(), nullptr);
+    ASSERT_EQ(TextureCacheGetInfo(held, info, 1), 1);
+    EXPECT_EQ(info.width, 8u);
+    EXPECT_NE(TextureCacheGetImage(held), nullptr);
+    HandleClose(reinterpret_cast<HOBJECT__*>(held));
+    AsyncFileReadWaitAll();
+}
+
 // An image read asynchronously answers without waiting only once it holds
 // a decoded chain: never while its read is pending, and never when its
 // decoding failed.
