@@ -426,6 +426,57 @@ TEST_F(TextureTest, ImageCacheGivesUpTheLeastRecentlyRequestedFirst) {
     AsyncFileReadWaitAll();
 }
 
+// A file's type is told by a four-character extension in any letter case;
+// the other type's name swaps the extension, also in place.
+TEST(TextureNames, FileTypesAndAlternateNames) {
+    struct Type {
+        const char* name;
+        TEXFILETYPE type;
+    } types[] = {{"a.ztx", TEXFILETYPE_ZTX}, {"Dir\\A.ZtX", TEXFILETYPE_ZTX}, {"b.TGA", TEXFILETYPE_TGA},
+                 {"c.jpeg", TEXFILETYPE_UNKNOWN}, {"noext", TEXFILETYPE_UNKNOWN}, {"d.tg", TEXFILETYPE_UNKNOWN},
+                 {"e.bmp", TEXFILETYPE_UNKNOWN}};
+    for (const Type& t : types) {
+        EXPECT_EQ(TextureDiscoverFileType(t.name), t.type) << t.name;
+    }
+    struct Alternate {
+        const char* name;
+        TEXFILETYPE type;
+        const char* other;
+        TEXFILETYPE otherType;
+    } alternates[] = {{"Icons\\sword.tga", TEXFILETYPE_TGA, "Icons\\sword.ZTX", TEXFILETYPE_ZTX},
+                      {"sword.ztx", TEXFILETYPE_ZTX, "sword.TGA", TEXFILETYPE_TGA},
+                      {"sword", TEXFILETYPE_TGA, "sword.ZTX", TEXFILETYPE_ZTX},
+                      {"sword.tga", TEXFILETYPE_UNKNOWN, "sword.tga", TEXFILETYPE_UNKNOWN}};
+    for (const Alternate& a : alternates) {
+        char out[64] = "";
+        EXPECT_EQ(TexturePickAlternateFilename(a.name, a.type, out, sizeof out), a.otherType) << a.name;
+        EXPECT_STREQ(out, a.other);
+        char inPlace[64];
+        std::strcpy(inPlace, a.name);
+        TexturePickAlternateFilename(inPlace, a.type, inPlace, sizeof inPlace);
+        EXPECT_STREQ(inPlace, a.other);
+    }
+}
+
+// A synchronous load of a name neither type has fails with one message; a
+// texture made by size without a name is called "Unique Texture No Name".
+TEST_F(TextureTest, ImagesByNameAndTexturesBySize) {
+    CStatus status;
+    uint32_t w = 0, h = 0;
+    PIXEL_FORMAT format = PIXEL_DXT1;
+    EXPECT_EQ(TextureLoadImage("Sub\\nothing.blp", &w, &h, &format, nullptr, &status, nullptr), nullptr);
+    EXPECT_EQ(format, PIXEL_ARGB8888);
+    const CStatus::STATUSENTRY* e = status.First();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->text, "Error loading texure file \"Sub\\nothing.blp\": unsupported image format\n");
+    EXPECT_EQ(e->severity, STATUS_FATAL);
+    EXPECT_EQ(status.Next(e), nullptr);
+    HTEXTURE__* sized = TextureCreate(nullptr, 64, 64, GxTex_Argb8888, PIXEL_ARGB8888, Flags(GxTex_Linear), 0);
+    EXPECT_STREQ(TextureObject(sized)->name, "Unique Texture No Name");
+    EXPECT_EQ(TextureObject(sized)->hashNode, nullptr);  // never shared by name
+    Close(sized);
+}
+
 // An image read asynchronously answers without waiting only once it holds
 // a decoded chain: never while its read is pending, and never when its
 // decoding failed.
