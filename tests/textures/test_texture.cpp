@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "TexTestUtil.h"
 #include "gx/GxGl.h"
+#include "base/Log.h"
 #include "gx/GxTypes.h"
 #include "textures/TexLog.h"
 #include "textures/TextureInternal.h"
@@ -728,6 +729,84 @@ TEST_F(TextureTest, ImagesAskedForByAlphaTakeTheFormatTheirAlphaNeeds) {
         EXPECT_NE(TextureGetMips(image, 0), nullptr) << c.name;
         Close(image);
     }
+}
+
+namespace {
+
+// The lines of a closed log without their time prefixes.
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string text = testsupport::ReadBytes(path);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        size_t body = line.find("  ");
+        lines.push_back(body == std::string::npos ? line : line.substr(body + 2));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// The texture report lists every texture with a device texture by name,
+// ignoring case, with its format, size and flags, sums the memory by the
+// first category its name holds, and ends with the parked device textures.
+TEST_F(TextureTest, TheTextureReportListsTexturesByNameAndSumsThemByCategory) {
+    AsyncFileReadWaitAll();
+    TextureGxCacheFlush();
+    ASSERT_EQ(TextureList().Head(), nullptr) << "a texture of another test is still open";
+    HTEXTURE__* rock =
+        TextureCreate("World\\Rock", 256, 256, GxTex_Argb4444, PIXEL_ARGB8888, Flags(GxTex_LinearMipNearest), 0);
+    HTEXTURE__* wolf =
+        TextureCreate("creature\\ItemWolf", 512, 512, GxTex_Argb8888, PIXEL_ARGB8888, Flags(GxTex_Linear), 0);
+    QLogInitialize();
+    const std::string sep(62, '#');
+    const std::string path = s_dir->Path() + "/textures.log";
+    HQLOG__* log = nullptr;
+    ASSERT_TRUE(QLogCreate(path.c_str(), QLOG_CREATE_NOW, &log));
+    TextureLogTextures(log);
+    QLogClose(log);
+    // The rock's chain down to 1 x 1 in 16-bit texels is 174,762 bytes: 0.17.
+    const std::vector<std::string> expected = {
+        sep,
+        "creature\\ItemWolf : GxTex_Argb8888 : 512x512x32bit : (GxTex_Linear 0 0 0 0 0 1)",
+        "World\\Rock : GxTex_Argb4444 : 256x256x16bit : (GxTex_LinearMipNearest 0 0 0 0 0 1)",
+        sep,
+        "character Texture in Mbytes:\t\t0.00",
+        "creature Texture in Mbytes:\t\t1.00",
+        "dungeon Texture in Mbytes:\t\t0.00",
+        "interface Texture in Mbytes:\t\t0.00",
+        "world Texture in Mbytes:\t\t0.17",
+        "tileset Texture in Mbytes:\t\t0.00",
+        "item Texture in Mbytes:\t\t0.00",
+        sep,
+        "Total Texture in Mbytes:\t\t1.17",
+        sep,
+        sep,
+        sep,
+        "Total unused texture in Mbytes:\t\t0.00",
+        sep,
+    };
+    EXPECT_EQ(LogLines(path), expected);
+    // Released, both wait for reuse: the parked report lists them by size.
+    Close(rock);
+    Close(wolf);
+    const std::string parked = s_dir->Path() + "/parked.log";
+    ASSERT_TRUE(QLogCreate(parked.c_str(), QLOG_CREATE_NOW, &log));
+    TextureLogGxCache(log);
+    QLogClose(log);
+    const std::vector<std::string> expectedParked = {
+        sep,
+        "Format: GxTex_Argb4444 Size: 256x256 Filter: GxTex_LinearMipNearest",
+        "Format: GxTex_Argb8888 Size: 512x512 Filter: GxTex_Linear",
+        sep,
+        "Total unused texture in Mbytes:\t\t1.17",
+        sep,
+    };
+    EXPECT_EQ(LogLines(parked), expectedParked);
+    TextureGxCacheFlush();
 }
 
 // Report sizes: the top level alone without a mip filter, every level down to
