@@ -760,7 +760,8 @@ TEST_F(TextureTest, TheTextureReportListsTexturesByNameAndSumsThemByCategory) {
     HTEXTURE__* rock =
         TextureCreate("World\\Rock", 256, 256, GxTex_Argb4444, PIXEL_ARGB8888, Flags(GxTex_LinearMipNearest), 0);
     HTEXTURE__* wolf =
-        TextureCreate("creature\\ItemWolf", 512, 512, GxTex_Argb8888, PIXEL_ARGB8888, Flags(GxTex_Linear), 0);
+        TextureCreate("creature\\ItemWolf", 512, 512, GxTex_Argb8888, PIXEL_ARGB8888,
+                      CGxTexFlags(GxTex_Linear, 1, 0, 0, 0, 0, 1), 0);  // wrapping in u
     QLogInitialize();
     const std::string sep(62, '#');
     const std::string path = s_dir->Path() + "/textures.log";
@@ -771,7 +772,7 @@ TEST_F(TextureTest, TheTextureReportListsTexturesByNameAndSumsThemByCategory) {
     // The rock's chain down to 1 x 1 in 16-bit texels is 174,762 bytes: 0.17.
     const std::vector<std::string> expected = {
         sep,
-        "creature\\ItemWolf : GxTex_Argb8888 : 512x512x32bit : (GxTex_Linear 0 0 0 0 0 1)",
+        "creature\\ItemWolf : GxTex_Argb8888 : 512x512x32bit : (GxTex_Linear 1 0 0 0 0 1)",
         "World\\Rock : GxTex_Argb4444 : 256x256x16bit : (GxTex_LinearMipNearest 0 0 0 0 0 1)",
         sep,
         "character Texture in Mbytes:\t\t0.00",
