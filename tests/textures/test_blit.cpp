@@ -175,6 +175,10 @@ TEST(Dxt, WorkedBlocks) {
     uint32_t argb[16];
     Blit(Size(4, 4), BlitAlpha_None, block, 8, BlitFormat_Dxt1, argb, 16, BlitFormat_Argb8888);
     EXPECT_EQ(argb[0], 0xFFF8FCF8u);  // white without high-bit replication
+    // ARGB 1555 drops green's lowest bit: (20, 42, 20) is 1, 20, 21, 20.
+    uint16_t opaque1555[16];
+    Blit(Size(4, 4), BlitAlpha_None, block, 8, BlitFormat_Dxt1, opaque1555, 8, BlitFormat_Argb1555);
+    EXPECT_EQ(opaque1555[2], 0x8000 | 20 << 10 | 21 << 5 | 20);
     // c0 == c1: three-colour mode; index 3 is transparent black.
     uint8_t three[8] = {0x1F, 0x00, 0x1F, 0x00, 0xE4, 0, 0, 0};
     uint16_t a1555[16];
