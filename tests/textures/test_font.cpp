@@ -403,6 +403,10 @@ TEST_F(FontTest, CountFromEndAndStripping) {
     }
     char small[4];
     EXPECT_STREQ(GxuFontStripEscapeCodes("abcdef", 6, 0, small, sizeof small), "abc");
+    // A kept code goes in only while its own bytes would fit: the two bars
+    // after "ab" do not, though the one bar they become would.
+    EXPECT_STREQ(GxuFontStripEscapeCodes("ab||", 4, 0, small, sizeof small), "ab");
+    EXPECT_STREQ(GxuFontStripEscapeCodes("a||", 3, 0, small, sizeof small), "a|");
     // A length of 0 strips nothing: the text comes back itself, and the
     // buffer holds it with its codes.
     const char* coloured = "|cFFFF0000red|r";
