@@ -284,6 +284,14 @@ TEST_F(TextStringTest, ShadowColoursAndTheirFade) {
     EXPECT_EQ(shadow[5].a(), 0);     // right edge faded out
     EXPECT_EQ(shadow[8].a(), 0);
     EXPECT_EQ(s->m_shadowColorGradients.size(), 12u);
+    // A shadow added while a fade is on is laid out at once, faded alike.
+    CGxString* faded = Make("abc");
+    ASSERT_EQ(GxuFontStringSetGradient(faded, 1, 1), 0);
+    GxuFontAddShadow(faded, CImVector(0xFF000000u), C2Vector(0.001f, -0.001f));
+    const auto& fadedShadow = Page0(faded, 0)->m_shadowColors;
+    ASSERT_EQ(fadedShadow.size(), 12u);
+    EXPECT_EQ(fadedShadow[4].a(), 0xFF);
+    EXPECT_EQ(fadedShadow[5].a(), 0);
     // The shadow's alpha follows the string's colour down, never up.
     GxuFontSetStringColor(s, CImVector(0x20FFFFFFu));
     EXPECT_EQ(s->m_shadowColor.value, 0x20000000u);
