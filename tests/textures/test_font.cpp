@@ -69,6 +69,11 @@ TEST_F(FontTest, CreationChecksMetricsAndSharedFaces) {
     GxuFontDestroyFont(big);
     GxuFontDestroyFont(tiny);
     EXPECT_EQ(big, nullptr);
+    // An absent font has no name, no flags, and destroying it only clears the pointer.
+    EXPECT_EQ(GxuFontGetFontName(nullptr), nullptr);
+    EXPECT_EQ(GxuFontGetFontFlags(nullptr), 0u);
+    GxuFontDestroyFont(big);
+    EXPECT_EQ(big, nullptr);
     EXPECT_EQ(FontFaceCount(), 1u);
     EXPECT_GT(Pixels("abc"), 0.0f);
     // A face goes with the last font of its file.
