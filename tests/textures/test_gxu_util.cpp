@@ -284,6 +284,44 @@ TEST_F(GxuLightTest, DestroyKeepsOtherLightsOfTheBucket) {
     EXPECT_EQ(GxuLightEnable(b), 0);
 }
 
+// Destroyed lights' records are handed out again, oldest first, as fresh
+// lights: disabled, directional, intensities 1, attenuations 0.7 and 0.03.
+// (Every light given back here was edited: a record not reset would show it.)
+TEST_F(GxuLightTest, ARecycledLightComesBackFresh) {
+    GxuLightDestroy(Make(true, C3Vector(5, 5, 5), 3.0f, 4.0f, 0.2f));
+    m_lights.clear();
+    HGXULIGHT again = GxuLightCreate();
+    m_lights.push_back(again);
+    CGxLight* d = GxuLightLock(again);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_isEnabled, 0);
+    EXPECT_EQ(d->m_positional, 0);
+    EXPECT_EQ(d->m_ambIntensity, 1.0f);
+    EXPECT_EQ(d->m_dirIntensity, 1.0f);
+    EXPECT_EQ(d->m_linearAttenuation, 0.7f);
+    EXPECT_EQ(d->m_quadraticAttenuation, 0.03f);
+    GxuLightUnlock(again);
+}
+
+int g_resets = 0;
+void CountingReset() { ++g_resets; }
+
+// Installing functions replaces only the entries given; null keeps the rest.
+TEST(GxuLightTable, FuncsSetReplacesOnlyTheEntriesGiven) {
+    GxuLightFuncsSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, CountingReset);
+    EXPECT_EQ(GxuLightResetCache, &CountingReset);
+    EXPECT_EQ(GxuLightSelect, &IGxuLightSelect);
+    EXPECT_EQ(GxuLightCreate, &IGxuLightCreate);
+    GxuLightBucketSizeSet(512.0f);  // the size change resets through the table
+    EXPECT_EQ(g_resets, 1);
+    EXPECT_EQ(GxuLightBucketSize(), 512.0f);
+    GxuLightBucketSizeSet(1024.0f);
+    GxuLightFuncsSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, IGxuLightResetCache);
+    EXPECT_EQ(GxuLightResetCache, &IGxuLightResetCache);
+}
+
 TEST_F(GxuLightTest, EqualWeightsLaterUnlockedFirst) {
     HGXULIGHT a = Make(true, C3Vector(100, 100, 0), 1, 1, 0);
     HGXULIGHT b = Make(true, C3Vector(100, 100, 0), 1, 1, 0);
