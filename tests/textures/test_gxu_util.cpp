@@ -201,6 +201,30 @@ TEST(GxuFrustum, LookAtCornersPlanesAndSphere) {
     }
 }
 
+// An orthographic projection's corners are the box itself; a sphere just
+// touching a plane from outside is inside, one a little further is not.
+TEST(GxuFrustum, OrthographicCornersAndTouchingSpheres) {
+    C44Matrix ortho;
+    GxuXformCreateOrtho(-10, 10, -5, 5, 1, 11, ortho);
+    C3Vector corners[8];
+    GxuXformCalcFrustumCorners(C44Matrix(), ortho, corners);
+    const C3Vector expected[8] = {C3Vector(-10, -5, 1),  C3Vector(-10, 5, 1),  C3Vector(10, 5, 1),
+                                  C3Vector(10, -5, 1),   C3Vector(-10, -5, 11), C3Vector(-10, 5, 11),
+                                  C3Vector(10, 5, 11),   C3Vector(10, -5, 11)};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(corners[i].x, expected[i].x, 1e-4f) << i;
+        EXPECT_NEAR(corners[i].y, expected[i].y, 1e-4f) << i;
+        EXPECT_NEAR(corners[i].z, expected[i].z, 1e-4f) << i;
+    }
+    // x <= 2 is inside the first plane; the other five hold everything.
+    C4Vector planes[6] = {C4Vector(1, 0, 0, -2)};
+    for (int i = 1; i < 6; ++i) {
+        planes[i] = C4Vector(0, 0, 0, -1000);
+    }
+    EXPECT_EQ(GxuTestSphereAndFrustumPlanes(C3Vector(3, 0, 0), 1.0f, planes), 1);
+    EXPECT_EQ(GxuTestSphereAndFrustumPlanes(C3Vector(3.5f, 0, 0), 1.0f, planes), 0);
+}
+
 class GxuLightTest : public GxDeviceTest {
 protected:
     static void TearDownTestSuite() {
