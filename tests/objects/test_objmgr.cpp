@@ -613,6 +613,12 @@ TEST_F(ObjMgrTest, AScaleChangeEasesTheRenderScaleFromItsPreviousValue) {
 
 TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
     CreateWorld();
+    // Two first-pass items.
+    constexpr uint64_t kFirstA = 0x6000000000000011ull, kFirstB = 0x8000000000000012ull;
+    Bytes firstPass;
+    CreateBlock(firstPass, kFirstA, ID_ITEM, GuidFields(kFirstA, 3));
+    CreateBlock(firstPass, kFirstB, ID_ITEM, GuidFields(kFirstB, 3));
+    Send169(Message(2, firstPass, 1));  // applied in the first pass
     static std::vector<std::string> s_console;
     s_console.clear();
     ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
@@ -638,6 +644,14 @@ TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
                                                    std::to_string(line) + "!"}));
     EXPECT_EQ(ClntObjMgrObjectPtr(kPlayer, "objects/unit/Other.cpp", 7), nullptr);
     EXPECT_EQ(s_console.size(), 1u) << "one report a run";
+    // From an ordinary object's block the first-pass objects are reached;
+    // from a first-pass object's block only that object is.
+    EXPECT_NE(ClntObjMgrObjectPtr(kFirstA, "objects/gameobj/Caller.cpp", 2), nullptr);
+    s_curMgr->updatingGuid = kFirstA;
+    EXPECT_NE(ClntObjMgrObjectPtr(kFirstA, "objects/gameobj/Caller.cpp", 3), nullptr);
+    EXPECT_EQ(ClntObjMgrObjectPtr(kFirstB, "objects/gameobj/Caller.cpp", 4), nullptr);
+    EXPECT_EQ(ClntObjMgrObjectPtr(kBeast, "objects/gameobj/Caller.cpp", 5), nullptr);
+    s_curMgr->updatingGuid = kBeast;
     ConsoleSetOutput(nullptr);
     EXPECT_EQ(Obj(0), nullptr);
     EXPECT_NE(Obj(kBeast), nullptr);
