@@ -312,6 +312,20 @@ TEST_F(ObjMgrTest, MovementReachesTheMovementData) {
     EXPECT_EQ(beast->m_move.m_moveFlags & MOVEFLAG_FORWARD, uint32_t(MOVEFLAG_FORWARD));
     EXPECT_TRUE(beast->m_move.IsInMoversList());
     EXPECT_FLOAT_EQ(Obj(kChest)->GetPosition().x, 10.0f);
+    // The unit this client moves itself keeps its own movement: its block is
+    // read and dropped, and the block after it still applies.
+    CGUnit_C::m_activeMover = kBeast;
+    Bytes own;
+    U8(own, 1);
+    U64(own, kBeast);
+    Move(own, 40.0f, 41.0f, 42.0f, 0.5f);
+    U8(own, 0);
+    U64(own, kBeast);
+    Values(own, {{kHealth, 33}});
+    Send169(Message(2, own));
+    CGUnit_C::m_activeMover = 0;
+    EXPECT_FLOAT_EQ(beast->m_move.m_position.x, 20.0f);
+    EXPECT_EQ(beast->GetUnitField(UNIT_FIELD_HEALTH), 33u);
 }
 
 TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
@@ -327,6 +341,29 @@ TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     EXPECT_TRUE(ClntObjMgrIsWaiting(kBeast));
     EXPECT_NE(Obj(kPlayer), nullptr);
     EXPECT_EQ(ClntObjMgrWaitingCount(), 2u);
+    // First-pass objects leave range too, after the others; a message whose
+    // first-pass flag is 0 leaves their blocks unapplied.
+    constexpr uint64_t kBoat = 0x6000000000000021ull, kCart = 0x8000000000000022ull;
+    Bytes made;
+    CreateBlock(made, kBoat, ID_ITEM, GuidFields(kBoat, 3, {{6 + ITEM_FIELD_STACK_COUNT, 1}}));
+    CreateBlock(made, kCart, ID_ITEM, GuidFields(kCart, 3));
+    Send169(Message(2, made, 1));
+    ASSERT_NE(Obj(kBoat), nullptr);
+    Bytes ignored;
+    U8(ignored, 0);
+    U64(ignored, kBoat);
+    Values(ignored, {{6 + ITEM_FIELD_STACK_COUNT, 5}});
+    Send169(Message(1, ignored, 0));
+    EXPECT_EQ(static_cast<CGItem_C*>(Obj(kBoat))->GetStackCount(), 1u);
+    Bytes gone;
+    U8(gone, 3);
+    U32(gone, 2);
+    U64(gone, kBoat);
+    U64(gone, kCart);
+    Send169(Message(1, gone));
+    EXPECT_EQ(Obj(kBoat), nullptr);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kBoat));
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kCart));
     // A near-objects block brings the creature back; PostReenable follows the pass.
     Bytes n;
     U8(n, 4);
@@ -344,6 +381,8 @@ TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     EXPECT_NE(Obj(kPlayer), nullptr);
     Destroy(kBeast);
     EXPECT_EQ(Obj(kBeast), nullptr);
+    Destroy(kBoat);
+    Destroy(kCart);
     EXPECT_EQ(ClntObjMgrWaitingCount(), 0u);
     // A locked object only becomes disable pending.
     ClntObjMgrLockObject(kChest);
