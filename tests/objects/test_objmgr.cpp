@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "net/NetClient.h"
 #include "objects/ObjMgrInternal.h"
 #include "objects/Objects.h"
+#include "screen/SysMsg.h"
 #include "archive/Archive.h"
 #include "objects/GameUIRecorder.h"
 
@@ -364,12 +366,22 @@ TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     EXPECT_EQ(Obj(kBoat), nullptr);
     EXPECT_TRUE(ClntObjMgrIsWaiting(kBoat));
     EXPECT_TRUE(ClntObjMgrIsWaiting(kCart));
-    // A near-objects block brings the creature back; PostReenable follows the pass.
+    // A near-objects block brings the creature back, saying so; PostReenable
+    // follows the pass.
+    static std::vector<std::string> said;
+    said.clear();
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { said.push_back(text); });
     Bytes n;
     U8(n, 4);
     U32(n, 1);
     U64(n, kBeast);
     Send169(Message(1, n));
+    SysMsgSetCallback(nullptr);
+    SysMsgEnable(0);
+    EXPECT_EQ(std::count(said.begin(), said.end(), std::string("Remembering unit")), 1);
     CGObject_C* beast = Obj(kBeast);
     ASSERT_NE(beast, nullptr);
     EXPECT_FALSE(beast->IsDisabled());
