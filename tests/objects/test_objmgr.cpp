@@ -332,6 +332,12 @@ TEST_F(ObjMgrTest, MovementReachesTheMovementData) {
 
 TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     CreateWorld();
+    static std::vector<std::string> said;
+    said.clear();
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { said.push_back(text); });
     Bytes b;
     U8(b, 3);
     U32(b, 3);
@@ -339,6 +345,7 @@ TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     U64(b, kPlayer);  // never the active player
     U64(b, kRing);
     Send169(Message(1, b));
+    EXPECT_EQ(said, (std::vector<std::string>{"Forgetting unit", "Forgetting item"}));
     EXPECT_EQ(Obj(kBeast), nullptr);
     EXPECT_TRUE(ClntObjMgrIsWaiting(kBeast));
     EXPECT_NE(Obj(kPlayer), nullptr);
@@ -368,12 +375,7 @@ TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     EXPECT_TRUE(ClntObjMgrIsWaiting(kCart));
     // A near-objects block brings the creature back, saying so; PostReenable
     // follows the pass.
-    static std::vector<std::string> said;
     said.clear();
-    SysMsgEnable(1);
-    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
-    SysMsgSetFilter(SYSMSG_CAT_ALL);
-    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { said.push_back(text); });
     Bytes n;
     U8(n, 4);
     U32(n, 1);
@@ -429,6 +431,26 @@ TEST_F(ObjMgrTest, ActivePlayerRules) {
     EXPECT_EQ(other->m_inventory.slotCount, 23u);
     EXPECT_EQ(other->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1), 0u);
     EXPECT_EQ(ui.Matching("partyRemoveActive").size(), 1u);
+}
+
+// The active player's record comes from the general heap: a player that
+// waits is not freed for it.
+TEST_F(ObjMgrTest, TheActivePlayerFreesNoWaitingPlayer) {
+    constexpr uint64_t kOther = 0x303;
+    Bytes b;
+    CreateBlock(b, kOther, ID_PLAYER, GuidFields(kOther, 25));
+    Send169(Message(1, b));
+    Bytes gone;
+    U8(gone, 3);
+    U32(gone, 1);
+    U64(gone, kOther);
+    Send169(Message(1, gone));
+    ASSERT_TRUE(ClntObjMgrIsWaiting(kOther));
+    Bytes p;
+    CreateBlock(p, kPlayer, ID_PLAYER, GuidFields(kPlayer, 25), 1);
+    Send169(Message(1, p));
+    ASSERT_EQ(ClntObjMgrGetActivePlayer(), kPlayer);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kOther));
 }
 
 TEST_F(ObjMgrTest, EveryMaskBitConsumesAWord) {
