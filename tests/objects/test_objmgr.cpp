@@ -219,6 +219,9 @@ TEST_F(ObjMgrTest, FieldBlockLayouts) {
     EXPECT_STREQ(d->name, "PLAYER_FIELD_INV_SLOT_HEAD");
     EXPECT_EQ(d->kind, MIRROR_GUID);
     EXPECT_STREQ(MirrorGetObjDataDescriptor(0x09, 6 + UNIT_FIELD_BASE_MANA)->name, "UNIT_FIELD_BASE_MANA");
+    // A word that keeps no previous value has no saved slot to ask for.
+    EXPECT_DEATH(GetSavedDataOffsetRel(ID_UNIT, 4 * UNIT_FIELD_BASE_MANA),
+                 "not marked as mirrored in unitmirror \\(index 157\\)");
 }
 
 TEST_F(ObjMgrTest, CreatesEveryKindWithItsFieldBlock) {
