@@ -790,7 +790,9 @@ const char* GxuFontStripEscapeCodes(const char* text, uint32_t length, uint32_t 
             default: break;
         }
         if (!removed) {
-            if (out + pieceBytes > bufferSize - 1) {
+            // A kept code is written only while its bytes in the text would
+            // fit, whatever shorter form it is written in.
+            if (out + bytes > bufferSize - 1) {
                 break;
             }
             std::memcpy(buffer + out, piece, pieceBytes);

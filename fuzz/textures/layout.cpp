@@ -2,12 +2,14 @@
 // block width (third byte) and its text, laid out with DejaVu Sans. Plain
 // text (no line feeds, no escape codes read) is measured in one walk per
 // line; that walk must give the general wrap's results exactly, line after
-// line. Any text is then laid out whole, escape codes and all.
+// line. Any text is then stripped of its escape codes into a small buffer
+// and laid out whole, escape codes and all.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archive/Archive.h"
 #include "textures/TextString.h"
@@ -69,6 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             p = nextA;
         }
+    }
+    // Stripping escape codes into a buffer sized by the width byte writes
+    // nothing past it and always ends the copy with its terminator.
+    std::vector<char> stripped(size_t(data[2] % 64) + 1, 'x');
+    const char* out = GxuFontStripEscapeCodes(c, length, flags & 0xF00u, stripped.data(), uint32_t(stripped.size()));
+    if (out == stripped.data() && std::memchr(stripped.data(), 0, stripped.size()) == nullptr) {
+        std::abort();
     }
     CGxString* string = nullptr;
     if (GxuFontCreateString(font, c, height, C3Vector(0.1f, 0.2f, 0.0f), width, 1.0f, 0.0f, string, GxVJ_Top, GxHJ_Left,

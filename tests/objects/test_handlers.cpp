@@ -475,6 +475,12 @@ TEST_F(Handlers, VisibleListAndObjUsage) {
     EXPECT_EQ(lines[0], "Object manager list status:");
     EXPECT_EQ(lines[1], "    Active objects:              2 objects (1 visible)");
     EXPECT_EQ(lines[2], "    Objects waiting to be freed: 0 objects");
+    // Shown again, an object goes to the end; one still shown keeps its place.
+    ClntObjMgrShowObject(kWolf);
+    ClntObjMgrShowObject(kOwl);
+    seen.clear();
+    ClntObjMgrEnumVisibleObjects(collect, nullptr);
+    EXPECT_EQ(seen, (std::vector<uint64_t>{kOwl, kWolf}));
 }
 
 }  // namespace

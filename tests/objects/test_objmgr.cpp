@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "net/NetClient.h"
 #include "objects/ObjMgrInternal.h"
 #include "objects/Objects.h"
+#include "screen/SysMsg.h"
 #include "archive/Archive.h"
 #include "objects/GameUIRecorder.h"
 
@@ -217,6 +219,9 @@ TEST_F(ObjMgrTest, FieldBlockLayouts) {
     EXPECT_STREQ(d->name, "PLAYER_FIELD_INV_SLOT_HEAD");
     EXPECT_EQ(d->kind, MIRROR_GUID);
     EXPECT_STREQ(MirrorGetObjDataDescriptor(0x09, 6 + UNIT_FIELD_BASE_MANA)->name, "UNIT_FIELD_BASE_MANA");
+    // A word that keeps no previous value has no saved slot to ask for.
+    EXPECT_DEATH(GetSavedDataOffsetRel(ID_UNIT, 4 * UNIT_FIELD_BASE_MANA),
+                 "not marked as mirrored in unitmirror \\(index 157\\)");
 }
 
 TEST_F(ObjMgrTest, CreatesEveryKindWithItsFieldBlock) {
@@ -312,10 +317,30 @@ TEST_F(ObjMgrTest, MovementReachesTheMovementData) {
     EXPECT_EQ(beast->m_move.m_moveFlags & MOVEFLAG_FORWARD, uint32_t(MOVEFLAG_FORWARD));
     EXPECT_TRUE(beast->m_move.IsInMoversList());
     EXPECT_FLOAT_EQ(Obj(kChest)->GetPosition().x, 10.0f);
+    // The unit this client moves itself keeps its own movement: its block is
+    // read and dropped, and the block after it still applies.
+    CGUnit_C::m_activeMover = kBeast;
+    Bytes own;
+    U8(own, 1);
+    U64(own, kBeast);
+    Move(own, 40.0f, 41.0f, 42.0f, 0.5f);
+    U8(own, 0);
+    U64(own, kBeast);
+    Values(own, {{kHealth, 33}});
+    Send169(Message(2, own));
+    CGUnit_C::m_activeMover = 0;
+    EXPECT_FLOAT_EQ(beast->m_move.m_position.x, 20.0f);
+    EXPECT_EQ(beast->GetUnitField(UNIT_FIELD_HEALTH), 33u);
 }
 
 TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     CreateWorld();
+    static std::vector<std::string> said;
+    said.clear();
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { said.push_back(text); });
     Bytes b;
     U8(b, 3);
     U32(b, 3);
@@ -323,16 +348,45 @@ TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     U64(b, kPlayer);  // never the active player
     U64(b, kRing);
     Send169(Message(1, b));
+    EXPECT_EQ(said, (std::vector<std::string>{"Forgetting unit", "Forgetting item"}));
     EXPECT_EQ(Obj(kBeast), nullptr);
     EXPECT_TRUE(ClntObjMgrIsWaiting(kBeast));
     EXPECT_NE(Obj(kPlayer), nullptr);
     EXPECT_EQ(ClntObjMgrWaitingCount(), 2u);
-    // A near-objects block brings the creature back; PostReenable follows the pass.
+    // First-pass objects leave range too, after the others; a message whose
+    // first-pass flag is 0 leaves their blocks unapplied.
+    constexpr uint64_t kBoat = 0x6000000000000021ull, kCart = 0x8000000000000022ull;
+    Bytes made;
+    CreateBlock(made, kBoat, ID_ITEM, GuidFields(kBoat, 3, {{6 + ITEM_FIELD_STACK_COUNT, 1}}));
+    CreateBlock(made, kCart, ID_ITEM, GuidFields(kCart, 3));
+    Send169(Message(2, made, 1));
+    ASSERT_NE(Obj(kBoat), nullptr);
+    Bytes ignored;
+    U8(ignored, 0);
+    U64(ignored, kBoat);
+    Values(ignored, {{6 + ITEM_FIELD_STACK_COUNT, 5}});
+    Send169(Message(1, ignored, 0));
+    EXPECT_EQ(static_cast<CGItem_C*>(Obj(kBoat))->GetStackCount(), 1u);
+    Bytes gone;
+    U8(gone, 3);
+    U32(gone, 2);
+    U64(gone, kBoat);
+    U64(gone, kCart);
+    Send169(Message(1, gone));
+    EXPECT_EQ(Obj(kBoat), nullptr);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kBoat));
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kCart));
+    // A near-objects block brings the creature back, saying so; PostReenable
+    // follows the pass.
+    said.clear();
     Bytes n;
     U8(n, 4);
     U32(n, 1);
     U64(n, kBeast);
     Send169(Message(1, n));
+    SysMsgSetCallback(nullptr);
+    SysMsgEnable(0);
+    EXPECT_EQ(std::count(said.begin(), said.end(), std::string("Remembering unit")), 1);
     CGObject_C* beast = Obj(kBeast);
     ASSERT_NE(beast, nullptr);
     EXPECT_FALSE(beast->IsDisabled());
@@ -344,6 +398,8 @@ TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
     EXPECT_NE(Obj(kPlayer), nullptr);
     Destroy(kBeast);
     EXPECT_EQ(Obj(kBeast), nullptr);
+    Destroy(kBoat);
+    Destroy(kCart);
     EXPECT_EQ(ClntObjMgrWaitingCount(), 0u);
     // A locked object only becomes disable pending.
     ClntObjMgrLockObject(kChest);
@@ -378,6 +434,26 @@ TEST_F(ObjMgrTest, ActivePlayerRules) {
     EXPECT_EQ(other->m_inventory.slotCount, 23u);
     EXPECT_EQ(other->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1), 0u);
     EXPECT_EQ(ui.Matching("partyRemoveActive").size(), 1u);
+}
+
+// The active player's record comes from the general heap: a player that
+// waits is not freed for it.
+TEST_F(ObjMgrTest, TheActivePlayerFreesNoWaitingPlayer) {
+    constexpr uint64_t kOther = 0x303;
+    Bytes b;
+    CreateBlock(b, kOther, ID_PLAYER, GuidFields(kOther, 25));
+    Send169(Message(1, b));
+    Bytes gone;
+    U8(gone, 3);
+    U32(gone, 1);
+    U64(gone, kOther);
+    Send169(Message(1, gone));
+    ASSERT_TRUE(ClntObjMgrIsWaiting(kOther));
+    Bytes p;
+    CreateBlock(p, kPlayer, ID_PLAYER, GuidFields(kPlayer, 25), 1);
+    Send169(Message(1, p));
+    ASSERT_EQ(ClntObjMgrGetActivePlayer(), kPlayer);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kOther));
 }
 
 TEST_F(ObjMgrTest, EveryMaskBitConsumesAWord) {
@@ -613,6 +689,12 @@ TEST_F(ObjMgrTest, AScaleChangeEasesTheRenderScaleFromItsPreviousValue) {
 
 TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
     CreateWorld();
+    // Two first-pass items.
+    constexpr uint64_t kFirstA = 0x6000000000000011ull, kFirstB = 0x8000000000000012ull;
+    Bytes firstPass;
+    CreateBlock(firstPass, kFirstA, ID_ITEM, GuidFields(kFirstA, 3));
+    CreateBlock(firstPass, kFirstB, ID_ITEM, GuidFields(kFirstB, 3));
+    Send169(Message(2, firstPass, 1));  // applied in the first pass
     static std::vector<std::string> s_console;
     s_console.clear();
     ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
@@ -638,6 +720,14 @@ TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
                                                    std::to_string(line) + "!"}));
     EXPECT_EQ(ClntObjMgrObjectPtr(kPlayer, "objects/unit/Other.cpp", 7), nullptr);
     EXPECT_EQ(s_console.size(), 1u) << "one report a run";
+    // From an ordinary object's block the first-pass objects are reached;
+    // from a first-pass object's block only that object is.
+    EXPECT_NE(ClntObjMgrObjectPtr(kFirstA, "objects/gameobj/Caller.cpp", 2), nullptr);
+    s_curMgr->updatingGuid = kFirstA;
+    EXPECT_NE(ClntObjMgrObjectPtr(kFirstA, "objects/gameobj/Caller.cpp", 3), nullptr);
+    EXPECT_EQ(ClntObjMgrObjectPtr(kFirstB, "objects/gameobj/Caller.cpp", 4), nullptr);
+    EXPECT_EQ(ClntObjMgrObjectPtr(kBeast, "objects/gameobj/Caller.cpp", 5), nullptr);
+    s_curMgr->updatingGuid = kBeast;
     ConsoleSetOutput(nullptr);
     EXPECT_EQ(Obj(0), nullptr);
     EXPECT_NE(Obj(kBeast), nullptr);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,7 +89,11 @@ TEST_F(AsyncTest, QueueOrderAndBytes) {
         AsyncFileReadObject(Make(r[i], i));
     }
     EXPECT_EQ(AsyncFileReadIsReading(), 1);
+    // Read one at a time in queue order, handed back in the order they finished.
     while (AsyncFileReadStepForTest()) {
+    }
+    EXPECT_TRUE(g_order.empty());
+    while (g_order.size() < 3) {  // a poll may stop after its time budget
         AsyncFileReadPollHandler(nullptr, nullptr);
     }
     EXPECT_EQ(g_order, (std::vector<int>{0, 1, 2}));
@@ -150,11 +155,35 @@ TEST_F(AsyncTest, CancelledReadNeverCallsBackAndIsRecycled) {
     EXPECT_EQ(g_order, (std::vector<int>{1}));
 }
 
+// A completion that leaves its object with its owner.
+void Kept(void* arg) { g_order.push_back(static_cast<Read*>(arg)->id); }
+
+// Waiting for a read already handed back returns at once, and a later wait
+// works as any other.
+TEST_F(AsyncTest, WaitingForAReadAlreadyHandedBackReturnsAtOnce) {
+    AsyncFileReadHoldThreadForTest(1);
+    Read kept;
+    Make(kept, 3)->userPostloadCallback = Kept;
+    AsyncFileReadObject(kept.object);
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    ASSERT_EQ(kept.object->isLoaded, 1);
+    AsyncFileReadWait(kept.object);
+    Read next;
+    AsyncFileReadObject(Make(next, 4));
+    AsyncFileReadHoldThreadForTest(0);
+    AsyncFileReadWait(next.object);
+    EXPECT_EQ(g_order, (std::vector<int>{3, 4}));
+    AsyncFileReadDestroyObject(kept.object);
+}
+
 Read* g_parked = nullptr;
+std::atomic<bool> g_parkedQueued{false};
 void QueueParked() {
     if (g_parked && g_parked->object && !g_parked->object->isQueueable) {
         g_parked->object->isQueueable = 1;
         AsyncFileReadObject(g_parked->object);
+        g_parkedQueued = true;
     }
     ++g_polls;
 }
@@ -168,12 +197,26 @@ TEST_F(AsyncTest, ParkedObjectHandlersAndProgress) {
     EXPECT_EQ(AsyncFileReadPollHandler(nullptr, nullptr), 1);
     EXPECT_EQ(g_polls, before + 1);  // registered once, called with nothing finished
 
+    // Parked by its owner, awaited, then queued by the owner's poll handler:
+    // it goes ahead of a read queued before it.
+    AsyncFileReadHoldThreadForTest(1);
+    Read q;
+    AsyncFileReadObject(Make(q, 6));
     Read r;
     Make(r, 7);
-    r.object->isQueueable = 0;  // parked by its owner; the poll handler queues it
+    r.object->isQueueable = 0;
     g_parked = &r;
+    g_parkedQueued = false;
+    std::thread release([] {
+        while (!g_parkedQueued) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        AsyncFileReadHoldThreadForTest(0);
+    });
     AsyncFileReadWait(r.object);
-    EXPECT_EQ(g_order, (std::vector<int>{7}));
+    release.join();
+    AsyncFileReadWaitAll();
+    EXPECT_EQ(g_order, (std::vector<int>{7, 6}));
     g_parked = nullptr;
 
     // Nothing loading: the callback is not called and is cleared.

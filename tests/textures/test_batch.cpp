@@ -257,6 +257,17 @@ TEST_F(BatchTest, WorldStringsInABatchUseDepthAndScreenStringsDoNot) {
     ASSERT_TRUE(Bounds(px, 0x0000FF, x0, y0, x1, y1));
     EXPECT_NEAR(x0, 80, 2);
     EXPECT_FALSE(Bounds(px, 0x00FF00, x0, y0, x1, y1));
+    // Drawn alone, a screen string ignores the caller's depth test too.
+    GxuFontClearBatch(batch);
+    GxuFontAddToBatch(batch, nearGreen);
+    GxSceneClear(3);
+    GxuFontRenderBatch(batch);
+    GxRsSet(GxRs_DepthTest, 1);
+    GxuFontRender(screenBlue);
+    GxRsSet(GxRs_DepthTest, 0);
+    px = TestWindowColors();
+    EXPECT_TRUE(Bounds(px, 0x0000FF, x0, y0, x1, y1));
+    EXPECT_FALSE(Bounds(px, 0x00FF00, x0, y0, x1, y1));
     GxuFontDestroyBatch(batch);
     GxuFontDestroyString(nearGreen);
     GxuFontDestroyString(farRed);

@@ -94,6 +94,49 @@ TEST(MipBits, LevelSizesAndLayout) {
     QFREE(chain);
 }
 
+// Released 16-bit chains of 8 to 256 a side are parked by size and format
+// class (1555, 4444 and 565 share one, 2565 has its own) and handed out
+// again oldest first; other formats are never taken from the cache.
+TEST(MipBits, SmallSixteenBitChainsAreParkedByClassAndReusedOldestFirst) {
+    MipBits* a = TextureAllocMippedImg(PIXEL_ARGB4444, 64, 32);
+    MipBits* b = TextureAllocMippedImg(PIXEL_ARGB1555, 64, 32);
+    TextureFreeMippedImg(a, PIXEL_ARGB4444, 64, 32);
+    TextureFreeMippedImg(b, PIXEL_ARGB1555, 64, 32);
+    struct Case {
+        PIXEL_FORMAT format;
+        uint32_t width, height;
+        MipBits* expected;  // null: a block of its own
+    } cases[] = {
+        {PIXEL_ARGB8888, 64, 32, nullptr},
+        {PIXEL_ARGB2565, 64, 32, nullptr},
+        {PIXEL_RGB565, 32, 64, nullptr},
+        {PIXEL_RGB565, 64, 32, a},
+        {PIXEL_ARGB4444, 64, 32, b},
+        {PIXEL_ARGB4444, 64, 32, nullptr},
+    };
+    std::vector<std::pair<MipBits*, const Case*>> taken;
+    for (const Case& c : cases) {
+        MipBits* bits = TextureAllocMippedImg(c.format, c.width, c.height);
+        ASSERT_NE(bits, nullptr);
+        if (c.expected) {
+            EXPECT_EQ(bits, c.expected) << c.format;
+        } else {
+            EXPECT_NE(bits, a) << c.format;
+            EXPECT_NE(bits, b) << c.format;
+        }
+        // Laid out for the format asked for.
+        EXPECT_EQ(MipLevel(bits, 1) - MipLevel(bits, 0), ptrdiff_t(CalcLevelSize(0, c.width, c.height, c.format)));
+        taken.emplace_back(bits, &c);
+    }
+    // A parked 2565 chain is the next 2565 chain of its size.
+    MipBits* alpha = taken[1].first;
+    TextureFreeMippedImg(alpha, PIXEL_ARGB2565, 64, 32);
+    EXPECT_EQ(TextureAllocMippedImg(PIXEL_ARGB2565, 64, 32), alpha);
+    for (auto& [bits, c] : taken) {
+        QFREE(bits);
+    }
+}
+
 TEST(Mips, AlphaWeightedShrink) {
     // One opaque white pixel and three transparent black ones: white, alpha 63.
     uint32_t block[4] = {0xFFFFFFFF, 0, 0, 0}, out = 0;
@@ -132,6 +175,10 @@ TEST(Dxt, WorkedBlocks) {
     uint32_t argb[16];
     Blit(Size(4, 4), BlitAlpha_None, block, 8, BlitFormat_Dxt1, argb, 16, BlitFormat_Argb8888);
     EXPECT_EQ(argb[0], 0xFFF8FCF8u);  // white without high-bit replication
+    // ARGB 1555 drops green's lowest bit: (20, 42, 20) is 1, 20, 21, 20.
+    uint16_t opaque1555[16];
+    Blit(Size(4, 4), BlitAlpha_None, block, 8, BlitFormat_Dxt1, opaque1555, 8, BlitFormat_Argb1555);
+    EXPECT_EQ(opaque1555[2], 0x8000 | 20 << 10 | 21 << 5 | 20);
     // c0 == c1: three-colour mode; index 3 is transparent black.
     uint8_t three[8] = {0x1F, 0x00, 0x1F, 0x00, 0xE4, 0, 0, 0};
     uint16_t a1555[16];

@@ -2,8 +2,11 @@
 // height, counting from the end, stripping, and the glyph cache's packing,
 // eviction and re-paste when every page is full.
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -66,8 +69,141 @@ TEST_F(FontTest, CreationChecksMetricsAndSharedFaces) {
     GxuFontDestroyFont(big);
     GxuFontDestroyFont(tiny);
     EXPECT_EQ(big, nullptr);
+    // An absent font has no name, no flags, and destroying it only clears the pointer.
+    EXPECT_EQ(GxuFontGetFontName(nullptr), nullptr);
+    EXPECT_EQ(GxuFontGetFontFlags(nullptr), 0u);
+    GxuFontDestroyFont(big);
+    EXPECT_EQ(big, nullptr);
     EXPECT_EQ(FontFaceCount(), 1u);
     EXPECT_GT(Pixels("abc"), 0.0f);
+    // A face goes with the last font of its file.
+    CGxFont* mono = nullptr;
+    ASSERT_TRUE(GxuFontCreateFont("DejaVuSansMono.ttf", 0.02f, mono, 0));
+    EXPECT_EQ(FontFaceCount(), 2u);
+    GxuFontDestroyFont(mono);
+    EXPECT_EQ(FontFaceCount(), 1u);
+    // The same window again changes nothing: the glyphs stay.
+    ASSERT_GT(m_font->GetCharAdvance('a'), 0.0f);
+    GxuFontWindowSizeChanged();
+    EXPECT_GT(m_font->GetCharAdvance('a'), 0.0f);
+}
+
+// Cells, baselines and advances by the flags: an outline adds 2 pixels to
+// the cell, a thick one 4 and one pixel to every advance; the baseline is
+// the pixel size shared out by the face's ascender and descender, rounded
+// half up; 0.999 of the window is a height like any other (capped at 32).
+TEST_F(FontTest, CellsBaselinesAndAdvancesFollowTheFlags) {
+    FT_Face face = FontFaceGetFace(m_font->m_faceHandle);
+    ASSERT_NE(face, nullptr);
+    const double ascender = face->ascender, descender = std::fabs(double(face->descender));
+    struct Case {
+        float height;
+        uint32_t flags;
+        uint32_t pixels, cell;
+    } cases[] = {
+        {16.0f / 480.0f, 0, 16, 16},
+        {16.0f / 480.0f, EGxFontFlags_Outline, 16, 18},
+        {16.0f / 480.0f, EGxFontFlags_ThickOutline, 16, 20},
+        {25.0f / 480.0f, 0, 25, 25},
+        {0.999f, 0, 32, 32},
+    };
+    ASSERT_GT(Pixels("A"), 0.0f);  // caches the plain font's 'A'
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " flags " << c.flags);
+        CGxFont* font = nullptr;
+        ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", c.height, font, c.flags));
+        EXPECT_EQ(font->GetPixelSize(), c.pixels);
+        EXPECT_EQ(font->m_cellHeight, c.cell);
+        EXPECT_EQ(font->m_baseline, uint32_t(std::floor(c.pixels * ascender / (ascender + descender) + 0.5)));
+        if (c.pixels == 16) {
+            float extent = 0;
+            InternalGetTextExtent(font, "A", 1, 0, &extent, 0);  // caches its 'A'
+            const float extra = (c.flags & EGxFontFlags_ThickOutline) ? 1.0f : 0.0f;
+            EXPECT_FLOAT_EQ(font->GetCharAdvance('A'), m_font->GetCharAdvance('A') + extra);
+        }
+        GxuFontDestroyFont(font);
+    }
+}
+
+// Fixed-width steps centre each character in a square cell as wide as the
+// cell height; a first character without a glyph steps 0, one as wide as
+// the cell steps the cell.
+TEST_F(FontTest, FixedWidthStepsCentreEachCharacterInItsCell) {
+    ASSERT_GT(Pixels("i\xe2\x80\x94W"), 0.0f);  // i, em dash, W
+    const uint32_t cell = m_font->m_cellHeight;
+    auto half = [cell](uint32_t code, CGxFont* font) {
+        return (cell - uint32_t(font->GetCharAdvance(code))) / 2;
+    };
+    ASSERT_LT(uint32_t(m_font->GetCharAdvance('i')), cell);
+    ASSERT_LT(uint32_t(m_font->GetCharAdvance('W')), cell);
+    EXPECT_EQ(m_font->ComputeStepFixedWidth('i', 'W'), float(cell - half('i', m_font) + half('W', m_font)));
+    EXPECT_EQ(m_font->ComputeStepFixedWidth('W', 'i'), float(cell - half('W', m_font) + half('i', m_font)));
+    EXPECT_NE(m_font->ComputeStepFixedWidth('i', 'W'), m_font->ComputeStepFixedWidth('W', 'i'));
+    // The em dash is a whole em, 16 pixels: as wide as the cell.
+    ASSERT_GE(uint32_t(m_font->GetCharAdvance(0x2014)), cell);
+    EXPECT_EQ(m_font->ComputeStepFixedWidth(0x2014, 'i'), float(cell));
+    EXPECT_EQ(m_font->ComputeStepFixedWidth('i', 0x2014), float(cell - half('i', m_font)));
+    EXPECT_EQ(m_font->ComputeStepFixedWidth('Q', 'i'), 0.0f);  // 'Q' has no glyph yet
+}
+
+// The proportional step is the first character's advance plus the pair's
+// kerning, rounded up; kerning only pulls together (DejaVu Sans kerns "AA"
+// and "-J" apart and "AV" together); a first character without a glyph
+// steps by its kerning alone.
+TEST_F(FontTest, ProportionalStepsKernOnlyTogether) {
+    ASSERT_GT(Pixels("A-V"), 0.0f);  // caches A, - and V
+    FT_Face face = FontFaceGetFace(m_font->m_faceHandle);
+    ASSERT_NE(face, nullptr);
+    auto kern = [face](uint32_t a, uint32_t b) {
+        FT_Vector v = {0, 0};
+        FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNSCALED, &v);
+        return float(v.x);
+    };
+    ASSERT_GT(kern('A', 'A'), 0.0f);
+    ASSERT_GT(kern('-', 'J'), 0.0f);
+    ASSERT_LT(kern('A', 'V'), 0.0f);
+    ASSERT_LT(kern('T', 'o'), 0.0f);
+    EXPECT_EQ(m_font->ComputeStep('A', 'A'), std::ceil(m_font->GetCharAdvance('A')));
+    EXPECT_EQ(m_font->ComputeStep('-', 'J'), std::ceil(m_font->GetCharAdvance('-')));
+    EXPECT_EQ(m_font->ComputeStep('A', 'V'),
+              std::ceil(m_font->m_pixelsPerUnit * kern('A', 'V') + m_font->GetCharAdvance('A')));
+    EXPECT_LT(m_font->ComputeStep('A', 'V'), std::ceil(m_font->GetCharAdvance('A')));
+    EXPECT_EQ(m_font->GetCharAdvance('T'), 0.0f);
+    EXPECT_EQ(m_font->ComputeStep('T', 'o'), std::ceil(m_font->m_pixelsPerUnit * kern('T', 'o')));
+}
+
+// A glyph sits in its cell by its top: one whose top rises above the
+// baseline is moved down by the difference (offset, start row 0); otherwise
+// it starts that far below the cell's top, and one that would then stick
+// out below the cell starts where it just fits, the rest as a negative
+// offset. "a" fits, "\xc3\x85" rises above, "g" would stick out below.
+TEST_F(FontTest, GlyphsSitInTheirCellsByTheirTops) {
+    FT_Face face = FontFaceGetFace(m_font->m_faceHandle);
+    ASSERT_NE(face, nullptr);
+    const int32_t pixels = int32_t(m_font->GetPixelSize()), baseline = int32_t(m_font->m_baseline);
+    int32_t seen[3] = {0, 0, 0};  // offsets below 0, 0, above 0
+    for (uint32_t code : {uint32_t('a'), 0xC5u, uint32_t('g'), uint32_t('_'), uint32_t(',')}) {
+        SCOPED_TRACE(code);
+        ASSERT_NE(m_font->NewCodeDesc(code), nullptr);
+        const GLYPHBITMAPDATA* glyph = m_font->m_glyphBitmaps.at(code);
+        ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, code), 0x208A), 0);
+        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const int32_t top = face->glyph->bitmap_top;
+        const int32_t height = std::min<int32_t>(int32_t(face->glyph->bitmap.rows), pixels);
+        int32_t offset = top > baseline ? top - baseline : 0;
+        int32_t start = top > baseline ? 0 : baseline - top;
+        const int32_t room = pixels - height;
+        if (room < start) {
+            offset = room - start;
+            start = room;
+        }
+        EXPECT_EQ(glyph->m_yOffset, offset);
+        EXPECT_EQ(int32_t(glyph->m_yStart), start);
+        ++seen[offset < 0 ? 0 : offset == 0 ? 1 : 2];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
 }
 
 TEST_F(FontTest, EscapeCodes) {
@@ -125,6 +261,17 @@ TEST_F(FontTest, MeasuringCodesAndLines) {
     float a = std::ceil(m_font->GetCharAdvance('A'));
     EXPECT_LE(av, a + Pixels("V"));
     EXPECT_LT(av, a + Pixels("V")) << "DejaVu Sans kerns A and V";
+    // The width limit has a pixel to spare: a text N pixels wide fits a
+    // block half a pixel narrower.
+    const float abc = Pixels("abc");
+    ASSERT_EQ(abc, std::floor(abc));
+    float fitted = -1;
+    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "abc", 0, Fraction(abc - 0.5f), 3, &fitted, 0, nullptr, nullptr,
+                                             nullptr),
+              3u);
+    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "abc", 0, Fraction(abc - 1.5f), 3, &fitted, 0, nullptr, nullptr,
+                                             nullptr),
+              2u);
     // Nothing fits a width below the first character.
     float extent = -1;
     uint32_t used = 99;
@@ -186,6 +333,32 @@ TEST_F(FontTest, WrappingHeightAndProgress) {
     EXPECT_TRUE(CanWrapBetween(0x4E00, 0x4E8C, 0));
     EXPECT_FALSE(CanWrapBetween('a', 'b', 0));
     EXPECT_TRUE(CanWrapBetween('a', 'b', EGxStringFlags_WrapAnywhere));
+    EXPECT_TRUE(CanWrapBetween('a', 0xFFFFFFFFu, 0));  // an unreadable character
+    EXPECT_TRUE(CanWrapBetween('a', 0xAC00, 0));       // a Hangul syllable
+    EXPECT_FALSE(CanWrapBetween('a', 0x3002, 0));      // an ideographic full stop closes
+    EXPECT_FALSE(CanWrapBetween(0x300C, 0x4E00, 0));   // nor after an opening bracket
+    // A line ending in spaces before a line feed is measured without them and
+    // the next line starts after the line feed; a line feed that ends the
+    // text leaves it one line.
+    struct Wrap {
+        const char* text;
+        uint32_t bytes;
+        const char* next;  // null: the whole text is the line
+    } wraps[] = {{"ab  \ncd", 2, "cd"}, {"ab  \n", 5, nullptr}};
+    for (const Wrap& w : wraps) {
+        uint32_t bytes = 99;
+        float width = -1;
+        const char* next = nullptr;
+        CalcWrapPoint(m_font, w.text, h, wide, &bytes, &width, &next, 0);
+        EXPECT_EQ(bytes, w.bytes) << w.text;
+        if (w.next) {
+            ASSERT_NE(next, nullptr) << w.text;
+            EXPECT_STREQ(next, w.next);
+            EXPECT_FLOAT_EQ(width, Fraction(Pixels("ab")));
+        } else {
+            EXPECT_EQ(next, nullptr) << w.text;
+        }
+    }
 }
 
 TEST_F(FontTest, CountFromEndAndStripping) {
@@ -235,6 +408,10 @@ TEST_F(FontTest, CountFromEndAndStripping) {
     }
     char small[4];
     EXPECT_STREQ(GxuFontStripEscapeCodes("abcdef", 6, 0, small, sizeof small), "abc");
+    // A kept code goes in only while its own bytes would fit: the two bars
+    // after "ab" do not, though the one bar they become would.
+    EXPECT_STREQ(GxuFontStripEscapeCodes("ab||", 4, 0, small, sizeof small), "ab");
+    EXPECT_STREQ(GxuFontStripEscapeCodes("a||", 3, 0, small, sizeof small), "a|");
     // A length of 0 strips nothing: the text comes back itself, and the
     // buffer holds it with its codes.
     const char* coloured = "|cFFFF0000red|r";

@@ -9,6 +9,7 @@
 #include "../gx/GxLeaks.h"
 #include "TexTestUtil.h"
 #include "tests/TestSupport.h"
+#include "gx/CGxDevice.h"
 #include "textures/Textures.h"
 
 namespace {
@@ -57,6 +58,72 @@ TEST(GxuRay, MeshIgnoresHitsBehindAndBadBones) {
                                 front, sizeof(C3Vector), GxPrim_Triangles, 3, behind, d, tri),
               1);
     EXPECT_NEAR(d, 1.0f, 1e-5f);
+}
+
+// The orthographic projection maps the box onto the clip cube, depth minZ
+// to -1 and maxZ to 1 without negation.
+TEST(GxuProjection, OrthoMapsTheBoxOntoTheClipCube) {
+    C44Matrix m;
+    GxuXformCreateOrtho(-1, 1, -1, 1, 0, 1, m);
+    EXPECT_FLOAT_EQ(m.m22, 2.0f);
+    EXPECT_FLOAT_EQ(m.m32, -1.0f);
+    GxuXformCreateOrtho(0, 800, 0, 600, -1, 1, m);
+    const C4Vector corners[2] = {C4Vector(0, 0, -1, 1), C4Vector(800, 600, 1, 1)};
+    for (int i = 0; i < 2; ++i) {
+        C4Vector clip = corners[i] * m;
+        const float sign = i == 0 ? -1.0f : 1.0f;
+        EXPECT_FLOAT_EQ(clip.x, sign);
+        EXPECT_FLOAT_EQ(clip.y, sign);
+        EXPECT_FLOAT_EQ(clip.z, sign);
+        EXPECT_FLOAT_EQ(clip.w, 1.0f);
+    }
+}
+
+// A vertex's bones add up while their weights are not 0 (the first zero
+// weight ends the sum), scaled by 1/255; strips take indices i-2, i-1, i and
+// fans 0, j-1, j.
+TEST(GxuRay, MeshSkinsByWeightsAndWalksStripsAndFans) {
+    C44Matrix bones[2];
+    bones[1].m30 = 100.0f;  // bone 1 moves far away along x
+    // The triangle (0,0,0) (1,0,0) (0,1,0) scaled by 128/255 on bone 0; the
+    // 127 of bone 1 follows a zero weight and is not added.
+    C3Vector pos[3] = {C3Vector(0, 0, 0), C3Vector(2, 0, 0), C3Vector(0, 2, 0)};
+    uint8_t boneIds[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    uint8_t weights[12] = {128, 0, 127, 0, 128, 0, 127, 0, 128, 0, 127, 0};
+    uint16_t tri[3] = {0, 1, 2};
+    float d = 0;
+    uint32_t t = 9;
+    const C3Vector down(0, 0, -1);
+    const float edge = 2.0f * 128.0f / 255.0f;  // about 1.004
+    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.99f, 0.01f, 1), down, boneIds, 4, weights, 4, bones, 2, 3, pos,
+                                sizeof(C3Vector), GxPrim_Triangles, 3, tri, d, t),
+              1);
+    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(edge + 0.01f, 0.01f, 1), down, boneIds, 4, weights, 4, bones, 2, 3, pos,
+                                sizeof(C3Vector), GxPrim_Triangles, 3, tri, d, t),
+              0);
+    // A unit square of two triangles on bone 0 at full weight, hit where
+    // only triangle 1 of the strip (below both diagonals)
+    // or of the fan (above the one from (0,1) to (1,0)) lies.
+    C3Vector quad[4] = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(1, 1, 0), C3Vector(0, 1, 0)};
+    uint8_t ids[16] = {};
+    uint8_t full[16] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+    struct Case {
+        EGxPrim prim;
+        uint16_t indices[4];
+        float x, y;
+    } cases[] = {
+        {GxPrim_TriangleStrip, {3, 0, 2, 1}, 0.6f, 0.2f},  // (3,0,2) then (0,2,1)
+        {GxPrim_TriangleFan, {3, 0, 1, 2}, 0.3f, 0.9f},    // (3,0,1) then (3,1,2)
+    };
+    for (const Case& c : cases) {
+        t = 9;
+        EXPECT_EQ(GxuTestRayAndMesh(C3Vector(c.x, c.y, 1), down, ids, 4, full, 4, bones, 2, 4, quad,
+                                    sizeof(C3Vector), c.prim, 4, c.indices, d, t),
+                  1)
+            << int(c.prim);
+        EXPECT_EQ(t, 1u) << int(c.prim);
+        EXPECT_NEAR(d, 1.0f, 1e-5f);
+    }
 }
 
 TEST(GxuProjection, DepthRangeMapsToMinusOneAndOne) {
@@ -132,6 +199,30 @@ TEST(GxuFrustum, LookAtCornersPlanesAndSphere) {
             EXPECT_EQ(d > 0.0f, i == side) << side << " " << i;
         }
     }
+}
+
+// An orthographic projection's corners are the box itself; a sphere just
+// touching a plane from outside is inside, one a little further is not.
+TEST(GxuFrustum, OrthographicCornersAndTouchingSpheres) {
+    C44Matrix ortho;
+    GxuXformCreateOrtho(-10, 10, -5, 5, 1, 11, ortho);
+    C3Vector corners[8];
+    GxuXformCalcFrustumCorners(C44Matrix(), ortho, corners);
+    const C3Vector expected[8] = {C3Vector(-10, -5, 1),  C3Vector(-10, 5, 1),  C3Vector(10, 5, 1),
+                                  C3Vector(10, -5, 1),   C3Vector(-10, -5, 11), C3Vector(-10, 5, 11),
+                                  C3Vector(10, 5, 11),   C3Vector(10, -5, 11)};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(corners[i].x, expected[i].x, 1e-4f) << i;
+        EXPECT_NEAR(corners[i].y, expected[i].y, 1e-4f) << i;
+        EXPECT_NEAR(corners[i].z, expected[i].z, 1e-4f) << i;
+    }
+    // x <= 2 is inside the first plane; the other five hold everything.
+    C4Vector planes[6] = {C4Vector(1, 0, 0, -2)};
+    for (int i = 1; i < 6; ++i) {
+        planes[i] = C4Vector(0, 0, 0, -1000);
+    }
+    EXPECT_EQ(GxuTestSphereAndFrustumPlanes(C3Vector(3, 0, 0), 1.0f, planes), 1);
+    EXPECT_EQ(GxuTestSphereAndFrustumPlanes(C3Vector(3.5f, 0, 0), 1.0f, planes), 0);
 }
 
 class GxuLightTest : public GxDeviceTest {
@@ -217,6 +308,44 @@ TEST_F(GxuLightTest, DestroyKeepsOtherLightsOfTheBucket) {
     EXPECT_EQ(GxuLightEnable(b), 0);
 }
 
+// Destroyed lights' records are handed out again, oldest first, as fresh
+// lights: disabled, directional, intensities 1, attenuations 0.7 and 0.03.
+// (Every light given back here was edited: a record not reset would show it.)
+TEST_F(GxuLightTest, ARecycledLightComesBackFresh) {
+    GxuLightDestroy(Make(true, C3Vector(5, 5, 5), 3.0f, 4.0f, 0.2f));
+    m_lights.clear();
+    HGXULIGHT again = GxuLightCreate();
+    m_lights.push_back(again);
+    CGxLight* d = GxuLightLock(again);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_isEnabled, 0);
+    EXPECT_EQ(d->m_positional, 0);
+    EXPECT_EQ(d->m_ambIntensity, 1.0f);
+    EXPECT_EQ(d->m_dirIntensity, 1.0f);
+    EXPECT_EQ(d->m_linearAttenuation, 0.7f);
+    EXPECT_EQ(d->m_quadraticAttenuation, 0.03f);
+    GxuLightUnlock(again);
+}
+
+int g_resets = 0;
+void CountingReset() { ++g_resets; }
+
+// Installing functions replaces only the entries given; null keeps the rest.
+TEST(GxuLightTable, FuncsSetReplacesOnlyTheEntriesGiven) {
+    GxuLightFuncsSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, CountingReset);
+    EXPECT_EQ(GxuLightResetCache, &CountingReset);
+    EXPECT_EQ(GxuLightSelect, &IGxuLightSelect);
+    EXPECT_EQ(GxuLightCreate, &IGxuLightCreate);
+    GxuLightBucketSizeSet(512.0f);  // the size change resets through the table
+    EXPECT_EQ(g_resets, 1);
+    EXPECT_EQ(GxuLightBucketSize(), 512.0f);
+    GxuLightBucketSizeSet(1024.0f);
+    GxuLightFuncsSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, IGxuLightResetCache);
+    EXPECT_EQ(GxuLightResetCache, &IGxuLightResetCache);
+}
+
 TEST_F(GxuLightTest, EqualWeightsLaterUnlockedFirst) {
     HGXULIGHT a = Make(true, C3Vector(100, 100, 0), 1, 1, 0);
     HGXULIGHT b = Make(true, C3Vector(100, 100, 0), 1, 1, 0);
@@ -235,8 +364,45 @@ TEST_F(GxuLightTest, SelectionNeverLoadsMoreThanFourSlots) {
     Make(true, C3Vector(10, 10, 0), 1, 1, 0);
     for (uint32_t max : {2u, 4u, 10u}) {
         GxuLightSelect(C3Vector(10, 10, 0), C3Vector(0, 0, 0), max);
+        for (uint32_t slot = 0; slot < 4; ++slot) {
+            EXPECT_TRUE(g_theGxDevicePtr->ApiLight(slot).m_enabled) << max;
+            EXPECT_EQ(g_theGxDevicePtr->ApiLight(slot).m_position[3], 0.0f) << "directional, " << max;
+        }
     }
-    SUCCEED();
+}
+
+// Directional lights take the first slots whatever the maximum; then the
+// cell's point lights, strongest first, up to the maximum (and the
+// manager's own); the slots left over are switched off.
+TEST_F(GxuLightTest, SelectionLoadsDirectionalThenStrongestPointLights) {
+    Make(false, C3Vector(0, 0, -1), 1, 1, 0);
+    Make(false, C3Vector(0, -1, 0), 1, 1, 0);
+    Make(true, C3Vector(12, 10, 0), 0.2f, 0.8f, 0.01f);  // weaker: weight below 1
+    Make(true, C3Vector(11, 10, 0), 0.5f, 0.5f, 0.0f);   // weight 1
+    struct Case {
+        uint32_t maximum, managerMaximum;
+        float slotX[4];  // a point light's x, or 0 for directional, -1 for off
+    } cases[] = {
+        {3, 4, {0, 0, 11, -1}},
+        {4, 4, {0, 0, 11, 12}},
+        {4, 3, {0, 0, 11, -1}},
+        {1, 4, {0, 0, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maximum << " " << c.managerMaximum);
+        GxuLightSetMaxLights(c.managerMaximum);
+        GxuLightSelect(C3Vector(10, 10, 0), C3Vector(0, 0, 0), c.maximum);
+        for (uint32_t slot = 0; slot < 4; ++slot) {
+            const CGxApiLight& api = g_theGxDevicePtr->ApiLight(slot);
+            EXPECT_EQ(api.m_enabled != 0, c.slotX[slot] >= 0.0f) << "slot " << slot;
+            if (c.slotX[slot] > 0.0f) {
+                EXPECT_EQ(api.m_position[3], 1.0f) << "slot " << slot;
+                EXPECT_EQ(api.m_position[0], c.slotX[slot]) << "slot " << slot;
+            } else if (c.slotX[slot] == 0.0f) {
+                EXPECT_EQ(api.m_position[3], 0.0f) << "slot " << slot;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -184,6 +184,25 @@ TEST_F(TextStringTest, JustificationBlockLimitsAndMinimumHeight) {
     EXPECT_FLOAT_EQ(right->m_anchorOffset[0], (0.1f + 0.5f) * 640.0f);
     EXPECT_FLOAT_EQ(centre->m_anchorOffset[0], (0.1f + 0.25f) * 640.0f);
     EXPECT_FLOAT_EQ(right->m_anchorOffset[1], (0.2f + 1.0f) * 480.0f);
+    // Middle: the text's height centred in the block; bottom: the text sits on
+    // the position. Two lines of 16 pixels are 32 high.
+    for (EGxFontVJusts v : {GxVJ_Middle, GxVJ_Bottom}) {
+        CGxString* two = nullptr;
+        ASSERT_TRUE(GxuFontCreateString(m_font, "a\nb", kH, C3Vector(0.1f, 0.2f, 0.0f), 1.0f, 1.0f, 0.0f, two, v,
+                                        GxHJ_Left, 0, CImVector(0xFFFFFFFFu), 0.0f));
+        m_made.push_back(two);
+        EXPECT_FLOAT_EQ(two->m_textHeight, 32.0f);
+        const float y = 0.2f * 480.0f;
+        EXPECT_FLOAT_EQ(two->m_anchorOffset[1], v == GxVJ_Middle ? y + 32.0f + (480.0f - 32.0f) * 0.5f : y + 32.0f)
+            << int(v);
+    }
+    // Drawn larger than the font's pixels, each step is scaled and then
+    // rounded to the nearest pixel, halves up: "AA" steps 11 pixels at 16,
+    // 16.5 at 24, drawn 17 apart.
+    CGxString* scaled = Make("AA", 0, 1.0f, 1.0f, GxHJ_Left, 0xFFFFFFFF, 1.5f * kH);
+    const float step = 1.5f * m_font->ComputeStep('A', 'A');
+    ASSERT_EQ(step - std::floor(step), 0.5f);
+    EXPECT_FLOAT_EQ(Origin(scaled, 0, 1, 'A') - Origin(scaled, 0, 0, 'A'), std::floor(step + 0.5f));
 
     // One line height of block, or the single-line flag: one line only.
     std::string longText(400, 'x');
@@ -265,6 +284,19 @@ TEST_F(TextStringTest, ShadowColoursAndTheirFade) {
     EXPECT_EQ(shadow[5].a(), 0);     // right edge faded out
     EXPECT_EQ(shadow[8].a(), 0);
     EXPECT_EQ(s->m_shadowColorGradients.size(), 12u);
+    // A shadow added while a fade is on is laid out at once, faded alike.
+    CGxString* faded = Make("abc");
+    ASSERT_EQ(GxuFontStringSetGradient(faded, 1, 1), 0);
+    GxuFontAddShadow(faded, CImVector(0xFF000000u), C2Vector(0.001f, -0.001f));
+    const auto& fadedShadow = Page0(faded, 0)->m_shadowColors;
+    ASSERT_EQ(fadedShadow.size(), 12u);
+    EXPECT_EQ(fadedShadow[4].a(), 0xFF);
+    EXPECT_EQ(fadedShadow[5].a(), 0);
+    // The shadow's alpha follows the string's colour down, never up.
+    GxuFontSetStringColor(s, CImVector(0x20FFFFFFu));
+    EXPECT_EQ(s->m_shadowColor.value, 0x20000000u);
+    GxuFontSetStringColor(s, CImVector(0xFFFFFFFFu));
+    EXPECT_EQ(s->m_shadowColor.value, 0x20000000u);
     // World strings never get a shadow.
     CGxString* world = Make("a", EGxStringFlags_World | EGxStringFlags_DropShadow);
     EXPECT_FALSE(world->m_flags & EGxStringFlags_DropShadow);
@@ -399,6 +431,22 @@ TEST_F(TextStringTest, StringsOutliveFontsAndFollowWindowChanges) {
 
 }  // namespace
 
+// A string whose glyphs lost their places is marked, and laid out again
+// (placing them anew) when it is next drawn.
+TEST_F(TextStringTest, AStringThatLostItsGlyphsIsLaidOutAgainBeforeItsDraw) {
+    CGxString* s = Make("abc");
+    ASSERT_EQ(m_font->CheckStringGlyphs(s->m_text, s->m_flags), 1);
+    for (uint32_t code = 0x100; m_font->m_codeDescs.count('a'); ++code) {
+        m_font->NewCodeDesc(code);
+        ASSERT_LT(code, 0x10000u);
+    }
+    EXPECT_EQ(s->m_needsRebuild, 1u);
+    EXPECT_EQ(m_font->CheckStringGlyphs(s->m_text, s->m_flags), 0);
+    GxuFontRender(s);
+    EXPECT_EQ(s->m_needsRebuild, 0u);
+    EXPECT_EQ(m_font->CheckStringGlyphs(s->m_text, s->m_flags), 1);
+}
+
 // The drop shadow is dropped at creation for world strings and for strings of
 // outlined fonts, which carry their own dark edge.
 TEST_F(TextStringTest, OutlinedFontsAndWorldStringsGetNoDropShadow) {
@@ -411,6 +459,16 @@ TEST_F(TextStringTest, OutlinedFontsAndWorldStringsGetNoDropShadow) {
         ASSERT_TRUE(GxuFontCreateString(font, "a", kH, C3Vector(0.1f, 0.2f, 0.0f), 1.0f, 1.0f, 0.0f, s, GxVJ_Top,
                                         GxHJ_Left, EGxStringFlags_DropShadow, CImVector(0xFFFFFFFFu), 0.0f));
         EXPECT_FALSE(s->m_flags & EGxStringFlags_DropShadow) << outline;
+        // The glyph sits one pixel lower per pixel of outline, its cell that
+        // much taller on both sides.
+        const uint32_t ring = outline == EGxFontFlags_ThickOutline ? 2 : 1;
+        const VERT* quad = s->m_textBlock.m_lines[0]->m_textures[0]->m_verts.data();
+        const GLYPHBITMAPDATA* glyph = font->m_glyphBitmaps.at('a');
+        const NVeltrax::CRect tweaks = GxGetFontTweaks();
+        EXPECT_FLOAT_EQ(quad[0].pos.y, -16.0f - float(ring) + tweaks.maxy + float(glyph->m_yOffset)) << outline;
+        EXPECT_FLOAT_EQ(quad[3].pos.y, -16.0f - float(ring) + 16.0f + float(2 * ring) + tweaks.miny +
+                                           float(glyph->m_yOffset))
+            << outline;
         GxuFontDestroyString(s);
         GxuFontDestroyFont(font);
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "TestSupport.h"
 #include "TexTestUtil.h"
 #include "gx/GxGl.h"
+#include "base/Log.h"
 #include "gx/GxTypes.h"
 #include "textures/TexLog.h"
 #include "textures/TextureInternal.h"
@@ -50,6 +52,26 @@ protected:
         put("flat.ztx", ZtxWrite(flat, {1, 0, 8, true}));
         for (int i = 0; i < 40; ++i) {
             put("img" + std::to_string(i) + ".ztx", ZtxWrite(PatternImage(8, 8), {1, 0, 8, false}));
+        }
+        // A name held as both types: a 16 x 16 ZTX file and a 16 x 8 TGA file.
+        put("both.ztx", ZtxWrite(PatternImage(16, 16), {1, 0, 8, false}));
+        testsupport::WriteBytes(d + "both.tga", testsupport::ReadBytes(FixtureDir() + "/t24.tga"));
+        testsupport::WriteBytes(d + "alpha8.tga", testsupport::ReadBytes(FixtureDir() + "/t32.tga"));
+        // An 8 x 8 image with drawn levels 1 and 2, and one whose level 1
+        // file has the size of level 2.
+        for (const char* level : {"", "_mip1", "_mip2"}) {
+            testsupport::WriteBytes(d + "mip" + level + ".tga",
+                                    testsupport::ReadBytes(FixtureDir() + "/mip" + level + ".tga"));
+        }
+        testsupport::WriteBytes(d + "odd.tga", testsupport::ReadBytes(FixtureDir() + "/mip.tga"));
+        testsupport::WriteBytes(d + "odd_mip1.tga", testsupport::ReadBytes(FixtureDir() + "/mip_mip2.tga"));
+        testsupport::WriteBytes(d + "odd_mip2.tga", testsupport::ReadBytes(FixtureDir() + "/mip_mip2.tga"));
+        // Valid 8 x 8 files padded to the sizes the staging area is shared
+        // out by (KiB).
+        for (uint32_t kib : {600u, 700u, 500u, 200u, 300u}) {
+            std::vector<uint8_t> file = ZtxWrite(PatternImage(8, 8), {1, 0, 8, false});
+            file.resize(kib * 1024u, 0);
+            put("staged" + std::to_string(kib) + ".ztx", file);
         }
         QFile::SetBasePath(d.c_str());
         QFile::RebuildHash();
@@ -95,28 +117,205 @@ TEST_F(TextureTest, SharedByNameIgnoringCaseAndSlash) {
 TEST_F(TextureTest, UnloadableFilesGiveTheDefaultTextureAndOneMessage) {
     struct Case {
         const char* name;
-        bool asyncMessage;
+        const char* message;  // how the message starts
+        bool shared;          // the shared solid texture, not the file's own object
     } cases[] = {
-        {"missing.tga", false},
-        {"empty.ztx", false},  // an empty file cannot be read: as if missing
-        {"bad.ztx", true},     // opens, then fails to decode
+        {"missing.tga", "Error loading texture file \"missing.tga\": ", true},
+        // An empty file cannot be read: as if missing.
+        {"empty.ztx", "Error loading texture file \"empty.ztx\": ", true},
+        // Opens, then fails to decode: the file's object becomes the default.
+        {"bad.ztx", "Texture failure: \"bad.ztx\" invalid file version\n", false},
     };
+    HTEXTURE__* solid = TextureCreateSolid(CImVector(0xFF00FF00u), nullptr);
     for (const Case& k : cases) {
-        CStatus status;
-        HTEXTURE__* t = TextureCreate(k.name, Flags(GxTex_Linear), &status, 0);
-        ASSERT_NE(t, nullptr);
-        ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr) << k.name;
-        CTexture* obj = TextureObject(t);
-        EXPECT_STREQ(obj->name, "Solid Texture") << k.name;
+        SCOPED_TRACE(k.name);
+        // Every request tries the file again and reports again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            CStatus status;
+            HTEXTURE__* t = TextureCreate(k.name, Flags(GxTex_Linear), &status, 0);
+            ASSERT_NE(t, nullptr);
+            CGxTex* gx = TextureGetGxTex(t, 1, &status);
+            ASSERT_NE(gx, nullptr);
+            EXPECT_EQ(t == solid, k.shared);
+            CTexture* obj = TextureObject(t);
+            EXPECT_STREQ(obj->name, "Solid Texture");
+            EXPECT_EQ(obj->width, 8u);
+            EXPECT_TRUE(obj->stateFlags & TEXTURE_STATE_OPAQUE);
+            EXPECT_EQ(uint32_t(reinterpret_cast<uintptr_t>(gx->m_userArg)), 0xFF00FF00u);
+            EXPECT_EQ(gx->m_userFunc, GxuUpdateSingleColorTexture);
+            const CStatus::STATUSENTRY* e = status.First();
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(status.Next(e), nullptr);
+            EXPECT_EQ(std::string(e->text).rfind(k.message, 0), 0u) << e->text;
+            EXPECT_EQ(e->severity, STATUS_FATAL);
+            Close(t);
+        }
+    }
+    Close(solid);
+}
+
+// Solid textures are one object per colour, 8 x 8 with the default flags,
+// and opaque from alpha 0xFE up.
+TEST_F(TextureTest, SolidTexturesAreSharedByColourAndOpaqueFromAlphaFE) {
+    struct Case {
+        uint32_t colour;
+        bool opaque;
+    } cases[] = {{0xFF123456u, true}, {0xFE123456u, true}, {0xFD123456u, false}, {0x00123456u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        HTEXTURE__* a = TextureCreateSolid(CImVector(c.colour), nullptr);
+        HTEXTURE__* b = TextureCreateSolid(CImVector(c.colour), nullptr);
+        EXPECT_EQ(a, b);
+        CTexture* obj = TextureObject(a);
+        EXPECT_EQ((obj->stateFlags & TEXTURE_STATE_OPAQUE) != 0, c.opaque);
+        EXPECT_STREQ(obj->name, "Solid Texture");
         EXPECT_EQ(obj->width, 8u);
-        EXPECT_TRUE(obj->stateFlags & TEXTURE_STATE_OPAQUE);
-        const CStatus::STATUSENTRY* e = status.First();
-        ASSERT_NE(e, nullptr) << k.name;
-        EXPECT_EQ(status.Next(e), nullptr) << k.name;
-        EXPECT_NE(std::string(e->text).find(k.asyncMessage ? "Texture failure" : "Error loading"), std::string::npos)
-            << e->text;
+        EXPECT_EQ(obj->height, 8u);
+        EXPECT_EQ(obj->pixelFormat, PIXEL_ARGB8888);
+        EXPECT_EQ(obj->gxTexFlags, TextureDefaultFlags());
+        CGxTex* gx = TextureGetGxTex(a, 0, nullptr);
+        ASSERT_NE(gx, nullptr);
+        uint32_t stride = 0;
+        const void* pixels = nullptr;
+        GxuUpdateSingleColorTexture(GxTex_Lock, 8, 8, 0, 0, gx->m_userArg, stride, pixels);
+        GxuUpdateSingleColorTexture(GxTex_GetLevel, 8, 8, 0, 0, gx->m_userArg, stride, pixels);
+        EXPECT_EQ(stride, 32u);
+        ASSERT_NE(pixels, nullptr);
+        const uint32_t* texels = static_cast<const uint32_t*>(pixels);
+        EXPECT_EQ(std::count(texels, texels + 64, c.colour), 64);
+        Close(a);
+        Close(b);
+    }
+    // A colour differs from another only by its word.
+    HTEXTURE__* red = TextureCreateSolid(CImVector(0xFFFF0000u), nullptr);
+    HTEXTURE__* blue = TextureCreateSolid(CImVector(0xFF0000FFu), nullptr);
+    EXPECT_NE(red, blue);
+    Close(red);
+    Close(blue);
+}
+
+// The named type is tried first and the other after it; a name without an
+// extension is tried as ZTX first. The object is named by the file that
+// loaded; a TGA file's alpha bits decide whether it is opaque.
+TEST_F(TextureTest, TheNamedTypeIsTriedFirstThenTheOther) {
+    struct Case {
+        const char* asked;
+        const char* loaded;
+        bool opaque;
+    } cases[] = {
+        {"both", "both.ztx", true},
+        {"both.tga", "both.tga", true},
+        {"both.ztx", "both.ztx", true},
+        {"alpha1.tga", "alpha1.ztx", false},
+        {"wide", "wide.tga", true},
+        {"alpha8.tga", "alpha8.tga", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        CStatus status;
+        HTEXTURE__* t = TextureCreate(c.asked, Flags(GxTex_Linear), &status, 0);
+        ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr);
+        EXPECT_TRUE(status.IsEmpty());
+        CTexture* obj = TextureObject(t);
+        EXPECT_STREQ(obj->name, c.loaded);
+        EXPECT_EQ((obj->stateFlags & TEXTURE_STATE_OPAQUE) != 0, c.opaque);
+        EXPECT_TRUE(TextureIsSame(t, c.asked));
         Close(t);
     }
+}
+
+// A TGA file's levels come from the files named like it with "_mip1",
+// "_mip2", ... while each has its level's size; the levels after the last
+// one drawn are made from it.
+TEST_F(TextureTest, TgaLevelsComeFromDrawnFilesWhileTheirSizeFits) {
+    const uint32_t green = 0xFF20C040u, red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    struct Case {
+        const char* name;
+        uint32_t levels[4];
+    } cases[] = {
+        {"mip.tga", {green, red, blue, blue}},
+        {"odd.tga", {green, green, green, green}},  // level 1's file is 2 x 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MipBits* bits = nullptr;
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(LoadTgaMips(c.name, bits, &w, &h, nullptr, nullptr, nullptr, nullptr), 1);
+        ASSERT_EQ(w, 8u);
+        for (uint32_t level = 0; level < 4; ++level) {
+            const uint32_t side = 8u >> level;
+            const uint32_t* texels = reinterpret_cast<const uint32_t*>(MipLevel(bits, level));
+            EXPECT_EQ(std::count(texels, texels + side * side, c.levels[level]), side * side) << "level " << level;
+        }
+        TextureFreeMippedImg(bits, PIXEL_ARGB8888, w, h);
+    }
+}
+
+// ZTX reads share the 1 MiB staging area in batches: a read that does not
+// fit waits, later smaller ones are still given room; once the whole batch
+// has been called back the area is shared out again from its start, in
+// order of creation, skipping what does not fit.
+TEST_F(TextureTest, StagedReadsGoInBatchesAndSkipWhatDoesNotFit) {
+    AsyncFileReadWaitAll();
+    AsyncFileReadPollHandler(nullptr, nullptr);  // the last batch is over: the area is empty
+    AsyncFileReadHoldThreadForTest(1);
+    const uint32_t sizes[] = {600, 700, 500, 200, 300};
+    HTEXTURE__* t[5];
+    for (int i = 0; i < 5; ++i) {
+        CStatus status;
+        t[i] = TextureCreate(("staged" + std::to_string(sizes[i]) + ".ztx").c_str(), Flags(GxTex_Linear), &status, 0);
+        ASSERT_NE(TextureObject(t[i])->asyncObject, nullptr);
+    }
+    auto given = [&]() {
+        std::string s;
+        for (HTEXTURE__* h : t) {
+            CAsyncObject* object = TextureObject(h)->asyncObject;
+            s += object == nullptr ? 'd' : object->isQueueable ? 'q' : 'w';
+        }
+        return s;
+    };
+    // 600 + 200 fit; 700, 500 and then 300 do not.
+    EXPECT_EQ(given(), "qwwqw");
+    // Asked for again while reading: the same object, still without a device texture.
+    CStatus again;
+    HTEXTURE__* second = TextureCreate("staged600.ztx", Flags(GxTex_Linear), &again, 0);
+    EXPECT_EQ(second, t[0]);
+    EXPECT_EQ(TextureGetGxTex(second, 0, nullptr), nullptr);
+    Close(second);
+    EXPECT_EQ(TextureAllLoaded(), 0);
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "dwwqw");  // the batch is not over yet
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "dqwdq");  // 700, then 300 past the 500 that does not fit
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "ddwdq");
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "ddqdd");
+    EXPECT_EQ(AsyncFileReadStepForTest(), 1);
+    AsyncFileReadPollHandler(nullptr, nullptr);
+    EXPECT_EQ(given(), "ddddd");
+    EXPECT_EQ(TextureAllLoaded(), 1);
+    AsyncFileReadHoldThreadForTest(0);
+    for (HTEXTURE__* h : t) {
+        EXPECT_NE(TextureGetGxTex(h, 0, nullptr), nullptr);
+        EXPECT_EQ(TextureObject(h)->width, 8u);
+        Close(h);
+    }
+    // Waiting for a read still parked for room ends once the batch ahead of
+    // it is back and it has been given room and read.
+    CStatus status;
+    HTEXTURE__* first = TextureCreate("staged600.ztx", Flags(GxTex_Linear), &status, 0);
+    HTEXTURE__* parked = TextureCreate("staged700.ztx", Flags(GxTex_Linear), &status, 0);
+    ASSERT_NE(TextureObject(parked)->asyncObject, nullptr);
+    EXPECT_EQ(TextureObject(parked)->asyncObject->isQueueable, 0);
+    EXPECT_NE(TextureGetGxTex(parked, 1, &status), nullptr);
+    EXPECT_TRUE(status.IsEmpty());
+    Close(parked);
+    Close(first);
 }
 
 TEST_F(TextureTest, TheSharedChainIsZeroPastWhatADecodeWrote) {
@@ -186,6 +385,97 @@ TEST_F(TextureTest, ImageCacheSharesEntriesAndPurgesLeastRecent) {
     HandleClose(reinterpret_cast<HOBJECT__*>(last));
     HandleClose(reinterpret_cast<HOBJECT__*>(a));
     HandleClose(reinterpret_cast<HOBJECT__*>(b));
+}
+
+// The cache gives up the least recently requested entry first, a request
+// for an entry already there making it the most recent. An entry whose info
+// was read answers without waiting; a new one does not before its read.
+// A handle held across the cache's shutdown stays valid.
+TEST_F(TextureTest, ImageCacheGivesUpTheLeastRecentlyRequestedFirst) {
+    TextureCacheShutDown();
+    auto request = [](int i) {
+        return TextureCacheCreateTexture(("img" + std::to_string(i) + ".ztx").c_str(), PIXEL_ARGB4444);
+    };
+    TEXTUREINFO info{};
+    for (int i = 0; i < 32; ++i) {
+        HMIPPEDTEXTURE__* h = request(i);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(TextureCacheGetInfo(h, info, 1), 1);
+        HandleClose(reinterpret_cast<HOBJECT__*>(h));
+    }
+    ASSERT_LE(TextureCacheGlobal()->Used(), TextureCacheGlobal()->Budget());
+    HandleClose(reinterpret_cast<HOBJECT__*>(request(0)));   // img0 is the most recent again
+    HandleClose(reinterpret_cast<HOBJECT__*>(request(32)));  // one over the budget
+    struct Step {
+        int image;
+        bool cached;  // still there: its info answers at once
+    } steps[] = {{1, false}, {0, true}, {2, false}, {31, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.image);
+        HMIPPEDTEXTURE__* h = request(step.image);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(TextureCacheGetInfo(h, info, 0), step.cached ? 1 : 0);
+        HandleClose(reinterpret_cast<HOBJECT__*>(h));
+    }
+    HMIPPEDTEXTURE__* held = request(31);
+    TextureCacheShutDown();
+    EXPECT_EQ(TextureCacheGlobal(), nullptr);
+    ASSERT_EQ(TextureCacheGetInfo(held, info, 1), 1);
+    EXPECT_EQ(info.width, 8u);
+    EXPECT_NE(TextureCacheGetImage(held), nullptr);
+    HandleClose(reinterpret_cast<HOBJECT__*>(held));
+    AsyncFileReadWaitAll();
+}
+
+// A file's type is told by a four-character extension in any letter case;
+// the other type's name swaps the extension, also in place.
+TEST(TextureNames, FileTypesAndAlternateNames) {
+    struct Type {
+        const char* name;
+        TEXFILETYPE type;
+    } types[] = {{"a.ztx", TEXFILETYPE_ZTX}, {"Dir\\A.ZtX", TEXFILETYPE_ZTX}, {"b.TGA", TEXFILETYPE_TGA},
+                 {"c.jpeg", TEXFILETYPE_UNKNOWN}, {"noext", TEXFILETYPE_UNKNOWN}, {"d.tg", TEXFILETYPE_UNKNOWN},
+                 {"e.bmp", TEXFILETYPE_UNKNOWN}};
+    for (const Type& t : types) {
+        EXPECT_EQ(TextureDiscoverFileType(t.name), t.type) << t.name;
+    }
+    struct Alternate {
+        const char* name;
+        TEXFILETYPE type;
+        const char* other;
+        TEXFILETYPE otherType;
+    } alternates[] = {{"Icons\\sword.tga", TEXFILETYPE_TGA, "Icons\\sword.ZTX", TEXFILETYPE_ZTX},
+                      {"sword.ztx", TEXFILETYPE_ZTX, "sword.TGA", TEXFILETYPE_TGA},
+                      {"sword", TEXFILETYPE_TGA, "sword.ZTX", TEXFILETYPE_ZTX},
+                      {"sword.tga", TEXFILETYPE_UNKNOWN, "sword.tga", TEXFILETYPE_UNKNOWN}};
+    for (const Alternate& a : alternates) {
+        char out[64] = "";
+        EXPECT_EQ(TexturePickAlternateFilename(a.name, a.type, out, sizeof out), a.otherType) << a.name;
+        EXPECT_STREQ(out, a.other);
+        char inPlace[64];
+        std::strcpy(inPlace, a.name);
+        TexturePickAlternateFilename(inPlace, a.type, inPlace, sizeof inPlace);
+        EXPECT_STREQ(inPlace, a.other);
+    }
+}
+
+// A synchronous load of a name neither type has fails with one message; a
+// texture made by size without a name is called "Unique Texture No Name".
+TEST_F(TextureTest, ImagesByNameAndTexturesBySize) {
+    CStatus status;
+    uint32_t w = 0, h = 0;
+    PIXEL_FORMAT format = PIXEL_DXT1;
+    EXPECT_EQ(TextureLoadImage("Sub\\nothing.blp", &w, &h, &format, nullptr, &status, nullptr), nullptr);
+    EXPECT_EQ(format, PIXEL_ARGB8888);
+    const CStatus::STATUSENTRY* e = status.First();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->text, "Error loading texure file \"Sub\\nothing.blp\": unsupported image format\n");
+    EXPECT_EQ(e->severity, STATUS_FATAL);
+    EXPECT_EQ(status.Next(e), nullptr);
+    HTEXTURE__* sized = TextureCreate(nullptr, 64, 64, GxTex_Argb8888, PIXEL_ARGB8888, Flags(GxTex_Linear), 0);
+    EXPECT_STREQ(TextureObject(sized)->name, "Unique Texture No Name");
+    EXPECT_EQ(TextureObject(sized)->hashNode, nullptr);  // never shared by name
+    Close(sized);
 }
 
 // An image read asynchronously answers without waiting only once it holds
@@ -441,6 +731,85 @@ TEST_F(TextureTest, ImagesAskedForByAlphaTakeTheFormatTheirAlphaNeeds) {
     }
 }
 
+namespace {
+
+// The lines of a closed log without their time prefixes.
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string text = testsupport::ReadBytes(path);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        size_t body = line.find("  ");
+        lines.push_back(body == std::string::npos ? line : line.substr(body + 2));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// The texture report lists every texture with a device texture by name,
+// ignoring case, with its format, size and flags, sums the memory by the
+// first category its name holds, and ends with the parked device textures.
+TEST_F(TextureTest, TheTextureReportListsTexturesByNameAndSumsThemByCategory) {
+    AsyncFileReadWaitAll();
+    TextureGxCacheFlush();
+    ASSERT_EQ(TextureList().Head(), nullptr) << "a texture of another test is still open";
+    HTEXTURE__* rock =
+        TextureCreate("World\\Rock", 256, 256, GxTex_Argb4444, PIXEL_ARGB8888, Flags(GxTex_LinearMipNearest), 0);
+    HTEXTURE__* wolf =
+        TextureCreate("creature\\ItemWolf", 512, 512, GxTex_Argb8888, PIXEL_ARGB8888,
+                      CGxTexFlags(GxTex_Linear, 1, 0, 0, 0, 0, 1), 0);  // wrapping in u
+    QLogInitialize();
+    const std::string sep(62, '#');
+    const std::string path = s_dir->Path() + "/textures.log";
+    HQLOG__* log = nullptr;
+    ASSERT_TRUE(QLogCreate(path.c_str(), QLOG_CREATE_NOW, &log));
+    TextureLogTextures(log);
+    QLogClose(log);
+    // The rock's chain down to 1 x 1 in 16-bit texels is 174,762 bytes: 0.17.
+    const std::vector<std::string> expected = {
+        sep,
+        "creature\\ItemWolf : GxTex_Argb8888 : 512x512x32bit : (GxTex_Linear 1 0 0 0 0 1)",
+        "World\\Rock : GxTex_Argb4444 : 256x256x16bit : (GxTex_LinearMipNearest 0 0 0 0 0 1)",
+        sep,
+        "character Texture in Mbytes:\t\t0.00",
+        "creature Texture in Mbytes:\t\t1.00",
+        "dungeon Texture in Mbytes:\t\t0.00",
+        "interface Texture in Mbytes:\t\t0.00",
+        "world Texture in Mbytes:\t\t0.17",
+        "tileset Texture in Mbytes:\t\t0.00",
+        "item Texture in Mbytes:\t\t0.00",
+        sep,
+        "Total Texture in Mbytes:\t\t1.17",
+        sep,
+        sep,
+        sep,
+        "Total unused texture in Mbytes:\t\t0.00",
+        sep,
+    };
+    EXPECT_EQ(LogLines(path), expected);
+    // Released, both wait for reuse: the parked report lists them by size.
+    Close(rock);
+    Close(wolf);
+    const std::string parked = s_dir->Path() + "/parked.log";
+    ASSERT_TRUE(QLogCreate(parked.c_str(), QLOG_CREATE_NOW, &log));
+    TextureLogGxCache(log);
+    QLogClose(log);
+    const std::vector<std::string> expectedParked = {
+        sep,
+        "Format: GxTex_Argb4444 Size: 256x256 Filter: GxTex_LinearMipNearest",
+        "Format: GxTex_Argb8888 Size: 512x512 Filter: GxTex_Linear",
+        sep,
+        "Total unused texture in Mbytes:\t\t1.17",
+        sep,
+    };
+    EXPECT_EQ(LogLines(parked), expectedParked);
+    TextureGxCacheFlush();
+}
+
 // Report sizes: the top level alone without a mip filter, every level down to
 // 1 x 1 with one; DXT counts whole 4 x 4 blocks.
 TEST(TextureLog, SizesCountLevelsByFilterAndBlocks) {
@@ -452,12 +821,16 @@ TEST(TextureLog, SizesCountLevelsByFilterAndBlocks) {
 }
 
 // A palette texture is handed to the device as ARGB 8888 and stored in the
-// format its alpha depth needs.
+// format its alpha depth needs; a file with levels has the device make them
+// where it can.
 TEST_F(TextureTest, PaletteTexturesAreStoredInTheFormatTheirAlphaNeeds) {
     struct Case {
         const char* name;
         EGxTexFormat stored;
-    } cases[] = {{"img3.ztx", GxTex_Rgb565}, {"alpha1.ztx", GxTex_Argb1555}, {"Sub/rock.ztx", GxTex_Argb8888}};
+        bool levels;
+    } cases[] = {{"img3.ztx", GxTex_Rgb565, false},
+                 {"alpha1.ztx", GxTex_Argb1555, false},
+                 {"Sub/rock.ztx", GxTex_Argb8888, true}};
     for (const Case& c : cases) {
         CStatus status;
         HTEXTURE__* t = TextureCreate(c.name, Flags(GxTex_Nearest), &status, 0);
@@ -466,6 +839,8 @@ TEST_F(TextureTest, PaletteTexturesAreStoredInTheFormatTheirAlphaNeeds) {
         EXPECT_TRUE(status.IsEmpty()) << c.name;
         EXPECT_EQ(TextureObject(t)->gxTexFormat, c.stored) << c.name;
         EXPECT_EQ(TextureObject(t)->pixelFormat, PIXEL_ARGB8888) << c.name;
+        EXPECT_EQ(TextureObject(t)->gxTexFlags.GenerateMipMaps(), c.levels && GxCaps().m_generateMipMaps ? 1u : 0u)
+            << c.name;
         CGxTexParmsEx parms;
         GxTexParametersEx(gx, parms);
         EXPECT_EQ(parms.format, c.stored) << c.name;

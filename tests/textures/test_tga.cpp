@@ -68,6 +68,8 @@ TEST(Tga, MatchesImageMagickDecode) {
         ASSERT_TRUE(tga.LoadImageData(TGA_OPTION_ADD_ALPHA | TGA_OPTION_RESOLVE_MAP)) << name;
         EXPECT_LT(tga.ImageType(), 9u) << "run-length types count as raw once decoded";
         ASSERT_TRUE(tga.SetTopDown(1));
+        EXPECT_TRUE(tga.IsTopDown()) << name;
+        ASSERT_TRUE(tga.SetTopDown(1));  // already top-down: left as it is
         const uint8_t* bgra = tga.ImageTGA32Pixel();
         ASSERT_NE(bgra, nullptr) << name;
         std::vector<uint8_t> rgba;
