@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -247,6 +248,17 @@ TEST_F(BuildCreateTest, CompletionOrderIsTheReadersAndTheCacheAnswersAtOnce) {
 // with one message; entries somebody holds move to the tail with a fresh
 // time; a time that wrapped past 0 still counts as later.
 TEST_F(BuildCreateTest, IdleCacheEntriesExpireFourAtATime) {
+    // An entry nobody holds stays until 30000 ms after it was stored.
+    Write("fresh.mdx", modeltest::BoxDescription(false));
+    const uint32_t before = OsGetAsyncTimeMsPrecise();
+    HMODEL__* fresh = ModelCreate("fresh.mdx", nullptr, nullptr);
+    const uint32_t after = OsGetAsyncTimeMsPrecise();
+    Complete(fresh);
+    Close(fresh);
+    EXPECT_EQ(ModelCacheUpdate(before + 29999, 0, nullptr), 0);
+    EXPECT_EQ(ModelCacheCount(), 1u);
+    EXPECT_EQ(ModelCacheUpdate(after + 30000, 0, nullptr), 1);
+    EXPECT_EQ(ModelCacheCount(), 0u);
     std::vector<HMODEL__*> models;
     for (int i = 0; i < 6; ++i) {
         std::string name = "idle" + std::to_string(i) + ".mdx";
@@ -530,6 +542,17 @@ TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
     testsupport::WriteBytes(s_dir->Path() + "/notmodel.mdx", std::string(64, 'x'));
     QFile::RebuildHash();
     const CModelCreate withDefault = {MODEL_LOAD_DEFAULT_MODEL, nullptr, 0, nullptr, 0, nullptr, 0};
+    // A file as large as the whole staging buffer fits an empty one.
+    std::unique_ptr<MDLDATA> box(Parse(modeltest::BoxDescription(false)));
+    const size_t boxBytes = MdlWriteBinary(*box).size();
+    Write("whole.mdx", modeltest::BoxDescription(false), MODEL_ASYNC_BUFFER_SIZE - boxBytes - 8);
+    HMODEL__* whole = ModelCreate("whole.mdx", nullptr, nullptr);
+    EXPECT_EQ(ModelAsyncBytesUsed(), MODEL_ASYNC_BUFFER_SIZE);
+    EXPECT_EQ(ModelAsyncPending(), 1);
+    Complete(whole);
+    EXPECT_TRUE(ModelIsLoaded(whole, 0));
+    Close(whole);
+    AsyncModelPollHandler();
     // Larger than the whole staging buffer: a buffer of its own, and it loads.
     uint32_t before = ModelAsyncBytesUsed();
     HMODEL__* huge = ModelCreate("huge.mdx", nullptr, nullptr);
@@ -934,23 +957,46 @@ TEST_F(BuildCreateTest, ShowCommandsQueuedWhileLoadingTakeEffectAfter) {
     Close(model);
 }
 
-TEST_F(BuildCreateTest, TextFilesBuildAtOnce) {
-    std::unique_ptr<MDLDATA> model(Parse(modeltest::BoxDescription(true)));
-    testsupport::WriteBytes(s_dir->Path() + "/twin.mdl", MdlWriteText(*model));
+// The road a request takes comes from the file that exists under its name
+// or under the name with the other last letter: a binary file loads through
+// the staging buffer, anything else is read and built at once.
+TEST_F(BuildCreateTest, EachRequestTakesTheRoadOfTheFileThatExists) {
+    std::unique_ptr<MDLDATA> box(Parse(modeltest::BoxDescription(true)));
+    const std::string text = MdlWriteText(*box);
+    const std::string binary = AsString(MdlWriteBinary(*box));
+    struct Case {
+        const char* file;  // the one file written
+        bool isText;
+        const char* request;
+        bool atOnce;
+    } cases[] = {
+        {"twin.mdl", true, "twin.mdl", true},
+        {"lone.mdl", true, "lone.mdx", true},       // the text form stands in
+        {"only.mdx", false, "only.mdl", false},     // the binary form stands in
+        {"upper.MDX", false, "upper.MDX", false},   // a capital X is binary too
+        {"odd.abc", false, "odd.abc", true},        // read at once, as the binary it is
+        {"gone.abx", false, "gone.abc", false},     // missing: the x form is tried
+    };
+    for (const Case& c : cases) {
+        testsupport::WriteBytes(s_dir->Path() + "/" + c.file, c.isText ? text : binary);
+        QFile::RebuildHash();
+        CStatus status;
+        HMODEL__* model = ModelCreate(c.request, nullptr, &status);
+        ASSERT_NE(model, nullptr) << c.request << Texts(status);
+        EXPECT_EQ(ModelIsLoaded(model, 0), c.atOnce) << c.request;
+        if (!c.atOnce) {
+            Complete(model);
+        }
+        ASSERT_TRUE(ModelIsLoaded(model, 0)) << c.request;
+        CModelShared* shared = nullptr;
+        IModelDerefHandle(model, &shared);
+        ASSERT_EQ(shared->m_numGeosets, 1u) << c.request;
+        EXPECT_EQ(shared->m_geosets[0].numVertices, 4u) << c.request;
+        Close(model);
+        ModelCacheFlush();
+        std::remove((s_dir->Path() + "/" + c.file).c_str());
+    }
     QFile::RebuildHash();
-    CStatus status;
-    HMODEL__* text = ModelCreate("twin.mdl", nullptr, &status);
-    ASSERT_NE(text, nullptr) << Texts(status);
-    EXPECT_TRUE(ModelIsLoaded(text, 0));  // parsed and built at once
-    CModelShared* shared = nullptr;
-    IModelDerefHandle(text, &shared);
-    ASSERT_EQ(shared->m_numGeosets, 1u);
-    EXPECT_EQ(shared->m_geosets[0].numVertices, 4u);
-    // Asked for the binary form, which does not exist: the text form is read.
-    HMODEL__* again = ModelCreate("twin.mdx", nullptr, &status);
-    EXPECT_TRUE(ModelIsLoaded(again, 0));
-    Close(text);
-    Close(again);
 }
 
 TEST_F(BuildCreateTest, LoadFlagNoFullAlphaBuildsLayersWithTheAlphaKey) {
@@ -1127,11 +1173,16 @@ TEST_F(BuildCreateTest, InstancesMadeWhileTheFileLoadsShareOneOrderingPerNameLis
     for (uint32_t i = 0; i < anim->seqOrder.Count(); ++i) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(anim->seqOrder[i].names) % alignof(const char*), 0u);
     }
-    // A model made later on the blocking road with equal names shares them.
-    const char* again[2] = {"Walk", "Sit"};
+    // A model asked for later (a hit on the loaded entry, whatever its
+    // flags) with equal names shares their ordering and plays by it.
+    const char* again[2] = {"Walk", "Stand"};
     const CModelCreate blocking = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BLOCKING, again, 2, nullptr, 0, nullptr, 0};
     models.push_back(ModelCreate("crowd.mdx", &blocking, nullptr));
     EXPECT_EQ(anim->seqOrder.Count(), 2u);
+    ASSERT_TRUE(IModelDerefHandle(models.back(), &data));
+    const CSeqOrdering& played = anim->seqOrder[AnimFromHandle(data->m_anim)->orderIndex];
+    ASSERT_NE(played.names, nullptr);
+    EXPECT_STREQ(played.names[1], "Stand");
     for (HMODEL__* m : models) {
         Close(m);
     }
@@ -1155,6 +1206,71 @@ TEST_F(BuildCreateTest, CreationRecordsKeepEveryNameListAligned) {
     EXPECT_STREQ(kept->cameraNames[0], "P");
     Complete(model);
     Close(model);
+}
+
+// Bone and camera names order a model's objects and cameras on every road
+// that gives a model its data, a loaded cache hit among them.
+TEST_F(BuildCreateTest, CreationNamesOrderBonesAndCamerasOnEveryRoad) {
+    Write("ordered.mdx", modeltest::BoxDescription(true));
+    const char* spareFirst[2] = {"Spare", "Portrait"};
+    const char* portraitFirst[2] = {"Portrait", "Spare"};
+    const char* armFirst[3] = {"Missing", "Arm", "Root"};
+    const char* rootFirst[2] = {"Root", "Arm"};
+    struct Road {
+        const char* name;
+        uint32_t flags;
+        const char* const* cameras;
+        const char* const* bones;
+        uint32_t numBones;
+        bool keepCache;  // the next road is a hit on this one's entry
+    } roads[] = {
+        {"asynchronous", 0, spareFirst, armFirst, 3, false},
+        {"blocking", MODEL_LOAD_BLOCKING, portraitFirst, rootFirst, 2, true},
+        {"loaded cache hit", 0, spareFirst, armFirst, 3, false},
+    };
+    HMODEL__* kept = nullptr;
+    for (const Road& road : roads) {
+        const CModelCreate create = {road.flags | MODEL_LOAD_BONE_NAMES | MODEL_LOAD_CAMERA_NAMES,
+                                     nullptr, 0, road.bones, road.numBones, road.cameras, 2};
+        HMODEL__* model = ModelCreate("ordered.mdx", &create, nullptr);
+        ASSERT_NE(model, nullptr) << road.name;
+        if (!ModelIsLoaded(model, 0)) {
+            Complete(model);
+        }
+        CModelBase* data = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data)) << road.name;
+        auto* complex = static_cast<CModelComplex*>(data);
+        const CAnimData* anim = AnimFromHandle(data->m_anim)->Data();
+        ASSERT_EQ(anim->objectOrder.Count(), road.numBones) << road.name;
+        for (uint32_t i = 0; i < road.numBones; ++i) {
+            uint32_t index = anim->objectOrder[i];
+            if (std::strcmp(road.bones[i], "Missing") == 0) {
+                EXPECT_EQ(index, 0xFFFFFFFFu) << road.name;
+            } else {
+                ASSERT_LT(index, anim->obj.Count()) << road.name << " " << road.bones[i];
+                EXPECT_STREQ(anim->obj[index]->name, road.bones[i]) << road.name;
+            }
+        }
+        ASSERT_EQ(complex->m_cameras.Count(), 1u);
+        for (uint32_t id = 0; id < 2; ++id) {
+            HCAMERA__* camera = ModelGetCamera(model, id);
+            bool portrait = std::strcmp(road.cameras[id], "Portrait") == 0;
+            EXPECT_EQ(camera, portrait ? complex->m_cameras[0] : nullptr) << road.name << " id " << id;
+            if (camera != nullptr) {
+                HandleClose(reinterpret_cast<HOBJECT__*>(camera));
+            }
+        }
+        if (road.keepCache) {
+            kept = model;
+            continue;
+        }
+        Close(model);
+        if (kept != nullptr) {
+            Close(kept);
+            kept = nullptr;
+        }
+        ModelCacheFlush();
+    }
 }
 
 TEST_F(BuildCreateTest, RibbonValuesTheRibbonCannotTakeAreRefusedOnBothRoads) {
@@ -1219,6 +1335,54 @@ TEST_F(BuildCreateTest, WaitingForAModelLoadsItAndWhatItCarries) {
     ModelWaitForLoad(model, 0);
     Close(copy);
     Close(model);
+}
+
+// Loaded with its links only once every model linked at its attachment
+// points has loaded too; the model itself is loaded before that.
+TEST_F(BuildCreateTest, AModelIsLoadedWithItsLinksOnlyWhenWhatItCarriesIs) {
+    Write("bearer.mdx",
+          "version 800\nmodel B\nbone Root\n"
+          "attachment Hand parent=Root id=0 path=burden.mdx\n");
+    Write("burden.mdx", modeltest::BoxDescription(false));
+    HMODEL__* model = ModelCreate("bearer.mdx", nullptr, nullptr);
+    Complete(model);
+    EXPECT_TRUE(ModelIsLoaded(model, 0));
+    EXPECT_FALSE(ModelIsLoaded(model, 1));
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    LINKUNIQUE* link = static_cast<CModelComplex*>(data)->m_attachments[0].Head();
+    ASSERT_NE(link, nullptr);
+    Complete(link->model);
+    EXPECT_TRUE(ModelIsLoaded(model, 1));
+    Close(model);
+}
+
+// A read the reader drops at its shutdown lets go of the commands queued on
+// its model, among them the copies waiting for it, and those copies of
+// their own queues; the model stays unloaded and, once closed, gives back
+// its place among the reads in flight.
+TEST_F(BuildCreateTest, AReadDroppedByTheReaderLetsGoOfWhatWaitsForIt) {
+    Write("dropped.mdx", modeltest::BoxDescription(false));
+    HMODEL__* model = ModelCreate("dropped.mdx", nullptr, nullptr);
+    HMODEL__* copy = ModelDuplicate(model, 0);
+    HTEXTURE__* texture = TextureCreateSolid(CImVector(0xFF0A0B0Cu), nullptr);
+    auto* object = static_cast<CHandleObject*>(HandleObject(reinterpret_cast<HOBJECT__*>(texture)));
+    const int32_t references = object->m_refcount;
+    EnqueueModelCommand(ModelFromHandle(copy), MODQ_REPLACE_TEXTURE, 11u, texture, 0);
+    EXPECT_EQ(object->m_refcount, references + 1);
+    Close(copy);
+    ModelCacheFlush();
+    EXPECT_EQ(ModelLiveCount(), 3u);  // the copies are held by the model's queue
+    EXPECT_EQ(ModelAsyncPending(), 1);
+    AsyncModelLoadFailedCallback(ModelFromHandle(model));
+    EXPECT_EQ(ModelLiveCount(), 1u);
+    EXPECT_EQ(object->m_refcount, references);
+    EXPECT_FALSE(ModelIsLoaded(model, 0));
+    EXPECT_EQ(ModelFromHandle(model)->commandQueue.Head(), nullptr);
+    Close(model);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    EXPECT_EQ(ModelAsyncPending(), 0);
+    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
 }
 
 TEST_F(BuildCreateTest, AnAnimationFileIsReadOnceThroughTheAnimationCache) {
