@@ -536,6 +536,95 @@ TEST_F(BuildCreateTest, CopiesRelinkAtScaleOneAndDestroyedHoldersDarkenTheirLink
     Close(lamp);
 }
 
+// A copy of a loaded complex model: its own lights with the source's
+// records, the source's textures, colours, camera order, hit-test matrices,
+// composite geosets, light-select parameter and display models, and an
+// animation whose per-sequence state survives only with duplicate option 1.
+TEST_F(BuildCreateTest, ACopyOfAComplexModelTakesTheSourcesInstanceState) {
+    Write("original.mdx", modeltest::BoxDescription(true));
+    const char* cameras[2] = {"Spare", "Portrait"};
+    const CModelCreate create = {MODEL_LOAD_BLOCKING | MODEL_LOAD_HIT_TESTS | MODEL_LOAD_CAMERA_NAMES,
+                                 nullptr, 0, nullptr, 0, cameras, 2};
+    CStatus status;
+    HMODEL__* source = ModelCreate("original.mdx", &create, &status);
+    ASSERT_TRUE(ModelIsLoaded(source, 0)) << Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(source, &data));
+    auto* from = static_cast<CModelComplex*>(data);
+    HTEXTURE__* texture = TextureCreateSolid(CImVector(0xFF203040u), nullptr);
+    ModelReplaceTexture(source, 11, texture, 0);
+    ModelSetVertexAlpha(source, 0.5f, GxBlend_Alpha, 0);
+    int tag = 0;
+    ModelSetLightSelectCallback(source, reinterpret_cast<void*>(GxuLightSelectCallback), &tag, 0);
+    ModelShowBoundingSphere(source);
+    ModelShowCollision(source, 1);
+    ModelOptimizeVisibleGeosets(source);
+    ModelSetSequence(source, 1, 0);
+    ModelSetObjectTimeScale(source, 0, 2.0f, 0);
+    ASSERT_EQ(from->m_lights.Count(), 1u);
+    CGxLight* lit = GxuLightLock(from->m_lights[0]);
+    ASSERT_NE(lit, nullptr);
+    lit->m_dirColor = CImVector(0xFF0000FFu);
+    lit->m_range = 9.0f;
+    GxuLightUnlock(from->m_lights[0]);
+    ASSERT_EQ(from->m_hitTestMatrices.Count(), 1u);
+    from->m_hitTestMatrices[0].m30 = 42.0f;
+    const CAnim* fromAnim = AnimFromHandle(from->m_anim);
+    uint32_t scaled = 0;
+    while (scaled < fromAnim->seqInfo.Count() && fromAnim->seqInfo[scaled].timeScale != 2.0f) {
+        ++scaled;
+    }
+    ASSERT_LT(scaled, fromAnim->seqInfo.Count());
+
+    for (uint32_t options : {0u, 1u}) {
+        HMODEL__* copy = ModelDuplicate(source, options);
+        ASSERT_TRUE(IModelDerefHandle(copy, &data)) << options;
+        auto* to = static_cast<CModelComplex*>(data);
+        EXPECT_EQ(to->m_flags & MODEL_FLAG_DUP_KEEPANIM, 0u);
+        EXPECT_EQ(from->m_flags & MODEL_FLAG_DUP_KEEPANIM, 0u);
+        ASSERT_EQ(to->m_textures.Count(), from->m_textures.Count());
+        for (uint32_t i = 0; i < to->m_textures.Count(); ++i) {
+            EXPECT_EQ(to->m_textures[i].m_texture, from->m_textures[i].m_texture) << i;
+            EXPECT_EQ(to->m_textures[i].m_replaceableId, from->m_textures[i].m_replaceableId) << i;
+        }
+        ASSERT_EQ(to->m_geosetColors.Count(), 1u);
+        EXPECT_EQ(to->m_geosetColors[0].m_color.value, from->m_geosetColors[0].m_color.value);
+        void* callback = nullptr;
+        void* param = nullptr;
+        ASSERT_EQ(ModelGetLightSelectCallback(copy, &callback, &param), 1);
+        EXPECT_EQ(param, &tag);
+        EXPECT_NE(to->m_boundsDisplayModel, nullptr);
+        EXPECT_NE(to->m_boundsDisplayModel, from->m_boundsDisplayModel);
+        EXPECT_NE(to->m_collisionDisplayModel, nullptr);
+        EXPECT_NE(to->m_collisionDisplayModel, from->m_collisionDisplayModel);
+        ASSERT_EQ(to->m_instanceGeosets.Count(), from->m_instanceGeosets.Count());
+        for (uint32_t i = 0; i < to->m_instanceGeosets.Count(); ++i) {
+            EXPECT_NE(to->m_instanceGeosets[i].vertices, from->m_instanceGeosets[i].vertices);
+            EXPECT_EQ(to->m_instanceGeosets[i].numVertices, from->m_instanceGeosets[i].numVertices);
+        }
+        ASSERT_EQ(to->m_hitTestMatrices.Count(), 1u);
+        EXPECT_FLOAT_EQ(to->m_hitTestMatrices[0].m30, 42.0f);
+        HCAMERA__* camera = ModelGetCamera(copy, 1);
+        EXPECT_NE(camera, nullptr);
+        if (camera != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(camera));
+        }
+        EXPECT_EQ(ModelGetCamera(copy, 0), nullptr);
+        ASSERT_EQ(to->m_lights.Count(), 1u);
+        EXPECT_NE(to->m_lights[0], from->m_lights[0]);
+        CGxLight* copied = GxuLightLock(to->m_lights[0]);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->m_dirColor.value, 0xFF0000FFu);
+        EXPECT_FLOAT_EQ(copied->m_range, 9.0f);
+        GxuLightUnlock(to->m_lights[0]);
+        const CAnim* toAnim = AnimFromHandle(to->m_anim);
+        EXPECT_FLOAT_EQ(toAnim->seqInfo[scaled].timeScale, options == 1 ? 2.0f : 1.0f) << options;
+        Close(copy);
+    }
+    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+    Close(source);
+}
+
 TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
     Write("huge.mdx", modeltest::BoxDescription(false), 5 * 1024 * 1024);
     Write("short.mdx", modeltest::BoxDescription(false));
