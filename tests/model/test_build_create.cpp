@@ -541,12 +541,19 @@ TEST_F(BuildCreateTest, CopiesRelinkAtScaleOneAndDestroyedHoldersDarkenTheirLink
 // composite geosets, light-select parameter and display models, and an
 // animation whose per-sequence state survives only with duplicate option 1.
 TEST_F(BuildCreateTest, ACopyOfAComplexModelTakesTheSourcesInstanceState) {
-    Write("original.mdx", modeltest::BoxDescription(true));
+    // A second geoset of the same material, so the two draw as one composite.
+    Write("original.mdx", modeltest::BoxDescription(true) +
+                              "geoset material=0 radius=1 min=0,0,0 max=1,1,1\n"
+                              "vertex 0 0 1 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
+                              "vertex 1 0 1 n=0,0,1 uv=1,0 w=255,0,0,0 b=0,0,0,0\n"
+                              "vertex 0 1 1 n=0,0,1 uv=0,1 w=255,0,0,0 b=0,0,0,0\n"
+                              "batch 3 0 1 2\n");
     const char* cameras[2] = {"Spare", "Portrait"};
-    const CModelCreate create = {MODEL_LOAD_BLOCKING | MODEL_LOAD_HIT_TESTS | MODEL_LOAD_CAMERA_NAMES,
-                                 nullptr, 0, nullptr, 0, cameras, 2};
+    const CModelCreate create = {MODEL_LOAD_HIT_TESTS | MODEL_LOAD_CAMERA_NAMES, nullptr, 0, nullptr, 0, cameras, 2};
     CStatus status;
-    HMODEL__* source = ModelCreate("original.mdx", &create, &status);
+    std::unique_ptr<MDLDATA> record(new MDLDATA);
+    ASSERT_EQ(MDLFileRead("original.mdx", record.get(), &status), 1);
+    HMODEL__* source = ModelCreate(*record, &create, &status);
     ASSERT_TRUE(ModelIsLoaded(source, 0)) << Texts(status);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(source, &data));
@@ -559,6 +566,7 @@ TEST_F(BuildCreateTest, ACopyOfAComplexModelTakesTheSourcesInstanceState) {
     ModelShowBoundingSphere(source);
     ModelShowCollision(source, 1);
     ModelOptimizeVisibleGeosets(source);
+    ASSERT_EQ(from->m_instanceGeosets.Count(), 1u);
     ModelSetSequence(source, 1, 0);
     ModelSetObjectTimeScale(source, 0, 2.0f, 0);
     ASSERT_EQ(from->m_lights.Count(), 1u);
@@ -587,8 +595,11 @@ TEST_F(BuildCreateTest, ACopyOfAComplexModelTakesTheSourcesInstanceState) {
             EXPECT_EQ(to->m_textures[i].m_texture, from->m_textures[i].m_texture) << i;
             EXPECT_EQ(to->m_textures[i].m_replaceableId, from->m_textures[i].m_replaceableId) << i;
         }
-        ASSERT_EQ(to->m_geosetColors.Count(), 1u);
-        EXPECT_EQ(to->m_geosetColors[0].m_color.value, from->m_geosetColors[0].m_color.value);
+        ASSERT_EQ(to->m_geosetColors.Count(), from->m_geosetColors.Count());
+        for (uint32_t i = 0; i < to->m_geosetColors.Count(); ++i) {
+            EXPECT_EQ(to->m_geosetColors[i].m_color.value, from->m_geosetColors[i].m_color.value) << i;
+            EXPECT_EQ(to->m_geosetColors[i].m_hidden, from->m_geosetColors[i].m_hidden) << i;
+        }
         void* callback = nullptr;
         void* param = nullptr;
         ASSERT_EQ(ModelGetLightSelectCallback(copy, &callback, &param), 1);
