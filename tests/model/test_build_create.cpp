@@ -16,6 +16,7 @@
 #include "gx/GxLeaks.h"
 #include "model/IModel.h"
 #include "model/anim/AnimApi.h"
+#include "model/anim/ModelCommandsAnim.h"
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 #include "model/build/ModelCache.h"
@@ -590,50 +591,78 @@ TEST_F(BuildCreateTest, ACopyOfAComplexModelTakesTheSourcesInstanceState) {
         auto* to = static_cast<CModelComplex*>(data);
         EXPECT_EQ(to->m_flags & MODEL_FLAG_DUP_KEEPANIM, 0u);
         EXPECT_EQ(from->m_flags & MODEL_FLAG_DUP_KEEPANIM, 0u);
-        ASSERT_EQ(to->m_textures.Count(), from->m_textures.Count());
-        for (uint32_t i = 0; i < to->m_textures.Count(); ++i) {
+        EXPECT_EQ(to->m_textures.Count(), from->m_textures.Count());
+        for (uint32_t i = 0; i < std::min(to->m_textures.Count(), from->m_textures.Count()); ++i) {
             EXPECT_EQ(to->m_textures[i].m_texture, from->m_textures[i].m_texture) << i;
             EXPECT_EQ(to->m_textures[i].m_replaceableId, from->m_textures[i].m_replaceableId) << i;
         }
-        ASSERT_EQ(to->m_geosetColors.Count(), from->m_geosetColors.Count());
-        for (uint32_t i = 0; i < to->m_geosetColors.Count(); ++i) {
+        EXPECT_EQ(to->m_geosetColors.Count(), from->m_geosetColors.Count());
+        for (uint32_t i = 0; i < std::min(to->m_geosetColors.Count(), from->m_geosetColors.Count()); ++i) {
             EXPECT_EQ(to->m_geosetColors[i].m_color.value, from->m_geosetColors[i].m_color.value) << i;
             EXPECT_EQ(to->m_geosetColors[i].m_hidden, from->m_geosetColors[i].m_hidden) << i;
         }
         void* callback = nullptr;
         void* param = nullptr;
-        ASSERT_EQ(ModelGetLightSelectCallback(copy, &callback, &param), 1);
+        EXPECT_EQ(ModelGetLightSelectCallback(copy, &callback, &param), 1);
         EXPECT_EQ(param, &tag);
         EXPECT_NE(to->m_boundsDisplayModel, nullptr);
         EXPECT_NE(to->m_boundsDisplayModel, from->m_boundsDisplayModel);
         EXPECT_NE(to->m_collisionDisplayModel, nullptr);
         EXPECT_NE(to->m_collisionDisplayModel, from->m_collisionDisplayModel);
-        ASSERT_EQ(to->m_instanceGeosets.Count(), from->m_instanceGeosets.Count());
-        for (uint32_t i = 0; i < to->m_instanceGeosets.Count(); ++i) {
+        EXPECT_EQ(to->m_instanceGeosets.Count(), from->m_instanceGeosets.Count());
+        for (uint32_t i = 0; i < std::min(to->m_instanceGeosets.Count(), from->m_instanceGeosets.Count()); ++i) {
             EXPECT_NE(to->m_instanceGeosets[i].vertices, from->m_instanceGeosets[i].vertices);
             EXPECT_EQ(to->m_instanceGeosets[i].numVertices, from->m_instanceGeosets[i].numVertices);
         }
-        ASSERT_EQ(to->m_hitTestMatrices.Count(), 1u);
-        EXPECT_FLOAT_EQ(to->m_hitTestMatrices[0].m30, 42.0f);
+        EXPECT_EQ(to->m_hitTestMatrices.Count(), 1u);
+        if (to->m_hitTestMatrices.Count() == 1) {
+            EXPECT_FLOAT_EQ(to->m_hitTestMatrices[0].m30, 42.0f);
+        }
         HCAMERA__* camera = ModelGetCamera(copy, 1);
         EXPECT_NE(camera, nullptr);
         if (camera != nullptr) {
             HandleClose(reinterpret_cast<HOBJECT__*>(camera));
         }
         EXPECT_EQ(ModelGetCamera(copy, 0), nullptr);
-        ASSERT_EQ(to->m_lights.Count(), 1u);
-        EXPECT_NE(to->m_lights[0], from->m_lights[0]);
-        CGxLight* copied = GxuLightLock(to->m_lights[0]);
-        ASSERT_NE(copied, nullptr);
-        EXPECT_EQ(copied->m_dirColor.value, 0xFF0000FFu);
-        EXPECT_FLOAT_EQ(copied->m_range, 9.0f);
-        GxuLightUnlock(to->m_lights[0]);
+        EXPECT_EQ(to->m_lights.Count(), 1u);
+        if (to->m_lights.Count() == 1) {
+            EXPECT_NE(to->m_lights[0], from->m_lights[0]);
+            CGxLight* copied = GxuLightLock(to->m_lights[0]);
+            EXPECT_NE(copied, nullptr);
+            if (copied != nullptr) {
+                EXPECT_EQ(copied->m_dirColor.value, 0xFF0000FFu);
+                EXPECT_FLOAT_EQ(copied->m_range, 9.0f);
+                GxuLightUnlock(to->m_lights[0]);
+            }
+        }
         const CAnim* toAnim = AnimFromHandle(to->m_anim);
         EXPECT_FLOAT_EQ(toAnim->seqInfo[scaled].timeScale, options == 1 ? 2.0f : 1.0f) << options;
         Close(copy);
     }
     HandleClose(reinterpret_cast<HOBJECT__*>(texture));
     Close(source);
+
+    // Copies of a model still loading: made after the commands queued on it
+    // before them, keeping that state with option 1 only.
+    Write("later.mdx", modeltest::BoxDescription(true));
+    ModelSequenceInstallReplays();  // the model functions replay this time
+    HMODEL__* loading = ModelCreate("later.mdx", nullptr, nullptr);
+    ModelSetObjectTimeScale(loading, 0, 2.0f, 0);  // object 0 plays sequence 0
+    HMODEL__* plain = ModelDuplicate(loading, 0);
+    HMODEL__* keeping = ModelDuplicate(loading, 1);
+    EXPECT_EQ(ModelFromHandle(plain)->state, CMODEL_DUP_WAIT);
+    EXPECT_EQ(ModelFromHandle(keeping)->state, CMODEL_DUP_WAIT_KEEPANIM);
+    Complete(loading);
+    ModelCommandSetReplay(MODQ_SET_SEQUENCE, ReplaySequence);
+    for (HMODEL__* copy : {plain, keeping}) {
+        EXPECT_TRUE(IModelDerefHandle(copy, &data));
+        if (data != nullptr) {
+            EXPECT_FLOAT_EQ(AnimFromHandle(data->m_anim)->seqInfo[0].timeScale, copy == keeping ? 2.0f : 1.0f);
+        }
+    }
+    for (HMODEL__* h : {loading, plain, keeping}) {
+        Close(h);
+    }
 }
 
 TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
