@@ -663,6 +663,18 @@ TEST_F(BuildCreateTest, ACopyOfAComplexModelTakesTheSourcesInstanceState) {
     for (HMODEL__* h : {loading, plain, keeping}) {
         Close(h);
     }
+
+    // The simple shape copies its colours the same way.
+    Write("plain.mdx", modeltest::BoxDescription(false));
+    HMODEL__* simple = LoadBlocking("plain.mdx", &status);
+    ModelSetVertexAlpha(simple, 0.5f, GxBlend_Alpha, 0);
+    HMODEL__* simpleCopy = ModelDuplicate(simple, 0);
+    ASSERT_TRUE(IModelDerefHandle(simpleCopy, &data));
+    auto* copiedSimple = static_cast<CModelSimple*>(data);
+    ASSERT_EQ(copiedSimple->m_geosetColors.Count(), 1u);
+    EXPECT_EQ(copiedSimple->m_geosetColors[0].m_color.a(), 127);
+    Close(simpleCopy);
+    Close(simple);
 }
 
 TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
