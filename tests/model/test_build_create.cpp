@@ -541,7 +541,7 @@ TEST_F(BuildCreateTest, CopiesRelinkAtScaleOneAndDestroyedHoldersDarkenTheirLink
 // records, the source's textures, colours, camera order, hit-test matrices,
 // composite geosets, light-select parameter and display models, and an
 // animation whose per-sequence state survives only with duplicate option 1.
-TEST_F(BuildCreateTest, ACopyOfAComplexModelTakesTheSourcesInstanceState) {
+TEST_F(BuildCreateTest, CopiesTakeTheSourcesInstanceState) {
     // A second geoset of the same material, so the two draw as one composite.
     Write("original.mdx", modeltest::BoxDescription(true) +
                               "geoset material=0 radius=1 min=0,0,0 max=1,1,1\n"
