@@ -469,6 +469,7 @@ TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
                                          "material 0\nlayer\nmaterial 0\nlayer\n", true},
         {"an emitter of the first kind", "bone Root\nprem Smoke parent=Root\n", false},
         {"one camera", "camera Eye pos=1,0,0\n", true},
+        {"one hit-test shape", "bone Root\nhittest Grip parent=Root shape=1 values=1,2,3,4,0.5\n", true},
     };
     for (const auto& c : cases) {
         std::unique_ptr<MDLDATA> model(Parse("version 800\nmodel K\n" + c.body));
@@ -476,6 +477,47 @@ TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
         std::vector<uint8_t> bytes = MdlWriteBinary(*model);
         EXPECT_EQ(MdxChooseComplex(bytes.data() + 4, uint32_t(bytes.size() - 4)), c.complex) << c.name;
         EXPECT_EQ(MdlChooseComplex(*model), c.complex) << c.name;
+    }
+}
+
+// The model's own flags: the low two bits are its ground tracking, and the
+// "always animate" bit builds the animation (and what hangs on it) even when
+// the caller asked for none, on both roads.
+TEST_F(BuildCreateTest, TheModelsFlagsGiveGroundTrackingAndCanForceAnimation) {
+    const struct {
+        const char* name;
+        uint32_t flags;
+        bool animated;
+    } cases[] = {{"ground 1", 1, false}, {"ground 2, always animate", 2 | 4, true}};
+    const CModelCreate still = {MODEL_LOAD_NO_ANIMATION, nullptr, 0, nullptr, 0, nullptr, 0};
+    for (const auto& c : cases) {
+        const std::string description = modeltest::BoxDescription(true) +
+                                        "attachment Hand parent=Root id=0\npivot 0 0 0\nmodelflags " +
+                                        std::to_string(c.flags) + "\n";
+        Write("flagged.mdx", description);
+        for (bool parsed : {false, true}) {
+            CStatus status;
+            HMODEL__* model = nullptr;
+            if (parsed) {
+                std::unique_ptr<MDLDATA> record(new MDLDATA);
+                ASSERT_EQ(MDLFileRead("flagged.mdx", record.get(), &status), 1);
+                model = ModelCreate(*record, &still, &status);
+            } else {
+                const CModelCreate blocking = {still.loadFlags | MODEL_LOAD_BLOCKING, nullptr, 0, nullptr,
+                                               0,       nullptr, 0};
+                model = ModelCreate("flagged.mdx", &blocking, &status);
+            }
+            ASSERT_TRUE(ModelIsLoaded(model, 0)) << c.name << Texts(status);
+            CModelBase* data = nullptr;
+            CModelShared* shared = nullptr;
+            ASSERT_TRUE(IModelDerefHandle(model, &data, &shared));
+            EXPECT_EQ(shared->m_groundTrack, c.flags & 3) << c.name << " parsed " << parsed;
+            EXPECT_EQ(data->m_anim != nullptr, c.animated) << c.name << " parsed " << parsed;
+            EXPECT_EQ(static_cast<CModelComplex*>(data)->m_attachments.Count(), c.animated ? 1u : 0u) << c.name;
+            EXPECT_EQ(shared->m_numMatrices, c.animated ? 2u : 1u) << c.name << " parsed " << parsed;
+            Close(model);
+            ModelCacheFlush();
+        }
     }
 }
 
