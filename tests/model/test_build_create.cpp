@@ -480,6 +480,48 @@ TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
     }
 }
 
+// The model's bounds are its own unless their radius is zero; then a model
+// that needs no bounds per sequence takes its first sequence's. A model of
+// bones alone is warned about and built all the same.
+TEST_F(BuildCreateTest, BoundsComeFromTheModelOrItsFirstSequence) {
+    const std::string still = "sequence Stand 0 1000 radius=2 min=-2,-2,0 max=2,2,3\n"
+                              "sequence Walk 1000 2000 radius=5 min=-5,-5,0 max=5,5,5\n"
+                              "bone Root\npivot 0 0 0\n";
+    const struct {
+        const char* name;
+        const char* bounds;
+        float radius;
+        float maxZ;
+    } cases[] = {{"own bounds", "bounds 1.5 -1 -1 0 1 1 1\n", 1.5f, 1.0f},
+                 {"no radius: the first sequence's", "bounds 0 -1 -1 0 1 1 1\n", 2.0f, 3.0f}};
+    for (const auto& c : cases) {
+        Write("bounded.mdx", std::string("version 800\nmodel B\n") + c.bounds + still);
+        for (bool parsed : {false, true}) {
+            CStatus status;
+            HMODEL__* model = nullptr;
+            if (parsed) {
+                std::unique_ptr<MDLDATA> record(new MDLDATA);
+                ASSERT_EQ(MDLFileRead("bounded.mdx", record.get(), &status), 1);
+                model = ModelCreate(*record, nullptr, &status);
+                EXPECT_NE(Texts(status).find("File contains no geosets, lights, sound emitters, attachments, "
+                                             "cameras, particle emitters, or ribbon emitters.\n"),
+                          std::string::npos)
+                    << Texts(status);
+            } else {
+                model = LoadBlocking("bounded.mdx", &status);
+            }
+            CModelShared* shared = nullptr;
+            ASSERT_TRUE(IModelDerefHandle(model, &shared)) << c.name << Texts(status);
+            EXPECT_FLOAT_EQ(shared->m_bounds.m_radius, c.radius) << c.name << " parsed " << parsed;
+            EXPECT_FLOAT_EQ(shared->m_bounds.m_max.z, c.maxZ) << c.name << " parsed " << parsed;
+            EXPECT_FLOAT_EQ(shared->m_bounds.m_center.z, c.maxZ / 2) << c.name << " parsed " << parsed;
+            EXPECT_EQ(shared->m_sequenceBounds.Count(), 0u) << c.name;
+            Close(model);
+            ModelCacheFlush();
+        }
+    }
+}
+
 // The model's own flags: the low two bits are its ground tracking, and the
 // "always animate" bit builds the animation (and what hangs on it) even when
 // the caller asked for none, on both roads.
@@ -1035,6 +1077,10 @@ TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
 
 TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) + "/fuzz/model/rig.desc");
+    // The ribbon's own pivot, to be found at its object's new index.
+    const size_t camera = rig.find("camera Portrait");
+    ASSERT_NE(camera, std::string::npos);
+    rig.insert(camera, "pivot 4 5 6\n");
     Write("rig.mdx", rig);
     CStatus status;
     HMODEL__* fast = LoadBlocking("rig.mdx", &status);
@@ -1066,6 +1112,12 @@ TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
         EXPECT_EQ(shared->m_emitterObjects[0], 5u);
         EXPECT_EQ(shared->m_ribbonObjects[0], 7u);
         EXPECT_EQ(shared->m_pivots.Count(), 8u);
+        if (shared->m_pivots.Count() == 8u) {
+            EXPECT_FLOAT_EQ(shared->m_pivots[7].x, 4.0f);
+            EXPECT_FLOAT_EQ(shared->m_pivots[7].z, 6.0f);
+            EXPECT_FLOAT_EQ(shared->m_pivots[1].z, 1.0f);  // the hand's
+        }
+        EXPECT_EQ(shared->m_numTexMatrices, 1u);  // one texture animation
     }
     HMODEL__* copy = ModelDuplicate(fast, 0);
     CModelBase* a = nullptr;
@@ -1171,6 +1223,7 @@ TEST_F(BuildCreateTest, EachRequestTakesTheRoadOfTheFileThatExists) {
             Complete(model);
         }
         ASSERT_TRUE(ModelIsLoaded(model, 0)) << c.request;
+        EXPECT_EQ(ModelCacheCount(), 1u) << c.request;  // every road stores its model
         CModelShared* shared = nullptr;
         IModelDerefHandle(model, &shared);
         ASSERT_EQ(shared->m_numGeosets, 1u) << c.request;
