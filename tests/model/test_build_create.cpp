@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "ModelTestUtil.h"
 #include "gx/GxFixture.h"
 #include "gx/GxLeaks.h"
@@ -437,6 +439,108 @@ TEST_F(BuildCreateTest, LayersLightsAndEmittersTakeTheFilesFixedValues) {
     for (int i = 0; i < 8; ++i) {
         RibbonManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector());
     }
+}
+
+// Texture slots and layers from the file's static values, on both roads:
+// solid textures for empty paths and (with the flag) for replaceable ids,
+// the wrap bits, the development root, the shading flags, coordinates,
+// texture animation, alpha and the priority plane. A layer may name a slot
+// the model lacks: the renderer then binds no texture for it.
+TEST_F(BuildCreateTest, TextureSlotsAndLayersTakeTheFilesStaticValues) {
+    // An 8 x 8 image of 32-bit pixels.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 8;
+    tga[14] = 8;
+    tga[16] = 32;
+    tga[17] = 8;
+    tga += std::string(8 * 8 * 4, '\x7F');
+    mkdir((s_dir->Path() + "/Art").c_str(), 0755);
+    mkdir((s_dir->Path() + "/Development").c_str(), 0755);
+    mkdir((s_dir->Path() + "/Development/Art").c_str(), 0755);
+    for (const char* name :
+         {"/Art/Skin.tga", "/Art/Wall.tga", "/Development/Art/Skin.tga", "/Development/Art/Wall.tga"}) {
+        testsupport::WriteBytes(s_dir->Path() + name, tga);
+    }
+    Write("layered.mdx",
+          "version 800\nmodel T\n"
+          "texture 0 - 0\ntexture 11 Art\\Skin.tga 1\ntexture 0 Art\\Wall.tga 2\n"
+          "material 3\n"
+          "layer filter=0 texture=1 shading=0x1E1 coord=-1\n"
+          "layer filter=4 texture=2 texanim=0 coord=1 shading=0x2 alpha=0.5\n"
+          "layer filter=1 texture=7\n"
+          "texanim\n");
+    const struct {
+        const char* name;
+        uint32_t flags;
+    } cases[] = {{"plain", 0},
+                 {"solid replaceables, no animation", MODEL_LOAD_SOLID_REPLACEABLE | MODEL_LOAD_NO_ANIMATION},
+                 {"development root, lod bias", MODEL_LOAD_DEV_TEXTURE_ROOT | MODEL_LOAD_LAYER_FLAG4}};
+    HTEXTURE__* solid = TextureCreateSolid(CImVector(0u), nullptr);
+    for (const auto& c : cases) {
+        for (bool parsed : {false, true}) {
+            CStatus status;
+            const CModelCreate create = {c.flags | (parsed ? 0u : uint32_t(MODEL_LOAD_BLOCKING)), nullptr, 0,
+                                         nullptr, 0, nullptr, 0};
+            HMODEL__* model = nullptr;
+            if (parsed) {
+                std::unique_ptr<MDLDATA> record(new MDLDATA);
+                ASSERT_EQ(MDLFileRead("layered.mdx", record.get(), &status), 1);
+                model = ModelCreate(*record, &create, &status);
+            } else {
+                model = ModelCreate("layered.mdx", &create, &status);
+            }
+            const std::string at = std::string(c.name) + (parsed ? ", parsed" : ", binary") + ": " + Texts(status);
+            CModelBase* data = nullptr;
+            ASSERT_TRUE(IModelDerefHandle(model, &data)) << at;
+            auto* simple = static_cast<CModelSimple*>(data);
+            ASSERT_EQ(simple->m_textures.Count(), 3u) << at;
+            EXPECT_EQ(simple->m_textures[0].m_texture, solid) << at;
+            EXPECT_EQ(simple->m_textures[1].m_replaceableId, 11u) << at;
+            const bool solidSkin = (c.flags & MODEL_LOAD_SOLID_REPLACEABLE) != 0;
+            EXPECT_EQ(simple->m_textures[1].m_texture == solid, solidSkin) << at;
+            if (!solidSkin) {
+                CTexture* skin = TextureObject(simple->m_textures[1].m_texture);
+                ASSERT_NE(skin, nullptr) << at;
+                EXPECT_EQ(skin->gxTexFlags.WrapU(), 1u) << at;
+                EXPECT_EQ(skin->gxTexFlags.WrapV(), 0u) << at;
+            }
+            CTexture* wall = TextureObject(simple->m_textures[2].m_texture);
+            ASSERT_NE(wall, nullptr) << at;
+            EXPECT_EQ(wall->gxTexFlags.WrapU(), 0u) << at;
+            EXPECT_EQ(wall->gxTexFlags.WrapV(), 1u) << at;
+            const bool developed = (c.flags & MODEL_LOAD_DEV_TEXTURE_ROOT) != 0;
+            EXPECT_EQ(std::string(wall->name).find("Development") != std::string::npos, developed)
+                << at << " " << wall->name;
+
+            ASSERT_EQ(simple->m_materials.Count(), 1u) << at;
+            CMaterial* material = MaterialFromHandle(simple->m_materials[0]);
+            CMaterialShared* shared = material->Shared();
+            EXPECT_EQ(shared->m_priorityPlane, 3) << at;
+            ASSERT_EQ(material->m_layers.Count(), 3u) << at;
+            const CTexLayer& first = material->m_layers[0];
+            EXPECT_EQ(first.m_disables, uint32_t(LAYER_DISABLE_LIGHTING | LAYER_DISABLE_FOG | LAYER_DISABLE_DEPTHTEST |
+                                                 LAYER_DISABLE_DEPTHWRITE | LAYER_DISABLE_FALLBACK))
+                << at;
+            EXPECT_EQ(first.m_vertexFormat, 1u) << at;  // no coordinate set
+            EXPECT_EQ(first.m_stages[0].m_textureIndex, 1) << at;
+            EXPECT_EQ(first.m_alpha, 255) << at;
+            const CTexLayer& second = material->m_layers[1];
+            const CTexLayerShared& secondShared = shared->m_layers[1];
+            EXPECT_EQ(second.m_blendMode, uint32_t(GxBlend_Add)) << at;
+            EXPECT_EQ(second.m_disables, uint32_t(LAYER_DISABLE_DEPTHWRITE)) << at;
+            EXPECT_EQ(second.m_vertexFormat, 3u) << at;
+            EXPECT_EQ(second.m_alpha, 127) << at;
+            EXPECT_EQ(secondShared.m_stages[0].m_coordId, 1) << at;
+            EXPECT_EQ(secondShared.m_stages[0].m_texAnimId, 0) << at;
+            EXPECT_EQ(secondShared.m_stages[0].m_texTransform, (c.flags & MODEL_LOAD_NO_ANIMATION) ? 0u : 1u) << at;
+            EXPECT_EQ(secondShared.m_stages[0].m_coordFlags, (c.flags & MODEL_LOAD_LAYER_FLAG4) ? 3u : 1u) << at;
+            EXPECT_EQ(material->m_layers[2].m_stages[0].m_textureIndex, 7) << at;
+            Close(model);
+            ModelCacheFlush();
+        }
+    }
+    HandleClose(reinterpret_cast<HOBJECT__*>(solid));
 }
 
 // The shape a file gets: a simple model holds at most 4 materials, 4
@@ -908,7 +1012,6 @@ TEST_F(BuildCreateTest, DamagedModelDataFailsTheLoad) {
         const char* name;
         std::string description;
     } cases[] = {
-        {"texture id out of range", "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer texture=3\n"},
         {"layer alpha out of range", "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer alpha=2\n"},
         {"index past the vertices",
          "version 800\nmodel M\ngeoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 7\n"},
