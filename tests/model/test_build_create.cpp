@@ -543,6 +543,105 @@ TEST_F(BuildCreateTest, TextureSlotsAndLayersTakeTheFilesStaticValues) {
     HandleClose(reinterpret_cast<HOBJECT__*>(solid));
 }
 
+// Geoset records and colours from the file on both roads: selection group,
+// flags and colour index; the colour and alpha of a geoset animation (which
+// a binary file must store after its geosets); without animation every
+// vertex bound whole to the first matrix.
+TEST_F(BuildCreateTest, GeosetsTakeTheirRecordsAndColoursOnBothRoads) {
+    const std::string description =
+        "version 800\nmodel G\ntexture 0 - 0\nmaterial 0\nlayer\n"
+        "geoset group=3 flags=1\nvertex 0 0 0 w=128,127,0,0 b=0,1,0,0\nvertex 1 0 0\nvertex 0 1 0\n"
+        "batch 3 0 1 2\n"
+        "geoset group=7 flags=32\nvertex 0 0 1 w=255,0,0,0 b=1,0,0,0\nvertex 1 0 1\nvertex 0 1 1\n"
+        "batch 3 0 1 2\n"
+        "geosetanim 1 alpha=0.5 color=0.2,0.4,0.6\n"
+        "bone Root geoset=0\npivot 0 0 0\nbone Arm parent=Root geoset=1\npivot 1 0 0\n";
+    Write("sets.mdx", description);
+    // The same file with its geoset animations stored before its geosets.
+    {
+        std::unique_ptr<MDLDATA> model(Parse(description));
+        std::vector<uint8_t> bytes = MdlWriteBinary(*model);
+        auto find = [&bytes](const char* tag) {
+            for (size_t at = 4; at + 8 <= bytes.size();) {
+                uint32_t size = 0;
+                std::memcpy(&size, &bytes[at + 4], 4);
+                if (std::memcmp(&bytes[at], tag, 4) == 0) {
+                    return std::make_pair(at, size_t(size) + 8);
+                }
+                at += size_t(size) + 8;
+            }
+            return std::make_pair(size_t(0), size_t(0));
+        };
+        auto anims = find("GEOA");
+        ASSERT_NE(anims.second, 0u);
+        std::vector<uint8_t> chunk(bytes.begin() + long(anims.first), bytes.begin() + long(anims.first + anims.second));
+        bytes.erase(bytes.begin() + long(anims.first), bytes.begin() + long(anims.first + anims.second));
+        auto geosets = find("GEOS");
+        ASSERT_NE(geosets.second, 0u);
+        bytes.insert(bytes.begin() + long(geosets.first), chunk.begin(), chunk.end());
+        testsupport::WriteBytes(s_dir->Path() + "/early.mdx", AsString(bytes));
+        QFile::RebuildHash();
+    }
+    const struct {
+        const char* name;
+        const char* file;
+        bool parsed;
+        uint32_t flags;
+        bool animated;  // the geoset animation applies
+    } cases[] = {{"binary", "sets.mdx", false, 0, true},
+                 {"parsed", "sets.mdx", true, 0, true},
+                 {"binary, no animation", "sets.mdx", false, MODEL_LOAD_NO_ANIMATION, true},
+                 {"parsed, no animation", "sets.mdx", true, MODEL_LOAD_NO_ANIMATION, true},
+                 {"binary, animations first", "early.mdx", false, 0, false}};
+    for (const auto& c : cases) {
+        CStatus status;
+        const CModelCreate create = {c.flags | (c.parsed ? 0u : uint32_t(MODEL_LOAD_BLOCKING)), nullptr, 0, nullptr,
+                                     0, nullptr, 0};
+        HMODEL__* model = nullptr;
+        if (c.parsed) {
+            std::unique_ptr<MDLDATA> record(new MDLDATA);
+            ASSERT_EQ(MDLFileRead(c.file, record.get(), &status), 1);
+            model = ModelCreate(*record, &create, &status);
+        } else {
+            model = ModelCreate(c.file, &create, &status);
+        }
+        const std::string at = std::string(c.name) + ": " + Texts(status);
+        CModelBase* data = nullptr;
+        CModelShared* shared = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data, &shared)) << at;
+        ASSERT_EQ(shared->m_numGeosets, 2u) << at;
+        const uint32_t groups[2] = {3, 7};
+        const uint32_t flags[2] = {1, 32};
+        for (uint32_t g = 0; g < 2; ++g) {
+            const CGeosetShared& geoset = shared->m_geosets[g];
+            EXPECT_EQ(geoset.selectionGroup, groups[g]) << at;
+            EXPECT_EQ(geoset.flags, flags[g]) << at;
+            EXPECT_EQ(geoset.colorIndex, g) << at;
+        }
+        const ModelVertex& blended = shared->m_geosets[0].vertices[0];
+        const ModelVertex& onArm = shared->m_geosets[1].vertices[0];
+        if (c.flags & MODEL_LOAD_NO_ANIMATION) {
+            EXPECT_EQ(blended.weights[0], 255) << at;
+            EXPECT_EQ(blended.weights[1], 0) << at;
+            EXPECT_EQ(blended.bones[1], 0) << at;
+            EXPECT_EQ(onArm.bones[0], 0) << at;
+        } else {
+            EXPECT_EQ(blended.weights[0], 128) << at;
+            EXPECT_EQ(blended.weights[1], 127) << at;
+            EXPECT_EQ(blended.bones[1], 1) << at;
+            EXPECT_EQ(onArm.bones[0], 1) << at;
+        }
+        auto* simple = static_cast<CModelSimple*>(data);
+        ASSERT_EQ(simple->m_geosetColors.Count(), 2u) << at;
+        EXPECT_EQ(simple->m_geosetColors[0].m_color.value, 0xFFFFFFFFu) << at;
+        EXPECT_FLOAT_EQ(simple->m_geosetColors[0].m_animAlpha, 1.0f) << at;
+        EXPECT_EQ(simple->m_geosetColors[1].m_color.value, c.animated ? 0x7F996633u : 0xFFFFFFFFu) << at;
+        EXPECT_FLOAT_EQ(simple->m_geosetColors[1].m_animAlpha, c.animated ? 0.5f : 1.0f) << at;
+        Close(model);
+        ModelCacheFlush();
+    }
+}
+
 // The shape a file gets: a simple model holds at most 4 materials, 4
 // textures and 5 geosets and none of the complex kinds of record.
 TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
