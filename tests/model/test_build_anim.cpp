@@ -384,6 +384,52 @@ TEST_F(BuildAnimTest, ObjectFlagsAndBlendTimesFromTheRecords) {
     }
 }
 
+// Sequence frequencies in 2^31 fixed point (rounded, saturated, signed),
+// the instance's start time from the animation clock, blending's status
+// records, and the flag of geoset alphas that animate, on both roads.
+uint32_t g_animClock = 0;
+uint32_t AnimClock() { return g_animClock; }
+
+TEST_F(BuildAnimTest, FrequenciesStartTimeBlendingAndGeosetAlphaFlags) {
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel Q\n"
+              "sequence Half 0 100 freq=0.5\nsequence Whole 100 200 freq=1\nsequence Back 200 300 freq=-0.5\n"
+              "sequence Over 300 400 freq=3\nsequence Tiny 400 500 freq=3.4924597e-10\n"
+              "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+              "geosetanim 0 alpha=1\ntrack alpha linear\nkey 0 1\nkey 50 0\n"
+              "bone A\nbone B parent=A\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1) << Texts(status);
+    g_animClock = 987654;
+    AnimSetClockFunction(AnimClock);
+    AnimInitialize();
+    for (bool binary : {true, false}) {
+        for (uint32_t flags : {0u, 8u}) {
+            HANIM__* handle = AnimCreate(binary ? *read : *written, flags, &status, binary);
+            ASSERT_NE(handle, nullptr) << Texts(status);
+            CAnim* anim = AnimFromHandle(handle);
+            CAnimData* data = anim->Data();
+            ASSERT_EQ(data->seq.Count(), 5u);
+            const uint32_t want[5] = {0x40000000u, 0x80000000u, 0xC0000000u, 0xFFFFFFFFu, 1u};
+            for (uint32_t i = 0; i < 5; ++i) {
+                EXPECT_EQ(uint32_t(data->seq[i].frequency), want[i]) << data->seq[i].name << " " << binary;
+            }
+            EXPECT_EQ(anim->lastTime, 987654u) << binary;
+            EXPECT_TRUE(data->flags & FLAG_GEOSET_ALPHA) << binary;
+            EXPECT_EQ((anim->flags & ANIM_BLENDING) != 0, flags == 8) << binary;
+            EXPECT_EQ(anim->blendStatus.Count(), flags == 8 ? data->obj.Count() : 0u) << binary;
+            ASSERT_EQ(data->objectOrder.Count(), 2u);
+            EXPECT_EQ(data->objectOrder[0], 0u);
+            EXPECT_EQ(data->objectOrder[1], 1u);
+            HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+        }
+    }
+    AnimSetClockFunction(nullptr);
+    AnimInitialize();
+}
+
 TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     struct Case {
         const char* name;
