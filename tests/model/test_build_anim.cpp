@@ -338,18 +338,24 @@ TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
     std::unique_ptr<MDLDATA> d(
         Parse("version 800\nmodel I\nsequence S 0 100\n"
               "bone Root flags=1\n"  // a root never keeps a don't-inherit flag
-              "track translation linear\nkey 0 0,0,0\n"
+              "track translation linear\nkey 0 0,0,0\ntrack rotation linear\nkey 0 0,0,0,1\n"
               "bone Mid parent=Root flags=0x9\n"   // billboarded, keeps its flag under Root
               "bone Leaf parent=Mid flags=0x41\n"  // nothing above Mid animates past it
-              ));
+              "bone Side parent=Root flags=0x6 geoset=0 geosetanim=258\n"  // Root turns but does not grow
+              "bone Bare parent=Root geoset=-1 geosetanim=3\n"
+              "track rotation linear\nkey 0 0,0,0,1\n"));
     CStatus status;
     HANIM__* anim = AnimCreate(*d, 0, &status, false);
     ASSERT_NE(anim, nullptr) << Texts(status);
     CAnimData* data = Data(anim);
-    ASSERT_EQ(data->bones.Count(), 3u);
+    ASSERT_EQ(data->bones.Count(), 5u);
     EXPECT_EQ(data->bones[0].flags & 7, 0);
     EXPECT_EQ(data->bones[1].flags, OBJFLAG_BILLBOARD | OBJFLAG_NO_INHERIT_TRANSLATION);
     EXPECT_EQ(data->bones[2].flags, OBJFLAG_BILLBOARD_Z);
+    EXPECT_EQ(data->bones[3].flags, OBJFLAG_NO_INHERIT_ROTATION);
+    // A bone's geoset animation: the low byte of its id, none without a geoset.
+    EXPECT_EQ(data->bones[3].visibleGeoset, 2);
+    EXPECT_EQ(data->bones[4].visibleGeoset, 255);
     HandleClose(reinterpret_cast<HOBJECT__*>(anim));
 }
 
