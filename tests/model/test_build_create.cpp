@@ -1333,6 +1333,86 @@ TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     }
 }
 
+// The fixed values of a particle emitter record reach the emitter on both
+// roads; the zero-x kill and z-velocity-only flags only act on a sphere; a
+// recursion model gives at most four children; a twinkle of 0 warns once.
+TEST_F(BuildCreateTest, EmitterRecordsConfigureTheirEmitters) {
+    const std::string common =
+        " parent=Root speed=2 variation=0.25 lat=0.3 lon=0.4 gravity=1.5 zsource=0.7 life=1.5 rate=12 length=0.6"
+        " width=0.8 rows=2 columns=4 headortail=1 taillength=3 time=0.4 alpha=255,128,0 scaling=1,2,3"
+        " lifeuv=0,1,2 decayuv=2,3,1 tailuv=4,5,1 taildecayuv=6,7,1 blend=4 texture=0 priority=5 replaceable=12"
+        " fps=7 twinklescale=0.5,2 ivelscale=1.25 tumble=-1,1,-2,2,0,3 drag=0.2 rotation=0.9 wind=1,2,3,4"
+        " follow=1,0.5,3,1.5";
+    std::string many = "version 800\nmodel Many\ntexture 0 - 0\nbone Root\npivot 0 0 0\n";
+    for (int i = 0; i < 6; ++i) {
+        many += "emitter2 C" + std::to_string(i) + " parent=Root lifeuv=0,0,1 decayuv=0,0,1\npivot 0 0 0\n";
+    }
+    Write("many.mdx", many);
+    Write("emitting.mdx", "version 800\nmodel E\ntexture 0 - 0\nbone Root\npivot 0 0 0\n"
+                          "emitter2 Plane type=0 flags=0xC10000 twinkle=0 recursion=many.mdx" + common +
+                              "\npivot 0 0 0\n"
+                              "emitter2 Ball type=2 flags=0xC00000" + common + "\npivot 0 0 0\n");
+    for (bool parsed : {false, true}) {
+        CStatus status;
+        HMODEL__* model = nullptr;
+        if (parsed) {
+            std::unique_ptr<MDLDATA> record(new MDLDATA);
+            ASSERT_EQ(MDLFileRead("emitting.mdx", record.get(), &status), 1);
+            model = ModelCreate(*record, nullptr, &status);
+        } else {
+            model = LoadBlocking("emitting.mdx", &status);
+        }
+        const std::string at = std::string(parsed ? "parsed: " : "binary: ") + Texts(status);
+        CModelBase* data = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data)) << at;
+        auto* complex = static_cast<CModelComplex*>(data);
+        ASSERT_EQ(complex->m_emitters.Count(), 2u) << at;
+        size_t warnings = 0;
+        for (size_t p = Texts(status).find("Particle system with 0 twinkle"); p != std::string::npos;
+             p = Texts(status).find("Particle system with 0 twinkle", p + 1)) {
+            ++warnings;
+        }
+        EXPECT_EQ(warnings, 1u) << at;
+        auto* plane = static_cast<CPlaneParticleEmitter*>(complex->m_emitters[0]);
+        CParticleEmitter2* ball = complex->m_emitters[1];
+        EXPECT_EQ(plane->m_type, 1) << at;
+        EXPECT_EQ(ball->m_type, 2) << at;
+        EXPECT_FLOAT_EQ(plane->m_width, 0.8f) << at;
+        EXPECT_FLOAT_EQ(plane->m_length, 0.6f) << at;
+        EXPECT_FALSE(plane->Option(CParticleEmitter2::OPT_0XKILL)) << at;
+        EXPECT_FALSE(plane->Option(CParticleEmitter2::OPT_ZVELONLY)) << at;
+        EXPECT_TRUE(ball->Option(CParticleEmitter2::OPT_0XKILL)) << at;
+        EXPECT_TRUE(ball->Option(CParticleEmitter2::OPT_ZVELONLY)) << at;
+        EXPECT_TRUE(plane->Option(CParticleEmitter2::OPT_SORTZ)) << at;
+        EXPECT_FALSE(ball->Option(CParticleEmitter2::OPT_SORTZ)) << at;
+        EXPECT_EQ(plane->ChildCount(), 4u) << at;
+        EXPECT_EQ(ball->ChildCount(), 0u) << at;
+        for (CParticleEmitter2* e : {static_cast<CParticleEmitter2*>(plane), ball}) {
+            EXPECT_FLOAT_EQ(e->m_speedVariation, 0.25f) << at;
+            EXPECT_FLOAT_EQ(e->m_zSource, 0.7f) << at;
+            EXPECT_TRUE(e->Option(CParticleEmitter2::OPT_TAIL)) << at;
+            EXPECT_FALSE(e->Option(CParticleEmitter2::OPT_HEAD)) << at;
+            EXPECT_FLOAT_EQ(e->m_tailLength, 3.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_particleKeys[0].m_repeat, 2.0f) << at;
+            EXPECT_EQ(e->m_particleKeys[1].m_tailFirst, 6) << at;
+            EXPECT_EQ(e->m_particleKeys[1].m_tailLast, 7) << at;
+            EXPECT_FLOAT_EQ(e->m_particleKeys[1].m_startScale, 2.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_particleKeys[1].m_endScale, 3.0f) << at;
+            EXPECT_EQ(e->m_priorityPlane, 5) << at;
+            EXPECT_EQ(e->m_replaceableId, 12u) << at;
+            EXPECT_FLOAT_EQ(e->m_twinkleScaleRange, 1.5f) << at;
+            EXPECT_FLOAT_EQ(e->m_tumble[1], 2.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_tumble[3], 4.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_tumble[5], 3.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_windTime, 4.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_followSlope, 0.5f) << at;
+            EXPECT_FLOAT_EQ(e->m_followIntercept, 0.0f) << at;
+        }
+        Close(model);
+        FlushWithEmitters();
+    }
+}
+
 // Spline emitters the particles could not emit along are refused with the
 // model: no segment, a point that is not a number or far out of range, or a
 // last segment of no length (where draws at the spline's end land).
