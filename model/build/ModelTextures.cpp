@@ -124,11 +124,6 @@ HMATERIAL__** SizeMaterials(CModelBase* model, uint32_t count, CStatus* status) 
     return simple->m_materials.Ptr();
 }
 
-uint32_t TextureCount(const CModelBase* model) {
-    return model->IsComplex() ? static_cast<const CModelComplex*>(model)->m_textures.Count()
-                              : static_cast<const CModelSimple*>(model)->m_textures.Count();
-}
-
 }  // namespace
 
 HTEXTURE__* LoadModelTexture(const char* path, uint32_t loadFlags, CGxTexFlags flags, CStatus* status) {
@@ -176,7 +171,6 @@ bool MdlReadLoadMaterials(const MDLDATA& data, uint32_t loadFlags, CModelBase* m
     if (materials == nullptr && count != 0) {
         return false;
     }
-    uint32_t textures = TextureCount(model);
     for (uint32_t m = 0; m < count; ++m) {
         const MDLMATERIALSECTION& src = data.m_materials[m];
         auto* material = new (__FILE__, __LINE__) CMaterial;
@@ -189,10 +183,6 @@ bool MdlReadLoadMaterials(const MDLDATA& data, uint32_t loadFlags, CModelBase* m
         materials[m] = MaterialHandleCreate(material);
         for (uint32_t l = 0; l < layers; ++l) {
             const MDLTEXLAYER& layer = src.m_layers[l];
-            if (layer.m_textureId >= textures) {
-                status->Add(STATUS_FATAL, "Texture layer names texture %u of %u.\n", layer.m_textureId, textures);
-                return false;
-            }
             FillLayer(layer.m_filterMode, layer.m_shading, layer.m_textureId, layer.m_textureAnimId, layer.m_coordId,
                       loadFlags, material->m_layers[l], shared->m_layers[l]);
             if (!ModelFloatToByte(layer.m_alpha * 255.0f, &material->m_layers[l].m_alpha)) {

@@ -600,6 +600,7 @@ TEST_F(AnimModelTest, RecordedSequenceFamilyReplaysWithItsArguments) {
     CAnim* unique = AnimFromHandle(ModelFromHandle(model)->data->m_anim);
     CAnimData* shared = unique->Data();
     EXPECT_EQ(unique->status[0]->base.seqIndex, 1);  // the split body of object 0
+    EXPECT_TRUE(unique->flags & ANIM_SKIP_NEXT_ADVANCE);  // the fidget's flags came back too
     EXPECT_TRUE(shared->seq[1].flags & SEQ_FOOTSTEP);
     ASSERT_EQ(unique->lookAtTarget.Count(), 1u);
     EXPECT_FLOAT_EQ(unique->lookAtTarget[0].y, 1.0f);  // stored of unit length
@@ -752,6 +753,20 @@ TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
     rigtest::Finish(other, rigtest::RigOptions());
     ModelGetNumLinkedAtPoint(other, 0, &count);
     EXPECT_EQ(count, 0u);
+    // And removing one link.
+    HMODEL__* third = rigtest::NewLoadingModel();
+    ModelAddLink(third, 0, a, 1.0f);
+    ModelAddLink(third, 0, b, 1.0f);
+    EXPECT_EQ(ModelRemoveLink(third, 0, a), 1);
+    rigtest::Finish(third, rigtest::RigOptions());
+    ASSERT_EQ(ModelGetNumLinkedAtPoint(third, 0, &count), 1);
+    EXPECT_EQ(count, 1u);
+    room = 2;
+    ModelGetLinkPoint(third, 0, list, &room);
+    ASSERT_EQ(room, 1u);
+    EXPECT_EQ(list[0], b);
+    ModelHandleClose(list[0]);
+    ModelHandleClose(third);
     for (HMODEL__* m : {parent, a, b, other}) {
         ModelHandleClose(m);
     }

@@ -353,24 +353,24 @@ TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
     std::unique_ptr<MDLDATA> d(
         Parse("version 800\nmodel I\nsequence S 0 100\n"
               "bone Root flags=1\n"  // a root never keeps a don't-inherit flag
-              "track translation linear\nkey 0 0,0,0\n"
+              "track translation linear\nkey 0 0,0,0\ntrack rotation linear\nkey 0 0,0,0,1\n"
               "bone Mid parent=Root flags=0x9\n"   // billboarded, keeps its flag under Root
               "bone Leaf parent=Mid flags=0x41\n"  // nothing above Mid animates past it
-              "bone Turn\ntrack rotation linear\nkey 0 0,0,0,1\n"
-              "bone Rider parent=Turn flags=0x6\n"  // rotation turns above it, scaling does not
-              ));
+              "bone Side parent=Root flags=0x6 geoset=0 geosetanim=258\n"  // Root turns but does not grow
+              "bone Bare parent=Root geoset=-1 geosetanim=3\n"
+              "track rotation linear\nkey 0 0,0,0,1\n"));
     CStatus status;
-    // Asked to blend, the instance keeps a blend record per object.
-    HANIM__* anim = AnimCreate(*d, 8, &status, false);
+    HANIM__* anim = AnimCreate(*d, 0, &status, false);
     ASSERT_NE(anim, nullptr) << Texts(status);
     CAnimData* data = Data(anim);
     ASSERT_EQ(data->bones.Count(), 5u);
     EXPECT_EQ(data->bones[0].flags & 7, 0);
     EXPECT_EQ(data->bones[1].flags, OBJFLAG_BILLBOARD | OBJFLAG_NO_INHERIT_TRANSLATION);
     EXPECT_EQ(data->bones[2].flags, OBJFLAG_BILLBOARD_Z);
-    EXPECT_EQ(data->bones[4].flags, OBJFLAG_NO_INHERIT_ROTATION);
-    EXPECT_TRUE(AnimFromHandle(anim)->flags & ANIM_BLENDING);
-    EXPECT_EQ(AnimFromHandle(anim)->blendStatus.Count(), 5u);
+    EXPECT_EQ(data->bones[3].flags, OBJFLAG_NO_INHERIT_ROTATION);
+    // A bone's geoset animation: the low byte of its id, none without a geoset.
+    EXPECT_EQ(data->bones[3].visibleGeoset, 2);
+    EXPECT_EQ(data->bones[4].visibleGeoset, 255);
     HandleClose(reinterpret_cast<HOBJECT__*>(anim));
 }
 
@@ -405,22 +405,50 @@ TEST_F(BuildAnimTest, ObjectFlagsAndBlendTimesFromTheRecords) {
     }
 }
 
-// A sequence's share of the random choice is its fraction of 2^31, rounded
-// half away from zero; a negative one wraps as a signed share.
-TEST_F(BuildAnimTest, SequenceFrequenciesBecomeSharesOfTwoToThe31) {
-    std::unique_ptr<MDLDATA> d(Parse("version 800\nmodel Q\nsequence S 0 100\nbone A\n"));
-    const struct {
-        float frequency;
-        uint32_t share;
-    } rows[] = {{0.5f, 0x40000000u}, {1.5f / 2147483648.0f, 2u}, {-0.25f, 0xE0000000u}, {0.0f, 0u}};
-    for (const auto& row : rows) {
-        d->m_sequences[0].m_frequency = row.frequency;
-        CStatus status;
-        HANIM__* anim = AnimCreate(*d, 0, &status, false);
-        ASSERT_NE(anim, nullptr) << Texts(status);
-        EXPECT_EQ(uint32_t(Data(anim)->seq[0].frequency), row.share) << row.frequency;
-        HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+// Sequence frequencies in 2^31 fixed point (rounded, saturated, signed),
+// the instance's start time from the animation clock, blending's status
+// records, and the flag of geoset alphas that animate, on both roads.
+uint32_t g_animClock = 0;
+uint32_t AnimClock() { return g_animClock; }
+
+TEST_F(BuildAnimTest, FrequenciesStartTimeBlendingAndGeosetAlphaFlags) {
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel Q\n"
+              "sequence Half 0 100 freq=0.5\nsequence Whole 100 200 freq=1\nsequence Back 200 300 freq=-0.5\n"
+              "sequence Over 300 400 freq=3\nsequence Tiny 400 500 freq=3.4924597e-10\n"
+              "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+              "geosetanim 0 alpha=1\ntrack alpha linear\nkey 0 1\nkey 50 0\n"
+              "bone A\nbone B parent=A\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1) << Texts(status);
+    g_animClock = 987654;
+    AnimSetClockFunction(AnimClock);
+    AnimInitialize();
+    for (bool binary : {true, false}) {
+        for (uint32_t flags : {0u, 8u}) {
+            HANIM__* handle = AnimCreate(binary ? *read : *written, flags, &status, binary);
+            ASSERT_NE(handle, nullptr) << Texts(status);
+            CAnim* anim = AnimFromHandle(handle);
+            CAnimData* data = anim->Data();
+            ASSERT_EQ(data->seq.Count(), 5u);
+            const uint32_t want[5] = {0x40000000u, 0x80000000u, 0xC0000000u, 0xFFFFFFFFu, 1u};
+            for (uint32_t i = 0; i < 5; ++i) {
+                EXPECT_EQ(uint32_t(data->seq[i].frequency), want[i]) << data->seq[i].name << " " << binary;
+            }
+            EXPECT_EQ(anim->lastTime, 987654u) << binary;
+            EXPECT_TRUE(data->flags & FLAG_GEOSET_ALPHA) << binary;
+            EXPECT_EQ((anim->flags & ANIM_BLENDING) != 0, flags == 8) << binary;
+            EXPECT_EQ(anim->blendStatus.Count(), flags == 8 ? data->obj.Count() : 0u) << binary;
+            ASSERT_EQ(data->objectOrder.Count(), 2u);
+            EXPECT_EQ(data->objectOrder[0], 0u);
+            EXPECT_EQ(data->objectOrder[1], 1u);
+            HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+        }
     }
+    AnimSetClockFunction(nullptr);
+    AnimInitialize();
 }
 
 // Any one animated thing keeps the animation; without one it is static and

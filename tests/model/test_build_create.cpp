@@ -6,15 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "ModelTestUtil.h"
 #include "gx/GxFixture.h"
 #include "gx/GxLeaks.h"
 #include "model/IModel.h"
 #include "model/anim/AnimApi.h"
+#include "model/anim/ModelCommandsAnim.h"
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 #include "model/build/ModelCache.h"
@@ -247,6 +251,17 @@ TEST_F(BuildCreateTest, CompletionOrderIsTheReadersAndTheCacheAnswersAtOnce) {
 // with one message; entries somebody holds move to the tail with a fresh
 // time; a time that wrapped past 0 still counts as later.
 TEST_F(BuildCreateTest, IdleCacheEntriesExpireFourAtATime) {
+    // An entry nobody holds stays until 30000 ms after it was stored.
+    Write("fresh.mdx", modeltest::BoxDescription(false));
+    const uint32_t before = OsGetAsyncTimeMsPrecise();
+    HMODEL__* fresh = ModelCreate("fresh.mdx", nullptr, nullptr);
+    const uint32_t after = OsGetAsyncTimeMsPrecise();
+    Complete(fresh);
+    Close(fresh);
+    EXPECT_EQ(ModelCacheUpdate(before + 29999, 0, nullptr), 0);
+    EXPECT_EQ(ModelCacheCount(), 1u);
+    EXPECT_EQ(ModelCacheUpdate(after + 30000, 0, nullptr), 1);
+    EXPECT_EQ(ModelCacheCount(), 0u);
     std::vector<HMODEL__*> models;
     for (int i = 0; i < 6; ++i) {
         std::string name = "idle" + std::to_string(i) + ".mdx";
@@ -426,6 +441,207 @@ TEST_F(BuildCreateTest, LayersLightsAndEmittersTakeTheFilesFixedValues) {
     }
 }
 
+// Texture slots and layers from the file's static values, on both roads:
+// solid textures for empty paths and (with the flag) for replaceable ids,
+// the wrap bits, the development root, the shading flags, coordinates,
+// texture animation, alpha and the priority plane. A layer may name a slot
+// the model lacks: the renderer then binds no texture for it.
+TEST_F(BuildCreateTest, TextureSlotsAndLayersTakeTheFilesStaticValues) {
+    // An 8 x 8 image of 32-bit pixels.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 8;
+    tga[14] = 8;
+    tga[16] = 32;
+    tga[17] = 8;
+    tga += std::string(8 * 8 * 4, '\x7F');
+    mkdir((s_dir->Path() + "/Art").c_str(), 0755);
+    mkdir((s_dir->Path() + "/Development").c_str(), 0755);
+    mkdir((s_dir->Path() + "/Development/Art").c_str(), 0755);
+    for (const char* name :
+         {"/Art/Skin.tga", "/Art/Wall.tga", "/Development/Art/Skin.tga", "/Development/Art/Wall.tga"}) {
+        testsupport::WriteBytes(s_dir->Path() + name, tga);
+    }
+    Write("layered.mdx",
+          "version 800\nmodel T\n"
+          "texture 0 - 0\ntexture 11 Art\\Skin.tga 1\ntexture 0 Art\\Wall.tga 2\n"
+          "material 3\n"
+          "layer filter=0 texture=1 shading=0x1E1 coord=-1\n"
+          "layer filter=4 texture=2 texanim=0 coord=1 shading=0x2 alpha=0.5\n"
+          "layer filter=1 texture=7\n"
+          "texanim\n");
+    const struct {
+        const char* name;
+        uint32_t flags;
+    } cases[] = {{"plain", 0},
+                 {"solid replaceables, no animation", MODEL_LOAD_SOLID_REPLACEABLE | MODEL_LOAD_NO_ANIMATION},
+                 {"development root, lod bias", MODEL_LOAD_DEV_TEXTURE_ROOT | MODEL_LOAD_LAYER_FLAG4}};
+    HTEXTURE__* solid = TextureCreateSolid(CImVector(0u), nullptr);
+    for (const auto& c : cases) {
+        for (bool parsed : {false, true}) {
+            CStatus status;
+            const CModelCreate create = {c.flags | (parsed ? 0u : uint32_t(MODEL_LOAD_BLOCKING)), nullptr, 0,
+                                         nullptr, 0, nullptr, 0};
+            HMODEL__* model = nullptr;
+            if (parsed) {
+                std::unique_ptr<MDLDATA> record(new MDLDATA);
+                ASSERT_EQ(MDLFileRead("layered.mdx", record.get(), &status), 1);
+                model = ModelCreate(*record, &create, &status);
+            } else {
+                model = ModelCreate("layered.mdx", &create, &status);
+            }
+            const std::string at = std::string(c.name) + (parsed ? ", parsed" : ", binary") + ": " + Texts(status);
+            CModelBase* data = nullptr;
+            ASSERT_TRUE(IModelDerefHandle(model, &data)) << at;
+            auto* simple = static_cast<CModelSimple*>(data);
+            ASSERT_EQ(simple->m_textures.Count(), 3u) << at;
+            EXPECT_EQ(simple->m_textures[0].m_texture, solid) << at;
+            EXPECT_EQ(simple->m_textures[1].m_replaceableId, 11u) << at;
+            const bool solidSkin = (c.flags & MODEL_LOAD_SOLID_REPLACEABLE) != 0;
+            EXPECT_EQ(simple->m_textures[1].m_texture == solid, solidSkin) << at;
+            if (!solidSkin) {
+                CTexture* skin = TextureObject(simple->m_textures[1].m_texture);
+                ASSERT_NE(skin, nullptr) << at;
+                EXPECT_EQ(skin->gxTexFlags.WrapU(), 1u) << at;
+                EXPECT_EQ(skin->gxTexFlags.WrapV(), 0u) << at;
+            }
+            CTexture* wall = TextureObject(simple->m_textures[2].m_texture);
+            ASSERT_NE(wall, nullptr) << at;
+            EXPECT_EQ(wall->gxTexFlags.WrapU(), 0u) << at;
+            EXPECT_EQ(wall->gxTexFlags.WrapV(), 1u) << at;
+            const bool developed = (c.flags & MODEL_LOAD_DEV_TEXTURE_ROOT) != 0;
+            EXPECT_EQ(std::string(wall->name).find("Development") != std::string::npos, developed)
+                << at << " " << wall->name;
+
+            ASSERT_EQ(simple->m_materials.Count(), 1u) << at;
+            CMaterial* material = MaterialFromHandle(simple->m_materials[0]);
+            CMaterialShared* shared = material->Shared();
+            EXPECT_EQ(shared->m_priorityPlane, 3) << at;
+            ASSERT_EQ(material->m_layers.Count(), 3u) << at;
+            const CTexLayer& first = material->m_layers[0];
+            EXPECT_EQ(first.m_disables, uint32_t(LAYER_DISABLE_LIGHTING | LAYER_DISABLE_FOG | LAYER_DISABLE_DEPTHTEST |
+                                                 LAYER_DISABLE_DEPTHWRITE | LAYER_DISABLE_FALLBACK))
+                << at;
+            EXPECT_EQ(first.m_vertexFormat, 1u) << at;  // no coordinate set
+            EXPECT_EQ(first.m_stages[0].m_textureIndex, 1) << at;
+            EXPECT_EQ(first.m_alpha, 255) << at;
+            const CTexLayer& second = material->m_layers[1];
+            const CTexLayerShared& secondShared = shared->m_layers[1];
+            EXPECT_EQ(second.m_blendMode, uint32_t(GxBlend_Add)) << at;
+            EXPECT_EQ(second.m_disables, uint32_t(LAYER_DISABLE_DEPTHWRITE)) << at;
+            EXPECT_EQ(second.m_vertexFormat, 3u) << at;
+            EXPECT_EQ(second.m_alpha, 127) << at;
+            EXPECT_EQ(secondShared.m_stages[0].m_coordId, 1) << at;
+            EXPECT_EQ(secondShared.m_stages[0].m_texAnimId, 0) << at;
+            EXPECT_EQ(secondShared.m_stages[0].m_texTransform, (c.flags & MODEL_LOAD_NO_ANIMATION) ? 0u : 1u) << at;
+            EXPECT_EQ(secondShared.m_stages[0].m_coordFlags, (c.flags & MODEL_LOAD_LAYER_FLAG4) ? 3u : 1u) << at;
+            EXPECT_EQ(material->m_layers[2].m_stages[0].m_textureIndex, 7) << at;
+            Close(model);
+            ModelCacheFlush();
+        }
+    }
+    HandleClose(reinterpret_cast<HOBJECT__*>(solid));
+}
+
+// Geoset records and colours from the file on both roads: selection group,
+// flags and colour index; the colour and alpha of a geoset animation (which
+// a binary file must store after its geosets); without animation every
+// vertex bound whole to the first matrix.
+TEST_F(BuildCreateTest, GeosetsTakeTheirRecordsAndColoursOnBothRoads) {
+    const std::string description =
+        "version 800\nmodel G\ntexture 0 - 0\nmaterial 0\nlayer\n"
+        "geoset group=3 flags=1\nvertex 0 0 0 w=128,127,0,0 b=0,1,0,0\nvertex 1 0 0\nvertex 0 1 0\n"
+        "batch 3 0 1 2\n"
+        "geoset group=7 flags=32\nvertex 0 0 1 w=255,0,0,0 b=1,0,0,0\nvertex 1 0 1\nvertex 0 1 1\n"
+        "batch 3 0 1 2\n"
+        "geosetanim 1 alpha=0.5 color=0.2,0.4,0.6\n"
+        "bone Root geoset=0\npivot 0 0 0\nbone Arm parent=Root geoset=1\npivot 1 0 0\n";
+    Write("sets.mdx", description);
+    // The same file with its geoset animations stored before its geosets.
+    {
+        std::unique_ptr<MDLDATA> model(Parse(description));
+        std::vector<uint8_t> bytes = MdlWriteBinary(*model);
+        auto find = [&bytes](const char* tag) {
+            for (size_t at = 4; at + 8 <= bytes.size();) {
+                uint32_t size = 0;
+                std::memcpy(&size, &bytes[at + 4], 4);
+                if (std::memcmp(&bytes[at], tag, 4) == 0) {
+                    return std::make_pair(at, size_t(size) + 8);
+                }
+                at += size_t(size) + 8;
+            }
+            return std::make_pair(size_t(0), size_t(0));
+        };
+        auto anims = find("GEOA");
+        ASSERT_NE(anims.second, 0u);
+        std::vector<uint8_t> chunk(bytes.begin() + long(anims.first), bytes.begin() + long(anims.first + anims.second));
+        bytes.erase(bytes.begin() + long(anims.first), bytes.begin() + long(anims.first + anims.second));
+        auto geosets = find("GEOS");
+        ASSERT_NE(geosets.second, 0u);
+        bytes.insert(bytes.begin() + long(geosets.first), chunk.begin(), chunk.end());
+        testsupport::WriteBytes(s_dir->Path() + "/early.mdx", AsString(bytes));
+        QFile::RebuildHash();
+    }
+    const struct {
+        const char* name;
+        const char* file;
+        bool parsed;
+        uint32_t flags;
+        bool animated;  // the geoset animation applies
+    } cases[] = {{"binary", "sets.mdx", false, 0, true},
+                 {"parsed", "sets.mdx", true, 0, true},
+                 {"binary, no animation", "sets.mdx", false, MODEL_LOAD_NO_ANIMATION, true},
+                 {"parsed, no animation", "sets.mdx", true, MODEL_LOAD_NO_ANIMATION, true},
+                 {"binary, animations first", "early.mdx", false, 0, false}};
+    for (const auto& c : cases) {
+        CStatus status;
+        const CModelCreate create = {c.flags | (c.parsed ? 0u : uint32_t(MODEL_LOAD_BLOCKING)), nullptr, 0, nullptr,
+                                     0, nullptr, 0};
+        HMODEL__* model = nullptr;
+        if (c.parsed) {
+            std::unique_ptr<MDLDATA> record(new MDLDATA);
+            ASSERT_EQ(MDLFileRead(c.file, record.get(), &status), 1);
+            model = ModelCreate(*record, &create, &status);
+        } else {
+            model = ModelCreate(c.file, &create, &status);
+        }
+        const std::string at = std::string(c.name) + ": " + Texts(status);
+        CModelBase* data = nullptr;
+        CModelShared* shared = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data, &shared)) << at;
+        ASSERT_EQ(shared->m_numGeosets, 2u) << at;
+        const uint32_t groups[2] = {3, 7};
+        const uint32_t flags[2] = {1, 32};
+        for (uint32_t g = 0; g < 2; ++g) {
+            const CGeosetShared& geoset = shared->m_geosets[g];
+            EXPECT_EQ(geoset.selectionGroup, groups[g]) << at;
+            EXPECT_EQ(geoset.flags, flags[g]) << at;
+            EXPECT_EQ(geoset.colorIndex, g) << at;
+        }
+        const ModelVertex& blended = shared->m_geosets[0].vertices[0];
+        const ModelVertex& onArm = shared->m_geosets[1].vertices[0];
+        if (c.flags & MODEL_LOAD_NO_ANIMATION) {
+            EXPECT_EQ(blended.weights[0], 255) << at;
+            EXPECT_EQ(blended.weights[1], 0) << at;
+            EXPECT_EQ(blended.bones[1], 0) << at;
+            EXPECT_EQ(onArm.bones[0], 0) << at;
+        } else {
+            EXPECT_EQ(blended.weights[0], 128) << at;
+            EXPECT_EQ(blended.weights[1], 127) << at;
+            EXPECT_EQ(blended.bones[1], 1) << at;
+            EXPECT_EQ(onArm.bones[0], 1) << at;
+        }
+        auto* simple = static_cast<CModelSimple*>(data);
+        ASSERT_EQ(simple->m_geosetColors.Count(), 2u) << at;
+        EXPECT_EQ(simple->m_geosetColors[0].m_color.value, 0xFFFFFFFFu) << at;
+        EXPECT_FLOAT_EQ(simple->m_geosetColors[0].m_animAlpha, 1.0f) << at;
+        EXPECT_EQ(simple->m_geosetColors[1].m_color.value, c.animated ? 0x7F996633u : 0xFFFFFFFFu) << at;
+        EXPECT_FLOAT_EQ(simple->m_geosetColors[1].m_animAlpha, c.animated ? 0.5f : 1.0f) << at;
+        Close(model);
+        ModelCacheFlush();
+    }
+}
+
 // The shape a file gets: a simple model holds at most 4 materials, 4
 // textures and 5 geosets and none of the complex kinds of record.
 TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
@@ -456,6 +672,7 @@ TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
                                          "material 0\nlayer\nmaterial 0\nlayer\n", true},
         {"an emitter of the first kind", "bone Root\nprem Smoke parent=Root\n", false},
         {"one camera", "camera Eye pos=1,0,0\n", true},
+        {"one hit-test shape", "bone Root\nhittest Grip parent=Root shape=1 values=1,2,3,4,0.5\n", true},
     };
     for (const auto& c : cases) {
         std::unique_ptr<MDLDATA> model(Parse("version 800\nmodel K\n" + c.body));
@@ -463,6 +680,89 @@ TEST_F(BuildCreateTest, SimpleOrComplexByTheFilesCounts) {
         std::vector<uint8_t> bytes = MdlWriteBinary(*model);
         EXPECT_EQ(MdxChooseComplex(bytes.data() + 4, uint32_t(bytes.size() - 4)), c.complex) << c.name;
         EXPECT_EQ(MdlChooseComplex(*model), c.complex) << c.name;
+    }
+}
+
+// The model's bounds are its own unless their radius is zero; then a model
+// that needs no bounds per sequence takes its first sequence's. A model of
+// bones alone is warned about and built all the same.
+TEST_F(BuildCreateTest, BoundsComeFromTheModelOrItsFirstSequence) {
+    const std::string still = "sequence Stand 0 1000 radius=2 min=-2,-2,0 max=2,2,3\n"
+                              "sequence Walk 1000 2000 radius=5 min=-5,-5,0 max=5,5,5\n"
+                              "bone Root\npivot 0 0 0\n";
+    const struct {
+        const char* name;
+        const char* bounds;
+        float radius;
+        float maxZ;
+    } cases[] = {{"own bounds", "bounds 1.5 -1 -1 0 1 1 1\n", 1.5f, 1.0f},
+                 {"no radius: the first sequence's", "bounds 0 -1 -1 0 1 1 1\n", 2.0f, 3.0f}};
+    for (const auto& c : cases) {
+        Write("bounded.mdx", std::string("version 800\nmodel B\n") + c.bounds + still);
+        for (bool parsed : {false, true}) {
+            CStatus status;
+            HMODEL__* model = nullptr;
+            if (parsed) {
+                std::unique_ptr<MDLDATA> record(new MDLDATA);
+                ASSERT_EQ(MDLFileRead("bounded.mdx", record.get(), &status), 1);
+                model = ModelCreate(*record, nullptr, &status);
+                EXPECT_NE(Texts(status).find("File contains no geosets, lights, sound emitters, attachments, "
+                                             "cameras, particle emitters, or ribbon emitters.\n"),
+                          std::string::npos)
+                    << Texts(status);
+            } else {
+                model = LoadBlocking("bounded.mdx", &status);
+            }
+            CModelShared* shared = nullptr;
+            ASSERT_TRUE(IModelDerefHandle(model, &shared)) << c.name << Texts(status);
+            EXPECT_FLOAT_EQ(shared->m_bounds.m_radius, c.radius) << c.name << " parsed " << parsed;
+            EXPECT_FLOAT_EQ(shared->m_bounds.m_max.z, c.maxZ) << c.name << " parsed " << parsed;
+            EXPECT_FLOAT_EQ(shared->m_bounds.m_center.z, c.maxZ / 2) << c.name << " parsed " << parsed;
+            EXPECT_EQ(shared->m_sequenceBounds.Count(), 0u) << c.name;
+            Close(model);
+            ModelCacheFlush();
+        }
+    }
+}
+
+// The model's own flags: the low two bits are its ground tracking, and the
+// "always animate" bit builds the animation (and what hangs on it) even when
+// the caller asked for none, on both roads.
+TEST_F(BuildCreateTest, TheModelsFlagsGiveGroundTrackingAndCanForceAnimation) {
+    const struct {
+        const char* name;
+        uint32_t flags;
+        bool animated;
+    } cases[] = {{"ground 1", 1, false}, {"ground 2, always animate", 2 | 4, true}};
+    const CModelCreate still = {MODEL_LOAD_NO_ANIMATION, nullptr, 0, nullptr, 0, nullptr, 0};
+    for (const auto& c : cases) {
+        const std::string description = modeltest::BoxDescription(true) +
+                                        "attachment Hand parent=Root id=0\npivot 0 0 0\nmodelflags " +
+                                        std::to_string(c.flags) + "\n";
+        Write("flagged.mdx", description);
+        for (bool parsed : {false, true}) {
+            CStatus status;
+            HMODEL__* model = nullptr;
+            if (parsed) {
+                std::unique_ptr<MDLDATA> record(new MDLDATA);
+                ASSERT_EQ(MDLFileRead("flagged.mdx", record.get(), &status), 1);
+                model = ModelCreate(*record, &still, &status);
+            } else {
+                const CModelCreate blocking = {still.loadFlags | MODEL_LOAD_BLOCKING, nullptr, 0, nullptr,
+                                               0,       nullptr, 0};
+                model = ModelCreate("flagged.mdx", &blocking, &status);
+            }
+            ASSERT_TRUE(ModelIsLoaded(model, 0)) << c.name << Texts(status);
+            CModelBase* data = nullptr;
+            CModelShared* shared = nullptr;
+            ASSERT_TRUE(IModelDerefHandle(model, &data, &shared));
+            EXPECT_EQ(shared->m_groundTrack, c.flags & 3) << c.name << " parsed " << parsed;
+            EXPECT_EQ(data->m_anim != nullptr, c.animated) << c.name << " parsed " << parsed;
+            EXPECT_EQ(static_cast<CModelComplex*>(data)->m_attachments.Count(), c.animated ? 1u : 0u) << c.name;
+            EXPECT_EQ(shared->m_numMatrices, c.animated ? 2u : 1u) << c.name << " parsed " << parsed;
+            Close(model);
+            ModelCacheFlush();
+        }
     }
 }
 
@@ -524,12 +824,163 @@ TEST_F(BuildCreateTest, CopiesRelinkAtScaleOneAndDestroyedHoldersDarkenTheirLink
     Close(lamp);
 }
 
+// A copy of a loaded complex model: its own lights with the source's
+// records, the source's textures, colours, camera order, hit-test matrices,
+// composite geosets, light-select parameter and display models, and an
+// animation whose per-sequence state survives only with duplicate option 1.
+TEST_F(BuildCreateTest, CopiesTakeTheSourcesInstanceState) {
+    // A second geoset of the same material, so the two draw as one composite.
+    Write("original.mdx", modeltest::BoxDescription(true) +
+                              "geoset material=0 radius=1 min=0,0,0 max=1,1,1\n"
+                              "vertex 0 0 1 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
+                              "vertex 1 0 1 n=0,0,1 uv=1,0 w=255,0,0,0 b=0,0,0,0\n"
+                              "vertex 0 1 1 n=0,0,1 uv=0,1 w=255,0,0,0 b=0,0,0,0\n"
+                              "batch 3 0 1 2\n");
+    const char* cameras[2] = {"Spare", "Portrait"};
+    const CModelCreate create = {MODEL_LOAD_HIT_TESTS | MODEL_LOAD_CAMERA_NAMES, nullptr, 0, nullptr, 0, cameras, 2};
+    CStatus status;
+    std::unique_ptr<MDLDATA> record(new MDLDATA);
+    ASSERT_EQ(MDLFileRead("original.mdx", record.get(), &status), 1);
+    HMODEL__* source = ModelCreate(*record, &create, &status);
+    ASSERT_TRUE(ModelIsLoaded(source, 0)) << Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(source, &data));
+    auto* from = static_cast<CModelComplex*>(data);
+    HTEXTURE__* texture = TextureCreateSolid(CImVector(0xFF203040u), nullptr);
+    ModelReplaceTexture(source, 11, texture, 0);
+    ModelSetVertexAlpha(source, 0.5f, GxBlend_Alpha, 0);
+    int tag = 0;
+    ModelSetLightSelectCallback(source, reinterpret_cast<void*>(GxuLightSelectCallback), &tag, 0);
+    ModelShowBoundingSphere(source);
+    ModelShowCollision(source, 1);
+    ModelOptimizeVisibleGeosets(source);
+    ASSERT_EQ(from->m_instanceGeosets.Count(), 1u);
+    ModelSetSequence(source, 1, 0);
+    ModelSetObjectTimeScale(source, 0, 2.0f, 0);
+    ASSERT_EQ(from->m_lights.Count(), 1u);
+    CGxLight* lit = GxuLightLock(from->m_lights[0]);
+    ASSERT_NE(lit, nullptr);
+    lit->m_dirColor = CImVector(0xFF0000FFu);
+    lit->m_range = 9.0f;
+    GxuLightUnlock(from->m_lights[0]);
+    ASSERT_EQ(from->m_hitTestMatrices.Count(), 1u);
+    from->m_hitTestMatrices[0].m30 = 42.0f;
+    const CAnim* fromAnim = AnimFromHandle(from->m_anim);
+    uint32_t scaled = 0;
+    while (scaled < fromAnim->seqInfo.Count() && fromAnim->seqInfo[scaled].timeScale != 2.0f) {
+        ++scaled;
+    }
+    ASSERT_LT(scaled, fromAnim->seqInfo.Count());
+
+    for (uint32_t options : {0u, 1u}) {
+        HMODEL__* copy = ModelDuplicate(source, options);
+        ASSERT_TRUE(IModelDerefHandle(copy, &data)) << options;
+        auto* to = static_cast<CModelComplex*>(data);
+        EXPECT_EQ(to->m_flags & MODEL_FLAG_DUP_KEEPANIM, 0u);
+        EXPECT_EQ(from->m_flags & MODEL_FLAG_DUP_KEEPANIM, 0u);
+        EXPECT_EQ(to->m_textures.Count(), from->m_textures.Count());
+        for (uint32_t i = 0; i < std::min(to->m_textures.Count(), from->m_textures.Count()); ++i) {
+            EXPECT_EQ(to->m_textures[i].m_texture, from->m_textures[i].m_texture) << i;
+            EXPECT_EQ(to->m_textures[i].m_replaceableId, from->m_textures[i].m_replaceableId) << i;
+        }
+        EXPECT_EQ(to->m_geosetColors.Count(), from->m_geosetColors.Count());
+        for (uint32_t i = 0; i < std::min(to->m_geosetColors.Count(), from->m_geosetColors.Count()); ++i) {
+            EXPECT_EQ(to->m_geosetColors[i].m_color.value, from->m_geosetColors[i].m_color.value) << i;
+            EXPECT_EQ(to->m_geosetColors[i].m_hidden, from->m_geosetColors[i].m_hidden) << i;
+        }
+        void* callback = nullptr;
+        void* param = nullptr;
+        EXPECT_EQ(ModelGetLightSelectCallback(copy, &callback, &param), 1);
+        EXPECT_EQ(param, &tag);
+        EXPECT_NE(to->m_boundsDisplayModel, nullptr);
+        EXPECT_NE(to->m_boundsDisplayModel, from->m_boundsDisplayModel);
+        EXPECT_NE(to->m_collisionDisplayModel, nullptr);
+        EXPECT_NE(to->m_collisionDisplayModel, from->m_collisionDisplayModel);
+        EXPECT_EQ(to->m_instanceGeosets.Count(), from->m_instanceGeosets.Count());
+        for (uint32_t i = 0; i < std::min(to->m_instanceGeosets.Count(), from->m_instanceGeosets.Count()); ++i) {
+            EXPECT_NE(to->m_instanceGeosets[i].vertices, from->m_instanceGeosets[i].vertices);
+            EXPECT_EQ(to->m_instanceGeosets[i].numVertices, from->m_instanceGeosets[i].numVertices);
+        }
+        EXPECT_EQ(to->m_hitTestMatrices.Count(), 1u);
+        if (to->m_hitTestMatrices.Count() == 1) {
+            EXPECT_FLOAT_EQ(to->m_hitTestMatrices[0].m30, 42.0f);
+        }
+        HCAMERA__* camera = ModelGetCamera(copy, 1);
+        EXPECT_NE(camera, nullptr);
+        if (camera != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(camera));
+        }
+        EXPECT_EQ(ModelGetCamera(copy, 0), nullptr);
+        EXPECT_EQ(to->m_lights.Count(), 1u);
+        if (to->m_lights.Count() == 1) {
+            EXPECT_NE(to->m_lights[0], from->m_lights[0]);
+            CGxLight* copied = GxuLightLock(to->m_lights[0]);
+            EXPECT_NE(copied, nullptr);
+            if (copied != nullptr) {
+                EXPECT_EQ(copied->m_dirColor.value, 0xFF0000FFu);
+                EXPECT_FLOAT_EQ(copied->m_range, 9.0f);
+                GxuLightUnlock(to->m_lights[0]);
+            }
+        }
+        const CAnim* toAnim = AnimFromHandle(to->m_anim);
+        EXPECT_FLOAT_EQ(toAnim->seqInfo[scaled].timeScale, options == 1 ? 2.0f : 1.0f) << options;
+        Close(copy);
+    }
+    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+    Close(source);
+
+    // Copies of a model still loading: made after the commands queued on it
+    // before them, keeping that state with option 1 only.
+    Write("later.mdx", modeltest::BoxDescription(true));
+    ModelSequenceInstallReplays();  // the model functions replay this time
+    HMODEL__* loading = ModelCreate("later.mdx", nullptr, nullptr);
+    ModelSetObjectTimeScale(loading, 0, 2.0f, 0);  // object 0 plays sequence 0
+    HMODEL__* plain = ModelDuplicate(loading, 0);
+    HMODEL__* keeping = ModelDuplicate(loading, 1);
+    EXPECT_EQ(ModelFromHandle(plain)->state, CMODEL_DUP_WAIT);
+    EXPECT_EQ(ModelFromHandle(keeping)->state, CMODEL_DUP_WAIT_KEEPANIM);
+    Complete(loading);
+    ModelCommandSetReplay(MODQ_SET_SEQUENCE, ReplaySequence);
+    for (HMODEL__* copy : {plain, keeping}) {
+        EXPECT_TRUE(IModelDerefHandle(copy, &data));
+        if (data != nullptr) {
+            EXPECT_FLOAT_EQ(AnimFromHandle(data->m_anim)->seqInfo[0].timeScale, copy == keeping ? 2.0f : 1.0f);
+        }
+    }
+    for (HMODEL__* h : {loading, plain, keeping}) {
+        Close(h);
+    }
+
+    // The simple shape copies its colours the same way.
+    Write("plain.mdx", modeltest::BoxDescription(false));
+    HMODEL__* simple = LoadBlocking("plain.mdx", &status);
+    ModelSetVertexAlpha(simple, 0.5f, GxBlend_Alpha, 0);
+    HMODEL__* simpleCopy = ModelDuplicate(simple, 0);
+    ASSERT_TRUE(IModelDerefHandle(simpleCopy, &data));
+    auto* copiedSimple = static_cast<CModelSimple*>(data);
+    ASSERT_EQ(copiedSimple->m_geosetColors.Count(), 1u);
+    EXPECT_EQ(copiedSimple->m_geosetColors[0].m_color.a(), 127);
+    Close(simpleCopy);
+    Close(simple);
+}
+
 TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
     Write("huge.mdx", modeltest::BoxDescription(false), 5 * 1024 * 1024);
     Write("short.mdx", modeltest::BoxDescription(false));
     testsupport::WriteBytes(s_dir->Path() + "/notmodel.mdx", std::string(64, 'x'));
     QFile::RebuildHash();
     const CModelCreate withDefault = {MODEL_LOAD_DEFAULT_MODEL, nullptr, 0, nullptr, 0, nullptr, 0};
+    // A file as large as the whole staging buffer fits an empty one.
+    std::unique_ptr<MDLDATA> box(Parse(modeltest::BoxDescription(false)));
+    const size_t boxBytes = MdlWriteBinary(*box).size();
+    Write("whole.mdx", modeltest::BoxDescription(false), MODEL_ASYNC_BUFFER_SIZE - boxBytes - 8);
+    HMODEL__* whole = ModelCreate("whole.mdx", nullptr, nullptr);
+    EXPECT_EQ(ModelAsyncBytesUsed(), MODEL_ASYNC_BUFFER_SIZE);
+    EXPECT_EQ(ModelAsyncPending(), 1);
+    Complete(whole);
+    EXPECT_TRUE(ModelIsLoaded(whole, 0));
+    Close(whole);
+    AsyncModelPollHandler();
     // Larger than the whole staging buffer: a buffer of its own, and it loads.
     uint32_t before = ModelAsyncBytesUsed();
     HMODEL__* huge = ModelCreate("huge.mdx", nullptr, nullptr);
@@ -660,7 +1111,6 @@ TEST_F(BuildCreateTest, DamagedModelDataFailsTheLoad) {
         const char* name;
         std::string description;
     } cases[] = {
-        {"texture id out of range", "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer texture=3\n"},
         {"layer alpha out of range", "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer alpha=2\n"},
         {"index past the vertices",
          "version 800\nmodel M\ngeoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 7\n"},
@@ -829,6 +1279,10 @@ TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
 
 TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) + "/fuzz/model/rig.desc");
+    // The ribbon's own pivot, to be found at its object's new index.
+    const size_t camera = rig.find("camera Portrait");
+    ASSERT_NE(camera, std::string::npos);
+    rig.insert(camera, "pivot 4 5 6\n");
     Write("rig.mdx", rig);
     CStatus status;
     HMODEL__* fast = LoadBlocking("rig.mdx", &status);
@@ -860,6 +1314,12 @@ TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
         EXPECT_EQ(shared->m_emitterObjects[0], 5u);
         EXPECT_EQ(shared->m_ribbonObjects[0], 7u);
         EXPECT_EQ(shared->m_pivots.Count(), 8u);
+        if (shared->m_pivots.Count() == 8u) {
+            EXPECT_FLOAT_EQ(shared->m_pivots[7].x, 4.0f);
+            EXPECT_FLOAT_EQ(shared->m_pivots[7].z, 6.0f);
+            EXPECT_FLOAT_EQ(shared->m_pivots[1].z, 1.0f);  // the hand's
+        }
+        EXPECT_EQ(shared->m_numTexMatrices, 1u);  // one texture animation
     }
     HMODEL__* copy = ModelDuplicate(fast, 0);
     CModelBase* a = nullptr;
@@ -870,6 +1330,86 @@ TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     EXPECT_NE(static_cast<CModelComplex*>(a)->m_ribbons[0], static_cast<CModelComplex*>(b)->m_ribbons[0]);
     for (HMODEL__* h : {fast, text, copy}) {
         Close(h);
+    }
+}
+
+// The fixed values of a particle emitter record reach the emitter on both
+// roads; the zero-x kill and z-velocity-only flags only act on a sphere; a
+// recursion model gives at most four children; a twinkle of 0 warns once.
+TEST_F(BuildCreateTest, EmitterRecordsConfigureTheirEmitters) {
+    const std::string common =
+        " parent=Root speed=2 variation=0.25 lat=0.3 lon=0.4 gravity=1.5 zsource=0.7 life=1.5 rate=12 length=0.6"
+        " width=0.8 rows=2 columns=4 headortail=1 taillength=3 time=0.4 alpha=255,128,0 scaling=1,2,3"
+        " lifeuv=0,1,2 decayuv=2,3,1 tailuv=4,5,1 taildecayuv=6,7,1 blend=4 texture=0 priority=5 replaceable=12"
+        " fps=7 twinklescale=0.5,2 ivelscale=1.25 tumble=-1,1,-2,2,0,3 drag=0.2 rotation=0.9 wind=1,2,3,4"
+        " follow=1,0.5,3,1.5";
+    std::string many = "version 800\nmodel Many\ntexture 0 - 0\nbone Root\npivot 0 0 0\n";
+    for (int i = 0; i < 6; ++i) {
+        many += "emitter2 C" + std::to_string(i) + " parent=Root lifeuv=0,0,1 decayuv=0,0,1\npivot 0 0 0\n";
+    }
+    Write("many.mdx", many);
+    Write("emitting.mdx", "version 800\nmodel E\ntexture 0 - 0\nbone Root\npivot 0 0 0\n"
+                          "emitter2 Plane type=0 flags=0xC10000 twinkle=0 recursion=many.mdx" + common +
+                              "\npivot 0 0 0\n"
+                              "emitter2 Ball type=2 flags=0xC00000" + common + "\npivot 0 0 0\n");
+    for (bool parsed : {false, true}) {
+        CStatus status;
+        HMODEL__* model = nullptr;
+        if (parsed) {
+            std::unique_ptr<MDLDATA> record(new MDLDATA);
+            ASSERT_EQ(MDLFileRead("emitting.mdx", record.get(), &status), 1);
+            model = ModelCreate(*record, nullptr, &status);
+        } else {
+            model = LoadBlocking("emitting.mdx", &status);
+        }
+        const std::string at = std::string(parsed ? "parsed: " : "binary: ") + Texts(status);
+        CModelBase* data = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data)) << at;
+        auto* complex = static_cast<CModelComplex*>(data);
+        ASSERT_EQ(complex->m_emitters.Count(), 2u) << at;
+        size_t warnings = 0;
+        for (size_t p = Texts(status).find("Particle system with 0 twinkle"); p != std::string::npos;
+             p = Texts(status).find("Particle system with 0 twinkle", p + 1)) {
+            ++warnings;
+        }
+        EXPECT_EQ(warnings, 1u) << at;
+        auto* plane = static_cast<CPlaneParticleEmitter*>(complex->m_emitters[0]);
+        CParticleEmitter2* ball = complex->m_emitters[1];
+        EXPECT_EQ(plane->m_type, 1) << at;
+        EXPECT_EQ(ball->m_type, 2) << at;
+        EXPECT_FLOAT_EQ(plane->m_width, 0.8f) << at;
+        EXPECT_FLOAT_EQ(plane->m_length, 0.6f) << at;
+        EXPECT_FALSE(plane->Option(CParticleEmitter2::OPT_0XKILL)) << at;
+        EXPECT_FALSE(plane->Option(CParticleEmitter2::OPT_ZVELONLY)) << at;
+        EXPECT_TRUE(ball->Option(CParticleEmitter2::OPT_0XKILL)) << at;
+        EXPECT_TRUE(ball->Option(CParticleEmitter2::OPT_ZVELONLY)) << at;
+        EXPECT_TRUE(plane->Option(CParticleEmitter2::OPT_SORTZ)) << at;
+        EXPECT_FALSE(ball->Option(CParticleEmitter2::OPT_SORTZ)) << at;
+        EXPECT_EQ(plane->ChildCount(), 4u) << at;
+        EXPECT_EQ(ball->ChildCount(), 0u) << at;
+        for (CParticleEmitter2* e : {static_cast<CParticleEmitter2*>(plane), ball}) {
+            EXPECT_FLOAT_EQ(e->m_speedVariation, 0.25f) << at;
+            EXPECT_FLOAT_EQ(e->m_zSource, 0.7f) << at;
+            EXPECT_TRUE(e->Option(CParticleEmitter2::OPT_TAIL)) << at;
+            EXPECT_FALSE(e->Option(CParticleEmitter2::OPT_HEAD)) << at;
+            EXPECT_FLOAT_EQ(e->m_tailLength, 3.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_particleKeys[0].m_repeat, 2.0f) << at;
+            EXPECT_EQ(e->m_particleKeys[1].m_tailFirst, 6) << at;
+            EXPECT_EQ(e->m_particleKeys[1].m_tailLast, 7) << at;
+            EXPECT_FLOAT_EQ(e->m_particleKeys[1].m_startScale, 2.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_particleKeys[1].m_endScale, 3.0f) << at;
+            EXPECT_EQ(e->m_priorityPlane, 5) << at;
+            EXPECT_EQ(e->m_replaceableId, 12u) << at;
+            EXPECT_FLOAT_EQ(e->m_twinkleScaleRange, 1.5f) << at;
+            EXPECT_FLOAT_EQ(e->m_tumble[1], 2.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_tumble[3], 4.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_tumble[5], 3.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_windTime, 4.0f) << at;
+            EXPECT_FLOAT_EQ(e->m_followSlope, 0.5f) << at;
+            EXPECT_FLOAT_EQ(e->m_followIntercept, 0.0f) << at;
+        }
+        Close(model);
+        FlushWithEmitters();
     }
 }
 
@@ -934,23 +1474,47 @@ TEST_F(BuildCreateTest, ShowCommandsQueuedWhileLoadingTakeEffectAfter) {
     Close(model);
 }
 
-TEST_F(BuildCreateTest, TextFilesBuildAtOnce) {
-    std::unique_ptr<MDLDATA> model(Parse(modeltest::BoxDescription(true)));
-    testsupport::WriteBytes(s_dir->Path() + "/twin.mdl", MdlWriteText(*model));
+// The road a request takes comes from the file that exists under its name
+// or under the name with the other last letter: a binary file loads through
+// the staging buffer, anything else is read and built at once.
+TEST_F(BuildCreateTest, EachRequestTakesTheRoadOfTheFileThatExists) {
+    std::unique_ptr<MDLDATA> box(Parse(modeltest::BoxDescription(true)));
+    const std::string text = MdlWriteText(*box);
+    const std::string binary = AsString(MdlWriteBinary(*box));
+    struct Case {
+        const char* file;  // the one file written
+        bool isText;
+        const char* request;
+        bool atOnce;
+    } cases[] = {
+        {"twin.mdl", true, "twin.mdl", true},
+        {"lone.mdl", true, "lone.mdx", true},       // the text form stands in
+        {"only.mdx", false, "only.mdl", false},     // the binary form stands in
+        {"upper.MDX", false, "upper.MDX", false},   // a capital X is binary too
+        {"odd.abc", false, "odd.abc", true},        // read at once, as the binary it is
+        {"gone.abx", false, "gone.abc", false},     // missing: the x form is tried
+    };
+    for (const Case& c : cases) {
+        testsupport::WriteBytes(s_dir->Path() + "/" + c.file, c.isText ? text : binary);
+        QFile::RebuildHash();
+        CStatus status;
+        HMODEL__* model = ModelCreate(c.request, nullptr, &status);
+        ASSERT_NE(model, nullptr) << c.request << Texts(status);
+        EXPECT_EQ(ModelIsLoaded(model, 0), c.atOnce) << c.request;
+        if (!c.atOnce) {
+            Complete(model);
+        }
+        ASSERT_TRUE(ModelIsLoaded(model, 0)) << c.request;
+        EXPECT_EQ(ModelCacheCount(), 1u) << c.request;  // every road stores its model
+        CModelShared* shared = nullptr;
+        IModelDerefHandle(model, &shared);
+        ASSERT_EQ(shared->m_numGeosets, 1u) << c.request;
+        EXPECT_EQ(shared->m_geosets[0].numVertices, 4u) << c.request;
+        Close(model);
+        ModelCacheFlush();
+        std::remove((s_dir->Path() + "/" + c.file).c_str());
+    }
     QFile::RebuildHash();
-    CStatus status;
-    HMODEL__* text = ModelCreate("twin.mdl", nullptr, &status);
-    ASSERT_NE(text, nullptr) << Texts(status);
-    EXPECT_TRUE(ModelIsLoaded(text, 0));  // parsed and built at once
-    CModelShared* shared = nullptr;
-    IModelDerefHandle(text, &shared);
-    ASSERT_EQ(shared->m_numGeosets, 1u);
-    EXPECT_EQ(shared->m_geosets[0].numVertices, 4u);
-    // Asked for the binary form, which does not exist: the text form is read.
-    HMODEL__* again = ModelCreate("twin.mdx", nullptr, &status);
-    EXPECT_TRUE(ModelIsLoaded(again, 0));
-    Close(text);
-    Close(again);
 }
 
 TEST_F(BuildCreateTest, LoadFlagNoFullAlphaBuildsLayersWithTheAlphaKey) {
@@ -1127,11 +1691,16 @@ TEST_F(BuildCreateTest, InstancesMadeWhileTheFileLoadsShareOneOrderingPerNameLis
     for (uint32_t i = 0; i < anim->seqOrder.Count(); ++i) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(anim->seqOrder[i].names) % alignof(const char*), 0u);
     }
-    // A model made later on the blocking road with equal names shares them.
-    const char* again[2] = {"Walk", "Sit"};
+    // A model asked for later (a hit on the loaded entry, whatever its
+    // flags) with equal names shares their ordering and plays by it.
+    const char* again[2] = {"Walk", "Stand"};
     const CModelCreate blocking = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BLOCKING, again, 2, nullptr, 0, nullptr, 0};
     models.push_back(ModelCreate("crowd.mdx", &blocking, nullptr));
     EXPECT_EQ(anim->seqOrder.Count(), 2u);
+    ASSERT_TRUE(IModelDerefHandle(models.back(), &data));
+    const CSeqOrdering& played = anim->seqOrder[AnimFromHandle(data->m_anim)->orderIndex];
+    ASSERT_NE(played.names, nullptr);
+    EXPECT_STREQ(played.names[1], "Stand");
     for (HMODEL__* m : models) {
         Close(m);
     }
@@ -1155,6 +1724,71 @@ TEST_F(BuildCreateTest, CreationRecordsKeepEveryNameListAligned) {
     EXPECT_STREQ(kept->cameraNames[0], "P");
     Complete(model);
     Close(model);
+}
+
+// Bone and camera names order a model's objects and cameras on every road
+// that gives a model its data, a loaded cache hit among them.
+TEST_F(BuildCreateTest, CreationNamesOrderBonesAndCamerasOnEveryRoad) {
+    Write("ordered.mdx", modeltest::BoxDescription(true));
+    const char* spareFirst[2] = {"Spare", "Portrait"};
+    const char* portraitFirst[2] = {"Portrait", "Spare"};
+    const char* armFirst[3] = {"Missing", "Arm", "Root"};
+    const char* rootFirst[2] = {"Root", "Arm"};
+    struct Road {
+        const char* name;
+        uint32_t flags;
+        const char* const* cameras;
+        const char* const* bones;
+        uint32_t numBones;
+        bool keepCache;  // the next road is a hit on this one's entry
+    } roads[] = {
+        {"asynchronous", 0, spareFirst, armFirst, 3, false},
+        {"blocking", MODEL_LOAD_BLOCKING, portraitFirst, rootFirst, 2, true},
+        {"loaded cache hit", 0, spareFirst, armFirst, 3, false},
+    };
+    HMODEL__* kept = nullptr;
+    for (const Road& road : roads) {
+        const CModelCreate create = {road.flags | MODEL_LOAD_BONE_NAMES | MODEL_LOAD_CAMERA_NAMES,
+                                     nullptr, 0, road.bones, road.numBones, road.cameras, 2};
+        HMODEL__* model = ModelCreate("ordered.mdx", &create, nullptr);
+        ASSERT_NE(model, nullptr) << road.name;
+        if (!ModelIsLoaded(model, 0)) {
+            Complete(model);
+        }
+        CModelBase* data = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data)) << road.name;
+        auto* complex = static_cast<CModelComplex*>(data);
+        const CAnimData* anim = AnimFromHandle(data->m_anim)->Data();
+        ASSERT_EQ(anim->objectOrder.Count(), road.numBones) << road.name;
+        for (uint32_t i = 0; i < road.numBones; ++i) {
+            uint32_t index = anim->objectOrder[i];
+            if (std::strcmp(road.bones[i], "Missing") == 0) {
+                EXPECT_EQ(index, 0xFFFFFFFFu) << road.name;
+            } else {
+                ASSERT_LT(index, anim->obj.Count()) << road.name << " " << road.bones[i];
+                EXPECT_STREQ(anim->obj[index]->name, road.bones[i]) << road.name;
+            }
+        }
+        ASSERT_EQ(complex->m_cameras.Count(), 1u);
+        for (uint32_t id = 0; id < 2; ++id) {
+            HCAMERA__* camera = ModelGetCamera(model, id);
+            bool portrait = std::strcmp(road.cameras[id], "Portrait") == 0;
+            EXPECT_EQ(camera, portrait ? complex->m_cameras[0] : nullptr) << road.name << " id " << id;
+            if (camera != nullptr) {
+                HandleClose(reinterpret_cast<HOBJECT__*>(camera));
+            }
+        }
+        if (road.keepCache) {
+            kept = model;
+            continue;
+        }
+        Close(model);
+        if (kept != nullptr) {
+            Close(kept);
+            kept = nullptr;
+        }
+        ModelCacheFlush();
+    }
 }
 
 TEST_F(BuildCreateTest, RibbonValuesTheRibbonCannotTakeAreRefusedOnBothRoads) {
@@ -1219,6 +1853,54 @@ TEST_F(BuildCreateTest, WaitingForAModelLoadsItAndWhatItCarries) {
     ModelWaitForLoad(model, 0);
     Close(copy);
     Close(model);
+}
+
+// Loaded with its links only once every model linked at its attachment
+// points has loaded too; the model itself is loaded before that.
+TEST_F(BuildCreateTest, AModelIsLoadedWithItsLinksOnlyWhenWhatItCarriesIs) {
+    Write("bearer.mdx",
+          "version 800\nmodel B\nbone Root\n"
+          "attachment Hand parent=Root id=0 path=burden.mdx\n");
+    Write("burden.mdx", modeltest::BoxDescription(false));
+    HMODEL__* model = ModelCreate("bearer.mdx", nullptr, nullptr);
+    Complete(model);
+    EXPECT_TRUE(ModelIsLoaded(model, 0));
+    EXPECT_FALSE(ModelIsLoaded(model, 1));
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    LINKUNIQUE* link = static_cast<CModelComplex*>(data)->m_attachments[0].Head();
+    ASSERT_NE(link, nullptr);
+    Complete(link->model);
+    EXPECT_TRUE(ModelIsLoaded(model, 1));
+    Close(model);
+}
+
+// A read the reader drops at its shutdown lets go of the commands queued on
+// its model, among them the copies waiting for it, and those copies of
+// their own queues; the model stays unloaded and, once closed, gives back
+// its place among the reads in flight.
+TEST_F(BuildCreateTest, AReadDroppedByTheReaderLetsGoOfWhatWaitsForIt) {
+    Write("dropped.mdx", modeltest::BoxDescription(false));
+    HMODEL__* model = ModelCreate("dropped.mdx", nullptr, nullptr);
+    HMODEL__* copy = ModelDuplicate(model, 0);
+    HTEXTURE__* texture = TextureCreateSolid(CImVector(0xFF0A0B0Cu), nullptr);
+    auto* object = static_cast<CHandleObject*>(HandleObject(reinterpret_cast<HOBJECT__*>(texture)));
+    const int32_t references = object->m_refcount;
+    EnqueueModelCommand(ModelFromHandle(copy), MODQ_REPLACE_TEXTURE, 11u, texture, 0);
+    EXPECT_EQ(object->m_refcount, references + 1);
+    Close(copy);
+    ModelCacheFlush();
+    EXPECT_EQ(ModelLiveCount(), 3u);  // the copies are held by the model's queue
+    EXPECT_EQ(ModelAsyncPending(), 1);
+    AsyncModelLoadFailedCallback(ModelFromHandle(model));
+    EXPECT_EQ(ModelLiveCount(), 1u);
+    EXPECT_EQ(object->m_refcount, references);
+    EXPECT_FALSE(ModelIsLoaded(model, 0));
+    EXPECT_EQ(ModelFromHandle(model)->commandQueue.Head(), nullptr);
+    Close(model);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    EXPECT_EQ(ModelAsyncPending(), 0);
+    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
 }
 
 TEST_F(BuildCreateTest, AnAnimationFileIsReadOnceThroughTheAnimationCache) {
