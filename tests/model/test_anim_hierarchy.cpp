@@ -776,3 +776,71 @@ TEST(AnimHierarchy, EachPassStartsTexturesAndLayersAfresh) {
     EXPECT_EQ(colors[1].m_color.b(), 51);
     rig.Close();
 }
+
+// Look-at slots: the same kind again only moves the target, the other kind
+// takes over the object's slot, a removal closes the gap; a change asks the
+// blend to run (and the first pass after it still shows the old turn). The
+// look starts at the model's place plus the pivot, is undone from the
+// model's own turn, and a face direction is taken in the object's frame; an
+// override pass looks nowhere.
+TEST(AnimHierarchy, LookAtSlotsKindsBlendsAndFrames) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1, -1, -1}, [](CAnimData& d) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            d.bones[i].translation.SetNumKeys(1);
+            d.bones[i].translation.AddKey(0, C3Vector());
+        }
+    });
+    CAnim* u = rig.unique;
+    const std::vector<C3Vector> pivots = {C3Vector(), C3Vector(), C3Vector()};
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(0, 0, 5)), 1);
+    ASSERT_EQ(AnimApplyObjectFaceDir(rig.handle, 1, C3Vector(0, 3, 0)), 1);
+    EXPECT_TRUE(u->status[0]->base.flags & STATUS_LOOKAT_CHANGED);
+    RunPass(rig, pivots, C44Matrix(), 0);
+    EXPECT_FALSE(u->status[0]->base.flags & STATUS_LOOKAT_CHANGED);
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(0, 0, 6)), 1);
+    EXPECT_FALSE(u->status[0]->base.flags & STATUS_LOOKAT_CHANGED);  // only the target moved
+    EXPECT_FLOAT_EQ(u->lookAtTarget[0].z, 6.0f);
+    // The face direction's object looks at a point instead, in the same slot.
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 1, C3Vector(1, 0, 0)), 1);
+    EXPECT_EQ(u->lookAtTarget.Count(), 2u);
+    EXPECT_EQ(u->status[1]->base.flags & (STATUS_LOOKAT | STATUS_FACEDIR), STATUS_LOOKAT);
+    EXPECT_EQ(u->status[1]->base.lookAtIndex, 1);
+    // Slot 0 goes: object 1 moves down to it, keeping its target.
+    ASSERT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);
+    EXPECT_EQ(u->status[1]->base.lookAtIndex, 0);
+    EXPECT_FLOAT_EQ(u->lookAtTarget[0].x, 1.0f);
+    ASSERT_EQ(AnimRemoveObjectLookAt(rig.handle, 1), 1);
+    // With blending, a new look and its removal each start a blend; the
+    // first pass still shows the turn the object had.
+    AnimEnableBlending(rig.handle, 1);
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 2, C3Vector(0, 0, 5)), 1);
+    EXPECT_EQ(u->blendStatus[2].remaining, 150);
+    PassOutput out = RunPass(rig, pivots, C44Matrix(), 0, false);
+    ExpectPoint(Img(out.bones[2], 1, 0, 0), 1, 0, 0, "blend start");
+    u->blendStatus[2].remaining = 0;
+    ASSERT_EQ(AnimRemoveObjectLookAt(rig.handle, 2), 1);
+    EXPECT_EQ(u->blendStatus[2].remaining, 150);
+    AnimEnableBlending(rig.handle, 0);
+    // From the model's place: a model at (10, 0, 0) looking at (10, 0, 5)
+    // looks straight up.
+    C44Matrix moved;
+    moved.Translate(C3Vector(10, 0, 0));
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(10, 0, 5)), 1);
+    out = RunPass(rig, pivots, moved, 0);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 10, 0, 1, "up from the model's place");
+    // Under a model turned a quarter about z, a look along world x stays
+    // along world x; a face direction along the object's x points along the
+    // turned x.
+    C44Matrix turned;
+    turned.Rotate(1.5707964f, C3Vector(0, 0, 1), true);
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(5, 0, 0)), 1);
+    ASSERT_EQ(AnimApplyObjectFaceDir(rig.handle, 1, C3Vector(1, 0, 0)), 1);
+    out = RunPass(rig, pivots, turned, 0);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 1, 0, 0, "look along world x");
+    ExpectPoint(Img(out.bones[1], 1, 0, 0), 0, 1, 0, "face the turned x");
+    // An override pass plays the keyed rotation (none) instead of the look.
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(0, 0, 5)), 1);
+    out = RunPass(rig, pivots, C44Matrix(), 0, true, C3Vector(1, 0, 0), 0);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 1, 0, 0, "override");
+    rig.Close();
+}
