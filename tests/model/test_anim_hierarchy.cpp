@@ -350,6 +350,11 @@ TEST(AnimHierarchy, StandingBasisByGroundTrackKind) {
         {2, C3Vector(0, 0.6f, 0.8f), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 0.8f, -0.6f), C3Vector(0, 0.6f, 0.8f)},
         // Upright whatever the slope, facing a quarter turn.
         {0, C3Vector(0, 0.6f, 0.8f), float(M_PI / 2), C3Vector(0, 1, 0), C3Vector(-1, 0, 0), C3Vector(0, 0, 1)},
+        // Pitched with the slope, the sideways axis level.
+        {1, C3Vector(0.6f, 0, 0.8f), 0.0f, C3Vector(0.8f, 0, -0.6f), C3Vector(0, 1, 0), C3Vector(0.6f, 0, 0.8f)},
+        // Ground along the sideways axis, or along the facing: the fallbacks.
+        {1, C3Vector(0, 1, 0), 0.0f, C3Vector(0, 0, 1), C3Vector(0, 1, 0), C3Vector(1, 0, 0)},
+        {2, C3Vector(1, 0, 0), 0.0f, C3Vector(0, 1, 0), C3Vector(0, 0, 1), C3Vector(1, 0, 0)},
     };
     for (const Case& c : cases) {
         C3Vector x, y, z;

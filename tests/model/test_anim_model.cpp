@@ -1416,3 +1416,36 @@ TEST_F(AnimModelTest, ATextureFlipMovesTheLayerUnlessTheTextureIsTheSame) {
     ModelHandleClose(model);
     ModelCacheFlush();
 }
+
+// The standing matrix: the model's own ground-track basis, the position and
+// the scale; forced toward another kind by a weight, the element-wise mix.
+TEST_F(AnimModelTest, StandingMatricesFollowTheGroundTrackAndItsWeight) {
+    HMODEL__* model = FinishedRig();
+    ModelFromHandle(model)->shared->m_groundTrack = 0;
+    const C3Vector slope(0, 0.6f, 0.8f);
+    C44Matrix out;
+    ASSERT_NE(ModelGetStandingMatrix(model, C3Vector(1, 2, 3), slope, 0.0f, 2.0f, &out), 0);
+    EXPECT_FLOAT_EQ(out.m00, 2.0f);  // upright: x along the facing, scaled
+    EXPECT_FLOAT_EQ(out.m22, 2.0f);
+    EXPECT_FLOAT_EQ(out.m31, 2.0f);
+    ASSERT_NE(ModelForceStandingMatrix(model, C3Vector(1, 2, 3), slope, 0.0f, 1.0f, 2, 0.5f, &out), 0);
+    // Mean of (0, 1, 0 | 0, 0, 1) and (0, 0.8, -0.6 | 0, 0.6, 0.8).
+    EXPECT_NEAR(out.m11, 0.9f, 1e-6f);
+    EXPECT_NEAR(out.m12, -0.3f, 1e-6f);
+    EXPECT_NEAR(out.m21, 0.3f, 1e-6f);
+    EXPECT_NEAR(out.m22, 0.9f, 1e-6f);
+    EXPECT_FLOAT_EQ(out.m33, 1.0f);
+    EXPECT_FLOAT_EQ(out.m32, 3.0f);
+    // A weight of 0 keeps the model's own kind; of 1 takes the other.
+    ASSERT_NE(ModelForceStandingMatrix(model, C3Vector(), slope, 0.0f, 1.0f, 2, 0.0f, &out), 0);
+    EXPECT_FLOAT_EQ(out.m22, 1.0f);
+    ASSERT_NE(ModelForceStandingMatrix(model, C3Vector(), slope, 0.0f, 1.0f, 2, 1.0f, &out), 0);
+    EXPECT_NEAR(out.m22, 0.8f, 1e-6f);
+    // A model still loading leaves the matrix as it was.
+    HMODEL__* loading = rigtest::NewLoadingModel();
+    out.m00 = 42.0f;
+    EXPECT_EQ(ModelGetStandingMatrix(loading, C3Vector(), slope, 0.0f, 1.0f, &out), 0);
+    EXPECT_FLOAT_EQ(out.m00, 42.0f);
+    ModelHandleClose(loading);
+    ModelHandleClose(model);
+}
