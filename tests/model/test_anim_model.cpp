@@ -1449,3 +1449,86 @@ TEST_F(AnimModelTest, StandingMatricesFollowTheGroundTrackAndItsWeight) {
     ModelHandleClose(loading);
     ModelHandleClose(model);
 }
+
+// What one geoset queues, by its layers and the add flags: opaque layers one
+// record each (only the first under 0x2), a first visible layer that blends
+// or writes no depth makes the geoset transparent (none under 0x1 or 0x2,
+// and under 0x2 alone its layers also go opaque), an unfogged layer clears
+// 0x1, 0x2 and 0x4, and a material without a visible layer queues nothing.
+TEST_F(AnimModelTest, WhatAGeosetQueuesFollowsItsLayersAndTheAddFlags) {
+    const std::string head = "version 800\nmodel Q\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
+    const std::string mesh =
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    const struct {
+        const char* what;
+        const char* layers;
+        uint32_t flags;
+        uint32_t opaque, transparent;
+    } rows[] = {
+        {"opaque", "layer filter=0 texture=0\n", 0, 1, 0},
+        {"two opaque", "layer filter=0 texture=0\nlayer filter=1 texture=0\n", 0, 2, 0},
+        {"two opaque, first only", "layer filter=0 texture=0\nlayer filter=1 texture=0\n", 2, 1, 0},
+        {"blended", "layer filter=2 texture=0\n", 0, 0, 1},
+        {"blended, no transparent", "layer filter=2 texture=0\n", 1, 0, 0},
+        {"blended, first layer only", "layer filter=2 texture=0\n", 2, 1, 0},
+        {"blended, both", "layer filter=2 texture=0\n", 3, 0, 0},
+        {"no depth write", "layer filter=0 shading=128 texture=0\n", 0, 0, 1},
+        {"unfogged keeps it whole", "layer filter=2 shading=32 texture=0\n", 7, 0, 1},
+        {"nothing visible", "layer filter=0 texture=0 alpha=0\n", 0, 0, 0},
+        {"a hidden first layer", "layer filter=2 texture=0 alpha=0\nlayer filter=0 texture=0\n", 0, 1, 0},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        CStatus status;
+        std::string name = "queue" + std::to_string(n++) + ".mdl";
+        HMODEL__* model = FromDescription(head + row.layers + mesh, name.c_str(), &status);
+        ASSERT_NE(model, nullptr) << row.what << modeltest::Texts(status);
+        ++s_frame;
+        ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+        EXPECT_EQ(ModelAddToScene(model, row.flags), 1) << row.what;
+        EXPECT_EQ(ModelSceneOpaqueCount(), row.opaque) << row.what;
+        EXPECT_EQ(ModelSceneTransparentCount(), row.transparent) << row.what;
+        ModelRenderScene(nullptr);
+        ModelHandleClose(model);
+    }
+    ModelCacheFlush();
+}
+
+// A hidden model queues none of its own geosets or emitters but still its
+// links; emitters are left out under 0x2; a linked model is queued with its
+// parent.
+TEST_F(AnimModelTest, HiddenModelsEmittersAndLinksInTheScene) {
+    rigtest::RigOptions withEmitter;
+    withEmitter.emitter = true;
+    HMODEL__* parent = rigtest::NewLoadingModel();
+    rigtest::Finish(parent, withEmitter);
+    HMODEL__* child = FinishedRig();
+    ModelSetSequence(parent, 0, 0);
+    ModelSetSequence(child, 0, 0);
+    auto queue = [&](uint32_t flags, uint32_t* opaque, uint32_t* transparent) {
+        ++s_frame;
+        ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+        ModelAddToScene(parent, flags);
+        *opaque = ModelSceneOpaqueCount();
+        *transparent = ModelSceneTransparentCount();
+        ModelRenderScene(nullptr);
+    };
+    uint32_t op = 0, tr = 0, op2 = 0, tr2 = 0;
+    queue(0, &op, &tr);
+    queue(2, &op2, &tr2);
+    EXPECT_EQ(tr2 + 1, tr);  // the emitter
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    uint32_t opLinked = 0, trLinked = 0;
+    queue(0, &opLinked, &trLinked);
+    EXPECT_GT(opLinked + trLinked, op + tr);
+    ModelFromHandle(parent)->data->m_flags |= MODEL_FLAG_HIDDEN;
+    uint32_t opHidden = 0, trHidden = 0;
+    queue(0, &opHidden, &trHidden);
+    EXPECT_EQ(opHidden + trHidden, opLinked + trLinked - (op + tr));  // only the child's
+    ModelHandleClose(child);
+    ModelHandleClose(parent);
+}
