@@ -1532,3 +1532,79 @@ TEST_F(AnimModelTest, HiddenModelsEmittersAndLinksInTheScene) {
     ModelHandleClose(child);
     ModelHandleClose(parent);
 }
+
+// The opaque pass draws the layers of one shared geoset together, every
+// instance's first layer before any second one, nearer instances first, and
+// sends a layer's states whenever its key differs from the last one drawn;
+// the transparent pass sorts a geoset by its near or far side when it asks.
+TEST_F(AnimModelTest, TheScenesOrderOfLayersAndSides) {
+    const std::string twoLayers =
+        "version 800\nmodel O\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n"
+        "layer filter=0 texture=0\nlayer filter=1 texture=0\n"
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    CStatus status;
+    HMODEL__* near = FromDescription(twoLayers, "order.mdl", &status);
+    ASSERT_NE(near, nullptr) << modeltest::Texts(status);
+    HMODEL__* far = ModelDuplicate(near, 0);
+    ASSERT_NE(far, nullptr);
+    ASSERT_EQ(ModelFromHandle(near)->shared, ModelFromHandle(far)->shared);
+    C44Matrix atNear, atFar;
+    atNear.Translate(C3Vector(0, 2, 0));
+    atFar.Translate(C3Vector(0, 10, 0));
+    ++s_frame;
+    ModelAnimate(far, atFar, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(near, atNear, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(far, 0);
+    ModelAddToScene(near, 0);
+    m_device.draws.clear();
+    ModelRenderSceneOpaque(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 4u);
+    const struct {
+        float y;
+        int32_t blend;
+    } want[] = {{2, GxBlend_Opaque}, {10, GxBlend_Opaque}, {2, GxBlend_AlphaKey}, {10, GxBlend_AlphaKey}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(m_device.draws[i].world.m31, want[i].y) << i;
+        EXPECT_EQ(m_device.draws[i].blend, want[i].blend) << i;
+    }
+    ModelHandleClose(far);
+    ModelHandleClose(near);
+
+    // Two blended geosets at one distance: the one sorted by its near side
+    // comes after the one sorted by its far side.
+    const std::string blended =
+        "version 800\nmodel T\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\nlayer filter=2 texture=0\n"
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n";
+    HMODEL__* nearSide = FromDescription(blended + "batch 3 0 1 2\n", "nearside.mdl", &status);
+    HMODEL__* farSide = FromDescription(blended + "batch 3 0 1 2 2 1 0\n", "farside.mdl", &status);
+    ASSERT_NE(nearSide, nullptr) << modeltest::Texts(status);
+    ASSERT_NE(farSide, nullptr) << modeltest::Texts(status);
+    ModelFromHandle(nearSide)->shared->m_geosets[0].flags |= 0x4;
+    ModelFromHandle(farSide)->shared->m_geosets[0].flags |= 0x8;
+    C44Matrix at;
+    at.Translate(C3Vector(0, 5, 0));
+    ++s_frame;
+    ModelAnimate(nearSide, at, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(farSide, at, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(nearSide, 0);
+    ModelAddToScene(farSide, 0);
+    m_device.draws.clear();
+    ModelRenderSceneTransparent(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 2u);
+    EXPECT_EQ(m_device.draws[0].batch.m_count, 6u);  // the far side first
+    EXPECT_EQ(m_device.draws[1].batch.m_count, 3u);
+    ModelHandleClose(farSide);
+    ModelHandleClose(nearSide);
+    ModelCacheFlush();
+    // The sharpness is the bias less one, within -1..1.
+    for (const auto& row : {std::pair<float, float>{0.5f, -0.5f}, {3.0f, 1.0f}, {-2.0f, -1.0f}, {1.25f, 0.25f}}) {
+        ModelSceneSetSharpness(row.first);
+        EXPECT_FLOAT_EQ(ModelSceneSharpness(), row.second) << row.first;
+    }
+    ModelSceneSetSharpness(0.0f);
+}
