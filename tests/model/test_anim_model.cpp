@@ -1608,3 +1608,35 @@ TEST_F(AnimModelTest, TheScenesOrderOfLayersAndSides) {
     }
     ModelSceneSetSharpness(0.0f);
 }
+
+// A skinned geoset queues one record for all its visible layers, and the
+// opaque pass draws every one of them from it.
+TEST_F(AnimModelTest, ASkinnedGeosetDrawsAllItsLayersFromOneRecord) {
+    const std::string d =
+        "version 800\nmodel S\nbounds 1 -1 -1 0 1 1 1\nsequence Stand 0 1000\ntexture 0 - 0\nmaterial 0\n"
+        "layer filter=0 texture=0\nlayer filter=1 texture=0\n"
+        "geoset material=0 flags=0x20 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
+        "vertex 1 0 0 n=0,0,1 uv=1,0 w=128,127,0,0 b=0,1,0,0\n"
+        "vertex 0 1 0 n=0,0,1 uv=0,1 w=255,0,0,0 b=1,0,0,0\n"
+        "batch 3 0 1 2\n"
+        "bone Root geoset=0\npivot 0 0 0\ntrack translation linear\nkey 0 0,0,0\nkey 1000 0,0,1\n"
+        "bone Arm parent=Root geoset=0\npivot 1 0 0\n";
+    CStatus status;
+    HMODEL__* model = FromDescription(d, "skinned.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ASSERT_TRUE(ModelFromHandle(model)->shared->m_geosets[0].flags & 0x20) << "skinned";
+    ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
+    ++s_frame;
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(model, 0);
+    EXPECT_EQ(ModelSceneOpaqueCount(), 1u);
+    m_device.draws.clear();
+    ModelRenderSceneOpaque(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 2u);
+    EXPECT_EQ(m_device.draws[0].blend, GxBlend_Opaque);
+    EXPECT_EQ(m_device.draws[1].blend, GxBlend_AlphaKey);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+}
