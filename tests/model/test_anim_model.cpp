@@ -1637,6 +1637,25 @@ TEST_F(AnimModelTest, ASkinnedGeosetDrawsAllItsLayersFromOneRecord) {
     ASSERT_EQ(m_device.draws.size(), 2u);
     EXPECT_EQ(m_device.draws[0].blend, GxBlend_Opaque);
     EXPECT_EQ(m_device.draws[1].blend, GxBlend_AlphaKey);
+    // A second instance elsewhere is skinned afresh, not drawn with the
+    // first one's vertices.
+    HMODEL__* other = ModelDuplicate(model, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(ModelSetSequence(other, 0, 0), 1);
+    C44Matrix away;
+    away.Translate(C3Vector(0, 7, 0));
+    ++s_frame;
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(other, away, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(model, 0);
+    ModelAddToScene(other, 0);
+    m_device.draws.clear();
+    ModelRenderSceneOpaque(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 4u);
+    ASSERT_FALSE(m_device.draws[0].vertices.empty());
+    EXPECT_NE(m_device.draws[0].vertices, m_device.draws[2].vertices);
+    ModelHandleClose(other);
     ModelHandleClose(model);
     ModelCacheFlush();
 }
