@@ -20,6 +20,7 @@
 #include "model/build/ModelCommands.h"
 #include "model/build/ModelParts.h"
 #include "model/particles/RibbonEmitter.h"
+#include "model/scene/GeosetRender.h"
 #include "model/scene/ModelScene.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
@@ -1658,4 +1659,72 @@ TEST_F(AnimModelTest, ASkinnedGeosetDrawsAllItsLayersFromOneRecord) {
     ModelHandleClose(other);
     ModelHandleClose(model);
     ModelCacheFlush();
+}
+
+// How a layer reaches the device: its colour from the vertex and geoset
+// colours and its alpha, its coordinate flags (sphere map, the scene's
+// sharpness), its disables against the add flags, normal normalising for a
+// scaled model, an untextured opaque layer under 0x2, and a whole geoset
+// drawn directly skipping a geoset of no alpha.
+TEST_F(AnimModelTest, ALayersStatesReachTheDevice) {
+    const std::string head = "version 800\nmodel L\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
+    const std::string mesh =
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    CStatus status;
+    ModelSceneSetSharpness(1.5f);
+    // Sphere-mapped (shading 2), unlit (1), two-sided (16), no depth test (64).
+    HMODEL__* model = FromDescription(head + "layer filter=0 shading=83 texture=0 alpha=0.5\n" + mesh +
+                                          "geosetanim 0 alpha=0.5 color=1,1,0.5\n",
+                                      "states.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    AnimateAndRender(model, C44Matrix());
+    ASSERT_EQ(m_device.draws.size(), 1u);
+    const modeltest::DrawRecord& d = m_device.draws[0];
+    EXPECT_EQ(d.texGen0, int32_t(GxTexGen_SphereMap));
+    EXPECT_EQ(d.lighting, 0);
+    EXPECT_EQ(d.culling, 0);
+    EXPECT_EQ(d.depthTest, 0);
+    EXPECT_EQ(d.fogging, 1);
+    EXPECT_EQ(d.normalize, 0);
+    // Layer alpha 127 of geoset alpha 127.
+    EXPECT_EQ(d.diffuse.a(), 63);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+    // A plain layer with the add flags: lighting and fog off by 0x4 and 0x8,
+    // and a scaled model normalises its normals while drawn lit.
+    model = FromDescription(head + "layer filter=0 texture=0\n" + mesh, "plain.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ++s_frame;
+    C44Matrix grown;
+    grown.Scale(2.0f);
+    ModelAnimate(model, grown, 2.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    const struct {
+        uint32_t flags;
+        int32_t lighting, fogging, normalize;
+    } rows[] = {{0, 1, 1, 1}, {0x4, 0, 1, 0}, {0x8, 1, 0, 1}};
+    for (const auto& row : rows) {
+        m_device.draws.clear();
+        ModelRender(model, nullptr, row.flags);
+        ASSERT_EQ(m_device.draws.size(), 1u) << row.flags;
+        EXPECT_EQ(m_device.draws[0].lighting, row.lighting) << row.flags;
+        EXPECT_EQ(m_device.draws[0].fogging, row.fogging) << row.flags;
+        EXPECT_EQ(m_device.draws[0].normalize, row.normalize) << row.flags;
+    }
+    int32_t after = 1;
+    GxRsGet(GxRs_NormalizeNormals, after);
+    EXPECT_EQ(after, 0);  // switched off again after the draw
+    // The geoset's colour record hidden by an alpha of 0: drawn directly, nothing.
+    CModelRenderData rd;
+    FillInRenderDataStruct(ModelFromHandle(model), 0, &rd);
+    ASSERT_GE(rd.numGeosetColors, 1u);
+    rd.geosetColors[0].m_color.a(0);
+    m_device.draws.clear();
+    ModelRender(model, nullptr, 0);
+    EXPECT_TRUE(m_device.draws.empty());
+    rd.geosetColors[0].m_color.a(255);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+    ModelSceneSetSharpness(0.0f);
 }
