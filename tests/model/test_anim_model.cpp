@@ -1728,3 +1728,51 @@ TEST_F(AnimModelTest, ALayersStatesReachTheDevice) {
     ModelCacheFlush();
     ModelSceneSetSharpness(0.0f);
 }
+
+// Which layers draw, and from which path: under 0x1 a blended layer ends the
+// layers, under 0x2 the first draw does; layers of different alphas draw
+// each with its own colour (the second, blended, with black fog), in the
+// scene's opaque pass too.
+TEST_F(AnimModelTest, WhichLayersDrawAndWithWhatColour) {
+    const std::string head = "version 800\nmodel W\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
+    const std::string mesh =
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    CStatus status;
+    HMODEL__* same = FromDescription(head + "layer filter=0 texture=0\nlayer filter=2 texture=0\n" + mesh,
+                                     "samealpha.mdl", &status);
+    ASSERT_NE(same, nullptr) << modeltest::Texts(status);
+    ++s_frame;
+    ModelAnimate(same, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    for (const auto& row : {std::pair<uint32_t, size_t>{0, 2}, {0x1, 1}, {0x2, 1}}) {
+        m_device.draws.clear();
+        ModelRender(same, nullptr, row.first);
+        EXPECT_EQ(m_device.draws.size(), row.second) << row.first;
+    }
+    ModelHandleClose(same);
+    HMODEL__* mixed = FromDescription(head + "layer filter=0 texture=0\nlayer filter=2 texture=0 alpha=0.5\n" + mesh,
+                                      "mixedalpha.mdl", &status);
+    ASSERT_NE(mixed, nullptr) << modeltest::Texts(status);
+    GxRsSet(GxRs_FogColor, CImVector(0xFF123456u));
+    ++s_frame;
+    ModelAnimate(mixed, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    m_device.draws.clear();
+    ModelRender(mixed, nullptr, 0);
+    ASSERT_EQ(m_device.draws.size(), 2u);
+    EXPECT_EQ(m_device.draws[0].diffuse.a(), 255);
+    EXPECT_EQ(m_device.draws[1].diffuse.a(), 127);
+    EXPECT_EQ(m_device.draws[0].fogColor.value, 0xFF123456u);
+    EXPECT_EQ(m_device.draws[1].fogColor.value, 0xFF000000u);
+    // The same geoset through the scene: its layers go to the opaque pass.
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(mixed, 0);
+    m_device.draws.clear();
+    ModelRenderScene(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 2u);
+    EXPECT_EQ(m_device.draws[1].diffuse.a(), 127);
+    EXPECT_EQ(m_device.draws[1].blend, GxBlend_Alpha);
+    EXPECT_EQ(m_device.draws[1].fogColor.value, 0xFF000000u);
+    ModelHandleClose(mixed);
+    ModelCacheFlush();
+}
