@@ -333,6 +333,32 @@ TEST(AnimHierarchy, SkinnedVerticesAreWeightedBoneProducts) {
     expectPoint(out[1].p, 2, 0, 0);
     expectPoint(out[2].p, w0 * 10 + w1 * -1, w0 * 1 + w1 * 0, 0);
     expectPoint(out[0].n, 0, 0, w0 + w1);
+    // The coordinate sets are copied as they are; the position-and-normal
+    // layout keeps the normal; equal weights on other bones compute anew.
+    v[0].texCoords[0] = C2Vector(0.25f, 0.75f);
+    v[0].texCoords[1] = C2Vector(0.5f, 0.125f);
+    v[2].bones[0] = 1;
+    v[2].bones[1] = 0;
+    CGxVertexPNT0T1 two[3];
+    SkinVerticesPNT0T1(3, v, bones, two);
+    EXPECT_FLOAT_EQ(two[0].t0.x, 0.25f);
+    EXPECT_FLOAT_EQ(two[0].t1.y, 0.125f);
+    expectPoint(two[2].p, w0 * -1 + w1 * 10, w0 * 0 + w1 * 1, 0);
+    CGxVertexPNT0 one[1];
+    SkinVerticesPNT0_cpp(1, v, bones, one);
+    EXPECT_FLOAT_EQ(one[0].t0.y, 0.75f);
+    CGxVertexPN bare[1];
+    SkinVerticesPN(1, v, bones, bare);
+    expectPoint(bare[0].n, 0, 0, w0 + w1);
+    // A bone number past the model's bones reads the first bone.
+    SkinSetBoneLimit(3);
+    ModelVertex far = v[1];
+    far.weights[0] = 255;
+    far.weights[1] = 0;
+    far.bones[0] = 7;
+    SkinVerticesPN(1, &far, bones, bare);
+    expectPoint(bare[0].p, 11, 0, 0);
+    SkinSetBoneLimit(0xFFFFFFFFu);
 }
 
 TEST(AnimHierarchy, StandingBasisByGroundTrackKind) {
