@@ -350,6 +350,12 @@ TEST(AnimHierarchy, SkinnedVerticesAreWeightedBoneProducts) {
     CGxVertexPN bare[1];
     SkinVerticesPN(1, v, bones, bare);
     expectPoint(bare[0].n, 0, 0, w0 + w1);
+    ModelVertex pair[2] = {v[0], v[0]};
+    pair[1].bones[0] = 1;
+    pair[1].bones[1] = 0;
+    CGxVertexPN pairOut[2];
+    SkinVerticesPN(2, pair, bones, pairOut);
+    expectPoint(pairOut[1].p, w0 * -2 + w1 * 11, w0 * 1 + w1 * 2, 3 * (w0 + w1));
     // A bone number past the model's bones reads the first bone.
     SkinSetBoneLimit(3);
     ModelVertex far = v[1];
