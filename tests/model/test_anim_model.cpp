@@ -1776,3 +1776,36 @@ TEST_F(AnimModelTest, WhichLayersDrawAndWithWhatColour) {
     ModelHandleClose(mixed);
     ModelCacheFlush();
 }
+
+// Direct rendering: nothing without this frame's bone matrices; a hidden
+// model draws none of its own geosets but still its links; the linked models
+// draw with it; the caller's render states come back after.
+TEST_F(AnimModelTest, DirectRenderingHiddenModelsLinksAndStates) {
+    HMODEL__* parent = FinishedRig();
+    HMODEL__* child = FinishedRig();
+    ModelSetSequence(parent, 0, 0);
+    ModelSetSequence(child, 0, 0);
+    EXPECT_EQ(ModelRender(parent, nullptr, 0), 0);  // not animated this frame
+    ++s_frame;
+    ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    m_device.draws.clear();
+    ASSERT_EQ(ModelRender(parent, nullptr, 0), 1);
+    size_t alone = m_device.draws.size();
+    ASSERT_GT(alone, 0u);
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    ++s_frame;
+    ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Add));
+    m_device.draws.clear();
+    ASSERT_EQ(ModelRender(parent, nullptr, 0), 1);
+    EXPECT_EQ(m_device.draws.size(), 2 * alone);
+    int32_t blend = 0;
+    GxRsGet(GxRs_BlendingMode, blend);
+    EXPECT_EQ(blend, int32_t(GxBlend_Add));
+    ModelFromHandle(parent)->data->m_flags |= MODEL_FLAG_HIDDEN;
+    m_device.draws.clear();
+    ASSERT_EQ(ModelRender(parent, nullptr, 0), 1);
+    EXPECT_EQ(m_device.draws.size(), alone);  // the child's only
+    ModelHandleClose(child);
+    ModelHandleClose(parent);
+}
