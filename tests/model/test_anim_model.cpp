@@ -1809,3 +1809,73 @@ TEST_F(AnimModelTest, DirectRenderingHiddenModelsLinksAndStates) {
     ModelHandleClose(child);
     ModelHandleClose(parent);
 }
+
+namespace {
+
+CMaterial* FirstMaterial(HMODEL__* model) {
+    auto* simple = static_cast<CModelSimple*>(ModelFromHandle(model)->data);
+    return MaterialFromHandle(simple->m_materials[0]);
+}
+
+}  // namespace
+
+// Vertex alpha fades a geoset by its animated alpha, forces the given blend
+// on the layers that do not blend and gives the file's back at full alpha;
+// the same alpha again changes nothing. Each change makes the instance's
+// material its own, copied whole; the full-alpha switch leaves a layer that
+// may not fall back alone; geosets are found by their id.
+TEST_F(AnimModelTest, VertexAlphaColourFullAlphaAndGeosetIds) {
+    const std::string d =
+        "version 800\nmodel V\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n"
+        "layer filter=0 texture=0 alpha=0.5\nlayer filter=3 texture=0\n"
+        "layer filter=2 texture=0\nlayer filter=2 shading=256 texture=0\n"
+        "geoset material=0 group=4 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\ngeosetanim 0 alpha=0.5 color=1,1,1\n";
+    CStatus status;
+    HMODEL__* model = FromDescription(d, "fade.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    HMODEL__* twin = ModelDuplicate(model, 0);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_EQ(FirstMaterial(model), FirstMaterial(twin));
+    auto* simple = static_cast<CModelSimple*>(ModelFromHandle(model)->data);
+    ModelSetVertexAlpha(model, 128.0f / 255.0f, GxBlend_Alpha, 0);
+    CMaterial* own = FirstMaterial(model);
+    EXPECT_NE(own, FirstMaterial(twin));
+    EXPECT_EQ(own->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
+    EXPECT_EQ(own->m_layers[1].m_blendMode, 3u);  // blends already: kept
+    EXPECT_EQ(own->m_layers[0].m_alpha, 127);       // the copy keeps every field
+    EXPECT_EQ(FirstMaterial(twin)->m_layers[0].m_blendMode, uint32_t(GxBlend_Opaque));
+    EXPECT_EQ(simple->m_geosetColors[0].m_color.a(), 64);  // 128 of the animated half
+    EXPECT_EQ(ModelGetVertexAlpha(model), 128u);
+    ModelSetVertexAlpha(model, 128.0f / 255.0f, 4, 0);
+    EXPECT_EQ(own->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
+    // Full vertex alpha over the animated half is still 127: the forced
+    // blend stays; once the animation is whole, the file's modes return.
+    ModelSetVertexAlpha(model, 1.0f, GxBlend_Alpha, 0);
+    EXPECT_EQ(simple->m_geosetColors[0].m_color.a(), 127);
+    EXPECT_EQ(own->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
+    simple->m_geosetColors[0].m_animAlpha = 1.0f;
+    ModelSetVertexAlpha(model, 0.5f, GxBlend_Alpha, 0);
+    ModelSetVertexAlpha(model, 1.0f, GxBlend_Alpha, 0);
+    EXPECT_EQ(simple->m_geosetColors[0].m_color.a(), 255);
+    EXPECT_EQ(own->m_layers[0].m_blendMode, uint32_t(GxBlend_Opaque));
+    EXPECT_EQ(own->m_layers[1].m_blendMode, 3u);
+    // A vertex colour makes the twin's material its own too.
+    CMaterial* shared = FirstMaterial(twin);
+    HMODEL__* third = ModelDuplicate(twin, 0);  // a second holder of the twin's material
+    ModelSetVertexColor(twin, 10, 20, 30, 0);
+    EXPECT_NE(FirstMaterial(twin), shared);
+    // Without full alpha the blending layers key, unless one may not.
+    ModelEnableFullAlpha(model, 0);
+    EXPECT_EQ(own->m_layers[2].m_blendMode, uint32_t(GxBlend_AlphaKey));
+    EXPECT_EQ(own->m_layers[3].m_blendMode, uint32_t(GxBlend_Alpha));
+    ModelEnableFullAlpha(model, 1);
+    EXPECT_EQ(own->m_layers[2].m_blendMode, uint32_t(GxBlend_Alpha));
+    EXPECT_EQ(ModelHasGeoset(model, 4), 1);
+    EXPECT_EQ(ModelHasGeoset(model, 5), 0);
+    ModelHandleClose(third);
+    ModelHandleClose(twin);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+}
