@@ -699,6 +699,12 @@ TEST_F(AnimModelTest, LinksNeverCloseACycleAndWalksStopAtTheirDepth) {
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
 
+namespace {
+
+void LightSelectNothing(void*, C3Vector, const C3Vector&, uint32_t) {}
+
+}  // namespace
+
 TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
     HMODEL__* parent = rigtest::NewLoadingModel();
     HMODEL__* a = rigtest::NewLoadingModel();
@@ -743,6 +749,15 @@ TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
     ModelHandleClose(list[0]);
     ModelHandleClose(list[1]);
     EXPECT_EQ(ModelClearLink(parent, 9), 0);  // no such point
+    // A child linked later lights itself by its parent's light selection.
+    static int s_lightTag = 0;
+    ModelSetLightSelectCallback(parent, reinterpret_cast<void*>(&LightSelectNothing), &s_lightTag, 0);
+    HMODEL__* lit = FinishedRig();
+    ASSERT_EQ(ModelAddLink(parent, 0, lit, 1.0f), 1);
+    EXPECT_EQ(reinterpret_cast<void*>(ModelFromHandle(lit)->data->m_lightSelectCallback),
+              reinterpret_cast<void*>(&LightSelectNothing));
+    EXPECT_EQ(ModelFromHandle(lit)->data->m_lightSelectParam, &s_lightTag);
+    ModelHandleClose(lit);
     ModelClearAllLinks(parent);
     ModelGetNumLinkedAtPoint(parent, 0, &count);
     EXPECT_EQ(count, 0u);
