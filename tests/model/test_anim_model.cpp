@@ -1894,3 +1894,31 @@ TEST_F(AnimModelTest, VertexAlphaColourFullAlphaAndGeosetIds) {
     ModelHandleClose(model);
     ModelCacheFlush();
 }
+
+// A recorded call keeps its own reference to a model it names: the child
+// of a queued link outlives its creator's handle until the link holds it,
+// and a model closed before it loaded lets go of what its queue held.
+TEST_F(AnimModelTest, RecordedCallsHoldTheModelsTheyName) {
+    HMODEL__* parent = rigtest::NewLoadingModel();
+    HMODEL__* child = FinishedRig();
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    ModelHandleClose(child);  // the queue keeps it
+    rigtest::Finish(parent, rigtest::RigOptions());
+    uint32_t count = 0;
+    ASSERT_EQ(ModelGetNumLinkedAtPoint(parent, 0, &count), 1);
+    EXPECT_EQ(count, 1u);
+    HMODEL__* linked[1] = {nullptr};
+    uint32_t room = 1;
+    ASSERT_EQ(ModelGetLinkPoint(parent, 0, linked, &room), 1);
+    ASSERT_NE(linked[0], nullptr);
+    EXPECT_TRUE(ModelIsLoaded(linked[0], 0));
+    ModelHandleClose(linked[0]);
+    ModelHandleClose(parent);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    HMODEL__* never = rigtest::NewLoadingModel();
+    HMODEL__* held = FinishedRig();
+    ModelAddLink(never, 0, held, 1.0f);
+    ModelHandleClose(held);
+    ModelHandleClose(never);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
