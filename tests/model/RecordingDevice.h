@@ -18,6 +18,15 @@ struct DrawRecord {
     int32_t lighting = 0;
     int32_t depthWrite = 0;
     CImVector fogColor;
+    CImVector diffuse;
+    int32_t fogging = 0;
+    int32_t depthTest = 0;
+    int32_t culling = 0;
+    int32_t normalize = 0;
+    int32_t texGen0 = 0;
+    float lodBias0 = 0.0f;
+    int32_t texTransform0 = 0;
+    C44Matrix tex0;
     C44Matrix world;
     uint32_t vertexSize = 0;
     std::vector<uint8_t> vertices;
@@ -73,6 +82,15 @@ public:
             GxRsGet(GxRs_Lighting, r.lighting);
             GxRsGet(GxRs_DepthWrite, r.depthWrite);
             GxRsGet(GxRs_FogColor, r.fogColor);
+            GxRsGet(GxRs_MatDiffuse, r.diffuse);
+            GxRsGet(GxRs_Fogging, r.fogging);
+            GxRsGet(GxRs_DepthTest, r.depthTest);
+            GxRsGet(GxRs_Culling, r.culling);
+            GxRsGet(GxRs_NormalizeNormals, r.normalize);
+            GxRsGet(GxRs_TexGen0, r.texGen0);
+            GxRsGet(GxRs_TexLodBias0, r.lodBias0);
+            GxRsGet(GxRs_TexTransform0, r.texTransform0);
+            GxXform(GxXform_Tex0, r.tex0);
             GxXform(GxXform_World, r.world);
             CGxBuf* vb = m_primVertexBuf[GxVA_Position];
             if (vb != nullptr && m_memory.count(vb)) {

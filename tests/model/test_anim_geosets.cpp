@@ -9,6 +9,7 @@
 
 #include "ModelTestUtil.h"
 #include "RecordingDevice.h"
+#include "model/scene/ModelScene.h"
 #include "RigModel.h"
 #include "events/Events.h"
 #include "model/IModel.h"
@@ -416,6 +417,23 @@ TEST_F(AnimGeosetsTest, ProjectedQuadsReachTheWorldsCallback) {
     EXPECT_NEAR(p.matrix.m11, -1.0f, 1e-5f);
     EXPECT_NEAR(p.matrix.m01, 0.0f, 1e-5f);
     EXPECT_NEAR(p.matrix.m10, 0.0f, 1e-5f);
+
+    // Doubled in size, the box doubles and the matrix still maps the
+    // quad's own extent onto it; a scene camera away from the origin moves
+    // the box to the world.
+    C44Matrix grown = placement;
+    grown.Scale(2.0f);
+    ModelScenePlaceCamera(C3Vector(1000, 0, 0), C3Vector(0, 1, 0));
+    g_projections.clear();
+    AnimateAndRender(model, grown);
+    ModelRenderScene(nullptr);
+    ASSERT_EQ(g_projections.size(), 1u);
+    EXPECT_FLOAT_EQ(g_projections[0].bounds.b.x, 1100.0f);
+    EXPECT_FLOAT_EQ(g_projections[0].bounds.t.x, 1106.0f);
+    EXPECT_NEAR(g_projections[0].matrix.m00, 1.0f, 1e-5f);
+    EXPECT_NEAR(g_projections[0].matrix.m11, -1.0f, 1e-5f);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelRenderScene(nullptr);
 
     C44Matrix shrunk = placement;
     shrunk.Scale(0.3f);

@@ -333,6 +333,38 @@ TEST(AnimHierarchy, SkinnedVerticesAreWeightedBoneProducts) {
     expectPoint(out[1].p, 2, 0, 0);
     expectPoint(out[2].p, w0 * 10 + w1 * -1, w0 * 1 + w1 * 0, 0);
     expectPoint(out[0].n, 0, 0, w0 + w1);
+    // The coordinate sets are copied as they are; the position-and-normal
+    // layout keeps the normal; equal weights on other bones compute anew.
+    v[0].texCoords[0] = C2Vector(0.25f, 0.75f);
+    v[0].texCoords[1] = C2Vector(0.5f, 0.125f);
+    v[2].bones[0] = 1;
+    v[2].bones[1] = 0;
+    CGxVertexPNT0T1 two[3];
+    SkinVerticesPNT0T1(3, v, bones, two);
+    EXPECT_FLOAT_EQ(two[0].t0.x, 0.25f);
+    EXPECT_FLOAT_EQ(two[0].t1.y, 0.125f);
+    expectPoint(two[2].p, w0 * -1 + w1 * 10, w0 * 0 + w1 * 1, 0);
+    CGxVertexPNT0 one[1];
+    SkinVerticesPNT0_cpp(1, v, bones, one);
+    EXPECT_FLOAT_EQ(one[0].t0.y, 0.75f);
+    CGxVertexPN bare[1];
+    SkinVerticesPN(1, v, bones, bare);
+    expectPoint(bare[0].n, 0, 0, w0 + w1);
+    ModelVertex pair[2] = {v[0], v[0]};
+    pair[1].bones[0] = 1;
+    pair[1].bones[1] = 0;
+    CGxVertexPN pairOut[2];
+    SkinVerticesPN(2, pair, bones, pairOut);
+    expectPoint(pairOut[1].p, w0 * -2 + w1 * 11, w0 * 1 + w1 * 2, 3 * (w0 + w1));
+    // A bone number past the model's bones reads the first bone.
+    SkinSetBoneLimit(3);
+    ModelVertex far = v[1];
+    far.weights[0] = 255;
+    far.weights[1] = 0;
+    far.bones[0] = 7;
+    SkinVerticesPN(1, &far, bones, bare);
+    expectPoint(bare[0].p, 11, 0, 0);
+    SkinSetBoneLimit(0xFFFFFFFFu);
 }
 
 TEST(AnimHierarchy, StandingBasisByGroundTrackKind) {
@@ -350,6 +382,11 @@ TEST(AnimHierarchy, StandingBasisByGroundTrackKind) {
         {2, C3Vector(0, 0.6f, 0.8f), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 0.8f, -0.6f), C3Vector(0, 0.6f, 0.8f)},
         // Upright whatever the slope, facing a quarter turn.
         {0, C3Vector(0, 0.6f, 0.8f), float(M_PI / 2), C3Vector(0, 1, 0), C3Vector(-1, 0, 0), C3Vector(0, 0, 1)},
+        // Pitched with the slope, the sideways axis level.
+        {1, C3Vector(0.6f, 0, 0.8f), 0.0f, C3Vector(0.8f, 0, -0.6f), C3Vector(0, 1, 0), C3Vector(0.6f, 0, 0.8f)},
+        // Ground along the sideways axis, or along the facing: the fallbacks.
+        {1, C3Vector(0, 1, 0), 0.0f, C3Vector(0, 0, 1), C3Vector(0, 1, 0), C3Vector(1, 0, 0)},
+        {2, C3Vector(1, 0, 0), 0.0f, C3Vector(0, 1, 0), C3Vector(0, 0, 1), C3Vector(1, 0, 0)},
     };
     for (const Case& c : cases) {
         C3Vector x, y, z;
@@ -774,5 +811,73 @@ TEST(AnimHierarchy, EachPassStartsTexturesAndLayersAfresh) {
     EXPECT_EQ(colors[1].m_color.r(), 255);
     EXPECT_EQ(colors[1].m_color.g(), 102);
     EXPECT_EQ(colors[1].m_color.b(), 51);
+    rig.Close();
+}
+
+// Look-at slots: the same kind again only moves the target, the other kind
+// takes over the object's slot, a removal closes the gap; a change asks the
+// blend to run (and the first pass after it still shows the old turn). The
+// look starts at the model's place plus the pivot, is undone from the
+// model's own turn, and a face direction is taken in the object's frame; an
+// override pass looks nowhere.
+TEST(AnimHierarchy, LookAtSlotsKindsBlendsAndFrames) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1, -1, -1}, [](CAnimData& d) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            d.bones[i].translation.SetNumKeys(1);
+            d.bones[i].translation.AddKey(0, C3Vector());
+        }
+    });
+    CAnim* u = rig.unique;
+    const std::vector<C3Vector> pivots = {C3Vector(), C3Vector(), C3Vector()};
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(0, 0, 5)), 1);
+    ASSERT_EQ(AnimApplyObjectFaceDir(rig.handle, 1, C3Vector(0, 3, 0)), 1);
+    EXPECT_TRUE(u->status[0]->base.flags & STATUS_LOOKAT_CHANGED);
+    RunPass(rig, pivots, C44Matrix(), 0);
+    EXPECT_FALSE(u->status[0]->base.flags & STATUS_LOOKAT_CHANGED);
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(0, 0, 6)), 1);
+    EXPECT_FALSE(u->status[0]->base.flags & STATUS_LOOKAT_CHANGED);  // only the target moved
+    EXPECT_FLOAT_EQ(u->lookAtTarget[0].z, 6.0f);
+    // The face direction's object looks at a point instead, in the same slot.
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 1, C3Vector(1, 0, 0)), 1);
+    EXPECT_EQ(u->lookAtTarget.Count(), 2u);
+    EXPECT_EQ(u->status[1]->base.flags & (STATUS_LOOKAT | STATUS_FACEDIR), STATUS_LOOKAT);
+    EXPECT_EQ(u->status[1]->base.lookAtIndex, 1);
+    // Slot 0 goes: object 1 moves down to it, keeping its target.
+    ASSERT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);
+    EXPECT_EQ(u->status[1]->base.lookAtIndex, 0);
+    EXPECT_FLOAT_EQ(u->lookAtTarget[0].x, 1.0f);
+    ASSERT_EQ(AnimRemoveObjectLookAt(rig.handle, 1), 1);
+    // With blending, a new look and its removal each start a blend; the
+    // first pass still shows the turn the object had.
+    AnimEnableBlending(rig.handle, 1);
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 2, C3Vector(0, 0, 5)), 1);
+    EXPECT_EQ(u->blendStatus[2].remaining, 150);
+    PassOutput out = RunPass(rig, pivots, C44Matrix(), 0, false);
+    ExpectPoint(Img(out.bones[2], 1, 0, 0), 1, 0, 0, "blend start");
+    u->blendStatus[2].remaining = 0;
+    ASSERT_EQ(AnimRemoveObjectLookAt(rig.handle, 2), 1);
+    EXPECT_EQ(u->blendStatus[2].remaining, 150);
+    AnimEnableBlending(rig.handle, 0);
+    // From the model's place: a model at (10, 0, 0) looking at (10, 0, 5)
+    // looks straight up.
+    C44Matrix moved;
+    moved.Translate(C3Vector(10, 0, 0));
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(10, 0, 5)), 1);
+    out = RunPass(rig, pivots, moved, 0);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 10, 0, 1, "up from the model's place");
+    // Under a model turned a quarter about z, a look along world x stays
+    // along world x; a face direction along the object's x points along the
+    // turned x.
+    C44Matrix turned;
+    turned.Rotate(1.5707964f, C3Vector(0, 0, 1), true);
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(5, 0, 0)), 1);
+    ASSERT_EQ(AnimApplyObjectFaceDir(rig.handle, 1, C3Vector(1, 0, 0)), 1);
+    out = RunPass(rig, pivots, turned, 0);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 1, 0, 0, "look along world x");
+    ExpectPoint(Img(out.bones[1], 1, 0, 0), 0, 1, 0, "face the turned x");
+    // An override pass plays the keyed rotation (none) instead of the look.
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(0, 0, 5)), 1);
+    out = RunPass(rig, pivots, C44Matrix(), 0, true, C3Vector(1, 0, 0), 0);
+    ExpectPoint(Img(out.bones[0], 1, 0, 0), 1, 0, 0, "override");
     rig.Close();
 }

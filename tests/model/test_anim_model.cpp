@@ -20,6 +20,7 @@
 #include "model/build/ModelCommands.h"
 #include "model/build/ModelParts.h"
 #include "model/particles/RibbonEmitter.h"
+#include "model/scene/GeosetRender.h"
 #include "model/scene/ModelScene.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
@@ -699,6 +700,12 @@ TEST_F(AnimModelTest, LinksNeverCloseACycleAndWalksStopAtTheirDepth) {
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
 
+namespace {
+
+void LightSelectNothing(void*, C3Vector, const C3Vector&, uint32_t) {}
+
+}  // namespace
+
 TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
     HMODEL__* parent = rigtest::NewLoadingModel();
     HMODEL__* a = rigtest::NewLoadingModel();
@@ -743,6 +750,15 @@ TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
     ModelHandleClose(list[0]);
     ModelHandleClose(list[1]);
     EXPECT_EQ(ModelClearLink(parent, 9), 0);  // no such point
+    // A child linked later lights itself by its parent's light selection.
+    static int s_lightTag = 0;
+    ModelSetLightSelectCallback(parent, reinterpret_cast<void*>(&LightSelectNothing), &s_lightTag, 0);
+    HMODEL__* lit = FinishedRig();
+    ASSERT_EQ(ModelAddLink(parent, 0, lit, 1.0f), 1);
+    EXPECT_EQ(reinterpret_cast<void*>(ModelFromHandle(lit)->data->m_lightSelectCallback),
+              reinterpret_cast<void*>(&LightSelectNothing));
+    EXPECT_EQ(ModelFromHandle(lit)->data->m_lightSelectParam, &s_lightTag);
+    ModelHandleClose(lit);
     ModelClearAllLinks(parent);
     ModelGetNumLinkedAtPoint(parent, 0, &count);
     EXPECT_EQ(count, 0u);
@@ -1430,4 +1446,494 @@ TEST_F(AnimModelTest, ATextureFlipMovesTheLayerUnlessTheTextureIsTheSame) {
     material->m_layers[0].m_stages[0].m_textureIndex = 0;
     ModelHandleClose(model);
     ModelCacheFlush();
+}
+
+// The standing matrix: the model's own ground-track basis, the position and
+// the scale; forced toward another kind by a weight, the element-wise mix.
+TEST_F(AnimModelTest, StandingMatricesFollowTheGroundTrackAndItsWeight) {
+    HMODEL__* model = FinishedRig();
+    ModelFromHandle(model)->shared->m_groundTrack = 0;
+    const C3Vector slope(0, 0.6f, 0.8f);
+    C44Matrix out;
+    ASSERT_NE(ModelGetStandingMatrix(model, C3Vector(1, 2, 3), slope, 0.0f, 2.0f, &out), 0);
+    EXPECT_FLOAT_EQ(out.m00, 2.0f);  // upright: x along the facing, scaled
+    EXPECT_FLOAT_EQ(out.m22, 2.0f);
+    EXPECT_FLOAT_EQ(out.m31, 2.0f);
+    ASSERT_NE(ModelForceStandingMatrix(model, C3Vector(1, 2, 3), slope, 0.0f, 1.0f, 2, 0.5f, &out), 0);
+    // Mean of (0, 1, 0 | 0, 0, 1) and (0, 0.8, -0.6 | 0, 0.6, 0.8).
+    EXPECT_NEAR(out.m11, 0.9f, 1e-6f);
+    EXPECT_NEAR(out.m12, -0.3f, 1e-6f);
+    EXPECT_NEAR(out.m21, 0.3f, 1e-6f);
+    EXPECT_NEAR(out.m22, 0.9f, 1e-6f);
+    EXPECT_FLOAT_EQ(out.m33, 1.0f);
+    EXPECT_FLOAT_EQ(out.m32, 3.0f);
+    // A weight of 0 keeps the model's own kind; of 1 takes the other.
+    ASSERT_NE(ModelForceStandingMatrix(model, C3Vector(), slope, 0.0f, 1.0f, 2, 0.0f, &out), 0);
+    EXPECT_FLOAT_EQ(out.m22, 1.0f);
+    ASSERT_NE(ModelForceStandingMatrix(model, C3Vector(), slope, 0.0f, 1.0f, 2, 1.0f, &out), 0);
+    EXPECT_NEAR(out.m22, 0.8f, 1e-6f);
+    // A model still loading leaves the matrix as it was.
+    HMODEL__* loading = rigtest::NewLoadingModel();
+    out.m00 = 42.0f;
+    EXPECT_EQ(ModelGetStandingMatrix(loading, C3Vector(), slope, 0.0f, 1.0f, &out), 0);
+    EXPECT_FLOAT_EQ(out.m00, 42.0f);
+    ModelHandleClose(loading);
+    ModelHandleClose(model);
+}
+
+// What one geoset queues, by its layers and the add flags: opaque layers one
+// record each (only the first under 0x2), a first visible layer that blends
+// or writes no depth makes the geoset transparent (none under 0x1 or 0x2,
+// and under 0x2 alone its layers also go opaque), an unfogged layer clears
+// 0x1, 0x2 and 0x4, and a material without a visible layer queues nothing.
+TEST_F(AnimModelTest, WhatAGeosetQueuesFollowsItsLayersAndTheAddFlags) {
+    const std::string head = "version 800\nmodel Q\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
+    const std::string mesh =
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    const struct {
+        const char* what;
+        const char* layers;
+        uint32_t flags;
+        uint32_t opaque, transparent;
+    } rows[] = {
+        {"opaque", "layer filter=0 texture=0\n", 0, 1, 0},
+        {"two opaque", "layer filter=0 texture=0\nlayer filter=1 texture=0\n", 0, 2, 0},
+        {"two opaque, first only", "layer filter=0 texture=0\nlayer filter=1 texture=0\n", 2, 1, 0},
+        {"blended", "layer filter=2 texture=0\n", 0, 0, 1},
+        {"blended, no transparent", "layer filter=2 texture=0\n", 1, 0, 0},
+        {"blended, first layer only", "layer filter=2 texture=0\n", 2, 1, 0},
+        {"blended, both", "layer filter=2 texture=0\n", 3, 0, 0},
+        {"no depth write", "layer filter=0 shading=128 texture=0\n", 0, 0, 1},
+        {"unfogged keeps it whole", "layer filter=2 shading=32 texture=0\n", 7, 0, 1},
+        {"nothing visible", "layer filter=0 texture=0 alpha=0\n", 0, 0, 0},
+        {"a hidden first layer", "layer filter=2 texture=0 alpha=0\nlayer filter=0 texture=0\n", 0, 1, 0},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        CStatus status;
+        std::string name = "queue" + std::to_string(n++) + ".mdl";
+        HMODEL__* model = FromDescription(head + row.layers + mesh, name.c_str(), &status);
+        ASSERT_NE(model, nullptr) << row.what << modeltest::Texts(status);
+        ++s_frame;
+        ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+        EXPECT_EQ(ModelAddToScene(model, row.flags), 1) << row.what;
+        EXPECT_EQ(ModelSceneOpaqueCount(), row.opaque) << row.what;
+        EXPECT_EQ(ModelSceneTransparentCount(), row.transparent) << row.what;
+        ModelRenderScene(nullptr);
+        ModelHandleClose(model);
+    }
+    ModelCacheFlush();
+}
+
+// A hidden model queues none of its own geosets or emitters but still its
+// links; emitters are left out under 0x2; a linked model is queued with its
+// parent.
+TEST_F(AnimModelTest, HiddenModelsEmittersAndLinksInTheScene) {
+    rigtest::RigOptions withEmitter;
+    withEmitter.emitter = true;
+    HMODEL__* parent = rigtest::NewLoadingModel();
+    rigtest::Finish(parent, withEmitter);
+    HMODEL__* child = FinishedRig();
+    ModelSetSequence(parent, 0, 0);
+    ModelSetSequence(child, 0, 0);
+    auto queue = [&](uint32_t flags, uint32_t* opaque, uint32_t* transparent) {
+        ++s_frame;
+        ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+        ModelAddToScene(parent, flags);
+        *opaque = ModelSceneOpaqueCount();
+        *transparent = ModelSceneTransparentCount();
+        ModelRenderScene(nullptr);
+    };
+    uint32_t op = 0, tr = 0, op2 = 0, tr2 = 0;
+    queue(0, &op, &tr);
+    queue(2, &op2, &tr2);
+    EXPECT_EQ(tr2 + 1, tr);  // the emitter
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    uint32_t opLinked = 0, trLinked = 0;
+    queue(0, &opLinked, &trLinked);
+    EXPECT_GT(opLinked + trLinked, op + tr);
+    ModelFromHandle(parent)->data->m_flags |= MODEL_FLAG_HIDDEN;
+    uint32_t opHidden = 0, trHidden = 0;
+    queue(0, &opHidden, &trHidden);
+    EXPECT_EQ(opHidden + trHidden, opLinked + trLinked - (op + tr));  // only the child's
+    ModelHandleClose(child);
+    ModelHandleClose(parent);
+}
+
+// The opaque pass draws the layers of one shared geoset together, every
+// instance's first layer before any second one, nearer instances first, and
+// sends a layer's states whenever its key differs from the last one drawn;
+// the transparent pass sorts a geoset by its near or far side when it asks.
+TEST_F(AnimModelTest, TheScenesOrderOfLayersAndSides) {
+    const std::string twoLayers =
+        "version 800\nmodel O\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n"
+        "layer filter=0 texture=0\nlayer filter=1 texture=0\n"
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    CStatus status;
+    HMODEL__* near = FromDescription(twoLayers, "order.mdl", &status);
+    ASSERT_NE(near, nullptr) << modeltest::Texts(status);
+    HMODEL__* far = ModelDuplicate(near, 0);
+    ASSERT_NE(far, nullptr);
+    ASSERT_EQ(ModelFromHandle(near)->shared, ModelFromHandle(far)->shared);
+    C44Matrix atNear, atFar;
+    atNear.Translate(C3Vector(0, 2, 0));
+    atFar.Translate(C3Vector(0, 10, 0));
+    ++s_frame;
+    ModelAnimate(far, atFar, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(near, atNear, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(far, 0);
+    ModelAddToScene(near, 0);
+    m_device.draws.clear();
+    ModelRenderSceneOpaque(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 4u);
+    const struct {
+        float y;
+        int32_t blend;
+    } want[] = {{2, GxBlend_Opaque}, {10, GxBlend_Opaque}, {2, GxBlend_AlphaKey}, {10, GxBlend_AlphaKey}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(m_device.draws[i].world.m31, want[i].y) << i;
+        EXPECT_EQ(m_device.draws[i].blend, want[i].blend) << i;
+    }
+    ModelHandleClose(far);
+    ModelHandleClose(near);
+
+    // Two blended geosets at one distance: the one sorted by its near side
+    // comes after the one sorted by its far side.
+    const std::string blended =
+        "version 800\nmodel T\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\nlayer filter=2 texture=0\n"
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n";
+    HMODEL__* nearSide = FromDescription(blended + "batch 3 0 1 2\n", "nearside.mdl", &status);
+    HMODEL__* farSide = FromDescription(blended + "batch 3 0 1 2 2 1 0\n", "farside.mdl", &status);
+    ASSERT_NE(nearSide, nullptr) << modeltest::Texts(status);
+    ASSERT_NE(farSide, nullptr) << modeltest::Texts(status);
+    ModelFromHandle(nearSide)->shared->m_geosets[0].flags |= 0x4;
+    ModelFromHandle(farSide)->shared->m_geosets[0].flags |= 0x8;
+    C44Matrix at;
+    at.Translate(C3Vector(0, 5, 0));
+    ++s_frame;
+    ModelAnimate(nearSide, at, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(farSide, at, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(nearSide, 0);
+    ModelAddToScene(farSide, 0);
+    m_device.draws.clear();
+    ModelRenderSceneTransparent(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 2u);
+    EXPECT_EQ(m_device.draws[0].batch.m_count, 6u);  // the far side first
+    EXPECT_EQ(m_device.draws[1].batch.m_count, 3u);
+    ModelHandleClose(farSide);
+    ModelHandleClose(nearSide);
+    ModelCacheFlush();
+    // The sharpness is the bias less one, within -1..1.
+    for (const auto& row : {std::pair<float, float>{0.5f, -0.5f}, {3.0f, 1.0f}, {-2.0f, -1.0f}, {1.25f, 0.25f}}) {
+        ModelSceneSetSharpness(row.first);
+        EXPECT_FLOAT_EQ(ModelSceneSharpness(), row.second) << row.first;
+    }
+    ModelSceneSetSharpness(0.0f);
+}
+
+// A skinned geoset queues one record for all its visible layers, and the
+// opaque pass draws every one of them from it.
+TEST_F(AnimModelTest, ASkinnedGeosetDrawsAllItsLayersFromOneRecord) {
+    const std::string d =
+        "version 800\nmodel S\nbounds 1 -1 -1 0 1 1 1\nsequence Stand 0 1000\ntexture 0 - 0\nmaterial 0\n"
+        "layer filter=0 texture=0\nlayer filter=1 texture=0\n"
+        "geoset material=0 flags=0x20 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
+        "vertex 1 0 0 n=0,0,1 uv=1,0 w=128,127,0,0 b=0,1,0,0\n"
+        "vertex 0 1 0 n=0,0,1 uv=0,1 w=255,0,0,0 b=1,0,0,0\n"
+        "batch 3 0 1 2\n"
+        "bone Root geoset=0\npivot 0 0 0\ntrack translation linear\nkey 0 0,0,0\nkey 1000 0,0,1\n"
+        "bone Arm parent=Root geoset=0\npivot 1 0 0\n";
+    CStatus status;
+    HMODEL__* model = FromDescription(d, "skinned.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ASSERT_TRUE(ModelFromHandle(model)->shared->m_geosets[0].flags & 0x20) << "skinned";
+    ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
+    ++s_frame;
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(model, 0);
+    EXPECT_EQ(ModelSceneOpaqueCount(), 1u);
+    m_device.draws.clear();
+    ModelRenderSceneOpaque(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 2u);
+    EXPECT_EQ(m_device.draws[0].blend, GxBlend_Opaque);
+    EXPECT_EQ(m_device.draws[1].blend, GxBlend_AlphaKey);
+    // A second instance elsewhere is skinned afresh, not drawn with the
+    // first one's vertices.
+    HMODEL__* other = ModelDuplicate(model, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(ModelSetSequence(other, 0, 0), 1);
+    C44Matrix away;
+    away.Translate(C3Vector(0, 7, 0));
+    ++s_frame;
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(other, away, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(model, 0);
+    ModelAddToScene(other, 0);
+    m_device.draws.clear();
+    ModelRenderSceneOpaque(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 4u);
+    ASSERT_FALSE(m_device.draws[0].vertices.empty());
+    EXPECT_NE(m_device.draws[0].vertices, m_device.draws[2].vertices);
+    ModelHandleClose(other);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+}
+
+// How a layer reaches the device: its colour from the vertex and geoset
+// colours and its alpha, its coordinate flags (sphere map, the scene's
+// sharpness), its disables against the add flags, normal normalising for a
+// scaled model, an untextured opaque layer under 0x2, and a whole geoset
+// drawn directly skipping a geoset of no alpha.
+TEST_F(AnimModelTest, ALayersStatesReachTheDevice) {
+    const std::string head = "version 800\nmodel L\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
+    const std::string mesh =
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    CStatus status;
+    ModelSceneSetSharpness(1.5f);
+    // Sphere-mapped (shading 2), unlit (1), two-sided (16), no depth test (64).
+    HMODEL__* model = FromDescription(head + "layer filter=0 shading=83 texture=0 alpha=0.5\n" + mesh +
+                                          "geosetanim 0 alpha=0.5 color=1,1,0.5\n",
+                                      "states.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    AnimateAndRender(model, C44Matrix());
+    ASSERT_EQ(m_device.draws.size(), 1u);
+    const modeltest::DrawRecord& d = m_device.draws[0];
+    EXPECT_EQ(d.texGen0, int32_t(GxTexGen_SphereMap));
+    EXPECT_EQ(d.lighting, 0);
+    EXPECT_EQ(d.culling, 0);
+    EXPECT_EQ(d.depthTest, 0);
+    EXPECT_EQ(d.fogging, 1);
+    EXPECT_EQ(d.normalize, 0);
+    // Layer alpha 127 of geoset alpha 127.
+    EXPECT_EQ(d.diffuse.a(), 63);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+    // A plain layer with the add flags: lighting and fog off by 0x4 and 0x8,
+    // and a scaled model normalises its normals while drawn lit.
+    model = FromDescription(head + "layer filter=0 texture=0\n" + mesh, "plain.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ++s_frame;
+    C44Matrix grown;
+    grown.Scale(2.0f);
+    ModelAnimate(model, grown, 2.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    const struct {
+        uint32_t flags;
+        int32_t lighting, fogging, normalize;
+    } rows[] = {{0, 1, 1, 1}, {0x4, 0, 1, 0}, {0x8, 1, 0, 1}};
+    for (const auto& row : rows) {
+        m_device.draws.clear();
+        ModelRender(model, nullptr, row.flags);
+        ASSERT_EQ(m_device.draws.size(), 1u) << row.flags;
+        EXPECT_EQ(m_device.draws[0].lighting, row.lighting) << row.flags;
+        EXPECT_EQ(m_device.draws[0].fogging, row.fogging) << row.flags;
+        EXPECT_EQ(m_device.draws[0].normalize, row.normalize) << row.flags;
+    }
+    int32_t after = 1;
+    GxRsGet(GxRs_NormalizeNormals, after);
+    EXPECT_EQ(after, 0);  // switched off again after the draw
+    // The geoset's colour record hidden by an alpha of 0: drawn directly, nothing.
+    CModelRenderData rd;
+    FillInRenderDataStruct(ModelFromHandle(model), 0, &rd);
+    ASSERT_GE(rd.numGeosetColors, 1u);
+    rd.geosetColors[0].m_color.a(0);
+    m_device.draws.clear();
+    ModelRender(model, nullptr, 0);
+    EXPECT_TRUE(m_device.draws.empty());
+    rd.geosetColors[0].m_color.a(255);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+    ModelSceneSetSharpness(0.0f);
+}
+
+// Which layers draw, and from which path: under 0x1 a blended layer ends the
+// layers, under 0x2 the first draw does; layers of different alphas draw
+// each with its own colour (the second, blended, with black fog), in the
+// scene's opaque pass too.
+TEST_F(AnimModelTest, WhichLayersDrawAndWithWhatColour) {
+    const std::string head = "version 800\nmodel W\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
+    const std::string mesh =
+        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\n";
+    CStatus status;
+    HMODEL__* same = FromDescription(head + "layer filter=0 texture=0\nlayer filter=2 texture=0\n" + mesh,
+                                     "samealpha.mdl", &status);
+    ASSERT_NE(same, nullptr) << modeltest::Texts(status);
+    ++s_frame;
+    ModelAnimate(same, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    for (const auto& row : {std::pair<uint32_t, size_t>{0, 2}, {0x1, 1}, {0x2, 1}}) {
+        m_device.draws.clear();
+        ModelRender(same, nullptr, row.first);
+        EXPECT_EQ(m_device.draws.size(), row.second) << row.first;
+    }
+    ModelHandleClose(same);
+    HMODEL__* mixed = FromDescription(head + "layer filter=0 texture=0\nlayer filter=2 texture=0 alpha=0.5\n" + mesh,
+                                      "mixedalpha.mdl", &status);
+    ASSERT_NE(mixed, nullptr) << modeltest::Texts(status);
+    GxRsSet(GxRs_FogColor, CImVector(0xFF123456u));
+    ++s_frame;
+    ModelAnimate(mixed, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    m_device.draws.clear();
+    ModelRender(mixed, nullptr, 0);
+    ASSERT_EQ(m_device.draws.size(), 2u);
+    EXPECT_EQ(m_device.draws[0].diffuse.a(), 255);
+    EXPECT_EQ(m_device.draws[1].diffuse.a(), 127);
+    EXPECT_EQ(m_device.draws[0].fogColor.value, 0xFF123456u);
+    EXPECT_EQ(m_device.draws[1].fogColor.value, 0xFF000000u);
+    // The same geoset through the scene: its layers go to the opaque pass.
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(mixed, 0);
+    m_device.draws.clear();
+    ModelRenderScene(nullptr);
+    ASSERT_EQ(m_device.draws.size(), 2u);
+    EXPECT_EQ(m_device.draws[1].diffuse.a(), 127);
+    EXPECT_EQ(m_device.draws[1].blend, GxBlend_Alpha);
+    EXPECT_EQ(m_device.draws[1].fogColor.value, 0xFF000000u);
+    ModelHandleClose(mixed);
+    ModelCacheFlush();
+}
+
+// Direct rendering: nothing without this frame's bone matrices; a hidden
+// model draws none of its own geosets but still its links; the linked models
+// draw with it; the caller's render states come back after.
+TEST_F(AnimModelTest, DirectRenderingHiddenModelsLinksAndStates) {
+    HMODEL__* parent = FinishedRig();
+    HMODEL__* child = FinishedRig();
+    ModelSetSequence(parent, 0, 0);
+    ModelSetSequence(child, 0, 0);
+    EXPECT_EQ(ModelRender(parent, nullptr, 0), 0);  // not animated this frame
+    ++s_frame;
+    ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    m_device.draws.clear();
+    ASSERT_EQ(ModelRender(parent, nullptr, 0), 1);
+    size_t alone = m_device.draws.size();
+    ASSERT_GT(alone, 0u);
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    ++s_frame;
+    ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Add));
+    m_device.draws.clear();
+    ASSERT_EQ(ModelRender(parent, nullptr, 0), 1);
+    EXPECT_EQ(m_device.draws.size(), 2 * alone);
+    int32_t blend = 0;
+    GxRsGet(GxRs_BlendingMode, blend);
+    EXPECT_EQ(blend, int32_t(GxBlend_Add));
+    ModelFromHandle(parent)->data->m_flags |= MODEL_FLAG_HIDDEN;
+    m_device.draws.clear();
+    ASSERT_EQ(ModelRender(parent, nullptr, 0), 1);
+    EXPECT_EQ(m_device.draws.size(), alone);  // the child's only
+    ModelHandleClose(child);
+    ModelHandleClose(parent);
+}
+
+namespace {
+
+CMaterial* FirstMaterial(HMODEL__* model) {
+    auto* simple = static_cast<CModelSimple*>(ModelFromHandle(model)->data);
+    return MaterialFromHandle(simple->m_materials[0]);
+}
+
+}  // namespace
+
+// Vertex alpha fades a geoset by its animated alpha, forces the given blend
+// on the layers that do not blend and gives the file's back at full alpha;
+// the same alpha again changes nothing. Each change makes the instance's
+// material its own, copied whole; the full-alpha switch leaves a layer that
+// may not fall back alone; geosets are found by their id.
+TEST_F(AnimModelTest, VertexAlphaColourFullAlphaAndGeosetIds) {
+    const std::string d =
+        "version 800\nmodel V\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n"
+        "layer filter=0 texture=0 alpha=0.5\nlayer filter=3 texture=0\n"
+        "layer filter=2 texture=0\nlayer filter=2 shading=256 texture=0\n"
+        "geoset material=0 group=4 radius=1 min=-1,-1,0 max=1,1,1\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
+        "batch 3 0 1 2\ngeosetanim 0 alpha=0.5 color=1,1,1\n";
+    CStatus status;
+    HMODEL__* model = FromDescription(d, "fade.mdl", &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    HMODEL__* twin = ModelDuplicate(model, 0);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_EQ(FirstMaterial(model), FirstMaterial(twin));
+    auto* simple = static_cast<CModelSimple*>(ModelFromHandle(model)->data);
+    ModelSetVertexAlpha(model, 128.0f / 255.0f, GxBlend_Alpha, 0);
+    CMaterial* own = FirstMaterial(model);
+    EXPECT_NE(own, FirstMaterial(twin));
+    EXPECT_EQ(own->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
+    EXPECT_EQ(own->m_layers[1].m_blendMode, 3u);  // blends already: kept
+    EXPECT_EQ(own->m_layers[0].m_alpha, 127);       // the copy keeps every field
+    EXPECT_EQ(FirstMaterial(twin)->m_layers[0].m_blendMode, uint32_t(GxBlend_Opaque));
+    EXPECT_EQ(simple->m_geosetColors[0].m_color.a(), 64);  // 128 of the animated half
+    EXPECT_EQ(ModelGetVertexAlpha(model), 128u);
+    ModelSetVertexAlpha(model, 128.0f / 255.0f, 4, 0);
+    EXPECT_EQ(own->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
+    // Full vertex alpha over the animated half is still 127: the forced
+    // blend stays; once the animation is whole, the file's modes return.
+    ModelSetVertexAlpha(model, 1.0f, GxBlend_Alpha, 0);
+    EXPECT_EQ(simple->m_geosetColors[0].m_color.a(), 127);
+    EXPECT_EQ(own->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
+    simple->m_geosetColors[0].m_animAlpha = 1.0f;
+    ModelSetVertexAlpha(model, 0.5f, GxBlend_Alpha, 0);
+    ModelSetVertexAlpha(model, 1.0f, GxBlend_Alpha, 0);
+    EXPECT_EQ(simple->m_geosetColors[0].m_color.a(), 255);
+    EXPECT_EQ(own->m_layers[0].m_blendMode, uint32_t(GxBlend_Opaque));
+    EXPECT_EQ(own->m_layers[1].m_blendMode, 3u);
+    // A vertex colour makes the twin's material its own too.
+    CMaterial* shared = FirstMaterial(twin);
+    HMODEL__* third = ModelDuplicate(twin, 0);  // a second holder of the twin's material
+    ModelSetVertexColor(twin, 10, 20, 30, 0);
+    EXPECT_NE(FirstMaterial(twin), shared);
+    // Without full alpha the blending layers key, unless one may not.
+    ModelEnableFullAlpha(model, 0);
+    EXPECT_EQ(own->m_layers[2].m_blendMode, uint32_t(GxBlend_AlphaKey));
+    EXPECT_EQ(own->m_layers[3].m_blendMode, uint32_t(GxBlend_Alpha));
+    ModelEnableFullAlpha(model, 1);
+    EXPECT_EQ(own->m_layers[2].m_blendMode, uint32_t(GxBlend_Alpha));
+    EXPECT_EQ(ModelHasGeoset(model, 4), 1);
+    EXPECT_EQ(ModelHasGeoset(model, 5), 0);
+    ModelHandleClose(third);
+    ModelHandleClose(twin);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+}
+
+// A recorded call keeps its own reference to a model it names: the child
+// of a queued link outlives its creator's handle until the link holds it,
+// and a model closed before it loaded lets go of what its queue held.
+TEST_F(AnimModelTest, RecordedCallsHoldTheModelsTheyName) {
+    HMODEL__* parent = rigtest::NewLoadingModel();
+    HMODEL__* child = FinishedRig();
+    ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
+    ModelHandleClose(child);  // the queue keeps it
+    rigtest::Finish(parent, rigtest::RigOptions());
+    uint32_t count = 0;
+    ASSERT_EQ(ModelGetNumLinkedAtPoint(parent, 0, &count), 1);
+    EXPECT_EQ(count, 1u);
+    HMODEL__* linked[1] = {nullptr};
+    uint32_t room = 1;
+    ASSERT_EQ(ModelGetLinkPoint(parent, 0, linked, &room), 1);
+    ASSERT_NE(linked[0], nullptr);
+    EXPECT_TRUE(ModelIsLoaded(linked[0], 0));
+    ModelHandleClose(linked[0]);
+    ModelHandleClose(parent);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    HMODEL__* never = rigtest::NewLoadingModel();
+    HMODEL__* held = FinishedRig();
+    ModelAddLink(never, 0, held, 1.0f);
+    ModelHandleClose(held);
+    ModelHandleClose(never);
+    EXPECT_EQ(ModelLiveCount(), 0u);
 }

@@ -1987,3 +1987,38 @@ TEST_F(BuildCreateTest, GeometryModelsAndRecursionChildrenOfEmitters) {
     Close(model);
     FlushWithEmitters();
 }
+
+// A layer's texture stage from the file and the creation flags: the
+// animated texture transform unless the model is made without animation,
+// the sharpness flag from its creation flag, and no coordinates (vertex
+// format 1) for a coordinate id of -1.
+TEST_F(BuildCreateTest, ALayersStageFollowsTheFileAndTheCreationFlags) {
+    Write("stage.mdx",
+          "version 800\nmodel G\ntexture 0 - 0\ntexanim\ntrack translation linear\nkey 0 0,0,0\n"
+          "material 0\nlayer texanim=0\nlayer coord=-1\nbone Root\npivot 0 0 0\n");
+    const struct {
+        uint32_t flags;
+        uint32_t transform, coordFlags;
+    } rows[] = {{0, 1, 0}, {MODEL_LOAD_NO_ANIMATION, 0, 0}, {MODEL_LOAD_LAYER_FLAG4, 1, 2}};
+    for (const auto& row : rows) {
+        const CModelCreate create = {MODEL_LOAD_BLOCKING | row.flags, nullptr, 0, nullptr, 0, nullptr, 0};
+        CStatus status;
+        HMODEL__* model = ModelCreate("stage.mdx", &create, &status);
+        ASSERT_NE(model, nullptr) << Texts(status);
+        CModelBase* data = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data));
+        HMATERIAL__* handle = data->IsComplex() ? static_cast<CModelComplex*>(data)->m_materials[0]
+                                                : static_cast<CModelSimple*>(data)->m_materials[0];
+        CMaterial* material = MaterialFromHandle(handle);
+        ASSERT_NE(material, nullptr);
+        CMaterialShared* shared = material->Shared();
+        ASSERT_NE(shared, nullptr);
+        ASSERT_EQ(shared->m_layers.Count(), 2u);
+        EXPECT_EQ(shared->m_layers[0].m_stages[0].m_texTransform, row.transform) << row.flags;
+        EXPECT_EQ(shared->m_layers[0].m_stages[0].m_coordFlags, row.coordFlags) << row.flags;
+        EXPECT_EQ(material->m_layers[0].m_vertexFormat, 3u);
+        EXPECT_EQ(material->m_layers[1].m_vertexFormat, 1u);
+        Close(model);
+        ModelCacheFlush();
+    }
+}
