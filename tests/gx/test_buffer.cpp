@@ -2,6 +2,7 @@
 // and the checks that keep writes inside their pool.
 
 #include "GxLeaks.h"
+#include <cstring>
 #include "GxFixture.h"
 #include "gx/CGxDeviceOpenGl.h"
 #include "platform/Platform.h"
@@ -72,8 +73,13 @@ TEST_F(GxDeviceTest, LocksArePerTargetAndWritesStayInsideThePool) {
     EXPECT_DEATH(GxBufBaseSet(b, 200), "GxPoolSize");
     EXPECT_DEATH(GxBufSizeSet(b, 16, 13), "GxPoolSize");
     EXPECT_DEATH(GxBufStream(GxPoolTarget_Index, 2, 0x30000), "GxPoolSize");
-    uint16_t data[8] = {};
+    uint16_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_DEATH(GxBufData(i, data, 16, 2), "offset == 0");
+    // Size 0 copies the whole buffer (indices stay in memory: the lock shows them).
+    GxBufData(i, data, 0, 0);
+    const uint16_t* copied = static_cast<const uint16_t*>(GxBufLock(i));
+    EXPECT_EQ(std::memcmp(copied, data, sizeof data), 0);
+    GxBufUnlock(i, 0);
     // A resize invalidates every buffer of the pool.
     GxPoolSizeSet(vpool, 512);
     EXPECT_FALSE(GxBufValid(a));
