@@ -138,6 +138,26 @@ TEST_F(GxDeviceTest, ArrayFormsChooseTheFormatAndCountPrimitives) {
     for (uint32_t f = 0; f < GxVertexBufferFormats_Last; ++f) {
         EXPECT_EQ(GxVertexAttribMask(EGxVertexBufferFormat(f)), masks[f]) << f;
     }
+    // The arrays given choose the format.
+    C3Vector n[3];
+    CImVector col[3];
+    const struct {
+        bool normals, colors, tex0, tex1;
+        EGxVertexBufferFormat format;
+    } given[] = {
+        {false, false, false, false, GxVBF_P}, {true, false, false, false, GxVBF_PN},
+        {true, true, false, false, GxVBF_PNC}, {true, false, true, false, GxVBF_PNT},
+        {true, true, true, false, GxVBF_PNCT}, {true, false, true, true, GxVBF_PNT2},
+        {true, true, true, true, GxVBF_PNCT2}, {false, true, false, false, GxVBF_PC},
+        {false, true, true, false, GxVBF_PCT}, {false, true, true, true, GxVBF_PCT2},
+        {false, false, true, false, GxVBF_PT}, {false, false, true, true, GxVBF_PT2},
+    };
+    for (const auto& g : given) {
+        GxPrimVertexPtr(3, pos, 12, g.normals ? n : nullptr, 12, g.colors ? col : nullptr, 4, g.tex0 ? uv : nullptr, 8,
+                        g.tex1 ? uv : nullptr, 8);
+        EXPECT_EQ(g_theGxDevicePtr->PrimVertexMaskGet(), GxVertexAttribMask(g.format)) << int(g.format);
+        EXPECT_EQ(g_theGxDevicePtr->StreamBuf(GxPoolTarget_Vertex)->m_itemSize, GxVertexSize(g.format)) << int(g.format);
+    }
     EXPECT_DEATH(
         {
             CGxBatch three[3];
