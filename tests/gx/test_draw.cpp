@@ -239,6 +239,20 @@ TEST_F(GxDeviceTest, WorldTransformsAndViewportPlaceTheQuad) {
     EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
 }
 
+// Vertices without colours take the material's diffuse colour.
+TEST_F(GxDeviceTest, UncolouredVerticesTakeTheMaterialDiffuse) {
+    C3Vector pos[4] = {C3Vector(0, 0, 0.5f), C3Vector(800, 0, 0.5f), C3Vector(800, 600, 0.5f), C3Vector(0, 600, 0.5f)};
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    CGxBatch batch(GxPrim_Triangles, 0, 6, 0, 3);
+    for (uint32_t diffuse : {0xFF20A040u, 0xFFFFFFFFu}) {
+        GxRsSet(GxRs_MatDiffuse, CImVector(diffuse));
+        GxPrimVertexPtr(4, pos, 12, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        GxPrimIndexPtr(6, idx);
+        GxPrimRender(&batch, 1);
+        EXPECT_EQ(Pixel(400, 300), diffuse);
+    }
+}
+
 TEST_F(GxDeviceTest, LitQuadTakesTheLightsDiffuseColour) {
     GxRsSet(GxRs_Lighting, 1);
     CGxLight light;
