@@ -71,6 +71,12 @@ TEST_F(GxDeviceTest, ReadPixelsClampsToTheWindow) {
     EXPECT_EQ(pixels.Count(), 6u);
     EXPECT_EQ(partly.minx, 0);
     EXPECT_EQ(pixels[5].value, 0xFF102030u);
+    // Past the bottom right corner: the last two columns of the last row.
+    CiRect beyond(599, 798, 605, 810);
+    GxDevReadPixels(beyond, pixels);
+    EXPECT_EQ(pixels.Count(), 2u);
+    EXPECT_EQ(beyond.maxx, 800);
+    EXPECT_EQ(beyond.maxy, 600);
     CiRect outside(700, 900, 710, 910);
     GxDevReadPixels(outside, pixels);
     EXPECT_EQ(pixels.Count(), 0u);
