@@ -63,6 +63,12 @@ TEST(GxConsoleTest, ValidateFormatFitsSizeAndRefreshToTheMonitor) {
     EXPECT_EQ(modes[0].width, 800u);
     EXPECT_EQ(modes[0].refreshRate, 75u);
     EXPECT_EQ(modes[1].refreshRate, 60u);  // 0 Hz counts as 60
+    // Smallest area first, not narrowest first.
+    TQGrowableArray<CGxMonitorMode> byArea;
+    const CGxMonitorMode pair[] = {Mode(1280, 1024, 32, 60), Mode(1360, 768, 32, 60)};
+    GxAdapterFilterModes(pair, 2, byArea);
+    ASSERT_EQ(byArea.Count(), 2u);
+    EXPECT_EQ(byArea[0].width, 1360u);
     struct Case {
         int32_t w, h;
         uint32_t hz;
