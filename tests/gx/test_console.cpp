@@ -231,6 +231,8 @@ TEST(GxConsoleTest, HardwareClassesAndDefaults) {
     EXPECT_EQ(GxAdapterClassify(0x3E00000ull, 100), 1);   // exactly 62 MiB: medium
     EXPECT_EQ(GxAdapterClassify(67ull << 20, 1250), 1);
     EXPECT_EQ(GxAdapterClassify(67ull << 20, 1500), 2);
+    EXPECT_EQ(GxAdapterClassify(67ull << 20, 1480), 1);  // above 1480 MHz only
+    EXPECT_EQ(GxAdapterClassify(67ull << 20, 1481), 2);
     // 1024 x 768 x 32 bits (3 MiB) plus 64 MiB of texture memory is 67 MiB;
     // without the renderer's figure the frame buffer alone (low).
     EXPECT_EQ(GxAdapterVideoMemory(1024, 768, 32, 64ull << 20), 67ull << 20);
