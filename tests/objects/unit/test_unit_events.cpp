@@ -432,6 +432,13 @@ TEST_F(UnitEvents, SprayAndRipplesReachByTheCollisionHeight) {
     const float fade = 0.5f * (3.0f - 2.0f) / 1.5f + 0.5f;
     // A moving unit's next ring waits 1000 x 0.25 x (2.5 / 7) x fade ms.
     EXPECT_EQ(m_unit->m_nextRippleTime, s_now + uint32_t(int32_t(1000.0f * 0.25f * (2.5f / 7.0f) * fade)));
+    // Faster than 20 counts as 20.
+    const float run = m_unit->m_move.m_runSpeed;
+    m_unit->m_move.m_runSpeed = 30.0f;
+    m_unit->m_nextRippleTime = 0;
+    m_unit->CreateRipple(0);
+    EXPECT_EQ(m_unit->m_nextRippleTime, s_now + uint32_t(int32_t(1000.0f * 0.25f * (2.5f / 20.0f) * fade)));
+    m_unit->m_move.m_runSpeed = run;
 }
 
 // The AI's reactions: 0 sounds the alert, 2 the hostile call, the others
