@@ -542,6 +542,23 @@ TEST_F(UnitEvents, SoundsFollowTheSoundTable) {
     EXPECT_EQ(s_asked[1].id, 141);
     EXPECT_FLOAT_EQ(s_asked[1].position.z, m_ground + 2.0f);
     EXPECT_EQ(s_asked[2].id, 61);
+    // In shallow water the thud is the ground's water sound; deeper than 2
+    // yards there is none.
+    const int32_t landGround = m_unit->m_groundType;
+    for (const auto& [depth, want] : {std::pair<float, int32_t>{1.0f, 62}, {2.5f, 0}}) {
+        PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - depth), 0);
+        m_unit->m_groundType = landGround;
+        s_asked.clear();
+        s_now += 1;
+        m_unit->HandleAnimEvent("$DTH", m_unit->GetPosition(), 0);
+        if (want == 0) {
+            EXPECT_TRUE(s_asked.empty()) << depth;
+        } else {
+            ASSERT_EQ(s_asked.size(), 1u) << depth;
+            EXPECT_EQ(s_asked[0].id, want);
+        }
+    }
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), 0);
 
     // The loop sound lives while the unit does.
     s_asked.clear();
