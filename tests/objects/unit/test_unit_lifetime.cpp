@@ -733,6 +733,40 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     g_spellDB.Free();
 }
 
+// Moves the unit may not make: a mounted unit does not strafe (and nothing
+// of a move happens), a stunned one does not turn, an immobilised one does
+// not start; a charmed player is not the client's to move.
+TEST_F(UnitLifetime, RefusedLocalMovesQueueNothing) {
+    constexpr uint64_t kHero = 0x0000000000000424ull;
+    CGUnit_C* hero = MakePlayer(kHero);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    ASSERT_TRUE(hero->IsClientControlled());
+    const uint32_t queued = hero->m_move.m_moveQueue.Count();
+    hero->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 5;
+    hero->m_nextRippleTime = 777;
+    hero->OnStrafeStartLocal(1000, 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Count(), queued);
+    EXPECT_EQ(hero->m_nextRippleTime, 777u) << "no part of a move";
+    hero->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 0;
+    const uint32_t flags = hero->m_unit[UNIT_FIELD_FLAGS];
+    hero->m_unit[UNIT_FIELD_FLAGS] = flags | 0x40000;
+    hero->OnTurnStartLocal(1010, 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Count(), queued);
+    hero->m_unit[UNIT_FIELD_FLAGS] = flags;
+    hero->m_move.m_moveFlags |= MOVEFLAG_ROOT;
+    hero->OnMoveStartLocal(1020, 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Count(), queued);
+    hero->m_move.m_moveFlags &= ~MOVEFLAG_ROOT;
+    hero->OnTurnStartLocal(1030, 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Count(), queued + 1) << "allowed again";
+    hero->m_unit[UNIT_FIELD_CHARMEDBY] = 0x99;
+    EXPECT_FALSE(hero->IsClientControlled());
+    hero->m_unit[UNIT_FIELD_CHARMEDBY] = 0;
+    EXPECT_TRUE(hero->IsClientControlled());
+    CGUnit_C::m_activeMover = 0;
+}
+
 // An applied teleport starts the camera over behind the player (target 0)
 // when it follows the unit, standing or not; a camera on another object
 // stays.
