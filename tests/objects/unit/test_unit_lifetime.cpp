@@ -166,6 +166,15 @@ TEST_F(UnitLifetime, TheLowHealthBitAtCreation) {
     ASSERT_NE(wounded->m_bloodRec, nullptr);
     EXPECT_TRUE(wounded->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
     EXPECT_FALSE(dead->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+    // Exactly a fifth is not below a fifth.
+    constexpr uint64_t kFifth = 0xF130000000000577ull;
+    CGUnit_C* fifth = Make(kFifth, 20);
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_FALSE(fifth->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+    // Created dead: the death pose flags and the update's time as the death time.
+    EXPECT_EQ(dead->m_renderFlags & 0x48u, 0x48u);
+    EXPECT_EQ(dead->m_deathTime, 1000u);
+    EXPECT_EQ(wounded->m_renderFlags & 0x48u, 0u);
 }
 
 // Parked: the state that belongs to being in range goes; back: the facing
