@@ -2,6 +2,7 @@
 // and the checks that keep writes inside their pool.
 
 #include "GxLeaks.h"
+#include <cstring>
 #include "GxFixture.h"
 #include "gx/CGxDeviceOpenGl.h"
 #include "platform/Platform.h"
@@ -72,8 +73,13 @@ TEST_F(GxDeviceTest, LocksArePerTargetAndWritesStayInsideThePool) {
     EXPECT_DEATH(GxBufBaseSet(b, 200), "GxPoolSize");
     EXPECT_DEATH(GxBufSizeSet(b, 16, 13), "GxPoolSize");
     EXPECT_DEATH(GxBufStream(GxPoolTarget_Index, 2, 0x30000), "GxPoolSize");
-    uint16_t data[8] = {};
+    uint16_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_DEATH(GxBufData(i, data, 16, 2), "offset == 0");
+    // Size 0 copies the whole buffer (indices stay in memory: the lock shows them).
+    GxBufData(i, data, 0, 0);
+    const uint16_t* copied = static_cast<const uint16_t*>(GxBufLock(i));
+    EXPECT_EQ(std::memcmp(copied, data, sizeof data), 0);
+    GxBufUnlock(i, 0);
     // A resize invalidates every buffer of the pool.
     GxPoolSizeSet(vpool, 512);
     EXPECT_FALSE(GxBufValid(a));
@@ -131,6 +137,26 @@ TEST_F(GxDeviceTest, ArrayFormsChooseTheFormatAndCountPrimitives) {
                                                         0x11, 0x31, 0x71, 0x21, 0x61, 0x6F};
     for (uint32_t f = 0; f < GxVertexBufferFormats_Last; ++f) {
         EXPECT_EQ(GxVertexAttribMask(EGxVertexBufferFormat(f)), masks[f]) << f;
+    }
+    // The arrays given choose the format.
+    C3Vector n[3];
+    CImVector col[3];
+    const struct {
+        bool normals, colors, tex0, tex1;
+        EGxVertexBufferFormat format;
+    } given[] = {
+        {false, false, false, false, GxVBF_P}, {true, false, false, false, GxVBF_PN},
+        {true, true, false, false, GxVBF_PNC}, {true, false, true, false, GxVBF_PNT},
+        {true, true, true, false, GxVBF_PNCT}, {true, false, true, true, GxVBF_PNT2},
+        {true, true, true, true, GxVBF_PNCT2}, {false, true, false, false, GxVBF_PC},
+        {false, true, true, false, GxVBF_PCT}, {false, true, true, true, GxVBF_PCT2},
+        {false, false, true, false, GxVBF_PT}, {false, false, true, true, GxVBF_PT2},
+    };
+    for (const auto& g : given) {
+        GxPrimVertexPtr(3, pos, 12, g.normals ? n : nullptr, 12, g.colors ? col : nullptr, 4, g.tex0 ? uv : nullptr, 8,
+                        g.tex1 ? uv : nullptr, 8);
+        EXPECT_EQ(g_theGxDevicePtr->PrimVertexMaskGet(), GxVertexAttribMask(g.format)) << int(g.format);
+        EXPECT_EQ(g_theGxDevicePtr->StreamBuf(GxPoolTarget_Vertex)->m_itemSize, GxVertexSize(g.format)) << int(g.format);
     }
     EXPECT_DEATH(
         {

@@ -76,6 +76,12 @@ TEST(GxConsoleTest, ValidateFormatFitsSizeAndRefreshToTheMonitor) {
     EXPECT_EQ(modes[0].width, 800u);
     EXPECT_EQ(modes[0].refreshRate, 75u);
     EXPECT_EQ(modes[1].refreshRate, 60u);  // 0 Hz counts as 60
+    // Smallest area first, not narrowest first.
+    TQGrowableArray<CGxMonitorMode> byArea;
+    const CGxMonitorMode pair[] = {Mode(1280, 1024, 32, 60), Mode(1360, 768, 32, 60)};
+    GxAdapterFilterModes(pair, 2, byArea);
+    ASSERT_EQ(byArea.Count(), 2u);
+    EXPECT_EQ(byArea[0].width, 1360u);
     struct Case {
         int32_t w, h;
         uint32_t hz;
@@ -249,6 +255,8 @@ TEST(GxConsoleTest, HardwareClassesAndDefaults) {
     EXPECT_EQ(GxAdapterClassify(0x3E00000ull, 100), 1);   // exactly 62 MiB: medium
     EXPECT_EQ(GxAdapterClassify(67ull << 20, 1250), 1);
     EXPECT_EQ(GxAdapterClassify(67ull << 20, 1500), 2);
+    EXPECT_EQ(GxAdapterClassify(67ull << 20, 1480), 1);  // above 1480 MHz only
+    EXPECT_EQ(GxAdapterClassify(67ull << 20, 1481), 2);
     // 1024 x 768 x 32 bits (3 MiB) plus 64 MiB of texture memory is 67 MiB;
     // without the renderer's figure the frame buffer alone (low).
     EXPECT_EQ(GxAdapterVideoMemory(1024, 768, 32, 64ull << 20), 67ull << 20);

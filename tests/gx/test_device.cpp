@@ -4,6 +4,7 @@
 
 #include "GxLeaks.h"
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <SDL.h>
@@ -97,10 +98,11 @@ TEST(GxDeviceLifeTest, TheLogWritesOnlyWhileOpenAndUpTo2MiB) {
     EXPECT_GE(text.size(), size_t(0x200000));
 }
 
-// Every new context starts with a local viewer for highlights and with the
-// r and q planes that world- and view-position texture generation project
-// through (q = w, so the divide is by one).
-TEST(GxDeviceLifeTest, ANewContextStartsWithTheLocalViewerAndTexGenPlanes) {
+// Every new context starts with a local viewer for highlights, the glyph
+// offsets of its renderer, and the r and q planes that world- and
+// view-position texture generation project through (q = w, so the divide
+// is by one).
+TEST(GxDeviceLifeTest, ANewContextSetsItsLightModelFontTweaksAndTexGenPlanes) {
     CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, Windowed(CGxFormat::Fmt_ArgbX888));
     ASSERT_NE(device, nullptr);
     using GetTexGen = void (*)(GLenum, GLenum, GLfloat*);
@@ -109,6 +111,19 @@ TEST(GxDeviceLifeTest, ANewContextStartsWithTheLocalViewerAndTexGenPlanes) {
     GLint v = 0;
     g_gxGl.GetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &v);
     EXPECT_EQ(v, 1);
+    // A renderer of neither ATI nor NVIDIA moves glyph quads' left edges by
+    // an eighth of a pixel.
+    const char* renderer = reinterpret_cast<const char*>(g_gxGl.GetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    if (std::strstr(renderer, "ATI") == nullptr && std::strstr(renderer, "Radeon") == nullptr &&
+        std::strstr(renderer, "RADEON") == nullptr && std::strstr(renderer, "Rage") == nullptr &&
+        std::strstr(renderer, "NVIDIA") == nullptr && std::strstr(renderer, "GeForce") == nullptr) {
+        const CRect& tweaks = GxGetFontTweaks();
+        EXPECT_EQ(tweaks.minx, 0.125f);
+        EXPECT_EQ(tweaks.maxx, 0.0f);
+        EXPECT_EQ(tweaks.miny, 0.0f);
+        EXPECT_EQ(tweaks.maxy, 0.0f);
+    }
     uint32_t units = GxCaps().m_numTmus;
     ASSERT_GE(units, 2u);
     const struct {
@@ -185,6 +200,7 @@ TEST(GxDeviceLifeTest, ExtensionsCanBeSwitchedOffByName) {
     EXPECT_TRUE(GxGlHasExtensionIn(list, "GL_ARB_vertex_buffer_object"));  // a word that begins so
     EXPECT_TRUE(GxGlHasExtensionIn(list, "gl_ext_BGRA"));
     EXPECT_FALSE(GxGlHasExtensionIn(list, "GL_EXT_texture_compression_s3tc"));
+    EXPECT_FALSE(GxGlHasExtensionIn(list, "ARB_texture_compression"));  // words match from their start only
     setenv("GL_ARB_vertex_buffer_object", "0", 1);
     EXPECT_FALSE(GxGlHasExtensionIn(list, "GL_ARB_vertex_buffer_object"));
     setenv("GL_ARB_vertex_buffer_object", "1", 1);

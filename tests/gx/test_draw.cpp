@@ -71,6 +71,12 @@ TEST_F(GxDeviceTest, ReadPixelsClampsToTheWindow) {
     EXPECT_EQ(pixels.Count(), 6u);
     EXPECT_EQ(partly.minx, 0);
     EXPECT_EQ(pixels[5].value, 0xFF102030u);
+    // Past the bottom right corner: the last two columns of the last row.
+    CiRect beyond(599, 798, 605, 810);
+    GxDevReadPixels(beyond, pixels);
+    EXPECT_EQ(pixels.Count(), 2u);
+    EXPECT_EQ(beyond.maxx, 800);
+    EXPECT_EQ(beyond.maxy, 600);
     CiRect outside(700, 900, 710, 910);
     GxDevReadPixels(outside, pixels);
     EXPECT_EQ(pixels.Count(), 0u);
@@ -237,6 +243,20 @@ TEST_F(GxDeviceTest, WorldTransformsAndViewportPlaceTheQuad) {
     DrawQuad(0, 0, 800, 600, 0xFF00FF00u);
     EXPECT_EQ(Pixel(399, 300), 0xFF000000u);
     EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
+}
+
+// Vertices without colours take the material's diffuse colour.
+TEST_F(GxDeviceTest, UncolouredVerticesTakeTheMaterialDiffuse) {
+    C3Vector pos[4] = {C3Vector(0, 0, 0.5f), C3Vector(800, 0, 0.5f), C3Vector(800, 600, 0.5f), C3Vector(0, 600, 0.5f)};
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    CGxBatch batch(GxPrim_Triangles, 0, 6, 0, 3);
+    for (uint32_t diffuse : {0xFF20A040u, 0xFFFFFFFFu}) {
+        GxRsSet(GxRs_MatDiffuse, CImVector(diffuse));
+        GxPrimVertexPtr(4, pos, 12, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        GxPrimIndexPtr(6, idx);
+        GxPrimRender(&batch, 1);
+        EXPECT_EQ(Pixel(400, 300), diffuse);
+    }
 }
 
 TEST_F(GxDeviceTest, LitQuadTakesTheLightsDiffuseColour) {

@@ -108,10 +108,17 @@ TEST_F(GxDeviceTest, PlayMovieRunsToItsEndOrUntilEscape) {
     EXPECT_EQ(Pixel(400, 300), 0xFF000000u);
 
     std::string longMovie = WriteY4m("gx_movie_c.y4m", 250);  // ten seconds
-    OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_ESCAPE, 0, 0, 0);
-    start = std::chrono::steady_clock::now();
-    EXPECT_EQ(GxDevPlayMovie(longMovie.c_str(), nullptr), 1);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 5.0);
+    // Escape, Space or a click ends it.
+    const struct {
+        OSINPUT kind;
+        int32_t key;
+    } cancels[] = {{OS_INPUT_KEY_DOWN, KEY_ESCAPE}, {OS_INPUT_KEY_DOWN, KEY_SPACE}, {OS_INPUT_MOUSE_DOWN, 0}};
+    for (const auto& c : cancels) {
+        OsInputPostEvent(c.kind, c.key, 0, 0, 0);
+        start = std::chrono::steady_clock::now();
+        EXPECT_EQ(GxDevPlayMovie(longMovie.c_str(), nullptr), 1);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0) << int(c.kind) << " " << c.key;
+    }
     EXPECT_EQ(GxDevPlayMovie((path + ".missing").c_str(), nullptr), 1);
 }

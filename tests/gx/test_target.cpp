@@ -48,6 +48,20 @@ TEST_F(GxDeviceTest, RenderTargetImageHasItsTopRowFirst) {
     EXPECT_EQ(Pixel(400, 10), 0xFFFF0000u);
     EXPECT_EQ(Pixel(400, 590), 0xFF0000FFu);
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+    // Drawn into again (as a minimap is every frame), the texture takes the
+    // new image.
+    GxDevSetRenderTarget(GxBuffer_Color, target, 0);
+    GxuXformCreateOrtho(0, 64, 0, 64, 0, 1, ortho);
+    GxXformSetProjection(ortho);
+    DrawQuad(0, 0, 64, 64, 0xFF00FF00u);
+    GxDevSetRenderTarget(GxBuffer_Color, nullptr, 0);
+    GxuXformCreateOrtho(0, 800, 0, 600, 0, 1, ortho);
+    GxXformSetProjection(ortho);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(target));
+    DrawQuad(0, 0, 800, 600, 0xFFFFFFFFu, uv);
+    EXPECT_EQ(Pixel(400, 10), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(400, 590), 0xFF00FF00u);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
     GxTexDestroy(target);
 }
 

@@ -286,6 +286,7 @@ TEST_F(MeleeMessages, MessagesChangeTheUnits) {
     EXPECT_EQ(Send(321, objwrite::AttackPairBytes(kBoar, kHero)), 1);
     EXPECT_EQ(m_boar->m_combat.IsAttacking(), kHero);
     EXPECT_EQ(m_boar->m_combat.attackSent, 0u);
+    EXPECT_EQ(m_boar->m_combatStandAnim, 25) << "the unarmed ready stance";
     // A start without a victim changes nothing.
     EXPECT_EQ(Send(321, objwrite::AttackPairBytes(kWolf, 0)), 1);
     EXPECT_EQ(m_wolf->m_combat.IsAttacking(), 0u);

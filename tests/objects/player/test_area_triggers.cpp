@@ -191,6 +191,7 @@ TEST_F(PlayerPlace, WalkingThroughATriggerReportsItOnceUntilLeftBeyondItsRadius)
         {15.5f, 0, "beyond 1.1 times the radius: left"},
         {17.0f, 7, "back in: reported again"},
         {40.0f, 0, "gone"},
+        {22.5f, 7, "into both at once: the first only"},
         {28.0f, 8, "only the second trigger"},
     };
     for (const Step& s : steps) {
@@ -206,12 +207,13 @@ TEST_F(PlayerPlace, WalkingThroughATriggerReportsItOnceUntilLeftBeyondItsRadius)
     Settle();
 
     // Each report is a heartbeat with the position, then 180 with the id.
-    EXPECT_EQ(Ids({180, 236}), (std::vector<uint32_t>{236, 180, 236, 180, 236, 180}));
+    EXPECT_EQ(Ids({180, 236}), (std::vector<uint32_t>{236, 180, 236, 180, 236, 180, 236, 180}));
     std::vector<Bytes> reports = Received({180});
-    ASSERT_EQ(reports.size(), 3u);
+    ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(GetU32(reports[0].data() + 4), 7u);
     EXPECT_EQ(GetU32(reports[1].data() + 4), 7u);
-    EXPECT_EQ(GetU32(reports[2].data() + 4), 8u);
+    EXPECT_EQ(GetU32(reports[2].data() + 4), 7u);
+    EXPECT_EQ(GetU32(reports[3].data() + 4), 8u);
     std::vector<Bytes> beats = Received({236});
     float x = 0.0f;
     std::memcpy(&x, beats[1].data() + 12, 4);

@@ -359,6 +359,7 @@ TEST_F(PlayerSetUp, APlayersVoiceComesFromItsHead) {
     CreatureSoundDataRec voice{};
     voice.m_SoundWoundID = 901;
     voice.m_SoundAttackID = 902;
+    voice.m_SoundWoundCrushingID = 905;
     struct Played {
         int32_t category;
         int32_t sound;
@@ -379,7 +380,7 @@ TEST_F(PlayerSetUp, APlayersVoiceComesFromItsHead) {
         uint32_t kind;
         int32_t category;
         int32_t sound;
-    } cases[] = {{kHero, 2, 8, 901}, {kRival, 2, 7, 901}, {kHero, 0, 5, 902}};
+    } cases[] = {{kHero, 2, 8, 901}, {kRival, 2, 7, 901}, {kHero, 0, 5, 902}, {kHero, 12, 8, 905}, {kRival, 12, 7, 905}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         CGPlayer_C* player = PlayerAt(c.guid);

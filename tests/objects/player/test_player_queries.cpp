@@ -234,6 +234,26 @@ TEST_F(PlayerQueries, ResistancesRelationsLevelsAndReach) {
                               Relation{0x0000000000009999ull, 9}, Relation{kSatchel, 9}}) {
         EXPECT_EQ(CGPlayer_C::GetGUIDAffiliation(r.guid), r.affiliation) << std::hex << r.guid;
     }
+    // A hostile player's pet, then both as party members.
+    constexpr uint64_t kHound = 0xF140000000000C04ull;
+    {
+        std::vector<Field> hound = Creature(kHound, 1);
+        std::vector<Field> owner = objwrite::GuidField("UNIT_FIELD_CREATEDBY", kRival);
+        hound.insert(hound.end(), owner.begin(), owner.end());
+        objwrite::UpdateWriter w;
+        w.Create(3, kHound, objwrite::Movement{}, hound);
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    }
+    EXPECT_EQ(CGPlayer_C::GetGUIDAffiliation(kHound), 7);
+    GAMEUIIMPORTS party = GameUIImports();
+    party.isPartyMember = [](uint64_t guid) { return guid == kRival; };
+    GameUISetImports(&party);
+    EXPECT_EQ(CGPlayer_C::GetGUIDAffiliation(kRival), 2);
+    EXPECT_EQ(CGPlayer_C::GetGUIDAffiliation(kHound), 3);
+    party.isPartyMember = nullptr;
+    GameUISetImports(&party);
     int isPlayer = -1;
     EXPECT_TRUE(CGPlayer_C::IsActivePlayerOrPetOrTotem(kHero, &isPlayer));
     EXPECT_EQ(isPlayer, 1);

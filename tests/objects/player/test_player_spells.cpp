@@ -54,11 +54,13 @@ enum : int32_t {
     kQuiet = 602,
     kTan = 201,
     kCure = 202,
+    kSmelt = 203,
     kStitch = 301,
     kBadCraft = 303,
     kKiln = 302,
     kSpearTraining = 401,
     kTwoBits = 402,
+    kSpearMastery = 403,
     kTwinBlades = 501,
     kSpearSkill = 701,
     kGuard = 702,
@@ -78,6 +80,7 @@ protected:
         spells.push_back(Spell(kQuiet, 0x80));
         spells.push_back(Spell(kTan, 0x20));
         spells.push_back(Spell(kCure, 0x20));
+        spells.push_back(Spell(kSmelt, 0x20));
         SpellRec stitch = Spell(kStitch);
         stitch.m_CastUIType = 2;
         spells.push_back(stitch);
@@ -97,6 +100,9 @@ protected:
         twoBits.m_ID = kTwoBits;
         twoBits.m_EquippedItemSubclassMask = (1u << 6) | (1u << 7);
         spells.push_back(twoBits);
+        SpellRec mastery = spear;
+        mastery.m_ID = kSpearMastery;
+        spells.push_back(mastery);
         SpellRec twin = Spell(kTwinBlades);
         twin.m_Effect[0] = 40;
         spells.push_back(twin);
@@ -112,15 +118,18 @@ protected:
         spells.push_back(guardLater);
         Reload(g_spellDB, spells);
         // Tanning (line 164) for every race and class; curing (line 165) for nobody.
-        SkillLineAbilityRec tan{}, cure{};
+        SkillLineAbilityRec tan{}, cure{}, smelt{};
         tan.m_ID = 1;
         tan.m_SkillLine = 164;
         tan.m_Spell = kTan;
+        smelt = tan;
+        smelt.m_ID = 3;
+        smelt.m_Spell = kSmelt;
         cure.m_ID = 2;
         cure.m_SkillLine = 165;
         cure.m_Spell = kCure;
         cure.m_RaceMask = 0x1;  // race 1 only; the hero is race 2
-        Reload(g_skillLineAbilityDB, {tan, cure});
+        Reload(g_skillLineAbilityDB, {tan, cure, smelt});
         SkillLineRec line{};
         line.m_ID = 164;
         SkillLineRec curing{};
@@ -323,9 +332,10 @@ TEST_F(PlayerSpells, LearningAndUnlearningKeepThePlayersTables) {
     };
     // Trade skills are kept twice when learned twice, and the later copy goes.
     learn(kTan);
+    learn(kSmelt);
     learn(kTan);
     ASSERT_NE(hero->GetTradeSkills(164), nullptr);
-    EXPECT_EQ(*hero->GetTradeSkills(164), (std::vector<int32_t>{kTan, kTan}));
+    EXPECT_EQ(*hero->GetTradeSkills(164), (std::vector<int32_t>{kTan, kSmelt, kTan}));
     // A trade skill the race may not learn is in no line.
     learn(kCure);
     EXPECT_EQ(hero->GetTradeSkills(165), nullptr);
@@ -345,6 +355,8 @@ TEST_F(PlayerSpells, LearningAndUnlearningKeepThePlayersTables) {
     EXPECT_EQ(hero->GetProficiencySpell(10), 0);
     learn(kSpearTraining);
     EXPECT_EQ(hero->GetProficiencySpell(9), kSpearTraining);
+    learn(kSpearMastery);  // a later spell of the same key replaces it
+    EXPECT_EQ(hero->GetProficiencySpell(9), kSpearMastery);
     learn(kTwinBlades);
     EXPECT_TRUE(CGPlayer_C::CanDualWield());
     // A spell beyond the table reaches nothing.
@@ -367,10 +379,19 @@ TEST_F(PlayerSpells, LearningAndUnlearningKeepThePlayersTables) {
         EXPECT_EQ(ui.Matching("error"), c.errors) << c.spell;
         EXPECT_EQ(ui.Matching("book del"), std::vector<std::string>{"book del " + std::to_string(c.spell)});
     }
-    EXPECT_EQ(*hero->GetTradeSkills(164), std::vector<int32_t>{kTan});
+    EXPECT_EQ(*hero->GetTradeSkills(164), (std::vector<int32_t>{kTan, kSmelt}));
     EXPECT_TRUE(hero->GetCraftSkills(2)->empty());
     EXPECT_EQ(hero->GetCraftSkillActivator(3), kKiln);
     EXPECT_FALSE(CGPlayer_C::CanDualWield());
+    // A higher rank takes the old one's place without the unlearned error.
+    learn(kMend);
+    ui.lines.clear();
+    Bytes rank;
+    U16(rank, kMend);
+    U16(rank, kQuiet);
+    Send(CGPlayer_C::OnSupercededSpell, 298, rank);
+    EXPECT_TRUE(ui.Matching("error").empty());
+    EXPECT_EQ(ui.Matching("book del"), std::vector<std::string>{"book del " + std::to_string(kMend)});
 }
 
 TEST_F(PlayerSpells, WeaponSubclassSpellsAndTheDefenseSpellComeFromThePassives) {

@@ -432,6 +432,13 @@ TEST_F(UnitEvents, SprayAndRipplesReachByTheCollisionHeight) {
     const float fade = 0.5f * (3.0f - 2.0f) / 1.5f + 0.5f;
     // A moving unit's next ring waits 1000 x 0.25 x (2.5 / 7) x fade ms.
     EXPECT_EQ(m_unit->m_nextRippleTime, s_now + uint32_t(int32_t(1000.0f * 0.25f * (2.5f / 7.0f) * fade)));
+    // Faster than 20 counts as 20.
+    const float run = m_unit->m_move.m_runSpeed;
+    m_unit->m_move.m_runSpeed = 30.0f;
+    m_unit->m_nextRippleTime = 0;
+    m_unit->CreateRipple(0);
+    EXPECT_EQ(m_unit->m_nextRippleTime, s_now + uint32_t(int32_t(1000.0f * 0.25f * (2.5f / 20.0f) * fade)));
+    m_unit->m_move.m_runSpeed = run;
 }
 
 // The AI's reactions: 0 sounds the alert, 2 the hostile call, the others
@@ -535,6 +542,23 @@ TEST_F(UnitEvents, SoundsFollowTheSoundTable) {
     EXPECT_EQ(s_asked[1].id, 141);
     EXPECT_FLOAT_EQ(s_asked[1].position.z, m_ground + 2.0f);
     EXPECT_EQ(s_asked[2].id, 61);
+    // In shallow water the thud is the ground's water sound; deeper than 2
+    // yards there is none.
+    const int32_t landGround = m_unit->m_groundType;
+    for (const auto& [depth, want] : {std::pair<float, int32_t>{1.0f, 62}, {2.5f, 0}}) {
+        PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - depth), 0);
+        m_unit->m_groundType = landGround;
+        s_asked.clear();
+        s_now += 1;
+        m_unit->HandleAnimEvent("$DTH", m_unit->GetPosition(), 0);
+        if (want == 0) {
+            EXPECT_TRUE(s_asked.empty()) << depth;
+        } else {
+            ASSERT_EQ(s_asked.size(), 1u) << depth;
+            EXPECT_EQ(s_asked[0].id, want);
+        }
+    }
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), 0);
 
     // The loop sound lives while the unit does.
     s_asked.clear();

@@ -166,6 +166,15 @@ TEST_F(UnitLifetime, TheLowHealthBitAtCreation) {
     ASSERT_NE(wounded->m_bloodRec, nullptr);
     EXPECT_TRUE(wounded->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
     EXPECT_FALSE(dead->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+    // Exactly a fifth is not below a fifth.
+    constexpr uint64_t kFifth = 0xF130000000000577ull;
+    CGUnit_C* fifth = Make(kFifth, 20);
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_FALSE(fifth->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+    // Created dead: the death pose flags and the update's time as the death time.
+    EXPECT_EQ(dead->m_renderFlags & 0x48u, 0x48u);
+    EXPECT_EQ(dead->m_deathTime, 1000u);
+    EXPECT_EQ(wounded->m_renderFlags & 0x48u, 0u);
 }
 
 // Parked: the state that belongs to being in range goes; back: the facing
@@ -731,6 +740,40 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     EXPECT_EQ(s_channelCancels, std::vector<int32_t>{0});
     autoInteract->Set("0", true, false, false);
     g_spellDB.Free();
+}
+
+// Moves the unit may not make: a mounted unit does not strafe (and nothing
+// of a move happens), a stunned one does not turn, an immobilised one does
+// not start; a charmed player is not the client's to move.
+TEST_F(UnitLifetime, RefusedLocalMovesQueueNothing) {
+    constexpr uint64_t kHero = 0x0000000000000424ull;
+    CGUnit_C* hero = MakePlayer(kHero);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    ASSERT_TRUE(hero->IsClientControlled());
+    const uint32_t queued = hero->m_move.m_moveQueue.Count();
+    hero->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 5;
+    hero->m_nextRippleTime = 777;
+    hero->OnStrafeStartLocal(1000, 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Count(), queued);
+    EXPECT_EQ(hero->m_nextRippleTime, 777u) << "no part of a move";
+    hero->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 0;
+    const uint32_t flags = hero->m_unit[UNIT_FIELD_FLAGS];
+    hero->m_unit[UNIT_FIELD_FLAGS] = flags | 0x40000;
+    hero->OnTurnStartLocal(1010, 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Count(), queued);
+    hero->m_unit[UNIT_FIELD_FLAGS] = flags;
+    hero->m_move.m_moveFlags |= MOVEFLAG_ROOT;
+    hero->OnMoveStartLocal(1020, 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Count(), queued);
+    hero->m_move.m_moveFlags &= ~MOVEFLAG_ROOT;
+    hero->OnTurnStartLocal(1030, 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Count(), queued + 1) << "allowed again";
+    hero->m_unit[UNIT_FIELD_CHARMEDBY] = 0x99;
+    EXPECT_FALSE(hero->IsClientControlled());
+    hero->m_unit[UNIT_FIELD_CHARMEDBY] = 0;
+    EXPECT_TRUE(hero->IsClientControlled());
+    CGUnit_C::m_activeMover = 0;
 }
 
 // An applied teleport starts the camera over behind the player (target 0)
