@@ -419,6 +419,15 @@ void CMovement::LogUpdateInfo(const CClientMoveUpdate& u) {
 
 CMovementGlobals* MovementGetGlobals() { return static_cast<CMovementGlobals*>(ClntObjMgrGetMovementGlobals()); }
 
+int MovementGetLastUpdateTime(uint32_t* time) {
+    const CMovementGlobals* g = MovementGetGlobals();
+    if (g == nullptr || !g->initialized) {
+        return 0;
+    }
+    *time = g->lastUpdateTime;
+    return 1;
+}
+
 /// The log file name from the registry, with the process id as its
 /// extension; a name without a '.' gets the process id appended, so that two
 /// clients never share one log.

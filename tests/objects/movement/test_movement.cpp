@@ -339,8 +339,14 @@ struct MovementChecks {
 // system message (a facing of pi shows as 180 degrees) and the client
 // goes on.
 TEST(MovementLogs, DisableAndFailedChecksAreReported) {
+    // The last pass's time is there only while the module runs.
+    uint32_t last = 12345;
+    EXPECT_EQ(MovementGetLastUpdateTime(&last), 0);
+    EXPECT_EQ(last, 12345u);
     {
         MovementChecks checks("movement_data_logs.txt");
+        ASSERT_EQ(MovementGetLastUpdateTime(&last), 1);
+        EXPECT_EQ(last, MovementGetGlobals()->lastUpdateTime);
         ASSERT_EQ(MovementToggleFallLogging(), 1);
         CMovement move(NVeltrax::C3Vector(1, 2, 3), 3.14159265f, s_owner);
         move.m_transport = 0x1234;
