@@ -352,7 +352,22 @@ TEST(MovementLogs, DisableAndFailedChecksAreReported) {
         move.m_transport = 0x1234;
         move.m_timeMoved = 40;
         move.DisplayAssertion("move", "here.cpp", 12);
+        // Leaving range drops the path, the pending events and the place in
+        // the movers list, and forgets the transport.
+        const NVeltrax::C3Vector path[] = {{1, 2, 3}, {2, 2, 3}, {3, 2, 3}, {4, 2, 3}, {5, 3, 3}};
+        ASSERT_TRUE(move.OnSpline(OsGetAsyncTimeMsPrecise(), path, 5, 1000, 0));
+        move.m_moveFlags &= ~uint32_t(MOVEFLAG_SPEED_DIRTY);
+        move.JoinMovers();
+        move.AddPlayerMoveEvent(OsGetAsyncTimeMsPrecise(), PMOVE_EVT_START_FORWARD);
+        ASSERT_TRUE(move.IsInMoversList());
+        ASSERT_TRUE(move.m_moveQueue.HasEntries());
+        move.m_transport = 0x1234;
         move.Disable();
+        EXPECT_EQ(move.m_spline, nullptr);
+        EXPECT_NE(move.m_moveFlags & MOVEFLAG_SPEED_DIRTY, 0u);
+        EXPECT_FALSE(move.IsInMoversList());
+        EXPECT_FALSE(move.m_moveQueue.HasEntries());
+        EXPECT_EQ(move.m_transport, 0u);
     }
     const std::vector<std::string>& messages = MovementChecks::messages;
     ASSERT_EQ(messages.size(), 1u);
