@@ -345,6 +345,7 @@ int CMovement::UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& s
     }
     CMovementGlobals* globals = MovementGetGlobals();
     if (globals != nullptr && int32_t(eventTime - globals->lastUpdateTime) < 0) {
+        QErrAddFrameText("eventTime=%d, lastUpdate=%d\n", int(eventTime), int(globals->lastUpdateTime));
         eventTime = globals->lastUpdateTime;
     }
     // In 64 bits: a sender's stamp far from ours must not overflow the difference.
