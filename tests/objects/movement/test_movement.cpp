@@ -291,6 +291,32 @@ TEST(MovementData, LateRecordsCountAtMostHalfASecond) {
     EXPECT_EQ(move.m_lastStatusServerTime, 1100u);
     EXPECT_EQ(delta, 500);
     EXPECT_EQ(move.m_timeMoved, 500u);
+    // The other bounds of the mapping, from local 10000 and sender 1000.
+    struct Case {
+        const char* what;
+        uint32_t flags, stamp, arrival, local, server;
+    } cases[] = {
+        // 1500 ms early stands for at most 1000 ms after its arrival.
+        {"early", MOVEFLAG_FORWARD, 3000, 10500, 11500, 3000},
+        // An older stamp than the last counts as no sender time at all.
+        {"older stamp", MOVEFLAG_FORWARD, 900, 10100, 10000, 1000},
+        // A mover at rest takes the record now, whatever its stamp says.
+        {"at rest", 0, 1200, 15000, 15000, 1200},
+    };
+    for (const Case& c : cases) {
+        CMovement m(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+        m.m_moveFlags = c.flags;
+        m.m_lastStatusLocalTime = 10000;
+        m.m_lastStatusServerTime = 1000;
+        CMovementStatus r;
+        r.time = c.stamp;
+        r.flags = c.flags;
+        int32_t d = 0;
+        EXPECT_EQ(m.UpdateStatusInternal(c.arrival, r, &d, true), 1) << c.what;
+        EXPECT_EQ(m.m_lastStatusLocalTime, c.local) << c.what;
+        EXPECT_EQ(m.m_lastStatusServerTime, c.server) << c.what;
+        EXPECT_EQ(m.m_timeMoved, 0u) << c.what;
+    }
 }
 
 // A new record: no speed cached yet, a fall would start at its own z, the
