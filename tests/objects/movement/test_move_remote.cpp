@@ -637,6 +637,9 @@ TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
     CMovement& hero = Unit(kHero)->m_move;
     hero.SetUpdateInfo(0, u, true);
     EXPECT_FALSE(hero.m_moveFlags & MOVEFLAG_FALLING);
+    ASSERT_NE(hero.m_moveQueue.Head(), nullptr);
+    EXPECT_EQ(hero.m_moveQueue.Head()->kind, PMOVE_EVT_FALL);
+    EXPECT_EQ(hero.m_moveQueue.Head()->time, hero.m_lastStatusLocalTime);
 }
 
 TEST_F(MoveRemote, MovementMessagesReachTheirUnits) {

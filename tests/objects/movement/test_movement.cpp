@@ -317,6 +317,16 @@ TEST(MovementData, LateRecordsCountAtMostHalfASecond) {
         EXPECT_EQ(m.m_lastStatusServerTime, c.server) << c.what;
         EXPECT_EQ(m.m_timeMoved, 0u) << c.what;
     }
+    // A late record of a mover that only turns has no distance to catch up.
+    CMovement turner(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+    turner.m_moveFlags = MOVEFLAG_TURN_LEFT;
+    turner.m_lastStatusLocalTime = 10000;
+    turner.m_lastStatusServerTime = 1000;
+    s.time = 1100;
+    s.flags = MOVEFLAG_TURN_LEFT;
+    EXPECT_EQ(turner.UpdateStatusInternal(10900, s, &delta, false), 1);
+    EXPECT_EQ(delta, 500);
+    EXPECT_EQ(turner.m_timeMoved, 0u);
 }
 
 // A new record: no speed cached yet, a fall would start at its own z, the
