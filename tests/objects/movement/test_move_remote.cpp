@@ -624,6 +624,26 @@ TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
     MovementGetGlobals()->ignoreObstacles = false;
 }
 
+// A record that arrives before the time it stands for waits in the queue
+// for the movement pass of that time; the mover is unchanged meanwhile.
+TEST_F(MoveRemote, AnEarlyRecordWaitsForItsPass) {
+    CMovement& wolf = Unit(kWolf)->m_move;
+    const uint32_t pass = MovementGetGlobals()->lastUpdateTime;
+    wolf.m_moveFlags = MOVEFLAG_FORWARD;
+    wolf.m_lastStatusServerTime = 1000;
+    CMovementStatus s;
+    s.time = 1300;  // 300 ms of the sender's time, arriving at once
+    s.flags = MOVEFLAG_FORWARD | MOVEFLAG_TURN_LEFT;
+    s.position = C3Vector(25, 10, 0);
+    EXPECT_EQ(wolf.UpdateStatus(pass, s, PMOVE_EVT_START_TURN_LEFT, 0.0f), 0);
+    ASSERT_EQ(wolf.m_moveQueue.Count(), 1u);
+    EXPECT_EQ(wolf.m_moveQueue.Head()->kind, PMOVE_EVT_START_TURN_LEFT);
+    EXPECT_EQ(wolf.m_moveQueue.Head()->time, pass + 300);
+    EXPECT_EQ(wolf.m_lastStatusLocalTime, pass + 300);
+    EXPECT_FALSE(wolf.m_moveFlags & MOVEFLAG_TURN_LEFT);
+    EXPECT_FLOAT_EQ(wolf.m_position.x, 20.0f);
+}
+
 TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
     CMovement& wolf = Unit(kWolf)->m_move;
     CClientMoveUpdate u;
