@@ -302,6 +302,8 @@ TEST(MovementData, LateRecordsCountAtMostHalfASecond) {
         {"older stamp", MOVEFLAG_FORWARD, 900, 10100, 10000, 1000},
         // A mover at rest takes the record now, whatever its stamp says.
         {"at rest", 0, 1200, 15000, 15000, 1200},
+        // The local time a record stands for never goes back.
+        {"before the last", MOVEFLAG_FORWARD, 1000, 8000, 10000, 1000},
     };
     for (const Case& c : cases) {
         CMovement m(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
