@@ -595,6 +595,34 @@ TEST_F(MoveRemote, RemoteEventEdgeCases) {
     EXPECT_FALSE(m.IsInMoversList());
 }
 
+// The changes that follow a record's own: a swim start ends the fall and
+// carries out the stop it waited for, a facing outside 0 to 2pi is brought
+// into it anchors and all, and a teleport ends the motion the record names.
+TEST_F(MoveRemote, SwimStartFacingAndTeleportFinishWhatTheRecordBegins) {
+    CMovement& m = Unit(kWolf)->m_move;
+    auto at = [](float x, float y, uint32_t flags, float facing = 0.0f) {
+        CMovementStatus r;
+        r.position = C3Vector(x, y, 0);
+        r.flags = flags;
+        r.facing = facing;
+        return r;
+    };
+    m.m_moveFlags = MOVEFLAG_FORWARD | MOVEFLAG_FALLING;
+    CMovementStatus s = at(20, 10, MOVEFLAG_FORWARD | MOVEFLAG_PENDING_STOP | MOVEFLAG_STEPPING_UP);
+    m.OnSwimStart(kNow, s);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_SWIMMING);
+    EXPECT_EQ(m.m_moveFlags & (MOVEFLAG_FALLING | MOVEFLAG_FORWARD | MOVEFLAG_PENDING_STOP | MOVEFLAG_STEPPING_UP), 0u);
+
+    m.m_moveFlags = 0;
+    m.OnSetFacing(kNow, at(20, 10, 0, -0.5f));
+    EXPECT_NEAR(m.m_facing, 6.2831855f - 0.5f, 1e-5f);
+    EXPECT_NEAR(m.m_anchorFacing, 6.2831855f - 0.5f, 1e-5f);
+
+    EXPECT_EQ(m.OnTeleport(kNow, at(60, 70, MOVEFLAG_FORWARD)), 1);
+    EXPECT_FLOAT_EQ(m.m_position.x, 60.0f);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+}
+
 TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
     CMovement& m = Unit(kWolf)->m_move;
     struct Case {
