@@ -266,20 +266,28 @@ TEST_F(MoveRemote, ThePassFliesPathsToTheirEnd) {
         std::vector<C3Vector> path;
         uint32_t flags;
         C3Vector end;
-        bool banks;  // leans into its turn on the way
+        bool banks;      // leans into its turn on the way
+        bool facePoint;  // faces a point at the end, not an angle
     };
+    // The path ends at its last point but one: the last only shapes the curve.
+    std::vector<C3Vector> outer = straight();
+    outer.back() = C3Vector(41.5f, 10, 5);
     const Case cases[] = {
-        {"straight flyer", straight(), 0x200, C3Vector(40, 10, 5), false},
-        {"turning flyer", arc(), 0x200, C3Vector(40, 20, 5), true},
+        {"straight flyer", straight(), 0x200, C3Vector(40, 10, 5), false, false},
+        {"turning flyer", arc(), 0x200, C3Vector(40, 20, 5), true, false},
+        {"an outer last point, facing a point", outer, 0x200, C3Vector(40, 10, 5), false, true},
     };
     CMovementGlobals* g = MovementGetGlobals();
     for (const Case& c : cases) {
         CMovement& m = Unit(kHawk)->m_move;
         m.m_position = C3Vector(30, 10, 5);
         uint32_t t = g->lastUpdateTime;
-        ASSERT_TRUE(m.OnSpline(t, c.path.data(), uint32_t(c.path.size()), 2000, c.flags | SPLINEFLAG_FACE_ANGLE))
-            << c.name;
-        m.OnSplineDoneFace(2.5f);
+        ASSERT_TRUE(m.OnSpline(t, c.path.data(), uint32_t(c.path.size()), 2000, c.flags)) << c.name;
+        if (c.facePoint) {
+            m.OnSplineDoneFace(C3Vector(40, 20, 5));
+        } else {
+            m.OnSplineDoneFace(2.5f);
+        }
         ASSERT_TRUE(m.IsInMoversList()) << c.name;
         bool leaned = false;
         for (uint32_t pass = 1; pass <= 19; ++pass) {
@@ -305,7 +313,7 @@ TEST_F(MoveRemote, ThePassFliesPathsToTheirEnd) {
         g->currUpdateTime = g->lastUpdateTime = t;
         EXPECT_NEAR((m.m_position - c.end).Mag(), 0.0f, 0.01f) << c.name;
         EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD) << c.name;
-        EXPECT_FLOAT_EQ(m.m_facing, 2.5f) << c.name;
+        EXPECT_NEAR(m.m_facing, c.facePoint ? 1.5707964f : 2.5f, 1e-5f) << c.name;
         EXPECT_FALSE(m.IsSplineActive()) << c.name;
         EXPECT_FALSE(m.IsInMoversList()) << c.name;
     }
