@@ -382,8 +382,10 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     EXPECT_EQ(m.ForceSetTransport(kCrate), 0);
     EXPECT_EQ(m.m_transport, 0u);
     // Boarding: the place and facing in the lift's frame (facing 0 on a lift
-    // facing pi/2 is 3pi/2); the world place is where it was.
+    // facing pi/2 is 3pi/2), heights too; the world place is where it was.
+    m.m_fallStartElevation = 9.0f;
     ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    EXPECT_NEAR(m.m_fallStartElevation, 4.0f, 1e-4f);  // the lift stands at z 5
     EXPECT_EQ(m.m_transport, kLift);
     EXPECT_NEAR(m.m_position.x, 0.0f, 1e-4f);
     EXPECT_NEAR(m.m_position.y, -2.0f, 1e-4f);
