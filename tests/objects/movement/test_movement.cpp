@@ -381,6 +381,14 @@ TEST(MovementLogs, DisableAndFailedChecksAreReported) {
     uint32_t last = 12345;
     EXPECT_EQ(MovementGetLastUpdateTime(&last), 0);
     EXPECT_EQ(last, 12345u);
+    // The module's end lets go of the movers still in its list.
+    CMovement outlives(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+    {
+        MovementChecks inner("movement_data_logs.txt");
+        outlives.JoinMovers();
+        ASSERT_TRUE(outlives.IsInMoversList());
+    }
+    EXPECT_FALSE(outlives.IsInMoversList());
     {
         MovementChecks checks("movement_data_logs.txt");
         ASSERT_EQ(MovementGetLastUpdateTime(&last), 1);
@@ -406,6 +414,8 @@ TEST(MovementLogs, DisableAndFailedChecksAreReported) {
         EXPECT_FALSE(move.IsInMoversList());
         EXPECT_FALSE(move.m_moveQueue.HasEntries());
         EXPECT_EQ(move.m_transport, 0u);
+        // The second toggle closes the fall log the first opened.
+        EXPECT_EQ(MovementToggleFallLogging(), 0);
     }
     const std::vector<std::string>& messages = MovementChecks::messages;
     ASSERT_EQ(messages.size(), 1u);
