@@ -166,6 +166,7 @@ TEST_F(MoveState, FacingSpeedsAndDirection) {
         uint32_t flags;
         float run, walk, back;
         float expected;
+        float swim = 5.0f, swimBack = 3.0f;
     };
     const Speed speeds[] = {
         {MOVEFLAG_FORWARD | MOVEFLAG_WALK_MODE, 7.0f, 2.5f, 4.5f, 2.5f},
@@ -174,13 +175,28 @@ TEST_F(MoveState, FacingSpeedsAndDirection) {
         {MOVEFLAG_BACKWARD, 7.0f, 2.5f, 8.0f, 7.0f},
         {MOVEFLAG_FORWARD, 7.0f, 2.5f, 4.5f, 7.0f},
         {0, 7.0f, 2.5f, 4.5f, 0.0f},
+        // A start in the air goes no faster than walking.
+        {MOVEFLAG_FORWARD | MOVEFLAG_AIR_MOVE_START, 7.0f, 2.5f, 4.5f, 2.5f},
+        // Swimming backward: the back speed unless it is above the forward one.
+        {MOVEFLAG_SWIMMING | MOVEFLAG_BACKWARD, 7.0f, 2.5f, 4.5f, 3.0f},
+        {MOVEFLAG_SWIMMING | MOVEFLAG_BACKWARD, 7.0f, 2.5f, 4.5f, 5.0f, 5.0f, 6.0f},
     };
     for (const Speed& s : speeds) {
         m.m_moveFlags = s.flags;
         m.m_runSpeed = s.run;
         m.m_walkSpeed = s.walk;
         m.m_runBackSpeed = s.back;
+        m.m_swimSpeed = s.swim;
+        m.m_swimBackSpeed = s.swimBack;
         EXPECT_EQ(m.CalcCurrentSpeed(), s.expected) << s.flags << " " << s.walk << " " << s.back;
+    }
+
+    // A water walker standing still sinks when it looks down far enough.
+    for (float pitch : {-0.6f, -0.7f}) {
+        m.m_moveFlags = MOVEFLAG_WATER_WALK;
+        m.m_pitch = 0.0f;
+        m.SetPitch(pitch);
+        EXPECT_EQ((m.m_moveFlags & MOVEFLAG_FALLING) != 0, pitch < -0.65f) << pitch;
     }
 
     m.m_moveFlags = 0;
