@@ -655,6 +655,15 @@ TEST_F(TransportTest, APassengersFacetsAreAskedInTheWorldAndKeptInItsFrame) {
     ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
     ASSERT_EQ(s_flags.size(), 2u);
     EXPECT_EQ(s_flags[1] & 0x8000u, 0x8000u);
+    // A unit no player moves also meets the geometry players pass through.
+    hero->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+    for (const auto& [flags, query] : {std::pair{0x8u, 0x111u}, std::pair{0x0u, 0x2111u}}) {
+        hero->m_unit[UNIT_FIELD_FLAGS] = (hero->m_unit[UNIT_FIELD_FLAGS] & ~0x8u) | flags;
+        s_flags.clear();
+        ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
+        ASSERT_EQ(s_flags.size(), 1u);
+        EXPECT_EQ(s_flags[0], query) << flags;
+    }
     MovementSetFacetQuery(nullptr);
     m.ForceSetTransport(0);
 }
