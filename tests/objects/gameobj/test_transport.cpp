@@ -655,7 +655,8 @@ TEST_F(TransportTest, APassengersFacetsAreAskedInTheWorldAndKeptInItsFrame) {
     ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
     ASSERT_EQ(s_flags.size(), 2u);
     EXPECT_EQ(s_flags[1] & 0x8000u, 0x8000u);
-    // A unit no player moves also meets the geometry players pass through.
+    // A unit no player moves also meets the geometry players pass through,
+    // and walks steeper slopes.
     hero->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
     for (const auto& [flags, query] : {std::pair{0x8u, 0x111u}, std::pair{0x0u, 0x2111u}}) {
         hero->m_unit[UNIT_FIELD_FLAGS] = (hero->m_unit[UNIT_FIELD_FLAGS] & ~0x8u) | flags;
@@ -663,6 +664,8 @@ TEST_F(TransportTest, APassengersFacetsAreAskedInTheWorldAndKeptInItsFrame) {
         ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
         ASSERT_EQ(s_flags.size(), 1u);
         EXPECT_EQ(s_flags[0], query) << flags;
+        // A slope of 60 degrees is ground for a creature, not for a player.
+        EXPECT_EQ(m.IsWalkable(0.5f), flags == 0) << flags;
     }
     MovementSetFacetQuery(nullptr);
     m.ForceSetTransport(0);
