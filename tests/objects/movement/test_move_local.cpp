@@ -191,6 +191,22 @@ TEST_F(MoveState, FacingSpeedsAndDirection) {
         EXPECT_EQ(m.CalcCurrentSpeed(), s.expected) << s.flags << " " << s.walk << " " << s.back;
     }
 
+    // Turning while moving is a quarter slower than turning in place.
+    for (uint32_t moving : {0u, uint32_t(MOVEFLAG_FORWARD)}) {
+        m.m_moveFlags = MOVEFLAG_TURN_LEFT | moving;
+        m.m_turnRate = 1.0f;
+        m.m_anchorFacing = 0.0f;
+        C3Vector turned;
+        m.PlotUnitMovement(1000, &turned);
+        EXPECT_NEAR(m.m_facing, moving ? 0.75f : 1.0f, 1e-5f) << moving;
+    }
+    // A plot faster than 60 yards a second is no move at all.
+    for (float yards : {59.0f, 61.0f}) {
+        m.m_moveFlags = MOVEFLAG_FORWARD;
+        m.m_anchorPosition = m.m_position = C3Vector(0, 0, 0);
+        EXPECT_EQ(m.CheckInvalidMove(C3Vector(yards, 0, 0), 1000), yards < 60.0f ? 1 : 0) << yards;
+    }
+
     // A water walker standing still sinks when it looks down far enough.
     for (float pitch : {-0.6f, -0.7f}) {
         m.m_moveFlags = MOVEFLAG_WATER_WALK;
