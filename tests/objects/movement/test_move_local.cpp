@@ -490,6 +490,13 @@ TEST_F(MoveCollide, SweepsStopAtTheFacetsThatFaceTheMotion) {
     // The fall model: terminal velocity after 3.118 s, 93.77 fallen.
     EXPECT_NEAR(movecollide::FallDrop(0.0f, 60.148003f, 3.118f), 93.77f, 0.02f);
     EXPECT_NEAR(movecollide::FallDrop(0.0f, 7.0f, 2.0f), 7.0f * 2.0f - 7.0f * 7.0f / (2 * 19.291103f), 1e-3f);
+    // A mover's own fall: terminal speed 60.148, or 7 with feather fall.
+    m.m_jumpVelocity = 0.0f;
+    m.m_timeFallen = 5000;
+    for (uint32_t feather : {0u, uint32_t(MOVEFLAG_FEATHER_FALL)}) {
+        m.m_moveFlags = MOVEFLAG_FALLING | feather;
+        EXPECT_NEAR(m.GetCurrentFallVelocity(), feather ? 7.0f : 60.148003f, 1e-4f) << feather;
+    }
 }
 
 using MoveUnit = MoveWorld;
