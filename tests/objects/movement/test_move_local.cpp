@@ -207,6 +207,11 @@ TEST_F(MoveState, FacingSpeedsAndDirection) {
         EXPECT_EQ(m.CheckInvalidMove(C3Vector(yards, 0, 0), 1000), yards < 60.0f ? 1 : 0) << yards;
     }
 
+    // What waited for the landing runs in order: the stop, then the start.
+    m.m_moveFlags = MOVEFLAG_FORWARD | MOVEFLAG_PENDING_STOP | MOVEFLAG_PENDING_BACKWARD;
+    m.HandlePendingActions();
+    EXPECT_EQ(m.m_moveFlags & (0xF | 0x000FC000u), uint32_t(MOVEFLAG_BACKWARD));
+
     // A water walker standing still sinks when it looks down far enough.
     for (float pitch : {-0.6f, -0.7f}) {
         m.m_moveFlags = MOVEFLAG_WATER_WALK;
