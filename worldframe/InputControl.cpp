@@ -36,9 +36,9 @@ CGUnit_C* ActiveMover() {
 
 // Movement requests never go back before the movement pass's last time.
 uint32_t NotBeforeLastUpdate(uint32_t time) {
-    const CMovementGlobals* g = MovementGetGlobals();
-    if (g != nullptr && int32_t(g->lastUpdateTime - time) > 0) {
-        return g->lastUpdateTime;
+    uint32_t last = 0;
+    if (MovementGetLastUpdateTime(&last) && int32_t(last - time) > 0) {
+        return last;
     }
     return time;
 }

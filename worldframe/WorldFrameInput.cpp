@@ -42,12 +42,6 @@ bool Targeting() { return Imports().spellIsTargeting != nullptr && Imports().spe
 
 uint32_t Unable(uint32_t animation, bool far) { return far ? animation + CURSOR_UNABLE : animation; }
 
-// The time of the last movement update (0 before movement runs).
-uint32_t MovementGetLastUpdateTime() {
-    const CMovementGlobals* g = MovementGetGlobals();
-    return g != nullptr ? g->lastUpdateTime : 0;
-}
-
 // The unit whose loot window the player has open (0: none).
 uint64_t GetUnitBeingLooted(const CGUnit_C* player) { return player != nullptr ? player->UnitBeingLooted() : 0; }
 
@@ -190,7 +184,7 @@ int CGWorldFrame::OnLayerKeyUp(const CKeyEvent& event) {
         return 0;
     }
     uint32_t time = event.data.time;
-    if (const uint32_t moved = MovementGetLastUpdateTime(); int32_t(moved - time) > 0) {
+    if (uint32_t moved = 0; MovementGetLastUpdateTime(&moved) && int32_t(moved - time) > 0) {
         time = moved;
     }
     char* slot = m_bindingStrings[key];

@@ -345,6 +345,7 @@ int CMovement::UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& s
     }
     CMovementGlobals* globals = MovementGetGlobals();
     if (globals != nullptr && int32_t(eventTime - globals->lastUpdateTime) < 0) {
+        QErrAddFrameText("eventTime=%d, lastUpdate=%d\n", int(eventTime), int(globals->lastUpdateTime));
         eventTime = globals->lastUpdateTime;
     }
     // In 64 bits: a sender's stamp far from ours must not overflow the difference.
@@ -418,6 +419,15 @@ void CMovement::LogUpdateInfo(const CClientMoveUpdate& u) {
 // The module
 
 CMovementGlobals* MovementGetGlobals() { return static_cast<CMovementGlobals*>(ClntObjMgrGetMovementGlobals()); }
+
+int MovementGetLastUpdateTime(uint32_t* time) {
+    const CMovementGlobals* g = MovementGetGlobals();
+    if (g == nullptr || !g->initialized) {
+        return 0;
+    }
+    *time = g->lastUpdateTime;
+    return 1;
+}
 
 /// The log file name from the registry, with the process id as its
 /// extension; a name without a '.' gets the process id appended, so that two

@@ -533,6 +533,9 @@ void MovementBuildLogFileName(char* out, uint32_t size);
 bool MovementInitialize(const char* logFileName);
 void MovementDestroy();
 CMovementGlobals* MovementGetGlobals();
+// The time of the previous movement pass into `time`; 0 (and `time` left
+// alone) while the module is not running.
+int MovementGetLastUpdateTime(uint32_t* time);
 // The fall log's name for a log file name ("a.b.txt" gives "a.b__fall.txt").
 void MovementFallLogName(const char* logFileName, char* out, uint32_t size);
 // Toggles a log; returns whether it is open afterwards (0 when the module is

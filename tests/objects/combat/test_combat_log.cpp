@@ -463,6 +463,13 @@ TEST_F(CombatLogTest, RangeVariablesDecide) {
     s_texts["COMBATHITOTHEROTHER"] = "%s hits %s for %d.";
     UnitCombatLog(Round(kMate, kBoar, 0, 1, 6));
     EXPECT_EQ(Lines(), std::vector<std::string>{"chat 31 Corwin hits Gravel Boar for 6."});
+    // A line longer than 511 characters keeps its first 511.
+    s_texts["COMBATHITOTHEROTHER"] = "%s hits %s for %d." + std::string(600, 'x');
+    UnitCombatLog(Round(kMate, kBoar, 0, 1, 6));
+    std::vector<std::string> cut = Lines();
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].size(), std::string("chat 31 ").size() + 511u);
+    s_texts["COMBATHITOTHEROTHER"] = "%s hits %s for %d.";
 
     EXPECT_FLOAT_EQ(CombatLogRange(AFFILIATION_SELF), 100000.0f);
     EXPECT_FLOAT_EQ(CombatLogRange(AFFILIATION_CREATURE), 30.0f);
@@ -473,6 +480,9 @@ TEST_F(CombatLogTest, RangeVariablesDecide) {
     UnitCombatLogUnitDead(kBoar);
     EXPECT_EQ(Lines(), std::vector<std::string>{"chat 44 Gravel Boar dies."});
     Place({{kBoar, 70, "Gravel Boar", 8}});
+    UnitCombatLogUnitDead(kBoar);
+    EXPECT_TRUE(Lines().empty());
+    Place({{kBoar, 60, "Gravel Boar", 8}});  // exactly at the range: not within it
     UnitCombatLogUnitDead(kBoar);
     EXPECT_TRUE(Lines().empty());
     UnitCombatLogUnitDead(kHero);

@@ -308,10 +308,14 @@ TEST_F(UnitEffects, ColourAndGlowOverTime) {
         unit->m_auraEffects[i] = &glow[i];
     }
     EXPECT_EQ(unit->m_currentEmissive[0], 400);
+    ASSERT_NE(unit->m_model, nullptr);
+    EXPECT_EQ(ModelGetEmissiveColor(unit->m_model).value & 0xFFFFFFu, 0xFF0000u);  // each channel at most 255
     unit->RemoveSpellProcAuraEffect(0);
     EXPECT_EQ(unit->m_currentEmissive[0], 200);
+    EXPECT_EQ(ModelGetEmissiveColor(unit->m_model).value & 0xFFFFFFu, 0xC80000u);
     unit->RemoveSpellProcAuraEffect(1);
     EXPECT_EQ(unit->m_currentEmissive[0], 0);
+    EXPECT_EQ(ModelGetEmissiveColor(unit->m_model).value & 0xFFFFFFu, 0u);
     EXPECT_EQ(unit->m_spellProcEffects[SPELL_PROCEDURE_EMISSIVE].Head(), nullptr);
     SpellVisualKitRec none = ProcKit(3, 1.0f);
     unit->AddSpellProcAuraEffect(2, &none);

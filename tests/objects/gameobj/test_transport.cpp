@@ -382,8 +382,10 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     EXPECT_EQ(m.ForceSetTransport(kCrate), 0);
     EXPECT_EQ(m.m_transport, 0u);
     // Boarding: the place and facing in the lift's frame (facing 0 on a lift
-    // facing pi/2 is 3pi/2); the world place is where it was.
+    // facing pi/2 is 3pi/2), heights too; the world place is where it was.
+    m.m_fallStartElevation = 9.0f;
     ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    EXPECT_NEAR(m.m_fallStartElevation, 4.0f, 1e-4f);  // the lift stands at z 5
     EXPECT_EQ(m.m_transport, kLift);
     EXPECT_NEAR(m.m_position.x, 0.0f, 1e-4f);
     EXPECT_NEAR(m.m_position.y, -2.0f, 1e-4f);
@@ -653,6 +655,18 @@ TEST_F(TransportTest, APassengersFacetsAreAskedInTheWorldAndKeptInItsFrame) {
     ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
     ASSERT_EQ(s_flags.size(), 2u);
     EXPECT_EQ(s_flags[1] & 0x8000u, 0x8000u);
+    // A unit no player moves also meets the geometry players pass through,
+    // and walks steeper slopes.
+    hero->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+    for (const auto& [flags, query] : {std::pair{0x8u, 0x111u}, std::pair{0x0u, 0x2111u}}) {
+        hero->m_unit[UNIT_FIELD_FLAGS] = (hero->m_unit[UNIT_FIELD_FLAGS] & ~0x8u) | flags;
+        s_flags.clear();
+        ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, NVeltrax::C3Vector(1, 0, 0)));
+        ASSERT_EQ(s_flags.size(), 1u);
+        EXPECT_EQ(s_flags[0], query) << flags;
+        // A slope of 60 degrees is ground for a creature, not for a player.
+        EXPECT_EQ(m.IsWalkable(0.5f), flags == 0) << flags;
+    }
     MovementSetFacetQuery(nullptr);
     m.ForceSetTransport(0);
 }

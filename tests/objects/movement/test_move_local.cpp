@@ -166,6 +166,7 @@ TEST_F(MoveState, FacingSpeedsAndDirection) {
         uint32_t flags;
         float run, walk, back;
         float expected;
+        float swim = 5.0f, swimBack = 3.0f;
     };
     const Speed speeds[] = {
         {MOVEFLAG_FORWARD | MOVEFLAG_WALK_MODE, 7.0f, 2.5f, 4.5f, 2.5f},
@@ -174,13 +175,49 @@ TEST_F(MoveState, FacingSpeedsAndDirection) {
         {MOVEFLAG_BACKWARD, 7.0f, 2.5f, 8.0f, 7.0f},
         {MOVEFLAG_FORWARD, 7.0f, 2.5f, 4.5f, 7.0f},
         {0, 7.0f, 2.5f, 4.5f, 0.0f},
+        // A start in the air goes no faster than walking.
+        {MOVEFLAG_FORWARD | MOVEFLAG_AIR_MOVE_START, 7.0f, 2.5f, 4.5f, 2.5f},
+        // Swimming backward: the back speed unless it is above the forward one.
+        {MOVEFLAG_SWIMMING | MOVEFLAG_BACKWARD, 7.0f, 2.5f, 4.5f, 3.0f},
+        {MOVEFLAG_SWIMMING | MOVEFLAG_BACKWARD, 7.0f, 2.5f, 4.5f, 5.0f, 5.0f, 6.0f},
     };
     for (const Speed& s : speeds) {
         m.m_moveFlags = s.flags;
         m.m_runSpeed = s.run;
         m.m_walkSpeed = s.walk;
         m.m_runBackSpeed = s.back;
+        m.m_swimSpeed = s.swim;
+        m.m_swimBackSpeed = s.swimBack;
         EXPECT_EQ(m.CalcCurrentSpeed(), s.expected) << s.flags << " " << s.walk << " " << s.back;
+    }
+
+    // Turning while moving is a quarter slower than turning in place.
+    for (uint32_t moving : {0u, uint32_t(MOVEFLAG_FORWARD)}) {
+        m.m_moveFlags = MOVEFLAG_TURN_LEFT | moving;
+        m.m_turnRate = 1.0f;
+        m.m_anchorFacing = 0.0f;
+        C3Vector turned;
+        m.PlotUnitMovement(1000, &turned);
+        EXPECT_NEAR(m.m_facing, moving ? 0.75f : 1.0f, 1e-5f) << moving;
+    }
+    // A plot faster than 60 yards a second is no move at all.
+    for (float yards : {59.0f, 61.0f}) {
+        m.m_moveFlags = MOVEFLAG_FORWARD;
+        m.m_anchorPosition = m.m_position = C3Vector(0, 0, 0);
+        EXPECT_EQ(m.CheckInvalidMove(C3Vector(yards, 0, 0), 1000), yards < 60.0f ? 1 : 0) << yards;
+    }
+
+    // What waited for the landing runs in order: the stop, then the start.
+    m.m_moveFlags = MOVEFLAG_FORWARD | MOVEFLAG_PENDING_STOP | MOVEFLAG_PENDING_BACKWARD;
+    m.HandlePendingActions();
+    EXPECT_EQ(m.m_moveFlags & (0xF | 0x000FC000u), uint32_t(MOVEFLAG_BACKWARD));
+
+    // A water walker standing still sinks when it looks down far enough.
+    for (float pitch : {-0.6f, -0.7f}) {
+        m.m_moveFlags = MOVEFLAG_WATER_WALK;
+        m.m_pitch = 0.0f;
+        m.SetPitch(pitch);
+        EXPECT_EQ((m.m_moveFlags & MOVEFLAG_FALLING) != 0, pitch < -0.65f) << pitch;
     }
 
     m.m_moveFlags = 0;
@@ -458,6 +495,13 @@ TEST_F(MoveCollide, SweepsStopAtTheFacetsThatFaceTheMotion) {
     // The fall model: terminal velocity after 3.118 s, 93.77 fallen.
     EXPECT_NEAR(movecollide::FallDrop(0.0f, 60.148003f, 3.118f), 93.77f, 0.02f);
     EXPECT_NEAR(movecollide::FallDrop(0.0f, 7.0f, 2.0f), 7.0f * 2.0f - 7.0f * 7.0f / (2 * 19.291103f), 1e-3f);
+    // A mover's own fall: terminal speed 60.148, or 7 with feather fall.
+    m.m_jumpVelocity = 0.0f;
+    m.m_timeFallen = 5000;
+    for (uint32_t feather : {0u, uint32_t(MOVEFLAG_FEATHER_FALL)}) {
+        m.m_moveFlags = MOVEFLAG_FALLING | feather;
+        EXPECT_NEAR(m.GetCurrentFallVelocity(), feather ? 7.0f : 60.148003f, 1e-4f) << feather;
+    }
 }
 
 using MoveUnit = MoveWorld;

@@ -266,20 +266,28 @@ TEST_F(MoveRemote, ThePassFliesPathsToTheirEnd) {
         std::vector<C3Vector> path;
         uint32_t flags;
         C3Vector end;
-        bool banks;  // leans into its turn on the way
+        bool banks;      // leans into its turn on the way
+        bool facePoint;  // faces a point at the end, not an angle
     };
+    // The path ends at its last point but one: the last only shapes the curve.
+    std::vector<C3Vector> outer = straight();
+    outer.back() = C3Vector(41.5f, 10, 5);
     const Case cases[] = {
-        {"straight flyer", straight(), 0x200, C3Vector(40, 10, 5), false},
-        {"turning flyer", arc(), 0x200, C3Vector(40, 20, 5), true},
+        {"straight flyer", straight(), 0x200, C3Vector(40, 10, 5), false, false},
+        {"turning flyer", arc(), 0x200, C3Vector(40, 20, 5), true, false},
+        {"an outer last point, facing a point", outer, 0x200, C3Vector(40, 10, 5), false, true},
     };
     CMovementGlobals* g = MovementGetGlobals();
     for (const Case& c : cases) {
         CMovement& m = Unit(kHawk)->m_move;
         m.m_position = C3Vector(30, 10, 5);
         uint32_t t = g->lastUpdateTime;
-        ASSERT_TRUE(m.OnSpline(t, c.path.data(), uint32_t(c.path.size()), 2000, c.flags | SPLINEFLAG_FACE_ANGLE))
-            << c.name;
-        m.OnSplineDoneFace(2.5f);
+        ASSERT_TRUE(m.OnSpline(t, c.path.data(), uint32_t(c.path.size()), 2000, c.flags)) << c.name;
+        if (c.facePoint) {
+            m.OnSplineDoneFace(C3Vector(40, 20, 5));
+        } else {
+            m.OnSplineDoneFace(2.5f);
+        }
         ASSERT_TRUE(m.IsInMoversList()) << c.name;
         bool leaned = false;
         for (uint32_t pass = 1; pass <= 19; ++pass) {
@@ -305,7 +313,7 @@ TEST_F(MoveRemote, ThePassFliesPathsToTheirEnd) {
         g->currUpdateTime = g->lastUpdateTime = t;
         EXPECT_NEAR((m.m_position - c.end).Mag(), 0.0f, 0.01f) << c.name;
         EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD) << c.name;
-        EXPECT_FLOAT_EQ(m.m_facing, 2.5f) << c.name;
+        EXPECT_NEAR(m.m_facing, c.facePoint ? 1.5707964f : 2.5f, 1e-5f) << c.name;
         EXPECT_FALSE(m.IsSplineActive()) << c.name;
         EXPECT_FALSE(m.IsInMoversList()) << c.name;
     }
@@ -595,6 +603,34 @@ TEST_F(MoveRemote, RemoteEventEdgeCases) {
     EXPECT_FALSE(m.IsInMoversList());
 }
 
+// The changes that follow a record's own: a swim start ends the fall and
+// carries out the stop it waited for, a facing outside 0 to 2pi is brought
+// into it anchors and all, and a teleport ends the motion the record names.
+TEST_F(MoveRemote, SwimStartFacingAndTeleportFinishWhatTheRecordBegins) {
+    CMovement& m = Unit(kWolf)->m_move;
+    auto at = [](float x, float y, uint32_t flags, float facing = 0.0f) {
+        CMovementStatus r;
+        r.position = C3Vector(x, y, 0);
+        r.flags = flags;
+        r.facing = facing;
+        return r;
+    };
+    m.m_moveFlags = MOVEFLAG_FORWARD | MOVEFLAG_FALLING;
+    CMovementStatus s = at(20, 10, MOVEFLAG_FORWARD | MOVEFLAG_PENDING_STOP | MOVEFLAG_STEPPING_UP);
+    m.OnSwimStart(kNow, s);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_SWIMMING);
+    EXPECT_EQ(m.m_moveFlags & (MOVEFLAG_FALLING | MOVEFLAG_FORWARD | MOVEFLAG_PENDING_STOP | MOVEFLAG_STEPPING_UP), 0u);
+
+    m.m_moveFlags = 0;
+    m.OnSetFacing(kNow, at(20, 10, 0, -0.5f));
+    EXPECT_NEAR(m.m_facing, 6.2831855f - 0.5f, 1e-5f);
+    EXPECT_NEAR(m.m_anchorFacing, 6.2831855f - 0.5f, 1e-5f);
+
+    EXPECT_EQ(m.OnTeleport(kNow, at(60, 70, MOVEFLAG_FORWARD)), 1);
+    EXPECT_FLOAT_EQ(m.m_position.x, 60.0f);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+}
+
 TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
     CMovement& m = Unit(kWolf)->m_move;
     struct Case {
@@ -624,6 +660,26 @@ TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
     MovementGetGlobals()->ignoreObstacles = false;
 }
 
+// A record that arrives before the time it stands for waits in the queue
+// for the movement pass of that time; the mover is unchanged meanwhile.
+TEST_F(MoveRemote, AnEarlyRecordWaitsForItsPass) {
+    CMovement& wolf = Unit(kWolf)->m_move;
+    const uint32_t pass = MovementGetGlobals()->lastUpdateTime;
+    wolf.m_moveFlags = MOVEFLAG_FORWARD;
+    wolf.m_lastStatusServerTime = 1000;
+    CMovementStatus s;
+    s.time = 1300;  // 300 ms of the sender's time, arriving at once
+    s.flags = MOVEFLAG_FORWARD | MOVEFLAG_TURN_LEFT;
+    s.position = C3Vector(25, 10, 0);
+    EXPECT_EQ(wolf.UpdateStatus(pass, s, PMOVE_EVT_START_TURN_LEFT, 0.0f), 0);
+    ASSERT_EQ(wolf.m_moveQueue.Count(), 1u);
+    EXPECT_EQ(wolf.m_moveQueue.Head()->kind, PMOVE_EVT_START_TURN_LEFT);
+    EXPECT_EQ(wolf.m_moveQueue.Head()->time, pass + 300);
+    EXPECT_EQ(wolf.m_lastStatusLocalTime, pass + 300);
+    EXPECT_FALSE(wolf.m_moveFlags & MOVEFLAG_TURN_LEFT);
+    EXPECT_FLOAT_EQ(wolf.m_position.x, 20.0f);
+}
+
 TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
     CMovement& wolf = Unit(kWolf)->m_move;
     CClientMoveUpdate u;
@@ -637,6 +693,9 @@ TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
     CMovement& hero = Unit(kHero)->m_move;
     hero.SetUpdateInfo(0, u, true);
     EXPECT_FALSE(hero.m_moveFlags & MOVEFLAG_FALLING);
+    ASSERT_NE(hero.m_moveQueue.Head(), nullptr);
+    EXPECT_EQ(hero.m_moveQueue.Head()->kind, PMOVE_EVT_FALL);
+    EXPECT_EQ(hero.m_moveQueue.Head()->time, hero.m_lastStatusLocalTime);
 }
 
 TEST_F(MoveRemote, MovementMessagesReachTheirUnits) {

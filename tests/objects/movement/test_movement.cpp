@@ -291,6 +291,44 @@ TEST(MovementData, LateRecordsCountAtMostHalfASecond) {
     EXPECT_EQ(move.m_lastStatusServerTime, 1100u);
     EXPECT_EQ(delta, 500);
     EXPECT_EQ(move.m_timeMoved, 500u);
+    // The other bounds of the mapping, from local 10000 and sender 1000.
+    struct Case {
+        const char* what;
+        uint32_t flags, stamp, arrival, local, server;
+    } cases[] = {
+        // 1500 ms early stands for at most 1000 ms after its arrival.
+        {"early", MOVEFLAG_FORWARD, 3000, 10500, 11500, 3000},
+        // An older stamp than the last counts as no sender time at all.
+        {"older stamp", MOVEFLAG_FORWARD, 900, 10100, 10000, 1000},
+        // A mover at rest takes the record now, whatever its stamp says.
+        {"at rest", 0, 1200, 15000, 15000, 1200},
+        // The local time a record stands for never goes back.
+        {"before the last", MOVEFLAG_FORWARD, 1000, 8000, 10000, 1000},
+    };
+    for (const Case& c : cases) {
+        CMovement m(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+        m.m_moveFlags = c.flags;
+        m.m_lastStatusLocalTime = 10000;
+        m.m_lastStatusServerTime = 1000;
+        CMovementStatus r;
+        r.time = c.stamp;
+        r.flags = c.flags;
+        int32_t d = 0;
+        EXPECT_EQ(m.UpdateStatusInternal(c.arrival, r, &d, true), 1) << c.what;
+        EXPECT_EQ(m.m_lastStatusLocalTime, c.local) << c.what;
+        EXPECT_EQ(m.m_lastStatusServerTime, c.server) << c.what;
+        EXPECT_EQ(m.m_timeMoved, 0u) << c.what;
+    }
+    // A late record of a mover that only turns has no distance to catch up.
+    CMovement turner(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+    turner.m_moveFlags = MOVEFLAG_TURN_LEFT;
+    turner.m_lastStatusLocalTime = 10000;
+    turner.m_lastStatusServerTime = 1000;
+    s.time = 1100;
+    s.flags = MOVEFLAG_TURN_LEFT;
+    EXPECT_EQ(turner.UpdateStatusInternal(10900, s, &delta, false), 1);
+    EXPECT_EQ(delta, 500);
+    EXPECT_EQ(turner.m_timeMoved, 0u);
 }
 
 // A new record: no speed cached yet, a fall would start at its own z, the
@@ -339,14 +377,45 @@ struct MovementChecks {
 // system message (a facing of pi shows as 180 degrees) and the client
 // goes on.
 TEST(MovementLogs, DisableAndFailedChecksAreReported) {
+    // The last pass's time is there only while the module runs.
+    uint32_t last = 12345;
+    EXPECT_EQ(MovementGetLastUpdateTime(&last), 0);
+    EXPECT_EQ(last, 12345u);
+    // The module's end lets go of the movers still in its list.
+    CMovement outlives(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+    {
+        MovementChecks inner("movement_data_logs.txt");
+        outlives.JoinMovers();
+        ASSERT_TRUE(outlives.IsInMoversList());
+    }
+    EXPECT_FALSE(outlives.IsInMoversList());
     {
         MovementChecks checks("movement_data_logs.txt");
+        ASSERT_EQ(MovementGetLastUpdateTime(&last), 1);
+        EXPECT_EQ(last, MovementGetGlobals()->lastUpdateTime);
         ASSERT_EQ(MovementToggleFallLogging(), 1);
         CMovement move(NVeltrax::C3Vector(1, 2, 3), 3.14159265f, s_owner);
         move.m_transport = 0x1234;
         move.m_timeMoved = 40;
         move.DisplayAssertion("move", "here.cpp", 12);
+        // Leaving range drops the path, the pending events and the place in
+        // the movers list, and forgets the transport.
+        const NVeltrax::C3Vector path[] = {{1, 2, 3}, {2, 2, 3}, {3, 2, 3}, {4, 2, 3}, {5, 3, 3}};
+        ASSERT_TRUE(move.OnSpline(OsGetAsyncTimeMsPrecise(), path, 5, 1000, 0));
+        move.m_moveFlags &= ~uint32_t(MOVEFLAG_SPEED_DIRTY);
+        move.JoinMovers();
+        move.AddPlayerMoveEvent(OsGetAsyncTimeMsPrecise(), PMOVE_EVT_START_FORWARD);
+        ASSERT_TRUE(move.IsInMoversList());
+        ASSERT_TRUE(move.m_moveQueue.HasEntries());
+        move.m_transport = 0x1234;
         move.Disable();
+        EXPECT_EQ(move.m_spline, nullptr);
+        EXPECT_NE(move.m_moveFlags & MOVEFLAG_SPEED_DIRTY, 0u);
+        EXPECT_FALSE(move.IsInMoversList());
+        EXPECT_FALSE(move.m_moveQueue.HasEntries());
+        EXPECT_EQ(move.m_transport, 0u);
+        // The second toggle closes the fall log the first opened.
+        EXPECT_EQ(MovementToggleFallLogging(), 0);
     }
     const std::vector<std::string>& messages = MovementChecks::messages;
     ASSERT_EQ(messages.size(), 1u);
