@@ -492,14 +492,31 @@ TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {
     EXPECT_FLOAT_EQ(v.x, 1.0f);
     EXPECT_FLOAT_EQ(v.y, 8.0f);
     EXPECT_FLOAT_EQ(v.z, 3.0f);
+    ASSERT_EQ(DataMgrSetCoord(camera, 7, C3Vector(4, 5, 6), 2), 1);  // y kept
+    DataMgrGetCoord(camera, 7, &v);
+    EXPECT_FLOAT_EQ(v.x, 4.0f);
+    EXPECT_FLOAT_EQ(v.y, 8.0f);
+    EXPECT_FLOAT_EQ(v.z, 6.0f);
     DataMgrSetFloat(camera, 5, -1.5707964f);
     EXPECT_NEAR(DataMgrGetFloat(camera, 5), 3 * 1.5707964f, 1e-5f);
     // Wrong type and wrong field are refused, not fatal.
     EXPECT_EQ(DataMgrGetCoord(camera, 4, &v), 0);
     EXPECT_EQ(DataMgrSetFloat(camera, 9, 1.0f), 0);
     EXPECT_EQ(DataMgrSetCoord(nullptr, 7, v, 0), 0);
+    // A copy takes every value, the unused fields 0 and 1 among them.
+    for (uint32_t field : {0u, 1u, 2u, 3u, 4u, 6u}) {
+        DataMgrSetFloat(camera, field, 0.25f + 0.5f * float(field));
+    }
+    DataMgrSetCoord(camera, 8, C3Vector(-1, -2, -3), 0);
     HCAMERA__* copy = CameraDuplicate(camera);
     EXPECT_NEAR(DataMgrGetFloat(copy, 5), 3 * 1.5707964f, 1e-5f);
+    for (uint32_t field : {0u, 1u, 2u, 3u, 4u, 6u}) {
+        EXPECT_FLOAT_EQ(DataMgrGetFloat(copy, field), 0.25f + 0.5f * float(field)) << field;
+    }
+    DataMgrGetCoord(copy, 7, &v);
+    EXPECT_FLOAT_EQ(v.x, 4.0f);
+    DataMgrGetCoord(copy, 8, &v);
+    EXPECT_FLOAT_EQ(v.z, -3.0f);
     HandleClose(reinterpret_cast<HOBJECT__*>(copy));
     HandleClose(reinterpret_cast<HOBJECT__*>(camera));
     // Model cameras from both roads.
@@ -517,6 +534,7 @@ TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {
         EXPECT_FLOAT_EQ(v.z, 1.0f);
         EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 4), 0.8f);
         EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 3), 1.0f);
+        EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 2), 100.0f);
     }
 }
 
