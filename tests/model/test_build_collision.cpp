@@ -45,6 +45,8 @@ TEST_F(CollisionTest, BoxCollisionHasOutwardNormalsAndSegmentHitsAtTheirFraction
     ASSERT_EQ(data->m_vertices.Count(), 8u);
     ASSERT_EQ(data->m_triIndices.Count(), 36u);
     ASSERT_EQ(data->m_normals.Count(), 12u);
+    EXPECT_EQ(data->m_aaBox.b.z, 0.0f);  // the box it was made from
+    EXPECT_EQ(data->m_aaBox.t.z, 2.0f);
     for (uint32_t t = 0; t < 12; ++t) {
         C3Vector a = data->m_vertices[data->m_triIndices[3 * t]];
         C3Vector n = data->m_normals[t];
@@ -64,6 +66,7 @@ TEST_F(CollisionTest, BoxCollisionHasOutwardNormalsAndSegmentHitsAtTheirFraction
         {C3Vector(0, 0, 5), C3Vector(0, 0, 4), 0, 3.0f},          // nearest hit past the end
         {C3Vector(0, 0, 5), C3Vector(0, 0, 6), 0, FLT_MAX},       // pointing away
         {C3Vector(5, 5, 5), C3Vector(5, 5, 5), 0, FLT_MAX},       // no length
+        {C3Vector(0, 0, 2), C3Vector(0, 0, 2.0000001f), 0, FLT_MAX},  // shorter than 2^-22, on a face
     };
     for (const Case& c : cases) {
         float fraction = 0.0f;
