@@ -66,7 +66,7 @@ TEST_F(CollisionTest, BoxCollisionHasOutwardNormalsAndSegmentHitsAtTheirFraction
         {C3Vector(0, 0, 5), C3Vector(0, 0, 4), 0, 3.0f},          // nearest hit past the end
         {C3Vector(0, 0, 5), C3Vector(0, 0, 6), 0, FLT_MAX},       // pointing away
         {C3Vector(5, 5, 5), C3Vector(5, 5, 5), 0, FLT_MAX},       // no length
-        {C3Vector(0, 0, 2), C3Vector(0, 0, 2.0000001f), 0, FLT_MAX},  // shorter than 2^-22, on a face
+        {C3Vector(0, 0, 0), C3Vector(0, 0, 1e-7f), 0, FLT_MAX},  // shorter than 2^-22, on a face
     };
     for (const Case& c : cases) {
         float fraction = 0.0f;
