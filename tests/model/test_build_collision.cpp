@@ -387,4 +387,48 @@ TEST_F(CollisionTest, GeometryRayTestsSkinTheAnimatedModel) {
     ModelAnimateDestroy();
 }
 
+// A complex model: the index cursor passes line batches, hidden geosets
+// are skipped, no hit leaves infinity, and with recursion the models linked
+// at its attachment points count too.
+TEST_F(CollisionTest, GeometryRayTestsOfComplexModelsAndTheirLinks) {
+    ModelAnimateInitialize();
+    ModelSetFrameCounter(Frame);
+    auto make = [](const char* name) {
+        std::unique_ptr<MDLDATA> record(
+            Parse("version 800\nmodel W\ntexture 0 - 0\nmaterial 0\nlayer\n"
+                  "geoset\nvertex 0 -1 0\nvertex 0 1 0\nvertex 0 -1 2\nvertex 0 1 2\n"
+                  "batch 1 0 1\nbatch 3 0 1 2 2 1 3\n"
+                  "bone Root geoset=0\npivot 0 0 0\n"
+                  "attachment Hand parent=Root id=0\npivot -2 0 0\n"));
+        QStrCopy(record->m_fileName, name, sizeof record->m_fileName);
+        CStatus status;
+        return ModelCreate(*record, nullptr, &status);
+    };
+    HMODEL__* wall = make("wall.mdl");
+    HMODEL__* carried = make("carried.mdl");
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(carried, nullptr);
+    ASSERT_EQ(ModelAddLink(wall, 0, carried, 1.0f), 1);
+    C44Matrix placement;
+    ModelAnimate(wall, placement, 1.0f, C3Vector(0, -10, 0), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    float distance = -1.0f;
+    const C3Vector start(-5, 0, 1), end(5, 0, 1);
+    EXPECT_EQ(ModelHitTestGeometry(wall, 1.0f, start, end, 0, &distance), 1);
+    EXPECT_NEAR(distance, 5.0f, 1e-5f);  // the triangles after the line batch
+    EXPECT_EQ(ModelHitTestGeometry(wall, 1.0f, start, end, 1, &distance), 1);
+    EXPECT_NEAR(distance, 3.0f, 1e-5f);  // the linked model is nearer
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(wall, &data));
+    static_cast<CModelComplex*>(data)->m_geosetColors[0].m_hidden = 1;
+    EXPECT_EQ(ModelHitTestGeometry(wall, 1.0f, start, end, 0, &distance), 0);
+    EXPECT_TRUE(std::isinf(distance));
+    EXPECT_EQ(ModelHitTestGeometry(wall, 1.0f, start, end, 1, &distance), 1);
+    EXPECT_NEAR(distance, 3.0f, 1e-5f);
+    ModelHandleClose(carried);
+    ModelHandleClose(wall);
+    ModelCacheFlush();
+    ModelSetFrameCounter(nullptr);
+    ModelAnimateDestroy();
+}
+
 }  // namespace
