@@ -865,6 +865,7 @@ TEST_F(BuildCreateTest, CopiesTakeTheSourcesInstanceState) {
     GxuLightUnlock(from->m_lights[0]);
     ASSERT_EQ(from->m_hitTestMatrices.Count(), 1u);
     from->m_hitTestMatrices[0].m30 = 42.0f;
+    ASSERT_NE(from->m_anim, nullptr);
     const CAnim* fromAnim = AnimFromHandle(from->m_anim);
     uint32_t scaled = 0;
     while (scaled < fromAnim->seqInfo.Count() && fromAnim->seqInfo[scaled].timeScale != 2.0f) {
@@ -923,7 +924,10 @@ TEST_F(BuildCreateTest, CopiesTakeTheSourcesInstanceState) {
             }
         }
         const CAnim* toAnim = AnimFromHandle(to->m_anim);
-        EXPECT_FLOAT_EQ(toAnim->seqInfo[scaled].timeScale, options == 1 ? 2.0f : 1.0f) << options;
+        EXPECT_NE(toAnim, nullptr);
+        if (toAnim != nullptr) {
+            EXPECT_FLOAT_EQ(toAnim->seqInfo[scaled].timeScale, options == 1 ? 2.0f : 1.0f) << options;
+        }
         Close(copy);
     }
     HandleClose(reinterpret_cast<HOBJECT__*>(texture));
@@ -943,8 +947,10 @@ TEST_F(BuildCreateTest, CopiesTakeTheSourcesInstanceState) {
     ModelCommandSetReplay(MODQ_SET_SEQUENCE, ReplaySequence);
     for (HMODEL__* copy : {plain, keeping}) {
         EXPECT_TRUE(IModelDerefHandle(copy, &data));
-        if (data != nullptr) {
+        if (data != nullptr && data->m_anim != nullptr) {
             EXPECT_FLOAT_EQ(AnimFromHandle(data->m_anim)->seqInfo[0].timeScale, copy == keeping ? 2.0f : 1.0f);
+        } else {
+            ADD_FAILURE() << "the copy has no animation";
         }
     }
     for (HMODEL__* h : {loading, plain, keeping}) {
