@@ -436,6 +436,44 @@ TEST_F(BuildAnimTest, FrequenciesStartTimeBlendingAndGeosetAlphaFlags) {
     AnimInitialize();
 }
 
+// The model-level animations on both roads: a camera's target position, a
+// geoset animation's geoset, the texture animations' status records, the
+// running index of an animated layer behind a still one, and a texture-id
+// track without interpolation.
+TEST_F(BuildAnimTest, ModelLevelAnimationsFromBothRoads) {
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel L\nsequence S 0 100\ntexture 0 - 0\n"
+              "material 0\nlayer\nlayer\ntrack textureid linear\nkey 0 0\nkey 50 1\n"
+              "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+              "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+              "geosetanim 1 alpha=1\ntrack alpha linear\nkey 0 1\nkey 50 0\n"
+              "texanim\ntrack translation linear\nkey 0 0,0,0\nkey 50 1,0,0\n"
+              "bone Root\npivot 0 0 0\n"
+              "camera Eye pos=0,-5,1 target=0,0,3\ntrack translation linear\nkey 0 0,-5,1\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1) << Texts(status);
+    for (bool binary : {true, false}) {
+        HANIM__* handle = AnimCreate(binary ? *read : *written, 0, &status, binary);
+        ASSERT_NE(handle, nullptr) << Texts(status);
+        CAnim* anim = AnimFromHandle(handle);
+        CAnimData* data = anim->Data();
+        ASSERT_EQ(data->cameras.Count(), 1u);
+        EXPECT_FLOAT_EQ(data->cameras[0].targetPosition.z, 3.0f) << binary;
+        ASSERT_EQ(data->geosets.Count(), 1u);
+        EXPECT_EQ(data->geosets[0].geosetId, 1u) << binary;
+        ASSERT_GE(data->geosetAnimIndex.Count(), 2u);
+        EXPECT_EQ(data->geosetAnimIndex[1], 0u) << binary;
+        EXPECT_EQ(anim->texAnimStatus.Count(), 1u) << binary;
+        ASSERT_EQ(data->matLayers.Count(), 1u);
+        EXPECT_EQ(data->matLayers[0].layerIndex, 1u) << binary;
+        EXPECT_EQ(data->matLayers[0].textureId.m_interpType, TRACK_DONT_INTERP) << binary;
+        EXPECT_EQ(data->matLayers[0].textureId.TotalKeys(), 2u) << binary;
+        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+    }
+}
+
 TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     struct Case {
         const char* name;
