@@ -75,6 +75,54 @@ TEST_F(MoveQueue, OrderByTimeAcrossTheWrapWithKindsAndData) {
     EXPECT_EQ(e->hasStatus, 1);
     EXPECT_EQ(e->position.y, 2.0f);
     m.m_moveQueue.DiscardAll();
+    // On a transport the event keeps the transport-relative place.
+    s.transport = 0xF120000000000042ull;
+    s.transportPosition = C3Vector(7, 8, 9);
+    s.transportFacing = 1.25f;
+    s.pitch = -0.5f;
+    m.AddPlayerMoveEvent(25, PMOVE_EVT_SWIM_BACK_SPEED, 1.0f, &s);
+    e = m.m_moveQueue.Head();
+    EXPECT_EQ(e->transport, 0xF120000000000042ull);
+    EXPECT_EQ(e->position.x, 7.0f);
+    EXPECT_EQ(e->facing, 1.25f);
+    EXPECT_EQ(e->pitch, -0.5f);
+    m.m_moveQueue.DiscardAll();
+
+    // Every local entry point queues its own kind.
+    m.m_moveFlags |= MOVEFLAG_SWIMMING;  // pitch stops are queued while swimming
+    const struct {
+        void (*queue)(CMovement&);
+        int32_t kind;
+    } entries[] = {
+        {[](CMovement& x) { x.OnMoveStartLocal(1, 0); }, PMOVE_EVT_START_BACKWARD},
+        {[](CMovement& x) { x.OnStrafeStartLocal(1, 1); }, PMOVE_EVT_START_STRAFE_LEFT},
+        {[](CMovement& x) { x.OnStrafeStopLocal(1); }, PMOVE_EVT_STOP_STRAFE},
+        {[](CMovement& x) { x.OnJumpLocal(1); }, PMOVE_EVT_JUMP},
+        {[](CMovement& x) { x.OnTurnStopLocal(1); }, PMOVE_EVT_STOP_TURN},
+        {[](CMovement& x) { x.OnPitchStartLocal(1, 1); }, PMOVE_EVT_START_PITCH_UP},
+        {[](CMovement& x) { x.OnPitchStartLocal(1, 0); }, PMOVE_EVT_START_PITCH_DOWN},
+        {[](CMovement& x) { x.OnPitchStopLocal(1); }, PMOVE_EVT_STOP_PITCH},
+        {[](CMovement& x) { x.OnSetRunModeLocal(1, 2); }, PMOVE_EVT_SET_RUN_MODE},
+        {[](CMovement& x) { x.OnSetRunModeLocal(1, 0); }, PMOVE_EVT_SET_WALK_MODE},
+        {[](CMovement& x) { x.OnSetRawFacingLocal(1, 0.5f); }, PMOVE_EVT_SET_RAW_FACING},
+        {[](CMovement& x) { x.OnSetPitchLocal(1, 0.5f); }, PMOVE_EVT_SET_PITCH},
+        {[](CMovement& x) { x.OnSwimStartLocal(1); }, PMOVE_EVT_START_SWIM},
+        {[](CMovement& x) { x.OnSwimStopLocal(1); }, PMOVE_EVT_STOP_SWIM},
+        {[](CMovement& x) { x.OnRunSpeedChangeLocal(1, 9.0f); }, PMOVE_EVT_RUN_SPEED},
+        {[](CMovement& x) { x.OnSwimSpeedChangeLocal(1, 9.0f); }, PMOVE_EVT_SWIM_SPEED},
+        {[](CMovement& x) { x.OnFeatherFallLocal(1, 1); }, PMOVE_EVT_FEATHER_FALL_ON},
+        {[](CMovement& x) { x.OnFeatherFallLocal(1, 0); }, PMOVE_EVT_FEATHER_FALL_OFF},
+        {[](CMovement& x) { x.OnHoverLocal(1, 1); }, PMOVE_EVT_HOVER_ON},
+        {[](CMovement& x) { x.OnHoverLocal(1, 0); }, PMOVE_EVT_HOVER_OFF},
+        {[](CMovement& x) { x.OnTeleportLocal(1, C3Vector(1, 2, 3), 0.5f); }, PMOVE_EVT_TELEPORT},
+    };
+    for (const auto& entry : entries) {
+        entry.queue(m);
+        ASSERT_NE(m.m_moveQueue.Head(), nullptr) << entry.kind;
+        EXPECT_EQ(m.m_moveQueue.Head()->kind, entry.kind);
+        m.m_moveQueue.DiscardAll();
+    }
+    m.m_moveFlags &= ~uint32_t(MOVEFLAG_SWIMMING);
 
     // Water walking: on at once, nothing queued; off queues a fall.
     m.WalkOnWater(30, 1);
