@@ -137,6 +137,36 @@ TEST_F(MoveQueue, OrderByTimeAcrossTheWrapWithKindsAndData) {
     EXPECT_EQ(m.m_moveQueue.Count(), 1u);
 }
 
+// A queued status takes over all but the mover's local-only flags and its
+// place; a mover awaiting its transport applies only the instant kinds and
+// drops the rest, a teleport included, without moving.
+TEST_F(MoveQueue, StatusesKeepTheLocalFlagsAndWaitingMoversFlushTheirQueue) {
+    CMovement& m = Move();
+    m.m_moveFlags = MOVEFLAG_ROOT;
+    CMovementStatus s;
+    s.flags = MOVEFLAG_WALK_MODE;
+    s.transport = 0;
+    s.position = C3Vector(3, 4, 5);
+    s.facing = 0.75f;
+    m.AddPlayerMoveEvent(10, PMOVE_EVT_HEARTBEAT, 0.0f, &s);
+    m.UpdatePlayerMovement(10);
+    EXPECT_EQ(m.m_moveFlags & (MOVEFLAG_ROOT | MOVEFLAG_WALK_MODE), uint32_t(MOVEFLAG_ROOT | MOVEFLAG_WALK_MODE));
+    EXPECT_EQ(m.m_position, C3Vector(3, 4, 5));
+    EXPECT_FLOAT_EQ(m.m_facing, 0.75f);
+
+    m.m_moveFlags = MOVEFLAG_AWAITING_LOAD;
+    m.OnMoveStartLocal(20, 1);
+    m.OnTeleportLocal(20, C3Vector(100, 100, 100), 0.0f);
+    m.OnSetRunModeLocal(20, 0);
+    while (m.m_moveQueue.HasEntries()) {
+        m.FlushMoveEvent();
+    }
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_WALK_MODE);
+    EXPECT_EQ(m.m_position, C3Vector(3, 4, 5));
+    m.m_moveFlags = 0;
+}
+
 TEST_F(MoveQueue, QueueAndPoolAreBoundedAndReuseEvents) {
     CMovement& m = Move();
     CMovementGlobals* g = MovementGetGlobals();
