@@ -167,6 +167,36 @@ TEST_F(MoveQueue, StatusesKeepTheLocalFlagsAndWaitingMoversFlushTheirQueue) {
     m.m_moveFlags = 0;
 }
 
+// The message a step's change of state stands for: the first changed kind
+// wins, forward and backward before strafing, a new jump, then the water.
+TEST_F(MoveQueue, AStepsChangeNamesItsMessage) {
+    CMovement& m = Move();
+    const struct {
+        uint32_t before, now;
+        float jump;
+        int hadJump;
+        uint32_t id;
+    } rows[] = {
+        {0, MOVEFLAG_FORWARD | MOVEFLAG_STRAFE_LEFT, 0.0f, 0, MSG_MOVE_START_FORWARD},
+        {0, MOVEFLAG_BACKWARD, 0.0f, 0, MSG_MOVE_START_BACKWARD},
+        {MOVEFLAG_FORWARD, 0, 0.0f, 0, MSG_MOVE_STOP},
+        {0, MOVEFLAG_STRAFE_LEFT, 0.0f, 0, MSG_MOVE_START_STRAFE_LEFT},
+        {0, MOVEFLAG_STRAFE_RIGHT, 0.0f, 0, MSG_MOVE_START_STRAFE_RIGHT},
+        {MOVEFLAG_STRAFE_RIGHT, 0, 0.0f, 0, MSG_MOVE_STOP_STRAFE},
+        {MOVEFLAG_SWIMMING, 0, -7.9555473f, 0, MSG_MOVE_JUMP},
+        {MOVEFLAG_SWIMMING, 0, -7.9555473f, 1, MSG_MOVE_STOP_SWIM},
+        {0, MOVEFLAG_SWIMMING, 0.0f, 0, MSG_MOVE_START_SWIM},
+        {MOVEFLAG_WALK_MODE, 0, 0.0f, 0, MSG_MOVE_STOP},
+    };
+    for (const auto& r : rows) {
+        m.m_moveFlags = r.now;
+        m.m_jumpVelocity = r.jump;
+        EXPECT_EQ(m.GetMoveEventMsgId(r.before, r.hadJump), r.id) << std::hex << r.before << " -> " << r.now;
+    }
+    m.m_moveFlags = 0;
+    m.m_jumpVelocity = 0.0f;
+}
+
 TEST_F(MoveQueue, QueueAndPoolAreBoundedAndReuseEvents) {
     CMovement& m = Move();
     CMovementGlobals* g = MovementGetGlobals();
