@@ -507,6 +507,10 @@ TEST_F(AnimModelTest, CamerasByIdAndLights) {
     EXPECT_EQ(reinterpret_cast<HOBJECT__*>(got), second);
     HandleClose(reinterpret_cast<HOBJECT__*>(got));
     EXPECT_EQ(ModelGetCamera(model, 1), nullptr);  // past the table
+    data->m_cameraOrder.SetCount(2);
+    data->m_cameraOrder[1] = 0xFFFFFFFFu;  // a name the model lacks
+    EXPECT_EQ(ModelGetCamera(model, 1), nullptr);
+    data->m_cameraOrder.SetCount(0);
     EXPECT_EQ(ModelGetNumLights(model), 0u);
     EXPECT_EQ(ModelGetLight(model, 0), nullptr);
     // A light comes locked; past the count, or of a simple model, none.
@@ -515,6 +519,21 @@ TEST_F(AnimModelTest, CamerasByIdAndLights) {
     CGxLight* light = ModelGetLight(model, 0);
     EXPECT_NE(light, nullptr);
     GxuLightUnlock(data->m_lights[0]);
+    for (int on : {1, 0}) {
+        ModelEnableLights(model, on);
+        light = ModelGetLight(model, 0);
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->m_isEnabled, on);
+        GxuLightUnlock(data->m_lights[0]);
+    }
+    // The extents are the model's bounds.
+    CModelShared* shared = ModelFromHandle(model)->shared;
+    shared->m_bounds.m_min = C3Vector(-1, -2, -3);
+    shared->m_bounds.m_max = C3Vector(4, 5, 6);
+    CAaBox extents;
+    ASSERT_EQ(ModelGetExtents(model, &extents), 1);
+    EXPECT_EQ(extents.b, C3Vector(-1, -2, -3));
+    EXPECT_EQ(extents.t, C3Vector(4, 5, 6));
     EXPECT_EQ(ModelGetLight(model, 1), nullptr);
     HMODEL__* box = ModelCreateBox(CAaBox(C3Vector(), C3Vector(1, 1, 1)), nullptr, 0);
     QErrSetLastError(0);
@@ -636,6 +655,10 @@ TEST_F(AnimModelTest, LinksNeverCloseACycleAndWalksStopAtTheirDepth) {
     void* param = nullptr;
     ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
     EXPECT_EQ(param, &tag);  // reached the link, and came back
+    int own = 0;
+    ModelSetLightSelectCallback(a, reinterpret_cast<void*>(&OnFinished), &own, 0);
+    ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
+    EXPECT_EQ(param, &tag);  // without the linked flag the link keeps its own
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(b, &data));
     EXPECT_EQ(static_cast<CModelComplex*>(data)->m_attachments[0].Head(), nullptr);
