@@ -478,6 +478,7 @@ TEST_F(AnimModelTest, HitTestShapesAndBounds) {
         {C3Vector(-1, 0, 8), C3Vector(1, 0, 8), 1.0f, 1, 1.0f},              // the sphere where it is stored
         {C3Vector(19, 0.5f, 0.5f), C3Vector(22, 0.5f, 0.5f), 1.0f, 1, 1.0f},   // the box at its pivot
         {C3Vector(30, 0.5f, 0.5f), C3Vector(-1, 0.5f, 0.5f), 1.0f, 1, 9.0f},   // from the far end: the moved box first
+        {C3Vector(-1, 0.5f, 0.5f), C3Vector(30, 0.5f, 0.5f), 1.0f, 1, 1.0f},   // the nearest, though others follow
     };
     for (const Case& c : more) {
         distance = -1.0f;
