@@ -467,6 +467,54 @@ TEST_F(AnimModelTest, HitTestShapesAndBounds) {
             EXPECT_NEAR(distance, c.distance, 1e-5f);
         }
     }
+    // A sphere is tested at its centre as stored; a box first moves by its
+    // pivot; of two shapes met the nearer counts.
+    shared->m_hitTests.SetCount(4);
+    shared->m_hitTests[2].m_shapeType = 2;
+    shared->m_hitTests[2].m_pointA = C3Vector(0, 0, 8);
+    shared->m_hitTests[2].m_radius = 0.5f;
+    shared->m_hitTests[3].m_shapeType = 0;
+    shared->m_hitTests[3].m_pointA = C3Vector(0, 0, 0);
+    shared->m_hitTests[3].m_pointB = C3Vector(1, 1, 1);
+    pivots.SetCount(n + 4);
+    for (uint32_t i = 0; i < n; ++i) {
+        pivots[i] = shared->m_pivots[i];
+    }
+    pivots[n] = C3Vector();
+    pivots[n + 1] = C3Vector(5, 0, 0);
+    pivots[n + 2] = C3Vector(100, 0, 0);
+    pivots[n + 3] = C3Vector(20, 0, 0);
+    shared->m_pivots = pivots;
+    data->m_hitTestMatrices.SetCount(4);
+    const Case more[] = {
+        {C3Vector(-1, 0, 8), C3Vector(1, 0, 8), 1.0f, 1, 1.0f},              // the sphere where it is stored
+        {C3Vector(19, 0.5f, 0.5f), C3Vector(22, 0.5f, 0.5f), 1.0f, 1, 1.0f},   // the box at its pivot
+        {C3Vector(30, 0.5f, 0.5f), C3Vector(-1, 0.5f, 0.5f), 1.0f, 1, 9.0f},   // from the far end: the moved box first
+        {C3Vector(-1, 0.5f, 0.5f), C3Vector(30, 0.5f, 0.5f), 1.0f, 1, 1.0f},   // the nearest, though others follow
+    };
+    for (const Case& c : more) {
+        distance = -1.0f;
+        EXPECT_EQ(ModelHitTestVolumes(model, c.scale, c.start, c.end, 0, &distance), c.hit) << c.start.x;
+        if (c.distance >= 0.0f) {
+            EXPECT_NEAR(distance, c.distance, 1e-4f) << c.start.x;
+        }
+    }
+    // Per-sequence boxes when the animation needs them, else the model's.
+    shared->m_bounds.m_min = C3Vector(-9, -9, -9);
+    shared->m_bounds.m_max = C3Vector(9, 9, 9);
+    shared->m_sequenceBounds.SetCount(2);
+    shared->m_sequenceBounds[1].m_min = C3Vector(-1, -1, 0);
+    shared->m_sequenceBounds[1].m_max = C3Vector(1, 1, 3);
+    CAaBox seqBox;
+    if (AnimNeedsSequenceBounds(data->m_anim)) {
+        ASSERT_EQ(ModelGetSeqExtents(model, 1, &seqBox), 1);
+        EXPECT_EQ(seqBox.t.z, 3.0f);
+        EXPECT_EQ(ModelGetSeqExtents(model, 2, &seqBox), 0);
+    } else {
+        ASSERT_EQ(ModelGetSeqExtents(model, 7, &seqBox), 1);
+        EXPECT_EQ(seqBox.t.z, 9.0f);
+    }
+    shared->m_sequenceBounds.SetCount(0);
     // The bounding sphere of the rig's records: the model-wide one.
     shared->m_bounds.m_center = C3Vector(0, 0, 1);
     shared->m_bounds.m_radius = 2.0f;
@@ -519,6 +567,10 @@ TEST_F(AnimModelTest, CamerasByIdAndLights) {
     EXPECT_EQ(reinterpret_cast<HOBJECT__*>(got), second);
     HandleClose(reinterpret_cast<HOBJECT__*>(got));
     EXPECT_EQ(ModelGetCamera(model, 1), nullptr);  // past the table
+    data->m_cameraOrder.SetCount(2);
+    data->m_cameraOrder[1] = 0xFFFFFFFFu;  // a name the model lacks
+    EXPECT_EQ(ModelGetCamera(model, 1), nullptr);
+    data->m_cameraOrder.SetCount(0);
     EXPECT_EQ(ModelGetNumLights(model), 0u);
     EXPECT_EQ(ModelGetLight(model, 0), nullptr);
     // A light comes locked; past the count, or of a simple model, none.
@@ -527,6 +579,21 @@ TEST_F(AnimModelTest, CamerasByIdAndLights) {
     CGxLight* light = ModelGetLight(model, 0);
     EXPECT_NE(light, nullptr);
     GxuLightUnlock(data->m_lights[0]);
+    for (int on : {1, 0}) {
+        ModelEnableLights(model, on);
+        light = ModelGetLight(model, 0);
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->m_isEnabled, on);
+        GxuLightUnlock(data->m_lights[0]);
+    }
+    // The extents are the model's bounds.
+    CModelShared* shared = ModelFromHandle(model)->shared;
+    shared->m_bounds.m_min = C3Vector(-1, -2, -3);
+    shared->m_bounds.m_max = C3Vector(4, 5, 6);
+    CAaBox extents;
+    ASSERT_EQ(ModelGetExtents(model, &extents), 1);
+    EXPECT_EQ(extents.b, C3Vector(-1, -2, -3));
+    EXPECT_EQ(extents.t, C3Vector(4, 5, 6));
     EXPECT_EQ(ModelGetLight(model, 1), nullptr);
     HMODEL__* box = ModelCreateBox(CAaBox(C3Vector(), C3Vector(1, 1, 1)), nullptr, 0);
     QErrSetLastError(0);
@@ -673,6 +740,10 @@ TEST_F(AnimModelTest, LinksNeverCloseACycleAndWalksStopAtTheirDepth) {
     void* param = nullptr;
     ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
     EXPECT_EQ(param, &tag);  // reached the link, and came back
+    int own = 0;
+    ModelSetLightSelectCallback(a, reinterpret_cast<void*>(&OnFinished), &own, 0);
+    ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
+    EXPECT_EQ(param, &tag);  // without the linked flag the link keeps its own
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(b, &data));
     EXPECT_EQ(static_cast<CModelComplex*>(data)->m_attachments[0].Head(), nullptr);

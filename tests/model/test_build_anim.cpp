@@ -483,6 +483,44 @@ TEST_F(BuildAnimTest, OneAnimatedThingKeepsTheAnimation) {
     }
 }
 
+// The model-level animations on both roads: a camera's target position, a
+// geoset animation's geoset, the texture animations' status records, the
+// running index of an animated layer behind a still one, and a texture-id
+// track without interpolation.
+TEST_F(BuildAnimTest, ModelLevelAnimationsFromBothRoads) {
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel L\nsequence S 0 100\ntexture 0 - 0\n"
+              "material 0\nlayer\nlayer\ntrack textureid linear\nkey 0 0\nkey 50 1\n"
+              "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+              "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+              "geosetanim 1 alpha=1\ntrack alpha linear\nkey 0 1\nkey 50 0\n"
+              "texanim\ntrack translation linear\nkey 0 0,0,0\nkey 50 1,0,0\n"
+              "bone Root\npivot 0 0 0\n"
+              "camera Eye pos=0,-5,1 target=0,0,3\ntrack translation linear\nkey 0 0,-5,1\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1) << Texts(status);
+    for (bool binary : {true, false}) {
+        HANIM__* handle = AnimCreate(binary ? *read : *written, 0, &status, binary);
+        ASSERT_NE(handle, nullptr) << Texts(status);
+        CAnim* anim = AnimFromHandle(handle);
+        CAnimData* data = anim->Data();
+        ASSERT_EQ(data->cameras.Count(), 1u);
+        EXPECT_FLOAT_EQ(data->cameras[0].targetPosition.z, 3.0f) << binary;
+        ASSERT_EQ(data->geosets.Count(), 1u);
+        EXPECT_EQ(data->geosets[0].geosetId, 1u) << binary;
+        ASSERT_GE(data->geosetAnimIndex.Count(), 2u);
+        EXPECT_EQ(data->geosetAnimIndex[1], 0u) << binary;
+        EXPECT_EQ(anim->texAnimStatus.Count(), 1u) << binary;
+        ASSERT_EQ(data->matLayers.Count(), 1u);
+        EXPECT_EQ(data->matLayers[0].layerIndex, 1u) << binary;
+        EXPECT_EQ(data->matLayers[0].textureId.m_interpType, TRACK_DONT_INTERP) << binary;
+        EXPECT_EQ(data->matLayers[0].textureId.TotalKeys(), 2u) << binary;
+        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+    }
+}
+
 TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     struct Case {
         const char* name;
@@ -539,14 +577,31 @@ TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {
     EXPECT_FLOAT_EQ(v.x, 1.0f);
     EXPECT_FLOAT_EQ(v.y, 8.0f);
     EXPECT_FLOAT_EQ(v.z, 3.0f);
+    ASSERT_EQ(DataMgrSetCoord(camera, 7, C3Vector(4, 5, 6), 2), 1);  // y kept
+    DataMgrGetCoord(camera, 7, &v);
+    EXPECT_FLOAT_EQ(v.x, 4.0f);
+    EXPECT_FLOAT_EQ(v.y, 8.0f);
+    EXPECT_FLOAT_EQ(v.z, 6.0f);
     DataMgrSetFloat(camera, 5, -1.5707964f);
     EXPECT_NEAR(DataMgrGetFloat(camera, 5), 3 * 1.5707964f, 1e-5f);
     // Wrong type and wrong field are refused, not fatal.
     EXPECT_EQ(DataMgrGetCoord(camera, 4, &v), 0);
     EXPECT_EQ(DataMgrSetFloat(camera, 9, 1.0f), 0);
     EXPECT_EQ(DataMgrSetCoord(nullptr, 7, v, 0), 0);
+    // A copy takes every value, the unused fields 0 and 1 among them.
+    for (uint32_t field : {0u, 1u, 2u, 3u, 4u, 6u}) {
+        DataMgrSetFloat(camera, field, 0.25f + 0.5f * float(field));
+    }
+    DataMgrSetCoord(camera, 8, C3Vector(-1, -2, -3), 0);
     HCAMERA__* copy = CameraDuplicate(camera);
     EXPECT_NEAR(DataMgrGetFloat(copy, 5), 3 * 1.5707964f, 1e-5f);
+    for (uint32_t field : {0u, 1u, 2u, 3u, 4u, 6u}) {
+        EXPECT_FLOAT_EQ(DataMgrGetFloat(copy, field), 0.25f + 0.5f * float(field)) << field;
+    }
+    DataMgrGetCoord(copy, 7, &v);
+    EXPECT_FLOAT_EQ(v.x, 4.0f);
+    DataMgrGetCoord(copy, 8, &v);
+    EXPECT_FLOAT_EQ(v.z, -3.0f);
     HandleClose(reinterpret_cast<HOBJECT__*>(copy));
     HandleClose(reinterpret_cast<HOBJECT__*>(camera));
     // Model cameras from both roads.
@@ -564,6 +619,7 @@ TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {
         EXPECT_FLOAT_EQ(v.z, 1.0f);
         EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 4), 0.8f);
         EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 3), 1.0f);
+        EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 2), 100.0f);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "model/build/ModelBuild.h"
 #include "model/build/ModelMesh.h"
 #include "model/IModel.h"
+#include "model/anim/Anim.h"
 #include "model/anim/ModelAnimate.h"
 #include "textures/Textures.h"
 
@@ -45,6 +46,8 @@ TEST_F(CollisionTest, BoxCollisionHasOutwardNormalsAndSegmentHitsAtTheirFraction
     ASSERT_EQ(data->m_vertices.Count(), 8u);
     ASSERT_EQ(data->m_triIndices.Count(), 36u);
     ASSERT_EQ(data->m_normals.Count(), 12u);
+    EXPECT_EQ(data->m_aaBox.b.z, 0.0f);  // the box it was made from
+    EXPECT_EQ(data->m_aaBox.t.z, 2.0f);
     for (uint32_t t = 0; t < 12; ++t) {
         C3Vector a = data->m_vertices[data->m_triIndices[3 * t]];
         C3Vector n = data->m_normals[t];
@@ -64,6 +67,7 @@ TEST_F(CollisionTest, BoxCollisionHasOutwardNormalsAndSegmentHitsAtTheirFraction
         {C3Vector(0, 0, 5), C3Vector(0, 0, 4), 0, 3.0f},          // nearest hit past the end
         {C3Vector(0, 0, 5), C3Vector(0, 0, 6), 0, FLT_MAX},       // pointing away
         {C3Vector(5, 5, 5), C3Vector(5, 5, 5), 0, FLT_MAX},       // no length
+        {C3Vector(0, 0, 0), C3Vector(0, 0, 1e-7f), 0, FLT_MAX},  // shorter than 2^-22, on a face
     };
     for (const Case& c : cases) {
         float fraction = 0.0f;
@@ -105,6 +109,18 @@ TEST_F(CollisionTest, ModelCollisionAndItsDebugDisplay) {
     CModelShared* shared = nullptr;
     IModelDerefHandle(display, &shared);
     EXPECT_EQ(shared->m_geosets[0].numVertices, 3u);
+    // Each corner carries its triangle's facet normal; drawn blended in
+    // half-transparent white.
+    for (uint32_t v = 0; v < 3; ++v) {
+        EXPECT_FLOAT_EQ(shared->m_geosets[0].vertices[v].normal.z, 1.0f) << v;
+    }
+    CModelBase* displayData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(display, &displayData));
+    auto* displaySimple = static_cast<CModelSimple*>(displayData);
+    HTEXTURE__* halfWhite = TextureCreateSolid(CImVector(0x7FFFFFFFu), nullptr);
+    EXPECT_EQ(displaySimple->m_textures[0].m_texture, halfWhite);
+    HandleClose(reinterpret_cast<HOBJECT__*>(halfWhite));
+    EXPECT_EQ(MaterialFromHandle(displaySimple->m_materials[0])->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
     ModelShowCollision(model, 0);
     ModelShowCollision(model, 0);
     EXPECT_EQ(data->m_collisionDisplayModel, nullptr);
@@ -382,6 +398,130 @@ TEST_F(CollisionTest, GeometryRayTestsSkinTheAnimatedModel) {
     ModelHandleClose(model);
     ModelSetFrameCounter(nullptr);
     ModelAnimateDestroy();
+}
+
+// A complex model: the index cursor passes line batches, hidden geosets
+// are skipped, no hit leaves infinity, and with recursion the models linked
+// at its attachment points count too.
+TEST_F(CollisionTest, GeometryRayTestsOfComplexModelsAndTheirLinks) {
+    ModelAnimateInitialize();
+    ModelSetFrameCounter(Frame);
+    auto make = [](const char* name) {
+        std::unique_ptr<MDLDATA> record(
+            Parse("version 800\nmodel W\ntexture 0 - 0\nmaterial 0\nlayer\n"
+                  "geoset\nvertex 0 -1 0\nvertex 0 1 0\nvertex 0 -1 2\nvertex 0 1 2\n"
+                  "batch 1 0 1\nbatch 3 0 1 2 2 1 3\n"
+                  "bone Root geoset=0\npivot 0 0 0\n"
+                  "attachment Hand parent=Root id=0\npivot -2 0 0\n"));
+        QStrCopy(record->m_fileName, name, sizeof record->m_fileName);
+        CStatus status;
+        return ModelCreate(*record, nullptr, &status);
+    };
+    HMODEL__* wall = make("wall.mdl");
+    HMODEL__* carried = make("carried.mdl");
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(carried, nullptr);
+    ASSERT_EQ(ModelAddLink(wall, 0, carried, 1.0f), 1);
+    C44Matrix placement;
+    ModelAnimate(wall, placement, 1.0f, C3Vector(0, -10, 0), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    float distance = -1.0f;
+    const C3Vector start(-5, 0, 1), end(5, 0, 1);
+    EXPECT_EQ(ModelHitTestGeometry(wall, 1.0f, start, end, 0, &distance), 1);
+    EXPECT_NEAR(distance, 5.0f, 1e-5f);  // the triangles after the line batch
+    EXPECT_EQ(ModelHitTestGeometry(wall, 1.0f, start, end, 1, &distance), 1);
+    EXPECT_NEAR(distance, 3.0f, 1e-5f);  // the linked model is nearer
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(wall, &data));
+    static_cast<CModelComplex*>(data)->m_geosetColors[0].m_hidden = 1;
+    EXPECT_EQ(ModelHitTestGeometry(wall, 1.0f, start, end, 0, &distance), 0);
+    EXPECT_TRUE(std::isinf(distance));
+    EXPECT_EQ(ModelHitTestGeometry(wall, 1.0f, start, end, 1, &distance), 1);
+    EXPECT_NEAR(distance, 3.0f, 1e-5f);
+    ModelHandleClose(carried);
+    ModelHandleClose(wall);
+    ModelCacheFlush();
+    ModelSetFrameCounter(nullptr);
+    ModelAnimateDestroy();
+}
+
+// Geosets added to a loaded complex model take the next texture slot,
+// material and geoset colour, and the bounds are made again from the
+// geosets' vertices; a simple model takes none.
+// Showing or hiding with recursion reaches the models at enabled points,
+// however deep, and leaves those at disabled points alone.
+TEST_F(CollisionTest, AddedGeosetsAndShowingWhatHangsAtEnabledPoints) {
+    auto make = [](const char* name) {
+        std::unique_ptr<MDLDATA> record(
+            Parse("version 800\nmodel P\nbounds 9 -5 -5 -5 5 5 5\nsequence Stand 0 1000\ntexture 0 - 0\nmaterial 0\nlayer\n"
+                  "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+                  "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+                  "geoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+                  "bone Root geoset=0\npivot 0 0 0\ntrack translation linear\nkey 0 0,0,0\nkey 1000 0,0,1\n"
+                  "attachment A parent=Root id=0\npivot 0 0 0\nattachment B parent=Root id=1\npivot 0 0 0\n"));
+        QStrCopy(record->m_fileName, name, sizeof record->m_fileName);
+        CStatus status;
+        return ModelCreate(*record, nullptr, &status);
+    };
+    HMODEL__* parent = make("parent.mdl");
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(parent, &data, &shared));
+    auto* complex = static_cast<CModelComplex*>(data);
+    ASSERT_EQ(complex->m_geosetColors.Count(), 3u);
+    const uint32_t textures = complex->m_textures.Count();
+    const uint32_t materials = complex->m_materials.Count();
+    const C3Vector positions[3] = {C3Vector(0, 0, 50), C3Vector(1, 0, 50), C3Vector(0, 1, 50)};
+    const uint16_t indices[3] = {0, 1, 2};
+    ASSERT_EQ(ModelGeosetAdd(parent, 3, positions, nullptr, nullptr, 3, indices, 3, nullptr, 0, 0,
+                             CImVector(0x80112233u), 7),
+              1);
+    EXPECT_EQ(complex->m_textures.Count(), textures + 1);
+    EXPECT_EQ(complex->m_textures[textures].m_replaceableId, 7u);
+    EXPECT_EQ(complex->m_materials.Count(), materials + 1);
+    ASSERT_EQ(complex->m_instanceGeosets.Count(), 1u);
+    EXPECT_EQ(complex->m_instanceGeosets[0].colorIndex, 3u);
+    EXPECT_EQ(complex->m_instanceGeosets[0].materialId, materials);
+    ASSERT_EQ(complex->m_geosetColors.Count(), 4u);
+    EXPECT_EQ(complex->m_geosetColors[3].m_color.value, 0x80112233u);
+    // The bounds are made again from the file's geosets (not the file's own).
+    EXPECT_FLOAT_EQ(shared->m_bounds.m_max.x, 1.0f);
+    EXPECT_FLOAT_EQ(shared->m_bounds.m_min.z, 0.0f);
+    HMODEL__* box = ModelCreateBox(CAaBox(C3Vector(), C3Vector(1, 1, 1)), nullptr, 0);
+    EXPECT_EQ(ModelGeosetAdd(box, 3, positions, nullptr, nullptr, 3, indices, 3, nullptr, 0, 0,
+                             CImVector(0xFFFFFFFFu), 0),
+              0);
+    ModelHandleClose(box);
+
+    HMODEL__* atA = make("a.mdl");
+    HMODEL__* atB = make("b.mdl");
+    HMODEL__* deeper = make("deeper.mdl");
+    ASSERT_EQ(ModelAddLink(parent, 0, atA, 1.0f), 1);
+    ASSERT_EQ(ModelAddLink(parent, 1, atB, 1.0f), 1);
+    ASSERT_EQ(ModelAddLink(atA, 0, deeper, 1.0f), 1);
+    CAnim* anim = AnimFromHandle(complex->m_anim);
+    ASSERT_NE(anim, nullptr);
+    ASSERT_EQ(anim->modelStatus.Count(), 2u);
+    anim->modelStatus[0].visibility = 1.0f;
+    anim->modelStatus[1].visibility = 0.0f;  // point B is not shown now
+    auto hidden = [](HMODEL__* m) {
+        CModelBase* d = nullptr;
+        IModelDerefHandle(m, &d);
+        return (d->m_flags & MODEL_FLAG_HIDDEN) != 0;
+    };
+    ModelShowModel(parent, 0, 1);
+    EXPECT_TRUE(hidden(parent));
+    EXPECT_TRUE(hidden(atA));
+    EXPECT_TRUE(hidden(deeper));
+    EXPECT_FALSE(hidden(atB));
+    EXPECT_EQ(complex->m_attachmentState[0], 3);
+    EXPECT_EQ(complex->m_attachmentState[1], 1);
+    ModelShowModel(parent, 1, 0);  // without recursion only the model itself
+    EXPECT_FALSE(hidden(parent));
+    EXPECT_TRUE(hidden(atA));
+    for (HMODEL__* m : {deeper, atB, atA, parent}) {
+        ModelHandleClose(m);
+    }
+    ModelCacheFlush();
 }
 
 }  // namespace

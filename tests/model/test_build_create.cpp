@@ -865,6 +865,7 @@ TEST_F(BuildCreateTest, CopiesTakeTheSourcesInstanceState) {
     GxuLightUnlock(from->m_lights[0]);
     ASSERT_EQ(from->m_hitTestMatrices.Count(), 1u);
     from->m_hitTestMatrices[0].m30 = 42.0f;
+    ASSERT_NE(from->m_anim, nullptr);
     const CAnim* fromAnim = AnimFromHandle(from->m_anim);
     uint32_t scaled = 0;
     while (scaled < fromAnim->seqInfo.Count() && fromAnim->seqInfo[scaled].timeScale != 2.0f) {
@@ -923,7 +924,10 @@ TEST_F(BuildCreateTest, CopiesTakeTheSourcesInstanceState) {
             }
         }
         const CAnim* toAnim = AnimFromHandle(to->m_anim);
-        EXPECT_FLOAT_EQ(toAnim->seqInfo[scaled].timeScale, options == 1 ? 2.0f : 1.0f) << options;
+        EXPECT_NE(toAnim, nullptr);
+        if (toAnim != nullptr) {
+            EXPECT_FLOAT_EQ(toAnim->seqInfo[scaled].timeScale, options == 1 ? 2.0f : 1.0f) << options;
+        }
         Close(copy);
     }
     HandleClose(reinterpret_cast<HOBJECT__*>(texture));
@@ -943,8 +947,10 @@ TEST_F(BuildCreateTest, CopiesTakeTheSourcesInstanceState) {
     ModelCommandSetReplay(MODQ_SET_SEQUENCE, ReplaySequence);
     for (HMODEL__* copy : {plain, keeping}) {
         EXPECT_TRUE(IModelDerefHandle(copy, &data));
-        if (data != nullptr) {
+        if (data != nullptr && data->m_anim != nullptr) {
             EXPECT_FLOAT_EQ(AnimFromHandle(data->m_anim)->seqInfo[0].timeScale, copy == keeping ? 2.0f : 1.0f);
+        } else {
+            ADD_FAILURE() << "the copy has no animation";
         }
     }
     for (HMODEL__* h : {loading, plain, keeping}) {
@@ -1410,6 +1416,95 @@ TEST_F(BuildCreateTest, EmitterRecordsConfigureTheirEmitters) {
         }
         Close(model);
         FlushWithEmitters();
+    }
+}
+
+// Ribbons, lights and attachment points from their records on both roads:
+// a ribbon's heights, slot, gravity, rate, life, colour and grid and one
+// material per layer of its material; a light's kind, colours and
+// intensities; attachment points by id, linked at scale 1, their states
+// cleared, and a named model that cannot load reported under the point's name.
+TEST_F(BuildCreateTest, RibbonsLightsAndAttachmentsTakeTheirRecordValues) {
+    Write("carried.mdx", modeltest::BoxDescription(false));
+    Write("fitted.mdx",
+          "version 800\nmodel F\ntexture 0 - 0\ntexture 21 - 0\n"
+          "material 0\nlayer filter=3 texture=1 shading=0x10\nlayer filter=2 texture=0\n"
+          "bone Root\npivot 0 0 0\n"
+          "ribbon R parent=Root above=1.5 below=0.25 alpha=1 color=0,0.5,1 rate=30 life=2 gravity=-3 rows=2"
+          " columns=4 slot=1 material=0\npivot 0 0 0\n"
+          "light Dir parent=Root type=1 color=1,0,0 intensity=2.5 ambcolor=0,0,1 ambintensity=0.75\npivot 0 0 0\n"
+          "light Amb parent=Root type=2\npivot 0 0 0\n"
+          "attachment Hand parent=Root id=3 path=gone.mdx\npivot 0 0 0\n"
+          "attachment Back parent=Root id=0 path=carried.mdx\npivot 0 0 0\n");
+    for (bool parsed : {false, true}) {
+        CStatus status;
+        HMODEL__* model = nullptr;
+        if (parsed) {
+            std::unique_ptr<MDLDATA> record(new MDLDATA);
+            ASSERT_EQ(MDLFileRead("fitted.mdx", record.get(), &status), 1);
+            model = ModelCreate(*record, nullptr, &status);
+        } else {
+            model = LoadBlocking("fitted.mdx", &status);
+        }
+        const std::string at = std::string(parsed ? "parsed: " : "binary: ") + Texts(status);
+        CModelBase* data = nullptr;
+        CModelShared* shared = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data, &shared)) << at;
+        auto* complex = static_cast<CModelComplex*>(data);
+
+        ASSERT_EQ(complex->m_ribbons.Count(), 1u) << at;
+        const CRibbonEmitter* ribbon = complex->m_ribbons[0];
+        EXPECT_FLOAT_EQ(ribbon->m_above, 1.5f) << at;
+        EXPECT_FLOAT_EQ(ribbon->m_below, 0.25f) << at;
+        EXPECT_EQ(ribbon->m_texSlot, 1u) << at;
+        EXPECT_FLOAT_EQ(ribbon->m_gravity, -3.0f) << at;
+        EXPECT_FLOAT_EQ(ribbon->m_edgesPerSec, 30.0f) << at;
+        EXPECT_FLOAT_EQ(ribbon->m_lifeSpan, 2.0f) << at;
+        EXPECT_EQ(ribbon->m_color.value, 0xFFFF7F00u) << at;
+        EXPECT_EQ(ribbon->m_rows, 2u) << at;
+        EXPECT_EQ(ribbon->m_cols, 4u) << at;
+        ASSERT_EQ(ribbon->m_materials.Count(), 2u) << at;
+        EXPECT_EQ(ribbon->m_materials[0].m_blendMode, int32_t(GxBlend_Add)) << at;
+        EXPECT_EQ(ribbon->m_materials[1].m_blendMode, int32_t(GxBlend_Alpha)) << at;
+        ASSERT_EQ(ribbon->m_replaces.Count(), 2u) << at;
+        EXPECT_EQ(ribbon->m_replaces[0], 21u) << at;
+        EXPECT_EQ(ribbon->m_replaces[1], 0u) << at;
+
+        ASSERT_EQ(complex->m_lights.Count(), 2u) << at;
+        CGxLight* light = GxuLightLock(complex->m_lights[0]);
+        ASSERT_NE(light, nullptr) << at;
+        EXPECT_EQ(light->m_positional, 0) << at;
+        EXPECT_EQ(light->m_dirColor.value & 0xFFFFFFu, 0x0000FFu) << at;
+        EXPECT_EQ(light->m_ambColor.value & 0xFFFFFFu, 0xFF0000u) << at;
+        EXPECT_FLOAT_EQ(light->m_dirIntensity, 2.5f) << at;
+        EXPECT_FLOAT_EQ(light->m_ambIntensity, 0.75f) << at;
+        GxuLightUnlock(complex->m_lights[0]);
+        light = GxuLightLock(complex->m_lights[1]);
+        ASSERT_NE(light, nullptr) << at;
+        EXPECT_EQ(light->m_positional, 0) << at;
+        GxuLightUnlock(complex->m_lights[1]);
+
+        ASSERT_EQ(shared->m_attachmentIds.Count(), 4u) << at;
+        EXPECT_EQ(shared->m_attachmentIds[3], 0u) << at;
+        EXPECT_EQ(shared->m_attachmentIds[0], 1u) << at;
+        EXPECT_EQ(shared->m_attachmentIds[1], 0xFFFFFFFFu) << at;
+        ASSERT_EQ(complex->m_attachments.Count(), 2u) << at;
+        EXPECT_EQ(complex->m_attachments[0].Head(), nullptr) << at;
+        EXPECT_NE(Texts(status).find("Hand:\n"), std::string::npos) << at;
+        LINKUNIQUE* link = complex->m_attachments[1].Head();
+        ASSERT_NE(link, nullptr) << at;
+        EXPECT_FLOAT_EQ(link->scale, 1.0f) << at;
+        for (uint32_t i = 0; i < complex->m_attachmentState.Count(); ++i) {
+            EXPECT_EQ(complex->m_attachmentState[i], 0) << at;
+        }
+        if (!ModelIsLoaded(link->model, 0)) {
+            Complete(link->model);
+        }
+        Close(model);
+        FlushWithEmitters();
+        for (int i = 0; i < 8; ++i) {
+            RibbonManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector());
+        }
     }
 }
 

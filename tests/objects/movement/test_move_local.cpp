@@ -75,6 +75,54 @@ TEST_F(MoveQueue, OrderByTimeAcrossTheWrapWithKindsAndData) {
     EXPECT_EQ(e->hasStatus, 1);
     EXPECT_EQ(e->position.y, 2.0f);
     m.m_moveQueue.DiscardAll();
+    // On a transport the event keeps the transport-relative place.
+    s.transport = 0xF120000000000042ull;
+    s.transportPosition = C3Vector(7, 8, 9);
+    s.transportFacing = 1.25f;
+    s.pitch = -0.5f;
+    m.AddPlayerMoveEvent(25, PMOVE_EVT_SWIM_BACK_SPEED, 1.0f, &s);
+    e = m.m_moveQueue.Head();
+    EXPECT_EQ(e->transport, 0xF120000000000042ull);
+    EXPECT_EQ(e->position.x, 7.0f);
+    EXPECT_EQ(e->facing, 1.25f);
+    EXPECT_EQ(e->pitch, -0.5f);
+    m.m_moveQueue.DiscardAll();
+
+    // Every local entry point queues its own kind.
+    m.m_moveFlags |= MOVEFLAG_SWIMMING;  // pitch stops are queued while swimming
+    const struct {
+        void (*queue)(CMovement&);
+        int32_t kind;
+    } entries[] = {
+        {[](CMovement& x) { x.OnMoveStartLocal(1, 0); }, PMOVE_EVT_START_BACKWARD},
+        {[](CMovement& x) { x.OnStrafeStartLocal(1, 1); }, PMOVE_EVT_START_STRAFE_LEFT},
+        {[](CMovement& x) { x.OnStrafeStopLocal(1); }, PMOVE_EVT_STOP_STRAFE},
+        {[](CMovement& x) { x.OnJumpLocal(1); }, PMOVE_EVT_JUMP},
+        {[](CMovement& x) { x.OnTurnStopLocal(1); }, PMOVE_EVT_STOP_TURN},
+        {[](CMovement& x) { x.OnPitchStartLocal(1, 1); }, PMOVE_EVT_START_PITCH_UP},
+        {[](CMovement& x) { x.OnPitchStartLocal(1, 0); }, PMOVE_EVT_START_PITCH_DOWN},
+        {[](CMovement& x) { x.OnPitchStopLocal(1); }, PMOVE_EVT_STOP_PITCH},
+        {[](CMovement& x) { x.OnSetRunModeLocal(1, 2); }, PMOVE_EVT_SET_RUN_MODE},
+        {[](CMovement& x) { x.OnSetRunModeLocal(1, 0); }, PMOVE_EVT_SET_WALK_MODE},
+        {[](CMovement& x) { x.OnSetRawFacingLocal(1, 0.5f); }, PMOVE_EVT_SET_RAW_FACING},
+        {[](CMovement& x) { x.OnSetPitchLocal(1, 0.5f); }, PMOVE_EVT_SET_PITCH},
+        {[](CMovement& x) { x.OnSwimStartLocal(1); }, PMOVE_EVT_START_SWIM},
+        {[](CMovement& x) { x.OnSwimStopLocal(1); }, PMOVE_EVT_STOP_SWIM},
+        {[](CMovement& x) { x.OnRunSpeedChangeLocal(1, 9.0f); }, PMOVE_EVT_RUN_SPEED},
+        {[](CMovement& x) { x.OnSwimSpeedChangeLocal(1, 9.0f); }, PMOVE_EVT_SWIM_SPEED},
+        {[](CMovement& x) { x.OnFeatherFallLocal(1, 1); }, PMOVE_EVT_FEATHER_FALL_ON},
+        {[](CMovement& x) { x.OnFeatherFallLocal(1, 0); }, PMOVE_EVT_FEATHER_FALL_OFF},
+        {[](CMovement& x) { x.OnHoverLocal(1, 1); }, PMOVE_EVT_HOVER_ON},
+        {[](CMovement& x) { x.OnHoverLocal(1, 0); }, PMOVE_EVT_HOVER_OFF},
+        {[](CMovement& x) { x.OnTeleportLocal(1, C3Vector(1, 2, 3), 0.5f); }, PMOVE_EVT_TELEPORT},
+    };
+    for (const auto& entry : entries) {
+        entry.queue(m);
+        ASSERT_NE(m.m_moveQueue.Head(), nullptr) << entry.kind;
+        EXPECT_EQ(m.m_moveQueue.Head()->kind, entry.kind);
+        m.m_moveQueue.DiscardAll();
+    }
+    m.m_moveFlags &= ~uint32_t(MOVEFLAG_SWIMMING);
 
     // Water walking: on at once, nothing queued; off queues a fall.
     m.WalkOnWater(30, 1);
@@ -87,6 +135,66 @@ TEST_F(MoveQueue, OrderByTimeAcrossTheWrapWithKindsAndData) {
     m.AddPlayerMoveEvent(50, NUM_PMOVE_EVTS);
     m.AddPlayerMoveEvent(50, -1);
     EXPECT_EQ(m.m_moveQueue.Count(), 1u);
+}
+
+// A queued status takes over all but the mover's local-only flags and its
+// place; a mover awaiting its transport applies only the instant kinds and
+// drops the rest, a teleport included, without moving.
+TEST_F(MoveQueue, StatusesKeepTheLocalFlagsAndWaitingMoversFlushTheirQueue) {
+    CMovement& m = Move();
+    m.m_moveFlags = MOVEFLAG_ROOT;
+    CMovementStatus s;
+    s.flags = MOVEFLAG_WALK_MODE;
+    s.transport = 0;
+    s.position = C3Vector(3, 4, 5);
+    s.facing = 0.75f;
+    m.AddPlayerMoveEvent(10, PMOVE_EVT_HEARTBEAT, 0.0f, &s);
+    m.UpdatePlayerMovement(10);
+    EXPECT_EQ(m.m_moveFlags & (MOVEFLAG_ROOT | MOVEFLAG_WALK_MODE), uint32_t(MOVEFLAG_ROOT | MOVEFLAG_WALK_MODE));
+    EXPECT_EQ(m.m_position, C3Vector(3, 4, 5));
+    EXPECT_FLOAT_EQ(m.m_facing, 0.75f);
+
+    m.m_moveFlags = MOVEFLAG_AWAITING_LOAD;
+    m.OnMoveStartLocal(20, 1);
+    m.OnTeleportLocal(20, C3Vector(100, 100, 100), 0.0f);
+    m.OnSetRunModeLocal(20, 0);
+    while (m.m_moveQueue.HasEntries()) {
+        m.FlushMoveEvent();
+    }
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_WALK_MODE);
+    EXPECT_EQ(m.m_position, C3Vector(3, 4, 5));
+    m.m_moveFlags = 0;
+}
+
+// The message a step's change of state stands for: the first changed kind
+// wins, forward and backward before strafing, a new jump, then the water.
+TEST_F(MoveQueue, AStepsChangeNamesItsMessage) {
+    CMovement& m = Move();
+    const struct {
+        uint32_t before, now;
+        float jump;
+        int hadJump;
+        uint32_t id;
+    } rows[] = {
+        {0, MOVEFLAG_FORWARD | MOVEFLAG_STRAFE_LEFT, 0.0f, 0, MSG_MOVE_START_FORWARD},
+        {0, MOVEFLAG_BACKWARD, 0.0f, 0, MSG_MOVE_START_BACKWARD},
+        {MOVEFLAG_FORWARD, 0, 0.0f, 0, MSG_MOVE_STOP},
+        {0, MOVEFLAG_STRAFE_LEFT, 0.0f, 0, MSG_MOVE_START_STRAFE_LEFT},
+        {0, MOVEFLAG_STRAFE_RIGHT, 0.0f, 0, MSG_MOVE_START_STRAFE_RIGHT},
+        {MOVEFLAG_STRAFE_RIGHT, 0, 0.0f, 0, MSG_MOVE_STOP_STRAFE},
+        {MOVEFLAG_SWIMMING, 0, -7.9555473f, 0, MSG_MOVE_JUMP},
+        {MOVEFLAG_SWIMMING, 0, -7.9555473f, 1, MSG_MOVE_STOP_SWIM},
+        {0, MOVEFLAG_SWIMMING, 0.0f, 0, MSG_MOVE_START_SWIM},
+        {MOVEFLAG_WALK_MODE, 0, 0.0f, 0, MSG_MOVE_STOP},
+    };
+    for (const auto& r : rows) {
+        m.m_moveFlags = r.now;
+        m.m_jumpVelocity = r.jump;
+        EXPECT_EQ(m.GetMoveEventMsgId(r.before, r.hadJump), r.id) << std::hex << r.before << " -> " << r.now;
+    }
+    m.m_moveFlags = 0;
+    m.m_jumpVelocity = 0.0f;
 }
 
 TEST_F(MoveQueue, QueueAndPoolAreBoundedAndReuseEvents) {

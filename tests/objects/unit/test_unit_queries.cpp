@@ -22,6 +22,7 @@ enum : int32_t {
     kShot = 903,
     kNegative = 904,
     kNoTimes = 905,
+    kRaised = 906,
     kBite = 910,
     kClaw = 911
 };
@@ -37,7 +38,8 @@ void LoadSpellTables() {
     };
     Reload(g_spellDB,
            {spell(kBolt, 1, 0, 0), spell(kCapped, 1, 10, 0), spell(kSlow, 1, 20, 0), spell(kShot, 1, 0, 0x2),
-            spell(kNegative, 2, 0, 0), spell(kNoTimes, 9, 0, 0), spell(kBite, 1, 0, 0), spell(kClaw, 1, 0, 0)});
+            spell(kNegative, 2, 0, 0), spell(kNoTimes, 9, 0, 0), spell(kBite, 1, 0, 0), spell(kClaw, 1, 0, 0),
+            spell(kRaised, 3, 0, 0)});
     SpellCastTimesRec normal{}, negative{};
     normal.m_ID = 1;
     normal.m_Base = 1500;
@@ -46,7 +48,11 @@ void LoadSpellTables() {
     negative.m_ID = 2;
     negative.m_Base = -3000;
     negative.m_Minimum = -10;
-    Reload(g_spellCastTimesDB, {normal, negative});
+    SpellCastTimesRec raised{};
+    raised.m_ID = 3;
+    raised.m_Base = 500;
+    raised.m_Minimum = 1000;
+    Reload(g_spellCastTimesDB, {normal, negative, raised});
     CreatureFamilyRec wolf{};
     wolf.m_ID = 3;
     wolf.m_SkillLine[0] = 0;
@@ -112,6 +118,7 @@ TEST_F(UnitQueries, RankAndCastingTimeFollowLevelAndSpeed) {
         {"level 0", kBolt, 0, 0, 0, 1500},
         {"ranged never finishes", kShot, 12, 0, 60, INT32_MAX},
         {"negative time", kNegative, 12, 0, 60, 0},
+        {"raised to the minimum", kRaised, 12, 0, 60, 1000},
         {"no cast-time row", kNoTimes, 12, 0, 60, 0},
         {"unknown spell", 999, 12, 0, 0, 0},
     };
@@ -145,6 +152,40 @@ TEST_F(UnitQueries, SkillLineThroughFamilyOrRaceAndClass) {
     EXPECT_EQ(mage->GetSpellSkillLine(kClaw), 6);
     EXPECT_EQ(mage->GetSpellSkillLine(999), 0);
     cub->m_creatureStats = nullptr;
+}
+
+// A unit made or charmed by another takes its owner's faction and PVP state
+// (unless its own flags rule PVP out); the impact kind comes from the sound
+// record.
+TEST_F(UnitQueries, OwnersLendFactionAndPVPAndSoundsGiveTheImpact) {
+    CGUnit_C* owner = Make(kMage, 3, "Creature\\Whole\\Whole.mdx");
+    CGUnit_C* pet = Make(kCub, 3, "Creature\\Whole\\Whole.mdx");
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(pet, nullptr);
+    owner->m_unit[UNIT_FIELD_FACTIONTEMPLATE] = 77;
+    owner->m_unit[UNIT_FIELD_FLAGS] |= 0x1000;
+    pet->m_unit[UNIT_FIELD_FACTIONTEMPLATE] = 5;
+    pet->m_unit[UNIT_FIELD_FLAGS] &= ~uint32_t(0x1000 | 0x100);
+    EXPECT_EQ(pet->GetFactionTemplate(), 5u);
+    EXPECT_FALSE(pet->GetPVPEnabled());
+    pet->m_unit[UNIT_FIELD_CREATEDBY] = uint32_t(kMage);
+    pet->m_unit[UNIT_FIELD_CREATEDBY + 1] = uint32_t(kMage >> 32);
+    EXPECT_EQ(pet->GetFactionTemplate(), 77u);
+    EXPECT_TRUE(pet->GetPVPEnabled());
+    pet->m_unit[UNIT_FIELD_FLAGS] |= 0x100;
+    EXPECT_FALSE(pet->GetPVPEnabled());
+    pet->m_unit[UNIT_FIELD_FLAGS] &= ~uint32_t(0x100);
+    pet->m_unit[UNIT_FIELD_CREATEDBY] = pet->m_unit[UNIT_FIELD_CREATEDBY + 1] = 0;
+
+    const void* kept = pet->m_soundData;
+    CreatureSoundDataRec sound{};
+    pet->m_soundData = &sound;
+    const uint32_t impacts[5] = {0, 8, 7, 9, 0};
+    for (int32_t kind = 0; kind < 5; ++kind) {
+        sound.m_CreatureImpactType = kind;
+        EXPECT_EQ(pet->GetImpactType(), impacts[kind]) << kind;
+    }
+    pet->m_soundData = kept;
 }
 
 // Every player gains experience, whatever its fields; a creature that is
