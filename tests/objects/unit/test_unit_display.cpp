@@ -496,6 +496,11 @@ TEST_F(UnitDisplay, AFlyersCurveKeepsTheSwimmerUpright) {
         beast->GetWorldMatrix(&m);
         const bool upright = std::fabs(m.m20) < 1e-4f && std::fabs(m.m21) < 1e-4f && std::fabs(m.m02) < 1e-4f;
         EXPECT_EQ(upright, c.upright) << m.m20 << " " << m.m21 << " " << m.m02;
+        const C3Vector ahead = C3Vector(1.0f, 0.0f, 0.0f) * m;
+        const C3Vector origin = C3Vector(0.0f, 0.0f, 0.0f) * m;
+        // A positive pitch raises the swimmer's head: a yard ahead of it
+        // lies sin(pitch) higher.
+        EXPECT_NEAR(ahead.z - origin.z, c.upright ? 0.0f : std::sin(0.5f), 1e-4f);
     }
     delete beast->m_move.m_spline;
     beast->m_move.m_spline = nullptr;
