@@ -210,6 +210,10 @@ TEST_F(UnitAnim, FallbackWalkStopsAtAFinalLink) {
     const std::string path = s_dir->Path() + "/Creature/Bare/Bare.mdx";
     ASSERT_EQ(std::system(("mkdir -p '" + s_dir->Path() + "/Creature/Bare'").c_str()), 0);
     WriteModel(path, RigDescription("Bare", {kRun[0]}, false));
+    // A two-handed fighter: "Attack2HL" and "Attack2H", no "AttackUnarmed".
+    const std::string pole = s_dir->Path() + "/Creature/Pole/Pole.mdx";
+    ASSERT_EQ(std::system(("mkdir -p '" + s_dir->Path() + "/Creature/Pole'").c_str()), 0);
+    WriteModel(pole, RigDescription("Pole", {{"Attack2HL", 500, false}, {"Attack2H", 500, false}}, false));
     QFile::RebuildHash();
     struct Case {
         const char* rig;
@@ -223,6 +227,7 @@ TEST_F(UnitAnim, FallbackWalkStopsAtAFinalLink) {
         {"Creature\\Bare\\Bare.mdx", 3, 0},
         {kWhole, 136, 62},                    // 62 has no link: the walk ends there
         {kWhole, 5, 5},                       // "Run" is there
+        {"Creature\\Pole\\Pole.mdx", 86, 19},  // the loose pierce falls back to "Attack2HL"
     };
     uint64_t guid = kBoar;
     for (const Case& c : cases) {
