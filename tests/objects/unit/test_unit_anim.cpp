@@ -406,6 +406,15 @@ TEST_F(UnitAnim, StandStateTransitionsAndTheLocalChange) {
     EXPECT_EQ(unit->m_currentAnims[0], 96);
     unit->ChangeStandState(4);  // chairs are the server's
     EXPECT_EQ(unit->m_localStandState, 1);
+    // Sleep waits until the unit stops turning, either way.
+    for (uint32_t turning : {0x10u, 0x20u}) {
+        unit->m_move.m_moveFlags = turning;
+        unit->ChangeStandState(3);
+        EXPECT_EQ(unit->m_localStandState, 1) << turning;
+    }
+    unit->m_move.m_moveFlags = 0;
+    unit->ChangeStandState(3);
+    EXPECT_EQ(unit->m_localStandState, 3);
 }
 
 // A mount display with its records puts the unit on the mount's model with
