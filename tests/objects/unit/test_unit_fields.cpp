@@ -553,6 +553,18 @@ TEST_F(UnitFieldEvents, AChannelLoopsItsKitsSoundUntilItEnds) {
     g_spellDB.Free();
 }
 
+// A stand state the unit took ahead of the server holds until the server's
+// byte agrees with it; then the field speaks again.
+TEST_F(UnitFieldEvents, TheServerConfirmsALocalStandState) {
+    CGUnit_C* boar = Unit(kBoar);
+    boar->m_localStandState = 1;
+    Change(kBoar, 3, {{"UNIT_FIELD_BYTES_1", 8}});
+    EXPECT_EQ(boar->m_localStandState, 1) << "another state: the local one holds";
+    Change(kBoar, 3, {{"UNIT_FIELD_BYTES_1", 1}});
+    EXPECT_EQ(boar->m_localStandState, -1);
+    EXPECT_EQ(boar->GetStandState(), 1u);
+}
+
 TEST_F(UnitFieldEvents, TheHeadFollowsANewTargetAndLootTeaches) {
     CGUnit_C* boar = Unit(kBoar);
     CGUnit_C* heron = Make(kHeron, 3, kSplit);
