@@ -351,6 +351,25 @@ TEST_F(UnitAnim, AnimEndsRejoinRestartAndPlayTheQueue) {
     unit->GenericAnimEndHandler(66);
     EXPECT_EQ(unit->m_queuedAnim, -1);
     EXPECT_EQ(Anims(unit), (std::vector<int32_t>{5, 5, 5, 5}));
+    // While a cast runs, its animation comes back after another one ends.
+    unit->m_castingSpell = 1;
+    unit->m_castAnim = 66;
+    ASSERT_EQ(unit->PlayAnimation(16), 1);
+    unit->GenericAnimEndHandler(16);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{66, 66, 66, 66}));
+    unit->m_castingSpell = 0;
+    unit->m_castAnim = -1;
+    unit->GenericAnimEndHandler(66);
+    ASSERT_EQ(Anims(unit), (std::vector<int32_t>{0, 0, 0, 0}));
+    // A looting unit keeps its looting pose when "Loot" ends; one that has
+    // stopped looting leaves it.
+    for (bool looting : {true, false}) {
+        unit->m_unit[UNIT_FIELD_FLAGS] = looting ? 0x400u : 0u;
+        ASSERT_EQ(unit->PlayAnimation(50), 1);
+        unit->GenericAnimEndHandler(50);
+        EXPECT_EQ(unit->m_currentAnims[0] == 50, looting) << looting;
+    }
+    unit->m_unit[UNIT_FIELD_FLAGS] = 0;
 }
 
 // Death: "Death" then the lying "Dead"; a model without "Dead" holds the
