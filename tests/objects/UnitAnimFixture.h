@@ -45,7 +45,7 @@ inline const std::vector<AnimRow>& AnimRows() {
         // Stand, walk and run are the mount's while mounted (body flag 0x01).
         {0, 0x01, 1, 0},  {1, 0, 500, 0},    {3, 0, 1, 0},      {4, 0x41, 1, 0},   {5, 0x41, 1, 0},
         {6, 0, 500, 0},   {11, 0, 1, 0},     {12, 0, 1, 0},     {13, 0x40, 1, 0},  {16, 0x08, 10, 0}, {17, 0x08, 10, 0}, {41, 0, 1, 0},
-        {42, 0x40, 1, 0}, {45, 0x40, 1, 0},  {53, 0, 10, 0x08}, {55, 0x20, 10, 0}, {60, 0x08, 5, 0},
+        {42, 0x40, 1, 0}, {45, 0x40, 1, 0},  {50, 0, 10, 0},    {53, 0, 10, 0x08}, {55, 0x20, 10, 0}, {60, 0x08, 5, 0},
         {66, 0, 20, 0},   {89, 0x02, 10, 0}, {91, 0, 1, 0},     {94, 0x01, 30, 0}, {95, 0, 2, 0x04},
         {96, 0, 20, 0},   {97, 0, 1, 0},     {98, 0, 20, 0},    {119, 0x40, 1, 0}, {120, 0, 1, 0},
         {131, 0, 500, 0}, {132, 0, 500, 0},  {143, 0x40, 1, 0},
@@ -114,7 +114,7 @@ inline void WriteRigs(const std::string& root) {
                         {"SitGroundDown", 300, true}, {"SitGround", 900, false},    {"SitGroundUp", 300, true},
                         {"Mount", 900, false},        {"BattleRoar", 700, true},    {"SpellCastDirected", 500, true},
                         {"Kick", 300, true},          {"EmoteBow", 600, true},      {"Sprint", 500, false},
-                        {"Sheath", 300, true},        {"HipSheath", 300, true}},
+                        {"Sheath", 300, true},        {"HipSheath", 300, true},     {"Loot", 400, true}},
                        true));
     WriteModel(root + "Creature/Whole/Whole.mdx", RigDescription("Whole",
                                                                  {{"Stand", 1000, false},

@@ -296,6 +296,20 @@ TEST_F(UnitEquipment, ACreaturesBladeFollowsItsSheatheAndDisarmFlags) {
     EXPECT_EQ(where(), std::pair(0u, 0u)) << "disarmed";
     change({{"UNIT_FIELD_FLAGS", 0}});
     EXPECT_EQ(where(), std::pair(1u, 0u)) << "armed again";
+    // A second blade in the off hand stays there while the disarm takes the
+    // main-hand weapon; with no weapon in the main hand the disarm takes the
+    // off hand's.
+    change({{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", uint32_t(kBladeDisplay), 1},
+            {"UNIT_VIRTUAL_ITEM_INFO", 0x0D000702u, 2},
+            {"UNIT_VIRTUAL_ITEM_INFO", 1, 3}});
+    ASSERT_EQ(Linked(guard->m_model, LINK_HAND_LEFT), 1u);
+    change({{"UNIT_FIELD_FLAGS", 0x200000u}});
+    EXPECT_EQ(Linked(guard->m_model, LINK_HAND_RIGHT), 0u);
+    EXPECT_EQ(Linked(guard->m_model, LINK_HAND_LEFT), 1u) << "beside a disarmed main-hand weapon";
+    change({{"UNIT_FIELD_FLAGS", 0}});
+    change({{"UNIT_VIRTUAL_ITEM_INFO", 0x17000004u, 0}});  // a held piece of armour, no weapon
+    change({{"UNIT_FIELD_FLAGS", 0x200000u}});
+    EXPECT_EQ(Linked(guard->m_model, LINK_HAND_LEFT), 0u) << "disarmed with no main-hand weapon";
     MirrorHandlerShutdown();
 }
 

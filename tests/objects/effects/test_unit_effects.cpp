@@ -410,6 +410,11 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
     EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
     EXPECT_EQ(unit->m_displayFlags & UNITSTATE_LOOT_ART, 0u);
     EXPECT_TRUE(unit->m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED);
+    // The server takes the lootable flag away: the sparkle goes with it.
+    objwrite::UpdateWriter looted;
+    looted.Values(3, unit->GetGUID(), {{"UNIT_DYNAMIC_FLAGS", 0}});
+    Apply(looted.Update());
+    EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 0u);
 }
 
 // An attached effect whose sequence ended goes with the next per-frame pass

@@ -1360,10 +1360,13 @@ TEST_F(Tracking, IdleUnitsTurnHalfTheRemainingAngleTowardTheirTarget) {
     EXPECT_NEAR(wolf->GetSmoothFacing(), 3.1415927f * 0.5f, 1e-5f);
     wolf->UpdateSmoothFacing();
     EXPECT_NEAR(wolf->GetSmoothFacing(), 3.1415927f * 0.75f, 1e-5f);
-    // Within 0.01 it snaps.
+    // Within 0.01 it snaps; a little more is still halved.
     wolf->SetSmoothFacing(3.1415927f - 0.005f);
     wolf->UpdateSmoothFacing();
     EXPECT_NEAR(wolf->GetSmoothFacing(), 3.1415927f, 1e-5f);
+    wolf->SetSmoothFacing(3.1415927f - 0.04f);
+    wolf->UpdateSmoothFacing();
+    EXPECT_NEAR(wolf->GetSmoothFacing(), 3.1415927f - 0.02f, 1e-5f);
     // Moving, it turns toward its own movement facing instead.
     wolf->m_move.m_moveFlags = MOVEFLAG_FORWARD;
     wolf->m_move.m_facing = 0.5f;

@@ -210,6 +210,10 @@ TEST_F(UnitAnim, FallbackWalkStopsAtAFinalLink) {
     const std::string path = s_dir->Path() + "/Creature/Bare/Bare.mdx";
     ASSERT_EQ(std::system(("mkdir -p '" + s_dir->Path() + "/Creature/Bare'").c_str()), 0);
     WriteModel(path, RigDescription("Bare", {kRun[0]}, false));
+    // A two-handed fighter: "Attack2HL" and "Attack2H", no "AttackUnarmed".
+    const std::string pole = s_dir->Path() + "/Creature/Pole/Pole.mdx";
+    ASSERT_EQ(std::system(("mkdir -p '" + s_dir->Path() + "/Creature/Pole'").c_str()), 0);
+    WriteModel(pole, RigDescription("Pole", {{"Attack2HL", 500, false}, {"Attack2H", 500, false}}, false));
     QFile::RebuildHash();
     struct Case {
         const char* rig;
@@ -223,6 +227,7 @@ TEST_F(UnitAnim, FallbackWalkStopsAtAFinalLink) {
         {"Creature\\Bare\\Bare.mdx", 3, 0},
         {kWhole, 136, 62},                    // 62 has no link: the walk ends there
         {kWhole, 5, 5},                       // "Run" is there
+        {"Creature\\Pole\\Pole.mdx", 86, 19},  // the loose pierce falls back to "Attack2HL"
     };
     uint64_t guid = kBoar;
     for (const Case& c : cases) {
@@ -346,6 +351,25 @@ TEST_F(UnitAnim, AnimEndsRejoinRestartAndPlayTheQueue) {
     unit->GenericAnimEndHandler(66);
     EXPECT_EQ(unit->m_queuedAnim, -1);
     EXPECT_EQ(Anims(unit), (std::vector<int32_t>{5, 5, 5, 5}));
+    // While a cast runs, its animation comes back after another one ends.
+    unit->m_castingSpell = 1;
+    unit->m_castAnim = 66;
+    ASSERT_EQ(unit->PlayAnimation(16), 1);
+    unit->GenericAnimEndHandler(16);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{66, 66, 66, 66}));
+    unit->m_castingSpell = 0;
+    unit->m_castAnim = -1;
+    unit->GenericAnimEndHandler(66);
+    ASSERT_EQ(Anims(unit), (std::vector<int32_t>{0, 0, 0, 0}));
+    // A looting unit keeps its looting pose when "Loot" ends; one that has
+    // stopped looting leaves it.
+    for (bool looting : {true, false}) {
+        unit->m_unit[UNIT_FIELD_FLAGS] = looting ? 0x400u : 0u;
+        ASSERT_EQ(unit->PlayAnimation(50), 1);
+        unit->GenericAnimEndHandler(50);
+        EXPECT_EQ(unit->m_currentAnims[0] == 50, looting) << looting;
+    }
+    unit->m_unit[UNIT_FIELD_FLAGS] = 0;
 }
 
 // Death: "Death" then the lying "Dead"; a model without "Dead" holds the
@@ -401,6 +425,15 @@ TEST_F(UnitAnim, StandStateTransitionsAndTheLocalChange) {
     EXPECT_EQ(unit->m_currentAnims[0], 96);
     unit->ChangeStandState(4);  // chairs are the server's
     EXPECT_EQ(unit->m_localStandState, 1);
+    // Sleep waits until the unit stops turning, either way.
+    for (uint32_t turning : {0x10u, 0x20u}) {
+        unit->m_move.m_moveFlags = turning;
+        unit->ChangeStandState(3);
+        EXPECT_EQ(unit->m_localStandState, 1) << turning;
+    }
+    unit->m_move.m_moveFlags = 0;
+    unit->ChangeStandState(3);
+    EXPECT_EQ(unit->m_localStandState, 3);
 }
 
 // A mount display with its records puts the unit on the mount's model with

@@ -474,6 +474,62 @@ TEST_F(UnitDisplay, AHeadWithNoShareOfTheTurnLooksAhead) {
     CGUnit_C::m_activeMover = 0;
 }
 
+// A strafing unit leans into the strafe: the root turns one way, the spine
+// and head the other, by 22.5 and 11.25 degrees when it also runs forward
+// or back, by 45 and 22.5 when it only strafes; the side follows the strafe
+// and the direction of the run. Not strafing, the twist goes.
+TEST_F(UnitDisplay, AStrafingUnitTwistsItsBody) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    ModelWaitForLoad(beast->m_model, 0);
+    ModelAnimate(beast->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    // The direction a key bone is turned to, when one is set.
+    const auto faceDir = [&](uint32_t bone, C3Vector* dir) {
+        CModelBase* data = nullptr;
+        if (!IModelDerefHandle(beast->m_model, &data) || data == nullptr) {
+            return false;
+        }
+        CAnim* anim = AnimFromHandle(data->m_anim);
+        CAnimData* shared = anim != nullptr ? anim->Data() : nullptr;
+        if (shared == nullptr || bone >= shared->objectOrder.Count()) {
+            return false;
+        }
+        const uint32_t index = shared->objectOrder[bone];
+        if (index >= anim->status.Count() || anim->status[index] == nullptr ||
+            !(anim->status[index]->base.flags & STATUS_FACEDIR)) {
+            return false;
+        }
+        *dir = anim->lookAtTarget[anim->status[index]->base.lookAtIndex];
+        return true;
+    };
+    struct Case {
+        uint32_t flags;
+        C3Vector root, spine;
+    } cases[] = {
+        {0x4 | 0x1, {0.9238795f, 0.3826834f, 0}, {0.98078525f, -0.19509032f, 0}},
+        {0x4 | 0x2, {0.9238795f, -0.3826834f, 0}, {0.98078525f, 0.19509032f, 0}},
+        {0x8 | 0x1, {0.9238795f, -0.3826834f, 0}, {0.98078525f, 0.19509032f, 0}},
+        {0x4, {0.70710677f, 0.70710677f, 0}, {0.9238795f, -0.3826834f, 0}},
+        {0x8, {0.70710677f, -0.70710677f, 0}, {0.9238795f, 0.3826834f, 0}},
+    };
+    for (const Case& c : cases) {
+        beast->m_move.m_moveFlags = c.flags;
+        beast->UpdateStrafeRotation();
+        for (auto [bone, want] : {std::pair{26u, c.root}, std::pair{4u, c.spine}, std::pair{6u, c.spine}}) {
+            C3Vector dir;
+            ASSERT_TRUE(faceDir(bone, &dir)) << std::hex << c.flags << " bone " << std::dec << bone;
+            EXPECT_NEAR(dir.x, want.x, 1e-5f) << std::hex << c.flags << " bone " << std::dec << bone;
+            EXPECT_NEAR(dir.y, want.y, 1e-5f) << std::hex << c.flags << " bone " << std::dec << bone;
+        }
+    }
+    beast->m_move.m_moveFlags = 0x1;
+    beast->UpdateStrafeRotation();
+    C3Vector dir;
+    EXPECT_FALSE(faceDir(26, &dir));
+    EXPECT_FALSE(faceDir(4, &dir));
+    beast->m_move.m_moveFlags = 0;
+}
+
 // A swimmer is pitched with its swim; on a server path that banks (0x200,
 // not ended by 0x4) it stands upright instead, its up axis vertical.
 TEST_F(UnitDisplay, AFlyersCurveKeepsTheSwimmerUpright) {
@@ -505,6 +561,11 @@ TEST_F(UnitDisplay, AFlyersCurveKeepsTheSwimmerUpright) {
         beast->GetWorldMatrix(&m);
         const bool upright = std::fabs(m.m20) < 1e-4f && std::fabs(m.m21) < 1e-4f && std::fabs(m.m02) < 1e-4f;
         EXPECT_EQ(upright, c.upright) << m.m20 << " " << m.m21 << " " << m.m02;
+        const C3Vector ahead = C3Vector(1.0f, 0.0f, 0.0f) * m;
+        const C3Vector origin = C3Vector(0.0f, 0.0f, 0.0f) * m;
+        // A positive pitch raises the swimmer's head: a yard ahead of it
+        // lies sin(pitch) higher.
+        EXPECT_NEAR(ahead.z - origin.z, c.upright ? 0.0f : std::sin(0.5f), 1e-4f);
     }
     delete beast->m_move.m_spline;
     beast->m_move.m_spline = nullptr;

@@ -424,6 +424,15 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
     Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x100000}});
     Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0}});
     EXPECT_EQ(std::find(m_ui.lines.begin(), m_ui.lines.end(), "chat zones"), m_ui.lines.end());
+    // A unit's plate flashes for health lost, not for health gained.
+    Unit(kBoar)->NamePlateAddOrUpdate();
+    ASSERT_NE(Unit(kBoar)->GetNamePlate(), nullptr);
+    m_ui.lines.clear();
+    Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 40}});
+    EXPECT_EQ(m_ui.Matching("plateflash").size(), 1u);
+    Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 45}});
+    EXPECT_EQ(m_ui.Matching("plateflash").size(), 1u) << "healed: no flash";
+    Unit(kBoar)->NamePlateRelease();
     // A unit that is not the mover dies and lives without the input control.
     m_ui.lines.clear();
     Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 0}});
@@ -542,6 +551,18 @@ TEST_F(UnitFieldEvents, AChannelLoopsItsKitsSoundUntilItEnds) {
     g_spellVisualKitDB.Free();
     g_spellVisualDB.Free();
     g_spellDB.Free();
+}
+
+// A stand state the unit took ahead of the server holds until the server's
+// byte agrees with it; then the field speaks again.
+TEST_F(UnitFieldEvents, TheServerConfirmsALocalStandState) {
+    CGUnit_C* boar = Unit(kBoar);
+    boar->m_localStandState = 1;
+    Change(kBoar, 3, {{"UNIT_FIELD_BYTES_1", 8}});
+    EXPECT_EQ(boar->m_localStandState, 1) << "another state: the local one holds";
+    Change(kBoar, 3, {{"UNIT_FIELD_BYTES_1", 1}});
+    EXPECT_EQ(boar->m_localStandState, -1);
+    EXPECT_EQ(boar->GetStandState(), 1u);
 }
 
 TEST_F(UnitFieldEvents, TheHeadFollowsANewTargetAndLootTeaches) {

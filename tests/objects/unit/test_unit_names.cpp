@@ -651,6 +651,17 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     Unit(kTotem)->NamePlateUpdate();
     EXPECT_EQ(Unit(kTotem)->GetNamePlate(), nullptr) << "own totem without pet plates";
     EXPECT_EQ(NamePlateFreeList().Head() != nullptr, true) << "a released plate is kept";
+    // A charmed unit is nobody's creation, whoever made it.
+    constexpr uint64_t kCharmed = 0xF130000000000A07ull;
+    std::vector<Field> charmed = objwrite::GuidField("UNIT_FIELD_CREATEDBY", kHero);
+    for (const Field& f : objwrite::GuidField("UNIT_FIELD_CHARMEDBY", kFar)) {
+        charmed.push_back(f);
+    }
+    Creature(kCharmed, 43.0f, 33.0f, charmed)->NamePlateUpdate();
+    EXPECT_NE(Unit(kCharmed)->GetNamePlate(), nullptr) << "a charmed unit made by the player";
+    objwrite::UpdateWriter gone;
+    gone.OutOfRange({kCharmed});
+    Apply(gone.Update());
     CVar::Lookup("PetNamePlates")->Set("1", true, false, false);
     Unit(kB)->NamePlateUpdate();
     EXPECT_EQ(PlateOrder(), (std::vector<uint64_t>{kC, kB, kA, kD})) << "B did not move: not re-sorted";
