@@ -108,6 +108,16 @@ TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
                                               C3Vector(beside.x, beside.y, ground - 5.0f)),
                                     t, plane, 0x100));
     EXPECT_NEAR(t, 0.5f, 0.001f);
+    // A box inside the hole cell gathers no terrain facets; the same box in
+    // the cell beside it gathers that cell's triangles.
+    for (const Point* p : {&hole, &beside}) {
+        SCOPED_TRACE(p == &hole ? "box in the hole" : "box beside it");
+        const float z = MapDescHeight(Desc(), p->x, p->y);
+        const CAaBox box(C3Vector(p->x - 0.5f, p->y - 0.5f, z - 2.0f), C3Vector(p->x + 0.5f, p->y + 0.5f, z + 2.0f));
+        CWFacetData facets;
+        ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x100, nullptr));
+        EXPECT_EQ(facets.facets.Count() == 0, p == &hole) << facets.facets.Count();
+    }
     CMap::Unload();
 }
 
