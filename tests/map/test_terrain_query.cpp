@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "map/MapFootprint.h"
 #include "map/MapQuery.h"
 #include "map/TerrainFixture.h"
 
@@ -119,6 +120,33 @@ TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
         EXPECT_EQ(facets.facets.Count() == 0, p == &hole) << facets.facets.Count();
     }
     CMap::Unload();
+}
+
+// The fade texture the projected textures share: every row of its 64
+// columns rises from clear to full over the first eleven, stays full and
+// falls back over the last eleven, in white.
+TEST_F(TerrainQuery, TheFadeTextureRisesHoldsAndFallsOnEveryRow) {
+    CGxTex* fade = ProjectTex2dGetFade();
+    ASSERT_NE(fade, nullptr);
+    ASSERT_NE(fade->m_userFunc, nullptr);
+    uint32_t pitch = 0;
+    const void* pixels = nullptr;
+    fade->m_userFunc(GxTex_GetLevel, 64, 8, 0, 0, fade->m_userArg, pitch, pixels);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pitch, 64u * 4u);
+    const uint32_t* texels = static_cast<const uint32_t*>(pixels);
+    const std::pair<uint32_t, uint32_t> alphas[] = {{0, 0},   {1, 24},   {2, 48},   {10, 242}, {11, 255},
+                                                    {32, 255}, {52, 255}, {53, 242}, {62, 24},  {63, 0}};
+    for (auto [column, alpha] : alphas) {
+        EXPECT_EQ(texels[column] >> 24, alpha) << column;
+        EXPECT_EQ(texels[column] & 0x00FFFFFFu, 0x00FFFFFFu) << column;
+    }
+    for (uint32_t row = 1; row < 8; ++row) {
+        for (uint32_t column = 0; column < 64; ++column) {
+            EXPECT_EQ(texels[row * 64 + column], texels[column]) << row << " " << column;
+        }
+    }
+    ProjectTex2dDestroyFade();
 }
 
 TEST_F(TerrainQuery, ChunkAndTileIndicesAtTheCornerAndAcrossTileEdges) {
