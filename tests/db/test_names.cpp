@@ -118,6 +118,21 @@ TEST_F(NameRules, ChatFilterResumesAfterMatchesAndEnds) {
     ProfanityFilterLine(utf);
     EXPECT_EQ(std::string(utf).substr(0, 2), "\xC3\xBC");
     EXPECT_EQ(std::string(utf).substr(6), "\xC3\xBC");
+    // The marks follow the cycle "!@#$%^&*" from match to match and from
+    // line to line.
+    Reload(g_namesProfanityDB, {{1, "darn"}});
+    ValidateNameInitialize();
+    char first[] = "darn, darn";
+    char second[] = "darn";
+    ProfanityFilterLine(first);
+    ProfanityFilterLine(second);
+    const std::string cycle = "!@#$%^&*";
+    const std::string marks = std::string(first, 4) + std::string(first + 6, 4) + second;
+    const size_t start = cycle.find(marks[0]);
+    ASSERT_NE(start, std::string::npos) << marks;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(marks[i], cycle[(start + i) % 8]) << i << " " << marks;
+    }
     SetUpTestSuite();
 }
 

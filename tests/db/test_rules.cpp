@@ -47,6 +47,15 @@ TEST_F(SpellRules, FormRules) {
     EXPECT_EQ(SpellCheckForm(s, 33), SPELLFORM_ONLY_SHAPESHIFT);
 }
 
+// Costs are shown divided by their power's divisor: rage in tenths,
+// happiness in thousandths, every other power whole.
+TEST(SpellRulesPower, DisplayDivisors) {
+    const std::pair<int32_t, uint32_t> rows[] = {{0, 1}, {1, 10}, {2, 1}, {3, 1}, {4, 1000}, {5, 1}, {-2, 1}};
+    for (auto [power, divisor] : rows) {
+        EXPECT_EQ(Spell_C_GetPowerDisplayMod(power), divisor) << power;
+    }
+}
+
 FactionTemplateRec Template(int32_t id, int32_t faction, uint32_t group, uint32_t friends, uint32_t enemies,
                             std::vector<int32_t> enemyList, std::vector<int32_t> friendList) {
     FactionTemplateRec t{};

@@ -419,6 +419,16 @@ TEST_F(BspQueryTest, ExclusionsLimitsAndFacets) {
     m->GetTris(result, CAaBox(C3Vector(-1.0f), C3Vector(2.0f)), nullptr, &kIdentity, 0x100);
     EXPECT_EQ(CWTriData::nBatches, 31u);
     EXPECT_EQ(CWTriData::resultFlags & 1, 1u);
+    // Without room for a batch's vertex indices the batch keeps none and
+    // the flag tells it.
+    CWTriData::Reset();
+    CWTriData::nVertexIndices = CWTriData::MAX_VERTEX_INDICES - 3;
+    m->GetTris(result, CAaBox(C3Vector(-1.0f), C3Vector(2.0f)), nullptr, &kIdentity, 0x100);
+    ASSERT_GE(CWTriData::nBatches, 1u);
+    EXPECT_EQ(CWTriData::batches[0].indexCount, 0u);
+    EXPECT_EQ(CWTriData::batches[0].triCount, 1u);
+    EXPECT_EQ(CWTriData::resultFlags & 1, 1u);
+    CWTriData::Reset();
     CMapObj::Delete(m);
 }
 

@@ -328,6 +328,17 @@ TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {
     uint32_t withoutDoodads = facets.facets.Count();
     ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x111, nullptr));
     EXPECT_EQ(facets.facets.Count(), withoutDoodads + 12u);
+    // The crate's facets carry its owner's GUID, the others none.
+    d->guid = 0x77;
+    ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x111, nullptr));
+    ASSERT_EQ(facets.guids.Count(), facets.facets.Count());
+    uint32_t owned = 0;
+    for (uint32_t i = 0; i < facets.guids.Count(); ++i) {
+        EXPECT_TRUE(facets.guids[i] == 0 || facets.guids[i] == 0x77u) << i;
+        owned += facets.guids[i] == 0x77u;
+    }
+    EXPECT_EQ(owned, 12u);
+    d->guid = 0;
 
     // Straight down onto the crate: its top at z 1 before the floor at 0.
     C3Vector ip;

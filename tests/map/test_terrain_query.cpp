@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "map/MapFootprint.h"
 #include "map/MapQuery.h"
 #include "map/TerrainFixture.h"
 
@@ -108,7 +109,44 @@ TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
                                               C3Vector(beside.x, beside.y, ground - 5.0f)),
                                     t, plane, 0x100));
     EXPECT_NEAR(t, 0.5f, 0.001f);
+    // A box inside the hole cell gathers no terrain facets; the same box in
+    // the cell beside it gathers that cell's triangles.
+    for (const Point* p : {&hole, &beside}) {
+        SCOPED_TRACE(p == &hole ? "box in the hole" : "box beside it");
+        const float z = MapDescHeight(Desc(), p->x, p->y);
+        const CAaBox box(C3Vector(p->x - 0.5f, p->y - 0.5f, z - 2.0f), C3Vector(p->x + 0.5f, p->y + 0.5f, z + 2.0f));
+        CWFacetData facets;
+        ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x100, nullptr));
+        EXPECT_EQ(facets.facets.Count() == 0, p == &hole) << facets.facets.Count();
+    }
     CMap::Unload();
+}
+
+// The fade texture the projected textures share: every row of its 64
+// columns rises from clear to full over the first eleven, stays full and
+// falls back over the last eleven, in white.
+TEST_F(TerrainQuery, TheFadeTextureRisesHoldsAndFallsOnEveryRow) {
+    CGxTex* fade = ProjectTex2dGetFade();
+    ASSERT_NE(fade, nullptr);
+    ASSERT_NE(fade->m_userFunc, nullptr);
+    uint32_t pitch = 0;
+    const void* pixels = nullptr;
+    fade->m_userFunc(GxTex_GetLevel, 64, 8, 0, 0, fade->m_userArg, pitch, pixels);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pitch, 64u * 4u);
+    const uint32_t* texels = static_cast<const uint32_t*>(pixels);
+    const std::pair<uint32_t, uint32_t> alphas[] = {{0, 0},   {1, 24},   {2, 48},   {10, 242}, {11, 255},
+                                                    {32, 255}, {52, 255}, {53, 242}, {62, 24},  {63, 0}};
+    for (auto [column, alpha] : alphas) {
+        EXPECT_EQ(texels[column] >> 24, alpha) << column;
+        EXPECT_EQ(texels[column] & 0x00FFFFFFu, 0x00FFFFFFu) << column;
+    }
+    for (uint32_t row = 1; row < 8; ++row) {
+        for (uint32_t column = 0; column < 64; ++column) {
+            EXPECT_EQ(texels[row * 64 + column], texels[column]) << row << " " << column;
+        }
+    }
+    ProjectTex2dDestroyFade();
 }
 
 TEST_F(TerrainQuery, ChunkAndTileIndicesAtTheCornerAndAcrossTileEdges) {

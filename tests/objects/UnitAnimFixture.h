@@ -122,7 +122,11 @@ inline void WriteRigs(const std::string& root) {
                                                                   {"Death", 700, true},
                                                                   {"AttackUnarmed", 400, true},
                                                                   {"Swim", 900, false},
-                                                                  {"MountSpecial", 800, true}},
+                                                                  {"MountSpecial", 800, true},
+                                                                  {"EmoteBow", 600, true},
+                                                                  {"Kick", 300, true},
+                                                                  {"BattleRoar", 700, true},
+                                                                  {"SpellCastDirected", 500, true}},
                                                                  false));
 }
 

@@ -102,6 +102,7 @@ protected:
         SkillTiersRec tier{};
         tier.m_ID = 7;
         tier.m_Cost[15] = 99;
+        tier.m_Column18[0] = 55;  // right after the sixteen step costs
         DBCReloadTable(g_skillTiersDB, {tier}, &error);
     }
     void SetUp() override { SpellTableInitialize(); }

@@ -213,7 +213,7 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
     EXPECT_EQ(CGWorldMap::m_numOverlays, 2u);
     // Bit n is bit n mod 32 of word n / 32; bits past the 1024 of the field
     // count as explored, negative ones never.
-    const std::pair<int32_t, bool> bits[] = {{37, true},   {36, false},        {5, false},  {1023, false},
+    const std::pair<int32_t, bool> bits[] = {{37, true},   {36, false},        {5, false},  {53, false}, {1023, false},
                                              {1024, true}, {0x7FFFFFFF, true}, {-1, false}, {-2147483647 - 1, false}};
     for (const auto& [bit, explored] : bits) {
         EXPECT_EQ(CGWorldMap::IsExplored(bit), explored) << bit;

@@ -48,6 +48,8 @@ enum : int32_t {
     kQuillShot = 505,   // an ability: "perform"
     kThornSkin = 506,   // an aura spell (effect 6), helpful
     kSparkTouch = 507,  // helpful by implicit target 1
+    kPickLock = 508,    // opens a lock (effect 33 in its second slot)
+    kTurnKey = 509,     // opens a lock with an item (effect 59 in its third slot)
 };
 
 std::map<std::string, std::string> s_texts;
@@ -178,7 +180,8 @@ protected:
                {Spell(kEmberDart, "Ember Dart", 0, 0, {6}), Spell(kMendingDew, "Mending Dew", 0, 0x100),
                 Spell(kTanning, "Tanning", 0x20), Spell(kHiddenWard, "Hidden Ward", 0x100, 0, {6}),
                 Spell(kQuillShot, "Quill Shot", 0x10, 0, {6}), Spell(kThornSkin, "Thorn Skin", 0, 0x100, {6}, {6}),
-                Spell(kSparkTouch, "Spark Touch", 0, 0, {1})});
+                Spell(kSparkTouch, "Spark Touch", 0, 0, {1}), Spell(kPickLock, "Pick Lock", 0, 0, {}, {0, 33}),
+                Spell(kTurnKey, "Turn Key", 0, 0, {}, {0, 0, 59})});
         ResistancesRec fire{};
         fire.m_ID = 2;
         fire.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Fire";
@@ -574,6 +577,8 @@ TEST_F(CombatLogTest, SpellLinesChooseKeyChatTypeAndLine) {
         {"a finished cast with a target",
          [] { UnitCombatLogCastGo(kHero, kBoar, kEmberDart); },
          {"chat 45 You cast Ember Dart on Gravel Boar."}},
+        {"a finished cast that opens a lock", [] { UnitCombatLogCastGo(kHero, kBoar, kPickLock); }, {}},
+        {"a finished cast that opens a lock with an item", [] { UnitCombatLogCastGo(kHero, kBoar, kTurnKey); }, {}},
         {"a heal of the player on itself",
          [] { UnitCombatLogHeal(kHero, kHero, kMendingDew, 40); },
          {"chat 46 Your Mending Dew heals you for 40."}},

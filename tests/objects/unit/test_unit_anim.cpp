@@ -104,6 +104,8 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
         // Whole-body models store the id on every bone.
         {"whole body run", kWhole, 3, MOVEFLAG_FORWARD, 0, 100, 0, false, kMovement, {5, 5, 5, 5}, -1, -1},
         {"whole body attack", kWhole, 3, MOVEFLAG_FORWARD, 0, 100, 0, true, 17, {16, 16, 16, 16}, 1, -1},
+        {"whole body refused queued", kWhole, 3, 0, 0, 100, 0, false, -100 - 5, {66, 66, 66, 66}, 0, 5},
+        {"whole body refused dropped", kWhole, 3, 0, 0, 100, 0, false, -100 - 95, {66, 66, 66, 66}, 0, -1},
     };
     uint64_t guid = kBoar;
     for (const Case& c : cases) {
@@ -238,6 +240,18 @@ TEST_F(UnitAnim, FallbackWalkStopsAtAFinalLink) {
     }
 }
 
+// The body slot of an animation's flags: 0x8 before 0x2 before 0x4.
+TEST(UnitAnimBones, FlagsChooseTheSlotInTheirOrder) {
+    const std::pair<uint32_t, int> rows[] = {{0x0, ANIMBONE_ROOT},  {0x1, ANIMBONE_ROOT},  {0x2, ANIMBONE_ARM_R},
+                                             {0x4, ANIMBONE_ARM_L}, {0x6, ANIMBONE_ARM_R}, {0x8, ANIMBONE_UPPER},
+                                             {0xA, ANIMBONE_UPPER}, {0xC, ANIMBONE_UPPER}, {0xE, ANIMBONE_UPPER}};
+    for (auto [flags, bone] : rows) {
+        AnimationDataRec rec{};
+        rec.m_Flags = flags;
+        EXPECT_EQ(UnitAnimBone(rec), bone) << flags;
+    }
+}
+
 // Sheathing: each hand with an item plays its own arm's sheathe, to the
 // hip for sheathe kinds 3 and 7, to the back otherwise; an empty hand
 // plays nothing; a hand already sheathing puts the item away at once.
@@ -266,6 +280,28 @@ TEST_F(UnitAnim, SheathingPlaysEachHandsOwnArm) {
         unit->StartSheathSeq();  // already sheathing: nothing new plays
         EXPECT_EQ(Anims(unit), c.want);
     }
+    // A sheathe belongs to the arm that plays it, whatever its flags say: a
+    // whole-body request of lower priority leaves both arms sheathing.
+    std::vector<AnimationDataRec> anims;
+    for (int32_t id = 0; id <= 169; ++id) {
+        AnimationDataRec r = *g_animationDataDB.GetRecord(id);
+        r.m_Name = g_AnimationDataStrings[id];
+        if (id == 90) {
+            r.m_Flags = 0;  // "HipSheath" of the whole body by its flags
+            r.m_Priority = 10;
+        }
+        anims.push_back(r);
+    }
+    Reload(g_animationDataDB, anims);
+    CGUnit_C* unit = Make(++guid, 3, kSplit);
+    unit->m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 0] = 501;
+    unit->m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 1] = 502;
+    unit->m_unit[UNIT_VIRTUAL_ITEM_INFO + 1] = 1;
+    unit->m_unit[UNIT_VIRTUAL_ITEM_INFO + 3] = 3;
+    unit->StartSheathSeq();
+    ASSERT_EQ(Anims(unit), (std::vector<int32_t>{0, 0, 89, 90}));
+    unit->PlayAnimation(91);  // "Mount", whole body, priority 1
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{91, 91, 89, 90}));
 }
 
 // Priority 500 holds its bone; a 0x20 animation hurries and makes the
@@ -287,6 +323,15 @@ TEST_F(UnitAnim, PriorityFiveHundredAndHurriedAnimations) {
     EXPECT_EQ(roarer->PlayAnimation(53), 1);
     EXPECT_EQ(Anims(roarer), (std::vector<int32_t>{53, 53, 53, 53}));
     EXPECT_EQ(roarer->m_queuedAnim, -1);
+    // The same on a model without body slots.
+    CGUnit_C* whole = Make(kHeron + 1, 3, kWhole);
+    ASSERT_EQ(whole->PlayAnimation(55), 1);
+    EXPECT_EQ(whole->PlayAnimation(66), 0);
+    EXPECT_EQ(whole->m_queuedAnim, 66);
+    whole->m_queuedAnim = -1;
+    EXPECT_EQ(whole->PlayAnimation(53), 1);
+    EXPECT_EQ(Anims(whole), (std::vector<int32_t>{53, 53, 53, 53}));
+    EXPECT_EQ(whole->m_queuedAnim, -1);
 }
 
 // An animation that holds the mover still (body flag 0x80) coming to the

@@ -502,6 +502,35 @@ TEST_F(UnitEvents, SoundsFollowTheSoundTable) {
     }
     EXPECT_EQ(GetSoundID(&m_sounds, 7), 0);
     EXPECT_EQ(GetSoundID(nullptr, 4), 0);
+    // Unforced, a creature cries by its chances: a draw of 0 to 100 of at
+    // most 70 for an attack, at most 60 for a wound.
+    auto seedFor = [](uint32_t draw) {
+        for (uint32_t seed = 1; seed < 100000; ++seed) {
+            NVeltrax::CRndSeed s(seed);
+            if (NVeltrax::CRandom::dice_(101, s) == draw) {
+                return seed;
+            }
+        }
+        return 0u;
+    };
+    const NVeltrax::CRndSeed seedBefore = g_rndSeed;
+    const struct {
+        uint32_t type, draw;
+        int32_t id;  // 0: silent
+    } chances[] = {{0, 70, 101}, {0, 71, 0}, {2, 60, 103}, {2, 61, 0}};
+    for (const auto& c : chances) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " draw " << c.draw);
+        ASSERT_NE(seedFor(c.draw), 0u);
+        g_rndSeed.SetSeed(seedFor(c.draw));
+        s_now += 1;
+        s_asked.clear();
+        m_unit->PlayUnitSound(c.type, 0);
+        ASSERT_EQ(s_asked.size(), c.id != 0 ? 1u : 0u);
+        if (c.id != 0) {
+            EXPECT_EQ(s_asked[0].id, c.id);
+        }
+    }
+    g_rndSeed = seedBefore;
     // The impact kind of a creature's sound record: 0..3 give 0, 8, 7, 9; any other value, or no record, 0.
     const void* ownSounds = m_unit->m_soundData;
     CreatureSoundDataRec impact{};
