@@ -182,6 +182,7 @@ struct TextState {
     float height;
     uint8_t alpha;
     int done;
+    uint32_t rgb;  // the drawn colour without its alpha
 };
 
 // A fresh text of a kind advanced once by `ms` from a base position.
@@ -190,7 +191,8 @@ TextState TextAfter(WORLDTEXTTYPE type, uint32_t ms) {
     const C3Vector base(10.0f, 20.0f, 5.0f);
     WorldTextUpdate(h, float(ms) / 1000.0f, C44Matrix(), &base);
     WORLDTEXTSTRING* t = WorldTextObject(h);
-    TextState state{t->position.z - 5.0f - t->params.heightOffset, t->currentHeight, t->alpha, WorldTextIsTextDone(h)};
+    TextState state{t->position.z - 5.0f - t->params.heightOffset, t->currentHeight, t->alpha, WorldTextIsTextDone(h),
+                    t->drawColor.value & 0x00FFFFFFu};
     HandleClose(reinterpret_cast<HOBJECT__*>(h));
     return state;
 }
@@ -241,6 +243,12 @@ TEST_F(WorldTextTest, TextsRiseAndFadeOverTheirTime) {
         EXPECT_EQ(int(s.alpha), c.alpha) << c.name;
     }
     EXPECT_EQ(WorldTextIsTextDone(nullptr), 1);
+    // Damage flashes from red to its colour over the first third of its
+    // life: at 16% green and blue are 255 x 0.16 / 0.33, truncated; white
+    // from then on.
+    EXPECT_EQ(TextAfter(WORLDTEXT_DAMAGE, 128).rgb, 0xFF7B7Bu);
+    EXPECT_EQ(TextAfter(WORLDTEXT_DAMAGE, 400).rgb, 0xFFFFFFu);
+    EXPECT_EQ(TextAfter(WORLDTEXT_CRITICAL, 128).rgb, 0xFFFFFFu);  // no flash without its bit
     WorldTextSetImports({});
 }
 
