@@ -384,6 +384,20 @@ TEST_F(PlayerFields, TheGhostTakesTheDeathLightAndSky) {
         float lerp = 0.0f;
         EXPECT_EQ(DayNightFogFxLerp(&lerp), c.fog) << c.what;
     }
+    // The white fog clears over seven seconds of the lighting's clock (the
+    // lighting started as a map would start it; the effect runs on).
+    DNInfo* dn = DayNightGetInfo();
+    const float started = dn->clockSeconds;
+    DayNightInitialize(nullptr);
+    float lerp = 0.0f;
+    dn->clockSeconds = started + 6.9f;
+    DayNightUpdateLighting();
+    EXPECT_TRUE(DayNightFogFxLerp(&lerp));
+    dn->clockSeconds = started + 7.1f;
+    DayNightUpdateLighting();
+    EXPECT_FALSE(DayNightFogFxLerp(&lerp));
+    DayNightDestroy();
+    dn->clockSeconds = started;
     DayNightFogFX(0.0f, CImVector());
 }
 
