@@ -45,6 +45,15 @@ TEST_F(HorizonCache, FullCacheEvictsTheOldestUnlessAllWereDrawnRecently) {
     FVBBList::Block*& extra = m_slots[kBlocks];
     EXPECT_EQ(m_list.AllocVBB(&extra), nullptr) << "every block drawn within 10";
     EXPECT_EQ(extra, nullptr);
+    // A spread of 11: the oldest (the first of stamp 1000) goes.
+    m_slots[kBlocks - 1]->stamp = 1011;
+    FVBBList::Block* const first = m_slots[0];
+    ASSERT_EQ(m_list.AllocVBB(&extra), first);
+    EXPECT_EQ(m_slots[0], nullptr);
+    m_list.FreeVBB(extra);
+    ASSERT_EQ(m_list.AllocVBB(&m_slots[0]), first);
+    m_slots[0]->stamp = 1000;
+    m_slots[kBlocks - 1]->stamp = 1000 + (kBlocks - 1) % 11;
 
     // Two blocks share the smallest stamp: the first of them in the cache
     // goes, its tile loses it, and the new owner gets it invalidated.

@@ -579,6 +579,18 @@ TEST_F(MapQueryTest, LiquidStatusFollowsTheSurface) {
                 if ((kind & 3) == 1) {
                     ++ocean;
                     EXPECT_EQ(in, at.z < 0.0f ? 1 : 0) << row << "," << col;
+                    // The sea level itself is dry; a yard below it is ocean at level 0.
+                    uint32_t seaType = 99, seaFlag = 0;
+                    float seaLevel = 5.0f;
+                    C3Vector seaFlow;
+                    EXPECT_EQ(CMapQuery::QueryLiquidStatus(C3Vector(at.x, at.y, 0.0f), seaType, seaLevel, seaFlow,
+                                                           seaFlag),
+                              0);
+                    ASSERT_EQ(CMapQuery::QueryLiquidStatus(C3Vector(at.x, at.y, -1.0f), seaType, seaLevel, seaFlow,
+                                                           seaFlag),
+                              1);
+                    EXPECT_EQ(seaType, 1u);
+                    EXPECT_EQ(seaLevel, 0.0f);
                 } else {
                     ++river;
                     ASSERT_EQ(in, 1) << row << "," << col;

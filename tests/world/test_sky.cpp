@@ -203,6 +203,8 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
     } cases[] = {
         {0.5f, 1.0f, 6.0f, 255},  // looked at: the largest, full alpha
         {0.5f, 0.6f, 0.5f, 127},  // looked away: the smallest, half alpha
+        // Halfway between looking away (cosine 0.7) and straight at it.
+        {0.5f, 0.85f, 0.5f + 0.5f * (6.0f - 0.5f), 191},
         {0.0f, 1.0f, 6.0f, 0},    // midnight: no sun glare
     };
     for (const Case& c : cases) {

@@ -146,6 +146,11 @@ TEST(DayNight, OceanDepthEclipseAndNoLight) {
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(DayNightPlanets()[i].m_color.value, track9.value) << i;
     }
+    // The amount is kept as a byte: 255 times it, rounded down.
+    for (const auto& [amount, stored] : {std::pair{0.5f, 127u}, std::pair{0.25f, 63u}, std::pair{1.0f, 255u}}) {
+        DayNightSetEclipse(CImVector(0xFF123456u), amount);
+        EXPECT_EQ(uint32_t(DayNightGetInfo()->eclipseAmount), stored) << amount;
+    }
     DayNightSetEclipse(CImVector(0xFF123456u), 1.0f);
     DayNightUpdateLighting();
     EXPECT_EQ(dn->worldFogColor.value & 0x00FFFFFFu, 0x123456u);

@@ -112,3 +112,22 @@ TEST_F(ParticulateTexture, FollowsTheGlobalFilterAndReportsToTheWorldMessages) {
     }
     SysMsgShutdown();
 }
+
+// Only specks inside the 90-degree view cone are drawn (its edge is
+// outside), at most 666 of them; an inactive cloud draws nothing.
+TEST_F(ParticulateTexture, AtMost666SpecksInsideTheViewCone) {
+    Particulate p(1.0f / 36.0f, 30.0f, nullptr);
+    for (Particulate::Particle& q : p.particles) {
+        q = {0.0f, 0.0f, 5.0f, 0.1f};
+    }
+    const C44Matrix view;
+    EXPECT_EQ(p.Render(C3Vector(), view), 0u) << "inactive";
+    p.active = 1;
+    EXPECT_EQ(p.Render(C3Vector(), view), 666u);
+    for (Particulate::Particle& q : p.particles) {
+        q = {5.0f, 0.0f, 5.0f, 0.1f};  // on the cone's edge
+    }
+    p.particles[10] = {4.9f, 0.0f, 5.0f, 0.1f};
+    p.particles[20] = {0.0f, 0.0f, -5.0f, 0.1f};  // behind the eye
+    EXPECT_EQ(p.Render(C3Vector(), view), 1u);
+}

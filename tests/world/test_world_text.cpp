@@ -99,6 +99,56 @@ TEST_F(WorldTextTest, TextsTakeTheirKindsParameters) {
     EXPECT_EQ(WorldTextCreate(NUM_WORLDTEXTTYPES, "x", 0, nullptr), nullptr);
 }
 
+// The seven kinds as the start-up leaves them with the default settings:
+// damage rises 7 inches (7/36 yard) in 0.8 s, flashing red; a critical hit
+// pops without rising; the heal's times come from its two variables; the
+// experience gain rises twice as far over 6 s; every kind has the same
+// drop shadow, spacing and margins.
+TEST_F(WorldTextTest, TheSevenKindsAfterStartUp) {
+    const float a = 7.0f / 36.0f;
+    struct Kind {
+        uint32_t total, fadeIn, fadeOut;
+        float rise;
+        uint32_t color;
+        float heightOffset;
+        uint32_t flags;
+    } kinds[NUM_WORLDTEXTTYPES] = {
+        {800, 0, 800, a, 0xFFFFFFFFu, 0.2777778f, 0x48},
+        {800, 0, 800, a, 0xFFFFFFFFu, 0.2777778f, 0x48},
+        {800, 0, 800, 0.0f, 0xFFFFFFFFu, 0.2777778f, 0x10},
+        {1200, 200, 200, a, 0xFF00FF00u, 0.2777778f, 0x08},
+        {800, 0, 800, a, 0xFFFFFFFFu, 0.2777778f, 0x48},
+        {6000, 500, 400, 2.0f * a, 0x8094008Bu, 0.0f, 0},
+        {0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0.0f, 0xFFFF8040u, 0.2777778f, 0},
+    };
+    for (uint32_t i = 0; i < NUM_WORLDTEXTTYPES; ++i) {
+        SCOPED_TRACE(i);
+        const WORLDTEXTCREATEPARAMS* p = WorldTextGetParams(WORLDTEXTTYPE(i));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->totalTime, kinds[i].total);
+        EXPECT_EQ(p->fadeInTime, kinds[i].fadeIn);
+        EXPECT_EQ(p->fadeOutTime, kinds[i].fadeOut);
+        EXPECT_FLOAT_EQ(p->riseDistance, kinds[i].rise);
+        EXPECT_EQ(p->color.value, kinds[i].color);
+        EXPECT_FLOAT_EQ(p->heightOffset, kinds[i].heightOffset);
+        EXPECT_EQ(p->flags, kinds[i].flags);
+        EXPECT_FLOAT_EQ(p->shadowOffset.x, 0.001f);
+        EXPECT_FLOAT_EQ(p->shadowOffset.y, -0.001f);
+        EXPECT_EQ(p->shadowColor.value, 0x7F000000u);
+        EXPECT_FLOAT_EQ(p->charSpacing, -0.001f);
+        EXPECT_FLOAT_EQ(p->screenMarginX, 0.0f);
+        EXPECT_FLOAT_EQ(p->screenMarginY, 0.03f);
+        EXPECT_EQ(p->enlargeTime, 0u);
+        EXPECT_EQ(p->shrinkTime, 0u);
+    }
+    // The critical hit grows to one and a half times the others' height.
+    const WORLDTEXTCREATEPARAMS* damage = WorldTextGetParams(WORLDTEXTTYPE(0));
+    const WORLDTEXTCREATEPARAMS* critical = WorldTextGetParams(WORLDTEXTTYPE(2));
+    EXPECT_FLOAT_EQ(critical->startHeight, 0.0f);
+    EXPECT_FLOAT_EQ(critical->fullHeight, 1.5f * damage->fullHeight);
+    EXPECT_FLOAT_EQ(damage->startHeight, damage->fullHeight);
+}
+
 // Leaving the game drops the texts' strings; the texts stay listed in
 // creation order until their handles close.
 TEST_F(WorldTextTest, TextsStandInCreationOrder) {
@@ -132,6 +182,7 @@ struct TextState {
     float height;
     uint8_t alpha;
     int done;
+    uint32_t rgb;  // the drawn colour without its alpha
 };
 
 // A fresh text of a kind advanced once by `ms` from a base position.
@@ -140,7 +191,8 @@ TextState TextAfter(WORLDTEXTTYPE type, uint32_t ms) {
     const C3Vector base(10.0f, 20.0f, 5.0f);
     WorldTextUpdate(h, float(ms) / 1000.0f, C44Matrix(), &base);
     WORLDTEXTSTRING* t = WorldTextObject(h);
-    TextState state{t->position.z - 5.0f - t->params.heightOffset, t->currentHeight, t->alpha, WorldTextIsTextDone(h)};
+    TextState state{t->position.z - 5.0f - t->params.heightOffset, t->currentHeight, t->alpha, WorldTextIsTextDone(h),
+                    t->drawColor.value & 0x00FFFFFFu};
     HandleClose(reinterpret_cast<HOBJECT__*>(h));
     return state;
 }
@@ -191,6 +243,12 @@ TEST_F(WorldTextTest, TextsRiseAndFadeOverTheirTime) {
         EXPECT_EQ(int(s.alpha), c.alpha) << c.name;
     }
     EXPECT_EQ(WorldTextIsTextDone(nullptr), 1);
+    // Damage flashes from red to its colour over the first third of its
+    // life: at 16% green and blue are 255 x 0.16 / 0.33, truncated; white
+    // from then on.
+    EXPECT_EQ(TextAfter(WORLDTEXT_DAMAGE, 128).rgb, 0xFF7B7Bu);
+    EXPECT_EQ(TextAfter(WORLDTEXT_DAMAGE, 400).rgb, 0xFFFFFFu);
+    EXPECT_EQ(TextAfter(WORLDTEXT_CRITICAL, 128).rgb, 0xFFFFFFu);  // no flash without its bit
     WorldTextSetImports({});
 }
 

@@ -336,6 +336,20 @@ TEST_F(SpellLog, OtherSpellLogMessages) {
     s_now = 1234;
     Log(OnDebugAuraProcMsg, objwrite::AuraProcBytes(kGone, kGone, 3, kLance, 40, 25, true));
     Log(OnDebugAuraProcMsg, objwrite::AuraProcBytes(kGone, kGone, 64, kNoSpell, 1, 2, false));
+    // Every proc kind by its name; 512 has none.
+    const std::pair<uint32_t, const char*> kinds[] = {
+        {1, "DealPhysicalDamage"}, {2, "TakePhysicalDamage"}, {4, "Kill"},         {8, "Heartbeat"},
+        {16, "Dodge"},             {32, "Parry"},              {128, "Swing"},      {256, "SpellCast"},
+        {512, "Unknown"},          {1024, "SpellHit"},         {2048, "SpellHitSchool"}};
+    for (const auto& [kind, name] : kinds) {
+        console.clear();
+        Log(OnDebugAuraProcMsg, objwrite::AuraProcBytes(kGone, kGone, kind, kNoSpell, 1, 2, false));
+        ASSERT_EQ(console.size(), 1u) << kind;
+        EXPECT_NE(console[0].find(std::string("triggered \"") + name + "\" proc"), std::string::npos) << console[0];
+    }
+    console.clear();
+    Log(OnDebugAuraProcMsg, objwrite::AuraProcBytes(kGone, kGone, 3, kLance, 40, 25, true));
+    Log(OnDebugAuraProcMsg, objwrite::AuraProcBytes(kGone, kGone, 64, kNoSpell, 1, 2, false));
     ConsoleSetOutput(nullptr);
     EXPECT_EQ(console, (std::vector<std::string>{
                            "1234: \"Unknown Caster\" triggered \"Unknown\" proc on Unknown Target (aura \"Ember "

@@ -257,12 +257,24 @@ TEST_F(PlayerFields, ChangesOfTheActivePlayerReachItsHandlers) {
         {"the flags of another player", 4, kRival, {{"PLAYER_BYTES_2", 0x10}}, {"unit " + Hex(kRival) + " 377"}},
         {"the private words of another player change nothing", 4, kRival, {{"PLAYER_FIELD_COINAGE", 5}}, {}},
     };
+    static std::vector<std::string> s_console;
+    s_console.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) {
+        if (std::strncmp(text, "Skill ", 6) == 0) {
+            s_console.push_back(text);
+        }
+    });
     for (const Case& c : cases) {
         GameUIRecorder ui;
         ui.tradeMoney = c.tradeMoney;
         Change(c.type, c.guid, c.fields);
         EXPECT_EQ(ui.lines, c.lines) << c.what;
     }
+    ConsoleSetOutput(nullptr);
+    // Each rank change is told on the console with the effective rank (the
+    // rank and bonus raised in one update: from 1 to 6 + 2).
+    EXPECT_EQ(s_console, (std::vector<std::string>{"Skill 186 increased from 0 to 1", "Skill 186 increased from 1 to 8",
+                                                   "Skill 187 increased from 0 to 1"}));
     // The rules asked for are those of the player's race and class.
     const uint32_t bytes0 = Hero()->GetUnitField(UNIT_FIELD_BYTES_0);
     const std::string pair = std::to_string(bytes0 & 0xFFu) + " " + std::to_string((bytes0 >> 8) & 0xFFu) + " ";
@@ -384,6 +396,20 @@ TEST_F(PlayerFields, TheGhostTakesTheDeathLightAndSky) {
         float lerp = 0.0f;
         EXPECT_EQ(DayNightFogFxLerp(&lerp), c.fog) << c.what;
     }
+    // The white fog clears over seven seconds of the lighting's clock (the
+    // lighting started as a map would start it; the effect runs on).
+    DNInfo* dn = DayNightGetInfo();
+    const float started = dn->clockSeconds;
+    DayNightInitialize(nullptr);
+    float lerp = 0.0f;
+    dn->clockSeconds = started + 6.9f;
+    DayNightUpdateLighting();
+    EXPECT_TRUE(DayNightFogFxLerp(&lerp));
+    dn->clockSeconds = started + 7.1f;
+    DayNightUpdateLighting();
+    EXPECT_FALSE(DayNightFogFxLerp(&lerp));
+    DayNightDestroy();
+    dn->clockSeconds = started;
     DayNightFogFX(0.0f, CImVector());
 }
 
