@@ -462,8 +462,8 @@ TEST_F(MapLoad, AChunksFrameChoosesItsDetailAndCountsItsTimeOutOfView) {
     params.lodMax = 3;
     params.tickTimeSec = 2.0f;
     view.chunkNearCornerIndex = 1;
-    const float nearX = chunk->cornerPos[1].x;
-    auto distance = [&](float d) { view.camPlaneXY = C4Plane(C3Vector(1.0f, 0.0f, 0.0f), d - nearX); };
+    const float nearY = chunk->cornerPos[1].y;  // corner 0 lies 33 yards further along +y
+    auto distance = [&](float d) { view.camPlaneXY = C4Plane(C3Vector(0.0f, 1.0f, 0.0f), d - nearY); };
     view.camFrustumBounds = CAaBox(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(1.0f, 1.0f, 1.0f));  // far away
     struct Case {
         bool lodOn;
