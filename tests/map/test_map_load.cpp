@@ -19,6 +19,7 @@
 #include "map/MapLight.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
+#include "map/MapRender.h"
 #include "textures/Textures.h"
 
 using namespace terrain_test;
@@ -486,6 +487,41 @@ TEST_F(MapLoad, AChunksFrameChoosesItsDetailAndCountsItsTimeOutOfView) {
     EXPECT_FLOAT_EQ(chunk->idleTime, 0.0f);
     params = savedParams;
     view = savedView;
+}
+
+// A chunk's mesh follows its key: its own level and each neighbour finer
+// than it. A neighbour at the same level leaves the static mesh (41
+// vertices renumbered at level 2); a finer one stitches the shared edge;
+// a change of key rebuilds the pooled buffers at the next draw.
+TEST_F(MapLoad, AChunksMeshFollowsItsOwnAndItsFinerNeighboursLevels) {
+    MapChunkPoolSize(16 * 3480, 16 * 1536);
+    SetAreaOfInterest(16750.0f, 16750.0f, 2);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    CMapChunk* chunk = CMap::GetChunk(16750.0f, 16750.0f);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(chunk->holes, 0u);
+    for (CMapChunk* n : chunk->neighbor) {
+        ASSERT_NE(n, nullptr);
+        n->lod = 2;
+    }
+    const uint32_t enables = MapWorldParams().enables;
+    MapWorldParams().enables |= WORLD_ENABLE_LOD;
+    chunk->lod = 2;
+    MapChunkRender(chunk);
+    EXPECT_EQ(chunk->m_batch.m_count, 192u);
+    EXPECT_EQ(chunk->m_batch.m_maxIndex, 40u) << "the static mesh";
+    chunk->neighbor[1]->lod = 3;
+    MapChunkRender(chunk);
+    EXPECT_EQ(chunk->lodKey, (2u << 16) | (3u << 4));
+    EXPECT_EQ(chunk->m_batch.m_count, 192u + 4 * 3) << "the edge towards neighbour 1 stitched";
+    chunk->neighbor[1]->lod = 2;
+    MapChunkRender(chunk);
+    EXPECT_EQ(chunk->m_batch.m_count, 192u);
+    MapWorldParams().enables = enables;
+    for (CMapChunk* n : chunk->neighbor) {
+        n->lod = 3;
+    }
+    chunk->lod = 3;
 }
 
 // A load reports its progress to the callback it was given, in order, and
