@@ -514,6 +514,11 @@ TEST_F(MapLoad, AChunksMeshFollowsItsOwnAndItsFinerNeighboursLevels) {
     MapChunkRender(chunk);
     EXPECT_EQ(chunk->lodKey, (2u << 16) | (3u << 4));
     EXPECT_EQ(chunk->m_batch.m_count, 192u + 4 * 3) << "the edge towards neighbour 1 stitched";
+    MapWorldParams().enables = enables & ~uint32_t(WORLD_ENABLE_LOD);
+    MapChunkRender(chunk);
+    EXPECT_EQ(chunk->m_batch.m_count, 192u) << "terrain detail off: nothing is stitched";
+    MapWorldParams().enables = enables | WORLD_ENABLE_LOD;
+    MapChunkRender(chunk);
     chunk->neighbor[1]->lod = 2;
     MapChunkRender(chunk);
     EXPECT_EQ(chunk->m_batch.m_count, 192u);
