@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "../gx/GxDrawWatch.h"
 #include "TerrainFixture.h"
 #include "archive/FileLayer.h"
 #include "map/CMapObj.h"
@@ -527,6 +528,60 @@ TEST_F(MapLoad, AChunksMeshFollowsItsOwnAndItsFinerNeighboursLevels) {
         n->lod = 3;
     }
     chunk->lod = 3;
+}
+
+// The fixed-function passes of a shadowed chunk: one draw per layer, then,
+// with terrain shadows on, the shadow pass in the day's shadow colour over
+// the chunk's shadow texture; without shadows there is no such pass.
+namespace {
+
+std::vector<std::pair<uint32_t, void*>> s_chunkDraws;  // diffuse colour, stage 1 texture
+void RecordChunkDraw() {
+    CImVector diffuse;
+    GxRsGet(GxRs_MatDiffuse, diffuse);
+    s_chunkDraws.emplace_back(diffuse.value, g_theGxDevicePtr->RsValue(EGxRenderState(GxRs_Texture0 + 1)).AsPtr());
+}
+
+}  // namespace
+
+TEST_F(MapLoad, TheShadowPassDrawsInTheDaysShadowColour) {
+    MapDesc desc = FixtureDesc();
+    desc.name = "Shadowed";
+    desc.shadows = true;
+    ASSERT_TRUE(MapWriteAll(desc, s_data));
+    QFile::RebuildHash();
+    ASSERT_EQ(desc.hills.size(), 1u);
+    const float x = desc.hills[0].x - 0.5f * desc.hills[0].radius;
+    const float y = desc.hills[0].y - 0.5f * desc.hills[0].radius;
+    ASSERT_TRUE(MapDescShadow(desc, x, y));
+    SetAreaOfInterest(x, y, 1);
+    MAPWORLDPARAMS& params = MapWorldParams();
+    const MAPWORLDPARAMS saved = params;
+    params.enables |= WORLD_ENABLE_MAP_SHADOWS;
+    const bool loaded = CMap::Load("Shadowed", 6);
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(CMap::enableTerrainShader);
+    CMapChunk* chunk = CMap::GetChunk(x, y);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_NE(chunk->shadowGxTexture, nullptr);
+    ASSERT_GT(chunk->nLayers, 0u);
+    params.shadowColor = CImVector(0xFF204060u);
+    params.shadowModGxTex = chunk->shadowGxTexture;  // any texture stands for the white one
+    params.farFog = 1.0e6f;
+    {
+        GxDrawWatch watch(RecordChunkDraw);
+        s_chunkDraws.clear();
+        MapChunkRender(chunk);
+        ASSERT_EQ(s_chunkDraws.size(), chunk->nLayers + 1);
+        EXPECT_EQ(s_chunkDraws.back().first, 0xFF204060u);
+        EXPECT_EQ(s_chunkDraws.back().second, chunk->shadowGxTexture);
+        EXPECT_EQ(s_chunkDraws.front().first, 0xFFFFFFFFu);
+        params.enables &= ~uint32_t(WORLD_ENABLE_MAP_SHADOWS);
+        s_chunkDraws.clear();
+        MapChunkRender(chunk);
+        EXPECT_EQ(s_chunkDraws.size(), chunk->nLayers);
+    }
+    params = saved;
 }
 
 // A load reports its progress to the callback it was given, in order, and
