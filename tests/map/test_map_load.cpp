@@ -536,10 +536,14 @@ TEST_F(MapLoad, AChunksMeshFollowsItsOwnAndItsFinerNeighboursLevels) {
 namespace {
 
 std::vector<std::pair<uint32_t, void*>> s_chunkDraws;  // diffuse colour, stage 1 texture
+std::vector<C44Matrix> s_stage0;                       // stage 0's texture matrix at each draw
 void RecordChunkDraw() {
     CImVector diffuse;
     GxRsGet(GxRs_MatDiffuse, diffuse);
     s_chunkDraws.emplace_back(diffuse.value, g_theGxDevicePtr->RsValue(EGxRenderState(GxRs_Texture0 + 1)).AsPtr());
+    C44Matrix m;
+    GxXform(GxXform_Tex0, m);
+    s_stage0.push_back(m);
 }
 
 }  // namespace
@@ -582,6 +586,40 @@ TEST_F(MapLoad, TheShadowPassDrawsInTheDaysShadowColour) {
         EXPECT_EQ(s_chunkDraws.size(), chunk->nLayers);
     }
     params = saved;
+}
+
+// An animated layer's coordinates move by its direction's offset over its
+// speed's divisor: (-v.y, -v.x) / divisor cells (speed 2 divides by 32).
+TEST_F(MapLoad, AnAnimatedLayerMovesByItsDirectionOverItsSpeed) {
+    SetAreaOfInterest(16950.0f, 16950.0f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    ASSERT_FALSE(CMap::enableTerrainShader);
+    CMapChunk* chunk = CMap::GetChunk(16950.0f, 16950.0f);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_GT(chunk->nLayers, 0u);
+    MAPWORLDPARAMS& params = MapWorldParams();
+    const MAPWORLDPARAMS saved = params;
+    params.farFog = 1.0e6f;
+    params.texVect[5] = C4Vector(0.5f, 0.25f, 0.0f, 0.0f);
+    CChunkLayer* layer = chunk->layerList[0];
+    const uint16_t flags = layer->flags;
+    C44Matrix plain, moved;
+    {
+        GxDrawWatch watch(RecordChunkDraw);
+        s_stage0.clear();
+        MapChunkRender(chunk);
+        ASSERT_FALSE(s_stage0.empty());
+        plain = s_stage0.front();
+        layer->flags = uint16_t(flags | MAPLAYER_ANIMATED | 5 | (2u << MAPLAYER_ANIM_SPEED_SHIFT));
+        s_stage0.clear();
+        MapChunkRender(chunk);
+        ASSERT_FALSE(s_stage0.empty());
+        moved = s_stage0.front();
+    }
+    layer->flags = flags;
+    params = saved;
+    EXPECT_NEAR(moved.m30 - plain.m30, -0.25f / 32.0f, 1e-4f);
+    EXPECT_NEAR(moved.m31 - plain.m31, -0.5f / 32.0f, 1e-4f);
 }
 
 // A load reports its progress to the callback it was given, in order, and
