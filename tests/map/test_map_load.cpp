@@ -622,6 +622,32 @@ TEST_F(MapLoad, AnAnimatedLayerMovesByItsDirectionOverItsSpeed) {
     EXPECT_NEAR(moved.m31 - plain.m31, -0.5f / 32.0f, 1e-4f);
 }
 
+// A liquid's texture frame follows the clock: 30 frames per loop of 1.25
+// seconds, so a call 625 ms later shows the frame 15 further on, and one a
+// whole loop later the same frame.
+TEST_F(MapLoad, LiquidTextureFramesFollowTheClock) {
+    static uint64_t s_us = 0;
+    OsTimeSetMonotonicSource([] { return s_us; });
+    auto at = [](uint32_t ms) {
+        s_us = uint64_t(ms) * 1000u;
+        bool loaded = false;
+        return MapGetLiquidTexture(4, &loaded);
+    };
+    std::vector<HTEXTURE__*> frames;
+    for (uint32_t k = 0; k < 30; ++k) {
+        frames.push_back(at(1250000u + k * 1250u / 30u + 20u));  // inside frame k
+    }
+    for (uint32_t k = 0; k < 30; ++k) {
+        const uint32_t t = 1250000u + k * 1250u / 30u + 20u;
+        EXPECT_EQ(at(t + 625u), frames[(k + 15) % 30]) << k;
+        EXPECT_EQ(at(t + 1250u), frames[k]) << k;
+        for (uint32_t j = 0; j < k; ++j) {
+            EXPECT_NE(frames[j], frames[k]) << j << " " << k;
+        }
+    }
+    OsTimeSetMonotonicSource(nullptr);
+}
+
 // A load reports its progress to the callback it was given, in order, and
 // the callback serves that one load only; without one nothing is reported.
 TEST_F(MapLoad, ProgressArrivesInOrderForTheOneLoadThatAskedForIt) {
