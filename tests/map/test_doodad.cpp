@@ -138,6 +138,10 @@ int Fidget(HMODEL__*, uint32_t sequence, uint32_t) {
         QErrSetLastError(1);
         return 0;
     }
+    if (sequence == 78) {  // a failure of another kind
+        QErrSetLastError(2);
+        return 0;
+    }
     return 1;
 }
 void FullAlpha(HMODEL__*, int enable) {
@@ -241,7 +245,7 @@ TEST_F(DoodadTest, FullAlphaReachesEveryDoodadModel) {
 // Moving a placement takes its doodads and its lights along: the crate and
 // the hall's lamp stand at their building-frame places under the new
 // matrix, the crate's sphere the model's under it. A sequence reaches
-// every doodad, sequence 0 where it is missing.
+// every doodad, sequence 0 where it is missing (and only there).
 TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
     CMapObjDef* def = Place(0);
     CMapDoodadDef* crate = CMapDoodadDef::Find(0, def->uniqueId + 1);
@@ -275,6 +279,9 @@ TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
     g_sequences.clear();
     def->SetSequence(77, 0);
     EXPECT_EQ(g_sequences, (std::vector<uint32_t>{77, 0}));
+    g_sequences.clear();
+    def->SetSequence(78, 0);
+    EXPECT_EQ(g_sequences, (std::vector<uint32_t>{78})) << "sequence 0 stands in only for a missing sequence";
     s_funcs.ModelSetRandomSequenceFidget = nullptr;
     Release(def);
 }
