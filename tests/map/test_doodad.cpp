@@ -216,6 +216,18 @@ MAPMODELFUNCS DoodadTest::s_funcs;
 
 TEST_F(DoodadTest, PlacementsShowSetZeroAndTheirOwnSet) {
     CMapObjDef* plain = Place(0);
+    // Each placement group is exterior when its group's flags have 0x08 or
+    // 0x40, interior otherwise; the hall has both kinds.
+    uint32_t kinds = 0;
+    for (CMapBaseObjLink* link = plain->groupLinkList.Head(); link; link = plain->groupLinkList.Next(link)) {
+        CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+        const bool exterior = (plain->mapObj->GetGroupFlags(uint32_t(g->groupIndex)) & (0x08u | 0x40u)) != 0;
+        EXPECT_EQ(g->flags & (CMapObjDefGroup::Flag_Interior | CMapObjDefGroup::Flag_Exterior),
+                  exterior ? CMapObjDefGroup::Flag_Exterior : CMapObjDefGroup::Flag_Interior)
+            << g->groupIndex;
+        kinds |= exterior ? 2u : 1u;
+    }
+    EXPECT_EQ(kinds, 3u);
     EXPECT_EQ(CMapDoodadDef::Count(), 1u);  // the default set's crate only
     CMapObjDef* furnished = Place(1);
     EXPECT_EQ(CMapDoodadDef::Count(), 4u);  // and the furnished set's three
@@ -410,7 +422,8 @@ TEST_F(DoodadTest, ModelsAreAskedForWithTheWorldsLoadFlags) {
         CMap::bPreload = c.preload;
         g_loadFlags.clear();
         g_paths.clear();
-        CMapDoodadDef* d = CMapDoodadDef::CreateForGame("World\\Crate.mdx", C3Vector(5.0f, 6.0f, 7.0f), 0.0f, c.blocking);
+        CMapDoodadDef* d =
+            CMapDoodadDef::CreateForGame("World\\Crate.mdx", C3Vector(5.0f, 6.0f, 7.0f), 0.0f, c.blocking);
         ASSERT_NE(d, nullptr);
         ASSERT_EQ(g_loadFlags.size(), 1u);
         EXPECT_EQ(g_loadFlags[0], c.flags);
