@@ -99,6 +99,15 @@ TEST_F(MapLoad, TheOneBuildingMapPlacesItInWorldAxesUnderTheMapsOwnIds) {
     CMapObjDef* moving = CMapObjDef::Create(kWmoFixtureName, C3Vector(10.0f, 10.0f, 0.0f), 0.0f, 1);
     EXPECT_EQ(int32_t(moving->uniqueId), -4);
     CMapObjDef::Purge(moving);
+    // Game objects' doodads draw from the same counter, each its own id.
+    CMapDoodadDef* rock =
+        CMapDoodadDef::CreateForGame("World\\Doodads\\Fixture\\Rock.mdx", C3Vector(10.0f, 10.0f, 0.0f), 0.0f, 1);
+    CMapDoodadDef* stone =
+        CMapDoodadDef::CreateForGame("World\\Doodads\\Fixture\\Rock.mdx", C3Vector(20.0f, 10.0f, 0.0f), 0.0f, 1);
+    EXPECT_EQ(int32_t(rock->uniqueId), -5);
+    EXPECT_EQ(int32_t(stone->uniqueId), -6);
+    CMapDoodadDef::Purge(rock);
+    CMapDoodadDef::Purge(stone);
 }
 
 // A damaged placement record (a position that is not a number) is placed
