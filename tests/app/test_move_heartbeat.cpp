@@ -153,6 +153,11 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     Advance(10);
     player->m_move.OnSetFacingLocal(s_now + 1, 1.2f);
     Advance(10);
+    // The same for the pitch: 0.09 sends nothing, 0.1 more sends 219.
+    player->m_move.OnSetPitchLocal(s_now + 1, 0.09f);
+    Advance(10);
+    player->m_move.OnSetPitchLocal(s_now + 1, 0.2f);
+    Advance(10);
     // The stop of the last motion goes out and ends the heartbeat.
     player->OnMoveStopLocal(s_now + 5);
     Advance(20);
@@ -161,6 +166,7 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     Advance(600);
     Settle();
     EXPECT_EQ(Received(218).size(), 1u);
+    EXPECT_EQ(Received(219).size(), 1u);
     EXPECT_EQ(Received(183).size(), 1u);
     EXPECT_EQ(Received(236).size(), 2u);
     std::vector<Bytes> stops = Received(183);

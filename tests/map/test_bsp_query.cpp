@@ -524,6 +524,38 @@ TEST_F(BspQueryTest, DigestCacheGivesTheSameAnswers) {
         CMapObj::ClearCache(0);
     }
     EXPECT_NE(g_BspDigestCache, nullptr);
+
+    // A digest holds at most 300 faces over 450 distinct vertices: a leaf of
+    // 200 separate triangles (600 vertices) gets none, small leaves get one.
+    WmoDesc wide = Soup(7, 199);
+    wide.groups[0].leafFaces = 1000;
+    Install(wide, "Wide.wmo");
+    for (const char* name : {"Wide.wmo", "Soup.wmo"}) {
+        CMapObj* obj = LoadAll(name);
+        const CMapObjGroup* group = obj->GetGroup(0, 1);
+        ASSERT_NE(group, nullptr);
+        uint32_t leaves = 0, unfit = 0;
+        for (const CAaBspNode& node : group->bspNodes) {
+            if (!(node.flags & CAaBspNode::Flag_Leaf) || node.nFaces == 0) {
+                continue;
+            }
+            ++leaves;
+            std::set<uint16_t> distinct;
+            for (uint32_t k = 0; k < node.nFaces; ++k) {
+                const uint16_t face = group->bspFaces[node.faceStart + k];
+                for (int j = 0; j < 3; ++j) {
+                    distinct.insert(group->indices[3 * face + j]);
+                }
+            }
+            const bool fits = node.nFaces <= 300 && distinct.size() <= 450;
+            unfit += fits ? 0 : 1;
+            EXPECT_EQ(BspDigestCacheGet()->GetDigest(*group, &node) != nullptr, fits) << name << " " << node.nFaces;
+        }
+        EXPECT_GT(leaves, 0u);
+        EXPECT_EQ(unfit > 0, std::string(name) == "Wide.wmo") << name;
+        CMapObj::Delete(obj);
+        CMapObj::ClearCache(0);
+    }
     BspDigestCacheEnable(false);
     EXPECT_EQ(g_BspDigestCache, nullptr);
 }

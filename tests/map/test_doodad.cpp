@@ -138,6 +138,10 @@ int Fidget(HMODEL__*, uint32_t sequence, uint32_t) {
         QErrSetLastError(1);
         return 0;
     }
+    if (sequence == 78) {  // a failure of another kind
+        QErrSetLastError(2);
+        return 0;
+    }
     return 1;
 }
 void FullAlpha(HMODEL__*, int enable) {
@@ -212,6 +216,18 @@ MAPMODELFUNCS DoodadTest::s_funcs;
 
 TEST_F(DoodadTest, PlacementsShowSetZeroAndTheirOwnSet) {
     CMapObjDef* plain = Place(0);
+    // Each placement group is exterior when its group's flags have 0x08 or
+    // 0x40, interior otherwise; the hall has both kinds.
+    uint32_t kinds = 0;
+    for (CMapBaseObjLink* link = plain->groupLinkList.Head(); link; link = plain->groupLinkList.Next(link)) {
+        CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+        const bool exterior = (plain->mapObj->GetGroupFlags(uint32_t(g->groupIndex)) & (0x08u | 0x40u)) != 0;
+        EXPECT_EQ(g->flags & (CMapObjDefGroup::Flag_Interior | CMapObjDefGroup::Flag_Exterior),
+                  exterior ? CMapObjDefGroup::Flag_Exterior : CMapObjDefGroup::Flag_Interior)
+            << g->groupIndex;
+        kinds |= exterior ? 2u : 1u;
+    }
+    EXPECT_EQ(kinds, 3u);
     EXPECT_EQ(CMapDoodadDef::Count(), 1u);  // the default set's crate only
     CMapObjDef* furnished = Place(1);
     EXPECT_EQ(CMapDoodadDef::Count(), 4u);  // and the furnished set's three
@@ -241,7 +257,7 @@ TEST_F(DoodadTest, FullAlphaReachesEveryDoodadModel) {
 // Moving a placement takes its doodads and its lights along: the crate and
 // the hall's lamp stand at their building-frame places under the new
 // matrix, the crate's sphere the model's under it. A sequence reaches
-// every doodad, sequence 0 where it is missing.
+// every doodad, sequence 0 where it is missing (and only there).
 TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
     CMapObjDef* def = Place(0);
     CMapDoodadDef* crate = CMapDoodadDef::Find(0, def->uniqueId + 1);
@@ -275,6 +291,9 @@ TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
     g_sequences.clear();
     def->SetSequence(77, 0);
     EXPECT_EQ(g_sequences, (std::vector<uint32_t>{77, 0}));
+    g_sequences.clear();
+    def->SetSequence(78, 0);
+    EXPECT_EQ(g_sequences, (std::vector<uint32_t>{78})) << "sequence 0 stands in only for a missing sequence";
     s_funcs.ModelSetRandomSequenceFidget = nullptr;
     Release(def);
 }
@@ -414,7 +433,8 @@ TEST_F(DoodadTest, ModelsAreAskedForWithTheWorldsLoadFlags) {
         CMap::bPreload = c.preload;
         g_loadFlags.clear();
         g_paths.clear();
-        CMapDoodadDef* d = CMapDoodadDef::CreateForGame("World\\Crate.mdx", C3Vector(5.0f, 6.0f, 7.0f), 0.0f, c.blocking);
+        CMapDoodadDef* d =
+            CMapDoodadDef::CreateForGame("World\\Crate.mdx", C3Vector(5.0f, 6.0f, 7.0f), 0.0f, c.blocking);
         ASSERT_NE(d, nullptr);
         ASSERT_EQ(g_loadFlags.size(), 1u);
         EXPECT_EQ(g_loadFlags[0], c.flags);

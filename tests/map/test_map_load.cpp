@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "../gx/GxDrawWatch.h"
 #include "TerrainFixture.h"
 #include "archive/FileLayer.h"
 #include "map/CMapObj.h"
@@ -19,6 +20,7 @@
 #include "map/MapLight.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
+#include "map/MapRender.h"
 #include "textures/Textures.h"
 
 using namespace terrain_test;
@@ -97,6 +99,15 @@ TEST_F(MapLoad, TheOneBuildingMapPlacesItInWorldAxesUnderTheMapsOwnIds) {
     CMapObjDef* moving = CMapObjDef::Create(kWmoFixtureName, C3Vector(10.0f, 10.0f, 0.0f), 0.0f, 1);
     EXPECT_EQ(int32_t(moving->uniqueId), -4);
     CMapObjDef::Purge(moving);
+    // Game objects' doodads draw from the same counter, each its own id.
+    CMapDoodadDef* rock =
+        CMapDoodadDef::CreateForGame("World\\Doodads\\Fixture\\Rock.mdx", C3Vector(10.0f, 10.0f, 0.0f), 0.0f, 1);
+    CMapDoodadDef* stone =
+        CMapDoodadDef::CreateForGame("World\\Doodads\\Fixture\\Rock.mdx", C3Vector(20.0f, 10.0f, 0.0f), 0.0f, 1);
+    EXPECT_EQ(int32_t(rock->uniqueId), -5);
+    EXPECT_EQ(int32_t(stone->uniqueId), -6);
+    CMapDoodadDef::Purge(rock);
+    CMapDoodadDef::Purge(stone);
 }
 
 // A damaged placement record (a position that is not a number) is placed
@@ -462,8 +473,8 @@ TEST_F(MapLoad, AChunksFrameChoosesItsDetailAndCountsItsTimeOutOfView) {
     params.lodMax = 3;
     params.tickTimeSec = 2.0f;
     view.chunkNearCornerIndex = 1;
-    const float nearX = chunk->cornerPos[1].x;
-    auto distance = [&](float d) { view.camPlaneXY = C4Plane(C3Vector(1.0f, 0.0f, 0.0f), d - nearX); };
+    const float nearY = chunk->cornerPos[1].y;  // corner 0 lies 33 yards further along +y
+    auto distance = [&](float d) { view.camPlaneXY = C4Plane(C3Vector(0.0f, 1.0f, 0.0f), d - nearY); };
     view.camFrustumBounds = CAaBox(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(1.0f, 1.0f, 1.0f));  // far away
     struct Case {
         bool lodOn;
@@ -486,6 +497,164 @@ TEST_F(MapLoad, AChunksFrameChoosesItsDetailAndCountsItsTimeOutOfView) {
     EXPECT_FLOAT_EQ(chunk->idleTime, 0.0f);
     params = savedParams;
     view = savedView;
+}
+
+// A chunk's mesh follows its key: its own level and each neighbour finer
+// than it. A neighbour at the same level leaves the static mesh (41
+// vertices renumbered at level 2); a finer one stitches the shared edge;
+// a change of key rebuilds the pooled buffers at the next draw.
+TEST_F(MapLoad, AChunksMeshFollowsItsOwnAndItsFinerNeighboursLevels) {
+    MapChunkPoolSize(16 * 3480, 16 * 1536);
+    SetAreaOfInterest(16750.0f, 16750.0f, 2);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    CMapChunk* chunk = CMap::GetChunk(16750.0f, 16750.0f);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(chunk->holes, 0u);
+    for (CMapChunk* n : chunk->neighbor) {
+        ASSERT_NE(n, nullptr);
+        n->lod = 2;
+    }
+    const uint32_t enables = MapWorldParams().enables;
+    MapWorldParams().enables |= WORLD_ENABLE_LOD;
+    chunk->lod = 2;
+    MapChunkRender(chunk);
+    EXPECT_EQ(chunk->m_batch.m_count, 192u);
+    EXPECT_EQ(chunk->m_batch.m_maxIndex, 40u) << "the static mesh";
+    chunk->neighbor[1]->lod = 3;
+    MapChunkRender(chunk);
+    EXPECT_EQ(chunk->lodKey, (2u << 16) | (3u << 4));
+    EXPECT_EQ(chunk->m_batch.m_count, 192u + 4 * 3) << "the edge towards neighbour 1 stitched";
+    MapWorldParams().enables = enables & ~uint32_t(WORLD_ENABLE_LOD);
+    MapChunkRender(chunk);
+    EXPECT_EQ(chunk->m_batch.m_count, 192u) << "terrain detail off: nothing is stitched";
+    MapWorldParams().enables = enables | WORLD_ENABLE_LOD;
+    MapChunkRender(chunk);
+    chunk->neighbor[1]->lod = 2;
+    MapChunkRender(chunk);
+    EXPECT_EQ(chunk->m_batch.m_count, 192u);
+    MapWorldParams().enables = enables;
+    for (CMapChunk* n : chunk->neighbor) {
+        n->lod = 3;
+    }
+    chunk->lod = 3;
+}
+
+// The fixed-function passes of a shadowed chunk: one draw per layer, then,
+// with terrain shadows on, the shadow pass in the day's shadow colour over
+// the chunk's shadow texture; without shadows there is no such pass.
+namespace {
+
+std::vector<std::pair<uint32_t, void*>> s_chunkDraws;  // diffuse colour, stage 1 texture
+std::vector<C44Matrix> s_stage0;                       // stage 0's texture matrix at each draw
+void RecordChunkDraw() {
+    CImVector diffuse;
+    GxRsGet(GxRs_MatDiffuse, diffuse);
+    s_chunkDraws.emplace_back(diffuse.value, g_theGxDevicePtr->RsValue(EGxRenderState(GxRs_Texture0 + 1)).AsPtr());
+    C44Matrix m;
+    GxXform(GxXform_Tex0, m);
+    s_stage0.push_back(m);
+}
+
+}  // namespace
+
+TEST_F(MapLoad, TheShadowPassDrawsInTheDaysShadowColour) {
+    MapDesc desc = FixtureDesc();
+    desc.name = "Shadowed";
+    desc.shadows = true;
+    ASSERT_TRUE(MapWriteAll(desc, s_data));
+    QFile::RebuildHash();
+    ASSERT_EQ(desc.hills.size(), 1u);
+    const float x = desc.hills[0].x - 0.5f * desc.hills[0].radius;
+    const float y = desc.hills[0].y - 0.5f * desc.hills[0].radius;
+    ASSERT_TRUE(MapDescShadow(desc, x, y));
+    SetAreaOfInterest(x, y, 1);
+    MAPWORLDPARAMS& params = MapWorldParams();
+    const MAPWORLDPARAMS saved = params;
+    params.enables |= WORLD_ENABLE_MAP_SHADOWS;
+    const bool loaded = CMap::Load("Shadowed", 6);
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(CMap::enableTerrainShader);
+    CMapChunk* chunk = CMap::GetChunk(x, y);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_NE(chunk->shadowGxTexture, nullptr);
+    ASSERT_GT(chunk->nLayers, 0u);
+    params.shadowColor = CImVector(0xFF204060u);
+    params.shadowModGxTex = chunk->shadowGxTexture;  // any texture stands for the white one
+    params.farFog = 1.0e6f;
+    {
+        GxDrawWatch watch(RecordChunkDraw);
+        s_chunkDraws.clear();
+        MapChunkRender(chunk);
+        ASSERT_EQ(s_chunkDraws.size(), chunk->nLayers + 1);
+        EXPECT_EQ(s_chunkDraws.back().first, 0xFF204060u);
+        EXPECT_EQ(s_chunkDraws.back().second, chunk->shadowGxTexture);
+        EXPECT_EQ(s_chunkDraws.front().first, 0xFFFFFFFFu);
+        params.enables &= ~uint32_t(WORLD_ENABLE_MAP_SHADOWS);
+        s_chunkDraws.clear();
+        MapChunkRender(chunk);
+        EXPECT_EQ(s_chunkDraws.size(), chunk->nLayers);
+    }
+    params = saved;
+}
+
+// An animated layer's coordinates move by its direction's offset over its
+// speed's divisor: (-v.y, -v.x) / divisor cells (speed 2 divides by 32).
+TEST_F(MapLoad, AnAnimatedLayerMovesByItsDirectionOverItsSpeed) {
+    SetAreaOfInterest(16950.0f, 16950.0f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    ASSERT_FALSE(CMap::enableTerrainShader);
+    CMapChunk* chunk = CMap::GetChunk(16950.0f, 16950.0f);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_GT(chunk->nLayers, 0u);
+    MAPWORLDPARAMS& params = MapWorldParams();
+    const MAPWORLDPARAMS saved = params;
+    params.farFog = 1.0e6f;
+    params.texVect[5] = C4Vector(0.5f, 0.25f, 0.0f, 0.0f);
+    CChunkLayer* layer = chunk->layerList[0];
+    const uint16_t flags = layer->flags;
+    C44Matrix plain, moved;
+    {
+        GxDrawWatch watch(RecordChunkDraw);
+        s_stage0.clear();
+        MapChunkRender(chunk);
+        ASSERT_FALSE(s_stage0.empty());
+        plain = s_stage0.front();
+        layer->flags = uint16_t(flags | MAPLAYER_ANIMATED | 5 | (2u << MAPLAYER_ANIM_SPEED_SHIFT));
+        s_stage0.clear();
+        MapChunkRender(chunk);
+        ASSERT_FALSE(s_stage0.empty());
+        moved = s_stage0.front();
+    }
+    layer->flags = flags;
+    params = saved;
+    EXPECT_NEAR(moved.m30 - plain.m30, -0.25f / 32.0f, 1e-4f);
+    EXPECT_NEAR(moved.m31 - plain.m31, -0.5f / 32.0f, 1e-4f);
+}
+
+// A liquid's texture frame follows the clock: 30 frames per loop of 1.25
+// seconds, so a call 625 ms later shows the frame 15 further on, and one a
+// whole loop later the same frame.
+TEST_F(MapLoad, LiquidTextureFramesFollowTheClock) {
+    static uint64_t s_us = 0;
+    OsTimeSetMonotonicSource([] { return s_us; });
+    auto at = [](uint32_t ms) {
+        s_us = uint64_t(ms) * 1000u;
+        bool loaded = false;
+        return MapGetLiquidTexture(4, &loaded);
+    };
+    std::vector<HTEXTURE__*> frames;
+    for (uint32_t k = 0; k < 30; ++k) {
+        frames.push_back(at(1250000u + k * 1250u / 30u + 20u));  // inside frame k
+    }
+    for (uint32_t k = 0; k < 30; ++k) {
+        const uint32_t t = 1250000u + k * 1250u / 30u + 20u;
+        EXPECT_EQ(at(t + 625u), frames[(k + 15) % 30]) << k;
+        EXPECT_EQ(at(t + 1250u), frames[k]) << k;
+        for (uint32_t j = 0; j < k; ++j) {
+            EXPECT_NE(frames[j], frames[k]) << j << " " << k;
+        }
+    }
+    OsTimeSetMonotonicSource(nullptr);
 }
 
 // A load reports its progress to the callback it was given, in order, and

@@ -322,7 +322,8 @@ TEST_F(PortalTest, MinimapQuads) {
         float side;
         uint32_t count;
     };
-    const Case cases[] = {{100, 300, 128, 3}, {10, 10, 16, 1}, {64, 64, 64, 1}};
+    // Sides from 16 to 128 yards: a group 5 yards wide still gets 16.
+    const Case cases[] = {{100, 300, 128, 3}, {10, 10, 16, 1}, {5, 5, 16, 1}, {64, 64, 64, 1}};
     for (const Case& c : cases) {
         WmoDesc d;
         d.materials.resize(1);

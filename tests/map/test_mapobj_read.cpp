@@ -345,6 +345,18 @@ TEST_F(MapObjReadTest, CacheSharesByNameAndAgesOut) {
     CMapObj::Delete(y);
     CMapObj::ClearCache(0);
     EXPECT_EQ(CMapObj::CacheCount(), 0u);
+
+    // Whichever spelling came first, the other finds it; a referenced map
+    // object outlives a cache clear.
+    CMapObj* slashed = CMapObj::Create("world/wmo/fixture/hall.wmo");
+    EXPECT_EQ(CMapObj::Create(kWmoFixtureName), slashed);
+    EXPECT_EQ(slashed->refCount, 2);
+    CMapObj::Delete(slashed);
+    CMapObj::ClearCache(0);
+    EXPECT_EQ(CMapObj::CacheCount(), 1u);
+    CMapObj::Delete(slashed);
+    CMapObj::ClearCache(0);
+    EXPECT_EQ(CMapObj::CacheCount(), 0u);
 }
 
 TEST_F(MapObjReadTest, GroupDataAgesOutAfterItsLastUse) {

@@ -268,13 +268,20 @@ struct BatchDraw {
     uint32_t index;
     int32_t lighting;
     uint32_t sunOn;
+    int32_t blend;
+    uint32_t emissive;
 };
 std::vector<BatchDraw> g_batchDraws;
 
 void RecordBatchDraw(const CMapObjGroup* g, const SMOBatch& b) {
     int32_t lighting = -1;
     GxRsGet(GxRs_Lighting, lighting);
-    g_batchDraws.push_back({uint32_t(&b - g->batches.data()), lighting, g_theGxDevicePtr->ApiLight(0).m_enabled});
+    int32_t blend = -1;
+    GxRsGet(GxRs_BlendingMode, blend);
+    CImVector emissive;
+    GxRsGet(GxRs_MatEmissive, emissive);
+    g_batchDraws.push_back(
+        {uint32_t(&b - g->batches.data()), lighting, g_theGxDevicePtr->ApiLight(0).m_enabled, blend, emissive.value});
 }
 
 // The hall's exterior batches after its interior ones: drawn lit even with
@@ -308,6 +315,45 @@ TEST_F(MapObjRenderTest, InteriorGroupsExteriorBatchesDrawLitUnderTheSun) {
         }
     }
     EXPECT_EQ(exterior, hall->batches.size() - firstExterior);
+}
+
+// An interior group's batches: a transparent batch twice, lit with blend 9
+// and then unlit with blend 7; a material that glows at night draws with its
+// night colour as emission, the others with none.
+TEST_F(MapObjRenderTest, TransparentBatchesDrawTwiceAndGlowingMaterialsEmit) {
+    CMapObjGroup* hall = m_obj->GetGroup(1, 0);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_GT(hall->transBatchCount, 0u);
+    const uint32_t glowing = hall->batches[hall->transBatchCount].materialId;
+    SMOMaterial& glow = m_obj->materials[glowing];
+    const uint32_t flags = glow.flags;
+    const CImVector emissive = glow.emissive;
+    glow.flags |= 0x10;
+    glow.emissive = CImVector(0x00102030u);
+    g_batchDraws.clear();
+    g_mapObjDrawObserver = RecordBatchDraw;
+    CMapObjFrustum wide;
+    MapObjRenderGroupInt(m_obj, hall, wide, 0);
+    g_mapObjDrawObserver = nullptr;
+    glow.flags = flags;
+    glow.emissive = emissive;
+    std::vector<std::vector<const BatchDraw*>> byBatch(hall->batches.size());
+    for (const BatchDraw& d : g_batchDraws) {
+        byBatch[d.index].push_back(&d);
+    }
+    for (uint32_t i = 0; i < hall->transBatchCount; ++i) {
+        ASSERT_EQ(byBatch[i].size(), 2u) << i;
+        EXPECT_EQ(byBatch[i][0]->blend, int32_t(GxBlend_SrcAlphaOpaque)) << i;
+        EXPECT_EQ(byBatch[i][0]->lighting, 1) << i;
+        EXPECT_EQ(byBatch[i][1]->blend, int32_t(GxBlend_InvSrcAlphaAdd)) << i;
+        EXPECT_EQ(byBatch[i][1]->lighting, 0) << i;
+    }
+    for (uint32_t i = 0; i < hall->batches.size(); ++i) {
+        const bool glows = hall->batches[i].materialId == glowing;
+        for (const BatchDraw* d : byBatch[i]) {
+            EXPECT_EQ(d->emissive, glows ? 0x00102030u : 0u) << i;
+        }
+    }
 }
 
 // The pixel-shader path of buildings, on a variant of the fixture building

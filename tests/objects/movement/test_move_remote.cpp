@@ -759,6 +759,14 @@ TEST_F(MoveRemote, MonsterMovesBecomePaths) {
     // Duration 0: four times the run speed.
     EXPECT_NEAR(m.GetCurrentSpeed(), 28.0f, 0.3f);
     EXPECT_EQ(wolf->m_debugPathControlPoints, 5u);
+    // Every point sent whole (0x200): the cap is ten times the run speed.
+    m.m_position = C3Vector(0, 0, 0);
+    mm.flags = 0x200;
+    mm.points = {100, 0, 0};
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    EXPECT_NEAR(m.GetCurrentSpeed(), 70.0f, 0.7f);
+    mm.flags = 0;
+    mm.points = {10, 0, 0};
     // Duration 1000 on a 10-yard path: 10 a second.
     m.m_position = C3Vector(0, 0, 0);
     mm.duration = 1000;
