@@ -40,6 +40,34 @@ protected:
     }
 };
 
+// An item that leaves range is let go everywhere the interface shows it:
+// the loot window closes, its spell is cancelled as an error, the cursor
+// and the item text let it go, in that order.
+TEST_F(Items, AnItemLeavingRangeIsLetGoByTheInterface) {
+    MakeHeroWithBags();
+    GameUIRecorder ui;
+    ui.lootObject = kGem;
+    ui.castItem = kGem;
+    ui.cursorItem = kGem;
+    ui.itemTextItem = kGem;
+    OutOfRange(kGem);
+    std::vector<std::string> seen;
+    for (const std::string& line : ui.lines) {
+        if (line.rfind("closeLoot", 0) == 0 || line.rfind("cancelSpell", 0) == 0 || line.rfind("clearCursor", 0) == 0 ||
+            line.rfind("setItemText", 0) == 0) {
+            seen.push_back(line);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"closeLoot 1 0", "cancelSpell 1 0 19", "clearCursor 1", "setItemText 0 0"}));
+    // Another item leaving range touches none of them.
+    ui.lines.clear();
+    OutOfRange(kArrows);
+    for (const std::string& line : ui.lines) {
+        EXPECT_NE(line.rfind("closeLoot", 0), 0u) << line;
+        EXPECT_NE(line.rfind("cancelSpell", 0), 0u) << line;
+    }
+}
+
 TEST_F(Items, BindingFollowsTheFlagsAndTheEnchantments) {
     SpellItemEnchantmentRec binds{}, plain{};
     binds.m_ID = 31;
