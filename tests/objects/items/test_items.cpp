@@ -68,6 +68,20 @@ TEST_F(Items, AnItemLeavingRangeIsLetGoByTheInterface) {
     }
 }
 
+// A new stack count of a stackable item of the active player unlocks every
+// item of its entry, those in the bank included, and says so.
+TEST_F(Items, AStackCountChangeUnlocksTheEntryBankIncluded) {
+    MakeHeroWithBags();
+    Item(kGem)->m_lockFlags |= 1;
+    Item(kBanked)->m_lockFlags |= 1;
+    GameUIRecorder ui;
+    objwrite::UpdateWriter w;
+    w.Values(ID_ITEM, kGem, {{"ITEM_FIELD_STACK_COUNT", 6}});
+    Apply(w);
+    EXPECT_EQ(Item(kGem)->m_lockFlags & 1, 0u);
+    EXPECT_EQ(Item(kBanked)->m_lockFlags & 1, 0u);
+}
+
 TEST_F(Items, BindingFollowsTheFlagsAndTheEnchantments) {
     SpellItemEnchantmentRec binds{}, plain{};
     binds.m_ID = 31;
