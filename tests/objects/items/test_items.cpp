@@ -375,6 +375,14 @@ TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {
     }
     EXPECT_EQ(bag.FindItemOfClass(2, 1 << 7, 0), Item(kSword));
     EXPECT_EQ(bag.FindItemOfClass(2, 1 << 8, 0), nullptr);
+    // With the charged flag only items whose first spell has charges count
+    // (a bag without charges is passed over with its contents).
+    Item(kArrows)->m_block[ITEM_FIELD_SPELL_CHARGES] = 3;
+    Item(kGem)->m_block[ITEM_FIELD_SPELL_CHARGES] = 3;
+    EXPECT_EQ(bag.GetItemTypeCount(-1, BAGSEARCH_CHARGED), 200);
+    EXPECT_EQ(bag.FindItemOfType(kSwordEntry, BAGSEARCH_CHARGED), nullptr);
+    Item(kArrows)->m_block[ITEM_FIELD_SPELL_CHARGES] = 0;
+    Item(kGem)->m_block[ITEM_FIELD_SPELL_CHARGES] = 0;
     // Unlocking with the bank flag reaches the bank too.
     for (uint64_t g : {kGem, kBanked}) {
         Item(g)->SetLocked(true);
@@ -403,6 +411,21 @@ TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {
     GameUISetImports(&imports);
     EXPECT_EQ(bag.GetItemPointer(39), Item(kBanked));
     EXPECT_EQ(bag.GetItemPointer(23), Item(kArrows));
+}
+
+// A bag that comes back into range brings the items of its slots back.
+TEST_F(Items, ABagComingBackBringsItsContentsBack) {
+    MakeHeroWithBags();
+    objwrite::UpdateWriter gone;
+    gone.OutOfRange({kPouch, kGem, kArrowsInPouch});
+    Apply(gone);
+    ASSERT_EQ(Item(kGem), nullptr);
+    objwrite::UpdateWriter back;
+    back.Near({kPouch});
+    Apply(back);
+    ASSERT_NE(Item(kPouch), nullptr);
+    EXPECT_NE(Item(kGem), nullptr);
+    EXPECT_NE(Item(kArrowsInPouch), nullptr);
 }
 
 TEST_F(Items, BagsThatHoldEachOtherAreSearchedOnce) {
