@@ -625,6 +625,47 @@ TEST_F(Items, UsingAnItemAsksBeforeItBindsAndChecksItsSlot) {
     EXPECT_EQ(CGItem_C::PendingBindConfirm(), 0u);
 }
 
+// A disarmed player cannot use the weapon in the main hand; using an item
+// whose cancellable aura is on (its flag bit 0x1) takes the aura off instead.
+TEST_F(Items, DisarmedHandsAndAurasOnStopTheCast) {
+    MakeHeroWithBags();
+    ItemStats_C& sword = *g_itemDBCache.GetRecord(kSwordEntry);
+    sword.m_spellID[1] = 880;
+    sword.m_displayInfoID = 4100;  // shown in the hand: a weapon there
+    s_casts.clear();
+    static std::vector<int32_t> s_cancelled;
+    s_cancelled.clear();
+    GameUIRecorder ui;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.castSpell = [](int32_t spell, uint64_t, uint64_t) {
+        s_casts.push_back(std::to_string(spell));
+        return 1;
+    };
+    imports.cancelAura = [](int32_t spell) { s_cancelled.push_back(spell); };
+    GameUISetImports(&imports);
+    CGItem_C* item = Item(kSword);
+    item->m_block[ITEM_FIELD_FLAGS] |= ITEMFLAG_BOUND;
+    Hero()->m_unit[UNIT_FIELD_FLAGS] |= 0x00200000;
+    EXPECT_EQ(item->Use(0), 0);
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{"error 347"}));
+    Hero()->m_unit[UNIT_FIELD_FLAGS] &= ~0x00200000u;
+    // The aura in slot 3 (flags byte 1, high nibble) without and with bit 0x1.
+    SpellRec spell{};
+    spell.m_ID = 880;
+    spell.m_ActiveIconID = 1;
+    Reload(g_spellDB, {spell});
+    Hero()->m_unit[UNIT_FIELD_AURA + 3] = 880;
+    Hero()->m_unit[UNIT_FIELD_AURAFLAGS] = 0x2000;
+    EXPECT_EQ(item->Use(0), 1);
+    EXPECT_EQ(s_cancelled.size(), 0u);
+    Hero()->m_unit[UNIT_FIELD_AURAFLAGS] = 0x1000;
+    EXPECT_EQ(item->Use(0), 0);
+    EXPECT_EQ(s_cancelled, (std::vector<int32_t>{880}));
+    EXPECT_EQ(s_casts.size(), 1u);
+    Hero()->m_unit[UNIT_FIELD_AURA + 3] = 0;
+    Hero()->m_unit[UNIT_FIELD_AURAFLAGS] = 0;
+}
+
 // In a true shapeshift form no item is used; a stance (form flags bit 0)
 // or a form the tables do not know leaves the player as it is.
 TEST_F(Items, ShapeshiftFormsStopItemUseButStancesDoNot) {
