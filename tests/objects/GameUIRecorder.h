@@ -217,6 +217,9 @@ public:
         imports.hasControl = [] { return s_current->hasControl; };
         imports.addTextEmote = [](uint64_t g, int32_t e, const char*) { Line("textEmote %llx %d", U(g), e); };
         imports.itemTextItem = [] { return s_current->itemTextItem; };
+        imports.lootObject = [] { return s_current->lootObject; };
+        imports.currentCastItem = [] { return s_current->castItem; };
+        imports.setItemText = [](uint64_t g, int32_t page) { Line("setItemText %llx %d", U(g), page); };
         imports.getCursorItem = [](uint64_t* item, uint64_t*, int32_t*, int32_t*) -> uint32_t {
             *item = s_current->cursorItem;
             return s_current->cursorItem != 0 ? CURSOR_ITEM : CURSOR_EMPTY;
@@ -322,6 +325,8 @@ public:
     uint64_t nearestEnemy = 0;
     bool hasControl = true;
     uint64_t itemTextItem = 0;
+    uint64_t lootObject = 0;  // the loot window's object
+    uint64_t castItem = 0;    // the item of the spell being cast
     std::map<std::string, std::string> genderTexts;  // "KEY/gender"
     std::vector<uint64_t> partyMembers;              // isPartyMember
     uint64_t cursorItem = 0;                         // an item on the cursor

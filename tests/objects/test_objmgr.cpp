@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -679,6 +680,18 @@ TEST_F(ObjMgrTest, AScaleChangeEasesTheRenderScaleFromItsPreviousValue) {
     EXPECT_FLOAT_EQ(ring->m_renderScale, 1.0f);
     EXPECT_NE(ring->m_scaleChangeTime, 0u);
 
+    // A quarter of the way in, the ease follows half a cosine wave: slower
+    // than a straight line at first. The clock is read around the step, so
+    // the bounds hold however late the step runs.
+    auto eased = [](uint32_t ms) { return 0.5f - 0.5f * std::cos(float(ms) / 2000.0f * 3.14159265f); };
+    const uint32_t start = OsGetAsyncTimeMsPrecise() - 500u;
+    ring->m_scaleChangeTime = start;
+    ring->m_scaleChangeFrom = 2.0f;
+    ring->PreAnimate(3u, 0, 0);
+    const uint32_t latest = OsGetAsyncTimeMsPrecise() - start;
+    ASSERT_LT(latest, 2000u);
+    EXPECT_GE(ring->m_renderScale, 2.0f + eased(500) - 1e-4f);
+    EXPECT_LE(ring->m_renderScale, 2.0f + eased(latest) + 1e-4f);
     ring->m_scaleChangeTime = OsGetAsyncTimeMsPrecise() - 2001u;
     ring->PreAnimate(2u, 0, 0);
     EXPECT_FLOAT_EQ(ring->m_renderScale, 3.0f);

@@ -172,6 +172,11 @@ TEST_F(Corpses, TheActivePlayersBodyIsToldToTheInterface) {
     away.OutOfRange({kBody});
     Apply(away);
     EXPECT_EQ(s_calls, (std::vector<std::string>{"corpse 1537", "corpse 0"}));
+    // Back in range, it is told again.
+    objwrite::UpdateWriter back;
+    back.Near({kBody});
+    Apply(back);
+    EXPECT_EQ(s_calls, (std::vector<std::string>{"corpse 1537", "corpse 0", "corpse 1537"}));
 }
 
 // Whether a corpse is drawn: never when it is only updated (and then it is

@@ -6,6 +6,7 @@
 // poses.
 
 #include <algorithm>
+#include <string>
 
 #include "model/anim/AnimApi.h"
 #include "model/anim/ModelAnimate.h"
@@ -22,9 +23,10 @@ namespace {
 
 constexpr const char* kRig = "Creature\\Fx\\Fx.mdx";            // link points 19, 20, 22, 34, 15
 constexpr const char* kNarrowRig = "Creature\\Fx\\Narrow.mdx";  // link point 15 only
+constexpr const char* kFlinchRig = "Creature\\Fx\\Flinch.mdx";  // link point 20, and a wound
 
 // Effect records: a glow with a decay, a spark without one, one with no file.
-enum : int32_t { kGlow = 1, kSpark = 2, kNoFile = 3, kGround = 4, kLoot = 5 };
+enum : int32_t { kGlow = 1, kSpark = 2, kNoFile = 3, kGround = 4, kLoot = 5, kBurst = 6 };
 // Spells, each with its own visual and state kit.
 enum : int32_t { kWard = 101, kBlaze = 102, kMirror = 103, kHalo = 104, kCrown = 105 };
 
@@ -95,19 +97,26 @@ protected:
         ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Fx' '" + root + "Spells'").c_str()), 0);
         WriteModel(root + "Creature/Fx/Fx.mdx", Rig("Fx", {19, 20, 22, 34, 15}));
         WriteModel(root + "Creature/Fx/Narrow.mdx", Rig("Narrow", {15}));
+        std::string flinch = Rig("Flinch", {20});
+        const std::string stand = "sequence Stand 0 1000 speed=0\n";
+        flinch.replace(flinch.find(stand), stand.size(), stand + "sequence StandWound 1100 1600\n");
+        WriteModel(root + "Creature/Fx/Flinch.mdx", flinch);
         WriteModel(root + "Creature/Fx/Ready.mdx",
                    RigDescription("Ready", {{"Stand", 1000, false}, {g_AnimationDataStrings[25], 800, false}}, true));
         WriteModel(root + "Spells/Glow.mdx", Effect("Glow", true));
         WriteModel(root + "Spells/Spark.mdx", Effect("Spark", false));
+        WriteModel(root + "Spells/Burst.mdx", Effect("Burst", false) +
+                                                  "event $SND41 parent=Root times=100\npivot 0 0 0\n"
+                                                  "event $HIT parent=Root times=200\npivot 0 0 0\n");
         QFile::RebuildHash();
     }
     void SetUp() override {
         UnitAnimSuite::SetUp();
-        std::vector<SpellVisualEffectNameRec> effects(5);
-        const char* const files[5] = {"Spells\\Glow.mdx", "Spells\\Spark.mdx", "", "Spells\\Spark.mdx",
-                                      "Spells\\Spark.mdx"};
-        const int32_t attach[5] = {6, 1, 1, 4, 1};
-        for (int i = 0; i < 5; ++i) {
+        std::vector<SpellVisualEffectNameRec> effects(6);
+        const char* const files[6] = {"Spells\\Glow.mdx",  "Spells\\Spark.mdx", "",
+                                      "Spells\\Spark.mdx", "Spells\\Spark.mdx", "Spells\\Burst.mdx"};
+        const int32_t attach[6] = {6, 1, 1, 4, 1, 1};
+        for (int i = 0; i < 6; ++i) {
             effects[i].m_ID = i + 1;
             effects[i].m_FileName = files[i];
             effects[i].m_AttachPoint = attach[i];
@@ -353,7 +362,11 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
         {"chest falls back to 15", narrow, UNITEFFECT_ATTACHCHEST, 15, true},
         {"left hand missing: skipped", unit, UNITEFFECT_ATTACHLEFTHAND, 21, false},
         {"no fallback but the chest's", narrow, UNITEFFECT_ATTACHHEAD, 20, false},
+        {"left hand missing again", unit, UNITEFFECT_ATTACHLEFTHAND, 21, false},
     };
+    static std::vector<std::string> s_said;
+    s_said.clear();
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_said.push_back(text); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t before = UnitEffectAttachedCount(c.unit->GetGUID());
@@ -361,6 +374,16 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
         EXPECT_EQ(UnitEffectAttachedCount(c.unit->GetGUID()), before + (c.plays ? 1 : 0));
         EXPECT_EQ(Linked(c.unit, c.link), c.plays ? 1u : 0u);
     }
+    SysMsgSetCallback(nullptr);
+    // The missing left hand is reported once.
+    EXPECT_EQ(
+        std::count_if(s_said.begin(), s_said.end(),
+                      [](const std::string& m) { return m.find("missing attachment: link point (21)") != m.npos; }),
+        1);
+    // An attached effect takes no scale: one asked for with another plays nothing.
+    const uint32_t held = UnitEffectAttachedCount(unit->GetGUID());
+    UnitEffectOneShotByID(kSpark, unit->GetGUID(), nullptr, 0.0f, 2.0f, false);
+    EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), held);
     EXPECT_EQ(UnitEffectGetLinkPointFromAttachment(UNITEFFECT_ATTACHNONE), ATTACH_NONE);
     EXPECT_EQ(UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT(12)), ATTACH_NONE);
     // Each of the twelve points hangs on its model attachment (point 4 stands in the world).
@@ -400,6 +423,12 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
     EXPECT_EQ(unit->m_displayFlags & UNITSTATE_LOOT_ART, 0u);
     UnitEffectRemoveLootArt(unit->GetGUID());
     EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 0u);
+    // Without a pending request only a forced one plays.
+    unit->MaybeTriggerLootEffect(false);
+    EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 0u);
+    unit->MaybeTriggerLootEffect(true);
+    EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
+    UnitEffectRemoveLootArt(unit->GetGUID());
     // A pending sparkle waits for the end of the death.
     unit->m_displayFlags |= UNITSTATE_LOOT_ART;
     unit->m_renderFlags &= ~uint32_t(UNITRENDER_DEATH_ANIM_ENDED);
@@ -432,12 +461,16 @@ TEST_F(UnitEffects, FinishedEffectsGoWithTheNextPass) {
     UnitEffectOneShot(spark, unit, UNITEFFECT_ATTACHHEAD, 0, true, false);
     UnitEffectOneShot(spark, unit, UNITEFFECT_ATTACHBASE, 61, false, false);
     UnitEffectOneShot(spark, other, UNITEFFECT_ATTACHHEAD, 0, true, false);
+    CGUnit_C* looted = FxUnit(0xF130000000000303ull);
+    ASSERT_NE(looted, nullptr);
+    UnitEffectAddLootArt(looted->GetGUID());
+    ASSERT_EQ(UnitEffectAttachedCount(looted->GetGUID()), 1u);
     // The sparks play their 500 ms once; the frame after their end marks them.
     const C3Vector camera(0.0f, -10.0f, 2.0f), up(0.0f, 0.0f, 1.0f);
     for (uint32_t step = 0; step < 3; ++step) {
         s_now += 300;
         ++s_frame;
-        for (CGUnit_C* u : {unit, other}) {
+        for (CGUnit_C* u : {unit, other, looted}) {
             ModelAdvanceTime(u->m_model);
             ModelAnimate(u->m_model, u->GetPosition() - camera, 0.0f, up, 1.0f, camera, -camera, 0xFFFFFFFFu);
         }
@@ -450,8 +483,44 @@ TEST_F(UnitEffects, FinishedEffectsGoWithTheNextPass) {
     EXPECT_EQ(Linked(unit, 20), 0u);
     EXPECT_EQ(Linked(unit, 19), 1u) << "the precast spark stays";
     EXPECT_EQ(UnitEffectAttachedCount(other->GetGUID()), 0u);
+    EXPECT_EQ(Linked(looted, 20), 1u) << "the loot sparkle stays";
     ModelSetFrameCounter(nullptr);
     AnimSetClockFunction(nullptr);
+}
+
+// An attached effect's events: "$SND" and a number plays that sound;
+// "$HIT" makes the unit flinch.
+TEST_F(UnitEffects, AnAttachedEffectsEventsSoundAndFlinchItsUnit) {
+    static uint32_t s_frame = 1;
+    AnimSetClockFunction(Clock);
+    ModelSetFrameCounter([] { return s_frame; });
+    static std::vector<std::pair<int32_t, C3Vector>> s_sounds;
+    s_sounds.clear();
+    UNITSOUNDCALLS calls = {};
+    calls.playSound = [](int32_t id, const C3Vector& at, int32_t, float) {
+        s_sounds.push_back({id, at});
+        return true;
+    };
+    UnitSoundSetCalls(&calls);
+    CGUnit_C* unit = FxUnit(kBoar, kFlinchRig);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->m_queuedAnim, 8);
+    UnitEffectOneShot(g_spellVisualEffectNameDB.GetRecord(kBurst), unit, UNITEFFECT_ATTACHHEAD, 0, true, false);
+    ASSERT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
+    const C3Vector camera(0.0f, -10.0f, 2.0f), up(0.0f, 0.0f, 1.0f);
+    for (uint32_t step = 0; step < 3; ++step) {
+        s_now += 150;
+        ++s_frame;
+        ModelAdvanceTime(unit->m_model);
+        ModelAnimate(unit->m_model, unit->GetPosition() - camera, 0.0f, up, 1.0f, camera, -camera, 0xFFFFFFFFu);
+        ModelProcessEvents(unit->m_model, unit->GetPosition(), 0.0f, up, 1.0f);
+    }
+    UnitSoundSetCalls(nullptr);
+    ModelSetFrameCounter(nullptr);
+    AnimSetClockFunction(nullptr);
+    ASSERT_EQ(s_sounds.size(), 1u);
+    EXPECT_EQ(s_sounds[0].first, 41);
+    EXPECT_EQ(unit->m_queuedAnim, 8);  // StandWound, after the standing our table ranks above it
 }
 
 // A unit's footstep raises its ground's dust through the unit effects while
@@ -510,6 +579,9 @@ TEST_F(UnitEffects, StandaloneLimitEvictsTheFarthest) {
         {"as far as the farthest: dropped", 30.0f, {10.0f, 30.0f, 20.0f}},
         {"nearer than the farthest: takes its place", 25.0f, {10.0f, 20.0f, 25.0f}},
         {"nearest of all: the farthest goes", 1.0f, {10.0f, 20.0f, 1.0f}},
+        {"the farthest goes again", 15.0f, {10.0f, 1.0f, 15.0f}},
+        {"and again", -10.0f, {10.0f, 1.0f, -10.0f}},
+        {"two as far: the older goes", 5.0f, {1.0f, -10.0f, 5.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -778,6 +778,28 @@ TEST_F(GameObjTest, KeyLocksNameTheirKey) {
 
 // A sign opens its page text and a mailbox the mail panel (the page text
 // message too); the use counts as done even when no panel shows it.
+// A user immune to interaction (unit flag 0x80000000) cannot open a chest;
+// the same chest opens for anyone else.
+TEST_F(GameObjTest, AnImmuneUserCannotOpenAChest) {
+    Record(6710, 3, {});
+    CGPlayer_C* hero = MakeHero(0, 0, 0);
+    ASSERT_NE(hero, nullptr);
+    CGGameObject_C* chest = Make(0xF110000000006710ull, 3, 6710, 2, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    ASSERT_NE(chest, nullptr);
+    ASSERT_TRUE(chest->m_baseObj->CanUseNow(nullptr, nullptr));
+    static std::vector<uint32_t> errors;
+    errors.clear();
+    GAMEUIIMPORTS imports{};
+    imports.displayError = [](uint32_t error, const char*, va_list*) { errors.push_back(error); };
+    GameUISetImports(&imports);
+    hero->m_unit[UNIT_FIELD_FLAGS] |= 0x80000000u;
+    EXPECT_FALSE(chest->m_baseObj->Use(kHero));
+    EXPECT_EQ(errors, (std::vector<uint32_t>{345}));
+    hero->m_unit[UNIT_FIELD_FLAGS] &= ~0x80000000u;
+    EXPECT_TRUE(chest->m_baseObj->Use(kHero));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsAndCountAsUsed) {
     Record(6701, 9, {});
     Record(6702, 19, {});

@@ -86,6 +86,7 @@ TEST_F(TransportTest, SegmentTimesAndDistancesWithAcceleration) {
     p.m_accelRate = 5.0f;
     EXPECT_EQ(p.LegTimeAccelDecel(40.0f), 6000u);  // 2 x 2 + (40 - 20) / 10
     EXPECT_EQ(p.LegTimeAccelDecel(10.0f), 2828u);  // 2 x sqrt(2)
+    EXPECT_EQ(p.LegTimeAccelDecel(8.0f), 2530u);   // 2 x sqrt(1.6), rounded up
     EXPECT_EQ(p.LegTime(40.0f), 4000u);
     EXPECT_EQ(p.LegTimeAccel(40.0f), 5000u);  // (40 - 10) / 10 + 2
     EXPECT_EQ(p.LegTimeAccel(5.0f), 1414u);   // sqrt(2 x 5 / 5)
@@ -95,12 +96,14 @@ TEST_F(TransportTest, SegmentTimesAndDistancesWithAcceleration) {
         float distance;
         SHIP_MOVE_STATE state;
     };
+    // The last two segments are shorter than a ramp: their ramps are cut short.
     const Case cases[] = {
-        {1, 6, 1, 1, 2.5f, SHIP_MOVE_ACCELERATING},  {3, 6, 1, 1, 20.0f, SHIP_MOVE_MOVING},
-        {5, 6, 1, 1, 37.5f, SHIP_MOVE_DECELERATING}, {6, 6, 1, 1, 40.0f, SHIP_MOVE_DECELERATING},
-        {1, 5, 1, 0, 2.5f, SHIP_MOVE_ACCELERATING},  {5, 5, 1, 0, 40.0f, SHIP_MOVE_MOVING},
-        {2, 5, 0, 1, 20.0f, SHIP_MOVE_MOVING},       {5, 5, 0, 1, 40.0f, SHIP_MOVE_DECELERATING},
-        {2, 4, 0, 0, 20.0f, SHIP_MOVE_MOVING},
+        {1, 6, 1, 1, 2.5f, SHIP_MOVE_ACCELERATING},      {3, 6, 1, 1, 20.0f, SHIP_MOVE_MOVING},
+        {5, 6, 1, 1, 37.5f, SHIP_MOVE_DECELERATING},     {6, 6, 1, 1, 40.0f, SHIP_MOVE_DECELERATING},
+        {1, 5, 1, 0, 2.5f, SHIP_MOVE_ACCELERATING},      {5, 5, 1, 0, 40.0f, SHIP_MOVE_MOVING},
+        {2, 5, 0, 1, 20.0f, SHIP_MOVE_MOVING},           {5, 5, 0, 1, 40.0f, SHIP_MOVE_DECELERATING},
+        {2, 4, 0, 0, 20.0f, SHIP_MOVE_MOVING},           {1.5f, 2, 1, 1, 4.375f, SHIP_MOVE_DECELERATING},
+        {0.5f, 1, 0, 1, 1.875f, SHIP_MOVE_DECELERATING},
     };
     for (const Case& c : cases) {
         SHIP_MOVE_STATE state = SHIP_MOVE_STOPPED;
@@ -170,7 +173,8 @@ TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
         g_transportAnimationDB,
         {Key(1, 7000, 0, 9, 9, 9), Key(2, 7000, 100, 0, 0, 0), Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20),
          Key(5, 7001, 8000, 0, 0, 0), Key(6, 7005, 1000, 0, 0, 1), Key(7, 7005, 2000, 0, 0, 2),
-         Key(8, 7005, 3000, 0, 0, 3), Key(9, 7006, 100, 0, 0, 4), Key(10, 7006, 0, 0, 0, 0)});
+         Key(8, 7005, 3000, 0, 0, 3), Key(9, 7006, 100, 0, 0, 4), Key(10, 7006, 0, 0, 0, 0), Key(11, 7007, 0, 0, 0, 0),
+         Key(12, 7007, 1000, 1, 2, 3), Key(13, 7007, 2000, 0, 0, 0)});
     Record(7001, 11, {});
     Record(7005, 11, {});
     Record(7009, 11, {});
@@ -219,6 +223,22 @@ TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
     turned->m_baseObj->UpdateMovement(4000, 1.0f);
     EXPECT_NEAR(turned->GetPosition().y, 40.0f, 1e-3f);
     EXPECT_NEAR(turned->GetPosition().z, 5.0f, 1e-3f);
+    // A third of a turn about (1, 1, 1) takes the offset (x, y, z) to (z, x, y).
+    Record(7007, 11, {});
+    auto* tilted =
+        Make(0xF120000000007007ull, 11, 7007, 50, 60, 5, {{"GAMEOBJECT_ROTATION", objwrite::FloatBits(0.5f), 0}});
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_GAMEOBJECT, 0xF120000000007007ull,
+                 {{"GAMEOBJECT_ROTATION", objwrite::FloatBits(0.5f), 1},
+                  {"GAMEOBJECT_ROTATION", objwrite::FloatBits(0.5f), 2},
+                  {"GAMEOBJECT_ROTATION", objwrite::FloatBits(0.5f), 3}});
+        Apply(w);
+    }
+    tilted->m_baseObj->UpdateMovement(1000, 1.0f);
+    EXPECT_NEAR(tilted->GetPosition().x, 53.0f, 1e-3f);
+    EXPECT_NEAR(tilted->GetPosition().y, 61.0f, 1e-3f);
+    EXPECT_NEAR(tilted->GetPosition().z, 7.0f, 1e-3f);
 
     // Keys that do not start at 0: before the first one the first key holds,
     // and the search ends after one round of the keys.
@@ -309,6 +329,12 @@ TEST_F(TransportTest, ShipFollowsItsTwoLegPath) {
     EXPECT_NEAR(ship->GetPosition().x, 20.0f, 0.02f);
     EXPECT_EQ(b->m_lastLeg, 1u);
     EXPECT_EQ(b->m_legPreloads, 0u);
+    // Before the ship has played a sequence, coming back loads nothing.
+    b->UpdateMovement(11000 + 500, 0.1f);
+    EXPECT_EQ(b->m_lastLeg, 0u);
+    EXPECT_EQ(b->m_legPreloads, 0u);
+    b->UpdateMovement(10500, 0.1f);
+    ASSERT_EQ(b->m_lastLeg, 1u);
     // Back on this map with the player aboard, once the ship has played a
     // sequence: the world is loaded around the player, once.
     // The loading screen shows the crossing while the world loads.
@@ -346,6 +372,13 @@ TEST_F(TransportTest, ShipFollowsItsTwoLegPath) {
         b->UpdateMovement(11000 + 500, 0.1f);
     }
     EXPECT_EQ(b->m_legPreloads, 2u);
+    // On the second leg's map the ship goes along y, and faces with it.
+    ClntObjMgrSetMapID(4);
+    b->UpdateMovement(10500, 0.1f);
+    EXPECT_NEAR(ship->GetPosition().x, 100.0f, 0.02f);
+    EXPECT_NEAR(ship->GetPosition().y, 15.0f, 0.02f);
+    EXPECT_NEAR(ship->GetFacing(), 3 * kPi / 2, 1e-4f);
+    ClntObjMgrSetMapID(kMap);
 }
 
 TEST_F(TransportTest, ShipWithoutASchedule) {
@@ -441,10 +474,12 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     // stands in the world.
     ASSERT_EQ(m.ForceSetTransport(kLift), 1);
     lift->m_baseObj->UpdateMovement(6000, 1.0f);
+    m.m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING);  // standing on the deck
     OutOfRange(kLift);
     EXPECT_EQ(m.m_transport, 0u);
     EXPECT_NEAR(m.m_position.z, 15.0f, 1e-3f);
     EXPECT_NEAR(m.m_position.x, 52.0f, 1e-3f);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FALLING);  // and falls from there
 }
 
 // A passenger teleported off its lift leaves the lift's passenger list: the

@@ -40,6 +40,48 @@ protected:
     }
 };
 
+// An item that leaves range is let go everywhere the interface shows it:
+// the loot window closes, its spell is cancelled as an error, the cursor
+// and the item text let it go, in that order.
+TEST_F(Items, AnItemLeavingRangeIsLetGoByTheInterface) {
+    MakeHeroWithBags();
+    GameUIRecorder ui;
+    ui.lootObject = kGem;
+    ui.castItem = kGem;
+    ui.cursorItem = kGem;
+    ui.itemTextItem = kGem;
+    OutOfRange(kGem);
+    std::vector<std::string> seen;
+    for (const std::string& line : ui.lines) {
+        if (line.rfind("closeLoot", 0) == 0 || line.rfind("cancelSpell", 0) == 0 || line.rfind("clearCursor", 0) == 0 ||
+            line.rfind("setItemText", 0) == 0) {
+            seen.push_back(line);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"closeLoot 1 0", "cancelSpell 1 0 19", "clearCursor 1", "setItemText 0 0"}));
+    // Another item leaving range touches none of them.
+    ui.lines.clear();
+    OutOfRange(kArrows);
+    for (const std::string& line : ui.lines) {
+        EXPECT_NE(line.rfind("closeLoot", 0), 0u) << line;
+        EXPECT_NE(line.rfind("cancelSpell", 0), 0u) << line;
+    }
+}
+
+// A new stack count of a stackable item of the active player unlocks every
+// item of its entry, those in the bank included, and says so.
+TEST_F(Items, AStackCountChangeUnlocksTheEntryBankIncluded) {
+    MakeHeroWithBags();
+    Item(kGem)->m_lockFlags |= 1;
+    Item(kBanked)->m_lockFlags |= 1;
+    GameUIRecorder ui;
+    objwrite::UpdateWriter w;
+    w.Values(ID_ITEM, kGem, {{"ITEM_FIELD_STACK_COUNT", 6}});
+    Apply(w);
+    EXPECT_EQ(Item(kGem)->m_lockFlags & 1, 0u);
+    EXPECT_EQ(Item(kBanked)->m_lockFlags & 1, 0u);
+}
+
 TEST_F(Items, BindingFollowsTheFlagsAndTheEnchantments) {
     SpellItemEnchantmentRec binds{}, plain{};
     binds.m_ID = 31;
@@ -333,6 +375,14 @@ TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {
     }
     EXPECT_EQ(bag.FindItemOfClass(2, 1 << 7, 0), Item(kSword));
     EXPECT_EQ(bag.FindItemOfClass(2, 1 << 8, 0), nullptr);
+    // With the charged flag only items whose first spell has charges count
+    // (a bag without charges is passed over with its contents).
+    Item(kArrows)->m_block[ITEM_FIELD_SPELL_CHARGES] = 3;
+    Item(kGem)->m_block[ITEM_FIELD_SPELL_CHARGES] = 3;
+    EXPECT_EQ(bag.GetItemTypeCount(-1, BAGSEARCH_CHARGED), 200);
+    EXPECT_EQ(bag.FindItemOfType(kSwordEntry, BAGSEARCH_CHARGED), nullptr);
+    Item(kArrows)->m_block[ITEM_FIELD_SPELL_CHARGES] = 0;
+    Item(kGem)->m_block[ITEM_FIELD_SPELL_CHARGES] = 0;
     // Unlocking with the bank flag reaches the bank too.
     for (uint64_t g : {kGem, kBanked}) {
         Item(g)->SetLocked(true);
@@ -361,6 +411,21 @@ TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {
     GameUISetImports(&imports);
     EXPECT_EQ(bag.GetItemPointer(39), Item(kBanked));
     EXPECT_EQ(bag.GetItemPointer(23), Item(kArrows));
+}
+
+// A bag that comes back into range brings the items of its slots back.
+TEST_F(Items, ABagComingBackBringsItsContentsBack) {
+    MakeHeroWithBags();
+    objwrite::UpdateWriter gone;
+    gone.OutOfRange({kPouch, kGem, kArrowsInPouch});
+    Apply(gone);
+    ASSERT_EQ(Item(kGem), nullptr);
+    objwrite::UpdateWriter back;
+    back.Near({kPouch});
+    Apply(back);
+    ASSERT_NE(Item(kPouch), nullptr);
+    EXPECT_NE(Item(kGem), nullptr);
+    EXPECT_NE(Item(kArrowsInPouch), nullptr);
 }
 
 TEST_F(Items, BagsThatHoldEachOtherAreSearchedOnce) {
@@ -558,6 +623,47 @@ TEST_F(Items, UsingAnItemAsksBeforeItBindsAndChecksItsSlot) {
     CGItem_C::ConfirmBindOnUse();
     EXPECT_EQ(s_casts.size(), 2u);
     EXPECT_EQ(CGItem_C::PendingBindConfirm(), 0u);
+}
+
+// A disarmed player cannot use the weapon in the main hand; using an item
+// whose cancellable aura is on (its flag bit 0x1) takes the aura off instead.
+TEST_F(Items, DisarmedHandsAndAurasOnStopTheCast) {
+    MakeHeroWithBags();
+    ItemStats_C& sword = *g_itemDBCache.GetRecord(kSwordEntry);
+    sword.m_spellID[1] = 880;
+    sword.m_displayInfoID = 4100;  // shown in the hand: a weapon there
+    s_casts.clear();
+    static std::vector<int32_t> s_cancelled;
+    s_cancelled.clear();
+    GameUIRecorder ui;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.castSpell = [](int32_t spell, uint64_t, uint64_t) {
+        s_casts.push_back(std::to_string(spell));
+        return 1;
+    };
+    imports.cancelAura = [](int32_t spell) { s_cancelled.push_back(spell); };
+    GameUISetImports(&imports);
+    CGItem_C* item = Item(kSword);
+    item->m_block[ITEM_FIELD_FLAGS] |= ITEMFLAG_BOUND;
+    Hero()->m_unit[UNIT_FIELD_FLAGS] |= 0x00200000;
+    EXPECT_EQ(item->Use(0), 0);
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{"error 347"}));
+    Hero()->m_unit[UNIT_FIELD_FLAGS] &= ~0x00200000u;
+    // The aura in slot 3 (flags byte 1, high nibble) without and with bit 0x1.
+    SpellRec spell{};
+    spell.m_ID = 880;
+    spell.m_ActiveIconID = 1;
+    Reload(g_spellDB, {spell});
+    Hero()->m_unit[UNIT_FIELD_AURA + 3] = 880;
+    Hero()->m_unit[UNIT_FIELD_AURAFLAGS] = 0x2000;
+    EXPECT_EQ(item->Use(0), 1);
+    EXPECT_EQ(s_cancelled.size(), 0u);
+    Hero()->m_unit[UNIT_FIELD_AURAFLAGS] = 0x1000;
+    EXPECT_EQ(item->Use(0), 0);
+    EXPECT_EQ(s_cancelled, (std::vector<int32_t>{880}));
+    EXPECT_EQ(s_casts.size(), 1u);
+    Hero()->m_unit[UNIT_FIELD_AURA + 3] = 0;
+    Hero()->m_unit[UNIT_FIELD_AURAFLAGS] = 0;
 }
 
 // In a true shapeshift form no item is used; a stance (form flags bit 0)
