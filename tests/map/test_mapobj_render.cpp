@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "../gx/GxDrawWatch.h"
 #include "gx/GxFixture.h"
 #include "gx/GxLeaks.h"
 #include "map/CMapObj.h"
@@ -562,6 +563,41 @@ TEST_F(MapObjShaderTest, FromOutsideMatchesTheReference) {
 TEST_F(MapObjShaderTest, FromInsideMatchesTheReference) {
     SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
     Compare(Grab(), "mapobj_inside_shader");
+}
+
+// Magma of kind 6 scrolls its texture once every 10 seconds: at each draw
+// unit 0's texture matrix moves v by (the world time mod 10) / 10.
+std::vector<float> g_magmaV;
+void RecordMagmaDraw() {
+    C44Matrix m;
+    GxXform(GxXform_Tex0, m);
+    g_magmaV.push_back(m.m31);
+}
+
+TEST_F(MapObjShaderTest, MagmaScrollsOnceEveryTenSeconds) {
+    CMapObjGroup* side = m_obj->GetGroup(2, 0);
+    ASSERT_NE(side, nullptr);
+    ASSERT_EQ(side->GetLiquidType(), 6u);
+    for (int i = 0; i < 500; ++i) {
+        bool loaded = false;
+        MapGetLiquidTexture(6, &loaded);
+        AsyncFileReadWaitAll();
+        AsyncFileReadPollHandler(nullptr, nullptr);
+        if (loaded && TextureAllLoaded()) {
+            break;
+        }
+        usleep(2000);
+    }
+    const float saved = MapWorldParams().curTimeSec;
+    for (float t : {13.5f, 7.25f}) {
+        MapWorldParams().curTimeSec = t;
+        GxDrawWatch watch(RecordMagmaDraw);
+        g_magmaV.clear();
+        MapObjRenderLiquid(m_obj, side);
+        ASSERT_FALSE(g_magmaV.empty()) << t;
+        EXPECT_NEAR(g_magmaV.front(), std::fmod(t, 10.0f) / 10.0f, 1e-5f) << t;
+    }
+    MapWorldParams().curTimeSec = saved;
 }
 
 // A building's liquid takes the texture of its own kind: the side room's

@@ -141,6 +141,14 @@ TEST_F(CombatText, RoundsShowTheirTextOverTheVictim) {
         return r;
     }());
     EXPECT_TRUE(Texts(Unit(kHero)).empty());
+    // Nor over the unit the player charms, or else the one it summoned.
+    for (uint32_t field : {uint32_t(UNIT_FIELD_CHARM), uint32_t(UNIT_FIELD_SUMMON)}) {
+        Unit(kHero)->m_unit[field] = uint32_t(kTarget);
+        Unit(kHero)->m_unit[field + 1] = uint32_t(kTarget >> 32);
+        m_target->PlayCombatVictimAnim(Round(kHero, 0x1, 0, 0));
+        EXPECT_TRUE(Texts(m_target).empty()) << field;
+        Unit(kHero)->m_unit[field] = Unit(kHero)->m_unit[field + 1] = 0;
+    }
 }
 
 TEST_F(CombatText, SpellTextsTakeTheSpellColour) {

@@ -292,6 +292,27 @@ TEST_F(UnitImpact, TheImpactWaitsForTheCastersImpactEventAndPlaysOnce) {
     EXPECT_TRUE(s_effects.empty());
 }
 
+// A kit played without its animation leaves the unit's pose alone; one of
+// no spell adds no proc effects; the kit's camera shake comes at the unit.
+TEST_F(UnitImpact, AKitPlaysItsShakeAndOnlyTheAnimationAndProcsAskedFor) {
+    static std::vector<std::pair<uint32_t, C3Vector>> s_shakes;
+    s_shakes.clear();
+    UNITEFFECTSPELLIMPORTS imports;
+    imports.playCameraShake = [](uint32_t id, const C3Vector& at) { s_shakes.push_back({id, at}); };
+    UnitEffectSetSpellImports(&imports);
+    SpellVisualKitRec kit = *Kit(kBoltImpact);
+    kit.m_ShakeID = 44;
+    m_target->PlayImpactKit(0, &kit, false);
+    UnitEffectSetSpellImports(nullptr);
+    EXPECT_EQ(s_effects, ImpactOn(kTarget));
+    EXPECT_EQ(m_target->m_currentAnims[0], 0);
+    EXPECT_TRUE(s_procKits.empty());
+    ASSERT_EQ(s_shakes.size(), 1u);
+    EXPECT_EQ(s_shakes[0].first, 44u);
+    EXPECT_FLOAT_EQ(s_shakes[0].second.x, m_target->GetPosition().x);
+    EXPECT_FLOAT_EQ(s_shakes[0].second.y, m_target->GetPosition().y);
+}
+
 TEST_F(UnitImpact, AHeldImpactPlaysAtEachReleaseMoment) {
     struct Case {
         const char* name;
@@ -368,6 +389,15 @@ TEST_F(UnitImpact, FreedImpactsNeverPlayAndTheVictimsReactionsFitTheirGear) {
     m_target->m_combat.attackTarget = kMage;
     m_target->PlayWoundAnim();
     EXPECT_EQ(m_target->m_currentAnims[0], 9);
+    // A dead unit falls (Death); one lying dead stays.
+    m_target->m_unit[UNIT_FIELD_HEALTH] = 0;
+    for (const auto& [from, want] : {std::pair<int32_t, int32_t>{0, 1}, {6, 6}}) {
+        for (int32_t& a : m_target->m_currentAnims) {
+            a = from;
+        }
+        m_target->PlayWoundAnim();
+        EXPECT_EQ(m_target->m_currentAnims[0], want) << from;
+    }
 }
 
 // ---- the storage of spell effects ----
