@@ -29,10 +29,15 @@ int main(int argc, char** argv) {
     // the temporary folder is never shared, and what a death test's child
     // leaves (it ends without running destructors) goes with its parent's
     // folder.
+    // The preferences live there too, so no run reads what another left
+    // in the user's folders (an interrupted run would otherwise leave its
+    // settings to every later one) and no two runs write one file at once.
     auto own = std::make_unique<testsupport::TempFolder>("run");
     if (!own->Path().empty()) {
         setenv("TMPDIR", own->Path().c_str(), 1);
         setenv("TEST_TMPDIR", own->Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (own->Path() + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (own->Path() + "/data").c_str(), 1);
     }
     int result = RUN_ALL_TESTS();
     own.reset();

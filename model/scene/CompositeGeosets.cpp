@@ -21,7 +21,7 @@ constexpr uint32_t kMaxIndices = 65535;   // a batch's 16-bit index count
 /// indices, drawn as triangles (not by the 2D projection, which takes quads).
 bool Mergeable(const CGeosetShared& g) {
     return g.numBatches == 1 && g.batches != nullptr && uint32_t(g.batches[0].m_primitiveType) == kTriangles &&
-           g.batches[0].m_indexCount == g.numPrimitiveIndices && g.batches[0].m_firstIndex == 0 && !(g.flags & 0x10) &&
+           g.batches[0].m_indexCount == g.numPrimitiveIndices && !(g.flags & 0x10) &&
            g.numVertices != 0 && g.vertices != nullptr;
 }
 

@@ -265,6 +265,24 @@ std::vector<uint32_t> DrawnIndexCounts(const modeltest::RecordingDevice& device)
 // the visible geosets of material 0, material 1's single geoset draws as it
 // was; a second pass without showing again draws nothing of material 0, and
 // showing everything and optimising merges all three.
+// Geosets whose batch starts further into the model's shared index buffer
+// (as every geoset after the first does once a device holds that buffer)
+// merge all the same: a composite reads each geoset's own index list.
+TEST_F(AnimGeosetsTest, GeosetsMergeWhereverTheirBatchStartsInTheSharedIndices) {
+    HMODEL__* model = NewGeosetModel();
+    FinishGeosets(model, {{0, 3}, {0, 3}}, 1);
+    CModelShared* shared = ModelFromHandle(model)->shared;
+    shared->m_geosets[1].batches[0].m_firstIndex = 3;
+    ASSERT_EQ(ModelOptimizeVisibleGeosets(model), 1);
+    CModelComplex* c = Complex(model);
+    ASSERT_EQ(c->m_instanceGeosets.Count(), 1u);
+    const uint16_t expected[6] = {0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(std::memcmp(c->m_instanceGeosets[0].primitiveIndices, expected, sizeof expected), 0);
+    shared->m_geosets[1].batches[0].m_firstIndex = 0;
+    ModelHandleClose(model);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
 TEST_F(AnimGeosetsTest, VisibleGeosetsOfAMaterialMergeIntoOne) {
     HMODEL__* model = NewGeosetModel();
     ModelHideGeosets(model, 3, 1);
