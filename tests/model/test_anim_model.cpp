@@ -696,6 +696,9 @@ TEST_F(AnimModelTest, CamerasFollowThePlacementUnlessInvisible) {
     cam.visibility.m_interpType = TRACK_DONT_INTERP;
     cam.visibility.SetNumKeys(1);
     cam.visibility.AddKey(1000, 0.0f);  // hidden during Attack
+    cam.roll.SetNumKeys(2);
+    cam.roll.AddKey(0, 0.0f);
+    cam.roll.AddKey(600, 0.6f);  // rolls over Stand
     for (CKeyFrameTrackBase* t : std::initializer_list<CKeyFrameTrackBase*>{&cam.visibility, &cam.translation,
                                                                             &cam.roll, &cam.targetTranslation}) {
         t->SetSequenceIndices(shared->seq);
@@ -713,6 +716,11 @@ TEST_F(AnimModelTest, CamerasFollowThePlacementUnlessInvisible) {
     EXPECT_FLOAT_EQ(pos.x, 10.0f);
     EXPECT_FLOAT_EQ(pos.y, -5.0f);
     EXPECT_FLOAT_EQ(target.z, 1.0f);
+    EXPECT_FLOAT_EQ(DataMgrGetFloat(data->m_cameras[0], 5), 0.0f);
+    // Its roll follows the roll track, between its keys.
+    ASSERT_TRUE(ModelForceSequenceTime(model, 0, 300, 0));
+    ModelAnimateCameras(model, placement);
+    EXPECT_NEAR(DataMgrGetFloat(data->m_cameras[0], 5), 0.3f, 1e-5f);
     // In Attack the camera is invisible and keeps where it was.
     ModelSetSequence(model, 1, 0);
     C44Matrix moved;
@@ -720,6 +728,7 @@ TEST_F(AnimModelTest, CamerasFollowThePlacementUnlessInvisible) {
     ModelAnimateCameras(model, moved);
     ASSERT_TRUE(DataMgrGetCoord(data->m_cameras[0], 7, &pos));
     EXPECT_FLOAT_EQ(pos.x, 10.0f);
+    EXPECT_NEAR(DataMgrGetFloat(data->m_cameras[0], 5), 0.3f, 1e-5f) << "and its roll";
     ModelHandleClose(model);
 }
 

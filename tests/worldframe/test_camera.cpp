@@ -272,6 +272,21 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     EXPECT_LT(camera->m_position.y, origin.y - 4.9f) << "behind the model's origin";
     EXPECT_NEAR(camera->m_position.z, origin.z + 2.0f, 0.05f);
     EXPECT_GT(camera->Forward().y, 0.9f) << "looking at it";
+    // Frame by frame the flight moves on by each frame's own time, 5 back
+    // per second: the animation clock is read once a frame, when the frame
+    // number the screen's present counts has moved on. The sequence is set
+    // keeping its time scale, so the first frame after it holds the start.
+    GxScenePresent(3);
+    Step(20);
+    GxScenePresent(3);
+    ASSERT_EQ(camera->SetModelCamera("Cinematics\\Fly.mdx", origin, 0.0f, nullptr, nullptr), 1);
+    EXPECT_NEAR(camera->m_position.y, origin.y - 5.0f, 0.01f) << "placed at the flight's start";
+    for (int frame = 1; frame <= 10; ++frame) {
+        SCOPED_TRACE(frame);
+        Step(20);
+        GxScenePresent(3);
+        EXPECT_NEAR(camera->m_position.y, origin.y - 5.0f - 0.1f * float(frame - 1), 0.01f);
+    }
     // The model turned a quarter to the left turns the flight with it.
     ASSERT_EQ(camera->SetModelCamera("Cinematics\\Fly.mdx", origin, 0.5f * kPi, nullptr, nullptr), 1);
     Step(20);
