@@ -215,7 +215,8 @@ TEST_F(CameraTest, SettingsOutOfRangeAreRefusedOrClamped) {
 }
 
 // A cinematic's model: camera 0 flies from 5 behind and 2 above the model's
-// origin to 10 behind over its sequence, looking at a point 1 above it;
+// origin to 10 behind over its sequence, looking at a point 1 above it
+// that its target track raises by 1 more;
 // with `still` its position is its target; with `rolled` it looks along
 // +x from 5 before the origin, rolled by half a radian; with `lost` its
 // position is no number.
@@ -272,6 +273,7 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     EXPECT_LT(camera->m_position.y, origin.y - 4.9f) << "behind the model's origin";
     EXPECT_NEAR(camera->m_position.z, origin.z + 2.0f, 0.05f);
     EXPECT_GT(camera->Forward().y, 0.9f) << "looking at it";
+    EXPECT_NEAR(camera->Forward().z, 0.0f, 1e-3f) << "level, at the target its track raises by 1";
     // Frame by frame the flight moves on by each frame's own time, 5 back
     // per second: the animation clock is read once a frame, when the frame
     // number the screen's present counts has moved on. The sequence is set
