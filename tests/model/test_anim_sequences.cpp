@@ -211,6 +211,15 @@ TEST(AnimSequences, AdvanceWrapsHoldsAndReportsOnce) {
     g_now += 50;
     AnimAdvanceTime(rig.handle, ++stamp);
     EXPECT_EQ(rig.unique->seqInfo[0].time, before);
+    // The clock is read once a frame: every advance of the frame's stamp
+    // moves on by the frame's elapsed time, however the clock moved since.
+    AnimPauseTime(rig.handle, 0);
+    g_now += 40;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(rig.unique->seqInfo[0].time, before + 40);
+    g_now += 30;
+    AnimAdvanceTime(rig.handle, stamp);
+    EXPECT_EQ(rig.unique->seqInfo[0].time, before + 80) << "the same frame";
     rig.Close();
     AnimSetClockFunction(nullptr);
 }
