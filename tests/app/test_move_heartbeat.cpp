@@ -274,11 +274,16 @@ TEST_F(MoveHeartbeat, AMountedPlayerStandingStillAsksForTheMountsAnimation) {
     Advance(10);
     player->m_move.m_moveFlags &= ~uint32_t(MOVEFLAG_TURN_LEFT);
     Settle();
-    std::vector<Bytes> asked = Received(367);
-    ASSERT_EQ(asked.size(), 1u);
-    ASSERT_EQ(asked[0].size(), 12u);
-    EXPECT_EQ(GetU32(asked[0].data() + 4), uint32_t(kHero));
-    EXPECT_EQ(GetU32(asked[0].data() + 8), uint32_t(kHero >> 32));
+    // (No assertion stops the test before it leaves the world.)
+    const std::vector<Bytes> asked = Received(367);
+    EXPECT_EQ(asked.size(), 1u);
+    for (const Bytes& a : asked) {
+        EXPECT_EQ(a.size(), 12u);
+        if (a.size() >= 12u) {
+            EXPECT_EQ(GetU32(a.data() + 4), uint32_t(kHero));
+            EXPECT_EQ(GetU32(a.data() + 8), uint32_t(kHero >> 32));
+        }
+    }
     EXPECT_TRUE(Received(187).empty());
 
     player->OnMoveStartLocal(s_now + 1, 1);
