@@ -254,6 +254,48 @@ TEST_F(MoveHeartbeat, AMoverLeavingRangeTakesItsHeartbeat) {
     LeaveTheWorld();
 }
 
+// The jump key of a mounted player standing still asks the server for the
+// mount's special animation (367 with the player's GUID) and does not
+// jump; turning, it does nothing; moving, it jumps.
+TEST_F(MoveHeartbeat, AMountedPlayerStandingStillAsksForTheMountsAnimation) {
+    RoadServers road(HeroWorld());
+    m_world = &road.world;
+    ASSERT_NE(Land(road, kHero, 1), nullptr);
+    auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(CGUnit_C::m_activeMover, kHero);
+    ASSERT_TRUE(StartMovementClock());
+    player->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 2410;
+
+    player->OnJumpLocal(s_now + 1);
+    Advance(10);
+    player->m_move.m_moveFlags |= MOVEFLAG_TURN_LEFT;
+    player->OnJumpLocal(s_now + 1);
+    Advance(10);
+    player->m_move.m_moveFlags &= ~uint32_t(MOVEFLAG_TURN_LEFT);
+    Settle();
+    // (No assertion stops the test before it leaves the world.)
+    const std::vector<Bytes> asked = Received(367);
+    EXPECT_EQ(asked.size(), 1u);
+    for (const Bytes& a : asked) {
+        EXPECT_EQ(a.size(), 12u);
+        if (a.size() >= 12u) {
+            EXPECT_EQ(GetU32(a.data() + 4), uint32_t(kHero));
+            EXPECT_EQ(GetU32(a.data() + 8), uint32_t(kHero >> 32));
+        }
+    }
+    EXPECT_TRUE(Received(187).empty());
+
+    player->OnMoveStartLocal(s_now + 1, 1);
+    Advance(10);
+    player->OnJumpLocal(s_now + 1);
+    Advance(10);
+    Settle();
+    EXPECT_EQ(Received(187).size(), 1u);
+    EXPECT_EQ(Received(367).size(), 1u);
+    LeaveTheWorld();
+}
+
 // The heartbeat carries the system's millisecond clock at the moment it
 // fires, not the event clock.
 TEST_F(MoveHeartbeat, TheHeartbeatCarriesTheSystemClock) {

@@ -845,6 +845,45 @@ TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsAndCountAsUsed) {
     OutOfRange(otherGuid);
 }
 
+// Opening and closing an interaction window animates the object: a quest
+// giver opens and closes by default, or plays the custom one-shot its
+// interaction value names; a mailbox plays its first custom one-shot.
+// (Without a model the one-shot waits for it.)
+TEST_F(GameObjTest, InteractionWindowsAnimateQuestGiversAndMailboxes) {
+    const int place = CGameObjectDef::GetPropNum(2, GO_PROP_INTERACT_ANIM);
+    ASSERT_GE(place, 0);
+    struct Case {
+        int32_t value;
+        uint32_t openState, closedState;
+        int32_t oneShot;  // 2 "Custom0" .. 5 "Custom3"
+    } const cases[] = {
+        {0, 2, 4, 0}, {1, 1, 1, 2}, {2, 1, 1, 3}, {4, 1, 1, 5}, {5, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> data(size_t(place) + 1, 0);
+        data[size_t(place)] = c.value;
+        const int32_t entry = 6810 + c.value;
+        Record(entry, 2, data);
+        const uint64_t guid = 0xF110000000006800ull + uint64_t(entry);
+        CGGameObject_C* giver = Make(guid, 2, uint32_t(entry), 0, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+        ASSERT_NE(giver, nullptr);
+        auto* b = static_cast<CGGameObject_C_TypeAnimated*>(giver->m_baseObj);
+        giver->m_baseObj->StartInteraction();
+        EXPECT_EQ(b->m_animState, c.openState) << c.value;
+        EXPECT_EQ(giver->m_pendingOneShot, c.oneShot) << c.value;
+        giver->m_baseObj->CloseInteraction();
+        EXPECT_EQ(b->m_animState, c.closedState) << c.value;
+        OutOfRange(guid);
+    }
+    Record(6802, 19, {});
+    const uint64_t boxGuid = 0xF110000000006802ull;
+    CGGameObject_C* box = Make(boxGuid, 19, 6802, 0, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    ASSERT_NE(box, nullptr);
+    box->m_baseObj->StartInteraction();
+    EXPECT_EQ(box->m_pendingOneShot, 2);
+    OutOfRange(boxGuid);
+}
+
 }  // namespace
 
 // Resource tracking shows a game object by its lock: an entry of kind 2

@@ -1226,9 +1226,13 @@ TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {
     EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
     EXPECT_EQ(player->m_lootSource, 0u);
     // The player asks for the loot once, standing (the empty world has no
-    // ground to stop its fall).
+    // ground to stop its fall): not at a stop while it still turns, at the
+    // stop of its last motion.
+    hero->m_move.m_moveFlags = MOVEFLAG_TURN_LEFT;
+    hero->ProcessLocalMoveEvent(1000, MSG_MOVE_STOP, 0);
+    EXPECT_EQ(player->m_lootSource, 0u);
     hero->m_move.m_moveFlags = 0;
-    CGUnit_C::HandlePendingTrackEvents();
+    hero->ProcessLocalMoveEvent(1010, MSG_MOVE_STOP, 0);
     EXPECT_EQ(player->m_lootSource, kWolf);
     player->m_lootSource = 0;
     CGUnit_C::HandlePendingTrackEvents();

@@ -233,6 +233,62 @@ TEST_F(PlayerCombat, CombatModeEndsTheCastsCombatInterrupts) {
     g_spellDB.Free();
 }
 
+// The combat-mode timer keeps the auto-attack in step: mounting or the
+// target's death leaves combat mode and stops the attack; a cast or a
+// channel that forbids melee stops the attack and keeps the mode; while
+// such a cast runs no attack start is asked for.
+TEST_F(PlayerCombat, TheTimerStopsTheAttackWhenTheFightCannotGoOn) {
+    SpellRec noMelee{};
+    noMelee.m_ID = 81;
+    noMelee.m_InterruptFlags = 0x8;
+    SpellRec channelNoMelee{};
+    channelNoMelee.m_ID = 82;
+    channelNoMelee.m_ChannelInterruptFlags = 0x4;
+    Reload(g_spellDB, {noMelee, channelNoMelee});
+    const struct {
+        const char* what;
+        std::vector<Field> hero;
+        std::vector<Field> boar;
+        int32_t casting;
+        bool staysInCombat;
+    } cases[] = {
+        {"mounted", {{"UNIT_FIELD_MOUNTDISPLAYID", 21}}, {}, 0, false},
+        {"the target died", {}, {{"UNIT_FIELD_HEALTH", 0}}, 0, false},
+        {"a cast forbidding melee", {}, {}, 81, true},
+        {"a channel forbidding melee", {{"UNIT_CHANNEL_SPELL", 82}}, {}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hero()->CombatModeEnter(kBoar);
+        m_ui.locked = kBoar;
+        Advance(0);
+        ASSERT_EQ(Hero()->m_combat.IsAttacking(), kBoar);
+        ASSERT_EQ(Hero()->m_combat.attackStopSent, 0u);
+        if (!c.hero.empty()) {
+            Change(kHero, 4, c.hero);
+        }
+        if (!c.boar.empty()) {
+            Change(kBoar, 3, c.boar);
+        }
+        Hero()->m_castingSpell = c.casting;
+        Advance(501);
+        EXPECT_EQ(CGPlayer_C::IsInCombatMode(), c.staysInCombat);
+        EXPECT_EQ(Hero()->m_combat.attackStopSent, 1u);
+        EXPECT_EQ(CGPlayer_C::CombatModeTimer() != 0, c.staysInCombat);
+        Hero()->CombatModeLeave();
+        Hero()->m_castingSpell = 0;
+        Hero()->m_combat = CCombat();
+        Change(kHero, 4, {{"UNIT_FIELD_MOUNTDISPLAYID", 0}, {"UNIT_CHANNEL_SPELL", 0}});
+        Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 100}});
+    }
+    Hero()->m_castingSpell = 81;
+    Hero()->AttackUnit(Unit(kBoar));
+    EXPECT_EQ(Hero()->m_combat.IsAttacking(), 0u);
+    EXPECT_EQ(Hero()->m_combat.attackSent, 0u);
+    Hero()->m_castingSpell = 0;
+    g_spellDB.Free();
+}
+
 TEST_F(PlayerCombat, SheathingAndCombatMode) {
     // Sheathed, entering combat mode draws the weapons.
     Hero()->SetSheathed(true);

@@ -653,6 +653,19 @@ TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
                           (melee ? " before the melee" : ""));
     };
     UnitModuleSetImports(&imports);
+    // The field handlers come and go with the module too: hiding a unit
+    // (the visibility byte) fades it only while the module runs.
+    auto fadesWhenHidden = [this](uint64_t guid) {
+        objwrite::UpdateWriter w;
+        w.Create(3, guid, objwrite::Movement{},
+                 Base(guid, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+        Apply(w);
+        objwrite::UpdateWriter hidden;
+        hidden.Values(ID_UNIT, guid, {{"UNIT_FIELD_BYTES_1", 0x01000000u}});
+        Apply(hidden);
+        const CGUnit_C* unit = Unit(guid);
+        return unit != nullptr && unit->m_fadeTargetAlpha == 85;
+    };
     // movement, monster moves, forced changes, the active status, knockback,
     // reaction, mount animation, stand-state failure; melee
     const uint32_t ids[] = {181, 199, 221, 222, 224, 237, 314, 368, 607, 321, 328, 506};
@@ -662,10 +675,12 @@ TEST_F(UnitLifetime, TheUnitModulePutsItsMessagesOnTheConnection) {
         for (uint32_t id : ids) {
             EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
         }
+        EXPECT_TRUE(fadesWhenHidden(kBeast + 60 + 2 * uint64_t(game)));
         CGUnit_C::Shutdown();
         for (uint32_t id : ids) {
             EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
         }
+        EXPECT_FALSE(fadesWhenHidden(kBeast + 61 + 2 * uint64_t(game)));
         CGUnit_C::PostShutdown();  // the effects end once the objects are gone
     }
     EXPECT_EQ(s_steps,
