@@ -108,13 +108,34 @@ TEST_F(MapObjReadTest, StripsAndOverbrightFollowTheMapSwitches) {
         t.color = (t.polyFlags & 0x01) ? 0x40C08040u : 0x10C08040u;
     }
     Install(m_desc, kWmoFixtureName);
+    // The hall's strips differ from its lists: three strip indices fewer,
+    // the last strip batch three shorter and the first one moved on by three.
+    char hallName[300];
+    ASSERT_TRUE(MapObjGroupFileName(kWmoFixtureName, 1, hallName, sizeof hallName));
+    std::string& hallFile = mapobjtest::Files()[mapobjtest::Key(hallName)];
+    const size_t mori = ChunkData(hallFile, "MORI");
+    const uint32_t moriSize = QLoadU32(&hallFile[mori - 4]);
+    Put32(hallFile, mori - 4, moriSize - 6);
+    hallFile.erase(mori + moriSize - 6, 6);
+    const size_t morb = ChunkData(hallFile, "MORB");
+    const uint32_t runs = QLoadU32(&hallFile[morb - 4]) / 8;
+    ASSERT_GE(runs, 2u);
+    Put16(hallFile, morb + 8 * (runs - 1) + 4, uint16_t(QLoadU16(&hallFile[morb + 8 * (runs - 1) + 4]) - 3));
+    const uint32_t firstStart = QLoadU32(&hallFile[morb]) + 3;
+    const uint16_t firstCount = uint16_t(QLoadU16(&hallFile[morb + 4]) - 3);
+    Put32(hallFile, morb, firstStart);
+    Put16(hallFile, morb + 4, firstCount);
     CMapObj* obj = LoadAll(kWmoFixtureName);
-    const CMapObjGroup* hall = obj->GetGroup(1, 0);
+    CMapObjGroup* hall = obj->GetGroup(1, 0);
     ASSERT_TRUE(hall);
     EXPECT_EQ(hall->indexDataSize, 2u * hall->stripIndices.size());
+    EXPECT_EQ(hall->stripIndices.size() + 3, hall->indices.size());
     for (size_t b = 0; b < hall->batches.size(); ++b) {
         EXPECT_EQ(hall->batches[b].startIndex, hall->stripBatches[b].startIndex);
+        EXPECT_EQ(hall->batches[b].count, hall->stripBatches[b].count);
     }
+    EXPECT_EQ(hall->batches[0].startIndex, firstStart);
+    EXPECT_EQ(hall->batches[0].count, firstCount);
     // Polygons without flag 0x01 get opaque vertex colours; the floor
     // (flag 0x01) keeps the stored alpha.
     for (size_t i = 0; i < hall->polyList.size(); ++i) {
@@ -123,6 +144,21 @@ TEST_F(MapObjReadTest, StripsAndOverbrightFollowTheMapSwitches) {
             EXPECT_EQ(hall->colors[hall->indices[3 * i + k]].a(), alpha);
         }
     }
+
+    // Without strips the lists' batches and sizes stay.
+    CMapObj::enableTriangleStrips = false;
+    hall = obj->GetGroup(1, 1);
+    hall->Clear();
+    std::string error;
+    ASSERT_TRUE(MapObjParseGroup(*obj, *hall, reinterpret_cast<const uint8_t*>(hallFile.data()),
+                                 uint32_t(hallFile.size()), error))
+        << error;
+    EXPECT_EQ(hall->indexDataSize, 2u * hall->indices.size());
+    const std::string lists = WmoWriteGroup(m_desc, 1);
+    const size_t moba = ChunkData(lists, "MOBA");
+    EXPECT_EQ(hall->batches[0].startIndex, QLoadU32(&lists[moba + 12]));
+    EXPECT_EQ(hall->batches[0].count, QLoadU16(&lists[moba + 16]));
+    hall->Clear();
     CMapObj::Delete(obj);
 }
 
