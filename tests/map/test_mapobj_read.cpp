@@ -63,6 +63,8 @@ protected:
 }  // namespace
 
 TEST_F(MapObjReadTest, FixtureBuildingLoadsEveryRecord) {
+    m_desc.groups[0].wholeLiquid = 3;  // the porch is wholly under slime
+    Install(m_desc, kWmoFixtureName);
     CMapObj* obj = LoadAll(kWmoFixtureName);
     ASSERT_TRUE(obj->IsLoaded());
     ASSERT_FALSE(obj->LoadFailed()) << obj->loadError;
@@ -83,6 +85,11 @@ TEST_F(MapObjReadTest, FixtureBuildingLoadsEveryRecord) {
     const CMapObjGroup* hall = obj->GetGroup(1, 0);
     const CMapObjGroup* side = obj->GetGroup(2, 0);
     ASSERT_TRUE(porch && hall && side);
+    EXPECT_EQ(porch->groupId, 1u);
+    EXPECT_EQ(hall->groupId, 2u);
+    EXPECT_EQ(side->groupId, 3u);
+    EXPECT_EQ(porch->liquid, 3u);
+    EXPECT_EQ(hall->liquid, uint32_t(LIQUID_NONE));
     EXPECT_TRUE(SMOGroupIsExterior(porch->flags));
     EXPECT_EQ(porch->vertexDataSize, 32u * porch->vertices.size());
     EXPECT_EQ(hall->vertexDataSize, 36u * hall->vertices.size());
