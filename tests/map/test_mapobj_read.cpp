@@ -309,6 +309,26 @@ TEST_F(MapObjReadTest, BadGroupFilesAreRefused) {
         << error;
     g->Clear();
 
+    // Flag 0x400 brings four chunks before the vertex colours that are
+    // passed over whatever they hold.
+    std::string mpb = good;
+    Put32(mpb, 20 + 8, QLoadU32(&mpb[20 + 8]) | 0x400);
+    std::string skipped;
+    for (uint32_t tag : {QFourCC("MPBV"), QFourCC("MPBP"), QFourCC("MPBI"), QFourCC("MPBG")}) {
+        std::string chunk(8, '\0');
+        Put32(chunk, 0, tag);
+        Put32(chunk, 4, 6);
+        skipped += chunk + std::string("\xFF\xFF\xFF\xFF\x01\x02", 6);
+    }
+    mpb.insert(ChunkData(mpb, "MOCV") - 8, skipped);
+    ASSERT_TRUE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(mpb.data()), uint32_t(mpb.size()), error))
+        << error;
+    EXPECT_FALSE(g->colors.empty());
+    g->Clear();
+    Put32(mpb, ChunkData(mpb, "MPBI") - 8, QFourCC("MPBX"));
+    EXPECT_FALSE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(mpb.data()), uint32_t(mpb.size()), error));
+    g->Clear();
+
     // Through the cache a bad group fails alone, with a message, and is not
     // read again; the other groups load.
     std::string bad = good;
