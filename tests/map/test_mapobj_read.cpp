@@ -169,6 +169,53 @@ TEST_F(MapObjReadTest, StripsAndOverbrightFollowTheMapSwitches) {
     CMapObj::Delete(obj);
 }
 
+// A group's batches load their materials' textures: the second only with
+// the first, none for a material without a first name, and each once for
+// every group that shares it.
+namespace {
+std::vector<std::string> g_loadedTextures;
+char g_textureHandles[16];
+HTEXTURE__* RecordTextureLoad(const char* name) {
+    g_loadedTextures.emplace_back(name);
+    return reinterpret_cast<HTEXTURE__*>(&g_textureHandles[g_loadedTextures.size() % 16]);
+}
+void IgnoreTextureClose(HTEXTURE__*) {}
+}  // namespace
+
+TEST_F(MapObjReadTest, GroupsLoadTheTexturesOfTheirBatchesMaterials) {
+    m_desc.materials[0].texture1 = "Tileset\\Fixture\\Rock.ztx";
+    m_desc.materials[0].texture2 = "Tileset\\Fixture\\Moss.ztx";
+    m_desc.materials[1].texture2 = "Tileset\\Fixture\\Bark.ztx";
+    m_desc.materials[2].texture1 = "Tileset\\Fixture\\Pane.ztx";
+    Install(m_desc, kWmoFixtureName);
+    MAPOBJTEXTUREFUNCS funcs;
+    funcs.load = RecordTextureLoad;
+    funcs.close = IgnoreTextureClose;
+    MapObjSetTextureFuncs(&funcs);
+    g_loadedTextures.clear();
+    CMapObj* obj = LoadAll(kWmoFixtureName);
+    ASSERT_TRUE(obj->IsAllLoaded());
+    std::vector<bool> used(obj->materials.size());
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        for (const SMOBatch& b : obj->GetGroup(i, 0)->batches) {
+            used[b.materialId] = true;
+        }
+    }
+    ASSERT_TRUE(used[0] && used[1] && used[2]);
+    EXPECT_EQ(g_loadedTextures, (std::vector<std::string>{"Tileset\\Fixture\\Rock.ztx", "Tileset\\Fixture\\Moss.ztx",
+                                                           "Tileset\\Fixture\\Pane.ztx"}))
+        << "in the order the batches meet them";
+    EXPECT_NE(obj->materials[0].tex1, nullptr);
+    EXPECT_NE(obj->materials[0].tex2, nullptr);
+    EXPECT_EQ(obj->materials[1].tex1, nullptr);
+    EXPECT_EQ(obj->materials[1].tex2, nullptr);
+    EXPECT_NE(obj->materials[2].tex1, nullptr);
+    EXPECT_EQ(obj->materials[2].tex2, nullptr);
+    CMapObj::Delete(obj);
+    CMapObj::ClearCache(0);
+    MapObjSetTextureFuncs(nullptr);
+}
+
 TEST_F(MapObjReadTest, GroupFileNamesAndDoodadSets) {
     char name[64];
     ASSERT_TRUE(MapObjGroupFileName("Buildings\\Tower.wmo", 7, name, sizeof name));
