@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -95,18 +96,22 @@ namespace {
 constexpr float kS = 4.1666665f;
 
 // A chunk of a plane z = 0.1 x (chunk-local) with one layer of ground
-// effect 5: kinds 0, 1, 2 and none, two per cell.
+// effect 5: kinds 0, 1, 2 and none, two per cell (effect 6: the same with
+// kind 0 in place of none).
 class DetailScatter : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::vector<GroundEffectTextureRec> effects(1);
-        std::memset(&effects[0], 0, sizeof effects[0]);
+        std::vector<GroundEffectTextureRec> effects(2);
+        std::memset(effects.data(), 0, sizeof(GroundEffectTextureRec) * effects.size());
         effects[0].m_ID = 5;
         effects[0].m_DoodadIdTags[0] = 0;
         effects[0].m_DoodadIdTags[1] = 1;
         effects[0].m_DoodadIdTags[2] = 2;
         effects[0].m_DoodadIdTags[3] = -1;
         effects[0].m_Density = 2;
+        effects[1] = effects[0];
+        effects[1].m_ID = 6;
+        effects[1].m_DoodadIdTags[3] = 0;
         std::vector<uint8_t> image = DBCImageOf(effects);
         char error[256];
         ASSERT_EQ(g_groundEffectTextureDB.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error),
@@ -186,7 +191,9 @@ protected:
 TEST_F(DetailScatter, DoodadsStandOnTheirCellsGround) {
     std::vector<CDetailDoodadInstAdd> adds = Scatter();
     ASSERT_FALSE(adds.empty());
-    EXPECT_LE(adds.size(), 16u * 2u);
+    // Sixteen cells of two doodads: cells 4k + 0 to 4k + 3 offer kinds
+    // (0, 1), (1, 2), (2, none) and (none, 0), of which 2 + 1 + 0 + 1 stay.
+    EXPECT_EQ(adds.size(), 16u);
     std::set<uint32_t> kinds;
     for (const CDetailDoodadInstAdd& a : adds) {
         EXPECT_NEAR(a.position.z, 0.1f * a.position.x, 1e-3f);
@@ -202,6 +209,20 @@ TEST_F(DetailScatter, DoodadsStandOnTheirCellsGround) {
     EXPECT_EQ(kinds, (std::set<uint32_t>{0, 1}));
     const CDetailDoodadInst* inst = m_chunk->detailDoodadInst;
     EXPECT_NE(inst->batches[0].kind, inst->batches[1].kind);
+
+    // A doodad of no kind still spends its two draws: with kind 0 in its
+    // place the same seed puts every other doodad where it was, plus eight.
+    m_layer.effectId = 6;
+    m_chunk->seed.SetSeed(77);
+    std::vector<CDetailDoodadInstAdd> filled = Scatter();
+    m_layer.effectId = 5;
+    EXPECT_EQ(filled.size(), 24u);
+    for (const CDetailDoodadInstAdd& a : adds) {
+        const bool found = std::any_of(filled.begin(), filled.end(), [&](const CDetailDoodadInstAdd& b) {
+            return b.kind == a.kind && b.position.x == a.position.x && b.position.y == a.position.y;
+        });
+        EXPECT_TRUE(found) << a.position.x << ", " << a.position.y;
+    }
 }
 
 TEST_F(DetailScatter, SameFirstScatterFromTheSeedAndAnotherAfterARelease) {

@@ -63,6 +63,8 @@ protected:
 }  // namespace
 
 TEST_F(MapObjReadTest, FixtureBuildingLoadsEveryRecord) {
+    m_desc.groups[0].wholeLiquid = 3;  // the porch is wholly under slime
+    Install(m_desc, kWmoFixtureName);
     CMapObj* obj = LoadAll(kWmoFixtureName);
     ASSERT_TRUE(obj->IsLoaded());
     ASSERT_FALSE(obj->LoadFailed()) << obj->loadError;
@@ -83,6 +85,11 @@ TEST_F(MapObjReadTest, FixtureBuildingLoadsEveryRecord) {
     const CMapObjGroup* hall = obj->GetGroup(1, 0);
     const CMapObjGroup* side = obj->GetGroup(2, 0);
     ASSERT_TRUE(porch && hall && side);
+    EXPECT_EQ(porch->groupId, 1u);
+    EXPECT_EQ(hall->groupId, 2u);
+    EXPECT_EQ(side->groupId, 3u);
+    EXPECT_EQ(porch->liquid, 3u);
+    EXPECT_EQ(hall->liquid, uint32_t(LIQUID_NONE));
     EXPECT_TRUE(SMOGroupIsExterior(porch->flags));
     EXPECT_EQ(porch->vertexDataSize, 32u * porch->vertices.size());
     EXPECT_EQ(hall->vertexDataSize, 36u * hall->vertices.size());
@@ -108,13 +115,34 @@ TEST_F(MapObjReadTest, StripsAndOverbrightFollowTheMapSwitches) {
         t.color = (t.polyFlags & 0x01) ? 0x40C08040u : 0x10C08040u;
     }
     Install(m_desc, kWmoFixtureName);
+    // The hall's strips differ from its lists: three strip indices fewer,
+    // the last strip batch three shorter and the first one moved on by three.
+    char hallName[300];
+    ASSERT_TRUE(MapObjGroupFileName(kWmoFixtureName, 1, hallName, sizeof hallName));
+    std::string& hallFile = mapobjtest::Files()[mapobjtest::Key(hallName)];
+    const size_t mori = ChunkData(hallFile, "MORI");
+    const uint32_t moriSize = QLoadU32(&hallFile[mori - 4]);
+    Put32(hallFile, mori - 4, moriSize - 6);
+    hallFile.erase(mori + moriSize - 6, 6);
+    const size_t morb = ChunkData(hallFile, "MORB");
+    const uint32_t runs = QLoadU32(&hallFile[morb - 4]) / 8;
+    ASSERT_GE(runs, 2u);
+    Put16(hallFile, morb + 8 * (runs - 1) + 4, uint16_t(QLoadU16(&hallFile[morb + 8 * (runs - 1) + 4]) - 3));
+    const uint32_t firstStart = QLoadU32(&hallFile[morb]) + 3;
+    const uint16_t firstCount = uint16_t(QLoadU16(&hallFile[morb + 4]) - 3);
+    Put32(hallFile, morb, firstStart);
+    Put16(hallFile, morb + 4, firstCount);
     CMapObj* obj = LoadAll(kWmoFixtureName);
-    const CMapObjGroup* hall = obj->GetGroup(1, 0);
+    CMapObjGroup* hall = obj->GetGroup(1, 0);
     ASSERT_TRUE(hall);
     EXPECT_EQ(hall->indexDataSize, 2u * hall->stripIndices.size());
+    EXPECT_EQ(hall->stripIndices.size() + 3, hall->indices.size());
     for (size_t b = 0; b < hall->batches.size(); ++b) {
         EXPECT_EQ(hall->batches[b].startIndex, hall->stripBatches[b].startIndex);
+        EXPECT_EQ(hall->batches[b].count, hall->stripBatches[b].count);
     }
+    EXPECT_EQ(hall->batches[0].startIndex, firstStart);
+    EXPECT_EQ(hall->batches[0].count, firstCount);
     // Polygons without flag 0x01 get opaque vertex colours; the floor
     // (flag 0x01) keeps the stored alpha.
     for (size_t i = 0; i < hall->polyList.size(); ++i) {
@@ -123,7 +151,69 @@ TEST_F(MapObjReadTest, StripsAndOverbrightFollowTheMapSwitches) {
             EXPECT_EQ(hall->colors[hall->indices[3 * i + k]].a(), alpha);
         }
     }
+
+    // Without strips the lists' batches and sizes stay.
+    CMapObj::enableTriangleStrips = false;
+    hall = obj->GetGroup(1, 1);
+    hall->Clear();
+    std::string error;
+    ASSERT_TRUE(MapObjParseGroup(*obj, *hall, reinterpret_cast<const uint8_t*>(hallFile.data()),
+                                 uint32_t(hallFile.size()), error))
+        << error;
+    EXPECT_EQ(hall->indexDataSize, 2u * hall->indices.size());
+    const std::string lists = WmoWriteGroup(m_desc, 1);
+    const size_t moba = ChunkData(lists, "MOBA");
+    EXPECT_EQ(hall->batches[0].startIndex, QLoadU32(&lists[moba + 12]));
+    EXPECT_EQ(hall->batches[0].count, QLoadU16(&lists[moba + 16]));
+    hall->Clear();
     CMapObj::Delete(obj);
+}
+
+// A group's batches load their materials' textures: the second only with
+// the first, none for a material without a first name, and each once for
+// every group that shares it.
+namespace {
+std::vector<std::string> g_loadedTextures;
+char g_textureHandles[16];
+HTEXTURE__* RecordTextureLoad(const char* name) {
+    g_loadedTextures.emplace_back(name);
+    return reinterpret_cast<HTEXTURE__*>(&g_textureHandles[g_loadedTextures.size() % 16]);
+}
+void IgnoreTextureClose(HTEXTURE__*) {}
+}  // namespace
+
+TEST_F(MapObjReadTest, GroupsLoadTheTexturesOfTheirBatchesMaterials) {
+    m_desc.materials[0].texture1 = "Tileset\\Fixture\\Rock.ztx";
+    m_desc.materials[0].texture2 = "Tileset\\Fixture\\Moss.ztx";
+    m_desc.materials[1].texture2 = "Tileset\\Fixture\\Bark.ztx";
+    m_desc.materials[2].texture1 = "Tileset\\Fixture\\Pane.ztx";
+    Install(m_desc, kWmoFixtureName);
+    MAPOBJTEXTUREFUNCS funcs;
+    funcs.load = RecordTextureLoad;
+    funcs.close = IgnoreTextureClose;
+    MapObjSetTextureFuncs(&funcs);
+    g_loadedTextures.clear();
+    CMapObj* obj = LoadAll(kWmoFixtureName);
+    ASSERT_TRUE(obj->IsAllLoaded());
+    std::vector<bool> used(obj->materials.size());
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        for (const SMOBatch& b : obj->GetGroup(i, 0)->batches) {
+            used[b.materialId] = true;
+        }
+    }
+    ASSERT_TRUE(used[0] && used[1] && used[2]);
+    EXPECT_EQ(g_loadedTextures, (std::vector<std::string>{"Tileset\\Fixture\\Rock.ztx", "Tileset\\Fixture\\Moss.ztx",
+                                                           "Tileset\\Fixture\\Pane.ztx"}))
+        << "in the order the batches meet them";
+    EXPECT_NE(obj->materials[0].tex1, nullptr);
+    EXPECT_NE(obj->materials[0].tex2, nullptr);
+    EXPECT_EQ(obj->materials[1].tex1, nullptr);
+    EXPECT_EQ(obj->materials[1].tex2, nullptr);
+    EXPECT_NE(obj->materials[2].tex1, nullptr);
+    EXPECT_EQ(obj->materials[2].tex2, nullptr);
+    CMapObj::Delete(obj);
+    CMapObj::ClearCache(0);
+    MapObjSetTextureFuncs(nullptr);
 }
 
 TEST_F(MapObjReadTest, GroupFileNamesAndDoodadSets) {
@@ -264,6 +354,26 @@ TEST_F(MapObjReadTest, BadGroupFilesAreRefused) {
     std::string error;
     EXPECT_TRUE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(good.data()), uint32_t(good.size()), error))
         << error;
+    g->Clear();
+
+    // Flag 0x400 brings four chunks before the vertex colours that are
+    // passed over whatever they hold.
+    std::string mpb = good;
+    Put32(mpb, 20 + 8, QLoadU32(&mpb[20 + 8]) | 0x400);
+    std::string skipped;
+    for (uint32_t tag : {QFourCC("MPBV"), QFourCC("MPBP"), QFourCC("MPBI"), QFourCC("MPBG")}) {
+        std::string chunk(8, '\0');
+        Put32(chunk, 0, tag);
+        Put32(chunk, 4, 6);
+        skipped += chunk + std::string("\xFF\xFF\xFF\xFF\x01\x02", 6);
+    }
+    mpb.insert(ChunkData(mpb, "MOCV") - 8, skipped);
+    ASSERT_TRUE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(mpb.data()), uint32_t(mpb.size()), error))
+        << error;
+    EXPECT_FALSE(g->colors.empty());
+    g->Clear();
+    Put32(mpb, ChunkData(mpb, "MPBI") - 8, QFourCC("MPBX"));
+    EXPECT_FALSE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(mpb.data()), uint32_t(mpb.size()), error));
     g->Clear();
 
     // Through the cache a bad group fails alone, with a message, and is not

@@ -165,6 +165,8 @@ TEST_F(MapQueryTest, SegmentsMatchTheBruteForceLoop) {
     std::mt19937 rng(21);
     std::uniform_real_distribution<float> off(-30.0f, 30.0f), h(-5.0f, 12.0f);
     int buildingHits = 0;
+    C3Segment floorSeg;
+    float floorT = 1.0f;
     for (int i = 0; i < 200; ++i) {
         C3Vector a = kBuilding + C3Vector(off(rng), off(rng), h(rng));
         C3Vector b = (i % 3 == 0) ? a - C3Vector(0.0f, 0.0f, 20.0f) : kBuilding + C3Vector(off(rng), off(rng), h(rng));
@@ -195,9 +197,35 @@ TEST_F(MapQueryTest, SegmentsMatchTheBruteForceLoop) {
         if (CMapQuery::VectorIntersectMapObjs(a, b, 0x111, 0, &fm, &poly, &obj, &def)) {
             ++buildingHits;
             EXPECT_EQ(def, s_def);
+            float ground = 1.0f;
+            C4Plane below;
+            CMapQuery::GetFacet(seg, ground, below, 0x100);
+            if (i % 3 == 0 && buildingHits < 100 && std::fabs(t - fm) < 1e-4f && ground > fm + 0.01f) {
+                buildingHits += 100;  // the first vertical one through a floor above the ground
+                floorSeg = seg;
+                floorT = fm;
+            }
         }
     }
-    EXPECT_GT(buildingHits, 10);
+    EXPECT_GT(buildingHits, 110);
+
+    // A building whose collision is off is passed through to what lies
+    // beyond it; a segment shorter than a hundredth of a yard meets nothing.
+    float t = 1.0f, beyond = 1.0f;
+    C4Plane plane;
+    const bool ground = CMapQuery::GetFacet(floorSeg, beyond, plane, 0x100);
+    s_def->flags |= CMapBaseObj::Flag_NoCollision;
+    EXPECT_EQ(CMapQuery::GetFacet(floorSeg, t, plane, 0x111), ground);
+    s_def->flags &= ~uint32_t(CMapBaseObj::Flag_NoCollision);
+    EXPECT_EQ(t, beyond);
+    EXPECT_NE(t, floorT);
+    const C3Vector at = floorSeg.Point(floorT);
+    const C3Vector step = floorSeg.Direction() * (0.004f / floorSeg.Direction().Mag());
+    t = 1.0f;
+    EXPECT_FALSE(CMapQuery::GetFacet(C3Segment(at - step, at + step), t, plane, 0x111));
+    EXPECT_EQ(t, 1.0f);
+    t = 1.0f;
+    EXPECT_TRUE(CMapQuery::GetFacet(C3Segment(at - step * 5.0f, at + step * 5.0f), t, plane, 0x111));
 }
 
 TEST_F(MapQueryTest, BoxFacetsMatchTheBruteForceLoop) {

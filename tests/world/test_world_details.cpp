@@ -139,7 +139,9 @@ TEST_F(WorldDetails, AMissingModelKeepsItsKindHidden) {
 }
 
 // A vertex buffer whose contents the device dropped is filled again at the
-// next draw, and one that is still valid is left as it is.
+// next draw, and one that is still valid is left as it is. Each doodad's
+// vertices are the model's moved to it, lit by its ground's normal, and
+// grey when it stands in shadow.
 TEST_F(WorldDetails, AnInvalidatedBatchBufferIsRefilledAtTheNextDraw) {
     Effect(5);
     Frames(3);
@@ -151,10 +153,30 @@ TEST_F(WorldDetails, AnInvalidatedBatchBufferIsRefilledAtTheNextDraw) {
     }
     ASSERT_NE(batch, nullptr);
     ASSERT_TRUE(GxBufValid(batch->vertexBuf));
+    ASSERT_GE(batch->adds.size(), 2u);
+    batch->adds[0].shadowed = 1;
+    batch->adds[1].shadowed = 0;
+    batch->adds[1].plane.n = C3Vector(0.6f, 0.0f, 0.8f);
     GxBufInvalidate(batch->vertexBuf);
     batch->Render();
     EXPECT_TRUE(GxBufValid(batch->vertexBuf)) << "refilled";
     EXPECT_TRUE(GxBufValid(batch->indexBuf));
+
+    const uint8_t* v = static_cast<const uint8_t*>(GxBufLock(batch->vertexBuf));
+    ASSERT_NE(v, nullptr);
+    const uint32_t perModel = 4;  // the fixture quad
+    for (uint32_t k = 0; k < 2; ++k) {
+        const CDetailDoodadInstAdd& a = batch->adds[k];
+        for (uint32_t i = 0; i < perModel; ++i) {
+            const uint8_t* r = v + 36 * (k * perModel + i);
+            EXPECT_FLOAT_EQ(QLoadF32(r + 0), a.position.x + float(i & 1));
+            EXPECT_FLOAT_EQ(QLoadF32(r + 8), a.position.z + float(i >> 1));
+            EXPECT_FLOAT_EQ(QLoadF32(r + 12), a.plane.n.x);
+            EXPECT_FLOAT_EQ(QLoadF32(r + 20), a.plane.n.z);
+            EXPECT_EQ(QLoadU32(r + 24), k == 0 ? 0xFFC0C0C0u : 0xFFFFFFFFu);
+        }
+    }
+    GxBufUnlock(batch->vertexBuf, 0);
 }
 
 // A chunk that stays out of the view gives back its vertex and index
