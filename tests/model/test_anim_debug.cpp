@@ -123,6 +123,15 @@ TEST_F(AnimDebugTest, GeneratorsAppendAfterWhatTheArraysHold) {
     EXPECT_EQ(a.positions[90], C3Vector(-2, -1, 1));
     EXPECT_EQ(a.positions[93], C3Vector(2, 1, 1));
     EXPECT_EQ(a.normals[91], C3Vector(0, 0, 1));
+
+    // A second cylinder after all of that: its batch starts at the indices
+    // and spans the vertices it added.
+    ASSERT_EQ(CreateCylinderGeometry(bottom, top, 0.5f, a.positions, a.normals, a.uvs, a.indices, a.batches), 1);
+    ASSERT_EQ(a.batches.Count(), 3u);
+    EXPECT_EQ(a.batches[2].m_firstIndex, 234u);
+    EXPECT_EQ(a.batches[2].m_minVertex, 94);
+    EXPECT_EQ(a.batches[2].m_maxVertex, 159);
+    EXPECT_EQ(a.indices[234 + 2], 94);  // first cap triangle ends on the b centre
 }
 
 // Cylinders without a usable axis: coincident ends give nothing; an axis
