@@ -677,6 +677,9 @@ TEST_F(BodyTexture, CustomisationSetters) {
     component->SetHairColor(1, false);
     EXPECT_EQ(component->VariationImage(VARIATION_FACIAL_HAIR, 0), nullptr);
     EXPECT_NE(component->VariationImage(VARIATION_FACIAL_HAIR, 1), nullptr);
+    component->SetBeardStyle(1, false);  // the record count: taken, the geosets stay
+    EXPECT_EQ(component->Data().facialHair, 1);
+    EXPECT_EQ(component->Data().geosets[2], 202);
 
     component->SetHairStyle(1);
     EXPECT_EQ(component->Data().hairStyle, 1);
