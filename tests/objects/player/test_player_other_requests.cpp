@@ -162,6 +162,14 @@ TEST_F(PlayerOther, AResurrectionOfferOpensForTheDeadOnly) {
     // A short offer changes nothing.
     Deliver(OnResurrectRequest, 345, Msg().U64(kAlly));
     EXPECT_EQ(PlayerResurrectOfferer(), kStranger);
+    // An offerer whose name the server does not know withdraws the offer.
+    constexpr uint64_t kNobody = 0x0000000000000E07ull;
+    Deliver(OnResurrectRequest, 345, Msg().U64(kNobody).U8(1));
+    EXPECT_EQ(PlayerResurrectOfferer(), kNobody);
+    g_nameDBCache.DenyItem(kNobody);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(PlayerResurrectOfferer(), 0u);
+    EXPECT_EQ(ResurrectHasSickness(), 0);
 }
 
 TEST_F(PlayerOther, MirrorTimersNameTheirKind) {
@@ -284,6 +292,9 @@ TEST_F(AttackCommand, RefusalsComeInTheirOrder) {
         {"pacified", {{"UNIT_FIELD_FLAGS", 0x20008}}, {}, kBoar, 0, {E(ERR_ATTACK_PACIFIED)}},
         {"fleeing", {{"UNIT_FIELD_FLAGS", 0x800008}}, {}, kBoar, 0, {E(ERR_ATTACK_FLEEING)}},
         {"confused", {{"UNIT_FIELD_FLAGS", 0x400008}}, {}, kBoar, 0, {E(ERR_ATTACK_CONFUSED)}},
+        {"stunned and pacified", {{"UNIT_FIELD_FLAGS", 0x60008}}, {}, kBoar, 0, {E(ERR_ATTACK_STUNNED)}},
+        {"pacified and fleeing", {{"UNIT_FIELD_FLAGS", 0x820008}}, {}, kBoar, 0, {E(ERR_ATTACK_PACIFIED)}},
+        {"fleeing and confused", {{"UNIT_FIELD_FLAGS", 0xC00008}}, {}, kBoar, 0, {E(ERR_ATTACK_FLEEING)}},
         {"no target", {}, {}, 0, 0, {"nearestEnemy", E(ERR_NO_ATTACK_TARGET)}},
         {"a dead target", {}, {{"UNIT_FIELD_HEALTH", 0}}, kBoar, 0, {E(ERR_INVALID_ATTACK_TARGET)}},
     };
