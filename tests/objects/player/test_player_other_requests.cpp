@@ -329,6 +329,16 @@ TEST_F(AttackCommand, RefusalsComeInTheirOrder) {
     EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
     EXPECT_EQ(Hero()->OnAttackIconPressed(), 0);
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    // A friendly locked target (a player-controlled unit of nobody's) gives
+    // way to the nearest enemy.
+    Change(combattest::kWolf, 3, {{"UNIT_FIELD_FLAGS", 0x8}});
+    ASSERT_GT(static_cast<CGUnit_C*>(OBJECT_PTR(combattest::kWolf))->UnitReaction(Hero()), 3);
+    m_ui.locked = combattest::kWolf;
+    m_ui.lines.clear();
+    EXPECT_EQ(Hero()->OnAttackIconPressed(), 1);
+    EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
+    EXPECT_EQ(m_ui.Matching("nearestEnemy").size(), 1u);
+    EXPECT_EQ(Hero()->OnAttackIconPressed(), 0);
 }
 
 class Soulstone : public itemtest::ItemWorld {};
