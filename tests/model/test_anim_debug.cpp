@@ -71,6 +71,8 @@ TEST_F(AnimDebugTest, GeneratorsAppendAfterWhatTheArraysHold) {
     EXPECT_NEAR(a.normals[40].Mag(), 1.0f, 1e-5f);
     const uint16_t firstCap[3] = {2, 1, 0};
     EXPECT_EQ(std::memcmp(a.indices.Ptr(), firstCap, sizeof firstCap), 0);
+    const uint16_t firstCapAtA[3] = {17, 18, 19};
+    EXPECT_EQ(std::memcmp(a.indices.Ptr() + 48, firstCapAtA, sizeof firstCapAtA), 0);
     const uint16_t firstSide[6] = {51, 50, 34, 35, 51, 34};
     EXPECT_EQ(std::memcmp(a.indices.Ptr() + 96, firstSide, sizeof firstSide), 0);
 
@@ -82,24 +84,30 @@ TEST_F(AnimDebugTest, GeneratorsAppendAfterWhatTheArraysHold) {
     ASSERT_EQ(a.indices.Count(), 228u);
     const uint16_t firstFace[6] = {78, 84, 66, 66, 84, 72};  // minimum x, offset by 66
     EXPECT_EQ(std::memcmp(a.indices.Ptr() + 192, firstFace, sizeof firstFace), 0);
+    const uint16_t lastFace[6] = {83, 89, 80, 80, 89, 86};  // maximum z
+    EXPECT_EQ(std::memcmp(a.indices.Ptr() + 222, lastFace, sizeof lastFace), 0);
     for (uint32_t i = 192; i < 228; ++i) {
         EXPECT_GE(a.indices[i], 66);
         EXPECT_LE(a.indices[i], 89);
     }
-    // Corner 5 (x max, y min, z max) three times, one normal per face.
+    // Corners 5 (x max, y min, z max) and 2 (x min, y max, z min), each
+    // three times, one normal per face.
     const struct {
-        uint32_t k;
-        C3Vector normal;
+        uint32_t c, k;
+        C3Vector position, normal;
         C2Vector uv;
-    } corner5[3] = {{0, C3Vector(1, 0, 0), C2Vector(0, 0)},
-                    {1, C3Vector(0, -1, 0), C2Vector(1, 0)},
-                    {2, C3Vector(0, 0, 1), C2Vector(0, 1)}};
-    for (const auto& c : corner5) {
-        uint32_t v = 66 + 15 + c.k;
-        EXPECT_EQ(a.positions[v], C3Vector(1, -2, 3)) << c.k;
-        EXPECT_EQ(a.normals[v], c.normal) << c.k;
-        EXPECT_EQ(a.uvs[v].x, c.uv.x) << c.k;
-        EXPECT_EQ(a.uvs[v].y, c.uv.y) << c.k;
+    } corners[6] = {{5, 0, C3Vector(1, -2, 3), C3Vector(1, 0, 0), C2Vector(0, 0)},
+                    {5, 1, C3Vector(1, -2, 3), C3Vector(0, -1, 0), C2Vector(1, 0)},
+                    {5, 2, C3Vector(1, -2, 3), C3Vector(0, 0, 1), C2Vector(0, 1)},
+                    {2, 0, C3Vector(-1, 2, -3), C3Vector(-1, 0, 0), C2Vector(1, 1)},
+                    {2, 1, C3Vector(-1, 2, -3), C3Vector(0, 1, 0), C2Vector(1, 1)},
+                    {2, 2, C3Vector(-1, 2, -3), C3Vector(0, 0, -1), C2Vector(1, 0)}};
+    for (const auto& c : corners) {
+        uint32_t v = 66 + 3 * c.c + c.k;
+        EXPECT_EQ(a.positions[v], c.position) << c.c << " " << c.k;
+        EXPECT_EQ(a.normals[v], c.normal) << c.c << " " << c.k;
+        EXPECT_EQ(a.uvs[v].x, c.uv.x) << c.c << " " << c.k;
+        EXPECT_EQ(a.uvs[v].y, c.uv.y) << c.c << " " << c.k;
     }
 
     CreatePlanarQuadGeometry(C3Vector(0, 0, 1), 4.0f, 2.0f, a.positions, a.normals, a.uvs, a.indices, a.batches);
@@ -115,6 +123,15 @@ TEST_F(AnimDebugTest, GeneratorsAppendAfterWhatTheArraysHold) {
     EXPECT_EQ(a.positions[90], C3Vector(-2, -1, 1));
     EXPECT_EQ(a.positions[93], C3Vector(2, 1, 1));
     EXPECT_EQ(a.normals[91], C3Vector(0, 0, 1));
+
+    // A second cylinder after all of that: its batch starts at the indices
+    // and spans the vertices it added.
+    ASSERT_EQ(CreateCylinderGeometry(bottom, top, 0.5f, a.positions, a.normals, a.uvs, a.indices, a.batches), 1);
+    ASSERT_EQ(a.batches.Count(), 3u);
+    EXPECT_EQ(a.batches[2].m_firstIndex, 234u);
+    EXPECT_EQ(a.batches[2].m_minVertex, 94);
+    EXPECT_EQ(a.batches[2].m_maxVertex, 159);
+    EXPECT_EQ(a.indices[234 + 2], 94);  // first cap triangle ends on the b centre
 }
 
 // Cylinders without a usable axis: coincident ends give nothing; an axis
@@ -153,7 +170,9 @@ TEST_F(AnimDebugTest, BoxModels) {
     EXPECT_EQ(shared->m_geosets[0].numVertices, 24u);
     EXPECT_EQ(shared->m_geosets[0].numPrimitiveIndices, 36u);
     auto* simple = static_cast<CModelSimple*>(data);
-    EXPECT_NE(simple->m_textures[0].m_texture, nullptr);
+    HTEXTURE__* cyan = TextureCreateSolid(CImVector(0x7F00FFFFu), nullptr);
+    EXPECT_EQ(simple->m_textures[0].m_texture, cyan);  // solid textures are shared by colour
+    HandleClose(reinterpret_cast<HOBJECT__*>(cyan));
 
     HTEXTURE__* texture = TextureCreateSolid(CImVector(0xFF00FF00u), nullptr);
     ASSERT_NE(texture, nullptr);
@@ -168,6 +187,10 @@ TEST_F(AnimDebugTest, BoxModels) {
     ASSERT_EQ(m_device.draws.size(), 1u);
     EXPECT_EQ(m_device.draws[0].blend, GxBlend_Alpha);
     EXPECT_EQ(m_device.draws[0].batch.m_count, 36);
+    EXPECT_EQ(m_device.draws[0].culling, 0);  // a see-through box shows its far faces too
+    AnimateAndRender(textured, placement);
+    ASSERT_EQ(m_device.draws.size(), 1u);
+    EXPECT_NE(m_device.draws[0].culling, 0);
     ModelHandleClose(textured);
     ModelHandleClose(plain);
     EXPECT_EQ(ModelLiveCount(), 0u);

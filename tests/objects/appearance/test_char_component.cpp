@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/build/Model.h"
 #include "objects/CharFixture.h"
 
 namespace {
@@ -579,6 +580,128 @@ TEST_F(BodyTexture, GuildDesignOverTheTabard) {
     }
     EXPECT_EQ(component->SectionImage(SECTION_TU, 0), shirt);
     CCharacterComponent::FreeComponent(component);
+}
+
+}  // namespace
+
+namespace {
+
+using chartest::Section;
+
+// The model texture in a replaceable slot, by name ("" when empty).
+std::string SlotName(HMODEL__* model, uint32_t replaceable) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data)) {
+        return "<no model>";
+    }
+    auto find = [replaceable](auto& textures) -> std::string {
+        for (uint32_t i = 0; i < textures.Count(); ++i) {
+            if (textures[i].m_replaceableId == replaceable) {
+                return textures[i].m_texture != nullptr ? TextureObject(textures[i].m_texture)->name : "";
+            }
+        }
+        return "<no slot>";
+    };
+    return data->IsComplex() ? find(static_cast<CModelComplex*>(data)->m_textures)
+                             : find(static_cast<CModelSimple*>(data)->m_textures);
+}
+
+// The customisation setters on a race without foot images whose bald male
+// style wears style 1's hair texture: the model's hair and skin-extra slots,
+// the hair geoset, facial hair following the hair colour, beard styles up to
+// the record count, and the one section an image load marks.
+TEST_F(BodyTexture, CustomisationSetters) {
+    {
+        std::string quad = chartest::QuadModel(6);
+        const size_t at = quad.find("texture 6 - 0\n");
+        ASSERT_NE(at, std::string::npos);
+        quad.insert(at, "texture 1 - 0\ntexture 8 - 0\n");
+        chartest::PutModel(s_dir->Path() + "/", "Character/SlotQuad.mdx", quad);
+        QFile::RebuildHash();
+    }
+    ChrRacesRec race{};
+    race.m_ID = kRace;
+    race.m_ClientPrefix = "Fw";
+    race.m_Flags = 0x2 | 0x8;
+    race.m_MaleDisplayID = chartest::kPlayerDisplay;
+    Reload(g_chrRacesDB, {race});
+    Reload(g_charSectionsDB,
+           {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "Char\\Skin1.ztx", ""),
+            Section(2, 2, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
+            Section(3, 2, 0, 1, "", "Char\\FaceUpper.ztx", ""),  // no lower image in colour 1
+            Section(4, 3, 0, 0, "", "", ""), Section(5, 3, 0, 1, "", "", ""),
+            Section(6, 3, 1, 0, "Char\\HairStyle0.ztx", "Char\\ScalpLower.ztx", ""),
+            Section(7, 3, 1, 1, "Char\\HairStyle0.ztx", "Char\\ScalpLower.ztx", "")});
+    CharHairGeosetsRec hair{};
+    hair.m_ID = 1;
+    hair.m_RaceID = kRace;
+    hair.m_VariationID = 1;
+    hair.m_GeosetID = 7;
+    Reload(g_charHairGeosetsDB, {hair});
+    CharacterFacialHairStylesRec beard{};
+    beard.m_RaceID = kRace;
+    beard.m_Geoset[0] = 1;
+    beard.m_Geoset[2] = 2;
+    Reload(g_characterFacialHairStylesDB, {beard});
+    CCharacterComponent::Destroy();
+    ASSERT_EQ(CCharacterComponent::Initialize(), 1);
+
+    CStatus status;
+    CModelCreate create = {};
+    create.loadFlags = MODEL_LOAD_BLOCKING;
+    HMODEL__* model = ModelCreate("Character\\SlotQuad.mdx", &create, &status);
+    ASSERT_NE(model, nullptr);
+    ModelWaitForLoad(model, 0);
+    CCharacterComponent* component = CCharacterComponent::AllocComponent();
+    ComponentData data;
+    data.race = kRace;
+    data.hModel = model;
+    data.facialHair = 1;  // the record count: taken, but no record to follow
+    ASSERT_EQ(component->Init(&data), 1);
+    EXPECT_EQ(component->Data().facialHair, 1);
+    EXPECT_EQ(component->Data().geosets[1], 101);
+    EXPECT_EQ(SlotName(model, 8), "Char\\Skin1.ztx");
+    EXPECT_EQ(SlotName(model, 6), "Char\\HairStyle0.ztx");  // style 1's, style 0 having none
+    EXPECT_EQ(component->Data().geosets[0], 1);
+    component->SetBeardStyle(2, true);  // past the count: ignored
+    EXPECT_EQ(component->Data().facialHair, 1);
+
+    // A beard on the bald style puts style 1's hair texture on.
+    ModelReplaceTexture(model, 6, nullptr, 0);
+    component->SetBeardStyle(0, true);
+    EXPECT_EQ(component->Data().geosets[1], 101);
+    EXPECT_EQ(component->Data().geosets[2], 202);
+    EXPECT_EQ(component->Data().geosets[3], 300);
+    EXPECT_EQ(SlotName(model, 6), "Char\\HairStyle0.ztx");
+    EXPECT_NE(component->VariationImage(VARIATION_FACIAL_HAIR, 0), nullptr);
+    component->SetHairColor(1, false);
+    EXPECT_EQ(component->VariationImage(VARIATION_FACIAL_HAIR, 0), nullptr);
+    EXPECT_NE(component->VariationImage(VARIATION_FACIAL_HAIR, 1), nullptr);
+    component->SetBeardStyle(1, false);  // the record count: taken, the geosets stay
+    EXPECT_EQ(component->Data().facialHair, 1);
+    EXPECT_EQ(component->Data().geosets[2], 202);
+
+    component->SetHairStyle(1);
+    EXPECT_EQ(component->Data().hairStyle, 1);
+    EXPECT_EQ(component->Data().geosets[0], 7);
+    component->SetHairStyle(0);
+    EXPECT_EQ(component->Data().geosets[0], 1);
+
+    ASSERT_EQ(component->RenderPrep(1), 1);
+    EXPECT_EQ(component->DirtySections() & 0x3FF, 0u);
+    component->LoadBaseVariation(VARIATION_FACIAL_HAIR, 1, 0, 0, SECTION_HU);
+    EXPECT_EQ(component->DirtySections() & 0x3FF, 1u << SECTION_HU);
+
+    component->AddItem(ITEMSLOT_BOOTS, chartest::kBoots);
+    EXPECT_NE(component->SectionImage(SECTION_LL, 3), nullptr);
+    for (int32_t layer = 0; layer < 7; ++layer) {
+        EXPECT_EQ(component->SectionImage(SECTION_FO, layer), nullptr) << layer;
+    }
+    CCharacterComponent::FreeComponent(component);
+
+    CCharacterComponent::Destroy();
+    LoadTables();
+    ASSERT_EQ(CCharacterComponent::Initialize(), 1);
 }
 
 }  // namespace

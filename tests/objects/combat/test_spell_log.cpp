@@ -6,6 +6,7 @@
 // reaching its combat-log line; counts that promise more
 // than the message holds change nothing; the timed misses are capped.
 
+#include "base/Bytes.h"
 #include "objects/CombatWorld.h"
 #include "objects/UnitAnimFixture.h"
 
@@ -268,6 +269,12 @@ TEST_F(SpellLog, DamageTextOverTheTarget) {
     EXPECT_TRUE(m_ui.Matching("feedback").empty());
     Hero()->OnSequenceChanged(0);
     EXPECT_EQ(m_ui.Matching("spellmiss"), std::vector<std::string>{"spellmiss 711 5"});
+    EXPECT_EQ(m_ui.Matching("feedback"), std::vector<std::string>{"feedback 711 13 0 0x0"});
+    // So does the moment its attacking animation strikes.
+    m_ui.lines.clear();
+    Log(OnSpellNonMeleeDamageLog, objwrite::SpellDamageBytes(first));
+    EXPECT_TRUE(m_ui.Matching("feedback").empty());
+    Hero()->HandleCombatAnimEvent("", QFourCCLE("$CAH"), Hero()->GetPosition(), 0);
     EXPECT_EQ(m_ui.Matching("feedback"), std::vector<std::string>{"feedback 711 13 0 0x0"});
 }
 

@@ -162,6 +162,14 @@ TEST_F(PlayerOther, AResurrectionOfferOpensForTheDeadOnly) {
     // A short offer changes nothing.
     Deliver(OnResurrectRequest, 345, Msg().U64(kAlly));
     EXPECT_EQ(PlayerResurrectOfferer(), kStranger);
+    // An offerer whose name the server does not know withdraws the offer.
+    constexpr uint64_t kNobody = 0x0000000000000E07ull;
+    Deliver(OnResurrectRequest, 345, Msg().U64(kNobody).U8(1));
+    EXPECT_EQ(PlayerResurrectOfferer(), kNobody);
+    g_nameDBCache.DenyItem(kNobody);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(PlayerResurrectOfferer(), 0u);
+    EXPECT_EQ(ResurrectHasSickness(), 0);
 }
 
 TEST_F(PlayerOther, MirrorTimersNameTheirKind) {
@@ -284,6 +292,9 @@ TEST_F(AttackCommand, RefusalsComeInTheirOrder) {
         {"pacified", {{"UNIT_FIELD_FLAGS", 0x20008}}, {}, kBoar, 0, {E(ERR_ATTACK_PACIFIED)}},
         {"fleeing", {{"UNIT_FIELD_FLAGS", 0x800008}}, {}, kBoar, 0, {E(ERR_ATTACK_FLEEING)}},
         {"confused", {{"UNIT_FIELD_FLAGS", 0x400008}}, {}, kBoar, 0, {E(ERR_ATTACK_CONFUSED)}},
+        {"stunned and pacified", {{"UNIT_FIELD_FLAGS", 0x60008}}, {}, kBoar, 0, {E(ERR_ATTACK_STUNNED)}},
+        {"pacified and fleeing", {{"UNIT_FIELD_FLAGS", 0x820008}}, {}, kBoar, 0, {E(ERR_ATTACK_PACIFIED)}},
+        {"fleeing and confused", {{"UNIT_FIELD_FLAGS", 0xC00008}}, {}, kBoar, 0, {E(ERR_ATTACK_FLEEING)}},
         {"no target", {}, {}, 0, 0, {"nearestEnemy", E(ERR_NO_ATTACK_TARGET)}},
         {"a dead target", {}, {{"UNIT_FIELD_HEALTH", 0}}, kBoar, 0, {E(ERR_INVALID_ATTACK_TARGET)}},
     };
@@ -318,6 +329,16 @@ TEST_F(AttackCommand, RefusalsComeInTheirOrder) {
     EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
     EXPECT_EQ(Hero()->OnAttackIconPressed(), 0);
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    // A friendly locked target (a player-controlled unit of nobody's) gives
+    // way to the nearest enemy.
+    Change(combattest::kWolf, 3, {{"UNIT_FIELD_FLAGS", 0x8}});
+    ASSERT_GT(static_cast<CGUnit_C*>(OBJECT_PTR(combattest::kWolf))->UnitReaction(Hero()), 3);
+    m_ui.locked = combattest::kWolf;
+    m_ui.lines.clear();
+    EXPECT_EQ(Hero()->OnAttackIconPressed(), 1);
+    EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
+    EXPECT_EQ(m_ui.Matching("nearestEnemy").size(), 1u);
+    EXPECT_EQ(Hero()->OnAttackIconPressed(), 0);
 }
 
 class Soulstone : public itemtest::ItemWorld {};

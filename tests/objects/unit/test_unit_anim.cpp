@@ -3,9 +3,11 @@
 // fallback chain maps it to one the model has, priorities decide which
 // bones take it; stand states, death, mounts, emote queues and anim ends.
 
+#include <algorithm>
 #include <cstring>
 
 #include "objects/UnitAnimFixture.h"
+#include "objects/player/PlayerServices.h"
 #include "objects/unit/UnitAnim.h"
 
 using namespace unitanim_test;
@@ -895,3 +897,33 @@ TEST_F(UnitAnim, AMountCarriesTheScaleAndGivesBackTheAuras) {
 }
 
 }  // namespace
+
+// An emote from the server plays on a unit that stands on dry ground; a
+// unit in stand state 3 or swimming keeps its pose.
+TEST_F(UnitAnim, ServerEmotesPassOverSleepersAndSwimmers) {
+    struct Case {
+        const char* name;
+        uint32_t bytes1, moveFlags;
+        bool plays;
+    } cases[] = {
+        {"standing", 0, 0, true},
+        {"stand state 3", 3, 0, false},
+        {"swimming", 0, MOVEFLAG_SWIMMING, false},
+    };
+    uint64_t guid = kBoar + 0x40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGUnit_C* unit = Make(++guid, 3, kSplit);
+        ASSERT_NE(unit, nullptr);
+        unit->m_unit[UNIT_FIELD_BYTES_1] = c.bytes1;
+        unit->m_move.m_moveFlags = c.moveFlags;
+        uint8_t body[12];
+        const int32_t bow = 2;
+        std::memcpy(body, &bow, 4);
+        std::memcpy(body + 4, &guid, 8);
+        CDataStore msg(body, sizeof body);
+        EXPECT_EQ(OnPlayEmote(nullptr, 257, 0, &msg), 1);
+        const std::vector<int32_t> anims = Anims(unit);
+        EXPECT_EQ(std::count(anims.begin(), anims.end(), 66) > 0, c.plays);
+    }
+}
