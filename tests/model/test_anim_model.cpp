@@ -1495,6 +1495,7 @@ TEST_F(AnimModelTest, APassWritesBackAlphasHitShapesAndAsksTheHandsAgain) {
     EXPECT_FLOAT_EQ(heldData->m_transform.m30, 5.0f);
     ModelHandleClose(held);
     ModelHandleClose(parent);
+    GxuLightShutdown();  // the box's light
 }
 
 // A layer's texture-id key moves it to the slot it names, unless that slot

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../gx/GxFixture.h"
+#include "archive/QFile.h"
 #include "screen/Screen.h"
 
 namespace {
@@ -226,6 +227,7 @@ TEST_F(GxDeviceTest, PaintsPassTheIdleTimeSinceThePreviousPaint) {
     EventDoMessageLoop();
     EventDestroy();
     OsInputSetSource(nullptr);
+    QFile::Destroy();  // the file table the screen's start read
     ASSERT_EQ(s_elapsed.size(), 2u);
     EXPECT_GT(s_elapsed[0], 0.0f);
     EXPECT_EQ(s_elapsed[1], 0.0f);

@@ -9,6 +9,7 @@
 
 #include "TexTestUtil.h"
 #include "base/Quarn.h"
+#include "textures/TextureCache.h"
 #include "textures/Textures.h"
 
 using NVeltrax::C2iVector;
@@ -135,6 +136,7 @@ TEST(MipBits, SmallSixteenBitChainsAreParkedByClassAndReusedOldestFirst) {
     for (auto& [bits, c] : taken) {
         QFREE(bits);
     }
+    TextureCacheDestroy();  // the records the parked chains were kept in
 }
 
 TEST(Mips, AlphaWeightedShrink) {

@@ -409,6 +409,8 @@ TEST_F(PlayerFields, TheGhostTakesTheDeathLightAndSky) {
     DayNightUpdateLighting();
     EXPECT_FALSE(DayNightFogFxLerp(&lerp));
     DayNightDestroy();
+    ConsoleCommandDestroy();  // the sky commands and settings the lighting's start registered
+    CVar::Destroy();
     dn->clockSeconds = started;
     DayNightFogFX(0.0f, CImVector());
 }

@@ -433,6 +433,7 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
     Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 45}});
     EXPECT_EQ(m_ui.Matching("plateflash").size(), 1u) << "healed: no flash";
     Unit(kBoar)->NamePlateRelease();
+    CGUnit_C::NamePlateShutdown();
     // A unit that is not the mover dies and lives without the input control.
     m_ui.lines.clear();
     Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 0}});
