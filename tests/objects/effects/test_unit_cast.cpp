@@ -81,14 +81,21 @@ TEST_F(UnitCast, TheEndOfACastTakesItsVisualsAwayUnlessItsAnimationMayFinish) {
         int32_t spell;
         uint8_t reason;
         bool held;  // the cast animation keeps playing
+        bool stillChannelKit = false;  // the channel kit has no animation (-1)
     };
     const Case cases[] = {
-        {kFrostBolt, 0, true},   // completed, the spell lets it finish, its channel kit animates
-        {kFrostBolt, 1, false},  // interrupted
-        {kBlessing, 0, false},   // completed, but the spell does not let it finish
+        {kFrostBolt, 0, true},          // completed, the spell lets it finish, its channel kit animates
+        {kFrostBolt, 1, false},         // interrupted
+        {kBlessing, 0, false},          // completed, but the spell does not let it finish
+        {kFrostBolt, 0, false, true},   // completed and let finish, but the channel kit does not animate
     };
+    auto* channel = const_cast<SpellVisualKitRec*>(g_spellVisualKitDB.GetRecord(
+        g_spellVisualDB.GetRecord(g_spellDB.GetRecord(kFrostBolt)->m_SpellVisualID)->m_ChannelKit));
+    ASSERT_NE(channel, nullptr);
+    const int32_t channelAnim = channel->m_AnimID;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spell * 10 + c.reason);
+        channel->m_AnimID = c.stillChannelKit ? -1 : channelAnim;
         m_mage->StartSpellFizzleTimer(c.spell, 2500);
         m_mage->PlayCastVisual(true, c.spell, Kit(kBoltPrecast));
         ASSERT_EQ(m_mage->m_castingSpell, c.spell);
@@ -113,6 +120,7 @@ TEST_F(UnitCast, TheEndOfACastTakesItsVisualsAwayUnlessItsAnimationMayFinish) {
         m_mage->m_castAnim = -1;
         m_mage->PlayMovementAnim();
     }
+    channel->m_AnimID = channelAnim;
 }
 
 TEST_F(UnitCast, ASecondCastEndsTheFirstAndTheFizzleTimerEndsACast) {
