@@ -255,7 +255,15 @@ TEST_F(UnitCast, TheRangedWeaponLendsItsVisualToTheColumnsASpellLeavesEmpty) {
     // The spell with neither a visual of its own nor a ranged weapon has none.
     EXPECT_EQ(m_mage->GetAppropriateSpellVisual(g_spellDB.GetRecord(kArcaneShot), out), nullptr);
     Hold(m_mage, 2, 640, 2, 2, 15);
+    // The weapon's visual also lends its sound column (14).
+    auto* bowVisual =
+        const_cast<SpellVisualRec*>(g_spellVisualDB.GetRecord(g_itemDisplayInfoDB.GetRecord(640)->m_SpellVisualID));
+    ASSERT_NE(bowVisual, nullptr);
+    const int32_t bowSound = bowVisual->m_Column15;
+    bowVisual->m_Column15 = 77;
     const SpellVisualRec* v = m_mage->GetAppropriateSpellVisual(g_spellDB.GetRecord(kArcaneShot), out);
+    EXPECT_EQ(out.m_Column15, 77);
+    bowVisual->m_Column15 = bowSound;
     ASSERT_EQ(v, &out);
     EXPECT_EQ(out.m_PrecastKit, kBoltPrecast);
     EXPECT_EQ(out.m_ImpactKit, kBowImpact);
