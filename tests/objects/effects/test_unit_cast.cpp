@@ -81,14 +81,21 @@ TEST_F(UnitCast, TheEndOfACastTakesItsVisualsAwayUnlessItsAnimationMayFinish) {
         int32_t spell;
         uint8_t reason;
         bool held;  // the cast animation keeps playing
+        bool stillChannelKit = false;  // the channel kit has no animation (-1)
     };
     const Case cases[] = {
-        {kFrostBolt, 0, true},   // completed, the spell lets it finish, its channel kit animates
-        {kFrostBolt, 1, false},  // interrupted
-        {kBlessing, 0, false},   // completed, but the spell does not let it finish
+        {kFrostBolt, 0, true},          // completed, the spell lets it finish, its channel kit animates
+        {kFrostBolt, 1, false},         // interrupted
+        {kBlessing, 0, false},          // completed, but the spell does not let it finish
+        {kFrostBolt, 0, false, true},   // completed and let finish, but the channel kit does not animate
     };
+    auto* channel = const_cast<SpellVisualKitRec*>(g_spellVisualKitDB.GetRecord(
+        g_spellVisualDB.GetRecord(g_spellDB.GetRecord(kFrostBolt)->m_SpellVisualID)->m_ChannelKit));
+    ASSERT_NE(channel, nullptr);
+    const int32_t channelAnim = channel->m_AnimID;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spell * 10 + c.reason);
+        channel->m_AnimID = c.stillChannelKit ? -1 : channelAnim;
         m_mage->StartSpellFizzleTimer(c.spell, 2500);
         m_mage->PlayCastVisual(true, c.spell, Kit(kBoltPrecast));
         ASSERT_EQ(m_mage->m_castingSpell, c.spell);
@@ -113,6 +120,7 @@ TEST_F(UnitCast, TheEndOfACastTakesItsVisualsAwayUnlessItsAnimationMayFinish) {
         m_mage->m_castAnim = -1;
         m_mage->PlayMovementAnim();
     }
+    channel->m_AnimID = channelAnim;
 }
 
 TEST_F(UnitCast, ASecondCastEndsTheFirstAndTheFizzleTimerEndsACast) {
@@ -247,7 +255,15 @@ TEST_F(UnitCast, TheRangedWeaponLendsItsVisualToTheColumnsASpellLeavesEmpty) {
     // The spell with neither a visual of its own nor a ranged weapon has none.
     EXPECT_EQ(m_mage->GetAppropriateSpellVisual(g_spellDB.GetRecord(kArcaneShot), out), nullptr);
     Hold(m_mage, 2, 640, 2, 2, 15);
+    // The weapon's visual also lends its sound column (14).
+    auto* bowVisual =
+        const_cast<SpellVisualRec*>(g_spellVisualDB.GetRecord(g_itemDisplayInfoDB.GetRecord(640)->m_SpellVisualID));
+    ASSERT_NE(bowVisual, nullptr);
+    const int32_t bowSound = bowVisual->m_Column15;
+    bowVisual->m_Column15 = 77;
     const SpellVisualRec* v = m_mage->GetAppropriateSpellVisual(g_spellDB.GetRecord(kArcaneShot), out);
+    EXPECT_EQ(out.m_Column15, 77);
+    bowVisual->m_Column15 = bowSound;
     ASSERT_EQ(v, &out);
     EXPECT_EQ(out.m_PrecastKit, kBoltPrecast);
     EXPECT_EQ(out.m_ImpactKit, kBowImpact);

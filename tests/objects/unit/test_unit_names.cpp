@@ -964,9 +964,14 @@ TEST_F(UnitNames, BlobShadowSitsUnderTheModel) {
         int result;
         int32_t lod;
     } lods[] = {{"0", 1, 0}, {"2", 0, 0}, {"-1", 0, 0}, {"x", 0, 0}, {"1", 1, 1}, {"", 0, 1}};
+    static std::string s_said;
     for (const Lod& l : lods) {
+        s_said.clear();
+        ConsoleSetOutput([](const char* text, COLOR_T) { s_said += text; });
         EXPECT_EQ(ConsoleCommand_ShadowLOD("shadowLOD", l.arg), l.result) << l.arg;
+        ConsoleSetOutput(nullptr);
         EXPECT_EQ(ShadowGetLOD(), l.lod) << l.arg;
+        EXPECT_EQ(s_said, l.result ? "Shadow LOD set" : "Shadow LOD must be in the range (0, 1)") << l.arg;
     }
 }
 
