@@ -55,6 +55,18 @@ protected:
         ++s_frame;
         ModelAdvanceTime(model);
     }
+    // One frame's placement of a model seen from the origin along +y.
+    static void Place(HMODEL__* model, const C44Matrix& placement, float scale = 1.0f) {
+        ModelAnimate(model, placement, scale, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    }
+    // The description of a model of one material with `layers`, drawn on one
+    // triangle (with `batch`, its index list).
+    static std::string OneTriangle(const std::string& layers, const std::string& batch = "batch 3 0 1 2\n") {
+        return "version 800\nmodel L\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n" + layers +
+               "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
+               "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n" +
+               batch;
+    }
     // A model built from the writer's description under `fileName`; null
     // (with the messages in `status`) when the build fails.
     static HMODEL__* FromDescription(const std::string& description, const char* fileName, CStatus* status) {
@@ -243,7 +255,7 @@ TEST_F(AnimModelTest, BlendModesTexturesAndHiddenGeosets) {
 
     // A hidden geoset is not queued.
     Advance(model, 10);
-    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, C44Matrix());
     ModelHideGeosets(model, 0, 1);
     ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
     ModelAddToScene(model, 0);
@@ -298,7 +310,7 @@ TEST_F(AnimModelTest, FromTheWritersRecordToTheDevice) {
     EXPECT_EQ(primary, 1u);
     Advance(model, 250);
     C44Matrix placement;
-    ModelAnimate(model, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, placement);
     C44Matrix* bones = MatrixDerefBones(data);
     ASSERT_NE(bones, nullptr);
     EXPECT_NEAR(bones[0].m32, 2.5f, 1e-4f);
@@ -383,7 +395,7 @@ TEST_F(AnimModelTest, BinaryAndTextFilesAnimateAsTheRecordDoes) {
             ++s_frame;
             for (uint32_t r = 0; r < 4; ++r) {
                 ModelAdvanceTime(models[r]);
-                ModelAnimate(models[r], placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+                Place(models[r], placement);
             }
             const C44Matrix* record = MatrixDerefBones(data[0]);
             ASSERT_NE(record, nullptr);
@@ -1034,7 +1046,7 @@ TEST_F(AnimModelTest, LightAndRibbonValuesArriveClamped) {
     C44Matrix placement;
     placement.Translate(C3Vector(3, 4, 5));
     placement.Rotate(1.5707964f, C3Vector(1, 0, 0), true);
-    ModelAnimate(model, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, placement);
 
     CGxLight* light = ModelGetLight(model, 0);
     ASSERT_NE(light, nullptr);
@@ -1111,7 +1123,7 @@ TEST_F(AnimModelTest, ASquirtingEmitterBurstsWhenItsRateRises) {
     std::vector<uint32_t> live;
     for (uint32_t step : {50u, 100u, 100u, 100u, 100u}) {
         Advance(model, step);
-        ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        Place(model, C44Matrix());
         live.push_back(e->LiveCount());
         EXPECT_FALSE(e->Option(CParticleEmitter2::OPT_ENABLED));
     }
@@ -1136,7 +1148,7 @@ TEST_F(AnimModelTest, TheScaledFlagFollowsTheScaleArgument) {
     } cases[] = {{1.0f, false}, {1.0000005f, false}, {1.00001f, true}, {0.5f, true}, {1.0f, false}};
     for (const auto& c : cases) {
         ++s_frame;
-        ModelAnimate(model, C44Matrix(), c.scale, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        Place(model, C44Matrix(), c.scale);
         EXPECT_EQ((data->m_flags & MODEL_FLAG_SCALED) != 0, c.scaled) << c.scale;
     }
     ModelHandleClose(model);
@@ -1213,7 +1225,7 @@ TEST_F(AnimModelTest, ModelsLinkedToAStillModelStandAtItsPlace) {
     C44Matrix placement;
     placement.Translate(C3Vector(10.0f, -4.0f, 2.0f));
     Advance(parent, 10);
-    ModelAnimate(parent, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(parent, placement);
     CModelBase* childData = nullptr;
     ASSERT_TRUE(IModelDerefHandle(child, &childData));
     EXPECT_FLOAT_EQ(childData->m_transform.m30, 10.0f);
@@ -1228,7 +1240,7 @@ TEST_F(AnimModelTest, ModelsLinkedToAStillModelStandAtItsPlace) {
     EXPECT_FLOAT_EQ(bones[0].m30, 10.0f);
     C44Matrix grown = placement;
     grown.Scale(3.0f);
-    ModelAnimate(parent, grown, 3.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(parent, grown, 3.0f);
     EXPECT_TRUE(childData->m_flags & MODEL_FLAG_SCALED);
     EXPECT_FLOAT_EQ(childData->m_transform.m00, 6.0f);
     ModelHandleClose(child);
@@ -1253,7 +1265,7 @@ TEST_F(AnimModelTest, LaterOpaqueLayersOfAGeosetDrawFromItsFirstSetup) {
     ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
     for (int frame = 0; frame < 2; ++frame) {  // the first fills the shared buffers
         Advance(model, 10);
-        ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        Place(model, C44Matrix());
         ModelAddToScene(model, 0);
         ASSERT_EQ(ModelSceneOpaqueCount(), 3u);
         m_device.draws.clear();
@@ -1404,7 +1416,7 @@ TEST_F(AnimModelTest, AnObjectsPositionIsItsPivotUnderThePlacement) {
     C44Matrix placement;
     placement.Translate(C3Vector(10, 0, 0));
     ModelSetSequence(model, 0, 0);
-    ModelAnimate(model, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, placement);
     C3Vector at;
     ASSERT_EQ(ModelGetObjectPosition(model, 1, &at), 1);  // Hand at (1, 0, 0)
     EXPECT_FLOAT_EQ(at.x, 11.0f);
@@ -1454,7 +1466,7 @@ TEST_F(AnimModelTest, APassWritesBackAlphasHitShapesAndAsksTheHandsAgain) {
     Advance(box, 250);
     C44Matrix placement;
     placement.Translate(C3Vector(4, 0, 0));
-    ModelAnimate(box, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(box, placement);
     auto* data = static_cast<CModelComplex*>(ModelFromHandle(box)->data);
     CMaterial* material = MaterialFromHandle(data->m_materials[0]);
     ASSERT_NE(material, nullptr);
@@ -1469,7 +1481,7 @@ TEST_F(AnimModelTest, APassWritesBackAlphasHitShapesAndAsksTheHandsAgain) {
     HMODEL__* hit = ModelCreate(*parsed, &create, &status);
     ASSERT_NE(hit, nullptr) << modeltest::Texts(status);
     ASSERT_EQ(ModelSetSequence(hit, 0, 0), 1);
-    ModelAnimate(hit, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(hit, placement);
     auto* hitData = static_cast<CModelComplex*>(ModelFromHandle(hit)->data);
     ASSERT_EQ(hitData->m_hitTestMatrices.Count(), 1u);
     C44Matrix* bones = MatrixDerefBones(hitData);
@@ -1485,13 +1497,13 @@ TEST_F(AnimModelTest, APassWritesBackAlphasHitShapesAndAsksTheHandsAgain) {
     ASSERT_EQ(ModelAddLink(parent, 0, held, 1.0f), 1);
     ModelSetSequence(parent, 0, 0);
     ModelSetSequence(held, 0, 0);
-    ModelAnimate(parent, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(parent, placement);
     CModelBase* heldData = ModelFromHandle(held)->data;
     EXPECT_FLOAT_EQ(heldData->m_transform.m30, 5.0f);  // the hand at (1, 0, 0)
     RigAnim(parent)->modelStatus[0].visibility = 0.0f;
     C44Matrix moved;
     moved.Translate(C3Vector(40, 0, 0));
-    ModelAnimate(parent, moved, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(parent, moved);
     EXPECT_FLOAT_EQ(heldData->m_transform.m30, 5.0f);
     ModelHandleClose(held);
     ModelHandleClose(parent);
@@ -1514,14 +1526,14 @@ TEST_F(AnimModelTest, ATextureFlipMovesTheLayerUnlessTheTextureIsTheSame) {
     ASSERT_EQ(simple->m_textures.Count(), 2u);
     // Both slots of this file name no texture: the layer stays.
     ASSERT_EQ(simple->m_textures[0].m_texture, simple->m_textures[1].m_texture);
-    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, C44Matrix());
     EXPECT_EQ(material->m_layers[0].m_stages[0].m_textureIndex, 0);
     // Another texture in slot 1 (a stand-in never drawn): the layer moves.
     HTEXTURE__* kept = simple->m_textures[1].m_texture;
     alignas(16) static uint8_t standIn[16];
     simple->m_textures[1].m_texture = reinterpret_cast<HTEXTURE__*>(standIn);
     ASSERT_EQ(ModelSetSequence(model, 0, SEQ_SET_RESET), 1);
-    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, C44Matrix());
     EXPECT_EQ(material->m_layers[0].m_stages[0].m_textureIndex, 1);
     simple->m_textures[1].m_texture = kept;
     material->m_layers[0].m_stages[0].m_textureIndex = 0;
@@ -1568,11 +1580,6 @@ TEST_F(AnimModelTest, StandingMatricesFollowTheGroundTrackAndItsWeight) {
 // and under 0x2 alone its layers also go opaque), an unfogged layer clears
 // 0x1, 0x2 and 0x4, and a material without a visible layer queues nothing.
 TEST_F(AnimModelTest, WhatAGeosetQueuesFollowsItsLayersAndTheAddFlags) {
-    const std::string head = "version 800\nmodel Q\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
-    const std::string mesh =
-        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
-        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
-        "batch 3 0 1 2\n";
     const struct {
         const char* what;
         const char* layers;
@@ -1595,10 +1602,10 @@ TEST_F(AnimModelTest, WhatAGeosetQueuesFollowsItsLayersAndTheAddFlags) {
     for (const auto& row : rows) {
         CStatus status;
         std::string name = "queue" + std::to_string(n++) + ".mdl";
-        HMODEL__* model = FromDescription(head + row.layers + mesh, name.c_str(), &status);
+        HMODEL__* model = FromDescription(OneTriangle(row.layers), name.c_str(), &status);
         ASSERT_NE(model, nullptr) << row.what << modeltest::Texts(status);
         ++s_frame;
-        ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        Place(model, C44Matrix());
         ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
         EXPECT_EQ(ModelAddToScene(model, row.flags), 1) << row.what;
         EXPECT_EQ(ModelSceneOpaqueCount(), row.opaque) << row.what;
@@ -1622,7 +1629,7 @@ TEST_F(AnimModelTest, HiddenModelsEmittersAndLinksInTheScene) {
     ModelSetSequence(child, 0, 0);
     auto queue = [&](uint32_t flags, uint32_t* opaque, uint32_t* transparent) {
         ++s_frame;
-        ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+        Place(parent, C44Matrix());
         ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
         ModelAddToScene(parent, flags);
         *opaque = ModelSceneOpaqueCount();
@@ -1650,12 +1657,7 @@ TEST_F(AnimModelTest, HiddenModelsEmittersAndLinksInTheScene) {
 // sends a layer's states whenever its key differs from the last one drawn;
 // the transparent pass sorts a geoset by its near or far side when it asks.
 TEST_F(AnimModelTest, TheScenesOrderOfLayersAndSides) {
-    const std::string twoLayers =
-        "version 800\nmodel O\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n"
-        "layer filter=0 texture=0\nlayer filter=1 texture=0\n"
-        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
-        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
-        "batch 3 0 1 2\n";
+    const std::string twoLayers = OneTriangle("layer filter=0 texture=0\nlayer filter=1 texture=0\n");
     CStatus status;
     HMODEL__* near = FromDescription(twoLayers, "order.mdl", &status);
     ASSERT_NE(near, nullptr) << modeltest::Texts(status);
@@ -1666,8 +1668,8 @@ TEST_F(AnimModelTest, TheScenesOrderOfLayersAndSides) {
     atNear.Translate(C3Vector(0, 2, 0));
     atFar.Translate(C3Vector(0, 10, 0));
     ++s_frame;
-    ModelAnimate(far, atFar, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
-    ModelAnimate(near, atNear, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(far, atFar);
+    Place(near, atNear);
     ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
     ModelAddToScene(far, 0);
     ModelAddToScene(near, 0);
@@ -1687,12 +1689,9 @@ TEST_F(AnimModelTest, TheScenesOrderOfLayersAndSides) {
 
     // Two blended geosets at one distance: the one sorted by its near side
     // comes after the one sorted by its far side.
-    const std::string blended =
-        "version 800\nmodel T\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\nlayer filter=2 texture=0\n"
-        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
-        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n";
-    HMODEL__* nearSide = FromDescription(blended + "batch 3 0 1 2\n", "nearside.mdl", &status);
-    HMODEL__* farSide = FromDescription(blended + "batch 3 0 1 2 2 1 0\n", "farside.mdl", &status);
+    HMODEL__* nearSide = FromDescription(OneTriangle("layer filter=2 texture=0\n"), "nearside.mdl", &status);
+    HMODEL__* farSide =
+        FromDescription(OneTriangle("layer filter=2 texture=0\n", "batch 3 0 1 2 2 1 0\n"), "farside.mdl", &status);
     ASSERT_NE(nearSide, nullptr) << modeltest::Texts(status);
     ASSERT_NE(farSide, nullptr) << modeltest::Texts(status);
     ModelFromHandle(nearSide)->shared->m_geosets[0].flags |= 0x4;
@@ -1700,8 +1699,8 @@ TEST_F(AnimModelTest, TheScenesOrderOfLayersAndSides) {
     C44Matrix at;
     at.Translate(C3Vector(0, 5, 0));
     ++s_frame;
-    ModelAnimate(nearSide, at, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
-    ModelAnimate(farSide, at, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(nearSide, at);
+    Place(farSide, at);
     ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
     ModelAddToScene(nearSide, 0);
     ModelAddToScene(farSide, 0);
@@ -1740,7 +1739,7 @@ TEST_F(AnimModelTest, ASkinnedGeosetDrawsAllItsLayersFromOneRecord) {
     ASSERT_TRUE(ModelFromHandle(model)->shared->m_geosets[0].flags & 0x20) << "skinned";
     ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
     ++s_frame;
-    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, C44Matrix());
     ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
     ModelAddToScene(model, 0);
     EXPECT_EQ(ModelSceneOpaqueCount(), 1u);
@@ -1757,8 +1756,8 @@ TEST_F(AnimModelTest, ASkinnedGeosetDrawsAllItsLayersFromOneRecord) {
     C44Matrix away;
     away.Translate(C3Vector(0, 7, 0));
     ++s_frame;
-    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
-    ModelAnimate(other, away, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, C44Matrix());
+    Place(other, away);
     ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
     ModelAddToScene(model, 0);
     ModelAddToScene(other, 0);
@@ -1778,15 +1777,10 @@ TEST_F(AnimModelTest, ASkinnedGeosetDrawsAllItsLayersFromOneRecord) {
 // scaled model, an untextured opaque layer under 0x2, and a whole geoset
 // drawn directly skipping a geoset of no alpha.
 TEST_F(AnimModelTest, ALayersStatesReachTheDevice) {
-    const std::string head = "version 800\nmodel L\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
-    const std::string mesh =
-        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
-        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
-        "batch 3 0 1 2\n";
     CStatus status;
     ModelSceneSetSharpness(1.5f);
     // Sphere-mapped (shading 2), unlit (1), two-sided (16), no depth test (64).
-    HMODEL__* model = FromDescription(head + "layer filter=0 shading=83 texture=0 alpha=0.5\n" + mesh +
+    HMODEL__* model = FromDescription(OneTriangle("layer filter=0 shading=83 texture=0 alpha=0.5\n") +
                                           "geosetanim 0 alpha=0.5 color=1,1,0.5\n",
                                       "states.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
@@ -1805,12 +1799,12 @@ TEST_F(AnimModelTest, ALayersStatesReachTheDevice) {
     ModelCacheFlush();
     // A plain layer with the add flags: lighting and fog off by 0x4 and 0x8,
     // and a scaled model normalises its normals while drawn lit.
-    model = FromDescription(head + "layer filter=0 texture=0\n" + mesh, "plain.mdl", &status);
+    model = FromDescription(OneTriangle("layer filter=0 texture=0\n"), "plain.mdl", &status);
     ASSERT_NE(model, nullptr) << modeltest::Texts(status);
     ++s_frame;
     C44Matrix grown;
     grown.Scale(2.0f);
-    ModelAnimate(model, grown, 2.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(model, grown, 2.0f);
     const struct {
         uint32_t flags;
         int32_t lighting, fogging, normalize;
@@ -1845,29 +1839,24 @@ TEST_F(AnimModelTest, ALayersStatesReachTheDevice) {
 // each with its own colour (the second, blended, with black fog), in the
 // scene's opaque pass too.
 TEST_F(AnimModelTest, WhichLayersDrawAndWithWhatColour) {
-    const std::string head = "version 800\nmodel W\nbounds 1 -1 -1 0 1 1 1\ntexture 0 - 0\nmaterial 0\n";
-    const std::string mesh =
-        "geoset material=0 radius=1 min=-1,-1,0 max=1,1,1\n"
-        "vertex 0 0 0 n=0,0,1 uv=0,0\nvertex 1 0 0 n=0,0,1 uv=1,0\nvertex 0 1 0 n=0,0,1 uv=0,1\n"
-        "batch 3 0 1 2\n";
     CStatus status;
-    HMODEL__* same = FromDescription(head + "layer filter=0 texture=0\nlayer filter=2 texture=0\n" + mesh,
+    HMODEL__* same = FromDescription(OneTriangle("layer filter=0 texture=0\nlayer filter=2 texture=0\n"),
                                      "samealpha.mdl", &status);
     ASSERT_NE(same, nullptr) << modeltest::Texts(status);
     ++s_frame;
-    ModelAnimate(same, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(same, C44Matrix());
     for (const auto& row : {std::pair<uint32_t, size_t>{0, 2}, {0x1, 1}, {0x2, 1}}) {
         m_device.draws.clear();
         ModelRender(same, nullptr, row.first);
         EXPECT_EQ(m_device.draws.size(), row.second) << row.first;
     }
     ModelHandleClose(same);
-    HMODEL__* mixed = FromDescription(head + "layer filter=0 texture=0\nlayer filter=2 texture=0 alpha=0.5\n" + mesh,
+    HMODEL__* mixed = FromDescription(OneTriangle("layer filter=0 texture=0\nlayer filter=2 texture=0 alpha=0.5\n"),
                                       "mixedalpha.mdl", &status);
     ASSERT_NE(mixed, nullptr) << modeltest::Texts(status);
     GxRsSet(GxRs_FogColor, CImVector(0xFF123456u));
     ++s_frame;
-    ModelAnimate(mixed, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(mixed, C44Matrix());
     m_device.draws.clear();
     ModelRender(mixed, nullptr, 0);
     ASSERT_EQ(m_device.draws.size(), 2u);
@@ -1898,14 +1887,14 @@ TEST_F(AnimModelTest, DirectRenderingHiddenModelsLinksAndStates) {
     ModelSetSequence(child, 0, 0);
     EXPECT_EQ(ModelRender(parent, nullptr, 0), 0);  // not animated this frame
     ++s_frame;
-    ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(parent, C44Matrix());
     m_device.draws.clear();
     ASSERT_EQ(ModelRender(parent, nullptr, 0), 1);
     size_t alone = m_device.draws.size();
     ASSERT_GT(alone, 0u);
     ASSERT_EQ(ModelAddLink(parent, 0, child, 1.0f), 1);
     ++s_frame;
-    ModelAnimate(parent, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    Place(parent, C44Matrix());
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Add));
     m_device.draws.clear();
     ASSERT_EQ(ModelRender(parent, nullptr, 0), 1);
